@@ -1,0 +1,67 @@
+#pragma once
+// The interaction seam: every message box, modal dialog, file dialog and every opening of a
+// URL or a file goes through here, so tests can script the answers and record what was asked.
+// Production code never calls QMessageBox, QFileDialog or QDesktopServices directly.
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+class QDialog;
+class QWidget;
+
+namespace platform {
+
+enum class Answer { Ok, Cancel };
+
+struct MessageRequest {
+    QString text;             // the message itself
+    QString title;            // window title; empty gives the program's name
+    bool twoButtons = false;  // false: one OK button; true: OK and Cancel
+    QString okText;           // empty gives the platform's "OK"
+    QString cancelText;       // empty gives the platform's "Cancel"
+};
+
+struct OpenRequest {
+    QString title;
+    QString initialFolder;
+    bool multiple = true;          // several items may be chosen
+    bool foldersToo = false;       // files and folders may be chosen together
+    bool showHidden = false;
+    QStringList nameFilters;       // empty: every file
+};
+
+struct SaveRequest {
+    QString title;
+    QString initialFolder;
+    QString suggestedName;
+    QStringList nameFilters;
+};
+
+class Interaction {
+public:
+    virtual ~Interaction() = default;
+
+    virtual Answer messageBox(const MessageRequest& request) = 0;
+    // Runs the dialog modally; returns its result code (QDialog::Accepted or Rejected).
+    virtual int runDialog(QDialog& dialog) = 0;
+    // Absolute paths of the chosen items; empty when the user cancelled.
+    virtual QStringList openItems(const OpenRequest& request) = 0;
+    // Absolute path of the chosen folder; empty when the user cancelled.
+    virtual QString selectFolder(const QString& title, const QString& initialFolder) = 0;
+    // Absolute path of the file to write; empty when the user cancelled.
+    virtual QString saveFile(const SaveRequest& request) = 0;
+    virtual bool openUrl(const QUrl& url) = 0;
+    virtual bool openFile(const QString& path) = 0;
+};
+
+// The seam in force. The program uses the desktop one; a test installs its own and
+// restores the previous one when done. Not owned.
+Interaction& interaction();
+void setInteraction(Interaction* seam);
+
+// Shortcuts over interaction().
+Answer messageBox(const QString& text);
+Answer askOkCancel(const QString& text);
+
+} // namespace platform

@@ -1,0 +1,7 @@
+#include "platform/Threads.h"
+
+namespace platform {
+
+void YieldToNextThread() {}
+
+} // namespace platform

@@ -1,0 +1,58 @@
+#include "ScriptedInteraction.h"
+
+#include <QDialog>
+
+ScriptedInteraction::ScriptedInteraction() : previous_(&platform::interaction())
+{
+    platform::setInteraction(this);
+}
+
+ScriptedInteraction::~ScriptedInteraction()
+{
+    platform::setInteraction(previous_);
+}
+
+platform::Answer ScriptedInteraction::messageBox(const platform::MessageRequest& request)
+{
+    asked << QStringLiteral("message: ") + request.text;
+    messages << request;
+    return messageAnswers.isEmpty() ? platform::Answer::Cancel : messageAnswers.dequeue();
+}
+
+int ScriptedInteraction::runDialog(QDialog& dialog)
+{
+    asked << QStringLiteral("dialog: ") + dialog.objectName();
+    if (dialogAnswers.isEmpty())
+        return QDialog::Rejected;
+    return dialogAnswers.dequeue()(dialog);
+}
+
+QStringList ScriptedInteraction::openItems(const platform::OpenRequest& request)
+{
+    asked << QStringLiteral("open: ") + request.title;
+    return openAnswers.isEmpty() ? QStringList() : openAnswers.dequeue();
+}
+
+QString ScriptedInteraction::selectFolder(const QString& title, const QString&)
+{
+    asked << QStringLiteral("folder: ") + title;
+    return folderAnswers.isEmpty() ? QString() : folderAnswers.dequeue();
+}
+
+QString ScriptedInteraction::saveFile(const platform::SaveRequest& request)
+{
+    asked << QStringLiteral("save: ") + request.title;
+    return saveAnswers.isEmpty() ? QString() : saveAnswers.dequeue();
+}
+
+bool ScriptedInteraction::openUrl(const QUrl& url)
+{
+    asked << QStringLiteral("url: ") + url.toString();
+    return true;
+}
+
+bool ScriptedInteraction::openFile(const QString& path)
+{
+    asked << QStringLiteral("file: ") + path;
+    return true;
+}

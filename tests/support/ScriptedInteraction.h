@@ -1,0 +1,40 @@
+#pragma once
+// A scripted interaction seam for tests: answers come from queues the test fills, and every
+// request is recorded. Installed for the lifetime of the object; the previous seam comes back
+// when it is destroyed. A request with no scripted answer is answered with Cancel (or an
+// empty result) and recorded, so a forgotten answer never leaves a dialog open.
+
+#include "platform/Interaction.h"
+
+#include <QQueue>
+#include <QStringList>
+#include <functional>
+
+class ScriptedInteraction final : public platform::Interaction {
+public:
+    ScriptedInteraction();
+    ~ScriptedInteraction() override;
+
+    // What was asked, in order ("message: TEXT", "dialog: OBJECTNAME", "open: TITLE",
+    // "folder: TITLE", "save: TITLE", "url: URL", "file: PATH").
+    QStringList asked;
+    QList<platform::MessageRequest> messages;
+
+    QQueue<platform::Answer> messageAnswers;
+    // Runs in place of the modal loop; returns the dialog's result. Empty: Rejected.
+    QQueue<std::function<int(QDialog&)>> dialogAnswers;
+    QQueue<QStringList> openAnswers;
+    QQueue<QString> folderAnswers;
+    QQueue<QString> saveAnswers;
+
+    platform::Answer messageBox(const platform::MessageRequest& request) override;
+    int runDialog(QDialog& dialog) override;
+    QStringList openItems(const platform::OpenRequest& request) override;
+    QString selectFolder(const QString& title, const QString& initialFolder) override;
+    QString saveFile(const platform::SaveRequest& request) override;
+    bool openUrl(const QUrl& url) override;
+    bool openFile(const QString& path) override;
+
+private:
+    platform::Interaction* previous_;
+};

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that building, running and testing Zorvane need,
+# only when one of them is missing. Run as root, or as a user who may use sudo.
+set -eu
+build_pkgs="g++ cmake ninja-build ccache qt6-base-dev libboost-context-dev libcurl4-openssl-dev libsqlite3-dev qtkeychain-qt6-dev"
+test_pkgs="xvfb xauth x11-utils x11-apps tinyproxy python3 libimage-exiftool-perl python3-mutagen clang sqlite3"
+bench_pkgs="exiv2 rename mmv"
+want="$build_pkgs"
+case "${1:-run}" in
+  test) want="$build_pkgs $test_pkgs" ;;
+  bench) want="$build_pkgs $test_pkgs $bench_pkgs" ;;
+esac
+missing=""
+for p in $want; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
