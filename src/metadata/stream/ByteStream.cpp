@@ -1,0 +1,208 @@
+#include "metadata/stream/ByteStream.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cstring>
+
+namespace metadata {
+namespace {
+constexpr qint64 kBufferSize = 64 * 1024;
+}
+
+ByteStream::ByteStream() = default;
+
+ByteStream::ByteStream(QByteArray data)
+    : memory_(std::move(data)), inMemory_(true), open_(true), length_(memory_.size())
+{
+}
+
+ByteStream::~ByteStream() = default;
+
+std::unique_ptr<ByteStream> ByteStream::openRead(const QString& path)
+{
+    return openFile(path, QIODevice::ReadOnly);
+}
+
+std::unique_ptr<ByteStream> ByteStream::openReadWrite(const QString& path)
+{
+    return openFile(path, QIODevice::ReadWrite);
+}
+
+std::unique_ptr<ByteStream> ByteStream::openFile(const QString& path, int mode)
+{
+    QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile())
+        return nullptr;
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::OpenMode(mode)))
+        return nullptr;
+    auto stream = std::make_unique<ByteStream>();
+    stream->length_ = file->size();
+    stream->device_ = std::move(file);
+    stream->open_ = true;
+    return stream;
+}
+
+void ByteStream::close()
+{
+    if (device_)
+        device_->close();
+    device_.reset();
+    open_ = false;
+    buf_.clear();
+}
+
+void ByteStream::setPosition(qint64 pos)
+{
+    pos_ = qBound<qint64>(0, pos, length_);
+}
+
+// Makes sure the buffer holds the bytes pos_ .. pos_+need (as far as the stream has them).
+bool ByteStream::fill(qint64 need)
+{
+    if (inMemory_)
+        return true;
+    if (!device_)
+        return false;
+    if (pos_ >= bufStart_ && pos_ + need <= bufStart_ + buf_.size())
+        return true;
+    const qint64 want = qMin(qMax(need, kBufferSize), length_ - pos_);
+    if (!device_->seek(pos_))
+        return false;
+    buf_ = device_->read(want);
+    bufStart_ = pos_;
+    return true;
+}
+
+QByteArray ByteStream::read(qint64 count)
+{
+    if (count <= 0 || !open_)
+        return {};
+    const qint64 n = qMin(count, remaining());
+    if (n <= 0)
+        return {};
+    QByteArray out;
+    if (inMemory_) {
+        out = memory_.mid(pos_, n);
+    } else if (n > kBufferSize) {
+        // large payloads (pictures, skipped audio) bypass the buffer
+        if (!device_->seek(pos_))
+            return {};
+        out = device_->read(n);
+    } else {
+        if (!fill(n))
+            return {};
+        out = buf_.mid(pos_ - bufStart_, n);
+    }
+    pos_ += out.size();
+    return out;
+}
+
+quint64 ByteStream::readNumber(int size)
+{
+    const QByteArray bytes = read(size);
+    if (bytes.size() < size) {
+        pos_ = length_;
+        return 0;
+    }
+    quint64 v = 0;
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
+    if (littleEndian) {
+        for (int i = size - 1; i >= 0; --i)
+            v = (v << 8) | p[i];
+    } else {
+        for (int i = 0; i < size; ++i)
+            v = (v << 8) | p[i];
+    }
+    return v;
+}
+
+quint8 ByteStream::readUInt8() { return static_cast<quint8>(readNumber(1)); }
+quint16 ByteStream::readUInt16() { return static_cast<quint16>(readNumber(2)); }
+quint32 ByteStream::readUInt32() { return static_cast<quint32>(readNumber(4)); }
+quint64 ByteStream::readUInt64() { return readNumber(8); }
+
+float ByteStream::readSingle()
+{
+    const quint32 bits = readUInt32();
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+double ByteStream::readDouble()
+{
+    const quint64 bits = readUInt64();
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+bool ByteStream::write(const QByteArray& bytes)
+{
+    if (!open_) {
+        error_ = QStringLiteral("stream is not open");
+        return false;
+    }
+    if (inMemory_) {
+        if (pos_ + bytes.size() > memory_.size())
+            memory_.resize(pos_ + bytes.size());
+        std::memcpy(memory_.data() + pos_, bytes.constData(), bytes.size());
+    } else {
+        buf_.clear();
+        if (!device_->seek(pos_) || device_->write(bytes) != bytes.size()) {
+            error_ = device_->errorString();
+            return false;
+        }
+    }
+    pos_ += bytes.size();
+    length_ = qMax(length_, pos_);
+    return true;
+}
+
+bool ByteStream::writeNumber(quint64 v, int size)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i) {
+        const int shift = littleEndian ? 8 * i : 8 * (size - 1 - i);
+        bytes[i] = static_cast<char>((v >> shift) & 0xFF);
+    }
+    return write(bytes);
+}
+
+bool ByteStream::writeUInt8(quint8 v) { return writeNumber(v, 1); }
+bool ByteStream::writeUInt16(quint16 v) { return writeNumber(v, 2); }
+bool ByteStream::writeUInt32(quint32 v) { return writeNumber(v, 4); }
+
+bool ByteStream::flush()
+{
+    if (inMemory_ || !device_)
+        return open_;
+    auto* file = static_cast<QFile*>(device_.get());
+    if (!file->flush()) {
+        error_ = file->errorString();
+        return false;
+    }
+    return true;
+}
+
+bool ByteStream::resize(qint64 length)
+{
+    if (!open_ || length < 0)
+        return false;
+    if (inMemory_) {
+        memory_.resize(length);
+    } else {
+        buf_.clear();
+        auto* file = static_cast<QFile*>(device_.get());
+        if (!file->resize(length)) {
+            error_ = file->errorString();
+            return false;
+        }
+    }
+    length_ = length;
+    pos_ = qMin(pos_, length_);
+    return true;
+}
+
+} // namespace metadata

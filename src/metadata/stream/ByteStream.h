@@ -1,0 +1,91 @@
+#pragma once
+// The file byte stream that the photo and audio readers and the ID3 writer work through.
+//
+// Reads are buffered and never fail on their own: a number read at or past the end gives 0
+// (and moves the position to the end), a byte string read gives the bytes that remain,
+// possibly none. The byte order is switched per stream; every multi-byte read and write
+// follows it. Positions and lengths are 64-bit. The stream never allocates more than the
+// bytes that remain in the file, whatever count a caller asks for.
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+#include <memory>
+
+class QIODevice;
+
+namespace metadata {
+
+class ByteStream {
+public:
+    // An empty stream (length 0); isOpen() is false.
+    ByteStream();
+    // Reads bytes held in memory.
+    explicit ByteStream(QByteArray data);
+    ~ByteStream();
+    ByteStream(const ByteStream&) = delete;
+    ByteStream& operator=(const ByteStream&) = delete;
+
+    // Opens a file read-only (or read-write). Returns nullptr when it cannot be opened or is
+    // not a regular file.
+    static std::unique_ptr<ByteStream> openRead(const QString& path);
+    static std::unique_ptr<ByteStream> openReadWrite(const QString& path);
+
+    bool isOpen() const { return open_; }
+    void close();
+
+    bool littleEndian = false;
+
+    qint64 position() const { return pos_; }
+    void setPosition(qint64 pos);          // clamped to 0 .. length()
+    qint64 length() const { return length_; }
+    qint64 remaining() const { return length_ - pos_; }
+    bool eof() const { return pos_ >= length_; }
+    void skip(qint64 count) { setPosition(pos_ + qMax<qint64>(0, qMin(count, remaining()))); }
+
+    quint8 readUInt8();
+    quint16 readUInt16();
+    quint32 readUInt32();
+    quint64 readUInt64();
+    qint8 readInt8() { return static_cast<qint8>(readUInt8()); }
+    qint16 readInt16() { return static_cast<qint16>(readUInt16()); }
+    qint32 readInt32() { return static_cast<qint32>(readUInt32()); }
+    qint64 readInt64() { return static_cast<qint64>(readUInt64()); }
+    float readSingle();
+    double readDouble();
+    // Up to count bytes; fewer (possibly none) at the end of the stream.
+    QByteArray read(qint64 count);
+
+    // Writing (streams opened read-write, or in memory). Returns false on any failure; the
+    // stream's error() then tells why. Writes go straight to the device at the position.
+    bool write(const QByteArray& bytes);
+    bool writeUInt8(quint8 v);
+    bool writeUInt16(quint16 v);
+    bool writeUInt32(quint32 v);
+    bool flush();
+    // Cuts or extends the file to the given length.
+    bool resize(qint64 length);
+    QString error() const { return error_; }
+
+    // The bytes of an in-memory stream (after writes).
+    const QByteArray& memory() const { return memory_; }
+
+private:
+    static std::unique_ptr<ByteStream> openFile(const QString& path, int mode);
+    bool fill(qint64 need);
+    quint64 readNumber(int size);
+    bool writeNumber(quint64 v, int size);
+
+    std::unique_ptr<QIODevice> device_;
+    QByteArray memory_;
+    bool inMemory_ = false;
+    bool open_ = false;
+    qint64 pos_ = 0;
+    qint64 length_ = 0;
+    // read buffer: bytes of the device from bufStart_
+    QByteArray buf_;
+    qint64 bufStart_ = 0;
+    QString error_;
+};
+
+} // namespace metadata
