@@ -1,0 +1,6 @@
+#include "TagsJson.h"
+
+QJsonValue audioJson(const QString&)
+{
+    return QJsonValue::Null;
+}

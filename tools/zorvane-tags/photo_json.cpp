@@ -1,0 +1,6 @@
+#include "TagsJson.h"
+
+QJsonValue photoJson(const QString&)
+{
+    return QJsonValue::Null;
+}
