@@ -51,7 +51,7 @@ void page(QPainter &p, bool small, qreal left, qreal top, qreal right, qreal bot
     const qreal x0 = left + (small ? 5 : 4);
     const qreal x1 = right - (small ? 5 : 4);
     const qreal step = small ? 5 : 4;
-    for (qreal y = top + corner + (small ? 4 : 4); y <= bottom - (small ? 4 : 3); y += step)
+    for (qreal y = top + corner + 4; y <= bottom - (small ? 4 : 3); y += step)
         p.drawLine(QPointF(x0, y), QPointF(x1, y));
 }
 
@@ -75,7 +75,7 @@ void folderShape(QPainter &p, bool small, const QRectF &box)
     p.drawPath(back);
 
     QPainterPath front;
-    const qreal ft = t + (small ? 7 : 7);
+    const qreal ft = t + 7;
     front.moveTo(l, b);
     front.lineTo(l, ft + 1.5);
     front.quadTo(l, ft, l + 1.5, ft);
@@ -164,7 +164,7 @@ void arrow(QPainter &p, bool up)
 
 void addFile(QPainter &p, bool small)
 {
-    page(p, small, small ? 3 : 5, small ? 1 : 2, small ? 23 : 23, small ? 31 : 29, true);
+    page(p, small, small ? 3 : 5, small ? 1 : 2, 23, small ? 31 : 29, true);
     badge(p, small, green, Badge::Plus);
 }
 
@@ -176,8 +176,8 @@ void addFolder(QPainter &p, bool small)
 
 void search(QPainter &p, bool small)
 {
-    const QPointF c = small ? QPointF(13, 13) : QPointF(13, 13);
-    const qreal r = small ? 9 : 9;
+    const QPointF c(13, 13);
+    const qreal r = 9;
     p.setPen(roundPen(grey.darker(130), small ? 6.5 : 5.5));
     p.drawLine(QPointF(19.5, 19.5), QPointF(28, 28));
     p.setPen(roundPen(ink, small ? 3.5 : 3));
@@ -192,7 +192,7 @@ void search(QPainter &p, bool small)
 
 void clearFiles(QPainter &p, bool small)
 {
-    page(p, small, small ? 3 : 5, small ? 1 : 2, small ? 23 : 23, small ? 31 : 29, true);
+    page(p, small, small ? 3 : 5, small ? 1 : 2, 23, small ? 31 : 29, true);
     badge(p, small, red, Badge::Cross);
 }
 
@@ -268,7 +268,7 @@ void preferences(QPainter &p, bool small)
 {
     const QPointF c(16, 16);
     const int teeth = 8;
-    const qreal outer = small ? 15 : 14.5, inner = small ? 11 : 11;
+    const qreal outer = small ? 15 : 14.5, inner = 11;
     QPainterPath gear;
     for (int i = 0; i < teeth; ++i) {
         const qreal a0 = 2 * M_PI * i / teeth;
@@ -287,7 +287,7 @@ void preferences(QPainter &p, bool small)
         }
     }
     gear.closeSubpath();
-    gear.addEllipse(c, small ? 5 : 5, small ? 5 : 5);
+    gear.addEllipse(c, 5, 5);
     gear.setFillRule(Qt::OddEvenFill);
     p.setPen(roundPen(grey.darker(140), outline(small)));
     p.setBrush(grey);
