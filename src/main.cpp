@@ -17,6 +17,11 @@ int main(int argc, char* argv[])
     modVantrel::setDBPaths();
     modVantrel::createDatabase();
     modLanguages::createLanguageFiles();
+    modLanguages::aLangList = modLanguages::ListLangs();
+    modLanguages::strLang = modVantrel::getPrefsData(QStringLiteral("Language"), modLanguages::constLang(QString()));
+    if (modLanguages::strLang.isEmpty())
+        modLanguages::strLang = QStringLiteral("English - English");
+    modLanguages::LoadLang(modLanguages::strLang);
 
     frmMain::instance()->show();
     return app.exec();

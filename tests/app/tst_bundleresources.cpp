@@ -83,7 +83,7 @@ private slots:
 
     void textIsReadWholeAndReleasedAtExit()
     {
-        const QByteArray content = "Zeile eins\r\nline two \xc3\xa9\n<TAG>|</TAG>\n";
+        const QByteArray content = "\xef\xbb\xbfZeile eins\r\nline two \xc3\xa9\n<TAG>|</TAG>\n";
         QVERIFY(testsupport::writeFile(file(QStringLiteral("installagreement.txt")), content));
         QCOMPARE(bundle::installagreement().toUtf8(), content);
         bundle::releaseInstallagreement();
@@ -178,6 +178,82 @@ private slots:
     {
         QVERIFY(testsupport::writeFile(file(QStringLiteral("v_1_0901.png")), "not a picture"));
         QVERIFY(bundle::v_1_0901().isNull());
+    }
+    void shippedBundleHoldsEveryItem_data()
+    {
+        QTest::addColumn<PictureAccessor>("accessor");
+        QTest::addColumn<bool>("masked");
+        QTest::newRow("v_1_06091") << PictureAccessor(bundle::v_1_06091) << true;
+        QTest::newRow("v_1_0201") << PictureAccessor(bundle::v_1_0201) << true;
+        QTest::newRow("v_1_0106") << PictureAccessor(bundle::v_1_0106) << true;
+        QTest::newRow("v_1_06081") << PictureAccessor(bundle::v_1_06081) << true;
+        QTest::newRow("v_1_0507") << PictureAccessor(bundle::v_1_0507) << true;
+        QTest::newRow("v_1_0908") << PictureAccessor(bundle::v_1_0908) << true;
+        QTest::newRow("v_1_03081") << PictureAccessor(bundle::v_1_03081) << true;
+        QTest::newRow("v_1_0609Mask") << PictureAccessor(bundle::v_1_0609Mask) << false;
+        QTest::newRow("v_1_0201Mask") << PictureAccessor(bundle::v_1_0201Mask) << false;
+        QTest::newRow("v_1_0106Mask") << PictureAccessor(bundle::v_1_0106Mask) << false;
+        QTest::newRow("v_1_0608Mask") << PictureAccessor(bundle::v_1_0608Mask) << false;
+        QTest::newRow("v_1_0507Mask") << PictureAccessor(bundle::v_1_0507Mask) << false;
+        QTest::newRow("v_1_0908Mask") << PictureAccessor(bundle::v_1_0908Mask) << false;
+        QTest::newRow("v_1_0308Mask1") << PictureAccessor(bundle::v_1_0308Mask1) << false;
+        QTest::newRow("v_1_0610") << PictureAccessor(bundle::v_1_0610) << false;
+        QTest::newRow("v_1_0907") << PictureAccessor(bundle::v_1_0907) << false;
+        QTest::newRow("v_1_0709") << PictureAccessor(bundle::v_1_0709) << false;
+        QTest::newRow("v_1_0608") << PictureAccessor(bundle::v_1_0608) << false;
+        QTest::newRow("v_1_0609") << PictureAccessor(bundle::v_1_0609) << false;
+        QTest::newRow("v_1_0809") << PictureAccessor(bundle::v_1_0809) << false;
+        QTest::newRow("v_1_0904") << PictureAccessor(bundle::v_1_0904) << false;
+        QTest::newRow("v_1_02011") << PictureAccessor(bundle::v_1_02011) << false;
+        QTest::newRow("v_1_01061") << PictureAccessor(bundle::v_1_01061) << false;
+        QTest::newRow("v_1_05071") << PictureAccessor(bundle::v_1_05071) << false;
+        QTest::newRow("zorvane16") << PictureAccessor(bundle::zorvane16) << false;
+        QTest::newRow("v_1_0413") << PictureAccessor(bundle::v_1_0413) << false;
+        QTest::newRow("SymbolInformation") << PictureAccessor(bundle::SymbolInformation) << false;
+        QTest::newRow("SymbolHelp") << PictureAccessor(bundle::SymbolHelp) << false;
+        QTest::newRow("programsplash") << PictureAccessor(bundle::programsplash) << false;
+        QTest::newRow("programbanner") << PictureAccessor(bundle::programbanner) << false;
+        QTest::newRow("imgFile") << PictureAccessor(bundle::imgFile) << false;
+        QTest::newRow("imgFolder") << PictureAccessor(bundle::imgFolder) << false;
+        QTest::newRow("imgCheck") << PictureAccessor(bundle::imgCheck) << false;
+        QTest::newRow("imgX") << PictureAccessor(bundle::imgX) << false;
+        QTest::newRow("v_1_0901") << PictureAccessor(bundle::v_1_0901) << false;
+        QTest::newRow("v_1_0902") << PictureAccessor(bundle::v_1_0902) << false;
+        QTest::newRow("v_1_09071") << PictureAccessor(bundle::v_1_09071) << false;
+        QTest::newRow("gct_leftarrow") << PictureAccessor(bundle::gct_leftarrow) << false;
+        QTest::newRow("gct_rightarrow") << PictureAccessor(bundle::gct_rightarrow) << false;
+        QTest::newRow("SocialRate") << PictureAccessor(bundle::SocialRate) << false;
+        QTest::newRow("SocialTweet") << PictureAccessor(bundle::SocialTweet) << false;
+        QTest::newRow("SocialFollow") << PictureAccessor(bundle::SocialFollow) << false;
+        QTest::newRow("SocialLike") << PictureAccessor(bundle::SocialLike) << false;
+        QTest::newRow("SocialFriends") << PictureAccessor(bundle::SocialFriends) << false;
+        QTest::newRow("zorvane32") << PictureAccessor(bundle::zorvane32) << false;
+    }
+
+    // The pictures and texts the build copies beside the program load, and the tool icons get
+    // their transparency from their masks.
+    void shippedBundleHoldsEveryItem()
+    {
+        QFETCH(PictureAccessor, accessor);
+        QFETCH(bool, masked);
+        bundle::setResourcesFolder(QString());
+        const QImage picture = accessor().toImage();
+        QVERIFY(!picture.isNull());
+        bool transparent = false;
+        for (int y = 0; y < picture.height() && !transparent; ++y)
+            for (int x = 0; x < picture.width() && !transparent; ++x)
+                transparent = qAlpha(picture.pixel(x, y)) == 0;
+        if (masked)
+            QVERIFY(transparent);
+    }
+
+    void shippedBundleHoldsTheTexts()
+    {
+        bundle::setResourcesFolder(QString());
+        QVERIFY(bundle::installagreement().contains(QStringLiteral("Quendrel")));
+        QVERIFY(bundle::LocalizationLocal().contains(QStringLiteral("<LANGUAGE_GROUP")));
+        QVERIFY(bundle::LocalizationGlobal().contains(QStringLiteral("<LANGUAGE_GROUP")));
+        QVERIFY(!bundle::HelpEN().isEmpty());
     }
 };
 

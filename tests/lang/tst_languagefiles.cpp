@@ -70,7 +70,11 @@ class LanguageFilesTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { modDoOrvask::doOrvask(); }
+    void initTestCase()
+    {
+        modDoOrvask::doOrvask();
+        modLanguages::setMessages();
+    }
 
     // Every test starts as a first start: a fresh data folder and settings store, the default
     // language state and the fixture bundle.
@@ -275,7 +279,7 @@ private slots:
         QTest::newRow("version tag never closed")
             << "<LOCALIZATION_FILE_VERSION>3" + group("de", "German", "<AB>c</AB>\n", "Human")
             << QStringList{"", "<AB>c</AB>", "", ""};
-        QTest::newRow("crlf lines") << group("de", "German", "<AB>c</AB>\r\n").replace("\n", "\r\n")
+        QTest::newRow("crlf lines") << group("de", "German", "<AB>c</AB>\n").replace("\n", "\r\n")
                                     << QStringList{"", "<AB>c</AB>", "", ""};
     }
 
