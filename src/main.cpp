@@ -2,16 +2,16 @@
 #include "app/modVantrel.h"
 #include "lang/LanguageFiles.h"
 #include "lang/modLanguages.h"
+#include "mainwindow/frmMain.h"
 
 #include <QApplication>
-#include <QWidget>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
 
     // The shared services come first: branding, the default messages (the settings store's
-    // failure message needs them), then the settings file.
+    // failure message needs them), then the settings file and the language files.
     modDoOrvask::doOrvask();
     modLanguages::setMessages();
     modVantrel::setDBPaths();
@@ -23,9 +23,6 @@ int main(int argc, char* argv[])
         modLanguages::strLang = QStringLiteral("English - English");
     modLanguages::LoadLang(modLanguages::strLang);
 
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Quendrel"));
-    window.resize(720, 550);
-    window.show();
+    frmMain::instance()->show();
     return app.exec();
 }
