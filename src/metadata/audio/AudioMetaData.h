@@ -1,0 +1,141 @@
+#pragma once
+// The audio tag reader: one object per audio file. Read() recognises the container (an ID3v2
+// tag at the start of the file, an ID3v1 tag at its end, MP4/QuickTime, AIFF, WAV or ASF) and
+// fills the text and number fields, the Comments, Lyrics and artwork lists and AllTags, the
+// container's own tags by their own ids.
+//
+// The object model and the read driver live in AudioMetaData.cpp; each container's reading
+// code lives in its own source file (AudioID3.cpp, ...). The object is used by one thread; the
+// genre and picture-type tables are shared by all objects and only read (AudioTables.h).
+// Every list element is a value that may outlive the object.
+
+#include "metadata/audio/AudioMultiLanguageStringObject.h"
+#include "metadata/audio/AudioPictureObject.h"
+#include "metadata/audio/AudioTagDictionary.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace metadata {
+
+class ByteStream;
+
+class AudioMetaData {
+public:
+    // Container codes, as MetaDataKind() returns them.
+    enum Kind : qint32 { KindNone = 0, KindID3 = 1, KindASF = 2, KindMP4 = 3, KindAIFF = 4,
+                         KindWAV = 5 };
+    // Read's only error code: no known container was recognised.
+    static constexpr qint32 ErrorUnknownContainer = 6;
+
+    // Makes sure the shared tables exist; reads the file when a path is given (with the dump
+    // flag off), otherwise reads nothing and leaves AllTags absent.
+    explicit AudioMetaData(const QString& path = QString(), bool dumpAllTags = false);
+
+    // Reads the file's tags. Error becomes 0, or 6 when no container is recognised. A missing
+    // path or a file that cannot be opened reads nothing and changes nothing else. Every Read
+    // that opens its file starts from a clean object, so an object may be reused.
+    void Read(const QString& path, bool dumpAllTags = false);
+    // The same over bytes held in memory, with fileName standing for the file's name (the
+    // default title comes from it).
+    void ReadBytes(const QByteArray& bytes, const QString& fileName, bool dumpAllTags = false);
+
+    // "2.3.0" after an ID3v2.3.0 tag, "1.1.0" after an ID3v1 tag, "0.0.0" before any read.
+    QString TagVersion() const;
+    // "[none]", "ID3", "ASF", "Quicktime/MP4", "AIFF", "WAV"; empty for any other code.
+    QString TagType() const;
+    qint32 MetaDataKind() const { return IntMetaDataKind; }
+
+    // Decodes UTF-16 text that begins at start (byte-order mark FF FE or FE FF, else
+    // little-endian when the first byte is FF and big-endian otherwise) up to the end of the
+    // buffer or the first aligned pair FF FF. Big-endian pairs are swapped in place in buffer.
+    static QString readUTF16String(QByteArray& buffer, qint32 start);
+
+    // The shared tables: genre number 0..125 to name, picture type 0..20 to description.
+    static const QMap<qint32, QString>& Genres();
+    static const QMap<qint32, QString>& PictureTypes();
+
+    // Byte strings read from files become text as UTF-8 when they are valid UTF-8, else as
+    // Latin-1, so names built from tags are not garbled.
+    static QString BytesAsText(const QByteArray& bytes);
+    // The leading decimal number of a text (after blanks, with an optional sign): 0 when the
+    // text does not begin with one, fractions truncated, clamped to the 32-bit range.
+    static qint32 TextAsNumber(const QString& text);
+
+    // The long container walks give other cooperative threads a turn once per frame or atom
+    // through this function. The program sets it once at start-up; unset, nothing is called.
+    static void setYieldFunction(std::function<void()> yield);
+
+    QString Album;
+    QString Artist;
+    QList<AudioMultiLanguageStringObject> Comments;
+    QString Genre;
+    QString Title;
+    qint32 Year = 0;
+    qint32 TrackNumber = 0;
+    qint32 TAGMajorVersion = 0;
+    qint32 TAGMinorVersion = 0;
+    qint32 TAGBugVersion = 0;
+    QString Composer;
+    QString Grouping;
+    qint32 DiskNumber = 0;
+    qint32 TrackCount = 0;
+    qint32 DiskCount = 0;
+    QString EncoderUsed;
+    // Absent until a Read has opened a file.
+    std::optional<AudioTagDictionary> AllTags;
+    qint32 Error = 0;
+    qint32 FileFlags = 0;
+    QString Publisher;
+    QString Copyright;
+    QList<AudioMultiLanguageStringObject> Lyrics;
+    QList<AudioPictureObject> artwork;
+    QString ModifiedBy;
+    qint32 BeatsPerMInute = 0;
+    QString AlbumArtist;
+    bool Compilation = false;
+
+private:
+    // The tests reach the private decoders through this.
+    friend struct AudioMetaDataTestAccess;
+
+    void readStream(ByteStream& stream, const QString& fileName, bool dumpAllTags);
+    void detect(ByteStream& stream);
+
+    // ID3v1 and ID3v2 (AudioID3.cpp).
+    void readID3v1(ByteStream& stream);
+    void ReadID3Block(ByteStream& stream);
+    bool applyID3Frame(const QString& id, const QByteArray& payload);
+    static QString TagDataAsString(const QByteArray& data);
+    static qint32 AsInteger(const QByteArray& data);
+
+    // Tables.
+    static void CreateDictionaries();
+    static QString GenreFromID(qint32 id);
+    static qint32 GenreID(const QString& genre);
+
+    // Element makers, by the container being read.
+    AudioMultiLanguageStringObject createAMLSO(const QByteArray& data) const;
+    AudioMultiLanguageStringObject createAMLSO(const QString& text) const;
+    AudioPictureObject createPicture(const QByteArray& data) const;
+    void readAPIC(AudioPictureObject& picture, const QByteArray& data) const;
+    void readPIC(AudioPictureObject& picture, const QByteArray& data) const;
+
+    static QString ReadGUID(ByteStream& stream);
+    // The bytes of whole from offset from to its end, sharing whole's memory (no copy): a
+    // cover picture is held once, by the payload in AllTags and the picture object alike.
+    static QByteArray sharedTail(const QByteArray& whole, qsizetype from);
+    static void yieldToOthers();
+
+    // Diagnostic lines of the dump flag go nowhere; the flag is kept for the callers' sake.
+    void Log(const QString&) const {}
+
+    bool DumpAllTags = false;
+    qint32 IntMetaDataKind = KindNone;
+};
+
+} // namespace metadata
