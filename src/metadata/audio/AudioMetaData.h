@@ -44,6 +44,28 @@ public:
     // default title comes from it).
     void ReadBytes(const QByteArray& bytes, const QString& fileName, bool dumpAllTags = false);
 
+    // The ID3 tag writer (AudioMetaDataWrite.cpp).
+    // WriteTo's codes in Error; 0 also after a False that wrote nothing because the object is
+    // no ID3 tag. On every failure the file is left as it was.
+    enum WriteError : qint32 {
+        WriteErrorNoFile = 1,      // no path, or nothing exists there
+        WriteErrorLocked = 2,      // the file is immutable or append-only
+        WriteErrorOpen = 3,        // it could not be opened for reading and writing
+        WriteErrorNotReadable = 4,
+        WriteErrorNotWritable = 5,
+        WriteErrorNoAudio = 6,     // no ID3v2 tag, no ID3v1 block and no MPEG frame sync
+        WriteErrorWriteFailed = 7, // a write, flush or rename failed, or the file vanished
+        WriteErrorTooLarge = 8,    // the tag or one frame does not fit its size field
+    };
+    // An empty tag object to fill and write: kind 1 with major version 2 and minor version 2, 3
+    // or 4 for an ID3v2.2/2.3/2.4 tag, major version 1 for an ID3v1 block. Reads no file.
+    AudioMetaData(qint32 kind, qint32 majorVersion, qint32 minorVersion);
+    // Writes the object's ID3 tag into the MPEG audio file at path (through a symbolic link to
+    // its target). True when a tag was written; otherwise Error tells why (WriteError). Throws
+    // std::runtime_error, before anything is written, when the file's old ID3v2 tag declares a
+    // size that runs past the end of the file.
+    bool WriteTo(const QString& path);
+
     // "2.3.0" after an ID3v2.3.0 tag, "1.1.0" after an ID3v1 tag, "0.0.0" before any read.
     QString TagVersion() const;
     // "[none]", "ID3", "ASF", "Quicktime/MP4", "AIFF", "WAV"; empty for any other code.
@@ -130,6 +152,18 @@ private:
     // cover picture is held once, by the payload in AllTags and the picture object alike.
     static QByteArray sharedTail(const QByteArray& whole, qsizetype from);
     static void yieldToOthers();
+
+    // The ID3 tag writer (AudioMetaDataWrite.cpp).
+    static double AsSynchSafe(double size);
+    QByteArray StringAsTagData(const QString& text) const;
+    void UpdateTagInfo(const QString& frameId, const QString& value);
+    QByteArray AMLSOAsRAWData(const AudioMultiLanguageStringObject& item) const;
+    QByteArray APOasRawData(const AudioPictureObject& picture) const;
+    void updateFrameSet();
+    void setListEntry(const QString& frameId, const QVariantList& payloads);
+    bool buildFrames(QByteArray& frames) const;
+    QByteArray id3v2Header(qint64 tagSize) const;
+    QByteArray id3v1Block() const;
 
     // Diagnostic lines of the dump flag go nowhere; the flag is kept for the callers' sake.
     void Log(const QString&) const {}
