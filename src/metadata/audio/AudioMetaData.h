@@ -124,6 +124,8 @@ public:
 private:
     // The tests reach the private decoders through this.
     friend struct AudioMetaDataTestAccess;
+    // ... and the writer's tests its encoders and frame set through this.
+    friend struct AudioMetaDataWriterTestAccess;
 
     void readStream(ByteStream& stream, const QString& fileName, bool dumpAllTags);
     void detect(ByteStream& stream);
