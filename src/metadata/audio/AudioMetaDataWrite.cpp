@@ -529,7 +529,7 @@ bool AudioMetaData::WriteTo(const QString& path)
         stream->setPosition(position);
         bool written = stream->write(bytes) && stream->flush();
         // An append cut short (a full disk, a size limit) is taken back off the file.
-        if (!written && stream->length() > oldLength)
+        if (!written && position + bytes.size() > oldLength)
             stream->resize(oldLength);
         written = written && AudioFileUpdate::identityOf(target) == identity;
         if (!written)
