@@ -109,6 +109,8 @@ private:
     // ID3v1 and ID3v2 (AudioID3.cpp).
     void readID3v1(ByteStream& stream);
     void ReadID3Block(ByteStream& stream);
+    void readID3Frames(ByteStream& stream, qint64 tagEnd);
+    void skipExtendedHeader(ByteStream& stream, qint64 tagEnd);
     bool applyID3Frame(const QString& id, const QByteArray& payload);
     static QString TagDataAsString(const QByteArray& data);
     static qint32 AsInteger(const QByteArray& data);
