@@ -2,8 +2,10 @@
 // 2.4 tags, at the start of an MP3 file or in the ID3 chunk of an AIFF or WAV file.
 //
 // ID3v2: every frame's raw payload goes into AllTags under its id; twenty ids fill fields.
-// An extended header is skipped; unsynchronisation, compression and encryption are not undone
-// (such frames are kept as stored). Frame sizes: 24-bit in 2.2, plain signed 32-bit in 2.3
+// An extended header is skipped (and ignored when its flag is set but no header was written);
+// unsynchronisation and the 2.4 data-length indicator are undone, so AllTags holds each frame's
+// data; compressed and encrypted frames are kept as stored. An empty frame with a real id is
+// passed over; zero bytes where a frame id should be (padding) end the walk. Frame sizes: 24-bit in 2.2, plain signed 32-bit in 2.3
 // (negative ends the walk), syncsafe in 2.4. A frame is read only as far as the file goes, so
 // no size can make the reader allocate more than the bytes that remain.
 
@@ -12,6 +14,8 @@
 #include "metadata/stream/ByteStream.h"
 
 #include <QStringList>
+#include <QtEndian>
+#include <algorithm>
 
 namespace metadata {
 namespace AudioID3 {
@@ -60,7 +64,23 @@ const FrameRow* findFrame(QStringView id)
 
 namespace {
 
+constexpr quint8 kUnsynchronisationFlag = 0x80;
 constexpr quint8 kExtendedHeaderFlag = 0x40;
+constexpr quint16 kFrameUnsynchronisedFlag = 0x0002;
+constexpr quint16 kFrameDataLengthFlag = 0x0001;
+
+// Unsynchronisation puts a zero byte after every FF; taking them out again gives the data.
+QByteArray resynchronised(const QByteArray& bytes)
+{
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        out.append(bytes.at(i));
+        if (uchar(bytes.at(i)) == 0xFF && i + 1 < bytes.size() && bytes.at(i + 1) == '\0')
+            ++i;
+    }
+    return out;
+}
 
 // ID3v1 text fields: NUL bytes removed wherever they stand, then trimmed.
 QString id3v1Text(const QByteArray& field)
@@ -124,17 +144,24 @@ void AudioMetaData::ReadID3Block(ByteStream& stream)
     const qint32 tagSize = AsInteger(stream.read(4));
     const qint64 tagEnd = stream.position() + tagSize;
 
-    if ((FileFlags & kExtendedHeaderFlag) && (TAGMinorVersion == 3 || TAGMinorVersion == 4)) {
-        // 2.3 counts the bytes after the size field; 2.4 counts the whole header, syncsafe.
-        if (TAGMinorVersion == 3)
-            stream.skip(stream.readUInt32());
-        else
-            stream.skip(qMax<qint64>(0, qint64(AsInteger(stream.read(4))) - 4));
+    if (TAGMinorVersion < 4 && (FileFlags & kUnsynchronisationFlag) && tagSize > 0) {
+        // Up to 2.3 unsynchronisation covers the whole tag: undo it, then walk the result.
+        ByteStream tag(resynchronised(stream.read(tagSize)));
+        readID3Frames(tag, tag.length());
+        return;
     }
+    readID3Frames(stream, tagEnd);
+}
+
+void AudioMetaData::readID3Frames(ByteStream& stream, qint64 tagEnd)
+{
+    if ((FileFlags & kExtendedHeaderFlag) && (TAGMinorVersion == 3 || TAGMinorVersion == 4))
+        skipExtendedHeader(stream, tagEnd);
 
     while (TAGMinorVersion <= 4) {
         QByteArray id;
         qint64 size = 0;
+        quint16 frameFlags = 0;
         if (TAGMinorVersion < 3) {
             id = stream.read(3);
             const QByteArray sizeBytes = stream.read(3);
@@ -143,12 +170,23 @@ void AudioMetaData::ReadID3Block(ByteStream& stream)
         } else {
             id = stream.read(4);
             size = TAGMinorVersion == 3 ? qint64(stream.readInt32()) : qint64(AsInteger(stream.read(4)));
-            stream.skip(2);
+            frameFlags = stream.readUInt16();
         }
         // Padding reads as a zero size, and so does a tag cut short by the end of the file.
+        // An empty frame with a real id is passed over: the frames after it still count.
+        if (size == 0 && !id.isEmpty() && id.at(0) != '\0' && !stream.eof()
+            && stream.position() < tagEnd)
+            continue;
         if (size < 1)
             return;
-        const QByteArray payload = stream.read(size);
+        QByteArray payload = stream.read(size);
+        if (TAGMinorVersion == 4) {
+            if ((FileFlags & kUnsynchronisationFlag) || (frameFlags & kFrameUnsynchronisedFlag))
+                payload = resynchronised(payload);
+            // The data-length indicator is four bytes ahead of the frame's own data.
+            if (frameFlags & kFrameDataLengthFlag)
+                payload.remove(0, 4);
+        }
         const QString frameId = QString::fromLatin1(id);
         AllTags->set(frameId, payload);
         if (!applyID3Frame(frameId, payload))
@@ -157,6 +195,25 @@ void AudioMetaData::ReadID3Block(ByteStream& stream)
         if (stream.eof() || stream.position() >= tagEnd)
             return;
     }
+}
+
+void AudioMetaData::skipExtendedHeader(ByteStream& stream, qint64 tagEnd)
+{
+    // Some writers set the flag without writing the header: a size field that reads as a
+    // frame id means the frames start right here.
+    const qint64 start = stream.position();
+    const QByteArray sizeBytes = stream.read(4);
+    const bool looksLikeFrameId = std::all_of(sizeBytes.cbegin(), sizeBytes.cend(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+    // 2.3 counts the bytes after the size field; 2.4 counts the whole header, syncsafe.
+    const qint64 size = TAGMinorVersion == 3 ? qint64(qFromBigEndian<quint32>(sizeBytes.leftJustified(4, '\0').constData()))
+                                             : qint64(AsInteger(sizeBytes)) - 4;
+    if (sizeBytes.size() < 4 || looksLikeFrameId || size < 0 || stream.position() + size > tagEnd) {
+        stream.setPosition(start);
+        return;
+    }
+    stream.skip(size);
 }
 
 // Sets the field of the frame table's row for id; false when the id ends the tag.
@@ -241,8 +298,10 @@ QString AudioMetaData::TagDataAsString(const QByteArray& data)
     QByteArray buffer = data;
     buffer.append('\0');
     const auto encoding = static_cast<uchar>(buffer.at(0));
-    const bool textEncoding = encoding >= 1 && encoding <= 3;
-    if (data.size() <= (textEncoding ? 2 : 1))
+    // UTF-16 needs two bytes for one character; a single UTF-8 byte is a whole text ("9" of a
+    // track frame), so UTF-8 is bounded like ISO-8859-1.
+    const bool utf16 = encoding == 1 || encoding == 2;
+    if (data.size() <= (utf16 ? 2 : 1))
         return {};
     QString text;
     switch (encoding) {

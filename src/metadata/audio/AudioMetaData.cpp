@@ -4,6 +4,7 @@
 
 #include "metadata/audio/AudioMetaData.h"
 
+#include "metadata/audio/AudioASF.h"
 #include "metadata/audio/AudioTables.h"
 #include "metadata/stream/ByteStream.h"
 
@@ -25,8 +26,6 @@ bool sameBytes(const QByteArray& read, const char* signature)
 {
     return read.compare(QByteArray(signature), Qt::CaseInsensitive) == 0;
 }
-
-const char* const kASFHeaderGUID = "75B22630-668E-11CF-A6D9-00AA0062CE6C";
 
 } // namespace
 
@@ -83,6 +82,18 @@ void AudioMetaData::readStream(ByteStream& stream, const QString& fileName, bool
         else if (TAGMajorVersion == 1)
             readID3v1(stream);
         break;
+    case KindASF:
+        readASF(stream);
+        break;
+    case KindMP4:
+        readMP4(stream);
+        break;
+    case KindAIFF:
+        readAIFF(stream);
+        break;
+    case KindWAV:
+        readWAV(stream);
+        break;
     default:
         break;
     }
@@ -123,7 +134,7 @@ void AudioMetaData::detect(ByteStream& stream)
         return;
     }
     stream.setPosition(0);
-    if (stream.length() >= 16 && ReadGUID(stream).compare(QLatin1String(kASFHeaderGUID),
+    if (stream.length() >= 16 && ReadGUID(stream).compare(QLatin1String(AudioASF::kHeaderObject),
                                                            Qt::CaseInsensitive) == 0)
         IntMetaDataKind = KindASF;
 }
@@ -271,6 +282,9 @@ AudioPictureObject AudioMetaData::createPicture(const QByteArray& data) const
             readPIC(picture, data);
         else
             readAPIC(picture, data);
+        break;
+    case KindASF:
+        readWMPicture(picture, data);
         break;
     case KindMP4:
         picture.RAWPictureData = data;

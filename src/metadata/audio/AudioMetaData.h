@@ -133,9 +133,32 @@ private:
     // ID3v1 and ID3v2 (AudioID3.cpp).
     void readID3v1(ByteStream& stream);
     void ReadID3Block(ByteStream& stream);
+    void readID3Frames(ByteStream& stream, qint64 tagEnd);
+    void skipExtendedHeader(ByteStream& stream, qint64 tagEnd);
     bool applyID3Frame(const QString& id, const QByteArray& payload);
     static QString TagDataAsString(const QByteArray& data);
     static qint32 AsInteger(const QByteArray& data);
+
+    // MP4 and QuickTime atoms (AudioMP4.cpp).
+    void readMP4(ByteStream& stream);
+    void ReadQTAtom(ByteStream& stream, qint64 end, int depth);
+    void applyMP4Item(const QString& name, const QByteArray& payload);
+
+    // ASF header objects (AudioASF.cpp).
+    void readASF(ByteStream& stream);
+    bool readASFContentDescription(ByteStream& stream, qint64 end);
+    bool readASFAttributes(ByteStream& stream, qint64 end, bool metadataLibrary);
+    bool readASFHeaderExtension(ByteStream& stream, qint64 end);
+    static bool readASFValue(ByteStream& stream, quint16 type, qint64 length, qint64 end,
+                             bool metadataLibrary, QVariant* value);
+    static QString ReadWindowsUTF16String(ByteStream& stream, qint64 length);
+    void ProcessASFTag(const QString& name, const QVariant& value);
+    void readWMPicture(AudioPictureObject& picture, const QByteArray& data) const;
+
+    // AIFF and WAV chunks (AudioChunks.cpp).
+    void readAIFF(ByteStream& stream);
+    void readWAV(ByteStream& stream);
+    void walkChunks(ByteStream& stream);
 
     // Tables.
     static void CreateDictionaries();

@@ -110,7 +110,8 @@ private slots:
         QTest::newRow("empty") << QByteArray() << "";
         QTest::newRow("00") << hex("00") << "";
         QTest::newRow("03") << hex("03") << "";
-        QTest::newRow("03 41: too short for UTF-8") << hex("03 41") << "";
+        QTest::newRow("03 41: one UTF-8 character") << hex("03 41") << "A";
+        QTest::newRow("01 41: too short for UTF-16") << hex("01 41") << "";
         QTest::newRow("00 41") << hex("00 41") << "A";
         QTest::newRow("latin-1 stops at zero") << QByteArray("\0abc\0def", 8) << "abc";
         QTest::newRow("utf-8 joins values") << QByteArray("\3abc\0def", 8) << "abcdef";
@@ -397,6 +398,38 @@ private slots:
         const AudioMetaData tags = readBytes(id3Tag(version, frames, 0, 0x40, extendedHeader) + mp3Audio());
         QCOMPARE(tags.FileFlags, 0x40);
         QCOMPARE(tags.Title, QStringLiteral("Behind"));
+        QCOMPARE(tags.AllTags->count(), 1);
+    }
+
+    void unsynchronisationIsUndone()
+    {
+        // UTF-16 text with its FE FF mark: unsynchronisation stored it as FE FF 00 00 41.
+        const QByteArray stored = hex("01 FE FF 00 00 41");
+        const QByteArray v23 = QByteArray("ID3\x03\0\x80", 6) + syncsafe(10 + 6)
+                               + QByteArray("TIT2") + be32(6) + QByteArray(2, '\0') + stored;
+        AudioMetaData tags = readBytes(v23 + mp3Audio());
+        QCOMPARE(tags.Title, QStringLiteral("A"));
+        QCOMPARE(tags.AllTags->value(QStringLiteral("TIT2")).toByteArray(), hex("01 FE FF 00 41"));
+
+        // 2.4: per frame (flag 0x02), with a data-length indicator (flag 0x01) ahead of the data
+        const QByteArray payload = syncsafe(5) + stored;
+        const QByteArray v24 = id3Tag(4, QByteArray("TIT2") + syncsafe(quint32(payload.size())) + hex("00 03") + payload);
+        tags = readBytes(v24 + mp3Audio());
+        QCOMPARE(tags.Title, QStringLiteral("A"));
+    }
+
+    void extendedHeaderFlagWithoutHeader()
+    {
+        const QByteArray frames = id3Frame(4, "TIT2", QByteArray("\0Direct", 7));
+        const AudioMetaData tags = readBytes(id3Tag(4, frames, 0, 0x40) + mp3Audio());
+        QCOMPARE(tags.Title, QStringLiteral("Direct"));
+    }
+
+    void emptyFrameDoesNotEndTheTag()
+    {
+        const QByteArray frames = id3Frame(4, "TENC", {}) + id3Frame(4, "TIT2", QByteArray("\0After", 6));
+        const AudioMetaData tags = readBytes(id3Tag(4, frames, 10) + mp3Audio());
+        QCOMPARE(tags.Title, QStringLiteral("After"));
         QCOMPARE(tags.AllTags->count(), 1);
     }
 
