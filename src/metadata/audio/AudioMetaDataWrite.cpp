@@ -54,7 +54,7 @@ QByteArray encodeUtf16LE(const QString& text)
     return encoder.encode(text);
 }
 
-// The frame-set steps that set a text frame from one field.
+// How each frame-set step makes its entry.
 enum class Step { Text, NumberPair, Year, Comments, Genre, Pictures, Lyrics, Compilation };
 
 struct FrameStep {
