@@ -3,6 +3,9 @@
 // the same run. Usage: bench_audio_read [files per kind, default 1000].
 //
 // MP3: ID3v2.3 with 20 frames, every second file with a 500 KB cover picture.
+// M4A: "ftyp", "moov" with "mvhd" and an "ilst" of 14 items, then "mdat".
+// WMA: a Header Object with Content Description, File Properties and Extended Content
+// Description (12 attributes) objects, then an empty Data Object.
 
 #include "metadata/audio/AudioMetaData.h"
 
@@ -55,6 +58,93 @@ QByteArray mp3File(int index, bool withCover)
     const QByteArray body = frames + QByteArray(256, '\0');
     return QByteArray("ID3\x03\0\0", 6) + syncsafe(quint32(body.size())) + body
            + QByteArray("\xFF\xFB\x90\x00", 4) + QByteArray(4096, '\0');
+}
+
+QByteArray be32Atom(const QByteArray& type, const QByteArray& payload)
+{
+    return be32(quint32(8 + payload.size())) + type + payload;
+}
+
+QByteArray m4aFile(int index)
+{
+    const auto textItem = [](const QByteArray& name, const QByteArray& text) {
+        return be32Atom(name, be32Atom("data", be32(1) + be32(0) + text));
+    };
+    QByteArray items;
+    for (const char* name : {"\xA9nam", "\xA9" "ART", "\xA9" "alb", "\xA9grp", "\xA9" "day", "\xA9wrt",
+                             "\xA9" "cmt", "\xA9too", "cprt", "\xA9lyr", "\xA9gen", "desc"})
+        items += textItem(name, QByteArray(name).mid(1) + " text " + QByteArray::number(index));
+    items += be32Atom("trkn", be32Atom("data", be32(0) + be32(0) + QByteArray::fromHex("0000000300090000")));
+    items += be32Atom("disk", be32Atom("data", be32(0) + be32(0) + QByteArray::fromHex("000000010002")));
+    const QByteArray meta = be32Atom("meta", be32(0) + be32Atom("hdlr", QByteArray(25, '\0'))
+                                                 + be32Atom("ilst", items));
+    const QByteArray mvhd = be32Atom("mvhd", QByteArray(12, '\0') + be32(1000) + be32(1000) + QByteArray(80, '\0'));
+    return be32Atom("ftyp", QByteArray("M4A \0\0\0\0M4A mp42", 16)) + be32Atom("moov", mvhd + be32Atom("udta", meta))
+           + be32Atom("mdat", QByteArray(4096, '\0'));
+}
+
+QByteArray le(quint64 v, int size)
+{
+    QByteArray b(size, '\0');
+    for (int i = 0; i < size; ++i)
+        b[i] = char((v >> (8 * i)) & 0xFF);
+    return b;
+}
+
+QByteArray guid(const char* text)
+{
+    const QByteArray raw = QByteArray::fromHex(QByteArray(text).replace('-', ""));
+    QByteArray out;
+    for (int i = 3; i >= 0; --i)
+        out += raw.at(i);
+    out += raw.at(5);
+    out += raw.at(4);
+    out += raw.at(7);
+    out += raw.at(6);
+    return out + raw.mid(8);
+}
+
+QByteArray utf16(const QByteArray& text)
+{
+    QByteArray out;
+    for (char c : text)
+        out += QByteArray(1, c) + '\0';
+    return out + QByteArray(2, '\0');
+}
+
+QByteArray asfObject(const char* id, const QByteArray& body)
+{
+    return guid(id) + le(quint64(24 + body.size()), 8) + body;
+}
+
+QByteArray wmaFile(int index)
+{
+    const QByteArray number = QByteArray::number(index);
+    const QList<QByteArray> texts{utf16("Title " + number), utf16("Author"), utf16("Copyright"),
+                                  utf16("Description"), utf16("")};
+    QByteArray content;
+    for (const QByteArray& t : texts)
+        content += le(quint64(t.size()), 2);
+    for (const QByteArray& t : texts)
+        content += t;
+    QByteArray descriptors = le(12, 2);
+    for (const char* name : {"WM/AlbumTitle", "WM/AlbumArtist", "WM/Composer", "WM/Genre", "WM/Year",
+                             "WM/Publisher", "WMFSDKVersion", "WM/Lyrics", "WM/Mood", "WM/Conductor"}) {
+        const QByteArray n = utf16(name);
+        const QByteArray v = utf16(QByteArray(name) + " " + number);
+        descriptors += le(quint64(n.size()), 2) + n + le(0, 2) + le(quint64(v.size()), 2) + v;
+    }
+    const QByteArray track = utf16("WM/TrackNumber");
+    descriptors += le(quint64(track.size()), 2) + track + le(3, 2) + le(4, 2) + le(7, 4);
+    const QByteArray vbr = utf16("IsVBR");
+    descriptors += le(quint64(vbr.size()), 2) + vbr + le(2, 2) + le(4, 2) + le(0, 4);
+    const QByteArray properties = QByteArray(16, '\0') + QByteArray(48, '\0') + le(2, 4) + le(0, 4) + le(0, 4) + le(0, 4);
+    const QByteArray children = asfObject("75B22633-668E-11CF-A6D9-00AA0062CE6C", content)
+                                + asfObject("8CABDCA1-A947-11CF-8EE4-00C00C205365", properties)
+                                + asfObject("D2D0A440-E307-11D2-97F0-00A0C95EA850", descriptors);
+    return guid("75B22630-668E-11CF-A6D9-00AA0062CE6C") + le(quint64(30 + children.size()), 8) + le(3, 4)
+           + "\x01\x02" + children + guid("75B22636-668E-11CF-A6D9-00AA0062CE6C") + le(50, 8)
+           + QByteArray(26, '\0');
 }
 
 long peakRssKb()
@@ -136,14 +226,26 @@ int main(int argc, char* argv[])
         return 0;
     }
 
+    const auto make = [&dir](Files& files, const QString& suffix, const auto& content, int count) {
+        for (int i = 0; i < count; ++i) {
+            const QString path = dir.filePath(QStringLiteral("file%1.%2").arg(i).arg(suffix));
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(content(i)) < 0)
+                return false;
+            files.paths << path;
+        }
+        return true;
+    };
     Files mp3{QStringLiteral("MP3"), {}, QStringLiteral("mutagen.id3.ID3(p)")};
-    for (int i = 0; i < count; ++i) {
-        const QString path = dir.filePath(QStringLiteral("song%1.mp3").arg(i));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(mp3File(i, i % 2 == 0)) < 0)
-            return 0;
-        mp3.paths << path;
+    Files m4a{QStringLiteral("M4A"), {}, QStringLiteral("mutagen.mp4.MP4(p)")};
+    Files wma{QStringLiteral("WMA"), {}, QStringLiteral("mutagen.asf.ASF(p)")};
+    if (!make(mp3, QStringLiteral("mp3"), [](int i) { return mp3File(i, i % 2 == 0); }, count)
+        || !make(m4a, QStringLiteral("m4a"), m4aFile, count) || !make(wma, QStringLiteral("wma"), wmaFile, count)) {
+        std::fputs("cannot write the files\n", stderr);
+        return 0;
     }
     measure(mp3);
+    measure(m4a);
+    measure(wma);
     return 0;
 }
