@@ -25,7 +25,9 @@ std::unique_ptr<ByteStream> ByteStream::openRead(const QString& path)
 
 std::unique_ptr<ByteStream> ByteStream::openReadWrite(const QString& path)
 {
-    return openFile(path, QIODevice::ReadWrite);
+    // Unbuffered, so a failed write shows in write() itself and no bytes held back in a buffer
+    // reach the file later, after the writer has taken a failed change back.
+    return openFile(path, QIODevice::ReadWrite | QIODevice::Unbuffered);
 }
 
 std::unique_ptr<ByteStream> ByteStream::openFile(const QString& path, int mode)

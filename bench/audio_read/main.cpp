@@ -1,0 +1,251 @@
+// Reads the tags of generated audio files with AudioMetaData::Read in one process and prints
+// files per second and memory, next to mutagen (python3-mutagen) reading the same files in
+// the same run. Usage: bench_audio_read [files per kind, default 1000].
+//
+// MP3: ID3v2.3 with 20 frames, every second file with a 500 KB cover picture.
+// M4A: "ftyp", "moov" with "mvhd" and an "ilst" of 14 items, then "mdat".
+// WMA: a Header Object with Content Description, File Properties and Extended Content
+// Description (12 attributes) objects, then an empty Data Object.
+
+#include "metadata/audio/AudioMetaData.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+QByteArray syncsafe(quint32 v)
+{
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[3 - i] = char((v >> (7 * i)) & 0x7F);
+    return b;
+}
+
+QByteArray be32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    qToBigEndian(v, b.data());
+    return b;
+}
+
+QByteArray id3Frame(const QByteArray& id, const QByteArray& payload)
+{
+    return id + be32(quint32(payload.size())) + QByteArray(2, '\0') + payload;
+}
+
+QByteArray mp3File(int index, bool withCover)
+{
+    static const char* const ids[] = {"TIT2", "TPE1", "TPE2", "TALB", "TRCK", "TYER", "TCON",
+                                      "TCOM", "TENC", "TPOS", "TIT1", "TPUB", "TCOP", "TPE4",
+                                      "TBPM", "TCMP", "TXXX", "TSSE"};
+    QByteArray frames;
+    for (const char* id : ids)
+        frames += id3Frame(id, '\0' + QByteArray(id) + " text " + QByteArray::number(index));
+    frames += id3Frame("COMM", QByteArray("\0eng\0", 5) + "a comment");
+    if (withCover) {
+        QByteArray cover = QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(500 * 1024, char(index));
+        frames += id3Frame("APIC", QByteArray("\0image/jpeg\0\x03\0", 14) + cover);
+    } else {
+        frames += id3Frame("USLT", QByteArray("\0eng\0", 5) + "some lyrics");
+    }
+    const QByteArray body = frames + QByteArray(256, '\0');
+    return QByteArray("ID3\x03\0\0", 6) + syncsafe(quint32(body.size())) + body
+           + QByteArray("\xFF\xFB\x90\x00", 4) + QByteArray(4096, '\0');
+}
+
+QByteArray be32Atom(const QByteArray& type, const QByteArray& payload)
+{
+    return be32(quint32(8 + payload.size())) + type + payload;
+}
+
+QByteArray m4aFile(int index)
+{
+    const auto textItem = [](const QByteArray& name, const QByteArray& text) {
+        return be32Atom(name, be32Atom("data", be32(1) + be32(0) + text));
+    };
+    QByteArray items;
+    for (const char* name : {"\xA9nam", "\xA9" "ART", "\xA9" "alb", "\xA9grp", "\xA9" "day", "\xA9wrt",
+                             "\xA9" "cmt", "\xA9too", "cprt", "\xA9lyr", "\xA9gen", "desc"})
+        items += textItem(name, QByteArray(name).mid(1) + " text " + QByteArray::number(index));
+    items += be32Atom("trkn", be32Atom("data", be32(0) + be32(0) + QByteArray::fromHex("0000000300090000")));
+    items += be32Atom("disk", be32Atom("data", be32(0) + be32(0) + QByteArray::fromHex("000000010002")));
+    const QByteArray meta = be32Atom("meta", be32(0) + be32Atom("hdlr", QByteArray(25, '\0'))
+                                                 + be32Atom("ilst", items));
+    const QByteArray mvhd = be32Atom("mvhd", QByteArray(12, '\0') + be32(1000) + be32(1000) + QByteArray(80, '\0'));
+    return be32Atom("ftyp", QByteArray("M4A \0\0\0\0M4A mp42", 16)) + be32Atom("moov", mvhd + be32Atom("udta", meta))
+           + be32Atom("mdat", QByteArray(4096, '\0'));
+}
+
+QByteArray le(quint64 v, int size)
+{
+    QByteArray b(size, '\0');
+    for (int i = 0; i < size; ++i)
+        b[i] = char((v >> (8 * i)) & 0xFF);
+    return b;
+}
+
+QByteArray guid(const char* text)
+{
+    const QByteArray raw = QByteArray::fromHex(QByteArray(text).replace('-', ""));
+    QByteArray out;
+    for (int i = 3; i >= 0; --i)
+        out += raw.at(i);
+    out += raw.at(5);
+    out += raw.at(4);
+    out += raw.at(7);
+    out += raw.at(6);
+    return out + raw.mid(8);
+}
+
+QByteArray utf16(const QByteArray& text)
+{
+    QByteArray out;
+    for (char c : text)
+        out += QByteArray(1, c) + '\0';
+    return out + QByteArray(2, '\0');
+}
+
+QByteArray asfObject(const char* id, const QByteArray& body)
+{
+    return guid(id) + le(quint64(24 + body.size()), 8) + body;
+}
+
+QByteArray wmaFile(int index)
+{
+    const QByteArray number = QByteArray::number(index);
+    const QList<QByteArray> texts{utf16("Title " + number), utf16("Author"), utf16("Copyright"),
+                                  utf16("Description"), utf16("")};
+    QByteArray content;
+    for (const QByteArray& t : texts)
+        content += le(quint64(t.size()), 2);
+    for (const QByteArray& t : texts)
+        content += t;
+    QByteArray descriptors = le(12, 2);
+    for (const char* name : {"WM/AlbumTitle", "WM/AlbumArtist", "WM/Composer", "WM/Genre", "WM/Year",
+                             "WM/Publisher", "WMFSDKVersion", "WM/Lyrics", "WM/Mood", "WM/Conductor"}) {
+        const QByteArray n = utf16(name);
+        const QByteArray v = utf16(QByteArray(name) + " " + number);
+        descriptors += le(quint64(n.size()), 2) + n + le(0, 2) + le(quint64(v.size()), 2) + v;
+    }
+    const QByteArray track = utf16("WM/TrackNumber");
+    descriptors += le(quint64(track.size()), 2) + track + le(3, 2) + le(4, 2) + le(7, 4);
+    const QByteArray vbr = utf16("IsVBR");
+    descriptors += le(quint64(vbr.size()), 2) + vbr + le(2, 2) + le(4, 2) + le(0, 4);
+    const QByteArray properties = QByteArray(16, '\0') + QByteArray(48, '\0') + le(2, 4) + le(0, 4) + le(0, 4) + le(0, 4);
+    const QByteArray children = asfObject("75B22633-668E-11CF-A6D9-00AA0062CE6C", content)
+                                + asfObject("8CABDCA1-A947-11CF-8EE4-00C00C205365", properties)
+                                + asfObject("D2D0A440-E307-11D2-97F0-00A0C95EA850", descriptors);
+    return guid("75B22630-668E-11CF-A6D9-00AA0062CE6C") + le(quint64(30 + children.size()), 8) + le(3, 4)
+           + "\x01\x02" + children + guid("75B22636-668E-11CF-A6D9-00AA0062CE6C") + le(50, 8)
+           + QByteArray(26, '\0');
+}
+
+long peakRssKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+long currentRssKb()
+{
+    QFile status(QStringLiteral("/proc/self/statm"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = status.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLong() * 4 : 0;
+}
+
+struct Files {
+    QString kind;
+    QStringList paths;
+    QString mutagenLoader; // a python expression over the name p
+};
+
+void measure(const Files& files)
+{
+    const long rssBefore = currentRssKb();
+    long rssAfterTenth = 0;
+    QElapsedTimer timer;
+    timer.start();
+    qint64 checksum = 0;
+    for (int i = 0; i < files.paths.size(); ++i) {
+        metadata::AudioMetaData tags;
+        tags.Read(files.paths.at(i));
+        checksum += tags.Title.size() + tags.artwork.size();
+        if (i == files.paths.size() / 10)
+            rssAfterTenth = currentRssKb();
+    }
+    const double ours = double(files.paths.size()) * 1000.0 / qMax<qint64>(1, timer.elapsed());
+    const long rssAfter = currentRssKb();
+    std::printf("%s: Read over %lld files: %.0f files/s (checksum %lld)\n", qPrintable(files.kind),
+                static_cast<long long>(files.paths.size()), ours, static_cast<long long>(checksum));
+    std::printf("%s: resident memory before %ld KB, after 10%% %ld KB, after all %ld KB, peak %ld KB\n",
+                qPrintable(files.kind), rssBefore, rssAfterTenth, rssAfter, peakRssKb());
+
+    const QString script = QStringLiteral(
+        "import sys, time\n"
+        "try:\n    import mutagen, mutagen.id3, mutagen.mp4, mutagen.asf\n"
+        "except ImportError:\n    sys.exit(77)\n"
+        "paths = sys.stdin.read().split('\\n')\n"
+        "start = time.perf_counter()\n"
+        "for p in paths:\n    t = %1\n"
+        "print(len(paths) / (time.perf_counter() - start))\n")
+                               .arg(files.mutagenLoader);
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script});
+    python.write(files.paths.join(QLatin1Char('\n')).toUtf8());
+    python.closeWriteChannel();
+    if (!python.waitForFinished(600000) || python.exitCode() != 0) {
+        std::printf("%s: mutagen not measured (%s)\n", qPrintable(files.kind),
+                    python.exitCode() == 77 ? "python3-mutagen is not installed"
+                                            : python.readAllStandardError().constData());
+        return;
+    }
+    const double theirs = python.readAllStandardOutput().trimmed().toDouble();
+    std::printf("%s: mutagen over the same files: %.0f files/s; ours is %.1fx\n",
+                qPrintable(files.kind), theirs, theirs > 0 ? ours / theirs : 0.0);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int count = argc > 1 ? qMax(1, atoi(argv[1])) : 1000;
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        std::fputs("cannot make a temporary folder\n", stderr);
+        return 0;
+    }
+
+    const auto make = [&dir](Files& files, const QString& suffix, const auto& content, int count) {
+        for (int i = 0; i < count; ++i) {
+            const QString path = dir.filePath(QStringLiteral("file%1.%2").arg(i).arg(suffix));
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(content(i)) < 0)
+                return false;
+            files.paths << path;
+        }
+        return true;
+    };
+    Files mp3{QStringLiteral("MP3"), {}, QStringLiteral("mutagen.id3.ID3(p)")};
+    Files m4a{QStringLiteral("M4A"), {}, QStringLiteral("mutagen.mp4.MP4(p)")};
+    Files wma{QStringLiteral("WMA"), {}, QStringLiteral("mutagen.asf.ASF(p)")};
+    if (!make(mp3, QStringLiteral("mp3"), [](int i) { return mp3File(i, i % 2 == 0); }, count)
+        || !make(m4a, QStringLiteral("m4a"), m4aFile, count) || !make(wma, QStringLiteral("wma"), wmaFile, count)) {
+        std::fputs("cannot write the files\n", stderr);
+        return 0;
+    }
+    measure(mp3);
+    measure(m4a);
+    measure(wma);
+    return 0;
+}

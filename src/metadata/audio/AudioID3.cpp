@@ -1,0 +1,439 @@
+// ID3 tags: the 128-byte ID3v1 tag at the end of a file (v1.0 and v1.1) and ID3v2.2, 2.3 and
+// 2.4 tags, at the start of an MP3 file or in the ID3 chunk of an AIFF or WAV file.
+//
+// ID3v2: every frame's raw payload goes into AllTags under its id; twenty ids fill fields.
+// An extended header is skipped (and ignored when its flag is set but no header was written);
+// unsynchronisation and the 2.4 data-length indicator are undone, so AllTags holds each frame's
+// data; compressed and encrypted frames are kept as stored. An empty frame with a real id is
+// passed over; zero bytes where a frame id should be (padding) end the walk. Frame sizes: 24-bit in 2.2, plain signed 32-bit in 2.3
+// (negative ends the walk), syncsafe in 2.4. A frame is read only as far as the file goes, so
+// no size can make the reader allocate more than the bytes that remain.
+
+#include "metadata/audio/AudioID3.h"
+
+#include "metadata/stream/ByteStream.h"
+
+#include <QStringList>
+#include <QtEndian>
+#include <algorithm>
+
+namespace metadata {
+namespace AudioID3 {
+
+const std::array<FrameRow, 20>& frameTable()
+{
+    using M = AudioMetaData;
+    static const std::array<FrameRow, 20> rows = {{
+        {"TT2", "TIT2", nullptr, Conversion::Text, &M::Title},
+        {"TP1", "TPE1", nullptr, Conversion::Text, &M::Artist},
+        {"TP2", "TPE2", nullptr, Conversion::Text, &M::AlbumArtist},
+        {"TAL", "TALB", nullptr, Conversion::Text, &M::Album},
+        {"TRK", "TRCK", nullptr, Conversion::NumberPair, nullptr, &M::TrackNumber, &M::TrackCount},
+        {"TYE", "TYER", "TDRC", Conversion::Number, nullptr, &M::Year},
+        {"COM", "COMM", nullptr, Conversion::Comment},
+        {"TCO", "TCON", nullptr, Conversion::Genre, &M::Genre},
+        {"TCM", "TCOM", nullptr, Conversion::Text, &M::Composer},
+        {"TEN", "TENC", "TSSE", Conversion::Text, &M::EncoderUsed},
+        {"TPA", "TPOS", nullptr, Conversion::NumberPair, nullptr, &M::DiskNumber, &M::DiskCount},
+        {"TT1", "TIT1", nullptr, Conversion::Text, &M::Grouping},
+        {"ID3", "ID3", nullptr, Conversion::EndOfTag},
+        {"PIC", "APIC", nullptr, Conversion::Picture},
+        {"TPB", "TPUB", nullptr, Conversion::Text, &M::Publisher},
+        {"TCR", "TCOP", nullptr, Conversion::Text, &M::Copyright},
+        {"ULT", "USLT", nullptr, Conversion::Lyrics},
+        {"TP4", "TPE4", nullptr, Conversion::Text, &M::ModifiedBy},
+        {"TBP", "TBPM", nullptr, Conversion::Number, nullptr, &M::BeatsPerMInute},
+        {"TCP", "TCMP", nullptr, Conversion::Flag, nullptr, nullptr, nullptr, &M::Compilation},
+    }};
+    return rows;
+}
+
+const FrameRow* findFrame(QStringView id)
+{
+    const auto same = [id](const char* candidate) {
+        return candidate && id.compare(QLatin1String(candidate), Qt::CaseInsensitive) == 0;
+    };
+    for (const FrameRow& row : frameTable()) {
+        if (same(row.id22) || same(row.id23) || same(row.id23Other))
+            return &row;
+    }
+    return nullptr;
+}
+
+} // namespace AudioID3
+
+namespace {
+
+constexpr quint8 kUnsynchronisationFlag = 0x80;
+constexpr quint8 kExtendedHeaderFlag = 0x40;
+constexpr quint16 kFrameUnsynchronisedFlag = 0x0002;
+constexpr quint16 kFrameDataLengthFlag = 0x0001;
+
+// Unsynchronisation puts a zero byte after every FF; taking them out again gives the data.
+QByteArray resynchronised(const QByteArray& bytes)
+{
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        out.append(bytes.at(i));
+        if (uchar(bytes.at(i)) == 0xFF && i + 1 < bytes.size() && bytes.at(i + 1) == '\0')
+            ++i;
+    }
+    return out;
+}
+
+// ID3v1 text fields: NUL bytes removed wherever they stand, then trimmed.
+QString id3v1Text(const QByteArray& field)
+{
+    QByteArray bytes = field;
+    bytes.replace('\0', QByteArray());
+    return AudioMetaData::BytesAsText(bytes).trimmed();
+}
+
+// Index of the first two zero bytes at an even distance from start, or -1.
+qsizetype alignedZeroPair(const QByteArray& bytes, qsizetype start)
+{
+    for (qsizetype i = start; i + 1 < bytes.size(); i += 2) {
+        if (bytes.at(i) == '\0' && bytes.at(i + 1) == '\0')
+            return i;
+    }
+    return -1;
+}
+
+QString utf16Text(const QByteArray& bytes, bool littleEndian)
+{
+    QString text(bytes.size() / 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto first = static_cast<uchar>(bytes.at(2 * i));
+        const auto second = static_cast<uchar>(bytes.at(2 * i + 1));
+        text[i] = littleEndian ? QChar(char16_t(first | second << 8))
+                               : QChar(char16_t(second | first << 8));
+    }
+    return text;
+}
+
+} // namespace
+
+void AudioMetaData::readID3v1(ByteStream& stream)
+{
+    // The stream stands just after "TAG", 125 bytes before the end of the file.
+    const qint64 start = stream.position();
+    TAGMinorVersion = 1;
+    Title = id3v1Text(stream.read(30));
+    Artist = id3v1Text(stream.read(30));
+    Album = id3v1Text(stream.read(30));
+    Year = TextAsNumber(QString::fromLatin1(stream.read(4)));
+    // ID3v1.1 keeps the track in byte 126 behind a zero byte 125; in ID3v1.0 both bytes belong
+    // to a 30-byte comment and there is no track.
+    stream.setPosition(start + 122);
+    const QByteArray trackBytes = stream.read(2);
+    const bool version11 = trackBytes.size() == 2 && trackBytes.at(0) == '\0';
+    stream.setPosition(start + 94);
+    Comments.append(createAMLSO(id3v1Text(stream.read(version11 ? 28 : 30))));
+    TrackNumber = version11 ? static_cast<uchar>(trackBytes.at(1)) : 0;
+    stream.setPosition(start + 124);
+    Genre = GenreFromID(stream.readUInt8());
+}
+
+void AudioMetaData::ReadID3Block(ByteStream& stream)
+{
+    stream.littleEndian = false;
+    TAGMinorVersion = stream.readUInt8();
+    TAGBugVersion = stream.readUInt8();
+    FileFlags = stream.readUInt8();
+    const qint32 tagSize = AsInteger(stream.read(4));
+    const qint64 tagEnd = stream.position() + tagSize;
+
+    if (TAGMinorVersion < 4 && (FileFlags & kUnsynchronisationFlag) && tagSize > 0) {
+        // Up to 2.3 unsynchronisation covers the whole tag: undo it, then walk the result.
+        ByteStream tag(resynchronised(stream.read(tagSize)));
+        readID3Frames(tag, tag.length());
+        return;
+    }
+    readID3Frames(stream, tagEnd);
+}
+
+void AudioMetaData::readID3Frames(ByteStream& stream, qint64 tagEnd)
+{
+    if ((FileFlags & kExtendedHeaderFlag) && (TAGMinorVersion == 3 || TAGMinorVersion == 4))
+        skipExtendedHeader(stream, tagEnd);
+
+    while (TAGMinorVersion <= 4) {
+        QByteArray id;
+        qint64 size = 0;
+        quint16 frameFlags = 0;
+        if (TAGMinorVersion < 3) {
+            id = stream.read(3);
+            const QByteArray sizeBytes = stream.read(3);
+            if (sizeBytes.size() == 3)
+                size = qint64(uchar(sizeBytes[0])) << 16 | uchar(sizeBytes[1]) << 8 | uchar(sizeBytes[2]);
+        } else {
+            id = stream.read(4);
+            size = TAGMinorVersion == 3 ? qint64(stream.readInt32()) : qint64(AsInteger(stream.read(4)));
+            frameFlags = stream.readUInt16();
+        }
+        // Padding reads as a zero size, and so does a tag cut short by the end of the file.
+        // An empty frame with a real id is passed over: the frames after it still count.
+        if (size == 0 && !id.isEmpty() && id.at(0) != '\0' && !stream.eof()
+            && stream.position() < tagEnd)
+            continue;
+        if (size < 1)
+            return;
+        QByteArray payload = stream.read(size);
+        if (TAGMinorVersion == 4) {
+            if ((FileFlags & kUnsynchronisationFlag) || (frameFlags & kFrameUnsynchronisedFlag))
+                payload = resynchronised(payload);
+            // The data-length indicator is four bytes ahead of the frame's own data.
+            if (frameFlags & kFrameDataLengthFlag)
+                payload.remove(0, 4);
+        }
+        const QString frameId = QString::fromLatin1(id);
+        AllTags->set(frameId, payload);
+        if (!applyID3Frame(frameId, payload))
+            return;
+        yieldToOthers();
+        if (stream.eof() || stream.position() >= tagEnd)
+            return;
+    }
+}
+
+void AudioMetaData::skipExtendedHeader(ByteStream& stream, qint64 tagEnd)
+{
+    // Some writers set the flag without writing the header: a size field that reads as a
+    // frame id means the frames start right here.
+    const qint64 start = stream.position();
+    const QByteArray sizeBytes = stream.read(4);
+    const bool looksLikeFrameId = std::all_of(sizeBytes.cbegin(), sizeBytes.cend(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+    // 2.3 counts the bytes after the size field; 2.4 counts the whole header, syncsafe.
+    const qint64 size = TAGMinorVersion == 3 ? qint64(qFromBigEndian<quint32>(sizeBytes.leftJustified(4, '\0').constData()))
+                                             : qint64(AsInteger(sizeBytes)) - 4;
+    if (sizeBytes.size() < 4 || looksLikeFrameId || size < 0 || stream.position() + size > tagEnd) {
+        stream.setPosition(start);
+        return;
+    }
+    stream.skip(size);
+}
+
+// Sets the field of the frame table's row for id; false when the id ends the tag.
+bool AudioMetaData::applyID3Frame(const QString& id, const QByteArray& payload)
+{
+    using AudioID3::Conversion;
+    const AudioID3::FrameRow* row = AudioID3::findFrame(id);
+    if (!row)
+        return true;
+    switch (row->conversion) {
+    case Conversion::Text:
+        this->*row->text = TagDataAsString(payload);
+        break;
+    case Conversion::Number:
+        this->*row->number = TextAsNumber(TagDataAsString(payload));
+        break;
+    case Conversion::NumberPair: {
+        const QString text = TagDataAsString(payload);
+        if (text.contains(QLatin1Char('/'))) {
+            const QStringList parts = text.split(QLatin1Char('/'));
+            this->*row->number = TextAsNumber(parts.at(0));
+            this->*row->count = TextAsNumber(parts.at(1));
+        } else {
+            this->*row->number = TextAsNumber(text);
+        }
+        break;
+    }
+    case Conversion::Genre: {
+        const QString text = TagDataAsString(payload);
+        if (text.startsWith(QLatin1Char('(')) && text.endsWith(QLatin1Char(')')) && text.size() >= 2)
+            this->*row->text = GenreFromID(TextAsNumber(text.mid(1, text.size() - 2)));
+        else
+            this->*row->text = text;
+        break;
+    }
+    case Conversion::Flag:
+        this->*row->flag = TextAsNumber(TagDataAsString(payload)) == 1;
+        break;
+    case Conversion::Comment:
+        Comments.append(createAMLSO(payload));
+        break;
+    case Conversion::Lyrics:
+        Lyrics.append(createAMLSO(payload));
+        break;
+    case Conversion::Picture:
+        artwork.append(createPicture(payload));
+        break;
+    case Conversion::EndOfTag:
+        return false;
+    }
+    return true;
+}
+
+QString AudioMetaData::readUTF16String(QByteArray& buffer, qint32 start)
+{
+    if (start < 0 || buffer.size() <= qsizetype(start) + 2)
+        return {};
+    const auto b0 = static_cast<uchar>(buffer.at(start));
+    const auto b1 = static_cast<uchar>(buffer.at(start + 1));
+    if (b0 == 0xFF && b1 == 0xFF)
+        return {};
+    bool littleEndian = b0 == 0xFF;
+    qsizetype from = start;
+    if ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF))
+        from += 2;
+    qsizetype end = from;
+    for (; end + 1 < buffer.size(); end += 2) {
+        if (uchar(buffer.at(end)) == 0xFF && uchar(buffer.at(end + 1)) == 0xFF)
+            break;
+        if (!littleEndian) {
+            const char first = buffer.at(end);
+            buffer[end] = buffer.at(end + 1);
+            buffer[end + 1] = first;
+        }
+    }
+    return utf16Text(buffer.mid(from, end - from), true);
+}
+
+QString AudioMetaData::TagDataAsString(const QByteArray& data)
+{
+    // One zero byte more than the data, so every scan for a terminator ends inside the buffer.
+    QByteArray buffer = data;
+    buffer.append('\0');
+    const auto encoding = static_cast<uchar>(buffer.at(0));
+    // UTF-16 needs two bytes for one character; a single UTF-8 byte is a whole text ("9" of a
+    // track frame), so UTF-8 is bounded like ISO-8859-1.
+    const bool utf16 = encoding == 1 || encoding == 2;
+    if (data.size() <= (utf16 ? 2 : 1))
+        return {};
+    QString text;
+    switch (encoding) {
+    case 0:
+        text = QString::fromLatin1(buffer.constData() + 1, buffer.indexOf('\0', 1) - 1);
+        break;
+    case 1:
+    case 2:
+        text = readUTF16String(buffer, 1);
+        break;
+    case 3:
+        text = QString::fromUtf8(data.constData() + 1, data.size() - 1);
+        break;
+    default:
+        // No encoding byte at all: the text starts at byte 0.
+        text = QString::fromLatin1(buffer.constData(), buffer.indexOf('\0'));
+        break;
+    }
+    // Trimmed before the NULs go, so ID3v2.4 multi-values join with no separator.
+    text = text.trimmed();
+    text.remove(QChar(u'\0'));
+    return text;
+}
+
+qint32 AudioMetaData::AsInteger(const QByteArray& data)
+{
+    const QByteArray bytes = data.left(4).rightJustified(4, '\0');
+    const auto b = [&bytes](int i) { return quint32(uchar(bytes.at(i))); };
+    if ((b(0) | b(1) | b(2) | b(3)) & 0x80)
+        return static_cast<qint32>(b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3));
+    return static_cast<qint32>(b(0) << 21 | b(1) << 14 | b(2) << 7 | b(3));
+}
+
+AudioMultiLanguageStringObject AudioMetaData::createAMLSO(const QByteArray& data) const
+{
+    const bool id3v2 = (IntMetaDataKind == KindID3 || IntMetaDataKind == KindAIFF
+                        || IntMetaDataKind == KindWAV)
+                       && TAGMajorVersion > 1;
+    if (!id3v2)
+        return AudioMultiLanguageStringObject(BytesAsText(data), {}, {});
+
+    // Layout: encoding byte, 3 language bytes, description, terminator (two zero bytes at an
+    // even distance from the description's start for UTF-16, else one), then the text.
+    const qsizetype size = data.size();
+    QByteArray buffer = data;
+    buffer.append(2, '\0');
+    const auto encoding = static_cast<uchar>(buffer.at(0));
+    const bool utf16 = encoding == 1 || encoding == 2;
+    qsizetype terminator = utf16 ? alignedZeroPair(buffer, 4) : buffer.indexOf('\0', 4);
+    qsizetype textStart = terminator + (utf16 ? 2 : 1);
+    if (terminator < 0 || terminator >= size) {
+        // No terminator inside the payload: the description runs to its end, no text follows.
+        terminator = size;
+        textStart = size;
+    }
+    const QByteArray language = data.mid(1, 3);
+    const QByteArray description = size > 4 ? data.mid(4, terminator - 4) : QByteArray();
+    QByteArray text(1, char(encoding));
+    text += data.mid(textStart);
+    return AudioMultiLanguageStringObject(TagDataAsString(text), language, description);
+}
+
+void AudioMetaData::readAPIC(AudioPictureObject& picture, const QByteArray& data) const
+{
+    // Layout: encoding byte, MIME type and a zero byte, picture type byte, description in the
+    // encoding with its terminator, picture data to the end.
+    const auto encoding = static_cast<uchar>(data.at(0));
+    const qsizetype mimeEnd = data.indexOf('\0', 1);
+    const QByteArray mime = mimeEnd < 0 ? data.mid(1) : data.mid(1, mimeEnd - 1);
+    if (mime.compare("image/png", Qt::CaseInsensitive) == 0)
+        picture.format = 2;
+    else if (mime.compare("image/jpeg", Qt::CaseInsensitive) == 0)
+        picture.format = 1;
+    if (mimeEnd < 0 || mimeEnd + 1 >= data.size())
+        return;
+    picture.Type = static_cast<uchar>(data.at(mimeEnd + 1));
+    const qsizetype descriptionStart = mimeEnd + 2;
+
+    if (encoding == 1 || encoding == 2) {
+        qsizetype textStart = descriptionStart;
+        bool littleEndian = false;
+        // An empty description is often written as the terminator alone, with no mark.
+        const bool bareTerminator = data.mid(descriptionStart, 2) == QByteArray(2, '\0');
+        if (encoding == 1 && !bareTerminator) {
+            littleEndian = data.mid(descriptionStart, 2) == QByteArray("\xFF\xFE", 2);
+            textStart += 2;
+        }
+        const qsizetype end = alignedZeroPair(data, textStart);
+        if (end < 0) {
+            picture.Description = utf16Text(data.mid(textStart), littleEndian);
+            return;
+        }
+        picture.Description = utf16Text(data.mid(textStart, end - textStart), littleEndian);
+        picture.RAWPictureData = sharedTail(data, end + 2);
+        return;
+    }
+    const qsizetype end = data.indexOf('\0', descriptionStart);
+    const QByteArray description = end < 0 ? data.mid(descriptionStart)
+                                           : data.mid(descriptionStart, end - descriptionStart);
+    // ID3 text follows its encoding byte: 3 is UTF-8, every other value ISO-8859-1.
+    picture.Description = encoding == 3 ? QString::fromUtf8(description)
+                                        : QString::fromLatin1(description);
+    if (end >= 0)
+        picture.RAWPictureData = sharedTail(data, end + 1);
+}
+
+void AudioMetaData::readPIC(AudioPictureObject& picture, const QByteArray& data) const
+{
+    // Layout: encoding byte, 3-letter image format, picture type byte, description with its
+    // terminator, picture data to the end.
+    const auto encoding = static_cast<uchar>(data.at(0));
+    const QByteArray imageFormat = data.mid(1, 3);
+    if (imageFormat.compare("PNG", Qt::CaseInsensitive) == 0)
+        picture.format = 2;
+    else if (imageFormat.compare("JPG", Qt::CaseInsensitive) == 0)
+        picture.format = 1;
+    if (data.size() < 5)
+        return;
+    picture.Type = static_cast<uchar>(data.at(4));
+    if (encoding == 1) {
+        const qsizetype end = alignedZeroPair(data, 5);
+        QByteArray description = end < 0 ? data.mid(5) : data.mid(5, end - 5);
+        description.append('\0');
+        picture.Description = readUTF16String(description, 0).remove(QChar(u'\0'));
+        if (end >= 0)
+            picture.RAWPictureData = sharedTail(data, end + 2);
+        return;
+    }
+    const qsizetype end = data.indexOf('\0', 5);
+    picture.Description = QString::fromLatin1(end < 0 ? data.mid(5) : data.mid(5, end - 5));
+    if (end >= 0)
+        picture.RAWPictureData = sharedTail(data, end + 1);
+}
+
+} // namespace metadata

@@ -1,0 +1,182 @@
+// MP4, M4A and QuickTime files: the top-level atoms, then "moov", "udta", "meta" and "ilst",
+// whose items become fields, comments, lyrics, pictures and AllTags entries. Items come in the
+// "data" form of an ilst list (type word 1 is UTF-8 text) or as QuickTime's plain user-data
+// text (2-byte length, 2-byte language, text). "trak" and freeform "----" items are not read.
+//
+// The top-level walk goes on past "mdat" (files with the index at the end are common) and
+// skips it by its size: 32-bit, the 64-bit form (size 1) or to the end of the file (size 0),
+// without reading it. A size that cannot move forward ends the walk; nesting is capped at
+// kMaxDepth; nothing is read past the end of its container's bytes in the file.
+
+#include "metadata/audio/AudioMP4.h"
+
+#include "metadata/audio/AudioMetaData.h"
+#include "metadata/stream/ByteStream.h"
+
+#include <QtEndian>
+#include <array>
+
+namespace metadata {
+namespace AudioMP4 {
+namespace {
+
+constexpr std::array<char16_t, 128> kMacRoman = {
+    0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1,
+    0x00E0, 0x00E2, 0x00E4, 0x00E3, 0x00E5, 0x00E7, 0x00E9, 0x00E8,
+    0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF, 0x00F1, 0x00F3,
+    0x00F2, 0x00F4, 0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC,
+    0x2020, 0x00B0, 0x00A2, 0x00A3, 0x00A7, 0x2022, 0x00B6, 0x00DF,
+    0x00AE, 0x00A9, 0x2122, 0x00B4, 0x00A8, 0x2260, 0x00C6, 0x00D8,
+    0x221E, 0x00B1, 0x2264, 0x2265, 0x00A5, 0x00B5, 0x2202, 0x2211,
+    0x220F, 0x03C0, 0x222B, 0x00AA, 0x00BA, 0x03A9, 0x00E6, 0x00F8,
+    0x00BF, 0x00A1, 0x00AC, 0x221A, 0x0192, 0x2248, 0x2206, 0x00AB,
+    0x00BB, 0x2026, 0x00A0, 0x00C0, 0x00C3, 0x00D5, 0x0152, 0x0153,
+    0x2013, 0x2014, 0x201C, 0x201D, 0x2018, 0x2019, 0x00F7, 0x25CA,
+    0x00FF, 0x0178, 0x2044, 0x20AC, 0x2039, 0x203A, 0xFB01, 0xFB02,
+    0x2021, 0x00B7, 0x201A, 0x201E, 0x2030, 0x00C2, 0x00CA, 0x00C1,
+    0x00CB, 0x00C8, 0x00CD, 0x00CE, 0x00CF, 0x00CC, 0x00D3, 0x00D4,
+    0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9, 0x0131, 0x02C6, 0x02DC,
+    0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7};
+
+bool isName(const QString& name, const char16_t* wanted)
+{
+    return name.compare(QStringView(wanted), Qt::CaseInsensitive) == 0;
+}
+
+bool isAnyOf(const QString& name, std::initializer_list<const char16_t*> wanted)
+{
+    for (const char16_t* candidate : wanted) {
+        if (isName(name, candidate))
+            return true;
+    }
+    return false;
+}
+
+// A signed 16-bit big-endian number at an offset of an item's payload; 0 past its end.
+qint32 itemNumber(const QByteArray& payload, qsizetype offset)
+{
+    if (offset + 2 > payload.size())
+        return 0;
+    return qFromBigEndian<qint16>(payload.constData() + offset);
+}
+
+// Bytes from an offset up to the first zero byte or the end of the payload.
+QByteArray bytesToZero(const QByteArray& payload, qsizetype offset)
+{
+    if (offset >= payload.size())
+        return {};
+    const qsizetype zero = payload.indexOf('\0', offset);
+    return payload.mid(offset, (zero < 0 ? payload.size() : zero) - offset);
+}
+
+} // namespace
+
+QString atomName(const QByteArray& type)
+{
+    QString name;
+    for (const char byte : type) {
+        const auto b = static_cast<uchar>(byte);
+        name += b < 0x80 ? QChar(b) : QChar(kMacRoman[b - 0x80]);
+    }
+    return name;
+}
+
+} // namespace AudioMP4
+
+void AudioMetaData::readMP4(ByteStream& stream)
+{
+    stream.setPosition(0);
+    TAGMajorVersion = 2;
+    while (stream.remaining() >= 8) {
+        const qint64 start = stream.position();
+        qint64 size = stream.readInt32();
+        const QByteArray type = stream.read(4);
+        if (size == 1)
+            size = qint64(qMin<quint64>(stream.readUInt64(), quint64(stream.length())));
+        else if (size == 0)
+            size = stream.length() - start;
+        if (size < 8)
+            return;
+        const qint64 end = qMin(start + size, stream.length());
+        if (type.compare("moov", Qt::CaseInsensitive) == 0
+            || type.compare("udta", Qt::CaseInsensitive) == 0)
+            ReadQTAtom(stream, end, 1);
+        stream.setPosition(end);
+    }
+}
+
+void AudioMetaData::ReadQTAtom(ByteStream& stream, qint64 end, int depth)
+{
+    end = qMin(end, stream.length());
+    while (end - stream.position() > 7) {
+        const qint64 childStart = stream.position();
+        const qint32 childSize = stream.readInt32();
+        // A size of 0 or less costs these four bytes and nothing else (the version word of a
+        // "meta" atom reads this way).
+        if (childSize <= 0)
+            continue;
+        const QString name = AudioMP4::atomName(stream.read(4));
+        const qint64 childEnd = qMin(childStart + childSize, stream.length());
+        yieldToOthers();
+        if (AudioMP4::isAnyOf(name, {u"udta", u"meta", u"ilst"})) {
+            if (depth < AudioMP4::kMaxDepth)
+                ReadQTAtom(stream, childEnd, depth + 1);
+            else
+                stream.setPosition(childEnd);
+            continue;
+        }
+        if (AudioMP4::isAnyOf(name, {u"mvhd", u"trak", u"iods", u"hdlr", u"----"}) || childSize < 13) {
+            stream.setPosition(childEnd);
+            continue;
+        }
+        applyMP4Item(name, stream.read(childSize - 8));
+    }
+}
+
+void AudioMetaData::applyMP4Item(const QString& name, const QByteArray& payload)
+{
+    using AudioMP4::isName;
+    const bool dataForm = payload.mid(4, 4).compare("data", Qt::CaseInsensitive) == 0;
+    QString text;
+    if (!dataForm)
+        text = BytesAsText(AudioMP4::bytesToZero(payload, 4));
+    else if (payload.size() >= 12 && qFromBigEndian<quint32>(payload.constData() + 8) == 1)
+        text = QString::fromUtf8(AudioMP4::bytesToZero(payload, 16));
+
+    if (isName(name, u"©aut") || isName(name, u"©ART"))
+        Artist = text;
+    else if (isName(name, u"©nam"))
+        Title = text;
+    else if (isName(name, u"©alb"))
+        Album = text;
+    else if (isName(name, u"©grp"))
+        Grouping = text;
+    else if (isName(name, u"disk")) {
+        DiskNumber = AudioMP4::itemNumber(payload, 18);
+        DiskCount = AudioMP4::itemNumber(payload, 20);
+    } else if (isName(name, u"trkn")) {
+        TrackNumber = AudioMP4::itemNumber(payload, 18);
+        TrackCount = AudioMP4::itemNumber(payload, 20);
+    } else if (isName(name, u"gnre"))
+        // The genre atom holds the ID3v1 genre number plus one.
+        Genre = GenreFromID(AudioMP4::itemNumber(payload, 16) - 1);
+    else if (isName(name, u"©gen"))
+        Genre = text;
+    else if (isName(name, u"©day"))
+        Year = TextAsNumber(text);
+    else if (isName(name, u"©wrt"))
+        Composer = text;
+    else if (isName(name, u"©cmt") || isName(name, u"@inf") || isName(name, u"desc"))
+        Comments.append(createAMLSO(text));
+    else if (isName(name, u"©too"))
+        EncoderUsed = text;
+    else if (isName(name, u"covr"))
+        artwork.append(createPicture(sharedTail(payload, 16)));
+    else if (isName(name, u"cprt"))
+        Copyright = text;
+    else if (isName(name, u"©lyr"))
+        Lyrics.append(createAMLSO(text));
+    AllTags->set(name, text);
+}
+
+} // namespace metadata

@@ -1,0 +1,200 @@
+#pragma once
+// The audio tag reader: one object per audio file. Read() recognises the container (an ID3v2
+// tag at the start of the file, an ID3v1 tag at its end, MP4/QuickTime, AIFF, WAV or ASF) and
+// fills the text and number fields, the Comments, Lyrics and artwork lists and AllTags, the
+// container's own tags by their own ids.
+//
+// The object model and the read driver live in AudioMetaData.cpp; each container's reading
+// code lives in its own source file (AudioID3.cpp, ...). The object is used by one thread; the
+// genre and picture-type tables are shared by all objects and only read (AudioTables.h).
+// Every list element is a value that may outlive the object.
+
+#include "metadata/audio/AudioMultiLanguageStringObject.h"
+#include "metadata/audio/AudioPictureObject.h"
+#include "metadata/audio/AudioTagDictionary.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace metadata {
+
+class ByteStream;
+
+class AudioMetaData {
+public:
+    // Container codes, as MetaDataKind() returns them.
+    enum Kind : qint32 { KindNone = 0, KindID3 = 1, KindASF = 2, KindMP4 = 3, KindAIFF = 4,
+                         KindWAV = 5 };
+    // Read's only error code: no known container was recognised.
+    static constexpr qint32 ErrorUnknownContainer = 6;
+
+    // Makes sure the shared tables exist; reads the file when a path is given (with the dump
+    // flag off), otherwise reads nothing and leaves AllTags absent.
+    explicit AudioMetaData(const QString& path = QString(), bool dumpAllTags = false);
+
+    // Reads the file's tags. Error becomes 0, or 6 when no container is recognised. A missing
+    // path or a file that cannot be opened reads nothing and changes nothing else. Every Read
+    // that opens its file starts from a clean object, so an object may be reused.
+    void Read(const QString& path, bool dumpAllTags = false);
+    // The same over bytes held in memory, with fileName standing for the file's name (the
+    // default title comes from it).
+    void ReadBytes(const QByteArray& bytes, const QString& fileName, bool dumpAllTags = false);
+
+    // The ID3 tag writer (AudioMetaDataWrite.cpp).
+    // WriteTo's codes in Error; 0 also after a False that wrote nothing because the object is
+    // no ID3 tag. On every failure the file is left as it was.
+    enum WriteError : qint32 {
+        WriteErrorNoFile = 1,      // no path, or nothing exists there
+        WriteErrorLocked = 2,      // the file is immutable or append-only
+        WriteErrorOpen = 3,        // it could not be opened for reading and writing
+        WriteErrorNotReadable = 4,
+        WriteErrorNotWritable = 5,
+        WriteErrorNoAudio = 6,     // no ID3v2 tag, no ID3v1 block and no MPEG frame sync
+        WriteErrorWriteFailed = 7, // a write, flush or rename failed, or the file vanished
+        WriteErrorTooLarge = 8,    // the tag or one frame does not fit its size field
+    };
+    // An empty tag object to fill and write: kind 1 with major version 2 and minor version 2, 3
+    // or 4 for an ID3v2.2/2.3/2.4 tag, major version 1 for an ID3v1 block. Reads no file.
+    AudioMetaData(qint32 kind, qint32 majorVersion, qint32 minorVersion);
+    // Writes the object's ID3 tag into the MPEG audio file at path (through a symbolic link to
+    // its target). True when a tag was written; otherwise Error tells why (WriteError). Throws
+    // std::runtime_error, before anything is written, when the file's old ID3v2 tag declares a
+    // size that runs past the end of the file.
+    bool WriteTo(const QString& path);
+
+    // "2.3.0" after an ID3v2.3.0 tag, "1.1.0" after an ID3v1 tag, "0.0.0" before any read.
+    QString TagVersion() const;
+    // "[none]", "ID3", "ASF", "Quicktime/MP4", "AIFF", "WAV"; empty for any other code.
+    QString TagType() const;
+    qint32 MetaDataKind() const { return IntMetaDataKind; }
+
+    // Decodes UTF-16 text that begins at start (byte-order mark FF FE or FE FF, else
+    // little-endian when the first byte is FF and big-endian otherwise) up to the end of the
+    // buffer or the first aligned pair FF FF. Big-endian pairs are swapped in place in buffer.
+    static QString readUTF16String(QByteArray& buffer, qint32 start);
+
+    // The shared tables: genre number 0..125 to name, picture type 0..20 to description.
+    static const QMap<qint32, QString>& Genres();
+    static const QMap<qint32, QString>& PictureTypes();
+
+    // Byte strings read from files become text as UTF-8 when they are valid UTF-8, else as
+    // Latin-1, so names built from tags are not garbled.
+    static QString BytesAsText(const QByteArray& bytes);
+    // The leading decimal number of a text (after blanks, with an optional sign): 0 when the
+    // text does not begin with one, fractions truncated, clamped to the 32-bit range.
+    static qint32 TextAsNumber(const QString& text);
+
+    // The long container walks give other cooperative threads a turn once per frame or atom
+    // through this function. The program sets it once at start-up; unset, nothing is called.
+    static void setYieldFunction(std::function<void()> yield);
+
+    QString Album;
+    QString Artist;
+    QList<AudioMultiLanguageStringObject> Comments;
+    QString Genre;
+    QString Title;
+    qint32 Year = 0;
+    qint32 TrackNumber = 0;
+    qint32 TAGMajorVersion = 0;
+    qint32 TAGMinorVersion = 0;
+    qint32 TAGBugVersion = 0;
+    QString Composer;
+    QString Grouping;
+    qint32 DiskNumber = 0;
+    qint32 TrackCount = 0;
+    qint32 DiskCount = 0;
+    QString EncoderUsed;
+    // Absent until a Read has opened a file.
+    std::optional<AudioTagDictionary> AllTags;
+    qint32 Error = 0;
+    qint32 FileFlags = 0;
+    QString Publisher;
+    QString Copyright;
+    QList<AudioMultiLanguageStringObject> Lyrics;
+    QList<AudioPictureObject> artwork;
+    QString ModifiedBy;
+    qint32 BeatsPerMInute = 0;
+    QString AlbumArtist;
+    bool Compilation = false;
+
+private:
+    // The tests reach the private decoders through this.
+    friend struct AudioMetaDataTestAccess;
+    // ... and the writer's tests its encoders and frame set through this.
+    friend struct AudioMetaDataWriterTestAccess;
+
+    void readStream(ByteStream& stream, const QString& fileName, bool dumpAllTags);
+    void detect(ByteStream& stream);
+
+    // ID3v1 and ID3v2 (AudioID3.cpp).
+    void readID3v1(ByteStream& stream);
+    void ReadID3Block(ByteStream& stream);
+    void readID3Frames(ByteStream& stream, qint64 tagEnd);
+    void skipExtendedHeader(ByteStream& stream, qint64 tagEnd);
+    bool applyID3Frame(const QString& id, const QByteArray& payload);
+    static QString TagDataAsString(const QByteArray& data);
+    static qint32 AsInteger(const QByteArray& data);
+
+    // MP4 and QuickTime atoms (AudioMP4.cpp).
+    void readMP4(ByteStream& stream);
+    void ReadQTAtom(ByteStream& stream, qint64 end, int depth);
+    void applyMP4Item(const QString& name, const QByteArray& payload);
+
+    // ASF header objects (AudioASF.cpp).
+    void readASF(ByteStream& stream);
+    bool readASFContentDescription(ByteStream& stream, qint64 end);
+    bool readASFAttributes(ByteStream& stream, qint64 end, bool metadataLibrary);
+    bool readASFHeaderExtension(ByteStream& stream, qint64 end);
+    static bool readASFValue(ByteStream& stream, quint16 type, qint64 length, qint64 end,
+                             bool metadataLibrary, QVariant* value);
+    static QString ReadWindowsUTF16String(ByteStream& stream, qint64 length);
+    void ProcessASFTag(const QString& name, const QVariant& value);
+    void readWMPicture(AudioPictureObject& picture, const QByteArray& data) const;
+
+    // AIFF and WAV chunks (AudioChunks.cpp).
+    void readAIFF(ByteStream& stream);
+    void readWAV(ByteStream& stream);
+    void walkChunks(ByteStream& stream);
+
+    // Tables.
+    static void CreateDictionaries();
+    static QString GenreFromID(qint32 id);
+    static qint32 GenreID(const QString& genre);
+
+    // Element makers, by the container being read.
+    AudioMultiLanguageStringObject createAMLSO(const QByteArray& data) const;
+    AudioMultiLanguageStringObject createAMLSO(const QString& text) const;
+    AudioPictureObject createPicture(const QByteArray& data) const;
+    void readAPIC(AudioPictureObject& picture, const QByteArray& data) const;
+    void readPIC(AudioPictureObject& picture, const QByteArray& data) const;
+
+    static QString ReadGUID(ByteStream& stream);
+    // The bytes of whole from offset from to its end, sharing whole's memory (no copy): a
+    // cover picture is held once, by the payload in AllTags and the picture object alike.
+    static QByteArray sharedTail(const QByteArray& whole, qsizetype from);
+    static void yieldToOthers();
+
+    // The ID3 tag writer (AudioMetaDataWrite.cpp).
+    static double AsSynchSafe(double size);
+    QByteArray StringAsTagData(const QString& text) const;
+    void UpdateTagInfo(const QString& frameId, const QString& value);
+    QByteArray AMLSOAsRAWData(const AudioMultiLanguageStringObject& item) const;
+    QByteArray APOasRawData(const AudioPictureObject& picture) const;
+    void updateFrameSet();
+    void setListEntry(const QString& frameId, const QVariantList& payloads);
+    bool buildFrames(QByteArray& frames) const;
+    QByteArray id3v2Header(qint64 tagSize) const;
+    QByteArray id3v1Block() const;
+
+    // Diagnostic lines of the dump flag go nowhere; the flag is kept for the callers' sake.
+    void Log(const QString&) const {}
+
+    bool DumpAllTags = false;
+    qint32 IntMetaDataKind = KindNone;
+};
+
+} // namespace metadata

@@ -1,0 +1,158 @@
+#pragma once
+// Helpers shared by the audio reader tests: access to the reader's private decoders, byte
+// builders for tags and containers, and a runner for mutagen scripts that make fixtures.
+
+#include "TestFolders.h"
+#include "metadata/audio/AudioMetaData.h"
+#include "metadata/stream/ByteStream.h"
+
+#include <QByteArray>
+#include <QProcess>
+#include <QStringList>
+#include <QtEndian>
+
+namespace metadata {
+
+struct AudioMetaDataTestAccess {
+    static QString TagDataAsString(const QByteArray& data) { return AudioMetaData::TagDataAsString(data); }
+    static qint32 AsInteger(const QByteArray& data) { return AudioMetaData::AsInteger(data); }
+    static QString GenreFromID(qint32 id) { return AudioMetaData::GenreFromID(id); }
+    static qint32 GenreID(const QString& genre) { return AudioMetaData::GenreID(genre); }
+    static QString ReadGUID(const QByteArray& bytes)
+    {
+        ByteStream stream(bytes);
+        return AudioMetaData::ReadGUID(stream);
+    }
+    // The element makers as the reader of a given container and tag version would call them.
+    static AudioMultiLanguageStringObject createAMLSO(qint32 kind, qint32 major,
+                                                      const QByteArray& data)
+    {
+        AudioMetaData tags;
+        tags.IntMetaDataKind = kind;
+        tags.TAGMajorVersion = major;
+        return tags.createAMLSO(data);
+    }
+    static AudioPictureObject createPicture(qint32 kind, qint32 minor, const QByteArray& data)
+    {
+        AudioMetaData tags;
+        tags.IntMetaDataKind = kind;
+        tags.TAGMajorVersion = 2;
+        tags.TAGMinorVersion = minor;
+        return tags.createPicture(data);
+    }
+};
+
+} // namespace metadata
+
+namespace audiofixtures {
+
+inline QByteArray be32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    qToBigEndian(v, b.data());
+    return b;
+}
+
+inline QByteArray le16(quint16 v)
+{
+    QByteArray b(2, '\0');
+    qToLittleEndian(v, b.data());
+    return b;
+}
+
+inline QByteArray le32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    qToLittleEndian(v, b.data());
+    return b;
+}
+
+inline QByteArray le64(quint64 v)
+{
+    QByteArray b(8, '\0');
+    qToLittleEndian(v, b.data());
+    return b;
+}
+
+inline QByteArray syncsafe(quint32 v)
+{
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[3 - i] = char((v >> (7 * i)) & 0x7F);
+    return b;
+}
+
+// One ID3v2 frame in the layout of the given version (2, 3 or 4).
+inline QByteArray id3Frame(int version, const QByteArray& id, const QByteArray& payload)
+{
+    if (version == 2) {
+        const quint32 n = quint32(payload.size());
+        return id + char(n >> 16) + char(n >> 8) + char(n) + payload;
+    }
+    return id + (version == 3 ? be32(quint32(payload.size())) : syncsafe(quint32(payload.size())))
+           + QByteArray(2, '\0') + payload;
+}
+
+// An ID3v2 tag: header, optional extended header bytes, the frames and zero padding.
+inline QByteArray id3Tag(int version, const QByteArray& frames, int padding = 0, quint8 flags = 0,
+                         const QByteArray& extendedHeader = {})
+{
+    const QByteArray body = extendedHeader + frames + QByteArray(padding, '\0');
+    return QByteArray("ID3") + char(version) + '\0' + char(flags)
+           + syncsafe(quint32(body.size())) + body;
+}
+
+// A 128-byte ID3v1 tag; track < 0 writes a 30-byte comment (ID3v1.0).
+inline QByteArray id3v1(const QByteArray& title, const QByteArray& artist, const QByteArray& album,
+                        const QByteArray& year, const QByteArray& comment, int track, quint8 genre)
+{
+    const auto field = [](const QByteArray& text, int width) {
+        return text.left(width).leftJustified(width, '\0');
+    };
+    QByteArray tag = "TAG" + field(title, 30) + field(artist, 30) + field(album, 30) + field(year, 4);
+    if (track < 0)
+        tag += field(comment, 30);
+    else
+        tag += field(comment, 28) + '\0' + char(track);
+    return tag + char(genre);
+}
+
+enum class Mutagen { Ok, Missing, Failed };
+
+// Runs a mutagen script with Debian's python3; the script's arguments follow it, its standard
+// output goes to *output.
+inline Mutagen runMutagen(const QString& script, const QStringList& arguments,
+                          QByteArray* output = nullptr)
+{
+    QProcess python;
+    python.start(testsupport::debianPython(),
+                 QStringList{QStringLiteral("-c"),
+                             QStringLiteral("import sys\ntry:\n    import mutagen\nexcept ImportError:\n"
+                                            "    sys.exit(77)\n")
+                                 + script}
+                     + arguments);
+    if (!python.waitForStarted(10000))
+        return Mutagen::Missing;
+    if (!python.waitForFinished(60000) || python.exitStatus() != QProcess::NormalExit)
+        return Mutagen::Failed;
+    if (output)
+        *output = python.readAllStandardOutput();
+    if (python.exitCode() == 77)
+        return Mutagen::Missing;
+    if (python.exitCode() != 0) {
+        qWarning("mutagen script failed: %s", python.readAllStandardError().constData());
+        return Mutagen::Failed;
+    }
+    return Mutagen::Ok;
+}
+
+} // namespace audiofixtures
+
+// Runs a mutagen script inside a test function: skips the test when mutagen is missing.
+#define AUDIO_RUN_MUTAGEN(script, arguments)                                                    \
+    do {                                                                                       \
+        const audiofixtures::Mutagen result = audiofixtures::runMutagen(script, arguments);    \
+        if (result == audiofixtures::Mutagen::Missing)                                         \
+            QSKIP("python3-mutagen is not installed");                                         \
+        QVERIFY2(result == audiofixtures::Mutagen::Ok, "the mutagen script failed");           \
+    } while (false)

@@ -1,0 +1,558 @@
+// The MP4/QuickTime atom walk, the ASF header objects and attribute mapping, and the AIFF and
+// WAV chunk walks.
+
+#include "AudioFixtures.h"
+
+#include <QTemporaryDir>
+#include <algorithm>
+#include <QtTest>
+
+using metadata::AudioMetaData;
+using metadata::AudioMetaDataTestAccess;
+using namespace audiofixtures;
+
+namespace {
+
+AudioMetaData readBytes(const QByteArray& bytes, const QString& name = QStringLiteral("file.bin"))
+{
+    AudioMetaData tags;
+    tags.ReadBytes(bytes, name);
+    return tags;
+}
+
+// --- MP4 ---
+
+QByteArray atom(const QByteArray& type, const QByteArray& payload)
+{
+    return be32(quint32(8 + payload.size())) + type + payload;
+}
+
+// An ilst item in the "data" form.
+QByteArray item(const QByteArray& name, quint32 typeWord, const QByteArray& value)
+{
+    return atom(name, atom("data", be32(typeWord) + be32(0) + value));
+}
+
+QByteArray textItem(const QByteArray& name, const QByteArray& text)
+{
+    return item(name, 1, text);
+}
+
+const QByteArray kFtyp = atom("ftyp", "M4A \0\0\0\0M4A mp42");
+
+QByteArray moovWith(const QByteArray& items)
+{
+    const QByteArray meta = atom("meta", be32(0) + atom("hdlr", QByteArray(25, 'h')) + atom("ilst", items));
+    return atom("moov", atom("mvhd", QByteArray(100, '\0')) + atom("trak", atom("tkhd", QByteArray(20, '\0')))
+                            + atom("udta", meta));
+}
+
+// --- ASF ---
+
+QByteArray guid(const char* text)
+{
+    // The text form's first three groups are little-endian numbers, the rest bytes in order.
+    const QByteArray hex = QByteArray(text).replace('-', "");
+    const QByteArray raw = QByteArray::fromHex(hex);
+    const auto reversed = [](QByteArray bytes) {
+        std::reverse(bytes.begin(), bytes.end());
+        return bytes;
+    };
+    return reversed(raw.mid(0, 4)) + reversed(raw.mid(4, 2)) + reversed(raw.mid(6, 2)) + raw.mid(8);
+}
+
+const char* const kHeader = "75B22630-668E-11CF-A6D9-00AA0062CE6C";
+const char* const kContent = "75B22633-668E-11CF-A6D9-00AA0062CE6C";
+const char* const kExtended = "D2D0A440-E307-11D2-97F0-00A0C95EA850";
+const char* const kExtension = "5FBF03B5-A92E-11CF-8EE3-00C00C205365";
+const char* const kLibrary = "44231C94-9498-49D1-A141-1D134E457054";
+const char* const kFileProperties = "8CABDCA1-A947-11CF-8EE4-00C00C205365";
+
+QByteArray asfObject(const char* id, const QByteArray& body)
+{
+    return guid(id) + le64(quint64(24 + body.size())) + body;
+}
+
+QByteArray utf16(const QString& text, bool terminated = true)
+{
+    QByteArray out;
+    for (QChar c : text)
+        out += le16(c.unicode());
+    return terminated ? out + QByteArray(2, '\0') : out;
+}
+
+QByteArray asfFile(const QList<QByteArray>& children)
+{
+    QByteArray body;
+    for (const QByteArray& child : children)
+        body += child;
+    return guid(kHeader) + le64(quint64(30 + body.size())) + le32(quint32(children.size())) + "\x01\x02"
+           + body;
+}
+
+QByteArray contentDescription(const QString& title, const QString& author, const QString& copyright,
+                              const QString& description, const QString& rating)
+{
+    const QList<QByteArray> texts{utf16(title), utf16(author), utf16(copyright), utf16(description), utf16(rating)};
+    QByteArray body;
+    for (const QByteArray& t : texts)
+        body += le16(quint16(t.size()));
+    for (const QByteArray& t : texts)
+        body += t;
+    return asfObject(kContent, body);
+}
+
+QByteArray descriptor(const QString& name, quint16 type, const QByteArray& value, int length = -1)
+{
+    const QByteArray n = utf16(name);
+    return le16(quint16(n.size())) + n + le16(type) + le16(quint16(length < 0 ? value.size() : length)) + value;
+}
+
+QByteArray extendedContent(const QList<QByteArray>& descriptors)
+{
+    QByteArray body = le16(quint16(descriptors.size()));
+    for (const QByteArray& d : descriptors)
+        body += d;
+    return asfObject(kExtended, body);
+}
+
+QByteArray libraryRecord(const QString& name, quint16 type, const QByteArray& value)
+{
+    const QByteArray n = utf16(name);
+    return le16(0) + le16(0) + le16(quint16(n.size())) + le16(type) + le32(quint32(value.size())) + n + value;
+}
+
+QByteArray headerExtension(const QList<QByteArray>& inner)
+{
+    QByteArray data;
+    for (const QByteArray& object : inner)
+        data += object;
+    return asfObject(kExtension, QByteArray(16, '\0') + le16(6) + le32(quint32(data.size())) + data);
+}
+
+QByteArray metadataLibrary(const QList<QByteArray>& records)
+{
+    QByteArray body = le16(quint16(records.size()));
+    for (const QByteArray& r : records)
+        body += r;
+    return asfObject(kLibrary, body);
+}
+
+QByteArray wmPicture(quint8 type, const QString& mime, const QString& description, const QByteArray& data)
+{
+    return QByteArray(1, char(type)) + le32(quint32(data.size())) + utf16(mime) + utf16(description) + data;
+}
+
+// --- AIFF and WAV ---
+
+QByteArray aiffChunk(const QByteArray& id, const QByteArray& data)
+{
+    return id + be32(quint32(data.size())) + data;
+}
+
+QByteArray wavChunk(const QByteArray& id, const QByteArray& data)
+{
+    return id + le32(quint32(data.size())) + data;
+}
+
+QByteArray aiffFile(const QByteArray& chunks, const QByteArray& formType = "AIFF")
+{
+    return "FORM" + be32(quint32(4 + chunks.size())) + formType + chunks;
+}
+
+QByteArray wavFile(const QByteArray& chunks, const QByteArray& formType = "WAVE")
+{
+    return "RIFF" + le32(quint32(4 + chunks.size())) + formType + chunks;
+}
+
+QByteArray id3v23(const QByteArray& title)
+{
+    return id3Tag(3, id3Frame(3, "TIT2", '\0' + title) + id3Frame(3, "COMM", QByteArray("\0eng\0from id3", 13)));
+}
+
+} // namespace
+
+class AudioContainersTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void mp4Items()
+    {
+        const QByteArray items = textItem("\xA9nam", "Name") + textItem("\xA9" "ART", "Artist")
+                                 + textItem("\xA9" "alb", "Album") + textItem("\xA9grp", "Group")
+                                 + item("trkn", 0, QByteArray::fromHex("00000005000C0000"))
+                                 + item("disk", 0, QByteArray::fromHex("000000010002"))
+                                 + item("gnre", 0, QByteArray::fromHex("0012"))
+                                 + textItem("\xA9" "day", "2009-06-03T07:00:00Z") + textItem("\xA9wrt", "Writer")
+                                 + textItem("\xA9" "cmt", "first") + textItem("\xA9" "cmt", "second")
+                                 + textItem("@inf", "info") + textItem("\xA9inf", "not a comment")
+                                 + textItem("\xA9too", "Encoder") + textItem("cprt", "Copy")
+                                 + textItem("\xA9lyr", "Words") + item("covr", 13, QByteArray("\xFF\xD8", 2) + QByteArray(998, 'j'))
+                                 + atom("----", QByteArray(40, 'f'));
+        const AudioMetaData tags = readBytes(kFtyp + moovWith(items) + atom("mdat", QByteArray(64, '\0')));
+        QCOMPARE(tags.TagType(), QStringLiteral("Quicktime/MP4"));
+        QCOMPARE(tags.TagVersion(), QStringLiteral("2.0.0"));
+        QCOMPARE(tags.Title, QStringLiteral("Name"));
+        QCOMPARE(tags.Artist, QStringLiteral("Artist"));
+        QCOMPARE(tags.Album, QStringLiteral("Album"));
+        QCOMPARE(tags.Grouping, QStringLiteral("Group"));
+        QCOMPARE(tags.TrackNumber, 5);
+        QCOMPARE(tags.TrackCount, 12);
+        QCOMPARE(tags.DiskNumber, 1);
+        QCOMPARE(tags.DiskCount, 2);
+        QCOMPARE(tags.Genre, QStringLiteral("Rock")); // 18 minus one
+        QCOMPARE(tags.Year, 2009);
+        QCOMPARE(tags.Composer, QStringLiteral("Writer"));
+        QCOMPARE(tags.EncoderUsed, QStringLiteral("Encoder"));
+        QCOMPARE(tags.Copyright, QStringLiteral("Copy"));
+        QCOMPARE(tags.Comments.size(), 3);
+        QCOMPARE(tags.Comments.at(0).value, QStringLiteral("first"));
+        QCOMPARE(tags.Comments.at(1).value, QStringLiteral("second"));
+        QCOMPARE(tags.Comments.at(2).value, QStringLiteral("info"));
+        QVERIFY(tags.Comments.at(0).Language.isEmpty() && tags.Comments.at(0).Description.isEmpty());
+        QCOMPARE(tags.Lyrics.size(), 1);
+        QCOMPARE(tags.artwork.size(), 1);
+        QCOMPARE(tags.artwork.at(0).RAWPictureData.size(), 1000);
+        QCOMPARE(tags.artwork.at(0).format, 0);
+        QCOMPARE(tags.AllTags->value(QStringLiteral("trkn")).toString(), QString());
+        QCOMPARE(tags.AllTags->value(QStringLiteral("©day")).toString(), QStringLiteral("2009-06-03T07:00:00Z"));
+        QVERIFY(tags.AllTags->hasKey(QStringLiteral("©inf")));
+        QVERIFY(!tags.AllTags->hasKey(QStringLiteral("----")));
+    }
+
+    void mp4ItemValues_data()
+    {
+        QTest::addColumn<QByteArray>("item");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("genre");
+        QTest::newRow("UTF-16 data is no text") << item("\xA9nam", 2, utf16("x")) << "" << "";
+        QTest::newRow("gnre 0 has no genre") << item("gnre", 0, QByteArray::fromHex("0000")) << "file" << "Unknown";
+        QTest::newRow("gnre cut short") << atom("gnre", QByteArray(6, '\0')) << "file" << "Unknown";
+        QTest::newRow("upper-case item name") << textItem("\xA9NAM", "Loud") << "Loud" << "";
+    }
+    void mp4ItemValues()
+    {
+        QFETCH(QByteArray, item);
+        QFETCH(QString, title);
+        QFETCH(QString, genre);
+        const AudioMetaData tags = readBytes(kFtyp + moovWith(item), QStringLiteral("file.m4a"));
+        QCOMPARE(tags.Title, title);
+        QCOMPARE(tags.Genre, genre);
+    }
+
+    void mp4TopLevelWalk_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("title");
+        const QByteArray moov = moovWith(textItem("\xA9nam", "Found"));
+        const QByteArray mdat = atom("mdat", QByteArray(100, 'a'));
+        QTest::newRow("moov after mdat") << kFtyp + mdat + moov << "Found";
+        QTest::newRow("64-bit mdat before moov")
+            << kFtyp + be32(1) + "mdat" + QByteArray::fromHex("0000000000000020") + QByteArray(16, 'a') + moov << "Found";
+        QTest::newRow("upper-case MOOV") << kFtyp + moov.left(4) + "MOOV" + moov.mid(8) << "Found";
+        QTest::newRow("mdat to the end of the file") << kFtyp + be32(0) + "mdat" + QByteArray(32, 'a') + moov << "m4a";
+        QTest::newRow("negative size ends the walk") << kFtyp + be32(0xFFFFFFF0) + "free" + moov << "m4a";
+        QTest::newRow("size under 8 ends the walk") << kFtyp + be32(4) + "free" + moov << "m4a";
+        QTest::newRow("truncated moov") << kFtyp + moov.left(60) << "m4a";
+        QTest::newRow("QuickTime plain text in udta")
+            << kFtyp + atom("moov", atom("udta", atom("\xA9nam", QByteArray("\0\x05\x15\xC7Plain\0rest", 15)))) << "Plain";
+    }
+    void mp4TopLevelWalk()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, title);
+        const AudioMetaData tags = readBytes(bytes, QStringLiteral("m4a.x"));
+        QCOMPARE(tags.MetaDataKind(), 3);
+        QCOMPARE(tags.Title, title);
+    }
+
+    void mp4DeepNestingEnds()
+    {
+        QByteArray nested = textItem("\xA9nam", "Deep");
+        for (int i = 0; i < 100; ++i)
+            nested = atom("udta", nested);
+        const AudioMetaData tags = readBytes(kFtyp + atom("moov", nested), QStringLiteral("deep.m4a"));
+        QCOMPARE(tags.Title, QStringLiteral("deep"));
+    }
+
+    void mutagenM4A()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("fixture.m4a"));
+        QVERIFY(testsupport::writeFile(path, kFtyp + atom("moov", atom("mvhd", QByteArray(100, '\0')))
+                                                 + atom("mdat", QByteArray(16, '\0'))));
+        const QString script = QStringLiteral(R"(
+from mutagen.mp4 import MP4Tags, MP4Cover
+tags = MP4Tags()
+tags['\xa9nam'] = ['Näme ✓']
+tags['\xa9ART'] = ['Artist']
+tags['trkn'] = [(3, 9)]
+tags['disk'] = [(1, 2)]
+tags['\xa9gen'] = ['Jazz']
+tags['covr'] = [MP4Cover(b'\xff\xd8' + bytes(300), MP4Cover.FORMAT_JPEG)]
+tags.save(sys.argv[1])
+)");
+        AUDIO_RUN_MUTAGEN(script, QStringList{path});
+        const AudioMetaData tags(path);
+        QCOMPARE(tags.MetaDataKind(), 3);
+        QCOMPARE(tags.Title, QStringLiteral("Näme ✓"));
+        QCOMPARE(tags.Artist, QStringLiteral("Artist"));
+        QCOMPARE(tags.TrackNumber, 3);
+        QCOMPARE(tags.TrackCount, 9);
+        QCOMPARE(tags.DiskNumber, 1);
+        QCOMPARE(tags.DiskCount, 2);
+        QCOMPARE(tags.Genre, QStringLiteral("Jazz"));
+        QCOMPARE(tags.artwork.size(), 1);
+        QCOMPARE(tags.artwork.at(0).RAWPictureData.size(), 302);
+        for (const char* key : {"©nam", "©ART", "trkn", "disk", "©gen", "covr"})
+            QVERIFY2(tags.AllTags->hasKey(QString::fromUtf8(key)), key);
+    }
+
+    void asfObjects()
+    {
+        const QByteArray jpeg = QByteArray("\xFF\xD8", 2) + QByteArray(70000, 'p');
+        const QByteArray bytes = asfFile({
+            contentDescription(QStringLiteral("CD title"), QStringLiteral("Author"), QStringLiteral("(C)"),
+                               QStringLiteral("Description"), QStringLiteral("Good")),
+            asfObject(kFileProperties, QByteArray(80, '\0')),
+            extendedContent({
+                descriptor(QStringLiteral("WM/AlbumTitle"), 0, utf16(QStringLiteral("Album"))),
+                descriptor(QStringLiteral("WM/AlbumArtist"), 0, utf16(QStringLiteral("Album Artist"))),
+                descriptor(QStringLiteral("WM/TrackNumber"), 3, le32(7)),
+                descriptor(QStringLiteral("wm/year"), 0, utf16(QStringLiteral("2004"))),
+                descriptor(QStringLiteral("WM/GenreID"), 0, utf16(QStringLiteral("(17)"))),
+                descriptor(QStringLiteral("IsVBR"), 2, le32(1)),
+                descriptor(QStringLiteral("Big"), 4, le64(1234567890123ULL)),
+                descriptor(QStringLiteral("Small"), 5, le16(42)),
+                descriptor(QStringLiteral("Id"), 6, guid(kHeader) + le32(0)),
+                descriptor(QStringLiteral("Odd"), 9, "abc"),
+                descriptor(QStringLiteral("WM/Picture"), 1, wmPicture(4, QStringLiteral("image/png"), QString(), "png")),
+                descriptor(QStringLiteral("WM/Lyrics"), 0, utf16(QStringLiteral("La la"))),
+            }),
+            headerExtension({asfObject(kFileProperties, QByteArray(8, '\0')),
+                             metadataLibrary({libraryRecord(QStringLiteral("WM/Composer"), 0, utf16(QStringLiteral("Composer"))),
+                                              libraryRecord(QStringLiteral("Flag"), 2, le16(0)),
+                                              libraryRecord(QStringLiteral("WM/Picture"), 1,
+                                                            wmPicture(3, QStringLiteral("image/jpeg"), QStringLiteral("Front"), jpeg)),
+                                              libraryRecord(QStringLiteral("LibraryId"), 6, guid(kLibrary))})}),
+        });
+        const AudioMetaData tags = readBytes(bytes);
+        QCOMPARE(tags.TagType(), QStringLiteral("ASF"));
+        QCOMPARE(tags.Title, QStringLiteral("CD title"));
+        QCOMPARE(tags.Artist, QStringLiteral("Album Artist")); // the later attribute wins
+        QVERIFY(tags.AlbumArtist.isEmpty());
+        QCOMPARE(tags.Copyright, QStringLiteral("(C)"));
+        QCOMPARE(tags.Comments.size(), 1);
+        QCOMPARE(tags.Comments.at(0).value, QStringLiteral("Description"));
+        QCOMPARE(tags.Album, QStringLiteral("Album"));
+        QCOMPARE(tags.TrackNumber, 7);
+        QCOMPARE(tags.Year, 2004);
+        QCOMPARE(tags.Genre, QStringLiteral("(17)"));
+        QCOMPARE(tags.Composer, QStringLiteral("Composer"));
+        QCOMPARE(tags.Lyrics.size(), 1);
+        QCOMPARE(tags.Lyrics.at(0).value, QStringLiteral("La la"));
+
+        const auto text = [&tags](const char* key) { return tags.AllTags->value(QString::fromUtf8(key)).toString(); };
+        QCOMPARE(text("Rating"), QStringLiteral("Good"));
+        QCOMPARE(text("WM/TrackNumber"), QStringLiteral("7"));
+        QCOMPARE(text("IsVBR"), QStringLiteral("1"));
+        QCOMPARE(text("Flag"), QStringLiteral("0"));
+        QCOMPARE(text("Big"), QStringLiteral("1234567890123"));
+        QCOMPARE(text("Small"), QStringLiteral("42"));
+        QCOMPARE(text("Id"), QString::fromLatin1(kHeader));
+        QCOMPARE(text("LibraryId"), QString::fromLatin1(kLibrary));
+        QCOMPARE(text("Odd"), QString());
+        QCOMPARE(tags.AllTags->key(4), QStringLiteral("wm/year"));
+
+        // in file order: the extended content's picture, then the library's 70,000-byte one
+        QCOMPARE(tags.artwork.size(), 2);
+        QCOMPARE(tags.artwork.at(0).format, 2);
+        QCOMPARE(tags.artwork.at(0).Type, 4);
+        QCOMPARE(tags.artwork.at(0).RAWPictureData, QByteArray("png"));
+        QCOMPARE(tags.artwork.at(1).Type, 3);
+        QCOMPARE(tags.artwork.at(1).format, 1);
+        QCOMPARE(tags.artwork.at(1).Description, QStringLiteral("Front"));
+        QCOMPARE(tags.artwork.at(1).RAWPictureData, jpeg);
+    }
+
+    void asfWalkEnds_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("title");
+        const QByteArray cd = contentDescription(QStringLiteral("T"), {}, {}, {}, {});
+        QTest::newRow("no children") << asfFile({}) << "file";
+        QTest::newRow("object size 0") << asfFile({guid(kFileProperties) + le64(0) + QByteArray(40, '\0'), cd}) << "file";
+        QTest::newRow("object past the file") << asfFile({guid(kFileProperties) + le64(1 << 30), cd}) << "file";
+        QTest::newRow("more children than written") << asfFile({cd}).replace(24, 4, le32(1000000)) << "T";
+        QTest::newRow("attribute past its object")
+            << asfFile({extendedContent({descriptor(QStringLiteral("Title"), 0, utf16(QStringLiteral("x")), 5000)}), cd}) << "file";
+        QTest::newRow("empty content description") << asfFile({contentDescription({}, {}, {}, {}, {})}) << "";
+    }
+    void asfWalkEnds()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, title);
+        const AudioMetaData tags = readBytes(bytes);
+        QCOMPARE(tags.MetaDataKind(), 2);
+        QCOMPARE(tags.Title, title);
+    }
+
+    void windowsStringsWithAndWithoutTerminator()
+    {
+        const QByteArray bytes = asfFile({extendedContent({
+            descriptor(QStringLiteral("A"), 0, utf16(QStringLiteral("abc"), true)),
+            descriptor(QStringLiteral("B"), 0, utf16(QStringLiteral("abc"), false)),
+            descriptor(QStringLiteral("C"), 0, utf16(QStringLiteral("abc"), true) + le16(0)),
+        })});
+        const AudioMetaData tags = readBytes(bytes);
+        QCOMPARE(tags.AllTags->value(QStringLiteral("A")).toString(), QStringLiteral("abc"));
+        QCOMPARE(tags.AllTags->value(QStringLiteral("B")).toString(), QStringLiteral("abc"));
+        QCOMPARE(tags.AllTags->value(QStringLiteral("C")).toString(), QString::fromUtf16(u"abc\0", 4));
+    }
+
+    void mutagenWMA()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("fixture.wma"));
+        // A header with a File Properties Object and an empty Data Object: enough for mutagen.
+        const QByteArray properties = asfObject(kFileProperties, QByteArray(16, '\0') + QByteArray(48, '\0')
+                                                                     + le32(2) + le32(0) + le32(0) + le32(0));
+        QVERIFY(testsupport::writeFile(path, asfFile({properties}) + guid("75B22636-668E-11CF-A6D9-00AA0062CE6C")
+                                                 + le64(50) + QByteArray(26, '\0')));
+        const QString script = QStringLiteral(R"(
+from mutagen.asf import ASF, ASFByteArrayAttribute, ASFBoolAttribute, ASFDWordAttribute
+f = ASF(sys.argv[1])
+f['Title'] = ['Tïtle']
+f['Author'] = ['Author']
+f['WM/AlbumTitle'] = ['Album']
+f['WM/AlbumArtist'] = ['Album Artist']
+f['WM/TrackNumber'] = [ASFDWordAttribute(5)]
+f['WM/Year'] = ['2010']
+f['WM/Genre'] = ['Jazz']
+f['WM/Publisher'] = ['Label']
+f['IsGood'] = [ASFBoolAttribute(True)]
+f['Blob'] = [ASFByteArrayAttribute(b'\x01\x02')]
+f.save()
+)");
+        AUDIO_RUN_MUTAGEN(script, QStringList{path});
+        const AudioMetaData tags(path);
+        QCOMPARE(tags.MetaDataKind(), 2);
+        QCOMPARE(tags.Title, QStringLiteral("Tïtle"));
+        QCOMPARE(tags.Artist, QStringLiteral("Album Artist"));
+        QCOMPARE(tags.Album, QStringLiteral("Album"));
+        QCOMPARE(tags.TrackNumber, 5);
+        QCOMPARE(tags.Year, 2010);
+        QCOMPARE(tags.Genre, QStringLiteral("Jazz"));
+        QCOMPARE(tags.Publisher, QStringLiteral("Label"));
+        QCOMPARE(tags.AllTags->value(QStringLiteral("IsGood")).toString(), QStringLiteral("1"));
+        QCOMPARE(tags.AllTags->value(QStringLiteral("Blob")).toByteArray(), QByteArray("\x01\x02"));
+        for (const char* key : {"WM/AlbumTitle", "WM/AlbumArtist", "WM/TrackNumber", "WM/Year", "WM/Genre", "Rating"})
+            QVERIFY2(tags.AllTags->hasKey(QString::fromLatin1(key)), key);
+    }
+
+    void aiffChunks()
+    {
+        QByteArray comments = QByteArray::fromHex("0002") + be32(0) + QByteArray::fromHex("0001") + QByteArray::fromHex("0003")
+                              + "abc" + be32(0) + QByteArray::fromHex("0002") + QByteArray::fromHex("0004") + "defg";
+        const QByteArray chunks = aiffChunk("COMM", QByteArray(18, '\0')) + aiffChunk("NAME", "Odd") + '\0'
+                                  + aiffChunk("AUTH", QByteArray("Author\0", 7)) + '\0' + aiffChunk("(c) ", "2024")
+                                  + aiffChunk("ANNO", "Note") + aiffChunk("COMT", comments)
+                                  + aiffChunk("SSND", QByteArray(16, '\0'));
+        const AudioMetaData tags = readBytes(aiffFile(chunks));
+        QCOMPARE(tags.TagType(), QStringLiteral("AIFF"));
+        QCOMPARE(tags.Title, QStringLiteral("Odd"));
+        QCOMPARE(tags.Artist, QString::fromLatin1("Author\0", 7)); // raw bytes, the zero kept
+        QCOMPARE(tags.Copyright, QStringLiteral("2024"));
+        QCOMPARE(tags.Comments.size(), 3);
+        QCOMPARE(tags.Comments.at(0).value, QStringLiteral("Note"));
+        QCOMPARE(tags.Comments.at(1).value, QStringLiteral("abc"));
+        QCOMPARE(tags.Comments.at(2).value, QStringLiteral("defg"));
+        QVERIFY(tags.AllTags->isEmpty());
+    }
+
+    void chunkWalks_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("title");
+        const QByteArray tag = id3v23("Tagged");
+        QTest::newRow("AIFF with ID3 chunk") << aiffFile(aiffChunk("ID3 ", tag)) << 4 << "Tagged";
+        QTest::newRow("AIFC is not read") << aiffFile(aiffChunk("NAME", "x"), "AIFC") << 0 << "file";
+        QTest::newRow("RIFF but not WAVE") << wavFile(wavChunk("id3 ", tag), "AVI ") << 0 << "file";
+        QTest::newRow("WAV id3 of odd size, pad, next chunk")
+            << wavFile(wavChunk("fmt ", QByteArray(16, '\0')) + wavChunk("id3 ", tag + 'x') + '\0'
+                       + wavChunk("id3 ", id3v23("Second")))
+            << 5 << "Second";
+        QTest::newRow("WAV upper-case ID3 chunk") << wavFile(wavChunk("ID3 ", tag)) << 5 << "Tagged";
+        QTest::newRow("odd chunk followed by an id byte")
+            << aiffFile(aiffChunk("ANNO", "abc") + aiffChunk("NAME", "Next")) << 4 << "Next";
+        QTest::newRow("even chunk, next id starts with zero")
+            << aiffFile(aiffChunk("ANNO", "ab") + QByteArray(1, '\0') + aiffChunk("NAME", "x").mid(1)) << 4 << "file";
+        QTest::newRow("chunk header 8 bytes before the end") << aiffFile(aiffChunk("NAME", "")) << 4 << "file";
+        QTest::newRow("negative size ends the walk")
+            << aiffFile("ANNO" + be32(0x80000000) + aiffChunk("NAME", "x")) << 4 << "file";
+        QTest::newRow("size past the file") << aiffFile("NAME" + be32(1000) + "short") << 4 << "short";
+    }
+    void chunkWalks()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, kind);
+        QFETCH(QString, title);
+        const AudioMetaData tags = readBytes(bytes);
+        QCOMPARE(tags.MetaDataKind(), kind);
+        QCOMPARE(tags.Title, title);
+        QCOMPARE(tags.Error, 0);
+    }
+
+    void id3ChunkFillsComments()
+    {
+        const AudioMetaData tags = readBytes(wavFile(wavChunk("id3 ", id3v23("T"))));
+        QCOMPARE(tags.TAGMajorVersion, 2);
+        QCOMPARE(tags.Comments.size(), 1);
+        QCOMPARE(tags.Comments.at(0).value, QStringLiteral("from id3"));
+        QCOMPARE(tags.Comments.at(0).Language, QByteArray("eng"));
+    }
+
+    void mutagenAiffAndWav_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("kind");
+        const QByteArray comm = QByteArray::fromHex("0001") + be32(0) + QByteArray::fromHex("0010")
+                                + QByteArray::fromHex("400EAC44") + QByteArray(6, '\0');
+        QTest::newRow("AIFF") << "fixture.aif" << aiffFile(aiffChunk("COMM", comm) + aiffChunk("SSND", QByteArray(8, '\0'))) << 4;
+        const QByteArray fmt = le16(1) + le16(1) + le32(8000) + le32(16000) + le16(2) + le16(16);
+        QTest::newRow("WAV") << "fixture.wav" << wavFile(wavChunk("fmt ", fmt) + wavChunk("data", QByteArray(4, '\0'))) << 5;
+    }
+    void mutagenAiffAndWav()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        QVERIFY(testsupport::writeFile(path, bytes));
+        const QString script = QStringLiteral(R"(
+import mutagen
+from mutagen.id3 import TIT2, TPE1, TRCK
+f = mutagen.File(sys.argv[1])
+f.add_tags()
+f.tags.add(TIT2(encoding=1, text='Chünk title'))
+f.tags.add(TPE1(encoding=0, text='Artist'))
+f.tags.add(TRCK(encoding=0, text='4/8'))
+f.save()
+)");
+        AUDIO_RUN_MUTAGEN(script, QStringList{path});
+        const AudioMetaData tags(path);
+        QCOMPARE(tags.MetaDataKind(), kind);
+        QCOMPARE(tags.TAGMajorVersion, 2);
+        QCOMPARE(tags.Title, QStringLiteral("Chünk title"));
+        QCOMPARE(tags.Artist, QStringLiteral("Artist"));
+        QCOMPARE(tags.TrackNumber, 4);
+        QCOMPARE(tags.TrackCount, 8);
+        QVERIFY(tags.AllTags->hasKey(QStringLiteral("TIT2")));
+    }
+};
+
+QTEST_GUILESS_MAIN(AudioContainersTest)
+#include "tst_audio_containers.moc"

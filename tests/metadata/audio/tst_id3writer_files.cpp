@@ -1,0 +1,423 @@
+// The ID3 writer against the file system: the checks before a write, failures that must leave
+// the user's file as it was (a read-only folder, a file-size limit, a file that vanished), links,
+// mode and owner, and round trips read back by our reader and by mutagen.
+
+#include "AudioFixtures.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using metadata::AudioMetaData;
+using metadata::AudioMultiLanguageStringObject;
+using metadata::AudioPictureObject;
+using namespace audiofixtures;
+
+namespace {
+
+QByteArray mpegAudio(int size = 3000)
+{
+    QByteArray audio("\xFF\xFB\x90\x64", 4);
+    for (int i = 4; i < size; ++i)
+        audio += char((i * 13 + 5) % 253 + 1);
+    return audio;
+}
+
+// A file with a 2.3 tag of 114 bytes: room for a few short frames.
+QByteArray taggedFile()
+{
+    return id3Tag(3, id3Frame(3, "TIT2", QByteArray(1, '\0') + "Old"), 100) + mpegAudio();
+}
+
+bool isRoot()
+{
+    return ::geteuid() == 0;
+}
+
+// Sets or clears file attributes (immutable, append-only) through the same ioctl that lsattr
+// and chattr use; false where the file system or the process may not.
+bool changeAttributes(const QString& path, int set, int clear)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = (flags | set) & ~clear;
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+// Takes an attribute off again when the test ends, so the temporary folder can go.
+class AttributeGuard {
+public:
+    AttributeGuard(const QString& path, int flag) : path_(path), flag_(flag) {}
+    ~AttributeGuard() { changeAttributes(path_, 0, flag_); }
+    AttributeGuard(const AttributeGuard&) = delete;
+    AttributeGuard& operator=(const AttributeGuard&) = delete;
+
+private:
+    QString path_;
+    int flag_;
+};
+
+// Makes a folder refuse new files: its write permission off, or for root (whom permissions do
+// not stop) the immutable attribute.
+bool makeFolderReadOnly(const QString& folder)
+{
+    if (!isRoot())
+        return QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    return changeAttributes(folder, FS_IMMUTABLE_FL, 0);
+}
+
+void makeFolderWritable(const QString& folder)
+{
+    if (isRoot())
+        changeAttributes(folder, 0, FS_IMMUTABLE_FL);
+    else
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// A new ID3v2 object whose tag is too big for the old one in taggedFile().
+AudioMetaData bigTag()
+{
+    AudioMetaData tags(1, 2, 3);
+    tags.Title = QStringLiteral("New");
+    tags.AllTags->set(QStringLiteral("TXXX"), QByteArray(2000, 'x'));
+    return tags;
+}
+
+const char* const kReadBack = R"(
+import json
+from mutagen.id3 import ID3
+tag = ID3(sys.argv[1])
+out = {'version': list(tag.version),
+       'title': str(tag['TIT2']) if 'TIT2' in tag else None,
+       'artist': str(tag['TPE1']) if 'TPE1' in tag else None,
+       'comments': [{'lang': c.lang, 'desc': c.desc, 'text': str(c)} for c in tag.getall('COMM')],
+       'pictures': [{'mime': p.mime, 'type': int(p.type), 'desc': p.desc, 'data': p.data.hex()}
+                    for p in tag.getall('APIC')]}
+print(json.dumps(out))
+)";
+
+const char* const kMakeFixture = R"(
+from mutagen.id3 import ID3, TIT2, TPE1, TALB, COMM, APIC
+tag = ID3()
+tag.add(TIT2(encoding=3, text=['Old title']))
+tag.add(TPE1(encoding=3, text=['Old artist']))
+tag.add(TALB(encoding=3, text=['Album']))
+tag.add(COMM(encoding=1, lang='eng', desc='old desc', text=['old comment']))
+tag.add(APIC(encoding=0, mime='image/jpeg', type=3, desc='old cover', data=b'\xff\xd8\xff\xe0old'))
+tag.save(sys.argv[1], v2_version=3)
+)";
+
+} // namespace
+
+class Id3WriterFilesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        AudioMetaData::setYieldFunction({});
+    }
+
+    void noFile()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone.mp3")), dir.filePath(QStringLiteral("dangling.mp3"))));
+        for (const QString& path : {QString(), dir.filePath(QStringLiteral("missing.mp3")),
+                                    dir.filePath(QStringLiteral("dangling.mp3"))}) {
+            AudioMetaData tags(1, 2, 3);
+            QVERIFY(!tags.WriteTo(path));
+            QCOMPARE(tags.Error, 1);
+        }
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("gone.mp3"))));
+    }
+
+    void lockedFile_data()
+    {
+        QTest::addColumn<int>("attribute");
+        QTest::newRow("immutable") << int(FS_IMMUTABLE_FL);
+        QTest::newRow("append-only") << int(FS_APPEND_FL);
+    }
+    void lockedFile()
+    {
+        QFETCH(int, attribute);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("locked.mp3"));
+        QVERIFY(testsupport::writeFile(path, taggedFile()));
+        if (!changeAttributes(path, attribute, 0))
+            QSKIP("file attributes cannot be set here");
+        const AttributeGuard guard(path, attribute);
+        AudioMetaData tags(1, 2, 3);
+        QVERIFY(!tags.WriteTo(path));
+        QCOMPARE(tags.Error, 2);
+        QCOMPARE(testsupport::readFile(path), taggedFile());
+    }
+
+    void permissions_data()
+    {
+        QTest::addColumn<int>("permissions");
+        QTest::addColumn<int>("error");
+        QTest::newRow("not readable") << int(QFile::WriteOwner) << 4;
+        QTest::newRow("not writable") << int(QFile::ReadOwner) << 5;
+    }
+    void permissions()
+    {
+        QFETCH(int, permissions);
+        QFETCH(int, error);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("f.mp3"));
+        QVERIFY(testsupport::writeFile(path, taggedFile()));
+        QVERIFY(QFile::setPermissions(path, QFile::Permissions(permissions)));
+        if (!isRoot()) {
+            AudioMetaData tags(1, 2, 3);
+            QVERIFY(!tags.WriteTo(path));
+            QCOMPARE(tags.Error, error);
+        } else {
+            // Permissions do not stop root: the write runs in a child as the user nobody, whose
+            // exit code is the error.
+            QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                          | QFile::ExeOther));
+            QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
+            const pid_t child = ::fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                    ::_exit(100);
+                AudioMetaData tags(1, 2, 3);
+                ::_exit(tags.WriteTo(path) ? 101 : tags.Error);
+            }
+            int status = 0;
+            QVERIFY(::waitpid(child, &status, 0) == child);
+            QVERIFY(WIFEXITED(status));
+            QCOMPARE(WEXITSTATUS(status), error);
+        }
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        QCOMPARE(testsupport::readFile(path), taggedFile());
+    }
+
+    void rewriteInAReadOnlyFolder()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("ro"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/f.mp3");
+        QVERIFY(testsupport::writeFile(path, taggedFile()));
+        if (!makeFolderReadOnly(folder))
+            QSKIP("the folder cannot be made read-only here");
+        AudioMetaData tags = bigTag();
+        const bool written = tags.WriteTo(path);
+        // A tag that fits the old one is still written in place: the folder plays no part.
+        AudioMetaData small(1, 2, 3);
+        small.Title = QStringLiteral("Fits");
+        const bool inPlace = small.WriteTo(path);
+        const QStringList files = filesIn(folder);
+        makeFolderWritable(folder);
+        QVERIFY(!written);
+        QCOMPARE(tags.Error, 7);
+        QCOMPARE(files, QStringList{QStringLiteral("f.mp3")});
+        QVERIFY(inPlace);
+        QCOMPARE(testsupport::readFile(path).size(), taggedFile().size());
+        QCOMPARE(AudioMetaData(path).Title, QStringLiteral("Fits"));
+    }
+
+    void fileSizeLimit_data()
+    {
+        QTest::addColumn<int>("major");
+        QTest::addColumn<int>("headroom");
+        QTest::newRow("ID3v2 rewrite") << 2 << 100;
+        QTest::newRow("ID3v1 append cut short") << 1 << 50;
+    }
+    void fileSizeLimit()
+    {
+        QFETCH(int, major);
+        QFETCH(int, headroom);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("f.mp3"));
+        const QByteArray original = major == 2 ? taggedFile() : mpegAudio();
+        QVERIFY(testsupport::writeFile(path, original));
+        AudioMetaData tags = major == 2 ? bigTag() : AudioMetaData(1, 1, 1);
+        tags.Title = QStringLiteral("New");
+
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old {};
+        QVERIFY(::getrlimit(RLIMIT_FSIZE, &old) == 0);
+        rlimit limited = old;
+        limited.rlim_cur = rlim_t(original.size() + headroom);
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &limited) == 0);
+        const bool written = tags.WriteTo(path);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QVERIFY(!written);
+        QCOMPARE(tags.Error, 7);
+        QCOMPARE(testsupport::readFile(path), original);
+        QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("f.mp3")});
+    }
+
+    void fileVanishesDuringTheWrite_data()
+    {
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("whole-file rewrite") << false;
+        QTest::newRow("in place") << true;
+    }
+    void fileVanishesDuringTheWrite()
+    {
+        QFETCH(bool, fits);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("f.mp3"));
+        QVERIFY(testsupport::writeFile(path, taggedFile()));
+        AudioMetaData tags = fits ? AudioMetaData(1, 2, 3) : bigTag();
+        // The writer gives other threads a turn while it builds the frames; one of them
+        // deletes the file.
+        AudioMetaData::setYieldFunction([path] { QFile::remove(path); });
+        QVERIFY(!tags.WriteTo(path));
+        QCOMPARE(tags.Error, 7);
+        QVERIFY(filesIn(dir.path()).isEmpty());
+    }
+
+    void writesThroughALink()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("real.mp3"));
+        const QString link = dir.filePath(QStringLiteral("link.mp3"));
+        QVERIFY(testsupport::writeFile(target, taggedFile()));
+        QVERIFY(QFile::link(target, link));
+        AudioMetaData tags = bigTag();
+        QVERIFY(tags.WriteTo(link));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(QFileInfo(link).symLinkTarget(), target);
+        QCOMPARE(AudioMetaData(target).Title, QStringLiteral("New"));
+        QVERIFY(testsupport::readFile(target).endsWith(mpegAudio()));
+    }
+
+    void rewriteKeepsModeAndOwner()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("f.mp3"));
+        QVERIFY(testsupport::writeFile(path, taggedFile()));
+        const QByteArray native = QFile::encodeName(path);
+        QVERIFY(::chmod(native.constData(), 0640) == 0);
+        if (isRoot())
+            QVERIFY(::chown(native.constData(), 65534, 65534) == 0);
+        struct stat before {};
+        QVERIFY(::stat(native.constData(), &before) == 0);
+        AudioMetaData tags = bigTag();
+        QVERIFY(tags.WriteTo(path));
+        struct stat after {};
+        QVERIFY(::stat(native.constData(), &after) == 0);
+        QVERIFY(after.st_ino != before.st_ino); // really a new file
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(after.st_gid, before.st_gid);
+    }
+
+    // Read a tagged MP3, change its texts, a comment and the picture, and write it as each
+    // version: our reader and mutagen read back what was written, non-Latin texts included.
+    void roundTrip_data()
+    {
+        QTest::addColumn<int>("minor");
+        QTest::newRow("2.2") << 2;
+        QTest::newRow("2.3") << 3;
+        QTest::newRow("2.4") << 4;
+    }
+    void roundTrip()
+    {
+        QFETCH(int, minor);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("song.mp3"));
+        QVERIFY(testsupport::writeFile(path, mpegAudio(20000)));
+        AUDIO_RUN_MUTAGEN(QString::fromLatin1(kMakeFixture), QStringList{path});
+
+        AudioMetaData tags(path);
+        QCOMPARE(tags.TagVersion(), QStringLiteral("2.3.0"));
+        QCOMPARE(tags.Comments.size(), 1);
+        QCOMPARE(tags.artwork.size(), 1);
+        const QString title = QString::fromUtf8("Ünïcødé 日本語");
+        const QString artist = QString::fromUtf8("Артист");
+        const QString comment = QString::fromUtf8("Комментарий ✓");
+        const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n") + QByteArray(3000, '\x42');
+        tags.Title = title;
+        tags.Artist = artist;
+        tags.Comments[0].value = comment; // its description stays as read: UTF-16 with a mark
+        tags.Comments.append(AudioMultiLanguageStringObject(QStringLiteral("second"), "rus",
+                                                            QString::fromUtf8("описание").toUtf8()));
+        AudioPictureObject cover;
+        cover.RAWPictureData = png;
+        cover.format = 2;
+        cover.Type = 4;
+        cover.Description = QStringLiteral("Back");
+        tags.artwork = {cover};
+        tags.TAGMinorVersion = minor;
+        QVERIFY(tags.WriteTo(path));
+        QVERIFY(testsupport::readFile(path).endsWith(mpegAudio(20000)));
+
+        const AudioMetaData ours(path);
+        QCOMPARE(ours.TAGMinorVersion, minor);
+        QCOMPARE(ours.Title, title);
+        QCOMPARE(ours.Artist, artist);
+        QCOMPARE(ours.Album, QStringLiteral("Album"));
+        QCOMPARE(ours.Comments.size(), 2);
+        QCOMPARE(ours.Comments.at(0).value, comment);
+        QCOMPARE(ours.Comments.at(0).Language, QByteArray("eng"));
+        QCOMPARE(ours.Comments.at(1).Language, QByteArray("rus"));
+        const auto inFrameEncoding = [minor](const QString& text) {
+            return minor == 4 ? text.toUtf8()
+                              : QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(text.utf16()),
+                                                                   text.size() * 2);
+        };
+        QCOMPARE(ours.Comments.at(0).Description, inFrameEncoding(QStringLiteral("old desc")));
+        QCOMPARE(ours.Comments.at(1).Description, inFrameEncoding(QString::fromUtf8("описание")));
+        QCOMPARE(ours.artwork.size(), 1);
+        QCOMPARE(ours.artwork.at(0).RAWPictureData, png);
+        QCOMPARE(ours.artwork.at(0).format, 2);
+        QCOMPARE(ours.artwork.at(0).Type, 4);
+
+        QByteArray json;
+        QCOMPARE(runMutagen(QString::fromLatin1(kReadBack), QStringList{path}, &json), Mutagen::Ok);
+        const QJsonObject theirs = QJsonDocument::fromJson(json).object();
+        QCOMPARE(theirs.value(QStringLiteral("version")).toArray().at(1).toInt(), minor);
+        QCOMPARE(theirs.value(QStringLiteral("title")).toString(), title);
+        QCOMPARE(theirs.value(QStringLiteral("artist")).toString(), artist);
+        const QJsonArray comments = theirs.value(QStringLiteral("comments")).toArray();
+        QCOMPARE(comments.size(), 2);
+        QCOMPARE(comments.at(0)[QStringLiteral("text")].toString(), comment);
+        QCOMPARE(comments.at(0)[QStringLiteral("desc")].toString(), QStringLiteral("old desc"));
+        QCOMPARE(comments.at(0)[QStringLiteral("lang")].toString(), QStringLiteral("eng"));
+        QCOMPARE(comments.at(1)[QStringLiteral("desc")].toString(), QString::fromUtf8("описание"));
+        QCOMPARE(comments.at(1)[QStringLiteral("text")].toString(), QStringLiteral("second"));
+        const QJsonArray pictures = theirs.value(QStringLiteral("pictures")).toArray();
+        QCOMPARE(pictures.size(), 1);
+        QCOMPARE(pictures.at(0)[QStringLiteral("data")].toString().toLatin1(), png.toHex());
+        QCOMPARE(pictures.at(0)[QStringLiteral("type")].toInt(), 4);
+        QCOMPARE(pictures.at(0)[QStringLiteral("desc")].toString(), QStringLiteral("Back"));
+        QVERIFY(pictures.at(0)[QStringLiteral("mime")].toString().contains(QLatin1String("png"),
+                                                                           Qt::CaseInsensitive));
+    }
+};
+
+QTEST_GUILESS_MAIN(Id3WriterFilesTest)
+#include "tst_id3writer_files.moc"
