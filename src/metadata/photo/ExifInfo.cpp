@@ -174,6 +174,11 @@ void ExifInfo::restoreScratch(EntryScratch&& s)
     TagValue = std::move(s.value);
 }
 
+qint64 ExifInfo::blockPosition(quint32 offset) const
+{
+    return static_cast<qint32>(static_cast<quint32>(ExifBase) + offset);
+}
+
 qint64 ExifInfo::takeValueBudget(qint64 want)
 {
     const qint64 granted = qBound<qint64>(0, want, valueBytesLeft_);

@@ -101,6 +101,10 @@ private:
     void restoreScratch(EntryScratch&& s);
 
     void dispatch();
+    // The stream position of an offset inside the current TIFF block: ExifBase plus the
+    // offset in 32-bit two's-complement arithmetic, taken as signed. Negative means the
+    // target lies outside the file.
+    qint64 blockPosition(quint32 offset) const;
     void storeTag();
     void walkExifSubIFD();
     bool enterNested(const char* what);

@@ -11,6 +11,7 @@
 #include "metadata/photo/ExifValueTexts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 namespace metadata {
@@ -174,10 +175,12 @@ void ExifInfo::walkExifSubIFD()
     ByteStream& in = *Instream;
     if (TagValue.isEmpty())
         return;
+    // The offset is the first value as its 32-bit pattern; a value that has none (a
+    // fraction, or out of range) points nowhere.
     const double offset = TagValue.first();
-    const bool inRange = offset >= 0 && offset < 4294967296.0;
-    const qint64 target = inRange ? ExifBase + static_cast<qint64>(offset) : -1;
-    if (!inRange || target >= in.length()) {
+    const bool whole = offset >= -2147483648.0 && offset < 4294967296.0 && offset == std::trunc(offset);
+    const qint64 target = whole ? blockPosition(static_cast<quint32>(static_cast<qint64>(offset))) : -1;
+    if (target < 0 || target >= in.length()) {
         WriteDebug(QStringLiteral("---------- Exif SubIFD : offset ") + numberText(offset)
                    + QStringLiteral(" lies outside the file, not walked"));
         return;

@@ -81,7 +81,8 @@ void ExifInfo::ProcessTIFF()
         ExifError = QStringLiteral("No valid Tiff 42 marker (002A/2A00)");
         return leave();
     }
-    in.setPosition(ExifBase + in.readUInt32());
+    const qint64 ifd0 = blockPosition(in.readUInt32());
+    in.setPosition(ifd0 < 0 ? in.length() : ifd0);
     const qint64 start = in.position();
     if (visitedDirectories_.contains(start)) {
         WriteDebug(QStringLiteral("---------- IFD0 : directory at byte ") + QString::number(start)
@@ -102,7 +103,7 @@ void ExifInfo::ProcessTIFF()
     WriteDebug(QStringLiteral("---------- IFD0 : ends at byte ") + QString::number(in.position() - 1));
     const quint32 link = in.readUInt32();
     if (link != 0)
-        WriteDebug(QStringLiteral("---------- IFD1 : Link points to byte ") + QString::number(ExifBase + link));
+        WriteDebug(QStringLiteral("---------- IFD1 : Link points to byte ") + QString::number(blockPosition(link)));
     DecreaseDebugLevel();
     leave();
 }
@@ -164,7 +165,7 @@ void ExifInfo::ReadType()
     if (byteSize > 4) {
         const qint32 offset = in.readInt32();
         after = in.position();
-        const qint64 target = ExifBase + offset;
+        const qint64 target = blockPosition(static_cast<quint32>(offset));
         available = (target >= 0 && target <= in.length()) ? in.length() - target : 0;
         in.setPosition(target);
         available = takeValueBudget(available < byteSize ? available : byteSize);
