@@ -1,3 +1,6 @@
+// One allocation per concatenated debug line, not one per piece.
+#define QT_USE_QSTRINGBUILDER
+
 #include "metadata/photo/ExifInfo.h"
 
 #include "metadata/photo/ExifValueTexts.h"
@@ -28,6 +31,7 @@ void ExifInfo::ProcessFile(const QString& path)
     DebugData = (path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath()) + QLatin1Char('\n');
     DebugLevel = -1;
     DebugLevelString.clear();
+    debugPrefix_.clear();
     ExifDict.clear();
     ExifError = QStringLiteral("No Exif/Tiff Data found");
     IPTCDict.clear();
@@ -51,6 +55,7 @@ void ExifInfo::processBytes(const QByteArray& data, const QString& name)
     DebugData = name + QLatin1Char('\n');
     DebugLevel = -1;
     DebugLevelString.clear();
+    debugPrefix_.clear();
     ExifDict.clear();
     ExifError = QStringLiteral("No Exif/Tiff Data found");
     IPTCDict.clear();
@@ -103,6 +108,7 @@ void ExifInfo::IncreaseDebugLevel(const QString& level)
     ++DebugLevel;
     DebugLevelString.resize(DebugLevel + 1);
     DebugLevelString[DebugLevel] = level;
+    updateDebugPrefix();
 }
 
 void ExifInfo::DecreaseDebugLevel()
@@ -111,18 +117,20 @@ void ExifInfo::DecreaseDebugLevel()
     if (DebugLevel > 0) {
         --DebugLevel;
         DebugLevelString.resize(DebugLevel + 1);
+        updateDebugPrefix();
     }
+}
+
+void ExifInfo::updateDebugPrefix()
+{
+    debugPrefix_.clear();
+    for (int i = 0; i <= DebugLevel && i < DebugLevelString.size(); ++i)
+        debugPrefix_ += DebugLevelString.at(i) % QLatin1Char('/');
 }
 
 void ExifInfo::WriteDebug(const QString& text)
 {
-    for (int i = 0; i <= DebugLevel && i < DebugLevelString.size(); ++i) {
-        DebugData += DebugLevelString.at(i);
-        DebugData += QLatin1Char('/');
-    }
-    DebugData += QLatin1Char(' ');
-    DebugData += text;
-    DebugData += QLatin1Char('\n');
+    DebugData += debugPrefix_ % QLatin1Char(' ') % text % QLatin1Char('\n');
 }
 
 double ExifInfo::Round(double x, int places)

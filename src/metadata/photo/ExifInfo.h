@@ -108,10 +108,13 @@ private:
     void storeTag();
     void walkExifSubIFD();
     bool enterNested(const char* what);
+    void updateDebugPrefix();
     void leaveNested() { --depth_; }
     // Takes up to want bytes of the per-file value budget; returns what was granted.
     qint64 takeValueBudget(qint64 want);
 
+    // The open levels joined by "/", kept with DebugLevelString.
+    QString debugPrefix_;
     // Limits of one ProcessFile call (D22).
     int depth_ = 0;
     QSet<qint64> visitedDirectories_;

@@ -5,6 +5,9 @@
 // ExifInfo's depth cap, so an offset that leads back into a walked directory ends there and
 // the enclosing directory goes on with its next entry.
 
+// One allocation per concatenated debug line, not one per piece.
+#define QT_USE_QSTRINGBUILDER
+
 #include "metadata/photo/ExifTags.h"
 
 #include "metadata/photo/ExifInfo.h"

@@ -7,6 +7,9 @@
 // with an error. Nineteen datasets are kept in IPTCDict; a repeated dataset adds its value
 // after "; " unless an equal value (ignoring case) is already held.
 
+// One allocation per concatenated debug line, not one per piece.
+#define QT_USE_QSTRINGBUILDER
+
 #include "metadata/photo/ExifInfo.h"
 
 #include <array>
@@ -113,7 +116,7 @@ void ExifInfo::ProcessIPTC(qint64 end)
             } else if (!held.contains(value.toCaseFolded())) {
                 // Splitting "stored; value" at "; " gives the pieces of both sides, so the
                 // set stays equal to the pieces of the whole stored text.
-                IPTCDict.valueRef(key) += kSeparator + value;
+                IPTCDict.valueRefAt(IPTCDict.indexOf(key)) += kSeparator + value;
                 for (const QString& piece : value.split(kSeparator))
                     held.insert(piece.toCaseFolded());
             }

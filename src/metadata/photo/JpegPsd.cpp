@@ -10,6 +10,9 @@
 // skipped. Every resource area is walked once per file, and nesting (a TIFF directory's tag
 // 0x8649 holding another 0x0422 block) is bounded by ExifInfo's depth cap.
 
+// One allocation per concatenated debug line, not one per piece.
+#define QT_USE_QSTRINGBUILDER
+
 #include "metadata/photo/ExifInfo.h"
 
 namespace metadata {

@@ -2,41 +2,45 @@
 
 namespace metadata {
 
+size_t qHash(const TagDict::CaseKey& key, size_t seed) noexcept
+{
+    size_t h = seed;
+    for (QChar c : key.text) {
+        const char16_t u = c.unicode();
+        // Tag names are ASCII: fold those without the Unicode tables.
+        h = h * 31 + (u < 0x80 ? (u >= 'A' && u <= 'Z' ? u + 32 : u) : c.toCaseFolded().unicode());
+    }
+    return h;
+}
+
 QString TagDict::value(const QString& key, const QString& fallback) const
 {
-    const auto it = index_.constFind(key.toCaseFolded());
-    return it == index_.constEnd() ? fallback : values_.at(*it);
+    const qsizetype at = indexOf(key);
+    return at < 0 ? fallback : values_.at(at);
 }
 
 void TagDict::set(const QString& key, const QString& value)
 {
-    const QString folded = key.toCaseFolded();
-    const auto it = index_.constFind(folded);
-    if (it != index_.constEnd()) {
-        values_[*it] = value;
+    const qsizetype at = indexOf(key);
+    if (at >= 0) {
+        values_[at] = value;
         return;
     }
-    index_.insert(folded, keys_.size());
+    index_.insert(CaseKey{key}, keys_.size());
     keys_.append(key);
     values_.append(value);
 }
 
-QString& TagDict::valueRef(const QString& key)
-{
-    return values_[index_.value(key.toCaseFolded())];
-}
-
 void TagDict::remove(const QString& key)
 {
-    const auto it = index_.constFind(key.toCaseFolded());
-    if (it == index_.constEnd())
+    const qsizetype at = indexOf(key);
+    if (at < 0)
         return;
-    const qsizetype at = *it;
     keys_.removeAt(at);
     values_.removeAt(at);
     index_.clear();
     for (qsizetype i = 0; i < keys_.size(); ++i)
-        index_.insert(keys_.at(i).toCaseFolded(), i);
+        index_.insert(CaseKey{keys_.at(i)}, i);
 }
 
 void TagDict::clear()

@@ -17,20 +17,32 @@ public:
     // The key at index 0 .. count() - 1, spelled as it was first set.
     QString key(int index) const { return keys_.value(index); }
     QString valueAt(int index) const { return values_.value(index); }
-    bool hasKey(const QString& key) const { return index_.contains(key.toCaseFolded()); }
+    // The index of key, or -1 when it is absent.
+    qsizetype indexOf(const QString& key) const { return index_.value(CaseKey{key}, -1); }
+    bool hasKey(const QString& key) const { return indexOf(key) >= 0; }
     // The value under key, or fallback when the key is absent.
     QString value(const QString& key, const QString& fallback = {}) const;
     // Sets the value; a new key goes to the end, a known key keeps its place and spelling.
     void set(const QString& key, const QString& value);
-    // The stored value itself, for appending in place; the key must be present.
-    QString& valueRef(const QString& key);
+    // The stored value at index (0 .. count() - 1) itself, for appending in place.
+    QString& valueRefAt(qsizetype index) { return values_[index]; }
     void remove(const QString& key);
     void clear();
 
 private:
+    // A key that hashes and compares ignoring case without building a folded copy.
+    struct CaseKey {
+        QString text;
+        bool operator==(const CaseKey& other) const
+        {
+            return text.size() == other.text.size() && text.compare(other.text, Qt::CaseInsensitive) == 0;
+        }
+    };
+    friend size_t qHash(const CaseKey& key, size_t seed) noexcept;
+
     QList<QString> keys_;
     QList<QString> values_;
-    QHash<QString, qsizetype> index_;  // case-folded key to its index
+    QHash<CaseKey, qsizetype> index_;
 };
 
 } // namespace metadata

@@ -8,6 +8,9 @@
 // per file, and a per-file budget of entries and value bytes keeps overlapping structures
 // from making the walk quadratic.
 
+// One allocation per concatenated debug line, not one per piece.
+#define QT_USE_QSTRINGBUILDER
+
 #include "metadata/photo/ExifInfo.h"
 
 #include <cstring>
@@ -48,6 +51,15 @@ quint64 numberAt(const char* p, int size, bool littleEndian)
     for (int i = 0; i < size; ++i)
         v = (v << 8) | b[littleEndian ? size - 1 - i : i];
     return v;
+}
+
+// Four upper-case hexadecimal digits, as the entry lines of the debug log show tag numbers.
+QString hex4(quint16 v)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    const QChar digits[4] = {QLatin1Char(kDigits[v >> 12]), QLatin1Char(kDigits[(v >> 8) & 0xF]),
+                             QLatin1Char(kDigits[(v >> 4) & 0xF]), QLatin1Char(kDigits[v & 0xF])};
+    return QString(digits, 4);
 }
 
 } // namespace
@@ -113,15 +125,17 @@ void ExifInfo::ProcessTag()
     ByteStream& in = *Instream;
     --entriesLeft_;
     const qint64 entryStart = in.position();
-    TagNo = in.readUInt16();
-    TagType = in.readUInt16();
-    TagComp = static_cast<qint32>(in.readUInt32());
+    // The entry's head in one read; at the end of the file the missing bytes read as 0.
+    QByteArray head = in.read(8);
+    head.append(8 - head.size(), '\0');
+    TagNo = static_cast<quint16>(numberAt(head.constData(), 2, in.littleEndian));
+    TagType = static_cast<quint16>(numberAt(head.constData() + 2, 2, in.littleEndian));
+    TagComp = static_cast<qint32>(numberAt(head.constData() + 4, 4, in.littleEndian));
     ReadType();
     SpecificTagProcess();
     if (!TagName.isEmpty())
         storeTag();
-    WriteDebug(QStringLiteral("x") + QStringLiteral("%1").arg(TagNo, 4, 16, QLatin1Char('0')).toUpper()
-               + QStringLiteral(" # ") + TagName + QStringLiteral(" # ") + QString::number(TagType) + QLatin1Char('=')
+    WriteDebug(QLatin1Char('x') + hex4(static_cast<quint16>(TagNo)) + QStringLiteral(" # ") + TagName + QStringLiteral(" # ") + QString::number(TagType) + QLatin1Char('=')
                + TagFormat + QStringLiteral(" * ") + QString::number(TagComp) + QStringLiteral(" # ")
                + (TagValue.isEmpty() ? QString() : numberText(TagValue.first())) + QLatin1Char(' ')
                + (TagBottom.isEmpty() ? QString() : QString::number(TagBottom.first())) + QStringLiteral(" # ")
@@ -131,11 +145,12 @@ void ExifInfo::ProcessTag()
 
 void ExifInfo::storeTag()
 {
-    if (!ExifDict.hasKey(TagName)) {
+    const qsizetype at = ExifDict.indexOf(TagName);
+    if (at < 0) {
         ExifDict.set(TagName, TagString);
         return;
     }
-    QString& stored = ExifDict.valueRef(TagName);
+    QString& stored = ExifDict.valueRefAt(at);
     if (stored.isEmpty())
         stored = TagString;
     else if (stored.size() != TagString.size() || stored.compare(TagString, Qt::CaseInsensitive) != 0)
@@ -177,9 +192,8 @@ void ExifInfo::ReadType()
         count = static_cast<quint64>(available / step);
         if (elementSize > 0)
             byteSize = static_cast<qint64>(count) * elementSize;
-        WriteDebug(QStringLiteral("x%1 : value count cut to %2, the bytes the file has there")
-                       .arg(TagNo, 4, 16, QLatin1Char('0'))
-                       .arg(count));
+        WriteDebug(QLatin1Char('x') + hex4(static_cast<quint16>(TagNo)) + QStringLiteral(" : value count cut to ")
+                   + QString::number(count) + QStringLiteral(", the bytes the file has there"));
     }
     TagComp = static_cast<qint32>(count);
 
