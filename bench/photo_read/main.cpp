@@ -1,0 +1,179 @@
+// bench_photo_read [--per-size N] [FILE...]
+//
+// Reads photos with ExifInfo::ProcessFile in this one process and prints files per second,
+// next to `exiv2 -pa` over the same files in the same run (one exiv2 process per batch of
+// files, its output discarded). Without file arguments it writes JPEGs of three sizes
+// (each with an Exif APP1 segment of some thirty tags) to a temporary folder and reports
+// each size apart, to show whether the reading time grows with the image. Prints figures,
+// never fails.
+
+#include "metadata/photo/ExifInfo.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+QByteArray be16(quint32 v) { return QByteArray(1, char(v >> 8)) + char(v); }
+QByteArray be32(quint32 v) { return be16(v >> 16) + be16(v & 0xFFFF); }
+
+struct Entry {
+    quint16 tag, type;
+    quint32 count;
+    QByteArray value;  // big-endian bytes
+};
+
+QByteArray ascii(const char* s) { return QByteArray(s) + '\0'; }
+QByteArray rational(quint32 n, quint32 d) { return be32(n) + be32(d); }
+
+QByteArray directory(const QList<Entry>& entries, quint32 at)
+{
+    QByteArray dir = be16(entries.size());
+    QByteArray data;
+    const quint32 dataAt = at + 2 + 12 * entries.size() + 4;
+    for (const Entry& e : entries) {
+        dir += be16(e.tag) + be16(e.type) + be32(e.count);
+        if (e.value.size() > 4) {
+            dir += be32(dataAt + data.size());
+            data += e.value;
+            if (data.size() % 2)
+                data += '\0';
+        } else {
+            dir += e.value + QByteArray(4 - e.value.size(), '\0');
+        }
+    }
+    return dir + be32(0) + data;
+}
+
+// A camera-like Exif block: IFD0 and an Exif sub-directory.
+QByteArray exifSegment(int index)
+{
+    const QByteArray date = QStringLiteral("2021:06:%1 10:%2:00").arg(1 + index % 28, 2, 10, QLatin1Char('0'))
+                                .arg(index % 60, 2, 10, QLatin1Char('0')).toLatin1() + '\0';
+    QList<Entry> exif = {
+        {33434, 5, 1, rational(1, 250)},   {33437, 5, 1, rational(28, 10)},   {34850, 3, 1, be16(2) + be16(0)},
+        {34855, 3, 1, be16(200) + be16(0)}, {36864, 7, 4, "0231"},             {36867, 2, 20, date},
+        {36868, 2, 20, date},              {37121, 7, 4, QByteArray("\1\2\3\0", 4)},
+        {37377, 10, 1, rational(8, 1)},    {37378, 5, 1, rational(3, 1)},     {37380, 10, 1, rational(0, 3)},
+        {37383, 3, 1, be16(5) + be16(0)},  {37385, 3, 1, be16(16) + be16(0)}, {37386, 5, 1, rational(50, 1)},
+        {37500, 7, 64, QByteArray(64, '\x11')}, {40960, 7, 4, "0100"},        {40961, 3, 1, be16(1) + be16(0)},
+        {40962, 4, 1, be32(6000)},         {40963, 4, 1, be32(4000)},         {41986, 3, 1, be16(0) + be16(0)},
+        {41987, 3, 1, be16(0) + be16(0)},  {41990, 3, 1, be16(0) + be16(0)},
+    };
+    QList<Entry> ifd0 = {
+        {271, 2, 6, ascii("Canon")},       {272, 2, 14, ascii("Canon EOS R5")}, {274, 3, 1, be16(1) + be16(0)},
+        {282, 5, 1, rational(72, 1)},      {283, 5, 1, rational(72, 1)},       {296, 3, 1, be16(2) + be16(0)},
+        {305, 2, 10, ascii("Bench 1.0")},  {306, 2, 20, date},                 {34665, 4, 1, be32(0)},
+    };
+    const quint32 ifd0Size = directory(ifd0, 8).size();
+    ifd0.last().value = be32(8 + ifd0Size);
+    const QByteArray tiff = QByteArray("MM\0\x2A", 4) + be32(8) + directory(ifd0, 8) + directory(exif, 8 + ifd0Size);
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    return QByteArray("\xFF\xE1", 2) + be16(payload.size() + 2) + payload;
+}
+
+QStringList makeJpegs(const QString& folder, const QString& label, QSize size, int count)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, size.width(), size.height());
+    gradient.setColorAt(0, Qt::darkBlue);
+    gradient.setColorAt(1, Qt::yellow);
+    painter.fillRect(image.rect(), gradient);
+    painter.end();
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 85);
+    const QByteArray jpeg = buffer.data();
+    QStringList paths;
+    for (int i = 0; i < count; ++i) {
+        const QString path = QStringLiteral("%1/%2_%3.jpg").arg(folder, label).arg(i, 4, 10, QLatin1Char('0'));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            continue;
+        f.write(jpeg.left(2) + exifSegment(i) + jpeg.mid(2));
+        paths << path;
+    }
+    return paths;
+}
+
+double readerFilesPerSecond(const QStringList& files, int passes, int* tags)
+{
+    QElapsedTimer timer;
+    timer.start();
+    int total = 0;
+    for (int p = 0; p < passes; ++p) {
+        for (const QString& file : files) {
+            metadata::ExifInfo info;
+            info.ProcessFile(file);
+            total += info.ExifDict.count();
+        }
+    }
+    *tags = total / qMax(1, passes * int(files.size()));
+    return files.size() * passes / (timer.nsecsElapsed() / 1e9);
+}
+
+double exiv2FilesPerSecond(const QString& exiv2, const QStringList& files)
+{
+    if (exiv2.isEmpty())
+        return 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (qsizetype at = 0; at < files.size(); at += 100) {
+        QProcess p;
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.setStandardErrorFile(QProcess::nullDevice());
+        p.start(exiv2, QStringList{QStringLiteral("-pa")} + files.mid(at, 100));
+        p.waitForFinished(-1);
+    }
+    return files.size() / (timer.nsecsElapsed() / 1e9);
+}
+
+void report(const QString& label, const QStringList& files, const QString& exiv2)
+{
+    if (files.isEmpty())
+        return;
+    const qint64 bytes = QFileInfo(files.first()).size();
+    int tags = 0;
+    readerFilesPerSecond(files, 1, &tags);  // warm the page cache
+    const double ours = readerFilesPerSecond(files, 5, &tags);
+    const double theirs = exiv2FilesPerSecond(exiv2, files);
+    std::printf("%-8s %5lld files  %9lld bytes each  ProcessFile %9.0f files/s (%d tags)  exiv2 -pa %8.0f files/s  ratio %s\n",
+                qPrintable(label), static_cast<long long>(files.size()), static_cast<long long>(bytes), ours, tags,
+                theirs, theirs > 0 ? qPrintable(QString::number(ours / theirs, 'f', 1) + QLatin1Char('x')) : "n/a");
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QGuiApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    int perSize = 150;
+    if (args.size() >= 2 && args.first() == QLatin1String("--per-size")) {
+        perSize = qMax(1, args.at(1).toInt());
+        args = args.mid(2);
+    }
+    const QString exiv2 = QStandardPaths::findExecutable(QStringLiteral("exiv2"));
+    if (exiv2.isEmpty())
+        std::puts("exiv2 not found (tools/deps.sh bench installs it): only our figures are shown");
+    if (!args.isEmpty()) {
+        report(QStringLiteral("given"), args, exiv2);
+        return 0;
+    }
+    QTemporaryDir dir;
+    report(QStringLiteral("small"), makeJpegs(dir.path(), QStringLiteral("small"), QSize(160, 120), perSize), exiv2);
+    report(QStringLiteral("medium"), makeJpegs(dir.path(), QStringLiteral("medium"), QSize(1600, 1200), perSize), exiv2);
+    report(QStringLiteral("large"), makeJpegs(dir.path(), QStringLiteral("large"), QSize(6000, 4000), perSize), exiv2);
+    return 0;
+}

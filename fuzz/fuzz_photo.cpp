@@ -1,0 +1,23 @@
+// libFuzzer target: ExifInfo over any bytes, as ProcessFile would read them from a file.
+// A finding is a crash, a sanitizer report, a leak or a hang; the reader itself never fails.
+
+#include "metadata/photo/ExifInfo.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    metadata::ExifInfo info;
+    info.processBytes(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)),
+                      QStringLiteral("fuzz"));
+    // Touch every result so a bad string or dictionary shows up here.
+    qsizetype total = info.DebugData.size() + info.ExifError.size() + info.IPTCError.size() + info.XMPMetadata.size();
+    for (int i = 0; i < info.ExifDict.count(); ++i)
+        total += info.ExifDict.key(i).size() + info.ExifDict.valueAt(i).size();
+    for (int i = 0; i < info.IPTCDict.count(); ++i)
+        total += info.IPTCDict.key(i).size() + info.IPTCDict.valueAt(i).size();
+    return total < 0 ? 1 : 0;
+}

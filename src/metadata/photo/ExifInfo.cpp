@@ -1,0 +1,197 @@
+// One allocation per concatenated debug line, not one per piece.
+#define QT_USE_QSTRINGBUILDER
+
+#include "metadata/photo/ExifInfo.h"
+
+#include "metadata/photo/ExifValueTexts.h"
+
+#include <QFileInfo>
+#include <QStringDecoder>
+
+namespace metadata {
+namespace {
+
+// Nested walks (a TIFF block in a Photoshop resource in a TIFF directory, an Exif offset
+// inside the Exif sub-directory) stop at this depth.
+constexpr int kMaxNesting = 32;
+
+// Per-file budgets that keep hostile files linear in their size: directory entries that
+// overlap or are reached from many places, and value bytes read again for every entry
+// that points at them. A real photo reads each entry and each value once.
+constexpr qint64 kEntryAllowance = 4096;
+constexpr qint64 kValueAllowance = 64 * 1024;
+
+} // namespace
+
+ExifInfo::ExifInfo() = default;
+ExifInfo::~ExifInfo() = default;
+
+void ExifInfo::ProcessFile(const QString& path)
+{
+    DebugData = (path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath()) + QLatin1Char('\n');
+    DebugLevel = -1;
+    DebugLevelString.clear();
+    debugPrefix_.clear();
+    ExifDict.clear();
+    ExifError = QStringLiteral("No Exif/Tiff Data found");
+    IPTCDict.clear();
+    IPTCError = QStringLiteral("No IPTC Data found");
+    if (path.isEmpty()) {
+        ExifError = QStringLiteral("No File Supplied");
+        IPTCError = ExifError;
+        return;
+    }
+    Instream = ByteStream::openRead(path);
+    if (!Instream) {
+        ExifError = QStringLiteral("Problem Opening File");
+        IPTCError = ExifError;
+        return;
+    }
+    dispatch();
+}
+
+void ExifInfo::processBytes(const QByteArray& data, const QString& name)
+{
+    DebugData = name + QLatin1Char('\n');
+    DebugLevel = -1;
+    DebugLevelString.clear();
+    debugPrefix_.clear();
+    ExifDict.clear();
+    ExifError = QStringLiteral("No Exif/Tiff Data found");
+    IPTCDict.clear();
+    IPTCError = QStringLiteral("No IPTC Data found");
+    Instream = std::make_unique<ByteStream>(data);
+    dispatch();
+}
+
+void ExifInfo::dispatch()
+{
+    depth_ = 0;
+    visitedDirectories_.clear();
+    visitedResourceAreas_.clear();
+    visitedIptcBlocks_.clear();
+    iptcValues_.clear();
+    entriesLeft_ = kEntryAllowance + Instream->length() / 3;
+    valueBytesLeft_ = kValueAllowance + 4 * Instream->length();
+
+    Instream->littleEndian = false;
+    const QString hex = HexStr(Instream->read(2));
+    if (hex.compare(QLatin1String("FFD8"), Qt::CaseInsensitive) == 0) {
+        WriteDebug(QStringLiteral("---------- JPEG Signature (xFFD8) found"));
+        IncreaseDebugLevel(QStringLiteral("JPEG"));
+        ProcessJPEG();
+    } else if (hex.compare(QLatin1String("4949"), Qt::CaseInsensitive) == 0
+               || hex.compare(QLatin1String("4D4D"), Qt::CaseInsensitive) == 0) {
+        WriteDebug(QStringLiteral("---------- TIFF Signature (x") + hex + QStringLiteral(") found"));
+        IncreaseDebugLevel(QStringLiteral("TIFF"));
+        Instream->setPosition(0);
+        ProcessTIFF();
+    } else {
+        Instream->setPosition(0);
+        if (Instream->read(4).compare("8BPS", Qt::CaseInsensitive) == 0) {
+            WriteDebug(QStringLiteral("---------- PSD Signature ('8BPS') found"));
+            IncreaseDebugLevel(QStringLiteral("PSD"));
+            ProcessPSD();
+        } else {
+            ExifError = QStringLiteral("Not a valid JPEG, TIFF or PSD file");
+        }
+    }
+}
+
+QString ExifInfo::HexStr(const QByteArray& bytes)
+{
+    return QString::fromLatin1(bytes.toHex().toUpper());
+}
+
+void ExifInfo::IncreaseDebugLevel(const QString& level)
+{
+    ++DebugLevel;
+    DebugLevelString.resize(DebugLevel + 1);
+    DebugLevelString[DebugLevel] = level;
+    updateDebugPrefix();
+}
+
+void ExifInfo::DecreaseDebugLevel()
+{
+    // Level 0 (the container's own) stays open until the next ProcessFile.
+    if (DebugLevel > 0) {
+        --DebugLevel;
+        DebugLevelString.resize(DebugLevel + 1);
+        updateDebugPrefix();
+    }
+}
+
+void ExifInfo::updateDebugPrefix()
+{
+    debugPrefix_.clear();
+    for (int i = 0; i <= DebugLevel && i < DebugLevelString.size(); ++i)
+        debugPrefix_ += DebugLevelString.at(i) % QLatin1Char('/');
+}
+
+void ExifInfo::WriteDebug(const QString& text)
+{
+    DebugData += debugPrefix_ % QLatin1Char(' ') % text % QLatin1Char('\n');
+}
+
+double ExifInfo::Round(double x, int places)
+{
+    return exiftags::round(x, places);
+}
+
+QString ExifInfo::numberText(double x)
+{
+    return exiftags::numberText(x);
+}
+
+QString ExifInfo::textFromBytes(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringConverter::Utf8,
+                        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        return QString::fromLatin1(bytes);
+    return text;
+}
+
+bool ExifInfo::enterNested(const char* what)
+{
+    if (depth_ >= kMaxNesting) {
+        WriteDebug(QStringLiteral("---------- ") + QLatin1String(what)
+                   + QStringLiteral(" : nested more than 32 levels deep, not walked"));
+        return false;
+    }
+    ++depth_;
+    return true;
+}
+
+ExifInfo::EntryScratch ExifInfo::saveScratch() const
+{
+    return {TagBottom, TagComp, TagFormat, TagName, TagNo, TagString, TagType, TagUndefined, TagValue};
+}
+
+void ExifInfo::restoreScratch(EntryScratch&& s)
+{
+    TagBottom = std::move(s.bottom);
+    TagComp = s.comp;
+    TagFormat = std::move(s.format);
+    TagName = std::move(s.name);
+    TagNo = s.no;
+    TagString = std::move(s.string);
+    TagType = s.type;
+    TagUndefined = std::move(s.undefined);
+    TagValue = std::move(s.value);
+}
+
+qint64 ExifInfo::blockPosition(quint32 offset) const
+{
+    return static_cast<qint32>(static_cast<quint32>(ExifBase) + offset);
+}
+
+qint64 ExifInfo::takeValueBudget(qint64 want)
+{
+    const qint64 granted = qBound<qint64>(0, want, valueBytesLeft_);
+    valueBytesLeft_ -= granted;
+    return granted;
+}
+
+} // namespace metadata

@@ -1,0 +1,130 @@
+#pragma once
+// ExifInfo reads the metadata of one photo file: JPEG, TIFF or PSD, recognised by the first
+// bytes. The walks (one source file each) fill ExifDict with the tags of IFD0 and the Exif
+// sub-directory, IPTCDict with the IPTC application-record datasets, and XMPMetadata with the
+// last XMP packet met. Problems are reported in ExifError and IPTCError; DebugData keeps a log
+// of the walk that nothing in the program reads.
+//
+// Hostile files end the walk cleanly: nested walks are bounded (a set of visited positions
+// and a depth cap), counts are clamped to the bytes that remain, nothing is read past the
+// end and no allocation exceeds what the file can back. The stream never throws; an
+// exception from below (only std::bad_alloc in practice) reaches the caller of ProcessFile
+// with ExifDict holding what was stored so far.
+
+#include "metadata/photo/TagDict.h"
+#include "metadata/stream/ByteStream.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <memory>
+
+namespace metadata {
+
+class ExifInfo {
+public:
+    ExifInfo();
+    virtual ~ExifInfo();
+    ExifInfo(const ExifInfo&) = delete;
+    ExifInfo& operator=(const ExifInfo&) = delete;
+
+    // Reads the file at path (an empty path means no file was given). Never reports failure
+    // by its result: ExifError and IPTCError say what was found. ExifDict and IPTCDict are
+    // emptied first, so they hold only this file's entries afterwards.
+    void ProcessFile(const QString& path);
+    // Reads a photo held in memory exactly as ProcessFile reads a file; name stands in for
+    // the path in DebugData. For the fuzz target and the benchmark.
+    void processBytes(const QByteArray& data, const QString& name);
+
+    QString DebugData;
+    TagDict ExifDict;
+    QString ExifError;
+    TagDict IPTCDict;
+    QString IPTCError;
+    // The raw bytes of the last XMP packet found; no text encoding is applied.
+    QByteArray XMPMetadata;
+
+    // Bytes as text: UTF-8 when they are valid UTF-8, else Latin-1 (one character per byte).
+    // Embedded NULs stay.
+    static QString textFromBytes(const QByteArray& bytes);
+
+protected:
+    void DecreaseDebugLevel();
+    // Two upper-case hexadecimal digits per byte, nothing between them.
+    static QString HexStr(const QByteArray& bytes);
+    void IncreaseDebugLevel(const QString& level);
+    void Process8BIM(qint64 end);
+    void ProcessIPTC(qint64 end);
+    void ProcessJPEG();
+    void ProcessPSD();
+    void ProcessTag();
+    void ProcessTIFF();
+    void ReadType();
+    // floor(x * 10^places + 0.5) / 10^places; negative places count as 0.
+    static double Round(double x, int places);
+    void SpecificTagProcess();
+    void WriteDebug(const QString& text);
+
+    // The one number-to-text conversion of the photo reader: plain decimals, "-" for
+    // negatives, no trailing zeros or point (72.0 gives 72, 2.80 gives 2.8).
+    static QString numberText(double x);
+
+    int DebugLevel = -1;
+    QList<QString> DebugLevelString;
+    qint64 ExifBase = 0;
+    std::unique_ptr<ByteStream> Instream;
+    QList<qint32> TagBottom;
+    qint32 TagComp = 0;
+    QString TagFormat;
+    QString TagName;
+    qint32 TagNo = 0;
+    QString TagString;
+    qint32 TagType = 0;
+    QByteArray TagUndefined;
+    QList<double> TagValue;
+
+private:
+    // The current-entry scratch, kept across a nested walk that reuses it.
+    struct EntryScratch {
+        QList<qint32> bottom;
+        qint32 comp;
+        QString format;
+        QString name;
+        qint32 no;
+        QString string;
+        qint32 type;
+        QByteArray undefined;
+        QList<double> value;
+    };
+    EntryScratch saveScratch() const;
+    void restoreScratch(EntryScratch&& s);
+
+    void dispatch();
+    // The stream position of an offset inside the current TIFF block: ExifBase plus the
+    // offset in 32-bit two's-complement arithmetic, taken as signed. Negative means the
+    // target lies outside the file.
+    qint64 blockPosition(quint32 offset) const;
+    void storeTag();
+    void walkExifSubIFD();
+    bool enterNested(const char* what);
+    void updateDebugPrefix();
+    void leaveNested() { --depth_; }
+    // Takes up to want bytes of the per-file value budget; returns what was granted.
+    qint64 takeValueBudget(qint64 want);
+
+    // The open levels joined by "/", kept with DebugLevelString.
+    QString debugPrefix_;
+    // Limits of one ProcessFile call (D22).
+    int depth_ = 0;
+    QSet<qint64> visitedDirectories_;
+    QSet<qint64> visitedResourceAreas_;
+    QSet<qint64> visitedIptcBlocks_;
+    qint64 entriesLeft_ = 0;
+    qint64 valueBytesLeft_ = 0;
+    // Case-folded values already held per IPTC name, so a repeat is found without
+    // splitting the stored text again.
+    QHash<QString, QSet<QString>> iptcValues_;
+};
+
+} // namespace metadata

@@ -1,0 +1,286 @@
+// TIFF blocks: the header ("II" or "MM", 42, the IFD0 offset), IFD0 and its entries with the
+// twelve TIFF field types. Offsets count from the block's first byte (ExifBase). IFD1 and
+// the directories chained after it are never read; the Exif sub-directory is walked by the
+// tag dictionary (ExifTags.cpp).
+//
+// Limits: an entry count or a value count never reaches past the bytes the file has left
+// (cut short there), values are counted in 64 bits, each directory position is walked once
+// per file, and a per-file budget of entries and value bytes keeps overlapping structures
+// from making the walk quadratic.
+
+// One allocation per concatenated debug line, not one per piece.
+#define QT_USE_QSTRINGBUILDER
+
+#include "metadata/photo/ExifInfo.h"
+
+#include <cstring>
+
+namespace metadata {
+namespace {
+
+struct FieldType {
+    const char* format;
+    int size;
+};
+
+// Field types 1 to 12; index 0 is unused.
+constexpr FieldType kFieldTypes[13] = {
+    {nullptr, 0},
+    {"Unsigned Byte", 1},
+    {"Ascii String", 1},
+    {"Unsigned Short", 2},
+    {"Unsigned Long", 4},
+    {"Unsigned Rational", 8},
+    {"Signed Byte", 1},
+    {"Undefined", 1},
+    {"Signed Short", 2},
+    {"Signed Long", 4},
+    {"Signed Rational", 8},
+    {"Single Float", 4},
+    {"Double Float", 8},
+};
+
+constexpr int kEntrySize = 12;
+constexpr int kTagIptc = 0x83BB;
+constexpr int kTagPhotoshop = 0x8649;
+
+quint64 numberAt(const char* p, int size, bool littleEndian)
+{
+    quint64 v = 0;
+    const auto* b = reinterpret_cast<const uchar*>(p);
+    for (int i = 0; i < size; ++i)
+        v = (v << 8) | b[littleEndian ? size - 1 - i : i];
+    return v;
+}
+
+// Four upper-case hexadecimal digits, as the entry lines of the debug log show tag numbers.
+QString hex4(quint16 v)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    const QChar digits[4] = {QLatin1Char(kDigits[v >> 12]), QLatin1Char(kDigits[(v >> 8) & 0xF]),
+                             QLatin1Char(kDigits[(v >> 4) & 0xF]), QLatin1Char(kDigits[v & 0xF])};
+    return QString(digits, 4);
+}
+
+} // namespace
+
+void ExifInfo::ProcessTIFF()
+{
+    ByteStream& in = *Instream;
+    if (!enterNested("TIFF/Exif Block"))
+        return;
+    WriteDebug(QStringLiteral("---------- TIFF/Exif Block : Starts at byte ") + QString::number(in.position()));
+    ExifError.clear();
+    // A block reached from an enclosing block's tag 0x8649 has its own base; the enclosing
+    // walk gets its own back afterwards.
+    const qint64 enclosingBase = ExifBase;
+    ExifBase = in.position();
+    const auto leave = [&] {
+        ExifBase = enclosingBase;
+        leaveNested();
+    };
+
+    const QByteArray order = in.read(2);
+    if (order.compare("II", Qt::CaseInsensitive) == 0) {
+        in.littleEndian = true;
+    } else if (order.compare("MM", Qt::CaseInsensitive) == 0) {
+        in.littleEndian = false;
+    } else {
+        ExifError = QStringLiteral("Not a valid JPEG or TIFF");
+        return leave();
+    }
+    if (in.readUInt16() != 42) {
+        ExifError = QStringLiteral("No valid Tiff 42 marker (002A/2A00)");
+        return leave();
+    }
+    const qint64 ifd0 = blockPosition(in.readUInt32());
+    in.setPosition(ifd0 < 0 ? in.length() : ifd0);
+    const qint64 start = in.position();
+    if (visitedDirectories_.contains(start)) {
+        WriteDebug(QStringLiteral("---------- IFD0 : directory at byte ") + QString::number(start)
+                   + QStringLiteral(" already walked"));
+        return leave();
+    }
+    visitedDirectories_.insert(start);
+    qint64 count = in.readUInt16();
+    count = qMin(count, qMin(in.remaining() / kEntrySize, entriesLeft_));
+
+    IncreaseDebugLevel(QStringLiteral("IFD0"));
+    WriteDebug(QStringLiteral("---------- IFD0 : starts at byte ") + QString::number(start));
+    WriteDebug(QStringLiteral("---------- IFD0 ") + QString::number(count) + QStringLiteral(" entries : start at byte ")
+               + QString::number(in.position()));
+    WriteDebug(QStringLiteral("TagNo(hex) # [Name] # Type * NoOf # Numerator(0) Denominator(0) # FormattedString"));
+    for (qint64 i = 0; i < count; ++i)
+        ProcessTag();
+    WriteDebug(QStringLiteral("---------- IFD0 : ends at byte ") + QString::number(in.position() - 1));
+    const quint32 link = in.readUInt32();
+    if (link != 0)
+        WriteDebug(QStringLiteral("---------- IFD1 : Link points to byte ") + QString::number(blockPosition(link)));
+    DecreaseDebugLevel();
+    leave();
+}
+
+void ExifInfo::ProcessTag()
+{
+    ByteStream& in = *Instream;
+    --entriesLeft_;
+    const qint64 entryStart = in.position();
+    // The entry's head in one read; at the end of the file the missing bytes read as 0.
+    QByteArray head = in.read(8);
+    head.append(8 - head.size(), '\0');
+    TagNo = static_cast<quint16>(numberAt(head.constData(), 2, in.littleEndian));
+    TagType = static_cast<quint16>(numberAt(head.constData() + 2, 2, in.littleEndian));
+    TagComp = static_cast<qint32>(numberAt(head.constData() + 4, 4, in.littleEndian));
+    ReadType();
+    SpecificTagProcess();
+    if (!TagName.isEmpty())
+        storeTag();
+    WriteDebug(QLatin1Char('x') + hex4(static_cast<quint16>(TagNo)) + QStringLiteral(" # ") + TagName + QStringLiteral(" # ") + QString::number(TagType) + QLatin1Char('=')
+               + TagFormat + QStringLiteral(" * ") + QString::number(TagComp) + QStringLiteral(" # ")
+               + (TagValue.isEmpty() ? QString() : numberText(TagValue.first())) + QLatin1Char(' ')
+               + (TagBottom.isEmpty() ? QString() : QString::number(TagBottom.first())) + QStringLiteral(" # ")
+               + TagString + QLatin1Char(' '));
+    in.setPosition(entryStart + kEntrySize);
+}
+
+void ExifInfo::storeTag()
+{
+    const qsizetype at = ExifDict.indexOf(TagName);
+    if (at < 0) {
+        ExifDict.set(TagName, TagString);
+        return;
+    }
+    QString& stored = ExifDict.valueRefAt(at);
+    if (stored.isEmpty())
+        stored = TagString;
+    else if (stored.size() != TagString.size() || stored.compare(TagString, Qt::CaseInsensitive) != 0)
+        stored += QStringLiteral("; ") + TagString;
+}
+
+void ExifInfo::ReadType()
+{
+    ByteStream& in = *Instream;
+    int elementSize = 0;
+    if (TagType >= 1 && TagType <= 12) {
+        TagFormat = QLatin1String(kFieldTypes[TagType].format);
+        elementSize = kFieldTypes[TagType].size;
+    }
+    quint64 count = static_cast<quint32>(TagComp);
+    if (TagNo == kTagIptc) {
+        count *= static_cast<quint64>(elementSize);
+        TagType = 7;
+        TagFormat = QStringLiteral("Undefined");
+        elementSize = 1;
+    }
+    // Sizes in 64 bits: a 32-bit product would wrap and read a long value inline.
+    qint64 byteSize = static_cast<qint64>(count) * elementSize;
+    const qint64 fieldStart = in.position();
+    qint64 after = fieldStart + 4;
+    qint64 available = in.remaining();
+    if (byteSize > 4) {
+        const qint32 offset = in.readInt32();
+        after = in.position();
+        const qint64 target = blockPosition(static_cast<quint32>(offset));
+        available = (target >= 0 && target <= in.length()) ? in.length() - target : 0;
+        in.setPosition(target);
+        available = takeValueBudget(available < byteSize ? available : byteSize);
+    }
+    // A value never reaches past the bytes left: it is cut to the whole elements there. A
+    // type without an element size reads nothing but still counts as one byte an element.
+    const int step = elementSize > 0 ? elementSize : 1;
+    if (static_cast<qint64>(count) * step > available) {
+        count = static_cast<quint64>(available / step);
+        if (elementSize > 0)
+            byteSize = static_cast<qint64>(count) * elementSize;
+        WriteDebug(QLatin1Char('x') + hex4(static_cast<quint16>(TagNo)) + QStringLiteral(" : value count cut to ")
+                   + QString::number(count) + QStringLiteral(", the bytes the file has there"));
+    }
+    TagComp = static_cast<qint32>(count);
+
+    TagString.clear();
+    TagUndefined.clear();
+    TagValue.fill(0.0, static_cast<qsizetype>(count));
+    TagBottom.fill(0, static_cast<qsizetype>(count));
+
+    if (TagNo == kTagIptc) {
+        TagString = QStringLiteral("See IPTC data");
+        WriteDebug(QStringLiteral("x83BB # IPTC metadata # embedded in Exif/Tiff data ..."));
+        const qint64 start = in.position();
+        if (visitedIptcBlocks_.contains(start)) {
+            WriteDebug(QStringLiteral("x83BB # IPTC metadata # block at byte ") + QString::number(start)
+                       + QStringLiteral(" already read"));
+        } else {
+            visitedIptcBlocks_.insert(start);
+            ProcessIPTC(start + byteSize);
+        }
+        WriteDebug(QStringLiteral("x83BB # IPTC metadata # ... end of embedded data"));
+    } else if (TagNo == kTagPhotoshop) {
+        TagString = QStringLiteral("See IPTC data");
+        WriteDebug(QStringLiteral("x8649 # Photoshop Image Resource Blocks # embedded in Exif/Tiff data ..."));
+        // The resource walk may start a TIFF walk that reuses the entry scratch.
+        EntryScratch entry = saveScratch();
+        Process8BIM(in.position() + byteSize);
+        restoreScratch(std::move(entry));
+        WriteDebug(QStringLiteral("x8649 # Photoshop Image Resource Blocks # ... end of embedded data"));
+    } else if (TagType == 2) {
+        if (count > 0) {
+            // The last byte is the terminator, whatever it holds; inner NULs stay.
+            TagString = textFromBytes(in.read(byteSize - 1));
+            in.skip(1);
+        }
+    } else if (TagType == 7) {
+        TagUndefined = in.read(byteSize);
+        TagString = QStringLiteral("&h") + HexStr(TagUndefined);
+    } else if (elementSize > 0) {
+        QByteArray bytes = in.read(byteSize);
+        // At the end of the file the missing bytes read as zeros.
+        if (bytes.size() < byteSize)
+            bytes.append(byteSize - bytes.size(), '\0');
+        const bool le = in.littleEndian;
+        const QString separator = TagType == 9 ? QStringLiteral("; ") : QStringLiteral(", ");
+        TagString.reserve(static_cast<qsizetype>(count) * 4);
+        for (qsizetype i = 0; i < static_cast<qsizetype>(count); ++i) {
+            const char* p = bytes.constData() + i * elementSize;
+            double v = 0;
+            switch (TagType) {
+            case 1: v = static_cast<quint8>(numberAt(p, 1, le)); break;
+            case 3: v = static_cast<quint16>(numberAt(p, 2, le)); break;
+            case 4: v = static_cast<quint32>(numberAt(p, 4, le)); break;
+            case 6: v = static_cast<qint8>(numberAt(p, 1, le)); break;
+            case 8: v = static_cast<qint16>(numberAt(p, 2, le)); break;
+            case 9: v = static_cast<qint32>(numberAt(p, 4, le)); break;
+            case 11: {
+                const quint32 bits = static_cast<quint32>(numberAt(p, 4, le));
+                float f;
+                std::memcpy(&f, &bits, sizeof f);
+                v = f;
+                break;
+            }
+            case 12: {
+                const quint64 bits = numberAt(p, 8, le);
+                std::memcpy(&v, &bits, sizeof v);
+                break;
+            }
+            case 5:
+                v = static_cast<quint32>(numberAt(p, 4, le));
+                TagBottom[i] = static_cast<qint32>(numberAt(p + 4, 4, le));
+                break;
+            case 10:
+                v = static_cast<qint32>(numberAt(p, 4, le));
+                TagBottom[i] = static_cast<qint32>(numberAt(p + 4, 4, le));
+                break;
+            }
+            TagValue[i] = v;
+            if (i > 0)
+                TagString += separator;
+            TagString += numberText(v);
+            if (TagType == 5 || TagType == 10) {
+                TagString += QLatin1Char('/');
+                TagString += QString::number(TagBottom[i]);
+            }
+        }
+    }
+    in.setPosition(after);
+}
+
+} // namespace metadata

@@ -1,0 +1,178 @@
+#pragma once
+// Byte-level builders for photo fixtures: TIFF blocks with IFD0 and an Exif sub-directory,
+// JPEG segments, Photoshop image-resource blocks, IPTC datasets and PSD files. Each test
+// assembles exactly the bytes it needs.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+#include <initializer_list>
+
+namespace fixtures {
+
+inline QByteArray bytes(std::initializer_list<quint32> values)
+{
+    QByteArray out;
+    for (quint32 v : values)
+        out += char(v & 0xFF);
+    return out;
+}
+inline QByteArray be16(quint32 v) { return bytes({v >> 8, v}); }
+inline QByteArray be32(quint32 v) { return bytes({v >> 24, v >> 16, v >> 8, v}); }
+
+inline QByteArray number(quint64 v, int size, bool le)
+{
+    QByteArray out(size, '\0');
+    for (int i = 0; i < size; ++i) {
+        const int shift = le ? 8 * i : 8 * (size - 1 - i);
+        out[i] = char((v >> shift) & 0xFF);
+    }
+    return out;
+}
+
+inline int elementSize(int type)
+{
+    static const int sizes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
+    return type >= 1 && type <= 12 ? sizes[type] : 0;
+}
+
+// One directory entry. Numbers are encoded in the block's byte order at the type's size
+// (two numbers per element for rationals); raw bytes are taken as they are.
+struct Entry {
+    quint16 tag = 0;
+    quint16 type = 0;
+    quint32 count = 0;
+    QList<qint64> numbers;
+    QByteArray raw;
+    bool useRaw = false;
+
+    static Entry num(quint16 tag, quint16 type, QList<qint64> values)
+    {
+        Entry e{tag, type, quint32(type == 5 || type == 10 ? values.size() / 2 : values.size()), values, {}, false};
+        return e;
+    }
+    static Entry ascii(quint16 tag, const QByteArray& text)
+    {
+        return {tag, 2, quint32(text.size() + 1), {}, text + '\0', true};
+    }
+    static Entry bytes(quint16 tag, quint16 type, quint32 count, const QByteArray& raw)
+    {
+        return {tag, type, count, {}, raw, true};
+    }
+
+    QByteArray encode(bool le) const
+    {
+        if (useRaw)
+            return raw;
+        QByteArray out;
+        const int size = (type == 5 || type == 10) ? 4 : elementSize(type);
+        for (qint64 v : numbers)
+            out += number(quint64(v), size, le);
+        return out;
+    }
+};
+
+// A TIFF block: header, IFD0 (with an Exif offset entry appended when exif is not empty),
+// IFD0's values, then the Exif sub-directory and its values. Offsets count from the
+// block's first byte.
+inline QByteArray tiff(bool le, QList<Entry> ifd0, const QList<Entry>& exif = {}, quint32 ifd1Link = 0)
+{
+    const auto dirSize = [](qsizetype n) { return 2 + 12 * n + 4; };
+    const auto dataSize = [le](const QList<Entry>& entries) {
+        qsizetype s = 0;
+        for (const Entry& e : entries) {
+            const qsizetype n = e.encode(le).size();
+            if (n > 4)
+                s += n + (n % 2);
+        }
+        return s;
+    };
+    if (!exif.isEmpty())
+        ifd0.append(Entry::num(0x8769, 4, {0}));
+    const quint32 ifd0At = 8;
+    const quint32 ifd0DataAt = ifd0At + dirSize(ifd0.size());
+    const quint32 exifAt = ifd0DataAt + dataSize(ifd0);
+    if (!exif.isEmpty())
+        ifd0.last().numbers = {exifAt};
+
+    const auto directory = [le](const QList<Entry>& entries, quint32 dataAt, quint32 link) {
+        QByteArray dir = number(entries.size(), 2, le);
+        QByteArray data;
+        for (const Entry& e : entries) {
+            const QByteArray value = e.encode(le);
+            dir += number(e.tag, 2, le) + number(e.type, 2, le) + number(e.count, 4, le);
+            if (value.size() > 4) {
+                dir += number(dataAt + data.size(), 4, le);
+                data += value;
+                if (value.size() % 2)
+                    data += '\0';
+            } else {
+                dir += value + QByteArray(4 - value.size(), '\0');
+            }
+        }
+        dir += number(link, 4, le);
+        return dir + data;
+    };
+    QByteArray block = (le ? QByteArray("II") : QByteArray("MM")) + number(42, 2, le) + number(ifd0At, 4, le);
+    block += directory(ifd0, ifd0DataAt, ifd1Link);
+    if (!exif.isEmpty())
+        block += directory(exif, exifAt + dirSize(exif.size()), 0);
+    return block;
+}
+
+inline QByteArray segment(quint8 marker, const QByteArray& payload)
+{
+    return bytes({0xFF, marker}) + be16(payload.size() + 2) + payload;
+}
+
+// A JPEG: SOI, the given segments, a start of scan with some image bytes, EOI.
+inline QByteArray jpeg(const QList<QByteArray>& segments)
+{
+    QByteArray out = bytes({0xFF, 0xD8});
+    for (const QByteArray& s : segments)
+        out += s;
+    out += segment(0xDA, QByteArray(10, '\x01'));
+    out += QByteArray(64, '\x55') + bytes({0xFF, 0xD9});
+    return out;
+}
+
+inline QByteArray exifSegment(const QByteArray& tiffBlock)
+{
+    return segment(0xE1, QByteArray("Exif", 4) + QByteArray(2, '\0') + tiffBlock);
+}
+
+inline QByteArray iptcDataset(quint8 dataset, const QByteArray& value, quint8 record = 2)
+{
+    return bytes({0x1C, record, dataset}) + be16(value.size()) + value;
+}
+
+// A Photoshop image-resource block; the name is padded to an even field and the data to
+// an even size.
+inline QByteArray resource(quint16 id, const QByteArray& data, const QByteArray& name = {})
+{
+    QByteArray out = QByteArray("8BIM") + be16(id) + char(name.size()) + name;
+    if (name.size() % 2 == 0)
+        out += '\0';
+    out += be32(data.size()) + data;
+    if (data.size() % 2)
+        out += '\0';
+    return out;
+}
+
+inline QByteArray app13(const QByteArray& resources)
+{
+    return segment(0xED, QByteArray("Photoshop 3.0", 14) + resources);
+}
+
+// A PSD: the signature, the 22 header bytes, no colour-mode data, the resource section,
+// then empty layer and image sections.
+inline QByteArray psd(const QByteArray& resources)
+{
+    QByteArray out = QByteArray("8BPS") + be16(1) + QByteArray(6, '\0') + be16(3) + be32(1) + be32(1) + be16(8)
+                     + be16(3);
+    out += be32(0) + be32(resources.size()) + resources + be32(0) + be16(0) + QByteArray(3, '\0');
+    return out;
+}
+
+} // namespace fixtures

@@ -1,0 +1,599 @@
+// ExifInfo over fixtures assembled byte by byte: dispatch, the JPEG and PSD containers,
+// Photoshop resources, IPTC datasets, TIFF directories and field types, the store rule,
+// nested walks and hostile files.
+
+#include "PhotoFixtures.h"
+#include "TestFolders.h"
+#include "metadata/photo/ExifInfo.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace fixtures;
+using metadata::ExifInfo;
+
+namespace {
+
+// Exposes the protected members the tests look at.
+struct Probe : ExifInfo {
+    using ExifInfo::DecreaseDebugLevel;
+    using ExifInfo::HexStr;
+    using ExifInfo::IncreaseDebugLevel;
+    using ExifInfo::Round;
+    using ExifInfo::TagBottom;
+    using ExifInfo::TagComp;
+    using ExifInfo::TagFormat;
+    using ExifInfo::TagType;
+    using ExifInfo::TagValue;
+    using ExifInfo::WriteDebug;
+};
+
+QStringList keys(const metadata::TagDict& dict)
+{
+    QStringList out;
+    for (int i = 0; i < dict.count(); ++i)
+        out << dict.key(i);
+    return out;
+}
+
+const QByteArray kPath = QByteArrayLiteral("fixture");
+
+} // namespace
+
+class PhotoReaderTest : public QObject {
+    Q_OBJECT
+private slots:
+    void dispatchByFirstBytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("exifError");
+        QTest::addColumn<QString>("iptcError");
+        const QString notPhoto = QStringLiteral("Not a valid JPEG, TIFF or PSD file");
+        const QString noExif = QStringLiteral("No Exif/Tiff Data found");
+        const QString noIptc = QStringLiteral("No IPTC Data found");
+        QTest::newRow("empty file") << QByteArray() << notPhoto << noIptc;
+        QTest::newRow("text file") << QByteArray("hello, world\n") << notPhoto << noIptc;
+        QTest::newRow("lower-case ii is no TIFF") << QByteArray("ii*\0\x08\0\0\0", 8) << notPhoto << noIptc;
+        QTest::newRow("JPEG starting with the scan") << jpeg({}) << noExif << noIptc;
+        QTest::newRow("FFD8 and junk") << QByteArray("\xFF\xD8", 2) << noExif << noIptc;
+        QTest::newRow("little-endian TIFF without entries") << tiff(true, {}) << QString() << noIptc;
+        QTest::newRow("lower-case exif identifier")
+            << jpeg({segment(0xE1, QByteArray("exif\0\0", 6) + tiff(false, {}))}) << QString() << noIptc;
+        QTest::newRow("byte-order mark XY")
+            << jpeg({exifSegment(QByteArray("XY\0\x2A\0\0\0\x08", 8))}) << QStringLiteral("Not a valid JPEG or TIFF")
+            << noIptc;
+        QTest::newRow("43 in place of 42")
+            << jpeg({exifSegment(QByteArray("MM\0\x2B\0\0\0\x08", 8))})
+            << QStringLiteral("No valid Tiff 42 marker (002A/2A00)") << noIptc;
+        QTest::newRow("lower-case 8bps with an empty resource section")
+            << QByteArray("8bps") + psd({}).mid(4) << noExif
+            << QStringLiteral("Photoshop Image Resource blocks found, but not in expected format - 8BIM block not found");
+    }
+    void dispatchByFirstBytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, exifError);
+        QFETCH(QString, iptcError);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("photo.bin"));
+        QVERIFY(testsupport::writeFile(path, bytes));
+        ExifInfo info;
+        info.ProcessFile(path);
+        QCOMPARE(info.ExifError, exifError);
+        QCOMPARE(info.IPTCError, iptcError);
+        QCOMPARE(info.ExifDict.count(), 0);
+        QCOMPARE(info.IPTCDict.count(), 0);
+        QVERIFY(info.DebugData.startsWith(QFileInfo(path).absoluteFilePath() + QLatin1Char('\n')));
+        if (exifError.startsWith(QLatin1String("Not a valid JPEG, TIFF")))
+            QCOMPARE(info.DebugData, QFileInfo(path).absoluteFilePath() + QLatin1Char('\n'));
+    }
+
+    void missingOrUnreadableFile_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no file") << "none" << "No File Supplied";
+        QTest::newRow("folder") << "folder" << "Problem Opening File";
+        QTest::newRow("missing file") << "missing" << "Problem Opening File";
+    }
+    void missingOrUnreadableFile()
+    {
+        QFETCH(QString, which);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        QString path;
+        if (which == QLatin1String("folder"))
+            path = dir.path();
+        else if (which == QLatin1String("missing"))
+            path = dir.filePath(QStringLiteral("gone.jpg"));
+        ExifInfo info;
+        info.ExifDict.set(QStringLiteral("Stale"), QStringLiteral("x"));
+        info.ProcessFile(path);
+        QCOMPARE(info.ExifError, error);
+        QCOMPARE(info.IPTCError, error);
+        QCOMPARE(info.ExifDict.count(), 0);
+        QCOMPARE(info.IPTCDict.count(), 0);
+    }
+
+    void sameTagsInBothByteOrders()
+    {
+        const auto block = [](bool le) {
+            return tiff(le,
+                        {Entry::ascii(271, "Canon"), Entry::ascii(272, "Canon EOS 40D"), Entry::num(256, 3, {300}),
+                         Entry::num(282, 5, {72, 1}), Entry::num(274, 3, {6}), Entry::ascii(306, "2010:05:14 08:30:00")},
+                        {Entry::num(33434, 5, {1, 250}), Entry::num(33437, 5, {28, 10}), Entry::num(34855, 3, {100, 200}),
+                         Entry::ascii(36867, "2010:05:14 08:30:00"), Entry::num(40962, 4, {4000}),
+                         Entry::bytes(36864, 7, 4, "0220"), Entry::num(37385, 3, {16})},
+                        /*ifd1Link*/ 200);
+        };
+        Probe little, big;
+        little.processBytes(block(true), kPath);
+        big.processBytes(block(false), kPath);
+        QCOMPARE(little.ExifError, QString());
+        QCOMPARE(keys(little.ExifDict), keys(big.ExifDict));
+        for (int i = 0; i < little.ExifDict.count(); ++i)
+            QCOMPARE(little.ExifDict.valueAt(i), big.ExifDict.valueAt(i));
+        // insertion order: IFD0's entries, the sub-directory's, then the offset entry
+        // itself once the sub-directory is done
+        QCOMPARE(keys(big.ExifDict),
+                 QStringList({"Make", "Model", "ImageWidth", "XResolution", "Orientation", "DateTime", "ExposureTime",
+                              "FNumber", "ISOSpeedRating", "DateTimeOriginal", "ExifImageWidth", "ExifVersion", "Flash",
+                              "ExifOffset"}));
+        QCOMPARE(big.ExifDict.value("make"), QStringLiteral("Canon"));
+        QCOMPARE(big.ExifDict.value("ImageWidth"), QStringLiteral("300"));
+        QCOMPARE(big.ExifDict.value("XResolution"), QStringLiteral("72"));
+        QCOMPARE(big.ExifDict.value("Orientation"), QStringLiteral("90 deg CCW"));
+        QCOMPARE(big.ExifDict.value("ExposureTime"), QStringLiteral("1/250sec"));
+        QCOMPARE(big.ExifDict.value("FNumber"), QStringLiteral("F2.8"));
+        QCOMPARE(big.ExifDict.value("ISOSpeedRating"), QStringLiteral("ISO100"));
+        QCOMPARE(big.ExifDict.value("DateTimeOriginal"), QStringLiteral("2010:05:14 08:30:00"));
+        QCOMPARE(big.ExifDict.value("ExifImageWidth"), QStringLiteral("4000"));
+        QCOMPARE(big.ExifDict.value("ExifVersion"), QStringLiteral("0220"));
+        QCOMPARE(big.ExifDict.value("Flash"), QStringLiteral("Did Not Fire,Compulsory"));
+        // the IFD1 link is logged, never followed
+        QVERIFY(big.DebugData.contains(QStringLiteral("---------- IFD1 : Link points to byte 200")));
+        QVERIFY(big.DebugData.contains(QStringLiteral("TIFF/IFD0/SubIFD/ x829A # ExposureTime # 5=Unsigned Rational")));
+    }
+
+    void fieldTypes_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QByteArray>("value");  // little-endian bytes
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("first");
+        QTest::addColumn<int>("bottom");
+        const QByteArray ff4("\xFF\xFF\xFF\xFF", 4);
+        QTest::newRow("byte FF unsigned") << 1 << 1 << ff4.left(1) << "255" << 255.0 << 0;
+        QTest::newRow("byte FF signed") << 6 << 1 << ff4.left(1) << "-1" << -1.0 << 0;
+        QTest::newRow("short FFFF unsigned") << 3 << 1 << ff4.left(2) << "65535" << 65535.0 << 0;
+        QTest::newRow("short FFFF signed") << 8 << 1 << ff4.left(2) << "-1" << -1.0 << 0;
+        QTest::newRow("long FFFFFFFF unsigned") << 4 << 1 << ff4 << "4294967295" << 4294967295.0 << 0;
+        QTest::newRow("long FFFFFFFF signed") << 9 << 1 << ff4 << "-1" << -1.0 << 0;
+        QTest::newRow("two signed longs joined by ;") << 9 << 2 << ff4 + QByteArray("\x05\0\0\0", 4) << "-1; 5" << -1.0 << 0;
+        QTest::newRow("two signed shorts joined by ,") << 8 << 2 << QByteArray("\xFF\xFF\x05\0", 4) << "-1, 5" << -1.0 << 0;
+        QTest::newRow("two shorts inline") << 3 << 2 << QByteArray("\x01\0\x02\0", 4) << "1, 2" << 1.0 << 0;
+        QTest::newRow("three shorts at an offset") << 3 << 3 << QByteArray("\x01\0\x02\0\x03\0", 6) << "1, 2, 3" << 1.0 << 0;
+        QTest::newRow("four bytes inline") << 1 << 4 << QByteArray("\x01\x02\x03\x04", 4) << "1, 2, 3, 4" << 1.0 << 0;
+        QTest::newRow("five bytes at an offset") << 1 << 5 << QByteArray("\x01\x02\x03\x04\x05", 5) << "1, 2, 3, 4, 5" << 1.0 << 0;
+        QTest::newRow("rational 72/1") << 5 << 1 << QByteArray("\x48\0\0\0\x01\0\0\0", 8) << "72/1" << 72.0 << 1;
+        QTest::newRow("rational denominator 2^31")
+            << 5 << 1 << QByteArray("\x01\0\0\0\0\0\0\x80", 8) << "1/-2147483648" << 1.0 << int(0x80000000);
+        QTest::newRow("signed rational -1/3") << 10 << 1 << ff4 + QByteArray("\x03\0\0\0", 4) << "-1/3" << -1.0 << 3;
+        QTest::newRow("single float 1.5") << 11 << 1 << QByteArray("\0\0\xC0\x3F", 4) << "1.5" << 1.5 << 0;
+        QTest::newRow("double 2.25") << 12 << 1 << QByteArray("\0\0\0\0\0\0\x02\x40", 8) << "2.25" << 2.25 << 0;
+        QTest::newRow("undefined four bytes") << 7 << 4 << QByteArray("\x01\x02\xAB\x04", 4) << "&h0102AB04" << 0.0 << 0;
+        QTest::newRow("ascii three letters inline") << 2 << 4 << QByteArray("abc\0", 4) << "abc" << 0.0 << 0;
+        QTest::newRow("ascii five letters") << 2 << 6 << QByteArray("ABCDE\0", 6) << "ABCDE" << 0.0 << 0;
+        QTest::newRow("ascii with inner NULs")
+            << 2 << 8 << QByteArray("ABCDE\0\0\0", 8) << QString::fromLatin1("ABCDE\0\0", 7) << 0.0 << 0;
+        QTest::newRow("ascii count 1") << 2 << 1 << QByteArray("\0", 1) << "" << 0.0 << 0;
+        QTest::newRow("ascii last byte dropped whatever it is") << 2 << 6 << QByteArray("ABCDEF") << "ABCDE" << 0.0 << 0;
+        QTest::newRow("ascii UTF-8 stays UTF-8")
+            << 2 << 7 << QByteArray("Cr\xC3\xA9me\0", 7) << QString::fromUtf8("Cr\xC3\xA9me") << 0.0 << 0;
+        QTest::newRow("ascii Latin-1 when not UTF-8")
+            << 2 << 6 << QByteArray("Cr\xE9me\0", 6) << QString::fromLatin1("Cr\xE9me") << 0.0 << 0;
+        QTest::newRow("unknown type 13") << 13 << 1 << QByteArray("\x07\0\0\0", 4) << "" << 0.0 << 0;
+    }
+    void fieldTypes()
+    {
+        QFETCH(int, type);
+        QFETCH(int, count);
+        QFETCH(QByteArray, value);
+        QFETCH(QString, text);
+        QFETCH(double, first);
+        QFETCH(int, bottom);
+        // the entry under test, then one more to show the walk kept its place
+        Probe info;
+        info.processBytes(tiff(true, {Entry::bytes(0x1234, type, count, value), Entry::ascii(272, "After")}), kPath);
+        QCOMPARE(info.ExifDict.value("Unknown(1234)"), text);
+        QCOMPARE(info.ExifDict.value("Model"), QStringLiteral("After"));
+
+        info.processBytes(tiff(true, {Entry::bytes(0x1234, type, count, value)}), kPath);
+        QCOMPARE(info.TagComp, count);
+        QCOMPARE(info.TagValue.size(), qsizetype(count));
+        QCOMPARE(info.TagBottom.size(), qsizetype(count));
+        QCOMPARE(info.TagValue.value(0), first);
+        QCOMPARE(info.TagBottom.value(0), bottom);
+    }
+
+    void inlineShortInBigEndianBlock()
+    {
+        // the short stands in the first two bytes of the value field
+        Probe info;
+        info.processBytes(tiff(false, {Entry::bytes(256, 3, 1, QByteArray("\x01\x2C\xEE\xEE", 4))}), kPath);
+        QCOMPARE(info.ExifDict.value("ImageWidth"), QStringLiteral("300"));
+    }
+
+    void repeatedNamesJoined_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("texts");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("same text ignoring case") << QList<QByteArray>{"Canon", "CANON"} << "Canon";
+        QTest::newRow("two texts") << QList<QByteArray>{"A", "B"} << "A; B";
+        QTest::newRow("three texts") << QList<QByteArray>{"A", "B", "C"} << "A; B; C";
+        QTest::newRow("a repeat after a join is appended") << QList<QByteArray>{"A", "B", "B"} << "A; B; B";
+        QTest::newRow("empty text is replaced") << QList<QByteArray>{"", "X"} << "X";
+        QTest::newRow("empty after text is appended") << QList<QByteArray>{"X", ""} << "X; ";
+    }
+    void repeatedNamesJoined()
+    {
+        QFETCH(QList<QByteArray>, texts);
+        QFETCH(QString, stored);
+        QList<Entry> entries;
+        for (const QByteArray& t : texts)
+            entries << Entry::ascii(271, t);
+        ExifInfo info;
+        info.processBytes(tiff(true, entries), kPath);
+        QCOMPARE(info.ExifDict.count(), 1);
+        QCOMPARE(info.ExifDict.value("Make"), stored);
+    }
+
+    void exifOffsetWalks()
+    {
+        // an empty sub-directory: the offset entry keeps its own name and text, IFD0 goes on
+        QByteArray block = tiff(true, {Entry::num(34665, 4, {0}), Entry::ascii(272, "M1")});
+        const int subAt = block.size();
+        block.replace(8 + 2 + 8, 4, number(subAt, 4, true));
+        block += QByteArray(6, '\0');  // no entries, no link
+        ExifInfo info;
+        info.processBytes(block, kPath);
+        QCOMPARE(keys(info.ExifDict), QStringList({"ExifOffset", "Model"}));
+        QCOMPARE(info.ExifDict.value("Model"), QStringLiteral("M1"));
+        QCOMPARE(info.ExifDict.value("ExifOffset"), QString::number(subAt));
+        QCOMPARE(info.ExifError, QString());
+    }
+
+    void selfReferencingOffsetsEnd_data()
+    {
+        QTest::addColumn<QByteArray>("block");
+        QTest::addColumn<QStringList>("keys");
+        // IFD0 at 8: an Exif offset back to IFD0 itself, then Model
+        QTest::newRow("offset to IFD0")
+            << tiff(true, {Entry::num(34665, 4, {8}), Entry::ascii(272, "Goes on")})
+            << QStringList{"ExifOffset", "Model"};
+        // the sub-directory holds an offset to itself between two entries
+        QByteArray loop = tiff(true, {Entry::ascii(271, "Make")},
+                               {Entry::ascii(36867, "2001:01:01 00:00:00"), Entry::num(34665, 4, {0}),
+                                Entry::num(40962, 4, {640})});
+        // the second IFD0 entry is the offset the builder added
+        const quint32 subAt = quint8(loop[8 + 2 + 12 + 8]) | quint8(loop[8 + 2 + 12 + 9]) << 8;
+        const int selfEntry = subAt + 2 + 12;
+        loop.replace(selfEntry + 8, 4, number(subAt, 4, true));
+        QTest::newRow("sub-directory to itself")
+            << loop << QStringList{"Make", "DateTimeOriginal", "ExifOffset", "ExifImageWidth"};
+    }
+    void selfReferencingOffsetsEnd()
+    {
+        QFETCH(QByteArray, block);
+        QFETCH(QStringList, keys);
+        ExifInfo info;
+        info.processBytes(block, kPath);
+        QCOMPARE(::keys(info.ExifDict), keys);
+        QVERIFY(info.DebugData.contains(QStringLiteral("already walked")));
+    }
+
+    void unknownAndSpecialTags()
+    {
+        ExifInfo info;
+        info.processBytes(tiff(false, {Entry::num(1, 3, {7}), Entry::num(34853, 4, {1234}), Entry::bytes(700, 7, 6, "<x:xmp"),
+                                       Entry::num(40965, 4, {99})}),
+                          kPath);
+        QCOMPARE(info.ExifDict.value("Unknown(1)"), QStringLiteral("7"));
+        QCOMPARE(info.ExifDict.value("Unknown(8825)"), QStringLiteral("1234"));
+        QCOMPARE(info.ExifDict.value("XMP"), QStringLiteral("See XMPMetadata property"));
+        QCOMPARE(info.XMPMetadata, QByteArray("<x:xmp"));
+        QCOMPARE(info.ExifDict.value("ExifInteroperability"), QStringLiteral("===== IFD Not Interpreted ====="));
+
+        // tag 700 of a type other than undefined empties the packet
+        info.processBytes(tiff(false, {Entry::bytes(700, 1, 6, "<x:xmp")}), kPath);
+        QCOMPARE(info.XMPMetadata, QByteArray());
+        QCOMPARE(info.ExifDict.value("XMP"), QStringLiteral("See XMPMetadata property"));
+    }
+
+    void jpegWithExifAndPhotoshopIptc()
+    {
+        const QByteArray iptc = iptcDataset(0, QByteArray("\0\x04", 2)) + iptcDataset(25, "Sea") + iptcDataset(25, "Sky")
+                                + iptcDataset(25, "sea") + iptcDataset(90, "Seattle") + iptcDataset(120, "Caption");
+        const QByteArray file
+            = jpeg({segment(0xE0, QByteArray("JFIF\0\x01\x01", 7)),
+                    exifSegment(tiff(true, {Entry::ascii(271, "NIKON"), Entry::ascii(272, "D70")},
+                                     {Entry::num(33434, 5, {10, 2500})})),
+                    segment(0xE1, QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) + "<first/>"),
+                    segment(0xE1, QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) + "<second packet/>"),
+                    app13(resource(0x03ED, QByteArray(16, '\x01'), "res") + resource(0x0404, iptc))});
+        ExifInfo info;
+        info.processBytes(file, kPath);
+        QCOMPARE(info.ExifError, QString());
+        QCOMPARE(info.IPTCError, QString());
+        QCOMPARE(info.ExifDict.value("Make"), QStringLiteral("NIKON"));
+        QCOMPARE(info.ExifDict.value("ExposureTime"), QStringLiteral("0.004sec"));
+        QCOMPARE(info.XMPMetadata, QByteArray("<second packet/>"));
+        QCOMPARE(keys(info.IPTCDict), QStringList({"Keywords", "City", "Caption/Abstract"}));
+        QCOMPARE(info.IPTCDict.value("Keywords"), QStringLiteral("Sea; Sky"));
+        QCOMPARE(info.IPTCDict.value("City"), QStringLiteral("Seattle"));
+        QVERIFY(info.DebugData.contains(QStringLiteral("JPEG/APP13=IPTC/8BIM/IPTC/ 0 :  : IIM Version &h0004")));
+        QVERIFY(info.DebugData.contains(QStringLiteral("JPEG/APP1=Exif/IFD0/ x010F # Make")));
+    }
+
+    void app13WithOnlyItsIdentifier()
+    {
+        ExifInfo info;
+        info.processBytes(jpeg({app13({})}), kPath);
+        QCOMPARE(info.IPTCError, QString());
+        QCOMPARE(info.IPTCDict.count(), 0);
+        QVERIFY(!info.DebugData.contains(QStringLiteral("8BIM")));
+    }
+
+    void psdResources()
+    {
+        // names of length 0, 1 and 2; an odd XMP size keeps its pad byte; the block after a
+        // little-endian Exif block is read big-endian from its right place
+        const QByteArray resources = resource(0x03ED, QByteArray(4, '\x02'), "")
+                                     + resource(0x03F3, QByteArray(2, '\x03'), "a")
+                                     + resource(0x0422, tiff(true, {Entry::ascii(272, "PSD cam")}), "ab")
+                                     + resource(0x0404, iptcDataset(5, "Title") + iptcDataset(80, "Me"))
+                                     + resource(0x0424, "<xmp>");
+        ExifInfo info;
+        info.processBytes(psd(resources), kPath);
+        QCOMPARE(info.ExifError, QString());
+        QCOMPARE(info.IPTCError, QString());
+        QCOMPARE(info.ExifDict.value("Model"), QStringLiteral("PSD cam"));
+        QCOMPARE(info.IPTCDict.value("Object Name"), QStringLiteral("Title"));
+        QCOMPARE(info.IPTCDict.value("By-line"), QStringLiteral("Me"));
+        QCOMPARE(info.XMPMetadata, QByteArray("<xmp>\0", 6));
+        QVERIFY(info.DebugData.contains(QStringLiteral("PSD/8BIM/ ---------- Photoshop 8BIM Image Resource Blocks : End at byte ")));
+    }
+
+    void xmpBlockPastTheEnd()
+    {
+        // a 0x0424 block whose size reaches past the end gives the bytes that remain
+        const QByteArray file = psd(QByteArray("8BIM\x04\x24\0\0", 8) + be32(1000) + "<partial");
+        ExifInfo info;
+        info.processBytes(file.left(file.indexOf("<partial") + 8), kPath);
+        QCOMPARE(info.XMPMetadata, QByteArray("<partial"));
+    }
+
+    void iptcDatasets_data()
+    {
+        QTest::addColumn<QByteArray>("block");
+        QTest::addColumn<QString>("iptcError");
+        QTest::addColumn<QStringList>("entries");  // name=value
+        QTest::newRow("starts with a zero byte") << QByteArray(8, '\0') << "No IPTC Data found" << QStringList{};
+        QTest::newRow("datasets then zero padding")
+            << iptcDataset(90, "Oslo") + QByteArray(6, '\0') << "No IPTC Data found" << QStringList{"City=Oslo"};
+        QTest::newRow("envelope record") << iptcDataset(90, "Oslo", 1) << "1C02 marker missing (4)" << QStringList{};
+        QTest::newRow("not a tag marker") << QByteArray("\x1D\x02\x05\0\x01x", 6) << "1C02 marker missing (1)" << QStringList{};
+        QTest::newRow("skipped record 0 then Object Name")
+            << QByteArray("\x1C\0\0\0\0", 5) + iptcDataset(5, "abc") << "" << QStringList{"Object Name=abc"};
+        QTest::newRow("skipped record 0 then no marker")
+            << QByteArray("\x1C\0\0\0\0\x55\x02\x05\0\0", 10) << "1C02 marker missing (2)" << QStringList{};
+        QTest::newRow("skipped record 0 then record 1")
+            << QByteArray("\x1C\0\0\0\0\x1C\x01\x05\0\0", 10) << "1C02 marker missing (3)" << QStringList{};
+        QTest::newRow("values stored before an error stay")
+            << iptcDataset(110, "Credit") + iptcDataset(1, "x", 3) << "1C02 marker missing (4)"
+            << QStringList{"Credit=Credit"};
+        QTest::newRow("keywords de-duplicated ignoring case")
+            << iptcDataset(25, "Sea") + iptcDataset(25, "Sky") + iptcDataset(25, "sea") + iptcDataset(25, "SKY") << ""
+            << QStringList{"Keywords=Sea; Sky"};
+        QTest::newRow("a value with the separator is its own value")
+            << iptcDataset(25, "a; b") + iptcDataset(25, "B") + iptcDataset(25, "a; b") << ""
+            << QStringList{"Keywords=a; b; a; b"};
+        QTest::newRow("empty value replaced, empty after a value appended")
+            << iptcDataset(15, "") + iptcDataset(15, "News") + iptcDataset(15, "") << ""
+            << QStringList{"Category=News; "};
+        QTest::newRow("dataset 0 and unlisted datasets not stored")
+            << iptcDataset(0, QByteArray("\0\x02", 2)) + iptcDataset(7, "x") << "" << QStringList{};
+        QTest::newRow("top-bit length taken as a plain count")
+            << QByteArray("\x1C\x02\x69\x80\x00", 5) + QByteArray(0x8000, 'h') << ""
+            << QStringList{"Headline=" + QString(0x8000, QLatin1Char('h'))};
+        QTest::newRow("length past the block end read whole")
+            << QByteArray("\x1C\x02\x5A\0\x08", 5) + "Oslo!" << "" << QStringList{"City=Oslo!"};
+    }
+    void iptcDatasets()
+    {
+        QFETCH(QByteArray, block);
+        QFETCH(QString, iptcError);
+        QFETCH(QStringList, entries);
+        // IPTC in a TIFF directory (tag 0x83BB): the TIFF walk leaves IPTCError as the
+        // reader set it
+        ExifInfo info;
+        QByteArray file = tiff(false, {Entry::bytes(0x83BB, 7, block.size(), block)});
+        info.processBytes(file, kPath);
+        QCOMPARE(info.IPTCError, iptcError);
+        QStringList got;
+        for (int i = 0; i < info.IPTCDict.count(); ++i)
+            got << info.IPTCDict.key(i) + QLatin1Char('=') + info.IPTCDict.valueAt(i);
+        QCOMPARE(got, entries);
+        QCOMPARE(info.ExifDict.value("IPTC metadata"), QStringLiteral("See IPTC data"));
+    }
+
+    void iptcTagOfLongType()
+    {
+        // tag 0x83BB as type 4 with count 5: 20 bytes handed to the IPTC reader
+        const QByteArray data = iptcDataset(90, "Bergen") + iptcDataset(55, "2000");
+        QCOMPARE(data.size(), 20);
+        Probe info;
+        info.processBytes(tiff(true, {Entry::bytes(0x83BB, 4, 5, data)}), kPath);
+        QCOMPARE(info.TagComp, 20);
+        QCOMPARE(info.TagType, 7);
+        QCOMPARE(info.TagFormat, QStringLiteral("Undefined"));
+        QCOMPARE(info.IPTCDict.value("City"), QStringLiteral("Bergen"));
+        QCOMPARE(info.IPTCDict.value("Date Created"), QStringLiteral("2000"));
+        QCOMPARE(info.IPTCError, QString());
+    }
+
+    void hexStrAndDebugLevels()
+    {
+        QCOMPARE(Probe::HexStr(QByteArray("\0\x7F\x80", 3)), QStringLiteral("007F80"));
+        QCOMPARE(Probe::HexStr(QByteArray("\xFF\xD8", 2)), QStringLiteral("FFD8"));
+        QCOMPARE(Probe::HexStr({}), QString());
+        Probe info;
+        info.DebugData.clear();
+        info.IncreaseDebugLevel(QStringLiteral("JPEG"));
+        info.IncreaseDebugLevel(QStringLiteral("8BIM"));
+        info.WriteDebug(QStringLiteral("x"));
+        info.DecreaseDebugLevel();
+        info.WriteDebug(QStringLiteral("y"));
+        info.DecreaseDebugLevel();
+        info.WriteDebug(QStringLiteral("z"));
+        QCOMPARE(info.DebugData, QStringLiteral("JPEG/8BIM/ x\nJPEG/ y\nJPEG/ z\n"));
+    }
+
+    void rounding_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<int>("places");
+        QTest::addColumn<double>("rounded");
+        QTest::newRow("2.5") << 2.5 << 0 << 3.0;
+        QTest::newRow("-2.5") << -2.5 << 0 << -2.0;
+        QTest::newRow("0.125") << 0.125 << 2 << 0.13;
+        QTest::newRow("-0.125") << -0.125 << 2 << -0.12;
+        QTest::newRow("negative places") << 3.14159 << -1 << 3.0;
+    }
+    void rounding()
+    {
+        QFETCH(double, x);
+        QFETCH(int, places);
+        QFETCH(double, rounded);
+        QCOMPARE(Probe::Round(x, places), rounded);
+    }
+
+    // Files that once broke a reader of this kind, or that the limits exist for: each must
+    // end cleanly with what could be read.
+    void hostileFilesEndCleanly_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("exifError");
+        const QByteArray tinyTiff("II\x2A\0\x08\0\0\0", 8);
+        QTest::newRow("huge value count at an offset")
+            << tiff(true, {Entry::bytes(0x1234, 4, 0xFFFFFFFFu, QByteArray())}) + QByteArray("\x10\0\0\0", 4) << "";
+        QTest::newRow("count whose 32-bit byte size wraps to 0")
+            << tiff(true, {Entry::bytes(0x1234, 4, 0x40000000u, QByteArray())}) << "";
+        QTest::newRow("unknown type with the largest count")
+            << tiff(true, {Entry::bytes(0x1234, 99, 0xFFFFFFFFu, QByteArray())}) << "";
+        QTest::newRow("entry count past the end") << tinyTiff + QByteArray("\xFF\xFF", 2) << "";
+        QTest::newRow("IFD0 offset past the end") << QByteArray("MM\0\x2A\x7F\xFF\xFF\xFF", 8) << "";
+        QTest::newRow("negative value offset")
+            << tiff(false, {Entry::bytes(0x1234, 2, 64, QByteArray("\xFF\xFF\xFF\x00", 4))}) << "";
+        QTest::newRow("Exif offset past the end") << tiff(true, {Entry::num(34665, 4, {0x7FFFFFF0})}) << "";
+        QTest::newRow("segment length below 2")
+            << QByteArray("\xFF\xD8\xFF\xE1\0\x01\xFF\xE1\0\0", 10) << "No Exif/Tiff Data found";
+        QTest::newRow("truncated Exif segment")
+            << QByteArray("\xFF\xD8\xFF\xE1\x10\0Exif\0\0MM\0\x2A\0\0\0\x08\0\x05", 24) << "";
+        QTest::newRow("APP1 without a zero byte")
+            << QByteArray("\xFF\xD8\xFF\xE1\0\x06" "abcd\xFF\xDA\0\x02", 14) << "No Exif/Tiff Data found";
+        QTest::newRow("resource size past the end") << psd(QByteArray("8BIM\x04\x04\0\0", 8) + be32(0xFFFFFFFFu) + iptcDataset(5, "x"))
+                                                    << "No Exif/Tiff Data found";
+    }
+    void hostileFilesEndCleanly()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, exifError);
+        ExifInfo info;
+        info.processBytes(bytes, kPath);
+        QCOMPARE(info.ExifError, exifError);
+    }
+
+    void nestedPhotoshopBlocksAreBounded()
+    {
+        // IFD0 holds tag 0x8649 whose resource 0x0422 holds a TIFF block whose IFD0 offset
+        // leads back to the enclosing IFD0: walked once, never again
+        QByteArray inner = QByteArray("MM\0\x2A", 4) + be32(0);  // offset patched below
+        QByteArray res = resource(0x0422, inner);
+        QByteArray block = tiff(false, {Entry::bytes(0x8649, 1, res.size(), res), Entry::ascii(272, "Outer")});
+        const int innerAt = block.indexOf(QByteArray("MM\0\x2A", 4), 4);
+        QVERIFY(innerAt > 0);
+        block.replace(innerAt + 4, 4, be32(quint32(8 - innerAt)));  // wraps to IFD0 at byte 8
+        ExifInfo info;
+        info.processBytes(block, kPath);
+        QCOMPARE(info.ExifDict.value("Model"), QStringLiteral("Outer"));
+        QCOMPARE(info.ExifDict.value("Photoshop Image Resource Blocks"), QStringLiteral("See IPTC data"));
+        QVERIFY(info.DebugData.contains(QStringLiteral("---------- IFD0 : directory at byte 8 already walked")));
+    }
+
+    void manyOffsetsToOneDirectoryStayLinear()
+    {
+        // 2000 Exif offset entries all pointing at one sub-directory of 2000 entries: the
+        // sub-directory is walked once, not 2000 times
+        QList<Entry> sub;
+        for (int i = 0; i < 2000; ++i)
+            sub << Entry::num(40962, 4, {i});
+        QList<Entry> offsets;
+        for (int i = 0; i < 1999; ++i)
+            offsets << Entry::num(34665, 4, {0});
+        QByteArray block = tiff(true, offsets, sub);
+        const int lastOffsetField = 8 + 2 + 1999 * 12 + 8;
+        const QByteArray subAt = block.mid(lastOffsetField, 4);
+        for (int i = 0; i < 1999; ++i)
+            block.replace(8 + 2 + i * 12 + 8, 4, subAt);
+        ExifInfo info;
+        info.processBytes(block, kPath);
+        QCOMPARE(info.ExifDict.count(), 2);
+        QCOMPARE(info.ExifDict.value("ExifImageWidth").count(QLatin1Char(';')), 1999);
+        QCOMPARE(info.DebugData.count(QStringLiteral("already walked")), 1999);
+    }
+
+    void fileWrittenByExiftool()
+    {
+        const QString exiftool = QStandardPaths::findExecutable(QStringLiteral("exiftool"));
+        if (exiftool.isEmpty())
+            QSKIP("exiftool is not installed");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("written.jpg"));
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QVERIFY(image.save(path, "JPEG"));
+        QProcess p;
+        p.start(exiftool, {"-q", "-overwrite_original", "-Make=Zorvane Labs", "-Model=Test Cam", "-Orientation#=8",
+                           "-ExposureTime=1/125", "-FNumber=5.6", "-ISO=400", "-EXIF:Flash#=25", "-EXIF:LightSource#=21",
+                           "-DateTimeOriginal=2010:05:14 08:30:00", "-IPTC:Keywords=Sea", "-IPTC:Keywords=Sky",
+                           "-IPTC:City=Tromsø", "-XMP:Title=Fjord", path});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        ExifInfo info;
+        info.ProcessFile(path);
+        QCOMPARE(info.ExifError, QString());
+        QCOMPARE(info.IPTCError, QString());
+        QCOMPARE(info.ExifDict.value("Make"), QStringLiteral("Zorvane Labs"));
+        QCOMPARE(info.ExifDict.value("Model"), QStringLiteral("Test Cam"));
+        QCOMPARE(info.ExifDict.value("Orientation"), QStringLiteral("90 deg CW"));
+        QCOMPARE(info.ExifDict.value("ExposureTime"), QStringLiteral("1/125sec"));
+        QCOMPARE(info.ExifDict.value("FNumber"), QStringLiteral("F5.6"));
+        QCOMPARE(info.ExifDict.value("ISOSpeedRating"), QStringLiteral("ISO400"));
+        QCOMPARE(info.ExifDict.value("Flash"), QStringLiteral("Fired,Auto"));
+        QCOMPARE(info.ExifDict.value("LightSource"), QStringLiteral("D65"));
+        QCOMPARE(info.ExifDict.value("DateTimeOriginal"), QStringLiteral("2010:05:14 08:30:00"));
+        QCOMPARE(info.IPTCDict.value("Keywords"), QStringLiteral("Sea; Sky"));
+        QCOMPARE(info.IPTCDict.value("City"), QString::fromUtf8("Tromsø"));
+        QVERIFY(info.XMPMetadata.contains("Fjord"));
+    }
+};
+
+QTEST_MAIN(PhotoReaderTest)
+#include "tst_photoreader.moc"

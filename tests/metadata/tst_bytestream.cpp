@@ -1,0 +1,103 @@
+// The byte stream at the end of its data: numbers past the end read 0, byte reads come
+// back short, and the byte order switch applies to every multi-byte read.
+
+#include "TestFolders.h"
+#include "metadata/stream/ByteStream.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using metadata::ByteStream;
+
+class ByteStreamTest : public QObject {
+    Q_OBJECT
+private slots:
+    void numbersPastTheEndReadZero_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("8-bit") << 1;
+        QTest::newRow("16-bit") << 2;
+        QTest::newRow("32-bit") << 4;
+        QTest::newRow("64-bit") << 8;
+    }
+    void numbersPastTheEndReadZero()
+    {
+        QFETCH(int, size);
+        // one byte short of the number: 0, and the position goes to the end
+        ByteStream s(QByteArray(size - 1, '\xFF') + QByteArray());
+        quint64 v = 1;
+        switch (size) {
+        case 1: v = s.readUInt8(); break;
+        case 2: v = s.readUInt16(); break;
+        case 4: v = s.readUInt32(); break;
+        case 8: v = s.readUInt64(); break;
+        }
+        QCOMPARE(v, quint64(0));
+        QVERIFY(s.eof());
+        QCOMPARE(s.position(), s.length());
+        QCOMPARE(s.readUInt32(), 0u);
+        QCOMPARE(s.readDouble(), 0.0);
+    }
+
+    void shortByteReads()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("five.bin"));
+        QVERIFY(testsupport::writeFile(path, QByteArray("abcde")));
+        auto s = ByteStream::openRead(path);
+        QVERIFY(s);
+        s->setPosition(3);
+        QCOMPARE(s->read(1000), QByteArray("de"));
+        QCOMPARE(s->read(4), QByteArray());
+        QVERIFY(s->eof());
+        // positions are clamped, never past the end or before the start
+        s->setPosition(99);
+        QCOMPARE(s->position(), qint64(5));
+        s->setPosition(-4);
+        QCOMPARE(s->position(), qint64(0));
+        // a huge count allocates no more than what remains
+        QCOMPARE(s->read(qint64(1) << 40), QByteArray("abcde"));
+        QVERIFY(!ByteStream::openRead(dir.path()));
+        QVERIFY(!ByteStream::openRead(dir.filePath(QStringLiteral("missing"))));
+    }
+
+    void endianSwitch()
+    {
+        ByteStream s(QByteArray("\x01\x02\x03\x04\x05\x06\x07\x08", 8));
+        QCOMPARE(s.readUInt16(), quint16(0x0102));
+        s.littleEndian = true;
+        QCOMPARE(s.readUInt16(), quint16(0x0403));
+        s.setPosition(0);
+        QCOMPARE(s.readUInt32(), 0x04030201u);
+        QCOMPARE(s.readInt32(), qint32(0x08070605));
+        s.setPosition(0);
+        s.littleEndian = false;
+        QCOMPARE(s.readUInt64(), Q_UINT64_C(0x0102030405060708));
+        ByteStream f(QByteArray("\x3F\xC0\0\0\0\0\xC0\x3F", 8));
+        QCOMPARE(f.readSingle(), 1.5f);
+        f.littleEndian = true;
+        QCOMPARE(f.readSingle(), 1.5f);
+        ByteStream n(QByteArray("\xFF\xFE", 2));
+        QCOMPARE(n.readInt16(), qint16(-2));
+    }
+
+    void bufferedReadsAcrossTheBuffer()
+    {
+        // a file larger than the read buffer reads the same bytes at every position
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("big.bin"));
+        QByteArray data(200 * 1024, '\0');
+        for (int i = 0; i < data.size(); ++i)
+            data[i] = char(i * 7);
+        QVERIFY(testsupport::writeFile(path, data));
+        auto s = ByteStream::openRead(path);
+        QVERIFY(s);
+        for (qint64 at : {qint64(0), qint64(65535), qint64(65536 * 2 - 1), qint64(data.size() - 2)}) {
+            s->setPosition(at);
+            QCOMPARE(s->read(3), data.mid(at, 3));
+        }
+    }
+};
+
+QTEST_MAIN(ByteStreamTest)
+#include "tst_bytestream.moc"
