@@ -2,6 +2,7 @@
 #include "Unprivileged.h"
 
 #include "app/modUsefulFunctions.h"
+#include "platform/Threads.h"
 
 #include <QDir>
 #include <QFile>
@@ -166,6 +167,41 @@ private slots:
             return !CopyFileToBinary(source, destination) && CopyFileToBinary(source, open + QStringLiteral("/copy"));
         }));
         QVERIFY(!QFileInfo::exists(destination));
+    }
+
+    // The copy runs on a worker and yields after every chunk, so a timer of the
+    // user-interface thread keeps firing while a large file is copied.
+    void timerKeepsFiringDuringALargeCopy()
+    {
+        const QString source = folder_.filePath(QStringLiteral("large.bin"));
+        const QString destination = folder_.filePath(QStringLiteral("large-copy.bin"));
+        QByteArray block(1 << 20, 'z');
+        {
+            QFile f(source);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            for (int i = 0; i < 64; ++i)
+                QCOMPARE(f.write(block), qint64(block.size()));
+        }
+        int ticks = 0;
+        int ticksDuringCopy = -1;
+        bool done = false;
+        bool copied = false;
+        QTimer timer;
+        timer.setInterval(1);
+        QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        platform::Thread worker;
+        worker.setRunHandler([&] {
+            const int before = ticks;
+            copied = CopyFileToBinary(source, destination);
+            ticksDuringCopy = ticks - before;
+            done = true;
+        });
+        timer.start();
+        worker.Run();
+        QVERIFY(platform::waitUntil([&] { return done; }, 120000));
+        QVERIFY(copied);
+        QCOMPARE(QFileInfo(destination).size(), QFileInfo(source).size());
+        QVERIFY2(ticksDuringCopy > 0, "the timer never fired during the copy");
     }
 };
 
