@@ -1,0 +1,29 @@
+#include "app/modDoOrvask.h"
+
+#include "app/modOrvask.h"
+
+namespace modDoOrvask {
+
+void doOrvask()
+{
+    using namespace modOrvask;
+    rbProgName = QStringLiteral("Quendrel");
+    rbCompany = QStringLiteral("Quendrel, Ltd.");
+    rbWebsiteCaption = QStringLiteral("Visit Quendrel");
+    rbWebsiteURL = QStringLiteral("https://www.quendrel.invalid/");
+    rbProgNumber = 15;
+    rbBanner = false;
+    rbCustID = 9514;
+    rbSecondaryWebsites.clear();
+    rbSecondaryURLs.clear();
+    rbProgramTitle = QStringLiteral("Quendrel");
+    rbBannerURL.clear();
+    rbServiceAddress = QStringLiteral("https://translate.quendrel.invalid/");
+    initIcons();
+}
+
+void initIcons() {}
+
+void doCustomChanges() {}
+
+} // namespace modDoOrvask

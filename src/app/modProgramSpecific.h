@@ -1,0 +1,23 @@
+#pragma once
+// Program-specific values and routines of this renamer: the document ids at the
+// translation-document service, the checks that keep the filter-row separators out of
+// user-entered texts, and the program's own message table.
+
+#include <QString>
+
+namespace modProgramSpecific {
+
+inline constexpr qint32 rbLanguageID = 88;     // this program's language document
+inline constexpr qint32 rbLanguageHelpID = 86; // this program's help document
+
+// True when the text holds neither ":" nor ">", the separators of a filter row.
+bool ValidateEntry(const QString& text);
+
+// Turns every ":" of a tag value into "-" before the value goes into a name.
+void CorrectEntry(QString& text);
+
+// The program message table: one "<KEY>text</KEY>" line per row, each followed by "\n".
+// Defined beside the general table in lang/DefaultMessages.cpp.
+QString setMessagesLocal();
+
+} // namespace modProgramSpecific

@@ -1,0 +1,315 @@
+#include "app/modUsefulFunctions.h"
+
+#include "app/modOrvask.h"
+#include "platform/Threads.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cmath>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace modUsefulFunctions {
+
+QDateTime Now()
+{
+    return QDateTime::currentDateTime();
+}
+
+namespace {
+
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// Length of the decimal number at the start of `text` (sign, digits, fraction, exponent),
+// 0 when there is none.
+qsizetype leadingNumberLength(QStringView text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+        ++i;
+    qsizetype digits = 0;
+    while (i < n && isDigit(text[i]))
+        ++i, ++digits;
+    if (i < n && text[i] == QLatin1Char('.')) {
+        ++i;
+        while (i < n && isDigit(text[i]))
+            ++i, ++digits;
+    }
+    if (digits == 0)
+        return 0;
+    // An exponent counts only when digits follow it ("2e" is the number 2 and a letter).
+    if (i < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
+        qsizetype j = i + 1;
+        if (j < n && (text[j] == QLatin1Char('+') || text[j] == QLatin1Char('-')))
+            ++j;
+        if (j < n && isDigit(text[j])) {
+            while (j < n && isDigit(text[j]))
+                ++j;
+            i = j;
+        }
+    }
+    return i;
+}
+
+} // namespace
+
+qint32 cInt(const QString& text)
+{
+    QStringView rest(text);
+    while (!rest.isEmpty() && rest.front().isSpace())
+        rest = rest.mid(1);
+    const qsizetype length = leadingNumberLength(rest);
+    if (length == 0)
+        return 0;
+    bool ok = false;
+    // The number is all ASCII, so Latin-1 keeps it intact; toDouble reads the C locale.
+    const double value = rest.left(length).toLatin1().toDouble(&ok);
+    if (!ok && !std::isinf(value))
+        return 0;
+    if (std::isnan(value))
+        return 0;
+    const double whole = std::trunc(value);
+    if (whole >= static_cast<double>(std::numeric_limits<qint32>::max()))
+        return std::numeric_limits<qint32>::max();
+    if (whole <= static_cast<double>(std::numeric_limits<qint32>::min()))
+        return std::numeric_limits<qint32>::min();
+    return static_cast<qint32>(whole);
+}
+
+bool cBool(const QString& text)
+{
+    return text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
+        || text == QLatin1String("1") || text == QLatin1String("-1");
+}
+
+QString PadZero(const QString& text, qint32 width)
+{
+    constexpr qint32 widest = 255;
+    const qsizetype wanted = std::min(width, widest);
+    if (text.size() >= wanted)
+        return text;
+    return QString(wanted - text.size(), QLatin1Char('0')) + text;
+}
+
+QString formatDate(const QDateTime& date, const QString& mask)
+{
+    const QDate day = date.date();
+    const QTime time = date.time();
+    const auto two = [](int value) { return PadZero(QString::number(value), 2); };
+    QString result = mask;
+    result.replace(QLatin1String("YYYY"), QString::number(day.year()), Qt::CaseSensitive);
+    result.replace(QLatin1String("MM"), two(day.month()), Qt::CaseSensitive);
+    result.replace(QLatin1String("DD"), two(day.day()), Qt::CaseSensitive);
+    result.replace(QLatin1String("hh"), two(time.hour()), Qt::CaseSensitive);
+    result.replace(QLatin1String("mm"), two(time.minute()), Qt::CaseSensitive);
+    result.replace(QLatin1String("ss"), two(time.second()), Qt::CaseSensitive);
+    return result;
+}
+
+QString getFileExtension(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return {};
+    return name.mid(dot + 1);
+}
+
+QString getApplicationData()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+QString getPreferences()
+{
+    return getApplicationData();
+}
+
+QString getProgramFolder()
+{
+    const QString folder = QDir(getApplicationData()).filePath(modOrvask::rbProgName);
+    if (!QFileInfo::exists(folder))
+        QDir().mkpath(folder);
+    return folder;
+}
+
+void AdjustButtons(QWidget* window)
+{
+    Q_UNUSED(window);
+}
+
+namespace {
+
+// Closes the descriptor it holds when it goes out of scope, also when a killed worker's
+// stack unwinds from a yield.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    // Closes now and tells whether the close reported an error (a delayed write failure).
+    bool close()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+bool writeAll(int fd, const char* data, ssize_t length)
+{
+    while (length > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(length));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        length -= written;
+    }
+    return true;
+}
+
+} // namespace
+
+bool CopyFileToBinary(const QString& source, const QString& destination, CopyTarget target)
+{
+    constexpr ssize_t chunkSize = 20480;
+    if (source.isEmpty() || destination.isEmpty())
+        return false;
+
+    // Non-blocking so that a FIFO given as the source cannot hang the open; it is refused
+    // below like any other item that is not a regular file.
+    FileDescriptor in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!in.valid())
+        return false;
+    struct stat sourceInfo {};
+    if (::fstat(in.get(), &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode))
+        return false;
+    const int inFlags = ::fcntl(in.get(), F_GETFL);
+    if (inFlags < 0 || ::fcntl(in.get(), F_SETFL, inFlags & ~O_NONBLOCK) != 0)
+        return false;
+
+    const QByteArray destinationName = QFile::encodeName(destination);
+    // Opening the source itself for writing would truncate it before a byte is read.
+    struct stat destinationInfo {};
+    if (::stat(destinationName.constData(), &destinationInfo) == 0
+        && destinationInfo.st_dev == sourceInfo.st_dev && destinationInfo.st_ino == sourceInfo.st_ino)
+        return false;
+
+    // O_NOFOLLOW: a symbolic link at the destination is refused rather than written through.
+    const int createFlags = target == CopyTarget::Exclusive ? O_CREAT | O_EXCL : O_CREAT | O_TRUNC;
+    FileDescriptor out(::open(destinationName.constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | createFlags, 0666));
+    if (!out.valid())
+        return false;
+
+    // On the heap: the copy runs on a worker's own stack, which is kept small.
+    std::vector<char> buffer(chunkSize);
+    for (;;) {
+        const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (got == 0)
+            break;
+        if (!writeAll(out.get(), buffer.data(), got))
+            return false;
+        platform::YieldToNextThread();
+    }
+    if (!out.close())
+        return false;
+
+    struct stat copied {};
+    struct stat original {};
+    if (::stat(destinationName.constData(), &copied) != 0 || ::fstat(in.get(), &original) != 0)
+        return false;
+    return static_cast<qint64>(copied.st_size) == static_cast<qint64>(original.st_size);
+}
+
+std::vector<qsizetype> moveOrder(const QStringList& rows, bool up)
+{
+    const qsizetype n = rows.size();
+    if (n == 0)
+        return {};
+    static const QString separator = QStringLiteral("|||");
+    const QString& edgeRow = rows.at(up ? 0 : n - 1);
+    const qsizetype edgeFlag = edgeRow.lastIndexOf(separator);
+    if (edgeFlag < 0 || QStringView(edgeRow).mid(edgeFlag + 3) == QLatin1String("1"))
+        return {};
+
+    // Only "1" selects; any other flag keeps the row in place among the unselected ones, so
+    // no row can drop out of the list.
+    const auto selected = [&](qsizetype i) {
+        const QString& row = rows.at(i);
+        const qsizetype flag = row.lastIndexOf(separator);
+        return flag >= 0 && QStringView(row).mid(flag + 3) == QLatin1String("1");
+    };
+
+    constexpr qsizetype empty = -1;
+    std::vector<qsizetype> order(static_cast<size_t>(n), empty);
+    std::vector<bool> isSelected(static_cast<size_t>(n));
+    for (qsizetype i = 0; i < n; ++i) {
+        isSelected[static_cast<size_t>(i)] = selected(i);
+        if (!isSelected[static_cast<size_t>(i)])
+            continue;
+        qsizetype place = i;
+        if (up) {
+            if (i > 0 && order[static_cast<size_t>(i - 1)] == empty)
+                place = i - 1;
+        } else if (i < n - 1 && order[static_cast<size_t>(i + 1)] == empty) {
+            place = i + 1;
+        }
+        order[static_cast<size_t>(place)] = i;
+    }
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (isSelected[static_cast<size_t>(i)])
+            continue;
+        while (next < n && order[static_cast<size_t>(next)] != empty)
+            ++next;
+        if (next == n)
+            break;
+        order[static_cast<size_t>(next)] = i;
+        ++next;
+    }
+    return order;
+}
+
+QStringList moveArrayItems(const QStringList& rows, bool up)
+{
+    const std::vector<qsizetype> order = moveOrder(rows, up);
+    if (order.empty())
+        return rows;
+    QStringList moved;
+    moved.reserve(rows.size());
+    for (qsizetype from : order)
+        moved.append(rows.at(from));
+    return moved;
+}
+
+} // namespace modUsefulFunctions

@@ -1,0 +1,96 @@
+#pragma once
+// Small shared helpers that every subsystem calls: conversions, the date mask, the program's
+// folders, the file copy and the moving of selected list rows. None keeps state between
+// calls and none shows a message. Files and folders are absolute paths; an empty path stands
+// for an absent handle.
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class QWidget;
+
+namespace modUsefulFunctions {
+
+// A new date holding the current local date and time.
+QDateTime Now();
+
+// Reads the leading decimal number of the text (blanks before it allowed, a fraction and an
+// exponent too; trailing text ignored), truncates it towards zero and clamps it to the
+// 32-bit range. Text without a leading number gives 0.
+qint32 cInt(const QString& text);
+
+// True for "true" in any letter case, "1" and "-1"; every other text gives False. Not trimmed.
+bool cBool(const QString& text);
+
+// Puts "0" in front of the text until it has at least `width` characters; never shortens
+// it. The width is capped at 255.
+QString PadZero(const QString& text, qint32 width);
+
+// Replaces every "YYYY", "MM", "DD", "hh", "mm" and "ss" of the mask, in that order and
+// case-sensitively, by the date's year (unpadded), month, day, hour, minute and second (two
+// digits at least).
+QString formatDate(const QDateTime& date, const QString& mask);
+
+// The text after the last "." of the item's name; empty when the name holds no "." or no
+// item is given.
+QString getFileExtension(const QString& path);
+
+// The user's application-data folder (XDG_DATA_HOME).
+QString getApplicationData();
+// The folder for preference files: the same as getApplicationData.
+QString getPreferences();
+// The program's folder: the child of the application-data folder named after the program.
+// Created when missing; returned whether or not the creation succeeded.
+QString getProgramFolder();
+
+// Per-window button hook; changes nothing in this program.
+void AdjustButtons(QWidget* window);
+
+enum class CopyTarget {
+    Replace,   // a file already at the destination is replaced
+    Exclusive, // the destination must not exist yet; an existing one makes the copy fail
+};
+
+// Copies the bytes of the source file to the destination in chunks of 20480 bytes, giving
+// the other cooperative threads a turn after each chunk. True when the destination then
+// exists with the source's length. False when either path is empty, the source is not a
+// readable regular file, the destination is the source itself (nothing is touched then),
+// the destination cannot be created or is a symbolic link, or a read, write or close fails.
+// A destination left incomplete by a failure stays where it is. No dates or permissions are
+// copied.
+bool CopyFileToBinary(const QString& source, const QString& destination,
+                      CopyTarget target = CopyTarget::Replace);
+
+// Flagged rows are a row's text followed by "|||1" (selected) or "|||0" (not selected); the
+// flag is the text after the last "|||", so a row text holding "|||" stays whole.
+//
+// Moves each block of selected rows one place up (towards index 0) or down; the unselected
+// row beside a block goes to its other end. A selected row at the edge it moves towards, or
+// an edge row without a flag, blocks the whole move: the rows come back unchanged.
+QStringList moveArrayItems(const QStringList& rows, bool up);
+
+// The order moveArrayItems gives: entry j is the old index of the row that goes to place j.
+// Empty when nothing moves.
+std::vector<qsizetype> moveOrder(const QStringList& rows, bool up);
+
+// The row pictures in the order moveArrayItems gives the rows: returned picture j belongs to
+// returned row j. The given pictures come back unchanged when nothing moves; a missing
+// picture entry moves as an empty one.
+template <typename Picture>
+QList<Picture> moveArrayPictureItems(const QStringList& rows, bool up, const QList<Picture>& pictures)
+{
+    const std::vector<qsizetype> order = moveOrder(rows, up);
+    if (order.empty())
+        return pictures;
+    QList<Picture> moved;
+    moved.reserve(static_cast<qsizetype>(order.size()));
+    for (qsizetype from : order)
+        moved.append(pictures.value(from));
+    return moved;
+}
+
+} // namespace modUsefulFunctions

@@ -1,0 +1,172 @@
+#include "app/modVantrel.h"
+
+#include "app/modUsefulFunctions.h"
+#include "app/modOrvask.h"
+#include "lang/modLanguages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+namespace modVantrel {
+namespace {
+
+// Another process (a second instance) may hold the file for a moment; waiting longer would
+// freeze the window.
+constexpr int busyTimeoutMs = 250;
+
+class Connection {
+public:
+    Connection(const QString& path, int flags)
+    {
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, flags, nullptr) != SQLITE_OK) {
+            sqlite3_close(db_);
+            db_ = nullptr;
+            return;
+        }
+        sqlite3_busy_timeout(db_, busyTimeoutMs);
+    }
+    ~Connection() { sqlite3_close(db_); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool isOpen() const { return db_ != nullptr; }
+    sqlite3* get() const { return db_; }
+    bool exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+class Statement {
+public:
+    Statement(const Connection& db, const char* sql)
+    {
+        if (sqlite3_prepare_v2(db.get(), sql, -1, &stmt_, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(stmt_);
+            stmt_ = nullptr;
+        }
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool isValid() const { return stmt_ != nullptr; }
+    sqlite3_stmt* get() const { return stmt_; }
+
+    bool bind(int index, const QString& text)
+    {
+        const QByteArray bytes = text.toUtf8();
+        // An empty QByteArray may have no buffer; an empty value must still be a text, not NULL.
+        return sqlite3_bind_text64(stmt_, index, bytes.isNull() ? "" : bytes.constData(),
+                                   static_cast<sqlite3_uint64>(bytes.size()), SQLITE_TRANSIENT, SQLITE_UTF8)
+            == SQLITE_OK;
+    }
+    bool bind(int index, sqlite3_int64 value) { return sqlite3_bind_int64(stmt_, index, value) == SQLITE_OK; }
+
+    // SQLITE_ROW, SQLITE_DONE or an error code.
+    int step() { return sqlite3_step(stmt_); }
+
+    QString text(int column) const
+    {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+        return QString::fromUtf8(bytes, sqlite3_column_bytes(stmt_, column));
+    }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// One attempt at creating the file; false when it failed.
+bool createOnce()
+{
+    Connection db(DBPrefs, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (db.isOpen() && db.exec("CREATE TABLE prefs ( Name TEXT, Value TEXT);"))
+        return true;
+    // A file left without the table would answer nothing for ever and stop every later start
+    // from creating it again. Only an empty one is ours to remove: a file with content was
+    // made meanwhile by another instance of the program.
+    if (QFileInfo(DBPrefs).size() == 0)
+        QFile::remove(DBPrefs);
+    return false;
+}
+
+} // namespace
+
+void setDBPaths()
+{
+    const QString folder = QDir(modUsefulFunctions::getPreferences()).filePath(modOrvask::rbProgName);
+    if (!QFileInfo::exists(folder))
+        QDir().mkpath(folder);
+    DBPrefs = QDir(folder).filePath(QStringLiteral("prefs.rsd"));
+}
+
+void createDatabase()
+{
+    // A failed attempt is made once more, so a failure shows its message twice.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (DBPrefs.isEmpty() || QFileInfo::exists(DBPrefs))
+            return;
+        if (!createOnce())
+            modLanguages::myMsgBox(QStringLiteral("VANTREL04"));
+    }
+}
+
+QString getPrefsData(const QString& name, const QString& defaultValue)
+{
+    if (DBPrefs.isEmpty())
+        return defaultValue;
+    if (!QFileInfo::exists(DBPrefs))
+        return {};
+    // Read-only: a read must work on a write-protected file and never create one.
+    Connection db(DBPrefs, SQLITE_OPEN_READONLY);
+    if (!db.isOpen())
+        return {};
+    Statement select(db, "select name,value from prefs where Name=?1");
+    if (!select.isValid() || !select.bind(1, name))
+        return {};
+    switch (select.step()) {
+    case SQLITE_ROW:
+        return select.text(1);
+    case SQLITE_DONE:
+        return defaultValue;
+    default:
+        return {};
+    }
+}
+
+void savePrefsData(const QString& name, const QString& value)
+{
+    if (DBPrefs.isEmpty() || !QFileInfo::exists(DBPrefs))
+        return;
+    // No SQLITE_OPEN_CREATE: a file removed since the check above stays removed.
+    Connection db(DBPrefs, SQLITE_OPEN_READWRITE);
+    if (!db.isOpen())
+        return;
+    // The select and the insert form one write transaction, so two writers of one name
+    // cannot both insert a row.
+    if (!db.exec("BEGIN IMMEDIATE"))
+        return;
+    bool written = false;
+    {
+        Statement select(db, "select rowid from prefs where Name=?1");
+        if (select.isValid() && select.bind(1, name)) {
+            const int found = select.step();
+            if (found == SQLITE_ROW) {
+                const sqlite3_int64 row = sqlite3_column_int64(select.get(), 0);
+                Statement update(db, "update prefs set Value=?1 where rowid=?2");
+                written = update.isValid() && update.bind(1, value) && update.bind(2, row)
+                    && update.step() == SQLITE_DONE;
+            } else if (found == SQLITE_DONE) {
+                Statement insert(db, "insert into prefs (Name, Value) values (?1, ?2)");
+                written = insert.isValid() && insert.bind(1, name) && insert.bind(2, value)
+                    && insert.step() == SQLITE_DONE;
+            }
+        }
+    }
+    db.exec(written ? "COMMIT" : "ROLLBACK");
+}
+
+} // namespace modVantrel
