@@ -1,11 +1,15 @@
 #include "platform/Interaction.h"
 
+#include "platform/Threads.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <optional>
 
 namespace platform {
 namespace {
@@ -77,10 +81,71 @@ DesktopInteraction& desktop()
 
 Interaction* current = nullptr;
 
+Interaction& installed() { return current ? *current : desktop(); }
+
+// Runs a request on the main stack with the seam installed at that moment, the worker waiting
+// for the answer. fallback is the answer when the work never ran (a killed worker that asked
+// while its stack unwound).
+template<typename R, typename F>
+R onMainStack(R fallback, F request)
+{
+    std::optional<R> answer;
+    runOnMainStack([&answer, request] { answer = request(installed()); });
+    return answer ? std::move(*answer) : fallback;
+}
+
+// What a worker gets from interaction(): every request goes to the main stack.
+class HandOffInteraction final : public Interaction {
+public:
+    Answer messageBox(const MessageRequest& r) override
+    {
+        return onMainStack(Answer::Cancel, [r](Interaction& seam) { return seam.messageBox(r); });
+    }
+    int runDialog(QDialog& dialog) override
+    {
+        QDialog* d = &dialog;
+        return onMainStack(int(QDialog::Rejected), [d](Interaction& seam) { return seam.runDialog(*d); });
+    }
+    QStringList openItems(const OpenRequest& r) override
+    {
+        return onMainStack(QStringList(), [r](Interaction& seam) { return seam.openItems(r); });
+    }
+    QString selectFolder(const QString& title, const QString& initialFolder) override
+    {
+        return onMainStack(QString(), [title, initialFolder](Interaction& seam) {
+            return seam.selectFolder(title, initialFolder);
+        });
+    }
+    QString saveFile(const SaveRequest& r) override
+    {
+        return onMainStack(QString(), [r](Interaction& seam) { return seam.saveFile(r); });
+    }
+    bool openUrl(const QUrl& url) override
+    {
+        return onMainStack(false, [url](Interaction& seam) { return seam.openUrl(url); });
+    }
+    bool openFile(const QString& path) override
+    {
+        return onMainStack(false, [path](Interaction& seam) { return seam.openFile(path); });
+    }
+};
+
+HandOffInteraction& handOff()
+{
+    static HandOffInteraction seam;
+    return seam;
+}
+
 } // namespace
 
-Interaction& interaction() { return current ? *current : desktop(); }
-void setInteraction(Interaction* seam) { current = seam; }
+Interaction& interaction() { return inWorker() ? static_cast<Interaction&>(handOff()) : installed(); }
+
+void setInteraction(Interaction* seam)
+{
+    // A seam made inside a worker remembers the hand-off as its predecessor; handing that back
+    // means "no seam of its own".
+    current = seam == &handOff() ? nullptr : seam;
+}
 
 Answer messageBox(const QString& text)
 {

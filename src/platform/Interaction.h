@@ -56,7 +56,9 @@ public:
 };
 
 // The seam in force. The program uses the desktop one; a test installs its own and
-// restores the previous one when done. Not owned.
+// restores the previous one when done. Not owned. Inside a worker thread, interaction()
+// hands every request to the main stack, where the seam installed at that moment answers it,
+// and the worker waits for the answer.
 Interaction& interaction();
 void setInteraction(Interaction* seam);
 

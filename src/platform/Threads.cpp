@@ -1,7 +1,458 @@
 #include "platform/Threads.h"
 
-namespace platform {
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+#include <QtGlobal>
 
-void YieldToNextThread() {}
+#include <boost/context/detail/fcontext.hpp>
+#include <boost/context/protected_fixedsize_stack.hpp>
+
+#include <algorithm>
+#include <cxxabi.h>
+#include <exception>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZV_ASAN_FIBERS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZV_ASAN_FIBERS 1
+#endif
+#endif
+#ifdef ZV_ASAN_FIBERS
+#include <sanitizer/asan_interface.h>
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+namespace fctx = boost::context::detail;
+
+namespace platform {
+namespace detail {
+
+// Thrown at a killed worker's yield. Not derived from std::exception, so handlers for ordinary
+// errors let it pass on to the fiber's entry.
+struct KillSignal {};
+
+// A piece of work a worker hands to the main stack (a dialog, a message box).
+struct Job {
+    std::function<void()> work;
+    bool started = false;
+    bool done = false;
+    bool cancelled = false;
+    std::exception_ptr error;
+};
+
+enum class Park {
+    None,  // running, or never started
+    Yield, // gave up its turn; runnable
+    Job,   // waits until its job has run on the main stack
+};
+
+// The C++ runtime keeps its exception bookkeeping (the exceptions being handled, the count of
+// those in flight) per system thread. Fibers share one system thread, so each fiber keeps its
+// own copy, swapped in while it runs; otherwise a worker parked inside a catch block would
+// corrupt the main stack's bookkeeping, and the reverse. The layout is the Itanium C++ ABI's.
+struct EhGlobals {
+    void* caughtExceptions = nullptr;
+    unsigned int uncaughtExceptions = 0;
+};
+
+struct Fiber {
+    std::function<void()> handler;
+    QPointer<Thread> owner;
+    boost::context::stack_context stack{};
+    fctx::fcontext_t context = nullptr; // where the fiber is suspended
+    fctx::fcontext_t resumer = nullptr; // where its next suspension returns to
+    bool started = false;
+    bool finished = false;
+    bool killed = false;
+    bool onStack = false; // running now, or running an event loop further down this stack
+    Park park = Park::None;
+    std::shared_ptr<Job> job;
+    QString error;
+    EhGlobals eh;
+#ifdef ZV_ASAN_FIBERS
+    void* fakeStack = nullptr;
+    const void* resumerBottom = nullptr;
+    size_t resumerSize = 0;
+#endif
+};
+
+} // namespace detail
+
+namespace {
+
+using detail::Fiber;
+using detail::Job;
+using detail::KillSignal;
+using detail::Park;
+using Clock = std::chrono::steady_clock;
+
+// Virtual size; only the pages a worker touches take memory. Below it sits a guard page, so an
+// overflow faults instead of writing into other memory.
+constexpr std::size_t kStackSize = 8 * 1024 * 1024;
+
+Fiber* running = nullptr;
+std::chrono::milliseconds slice{10};
+Clock::time_point sliceStart;
+std::function<void(const QString&)> errorHandler;
+
+detail::EhGlobals& ehGlobals()
+{
+    return *reinterpret_cast<detail::EhGlobals*>(abi::__cxa_get_globals());
+}
+
+void throwIfKilled(const Fiber& f)
+{
+    // During unwinding (a destructor that yields) a second exception would end the program.
+    if (f.killed && std::uncaught_exceptions() == 0)
+        throw KillSignal{};
+}
+
+// Runs on the fiber: back to whoever resumed it, until it is resumed again.
+void suspend(Fiber& f, Park why)
+{
+    f.park = why;
+#ifdef ZV_ASAN_FIBERS
+    __sanitizer_start_switch_fiber(&f.fakeStack, f.resumerBottom, f.resumerSize);
+#endif
+    fctx::transfer_t t = fctx::jump_fcontext(f.resumer, nullptr);
+#ifdef ZV_ASAN_FIBERS
+    __sanitizer_finish_switch_fiber(f.fakeStack, &f.resumerBottom, &f.resumerSize);
+#endif
+    f.resumer = t.fctx;
+    throwIfKilled(f);
+}
+
+[[noreturn]] void fiberEntry(fctx::transfer_t t)
+{
+    auto* f = static_cast<Fiber*>(t.data);
+#ifdef ZV_ASAN_FIBERS
+    __sanitizer_finish_switch_fiber(nullptr, &f->resumerBottom, &f->resumerSize);
+#endif
+    f->resumer = t.fctx;
+    // Nothing may leave this frame: below it there is no caller to unwind into.
+    try {
+        if (!f->killed)
+            f->handler();
+    } catch (const KillSignal&) {
+    } catch (const std::exception& e) {
+        f->error = QString::fromUtf8(e.what());
+        if (f->error.isEmpty())
+            f->error = QStringLiteral("std::exception");
+    } catch (...) {
+        f->error = QStringLiteral("an exception of unknown type");
+    }
+    f->finished = true;
+#ifdef ZV_ASAN_FIBERS
+    // nullptr: this stack is left for good, so its fake frames can go.
+    __sanitizer_start_switch_fiber(nullptr, f->resumerBottom, f->resumerSize);
+#endif
+    fctx::jump_fcontext(f->resumer, nullptr);
+    Q_UNREACHABLE();
+}
+
+boost::context::protected_fixedsize_stack stackAllocator()
+{
+    return boost::context::protected_fixedsize_stack(kStackSize);
+}
+
+void releaseStack(Fiber& f)
+{
+    if (!f.stack.sp)
+        return;
+#ifdef ZV_ASAN_FIBERS
+    // Frames left poisoned on this stack must not haunt whatever is mapped here next.
+    ASAN_UNPOISON_MEMORY_REGION(static_cast<char*>(f.stack.sp) - f.stack.size, f.stack.size);
+#endif
+    stackAllocator().deallocate(f.stack);
+    f.stack = {};
+}
+
+void report(const QString& error)
+{
+    qWarning("A worker thread stopped on an exception: %s", qPrintable(error));
+    if (!errorHandler)
+        return;
+    try {
+        errorHandler(error);
+    } catch (...) {
+        qWarning("The worker error handler threw in turn");
+    }
+}
+
+class Scheduler : public QObject {
+    Q_OBJECT
+public:
+    explicit Scheduler(QObject* parent) : QObject(parent)
+    {
+        tick_.setInterval(0);
+        connect(&tick_, &QTimer::timeout, this, &Scheduler::tick);
+    }
+
+    ~Scheduler() override
+    {
+        // The application is going away: unwind what still runs, so its destructors run.
+        const auto fibers = fibers_;
+        for (const auto& f : fibers)
+            kill(f);
+        for (const auto& f : fibers_) {
+            f->finished = true;
+            releaseStack(*f);
+        }
+    }
+
+    void add(std::shared_ptr<Fiber> f)
+    {
+        fibers_.push_back(std::move(f));
+        tick_.start();
+    }
+
+    void kill(const std::shared_ptr<Fiber>& fiber)
+    {
+        Fiber& f = *fiber;
+        if (f.finished)
+            return;
+        f.killed = true;
+        if (!f.started) {
+            f.finished = true;
+            end(fiber);
+            return;
+        }
+        if (f.park == Park::Job && f.job) {
+            // A dialog open for it may use objects on its stack: unwind once it has closed.
+            if (f.job->started)
+                return;
+            f.job->cancelled = true;
+            f.job.reset();
+            f.park = Park::Yield;
+        }
+        if (running || f.onStack) {
+            // Called from a worker: the target unwinds at its next turn.
+            tick_.start();
+            return;
+        }
+        resume(fiber);
+    }
+
+signals:
+    // A worker's turn has ended (it yielded, parked or finished).
+    void sliceEnded();
+
+private:
+    static bool runnable(const Fiber& f) { return !f.finished && !f.onStack && f.park != Park::Job; }
+
+    void tick()
+    {
+        const std::size_t n = fibers_.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t k = (next_ + i) % n;
+            if (runnable(*fibers_[k])) {
+                next_ = k + 1;
+                resume(fibers_[k]);
+                return;
+            }
+        }
+        // Nothing runnable: a finished job or a new Run starts the timer again.
+        tick_.stop();
+    }
+
+    void resume(std::shared_ptr<Fiber> fiber)
+    {
+        Fiber& f = *fiber;
+        if (!f.started) {
+            f.started = true;
+            f.stack = stackAllocator().allocate();
+            f.context = fctx::make_fcontext(f.stack.sp, f.stack.size, fiberEntry);
+        }
+        Fiber* previous = running;
+        running = &f;
+        f.onStack = true;
+        f.park = Park::None;
+        sliceStart = Clock::now();
+        std::swap(ehGlobals(), f.eh);
+#ifdef ZV_ASAN_FIBERS
+        void* fake = nullptr;
+        __sanitizer_start_switch_fiber(&fake, static_cast<char*>(f.stack.sp) - f.stack.size, f.stack.size);
+#endif
+        fctx::transfer_t t = fctx::jump_fcontext(f.context, &f);
+#ifdef ZV_ASAN_FIBERS
+        __sanitizer_finish_switch_fiber(fake, nullptr, nullptr);
+#endif
+        std::swap(ehGlobals(), f.eh);
+        f.context = t.fctx;
+        f.onStack = false;
+        running = previous;
+
+        if (f.finished)
+            end(fiber);
+        else if (f.park == Park::Job)
+            QMetaObject::invokeMethod(
+                this, [this, weak = std::weak_ptr<Fiber>(fiber), job = f.job] { runJob(weak, job); },
+                Qt::QueuedConnection);
+        emit sliceEnded();
+    }
+
+    // Runs on the main stack, from the event loop: a modal dialog may start its own loop here,
+    // and the other workers go on meanwhile.
+    void runJob(const std::weak_ptr<Fiber>& weak, const std::shared_ptr<Job>& job)
+    {
+        if (job->cancelled)
+            return;
+        job->started = true;
+        try {
+            job->work();
+        } catch (...) {
+            job->error = std::current_exception();
+        }
+        job->done = true;
+        if (auto f = weak.lock(); f && !f->finished) {
+            f->job.reset();
+            f->park = Park::Yield;
+            tick_.start();
+        }
+    }
+
+    void end(const std::shared_ptr<Fiber>& fiber)
+    {
+        std::shared_ptr<Fiber> keep = fiber;
+        releaseStack(*keep);
+        keep->handler = nullptr;
+        fibers_.erase(std::remove(fibers_.begin(), fibers_.end(), keep), fibers_.end());
+        if (!keep->error.isEmpty())
+            report(keep->error);
+        if (keep->owner)
+            emit keep->owner->finished();
+    }
+
+    QTimer tick_;
+    std::vector<std::shared_ptr<Fiber>> fibers_;
+    std::size_t next_ = 0;
+};
+
+QPointer<Scheduler> instance;
+
+Scheduler& scheduler()
+{
+    if (!instance)
+        instance = new Scheduler(QCoreApplication::instance());
+    return *instance;
+}
+
+} // namespace
+
+Thread::Thread(QObject* parent) : QObject(parent) {}
+
+Thread::~Thread()
+{
+    if (fiber_)
+        fiber_->owner = nullptr; // no finished() from a half-destroyed object
+    Kill();
+}
+
+void Thread::setRunHandler(std::function<void()> handler) { runHandler_ = std::move(handler); }
+
+void Thread::Run()
+{
+    if (State() == ThreadState::Running || !runHandler_)
+        return;
+    fiber_ = std::make_shared<Fiber>();
+    fiber_->handler = runHandler_;
+    fiber_->owner = this;
+    scheduler().add(fiber_);
+}
+
+ThreadState Thread::State() const
+{
+    return fiber_ && !fiber_->finished ? ThreadState::Running : ThreadState::NotRunning;
+}
+
+void Thread::Kill()
+{
+    if (fiber_ && !fiber_->finished)
+        scheduler().kill(fiber_);
+}
+
+namespace {
+
+// A turn given up whatever is left of the time slice.
+void yieldNow(Fiber& f)
+{
+    throwIfKilled(f);
+    suspend(f, Park::Yield);
+}
+
+} // namespace
+
+void YieldToNextThread()
+{
+    Fiber* f = running;
+    // A destructor that yields while its stack unwinds finishes the unwinding first.
+    if (!f || std::uncaught_exceptions() > 0)
+        return;
+    if (Clock::now() - sliceStart < slice) {
+        throwIfKilled(*f);
+        return;
+    }
+    yieldNow(*f);
+}
+
+bool inWorker() { return running != nullptr; }
+
+void runOnMainStack(const std::function<void()>& work)
+{
+    Fiber* f = running;
+    if (!f) {
+        work();
+        return;
+    }
+    throwIfKilled(*f);
+    auto job = std::make_shared<Job>();
+    job->work = work;
+    f->job = job;
+    suspend(*f, Park::Job);
+    if (job->error)
+        std::rethrow_exception(job->error);
+}
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    if (condition())
+        return true;
+    const QDeadlineTimer deadline = timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever)
+                                                  : QDeadlineTimer(timeoutMs);
+    if (inWorker()) {
+        // This worker has nothing to do meanwhile: it gives up each turn at once.
+        while (!condition() && !deadline.hasExpired())
+            yieldNow(*running);
+        return condition();
+    }
+    QEventLoop loop;
+    auto check = [&] {
+        if (condition() || deadline.hasExpired())
+            loop.quit();
+    };
+    // After every worker turn, and now and then for conditions set by plain events.
+    QObject::connect(&scheduler(), &Scheduler::sliceEnded, &loop, check);
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, &loop, check);
+    poll.start();
+    loop.exec();
+    return condition();
+}
+
+void setTimeSlice(std::chrono::milliseconds newSlice) { slice = newSlice; }
+std::chrono::milliseconds timeSlice() { return slice; }
+
+void setWorkerErrorHandler(std::function<void(const QString& message)> handler)
+{
+    errorHandler = std::move(handler);
+}
 
 } // namespace platform
+
+#include "Threads.moc"

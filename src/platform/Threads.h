@@ -1,11 +1,112 @@
 #pragma once
-// Cooperative threads: workers are fibers that run on the user-interface thread and give up
-// the processor only at yields.
+// Cooperative threads. A worker is a fiber that runs on the user-interface thread, so it may
+// touch widgets, and nothing else runs between two of its yields: there are no locks. The
+// scheduler resumes runnable workers from a 0 ms timer of the event loop, one worker per tick;
+// a worker's yield goes back to the event loop only once its time slice (10 ms by default) is
+// used up, which keeps a yield at every loop end cheap while the window stays responsive.
+//
+// A worker that needs a modal dialog or a message box asks through the interaction seam; the
+// request is carried out on the main stack by the scheduler and the worker waits, parked, for
+// the answer (runOnMainStack). Kill takes effect at the worker's next yield: its stack unwinds
+// through a private exception type, so destructors run. Code that catches (...) inside a
+// worker must rethrow; a killed worker that swallows it is stopped again at its next yield.
+// An exception that escapes a worker's handler is reported (qWarning and the handler set with
+// setWorkerErrorHandler) and ends that worker only.
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
 
 namespace platform {
 
-// Gives the other threads a turn, then returns. Cheap: inside a worker it switches only when
-// a time slice has passed; on the user-interface thread it does nothing.
+namespace detail {
+struct Fiber;
+}
+
+enum class ThreadState {
+    NotRunning, // never started, or its handler has returned, thrown or been killed
+    Running,    // started and not yet ended, waiting for a dialog's answer included
+};
+
+class Thread : public QObject {
+    Q_OBJECT
+public:
+    explicit Thread(QObject* parent = nullptr);
+    // Kills a running worker and unwinds it before returning, unless it waits for a dialog that
+    // is open right now; then it unwinds as soon as that dialog closes.
+    ~Thread() override;
+
+    // The Run event: the code the worker runs, from its beginning, at every Run.
+    void setRunHandler(std::function<void()> handler);
+
+    // Starts the worker when it is not running; while it runs, does nothing. The handler
+    // begins at the scheduler's next tick.
+    void Run();
+    ThreadState State() const;
+    // Ends a running worker, which is not resumed again. Called on the user-interface thread,
+    // the worker unwinds before Kill returns (but see ~Thread for a worker waiting for an open
+    // dialog); called from a worker, it unwinds at its next yield.
+    void Kill();
+
+signals:
+    // The handler has ended (returned, thrown or been killed). Raised on the main stack.
+    void finished();
+
+private:
+    std::function<void()> runHandler_;
+    std::shared_ptr<detail::Fiber> fiber_;
+};
+
+// Gives the other threads a turn, then returns. Inside a worker it switches only when the time
+// slice has passed (and stops a killed worker); on the user-interface thread it does nothing.
 void YieldToNextThread();
+
+// True while a worker's code runs (false on the main stack).
+bool inWorker();
+
+// Runs work on the main stack. From a worker, the worker waits until the scheduler has run it;
+// an exception thrown by work is rethrown in the worker. On the main stack it runs at once.
+void runOnMainStack(const std::function<void()>& work);
+
+// Waits until condition() holds, letting workers and events run meanwhile: on the main stack
+// it runs a local event loop, in a worker it yields. timeoutMs < 0 waits without limit.
+// Returns whether the condition holds. Guard the caller against being entered again
+// meanwhile (ReentryGuard).
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = -1);
+
+// The time a worker runs before a yield returns to the event loop. Zero switches at every
+// yield (tests use it to make switches visible).
+void setTimeSlice(std::chrono::milliseconds slice);
+std::chrono::milliseconds timeSlice();
+
+// Called on the main stack with a description of an exception that escaped a worker's
+// handler. The message also goes to qWarning. An empty handler removes it.
+void setWorkerErrorHandler(std::function<void(const QString& message)> handler);
+
+// Keeps a handler that waits (a local event loop) from being entered again meanwhile, by a
+// second click or a close:
+//     ReentryGuard guard(searching_);
+//     if (!guard) return;              // already under way
+class ReentryGuard {
+public:
+    explicit ReentryGuard(bool& busy) : busy_(busy), entered_(!busy) { busy_ = true; }
+    ~ReentryGuard()
+    {
+        if (entered_)
+            busy_ = false;
+    }
+    ReentryGuard(const ReentryGuard&) = delete;
+    ReentryGuard& operator=(const ReentryGuard&) = delete;
+
+    // True for the first entry; false when the guarded code is already under way.
+    explicit operator bool() const { return entered_; }
+
+private:
+    bool& busy_;
+    bool entered_;
+};
 
 } // namespace platform

@@ -1,0 +1,430 @@
+#include "platform/ListControl.h"
+
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMimeData>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+// Marks a drag of rows from one list; the data is the list's address, so a list reorders
+// only rows dragged from itself.
+const QString kRowsFormat = QStringLiteral("application/x-zorvane-list-rows");
+
+QByteArray listId(const ListControl* list)
+{
+    return QByteArray::number(reinterpret_cast<quintptr>(list));
+}
+
+} // namespace
+
+ListModel::ListModel(QObject* parent) : QAbstractItemModel(parent), headings_(1) {}
+
+int ListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+int ListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columns_; }
+
+QModelIndex ListModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (parent.isValid() || !hasRow(row) || column < 0 || column >= columns_)
+        return {};
+    return createIndex(row, column);
+}
+
+QModelIndex ListModel::parent(const QModelIndex&) const { return {}; }
+
+QVariant ListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || !hasRow(index.row()))
+        return {};
+    if (role == Qt::DisplayRole)
+        return cell(index.row(), index.column());
+    if (role == Qt::DecorationRole && index.column() == 0 && !rows_[index.row()].picture.isNull())
+        return rows_[index.row()].picture;
+    return {};
+}
+
+QVariant ListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return heading(section);
+    return {};
+}
+
+Qt::ItemFlags ListModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
+}
+
+bool ListModel::removeRows(int row, int count, const QModelIndex& parent)
+{
+    if (parent.isValid() || count <= 0 || !hasRow(row) || row + count > int(rows_.size()))
+        return false;
+    beginRemoveRows({}, row, row + count - 1);
+    rows_.erase(rows_.begin() + row, rows_.begin() + row + count);
+    endRemoveRows();
+    return true;
+}
+
+void ListModel::sort(int column, Qt::SortOrder order)
+{
+    std::vector<int> byText(rows_.size());
+    for (std::size_t i = 0; i < byText.size(); ++i)
+        byText[i] = int(i);
+    std::stable_sort(byText.begin(), byText.end(), [&](int a, int b) {
+        const int c = QString::compare(cell(a, column), cell(b, column), Qt::CaseInsensitive);
+        return order == Qt::AscendingOrder ? c < 0 : c > 0;
+    });
+    reorder(byText);
+}
+
+void ListModel::appendRow(const QString& text)
+{
+    const int row = int(rows_.size());
+    beginInsertRows({}, row, row);
+    rows_.push_back(Row{{text}, {}});
+    endInsertRows();
+}
+
+void ListModel::clear()
+{
+    if (rows_.empty())
+        return;
+    // Row by row removal, not a reset, so the selection model reports the lost selection.
+    beginRemoveRows({}, 0, int(rows_.size()) - 1);
+    rows_.clear();
+    endRemoveRows();
+}
+
+QString ListModel::cell(int row, int column) const
+{
+    if (!hasRow(row) || column < 0)
+        return {};
+    const auto& cells = rows_[row].cells;
+    return std::size_t(column) < cells.size() ? cells[column] : QString();
+}
+
+void ListModel::setCell(int row, int column, const QString& text)
+{
+    if (!hasRow(row) || column < 0 || column >= columns_)
+        return;
+    auto& cells = rows_[row].cells;
+    if (std::size_t(column) >= cells.size())
+        cells.resize(column + 1);
+    cells[column] = text;
+    const QModelIndex at = index(row, column);
+    emit dataChanged(at, at, {Qt::DisplayRole});
+}
+
+QPixmap ListModel::picture(int row) const { return hasRow(row) ? rows_[row].picture : QPixmap(); }
+
+void ListModel::setPicture(int row, const QPixmap& picture)
+{
+    if (!hasRow(row))
+        return;
+    rows_[row].picture = picture;
+    const QModelIndex at = index(row, 0);
+    emit dataChanged(at, at, {Qt::DecorationRole});
+}
+
+void ListModel::setColumns(int count)
+{
+    count = std::max(count, 1);
+    if (count == columns_)
+        return;
+    if (count > columns_) {
+        beginInsertColumns({}, columns_, count - 1);
+        columns_ = count;
+        headings_.resize(count);
+        endInsertColumns();
+    } else {
+        beginRemoveColumns({}, count, columns_ - 1);
+        columns_ = count;
+        headings_.resize(count);
+        for (auto& row : rows_)
+            if (row.cells.size() > std::size_t(count))
+                row.cells.resize(count);
+        endRemoveColumns();
+    }
+}
+
+QString ListModel::heading(int column) const
+{
+    return column >= 0 && column < columns_ ? headings_[column] : QString();
+}
+
+void ListModel::setHeading(int column, const QString& text)
+{
+    if (column < 0 || column >= columns_)
+        return;
+    headings_[column] = text;
+    emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+void ListModel::moveRows(std::vector<int> rows, int position)
+{
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [this](int r) { return !hasRow(r); }), rows.end());
+    if (rows.empty())
+        return;
+    position = std::clamp(position, 0, int(rows_.size()));
+    std::vector<bool> moving(rows_.size(), false);
+    for (int r : rows)
+        moving[r] = true;
+    std::vector<int> order;
+    order.reserve(rows_.size());
+    for (int r = 0; r < position; ++r)
+        if (!moving[r])
+            order.push_back(r);
+    order.insert(order.end(), rows.begin(), rows.end());
+    for (int r = position; r < int(rows_.size()); ++r)
+        if (!moving[r])
+            order.push_back(r);
+    reorder(order);
+}
+
+void ListModel::reorder(const std::vector<int>& order)
+{
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<int> newRowOf(order.size());
+    std::vector<Row> reordered;
+    reordered.reserve(rows_.size());
+    for (std::size_t to = 0; to < order.size(); ++to) {
+        newRowOf[order[to]] = int(to);
+        reordered.push_back(std::move(rows_[order[to]]));
+    }
+    rows_ = std::move(reordered);
+    // The selection, the current row and LastIndex are persistent indexes: carry them along.
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& i : before)
+        after << createIndex(newRowOf[i.row()], i.column());
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+ListControl::ListControl(QWidget* parent) : QTreeView(parent), model_(new ListModel(this))
+{
+    setModel(model_);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    header()->setSectionsClickable(true);
+    header()->setSectionsMovable(false);
+    connect(header(), &QHeaderView::sectionClicked, this, &ListControl::clickHeading);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &ListControl::Change);
+}
+
+void ListControl::AddRow(const QString& text)
+{
+    model_->appendRow(text);
+    lastAdded_ = model_->index(model_->rowCount() - 1, 0);
+}
+
+int ListControl::LastIndex() const { return lastAdded_.isValid() ? lastAdded_.row() : -1; }
+int ListControl::ListCount() const { return model_->rowCount(); }
+QString ListControl::List(int row) const { return model_->cell(row, 0); }
+QString ListControl::Cell(int row, int column) const { return model_->cell(row, column); }
+void ListControl::setCell(int row, int column, const QString& text) { model_->setCell(row, column, text); }
+QPixmap ListControl::RowPicture(int row) const { return model_->picture(row); }
+void ListControl::setRowPicture(int row, const QPixmap& picture) { model_->setPicture(row, picture); }
+
+bool ListControl::Selected(int row) const
+{
+    const QModelIndex at = model_->index(row, 0);
+    return at.isValid() && selectionModel()->isRowSelected(row, {});
+}
+
+void ListControl::setSelected(int row, bool selected)
+{
+    const QModelIndex at = model_->index(row, 0);
+    if (!at.isValid())
+        return;
+    selectionModel()->select(at, (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
+                                     | QItemSelectionModel::Rows);
+}
+
+int ListControl::ListIndex() const
+{
+    int first = -1;
+    for (const QItemSelectionRange& range : selectionModel()->selection())
+        if (first < 0 || range.top() < first)
+            first = range.top();
+    return first;
+}
+
+void ListControl::setListIndex(int row)
+{
+    const QModelIndex at = model_->index(row, 0);
+    if (!at.isValid()) {
+        selectionModel()->clearSelection();
+        return;
+    }
+    selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void ListControl::RemoveRow(int row) { model_->removeRows(row, 1); }
+void ListControl::DeleteAllRows() { model_->clear(); }
+QString ListControl::Heading(int column) const { return model_->heading(column); }
+void ListControl::setHeading(int column, const QString& text) { model_->setHeading(column, text); }
+int ListControl::ColumnCount() const { return model_->columnCount(); }
+void ListControl::setColumnCount(int count) { model_->setColumns(count); }
+
+void ListControl::setDragReorder(bool enabled)
+{
+    dragReorder_ = enabled;
+    setDragEnabled(enabled);
+    setAcceptDrops(dragReorder_ || acceptFileDrops_);
+    setDropIndicatorShown(enabled);
+}
+
+void ListControl::setAcceptFileDrops(bool enabled)
+{
+    acceptFileDrops_ = enabled;
+    setAcceptDrops(dragReorder_ || acceptFileDrops_);
+}
+
+void ListControl::dropSelectedRowsAt(int position)
+{
+    if (DragReorderRows && DragReorderRows(position, -1))
+        return;
+    model_->moveRows(selectedRowNumbers(), position);
+}
+
+void ListControl::clickHeading(int column)
+{
+    if (SortColumn && SortColumn(column))
+        return;
+    sortOrder_ = column == sortedColumn_ && sortOrder_ == Qt::AscendingOrder ? Qt::DescendingOrder
+                                                                             : Qt::AscendingOrder;
+    sortedColumn_ = column;
+    model_->sort(column, sortOrder_);
+}
+
+std::vector<int> ListControl::selectedRowNumbers() const
+{
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : selectionModel()->selection())
+        for (int r = range.top(); r <= range.bottom(); ++r)
+            rows.push_back(r);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+bool ListControl::isOwnDrag(const QMimeData* data) const
+{
+    return dragReorder_ && data && data->data(kRowsFormat) == listId(this);
+}
+
+bool ListControl::acceptsDrag(const QMimeData* data) const
+{
+    return isOwnDrag(data) || (acceptFileDrops_ && data && data->hasUrls());
+}
+
+void ListControl::startDrag(Qt::DropActions)
+{
+    const std::vector<int> rows = selectedRowNumbers();
+    if (rows.empty())
+        return;
+    auto* data = new QMimeData;
+    if (!(DragRow && DragRow(*data, rows.front())))
+        data->clear();
+    if (dragReorder_)
+        data->setData(kRowsFormat, listId(this));
+    if (data->formats().isEmpty()) {
+        delete data;
+        return;
+    }
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+}
+
+void ListControl::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (acceptsDrag(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void ListControl::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (acceptsDrag(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void ListControl::dropEvent(QDropEvent* event)
+{
+    const QMimeData* data = event->mimeData();
+    if (isOwnDrag(data)) {
+        const QPoint at = event->position().toPoint();
+        const QModelIndex target = indexAt(at);
+        int position = ListCount();
+        if (target.isValid())
+            position = target.row() + (at.y() > visualRect(target).center().y() ? 1 : 0);
+        event->acceptProposedAction();
+        dropSelectedRowsAt(position);
+        return;
+    }
+    if (acceptFileDrops_ && data && data->hasUrls()) {
+        QStringList paths;
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile())
+                paths << url.toLocalFile();
+        event->acceptProposedAction();
+        if (!paths.isEmpty())
+            emit DropObject(paths);
+        return;
+    }
+    event->ignore();
+}
+
+void ListControl::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!ConstructContextualMenu)
+        return;
+    QMenu base(this);
+    ConstructContextualMenu(base, event->pos().x(), event->pos().y());
+    for (QAction* item : base.actions())
+        if (item->text() == QLatin1String("-"))
+            item->setSeparator(true);
+    if (base.actions().isEmpty())
+        return;
+    QAction* chosen = base.exec(event->globalPos());
+    if (chosen && ContextualMenuAction)
+        ContextualMenuAction(*chosen);
+}
+
+void ListControl::mousePressEvent(QMouseEvent* event)
+{
+    const QModelIndex at = indexAt(event->position().toPoint());
+    if (at.isValid() && CellClick) {
+        const QPoint inCell = event->position().toPoint() - visualRect(at).topLeft();
+        if (CellClick(at.row(), at.column(), inCell.x(), inCell.y()))
+            return;
+    }
+    QTreeView::mousePressEvent(event);
+}
+
+} // namespace platform

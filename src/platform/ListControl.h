@@ -1,0 +1,155 @@
+#pragma once
+// The list control: rows of text cells with an optional row picture, several rows selectable,
+// rows reorderable by dragging, sorted by a click on a heading. A QTreeView over a model of
+// our own whose rows live in one std::vector (a QTreeWidget is far slower and larger at a
+// hundred thousand rows).
+//
+// Rows and columns count from 0. A row or column out of range reads as empty (or unselected,
+// or no picture) and is not written: a worker that addresses a row the user has just removed
+// changes nothing rather than stopping.
+//
+// Events whose handler answers with a Boolean are std::function members (True: the handler
+// dealt with it, the list's own handling does not run); plain notifications are signals. All
+// are raised on the user-interface thread.
+
+#include <QAbstractItemModel>
+#include <QPixmap>
+#include <QTreeView>
+
+#include <functional>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QMimeData;
+
+namespace platform {
+
+class ListModel final : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    explicit ListModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool removeRows(int row, int count, const QModelIndex& parent = {}) override;
+    // A one-time reorder of the rows by the column's text (ignoring case, equal texts keep
+    // their order); rows appended later go to the end.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    void appendRow(const QString& text);
+    void clear();
+    QString cell(int row, int column) const;
+    void setCell(int row, int column, const QString& text);
+    QPixmap picture(int row) const;
+    void setPicture(int row, const QPixmap& picture);
+    void setColumns(int count);
+    QString heading(int column) const;
+    void setHeading(int column, const QString& text);
+    // Moves the given rows (any order, duplicates ignored) together to position, counted in
+    // the list as it is before the move; they keep their relative order.
+    void moveRows(std::vector<int> rows, int position);
+
+private:
+    struct Row {
+        std::vector<QString> cells; // grows to the last written column
+        QPixmap picture;
+    };
+    bool hasRow(int row) const { return row >= 0 && row < int(rows_.size()); }
+    // Puts the rows in the order given by old row numbers, keeping selection and current row.
+    void reorder(const std::vector<int>& order);
+
+    std::vector<Row> rows_;
+    std::vector<QString> headings_;
+    int columns_ = 1;
+};
+
+class ListControl : public QTreeView {
+    Q_OBJECT
+public:
+    explicit ListControl(QWidget* parent = nullptr);
+
+    // Appends a row with text in column 0, no picture, not selected; changes no selection and
+    // raises no Change.
+    void AddRow(const QString& text);
+    // Where the row appended last is now (it follows removals, moves and sorts); -1 when no
+    // row was appended or that row is gone.
+    int LastIndex() const;
+    int ListCount() const;
+    QString List(int row) const; // column 0's text
+    QString Cell(int row, int column) const;
+    void setCell(int row, int column, const QString& text);
+    QPixmap RowPicture(int row) const;
+    void setRowPicture(int row, const QPixmap& picture); // a null pixmap shows none
+    bool Selected(int row) const;
+    void setSelected(int row, bool selected);
+    int ListIndex() const;           // the first selected row, -1 when none is
+    void setListIndex(int row);      // selects that row alone; -1 selects none
+    void RemoveRow(int row);         // the rows below move up by one
+    void DeleteAllRows();            // and with them the selection
+    QString Heading(int column) const;
+    void setHeading(int column, const QString& text);
+    int ColumnCount() const;
+    void setColumnCount(int count);  // at least 1
+
+    // Whether the user may drag rows to a new place (off by default).
+    void setDragReorder(bool enabled);
+    // Whether files dropped on the list raise DropObject (off by default).
+    void setAcceptFileDrops(bool enabled);
+
+    // What a drop of the selected rows at position (the row before which they land) does:
+    // DragReorderRows first, then, unless it answered True, the move.
+    void dropSelectedRowsAt(int position);
+    // What a click on column's heading does: SortColumn first, then, unless it answered True,
+    // a sort by that column (a second click on the same column reverses the order).
+    void clickHeading(int column);
+
+    ListModel* listModel() const { return model_; }
+
+    // Rows start being dragged (drag data, first dragged row). True: the handler's data goes
+    // on the drag; False: no data leaves the list.
+    std::function<bool(QMimeData& drag, int row)> DragRow;
+    // Dragged rows were dropped at position (counted before the move); the second argument
+    // is the parent row, always -1. False: the list moves the rows itself.
+    std::function<bool(int position, int parentRow)> DragReorderRows;
+    // A heading was clicked. False: the list sorts its rows itself.
+    std::function<bool(int column)> SortColumn;
+    // A context click at (x, y) in the list: the handler appends items to base; an item whose
+    // text is "-" becomes a separator. The menu shows when it has items, whatever the answer.
+    std::function<bool(QMenu& base, int x, int y)> ConstructContextualMenu;
+    // An item of that menu was chosen.
+    std::function<bool(QAction& item)> ContextualMenuAction;
+    // A press on a cell (row, column, position inside the cell). True: no selection change.
+    std::function<bool(int row, int column, int x, int y)> CellClick;
+
+signals:
+    void Change();                               // the selection changed
+    void DropObject(const QStringList& paths);   // files were dropped on the list
+
+protected:
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    bool isOwnDrag(const QMimeData* data) const;
+    bool acceptsDrag(const QMimeData* data) const;
+    std::vector<int> selectedRowNumbers() const;
+
+    ListModel* model_;
+    QPersistentModelIndex lastAdded_;
+    bool dragReorder_ = false;
+    bool acceptFileDrops_ = false;
+    int sortedColumn_ = -1;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+};
+
+} // namespace platform
