@@ -1,5 +1,6 @@
 #include "app/modDoOrvask.h"
 #include "app/modVantrel.h"
+#include "lang/LanguageFiles.h"
 #include "lang/modLanguages.h"
 
 #include <QApplication>
@@ -15,6 +16,12 @@ int main(int argc, char* argv[])
     modLanguages::setMessages();
     modVantrel::setDBPaths();
     modVantrel::createDatabase();
+    modLanguages::createLanguageFiles();
+    modLanguages::aLangList = modLanguages::ListLangs();
+    modLanguages::strLang = modVantrel::getPrefsData(QStringLiteral("Language"), modLanguages::constLang(QString()));
+    if (modLanguages::strLang.isEmpty())
+        modLanguages::strLang = QStringLiteral("English - English");
+    modLanguages::LoadLang(modLanguages::strLang);
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Quendrel"));

@@ -1,0 +1,74 @@
+#include "app/WindowGeometry.h"
+
+#include "app/modOrvask.h"
+#include "app/modUsefulFunctions.h"
+#include "app/modVantrel.h"
+
+#include <QWidget>
+
+namespace modUsefulFunctions {
+namespace {
+
+QString geometryKey(const QString& windowKey, const char* suffix)
+{
+    return modOrvask::rbProgName + windowKey + QLatin1String(suffix);
+}
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+// A stored value counts only when the whole text is a number; "False", the empty text and
+// "abc" leave the layout's value.
+bool storedNumber(const QString& windowKey, const char* suffix, qint32* value)
+{
+    const QString text = modVantrel::getPrefsData(geometryKey(windowKey, suffix), QStringLiteral("False"));
+    bool ok = false;
+    text.trimmed().toDouble(&ok);
+    if (ok)
+        *value = cInt(text);
+    return ok;
+}
+
+} // namespace
+
+void SizeFormSave(QWidget* window, const QString& windowKey, bool bMax, bool bMin)
+{
+    if (!window)
+        return;
+    if (!bMax && !bMin) {
+        modVantrel::savePrefsData(geometryKey(windowKey, "top"), QString::number(window->y()));
+        modVantrel::savePrefsData(geometryKey(windowKey, "left"), QString::number(window->x()));
+        modVantrel::savePrefsData(geometryKey(windowKey, "height"), QString::number(window->height()));
+        modVantrel::savePrefsData(geometryKey(windowKey, "width"), QString::number(window->width()));
+    }
+    modVantrel::savePrefsData(geometryKey(windowKey, "max"), boolText(bMax));
+    modVantrel::savePrefsData(geometryKey(windowKey, "min"), boolText(bMin));
+}
+
+void SizeFormLoad(QWidget* window, const QString& windowKey)
+{
+    if (!window)
+        return;
+    if (cBool(modVantrel::getPrefsData(geometryKey(windowKey, "max"), QStringLiteral("False")))) {
+        window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+        return;
+    }
+    if (cBool(modVantrel::getPrefsData(geometryKey(windowKey, "min"), QStringLiteral("False")))) {
+        window->setWindowState(window->windowState() | Qt::WindowMinimized);
+        return;
+    }
+    qint32 top = window->y();
+    qint32 left = window->x();
+    qint32 width = window->width();
+    qint32 height = window->height();
+    storedNumber(windowKey, "top", &top);
+    storedNumber(windowKey, "left", &left);
+    storedNumber(windowKey, "width", &width);
+    storedNumber(windowKey, "height", &height);
+    window->move(left, top);
+    window->resize(width, height);
+}
+
+} // namespace modUsefulFunctions

@@ -1,0 +1,351 @@
+#include "lang/LanguageFiles.h"
+
+#include "app/BundleResources.h"
+#include "app/modOrvask.h"
+#include "app/modUsefulFunctions.h"
+#include "app/modVantrel.h"
+#include "lang/modLanguages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace languagefile {
+namespace {
+
+const QString kGroupOpen = QStringLiteral("<LANGUAGE_GROUP");
+const QString kGroupClose = QStringLiteral("</LANGUAGE_GROUP>");
+
+// The text between the first `open` and the first `close` after it; empty when either is missing.
+QString between(const QString& text, const QString& open, const QString& close)
+{
+    const qsizetype start = text.indexOf(open, 0, Qt::CaseInsensitive);
+    if (start < 0)
+        return {};
+    const qsizetype from = start + open.size();
+    const qsizetype end = text.indexOf(close, from, Qt::CaseInsensitive);
+    if (end < 0)
+        return {};
+    return text.mid(from, end - from);
+}
+
+} // namespace
+
+QStringList groups(const QString& text)
+{
+    QStringList out;
+    qsizetype pos = 0;
+    for (;;) {
+        const qsizetype start = text.indexOf(kGroupOpen, pos, Qt::CaseInsensitive);
+        if (start < 0)
+            break;
+        // The closing tag is looked for after the group's opening tag, so a stray closing tag
+        // before it cannot give a group of negative length.
+        const qsizetype end = text.indexOf(kGroupClose, start, Qt::CaseInsensitive);
+        if (end < 0)
+            break; // an unclosed group ends the scan
+        out.append(text.mid(start, end - start));
+        pos = end + kGroupClose.size();
+    }
+    return out;
+}
+
+QString groupName(const QString& group)
+{
+    return between(group, QStringLiteral("<LANGUAGE_NAME>"), QStringLiteral("</LANGUAGE_NAME>"));
+}
+
+QString matchName(const QString& languageName, bool removeStar)
+{
+    QString name = languageName;
+    if (removeStar) {
+        const qsizetype star = name.indexOf(QLatin1Char('*'));
+        if (star >= 0)
+            name.remove(star, 1);
+    }
+    name = name.trimmed();
+    const qsizetype dash = name.indexOf(QLatin1Char('-'));
+    if (dash >= 0)
+        name = name.left(dash).trimmed();
+    return name;
+}
+
+QString valueAfter(const QString& text, const QString& openingTag, bool* found)
+{
+    const qsizetype start = text.indexOf(openingTag, 0, Qt::CaseInsensitive);
+    if (found)
+        *found = start >= 0;
+    if (start < 0)
+        return {};
+    const qsizetype from = start + openingTag.size();
+    qsizetype end = from;
+    while (end < text.size() && text.at(end) != QLatin1Char('<') && text.at(end) != QLatin1Char('>'))
+        ++end;
+    return text.mid(from, end - from);
+}
+
+QString items(const QString& group)
+{
+    return between(group, QStringLiteral("<TRANSLATION_ITEMS>"), QStringLiteral("</TRANSLATION_ITEMS>"));
+}
+
+QString languageCode(const QString& group)
+{
+    const QString attribute = QStringLiteral("xml:lang=");
+    const qsizetype start = group.indexOf(attribute, 0, Qt::CaseInsensitive);
+    if (start < 0)
+        return {};
+    // Up to and including the next ">", at most 99 characters, with the attribute name, the
+    // quotes and the angle brackets removed.
+    const qsizetype close = group.indexOf(QLatin1Char('>'), start);
+    const qsizetype length = close < 0 ? group.size() - start : close - start + 1;
+    QString code = group.mid(start, qMin<qsizetype>(length, 99));
+    code.remove(attribute, Qt::CaseInsensitive);
+    code.remove(QLatin1Char('"'));
+    code.remove(QLatin1Char('<'));
+    code.remove(QLatin1Char('>'));
+    return code;
+}
+
+QStringList splitLines(const QString& text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    return lines;
+}
+
+} // namespace languagefile
+
+namespace modLanguages {
+namespace {
+
+const QString kLocalization = QStringLiteral("Localization.xml");
+const QString kLocalizationGlobal = QStringLiteral("LocalizationGlobal.xml");
+const QString kHelp = QStringLiteral("Help.xml");
+
+// The program's folder inside the application-data folder, created when missing; empty when
+// there is no application-data folder.
+QString programFolder()
+{
+    const QString data = modUsefulFunctions::getApplicationData();
+    if (data.isEmpty())
+        return {};
+    const QString folder = QDir(data).filePath(modOrvask::rbProgName);
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// The program's major and minor version numbers written together ("1" and "0" give "10").
+QString versionText()
+{
+    const QStringList parts = QStringLiteral(ZV_VERSION).split(QLatin1Char('.'));
+    return parts.value(0, QStringLiteral("0")) + parts.value(1, QStringLiteral("0"));
+}
+
+// Writes the text as UTF-8 through a temporary file renamed over the old one, so a failed
+// write never leaves a truncated language file behind.
+bool writeAtomically(const QString& path, const QString& text)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = text.toUtf8();
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+// The whole file as UTF-8 text; a file that cannot be read counts as empty.
+QString readText(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+// The first group whose match name equals `match`, ignoring case; empty when none does.
+QString matchingGroup(const QString& text, const QString& match)
+{
+    for (const QString& group : languagefile::groups(text))
+        if (languagefile::matchName(languagefile::groupName(group), false)
+                .compare(match, Qt::CaseInsensitive) == 0)
+            return group;
+    return {};
+}
+
+} // namespace
+
+const QStringList& builtInLanguageNames()
+{
+    static const QStringList names = {
+        QStringLiteral("English - English"),
+        QStringLiteral("Afrikaans - Afrikaans"),
+        QStringLiteral("Albanian - Shqipe"),
+        QStringLiteral("Arabic - العربية"),
+        QStringLiteral("Armenian - Հայերեն"),
+        QStringLiteral("Azerbaijani - Azərbaycan"),
+        QStringLiteral("Basque - Euskal"),
+        QStringLiteral("Belarusian - Беларуская"),
+        QStringLiteral("Bulgarian - Български"),
+        QStringLiteral("Catalan - Català"),
+        QStringLiteral("Croatian - Hrvatski"),
+        QStringLiteral("Chinese (Traditional) - 中文（繁體）"),
+        QStringLiteral("Chinese (Simplified) - 中文（简体）"),
+        QStringLiteral("Czech - Čeština"),
+        QStringLiteral("Danish - Dansk"),
+        QStringLiteral("Dutch - Nederlands"),
+        QStringLiteral("Estonian - Estlands"),
+        QStringLiteral("Filipino - Filipino"),
+        QStringLiteral("Finnish - Suomi"),
+        QStringLiteral("French - Français"),
+        QStringLiteral("Galician - Galego"),
+        QStringLiteral("Georgian - ქართული"),
+        QStringLiteral("German - Deutsch"),
+        QStringLiteral("Greek - Ελληνικά"),
+        QStringLiteral("Hatian Creole - Hatian kreyòl"),
+        QStringLiteral("Hebrew - עברית"),
+        QStringLiteral("Hindi - हिन्दी"),
+        QStringLiteral("Hungarian - Magyar"),
+        QStringLiteral("Indonesian - Bahasa Indonesia"),
+        QStringLiteral("Italian - Italiano"),
+        QStringLiteral("Japanese - 日本語"),
+        QStringLiteral("Korean - 한국어"),
+        QStringLiteral("Latvian - Latviešu"),
+        QStringLiteral("Lithuanian - Lietuvių"),
+        QStringLiteral("Macedonian - Македонски"),
+        QStringLiteral("Malay - Melayu"),
+        QStringLiteral("Maltese - Malti"),
+        QStringLiteral("Norwegian - Norsk"),
+        QStringLiteral("Persian - فارسی"),
+        QStringLiteral("Polish - Polish"),
+        QStringLiteral("Portuguese - Português"),
+        QStringLiteral("Romanian - Român"),
+        QStringLiteral("Russian - Русский"),
+        QStringLiteral("Serbian - Српски"),
+        QStringLiteral("Slovak - Slovenský"),
+        QStringLiteral("Slovenian - Slovenski"),
+        QStringLiteral("Spanish - Español"),
+        QStringLiteral("Swahili - Swahili"),
+        QStringLiteral("Swedish - Svenska"),
+        QStringLiteral("Thai - ไทย"),
+        QStringLiteral("Turkish - Türkçe"),
+        QStringLiteral("Ukrainian - Українська"),
+        QStringLiteral("Urdu - اردو"),
+        QStringLiteral("Vietnamese - Tiếng Việt"),
+        QStringLiteral("Welsh - Cymru"),
+        QStringLiteral("Yiddish - ייִדיש"),
+    };
+    return names;
+}
+
+void createLanguageFiles()
+{
+    const QString version = versionText();
+    const QString folder = programFolder();
+    if (folder.isEmpty())
+        return;
+    const QDir dir(folder);
+    const QString globalPath = dir.filePath(kLocalizationGlobal);
+    const QString localPath = dir.filePath(kLocalization);
+    const QString helpPath = dir.filePath(kHelp);
+
+    if (modVantrel::getPrefsData(QStringLiteral("LangVersion"), QStringLiteral("0.0")) != version)
+        for (const QString& path : {globalPath, localPath, helpPath})
+            if (QFileInfo::exists(path))
+                QFile::remove(path);
+
+    // Help.xml arrives only by download, so while it is missing the other two are rewritten
+    // from the bundle at every run.
+    if (QFileInfo::exists(globalPath) && QFileInfo::exists(localPath) && QFileInfo::exists(helpPath))
+        return;
+    const QString global = bundle::LocalizationGlobal();
+    const QString local = bundle::LocalizationLocal();
+    if (global.isEmpty() || local.isEmpty())
+        return;
+    if (!writeAtomically(globalPath, global) || !writeAtomically(localPath, local))
+        return;
+    modVantrel::savePrefsData(QStringLiteral("LangVersion"), version);
+}
+
+QStringList ListLangs()
+{
+    const QString folder = programFolder();
+    if (folder.isEmpty())
+        return builtInLanguageNames();
+    const QString path = QDir(folder).filePath(kLocalization);
+
+    // The shipped copy wins over whatever is there, a newer download included.
+    const QString local = bundle::LocalizationLocal();
+    if (!local.isEmpty())
+        writeAtomically(path, local);
+
+    if (!QFileInfo::exists(path))
+        return builtInLanguageNames();
+
+    QString working;
+    for (const QString& group : languagefile::groups(readText(path)))
+        working += languagefile::groupName(group) + QLatin1Char('|');
+    if (working.isEmpty())
+        return {};
+    working.chop(1);
+    // One left-to-right pass: an empty name between two others leaves no entry.
+    working.replace(QStringLiteral("||"), QStringLiteral("|"));
+    return working.split(QLatin1Char('|'));
+}
+
+void LoadLang(const QString& languageName)
+{
+    const QString match = languagefile::matchName(languageName, true);
+    const QString folder = programFolder();
+    if (folder.isEmpty())
+        return;
+    const QString localPath = QDir(folder).filePath(kLocalization);
+    if (!QFileInfo::exists(localPath))
+        return;
+
+    const QString local = readText(localPath);
+    bool found = false;
+    const QString version = languagefile::valueAfter(local, QStringLiteral("<LOCALIZATION_FILE_VERSION>"), &found);
+    if (found)
+        langVersion = version;
+
+    const QString group = matchingGroup(local, match);
+    const bool localMatched = !group.isEmpty();
+    QString programItems;
+    if (localMatched) {
+        // The code comes from the language's own group, not from the file's first one.
+        strLangShort = languagefile::languageCode(group);
+        const QString source = languagefile::valueAfter(group, QStringLiteral("<TRANSLATION_SOURCE>"), &found);
+        if (found)
+            langTransSource = source;
+        programItems = languagefile::items(group);
+    }
+
+    QString sharedItems;
+    bool globalMatched = false;
+    const QString globalPath = QDir(programFolder()).filePath(kLocalizationGlobal);
+    if (QFileInfo::exists(globalPath)) {
+        const QString global = readText(globalPath);
+        const QString globalVersion = languagefile::valueAfter(global, QStringLiteral("<LOCALIZATION_FILE_VERSION>"), &found);
+        if (found)
+            langVersionGlobal = globalVersion;
+        const QString globalGroup = matchingGroup(global, match);
+        globalMatched = !globalGroup.isEmpty();
+        if (globalMatched) {
+            sharedItems = languagefile::items(globalGroup);
+            if (!localMatched)
+                strLangShort = languagefile::languageCode(globalGroup);
+        }
+    }
+
+    if (localMatched || globalMatched)
+        aLangData = languagefile::splitLines(programItems + QLatin1Char('\n') + sharedItems);
+}
+
+} // namespace modLanguages

@@ -1,0 +1,237 @@
+#include "app/modOrvask.h"
+#include "lang/WindowTranslation.h"
+#include "lang/modLanguages.h"
+#include "platform/Form.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// A window with one control of every kind translation knows, built as the program's windows
+// are: controls registered in creation order, names as objectNames, menu and tool items as
+// named actions.
+struct TestWindow {
+    QMainWindow window;
+    QLabel* lblName;
+    QPushButton* cmdGo0;
+    QPushButton* cmdGo2;
+    QToolButton* cmdPicture;
+    QCheckBox* chkAll;
+    QRadioButton* radOne;
+    QGroupBox* grpBox;
+    QLineEdit* txtField;
+    QTabWidget* TabPanel1;
+    QToolBar* tbMain;
+    QAction* tiAdd;
+    QAction* tiSep;
+    QMenu* mnuFile;
+    QAction* mnuOpen;
+    QMenu* mnuMore;
+    QAction* mnuDeep;
+
+    template <class T>
+    T* add(T* control, const char* name, int index = 0)
+    {
+        control->setObjectName(QLatin1String(name));
+        return platform::addControl(&window, control, index);
+    }
+
+    TestWindow()
+    {
+        window.setWindowTitle(QStringLiteral("Design title"));
+        auto* centre = new QWidget(&window);
+        window.setCentralWidget(centre);
+        lblName = add(new QLabel(QStringLiteral("Name"), centre), "lblName");
+        cmdGo0 = add(new QPushButton(QStringLiteral("Go 0"), centre), "cmdGo", 0);
+        add(new QPushButton(QStringLiteral("Go 1"), centre), "cmdGo", 1);
+        cmdGo2 = add(new QPushButton(QStringLiteral("Go 2"), centre), "cmdGo", 2);
+        cmdPicture = add(new QToolButton(centre), "cmdPicture");
+        chkAll = add(new QCheckBox(QStringLiteral("All"), centre), "chkAll");
+        radOne = add(new QRadioButton(QStringLiteral("One"), centre), "radOne");
+        grpBox = add(new QGroupBox(QStringLiteral("Box"), centre), "grpBox");
+        txtField = add(new QLineEdit(QStringLiteral("typed"), centre), "txtField");
+        TabPanel1 = add(new QTabWidget(centre), "TabPanel1");
+        TabPanel1->addTab(new QWidget, QStringLiteral("Simple"));
+        TabPanel1->addTab(new QWidget, QStringLiteral("Advanced"));
+        tbMain = add(new QToolBar(&window), "tbMain");
+        window.addToolBar(tbMain);
+        tiAdd = tbMain->addAction(QStringLiteral("Add"));
+        tiAdd->setObjectName(QStringLiteral("tiAdd"));
+        tiSep = tbMain->addSeparator();
+        tiSep->setObjectName(QStringLiteral("tiSep"));
+        mnuFile = window.menuBar()->addMenu(QStringLiteral("File"));
+        mnuFile->setObjectName(QStringLiteral("mnuFile"));
+        mnuOpen = mnuFile->addAction(QStringLiteral("Open"));
+        mnuOpen->setObjectName(QStringLiteral("mnuOpen"));
+        mnuMore = mnuFile->addMenu(QStringLiteral("More"));
+        mnuMore->setObjectName(QStringLiteral("mnuMore"));
+        mnuDeep = mnuMore->addAction(QStringLiteral("Deep"));
+        mnuDeep->setObjectName(QStringLiteral("mnuDeep"));
+    }
+};
+
+const QStringList kGerman = {
+    "<FRMTEST_CAPTION>Testfenster</FRMTEST_CAPTION>",
+    "<FRMTEST_LBLNAME>Bezeichnung</FRMTEST_LBLNAME>",
+    "<FRMTEST_CMDGO>Los null</FRMTEST_CMDGO>",
+    "<FRMTEST_CMDGO2>Los zwei</FRMTEST_CMDGO2>",
+    "<FRMTEST_CMDPICTURE>Bild</FRMTEST_CMDPICTURE>",
+    "<FRMTEST_CHKALL>Alle</FRMTEST_CHKALL>",
+    "<FRMTEST_RADONE>Eins</FRMTEST_RADONE>",
+    "<FRMTEST_GRPBOX>Rahmen</FRMTEST_GRPBOX>",
+    "<FRMTEST_TXTFIELD>never shown</FRMTEST_TXTFIELD>",
+    "<FRMTEST_TABPANEL11>Erweitert</FRMTEST_TABPANEL11>",
+    "<FRMTEST_TIADD>Hinzufügen</FRMTEST_TIADD>",
+    "<FRMTEST_TISEP>Trenner</FRMTEST_TISEP>",
+    "<FRMTEST_MNUFILE>Datei</FRMTEST_MNUFILE>",
+    "<FRMTEST_MNUOPEN>Öffnen</FRMTEST_MNUOPEN>",
+    "<FRMTEST_MNUMORE>Mehr</FRMTEST_MNUMORE>",
+    "<FRMTEST_MNUDEEP>Tief</FRMTEST_MNUDEEP>",
+    "<RBPROGNAME>Quendrel DE</RBPROGNAME>",
+};
+
+} // namespace
+
+class WindowTranslationTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        modLanguages::aLangData = kGerman;
+        modLanguages::bNoTrans = false;
+        modLanguages::rbCaptionLocal.clear();
+        modOrvask::rbCustID = 9514;
+        modLanguages::setMainListColumnsHook({});
+    }
+
+    void everyKindOfPartTakesItsText()
+    {
+        TestWindow w;
+        modLanguages::translateForm(&w.window, QStringLiteral("FRMTEST"));
+        QCOMPARE(w.window.windowTitle(), QStringLiteral("Testfenster"));
+        QCOMPARE(w.lblName->text(), QStringLiteral("Bezeichnung"));
+        QCOMPARE(w.cmdGo0->text(), QStringLiteral("Los null"));
+        QCOMPARE(w.cmdGo2->text(), QStringLiteral("Los zwei"));
+        QCOMPARE(w.cmdPicture->text(), QStringLiteral("Bild"));
+        QCOMPARE(w.chkAll->text(), QStringLiteral("Alle"));
+        QCOMPARE(w.radOne->text(), QStringLiteral("Eins"));
+        QCOMPARE(w.grpBox->title(), QStringLiteral("Rahmen"));
+        QCOMPARE(w.TabPanel1->tabText(1), QStringLiteral("Erweitert"));
+        QCOMPARE(w.tiAdd->text(), QStringLiteral("Hinzufügen"));
+        QCOMPARE(w.tiSep->text(), QStringLiteral("Trenner"));
+        QCOMPARE(w.mnuFile->title(), QStringLiteral("Datei"));
+        QCOMPARE(w.mnuOpen->text(), QStringLiteral("Öffnen"));
+        QCOMPARE(w.mnuMore->title(), QStringLiteral("Mehr"));
+        QCOMPARE(modLanguages::rbCaptionLocal, QStringLiteral("Quendrel DE"));
+    }
+
+    void partsWithoutTextKeepTheirs()
+    {
+        TestWindow w;
+        modLanguages::translateForm(&w.window, QStringLiteral("FRMTEST"));
+        // Element 1 has no key of its own, tab 0 none either; a text field is never touched;
+        // the items of a submenu inside a menu are not visited.
+        const auto go1 = w.window.findChildren<QPushButton*>(QStringLiteral("cmdGo")).at(1);
+        QCOMPARE(go1->text(), QStringLiteral("Go 1"));
+        QCOMPARE(w.TabPanel1->tabText(0), QStringLiteral("Simple"));
+        QCOMPARE(w.txtField->text(), QStringLiteral("typed"));
+        QCOMPARE(w.mnuDeep->text(), QStringLiteral("Deep"));
+        // The branded title is for customer 6 only; the title key wins anyway.
+        QVERIFY(w.window.windowTitle() != QStringLiteral("Quendrel DE"));
+    }
+
+    void translationSwitchedOffChangesNothing()
+    {
+        TestWindow w;
+        modLanguages::bNoTrans = true;
+        modLanguages::translateForm(&w.window, QStringLiteral("FRMTEST"));
+        QCOMPARE(w.window.windowTitle(), QStringLiteral("Design title"));
+        QCOMPARE(w.lblName->text(), QStringLiteral("Name"));
+        QCOMPARE(w.cmdGo2->text(), QStringLiteral("Go 2"));
+        QCOMPARE(w.TabPanel1->tabText(1), QStringLiteral("Advanced"));
+        QCOMPARE(w.mnuOpen->text(), QStringLiteral("Open"));
+        QCOMPARE(w.tiAdd->text(), QStringLiteral("Add"));
+        QVERIFY(modLanguages::rbCaptionLocal.isEmpty());
+    }
+
+    void mainWindowKeyEndsWithTheListColumnSetUp_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("noTrans");
+        QTest::addColumn<int>("calls");
+        QTest::newRow("FRMMAIN") << "FRMMAIN" << false << 1;
+        QTest::newRow("lower case") << "frmmain" << false << 1;
+        QTest::newRow("translation off") << "FRMMAIN" << true << 1;
+        QTest::newRow("other window") << "FRMTEST" << false << 0;
+    }
+
+    void mainWindowKeyEndsWithTheListColumnSetUp()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, noTrans);
+        QFETCH(int, calls);
+        int ran = 0;
+        modLanguages::setMainListColumnsHook([&ran] { ++ran; });
+        modLanguages::bNoTrans = noTrans;
+        TestWindow w;
+        modLanguages::translateForm(&w.window, key);
+        QCOMPARE(ran, calls);
+    }
+
+    void brandedTitleForCustomerSix_data()
+    {
+        QTest::addColumn<int>("custID");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("titleLine");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("customer 6, no title key") << 6 << "frmMain" << "" << "Quendrel DE";
+        QTest::newRow("customer 6, title key wins") << 6 << "FRMMAIN" << "<FRMMAIN_CAPTION>Haupt</FRMMAIN_CAPTION>"
+                                                    << "Haupt";
+        QTest::newRow("other customer") << 9514 << "FRMMAIN" << "" << "Design title";
+        QTest::newRow("customer 6, other window") << 6 << "FRMOTHER" << "" << "Design title";
+        QTest::newRow("blank title text") << 9514 << "FRMMAIN" << "<FRMMAIN_CAPTION>   </FRMMAIN_CAPTION>"
+                                          << "Design title";
+    }
+
+    void brandedTitleForCustomerSix()
+    {
+        QFETCH(int, custID);
+        QFETCH(QString, key);
+        QFETCH(QString, titleLine);
+        QFETCH(QString, title);
+        modOrvask::rbCustID = custID;
+        modLanguages::aLangData = QStringList{titleLine} + kGerman;
+        TestWindow w;
+        modLanguages::translateForm(&w.window, key);
+        QCOMPARE(w.window.windowTitle(), title);
+    }
+
+    void retranslationKeepsTextsTheNewLanguageLacks()
+    {
+        TestWindow w;
+        modLanguages::translateForm(&w.window, QStringLiteral("FRMTEST"));
+        modLanguages::aLangData = {"<FRMTEST_LBLNAME>Nom</FRMTEST_LBLNAME>"};
+        modLanguages::translateForm(&w.window, QStringLiteral("FRMTEST"));
+        QCOMPARE(w.lblName->text(), QStringLiteral("Nom"));
+        QCOMPARE(w.chkAll->text(), QStringLiteral("Alle"));
+    }
+};
+
+QTEST_MAIN(WindowTranslationTest)
+#include "tst_windowtranslation.moc"
