@@ -1,0 +1,34 @@
+#pragma once
+// The main window's toolbar: eleven tool items, each a QAction found by its name. The main
+// window reaches the Test and Rename items by their positions 6 and 7; every other user finds
+// an item by its name. Separators are named items too (captioned "Untitled"), so window
+// translation and icon overrides visit them like the others.
+
+#include <QToolBar>
+
+class QAction;
+
+class Toolbar1 : public QToolBar {
+    Q_OBJECT
+public:
+    explicit Toolbar1(QWidget* parent = nullptr);
+
+    // The items as built, in position order; owned by the toolbar.
+    QAction* tiAdd = nullptr;
+    QAction* tiAddFolder = nullptr;
+    QAction* tiSearch = nullptr;
+    QAction* ToolItem1 = nullptr;
+    QAction* tiRemove = nullptr;
+    QAction* ToolItem3 = nullptr;
+    QAction* tiTest = nullptr;
+    QAction* tiRename = nullptr;
+    QAction* ToolItem2 = nullptr;
+    QAction* tiPrefs = nullptr;
+    QAction* tbWebsite = nullptr;
+
+    // The item at a position counted from 0, or nullptr past the end.
+    QAction* item(int position) const;
+
+private:
+    void Constructor();
+};

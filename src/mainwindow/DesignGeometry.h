@@ -1,0 +1,34 @@
+#pragma once
+// Controls placed at design positions that follow their parent's size by lock flags.
+//
+// A locked edge keeps its distance to the same edge of the parent. Left and right both locked:
+// the width stretches with the parent; only right locked: the control moves with the parent's
+// right edge; neither: it keeps its left distance. The same holds vertically. Each control
+// remembers its rectangle at a reference size of its parent, so the result depends only on the
+// parent's current size, never on the order or number of resize events.
+
+#include <QRect>
+#include <QSize>
+
+class QWidget;
+
+namespace designgeometry {
+
+enum Lock { None = 0, Left = 1, Top = 2, Right = 4, Bottom = 8 };
+
+// Declares the size the parent has at design time; the rectangles given to place() are meant
+// for that size. Call before placing children in it.
+void setDesignSize(QWidget* parent, QSize size);
+
+// Puts the control at the rectangle (in its parent's coordinates, for the parent's design size)
+// and keeps it there by its locks from now on.
+void place(QWidget* control, const QRect& rect, int locks);
+
+// Moves the control to a new rectangle for the parent's current size, keeping its locks; what
+// a splitter or a set-up step does after the window has been laid out.
+void moveTo(QWidget* control, const QRect& rect);
+
+// The locks given to place(); None for a control that was never placed.
+int locksOf(const QWidget* control);
+
+} // namespace designgeometry

@@ -1,0 +1,194 @@
+#pragma once
+// The main window: the one window in which the user works. It owns the file list (Before
+// list), the result list (After list), the filter list, the run options and the two worker
+// threads. Its state is shared: the filter list (filters/), the rename run (engine/), the
+// preferences window and the tool-item dispatch read and write these members directly.
+//
+// The members of the filter list and of the rename run are defined in filters/frmMainFilters.cpp
+// and engine/frmMainRun.cpp; the window's construction, opening and enabling rule here.
+
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class Canvas;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenuBar;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+class Toolbar1;
+class WindowSplitter;
+
+namespace platform {
+class ListControl;
+class Thread;
+}
+
+class frmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    // The single instance, created (and opened) on first use.
+    static frmMain* instance();
+    // The single instance when it exists, else nullptr; never creates it.
+    static frmMain* existing();
+
+    // Builds the window and its controls, then runs the Open event. A second window while one
+    // exists is not allowed (the program reaches the window by instance()).
+    frmMain();
+    ~frmMain() override;
+
+    // Window key for translation, icon overrides and geometry.
+    static constexpr const char* kWindowKey = "FRMMAIN";
+
+    // ---- State. A folder item is an absolute path; the empty text stands for nil. ----
+    QStringList aFilters;         // localized captions of the 14 filter types, cmbFilters order
+    std::vector<int> aIndex;      // filter type code of each element of aFilters
+    QString fSaveAs;              // the save folder when "Original location" is clear
+    QString lastFolder;           // the folder the user last worked in
+    bool bSimple = true;          // the Simple tab is shown
+    QStringList aSavedFilters;    // Advanced-tab filter rows set aside while Simple is shown
+    bool bAutoTest = true;        // automatic testing
+    bool mRename = false;         // mode of the rename thread's next run (True: rename)
+    QString mDir;                 // folder of the pending folder-add request (empty: ask)
+    QString mSearch;              // include patterns of the pending folder-add request
+    QString mExclude;             // exclude patterns of the pending folder-add request
+    qint32 mAdded = -1;           // items added by the last add that finished
+    qint32 mDupes = -1;           // duplicates met by the last add that finished
+    QStringList aPresets;         // localized captions of the 14 presets, cmbPresets order
+    qint32 iWarn = 100;           // large-collection threshold
+    bool bCancelPushed = false;   // the last request came from a press of a tool item
+
+    // ---- Controls, in creation order; each one's objectName is its name. ----
+    QTimer* timBanner = nullptr;
+    QLabel* imgBanner = nullptr;
+    QWidget* Frame1 = nullptr;
+    QGroupBox* frmBefore = nullptr;
+    platform::ListControl* lstBefore = nullptr;
+    QToolButton* cmdDelFilter1 = nullptr;
+    QToolButton* cmdDown = nullptr;
+    QToolButton* cmdUp = nullptr;
+    QGroupBox* frmAfter = nullptr;
+    platform::ListControl* lstAfter = nullptr;
+    WindowSplitter* WindowSplitter2 = nullptr;
+    WindowSplitter* WindowSplitter1 = nullptr;
+    QTabWidget* TabPanel1 = nullptr;
+    QComboBox* cmbFilters = nullptr;
+    QPushButton* cmdAddFilter = nullptr;
+    QPushButton* cmdEdit = nullptr;
+    QPushButton* cmdSave = nullptr;
+    QPushButton* cmdLoad = nullptr;
+    QPushButton* cmdClear = nullptr;
+    platform::ListControl* lstFilters = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* txtNameSimple = nullptr;
+    QPushButton* cmdTest = nullptr;
+    QPushButton* cmdRename = nullptr;
+    QCheckBox* chkSaveFiles = nullptr;
+    QLabel* lblSaveFiles = nullptr;
+    QLineEdit* txtSaveAs = nullptr;
+    QPushButton* cmdBrowse = nullptr;
+    QCheckBox* chkDelete = nullptr;
+    QLabel* lblOptions = nullptr;
+    QLabel* lblPadding1 = nullptr;
+    QLabel* lblOptions1 = nullptr;
+    QPushButton* cmdBrowse1 = nullptr;
+    QLabel* lblSaveFiles1 = nullptr;
+    QCheckBox* chkSaveFiles1 = nullptr;
+    QLineEdit* txtSaveAs1 = nullptr;
+    QCheckBox* chkDelete1 = nullptr;
+    QToolButton* cmdUp1 = nullptr;
+    QToolButton* cmdDown1 = nullptr;
+    QToolButton* cmdDelFilter = nullptr;
+    QLabel* Label2 = nullptr;
+    QComboBox* cmbPresets = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    platform::Thread* Thread1 = nullptr;
+    platform::Thread* thrRename = nullptr;
+    platform::Thread* thrAddFiles = nullptr;
+    platform::Thread* thrAddFolder = nullptr;
+    platform::Thread* thrAddFiles1 = nullptr;
+    Canvas* cmdSocial(int index) const;   // the social canvases 0 to 4; nullptr outside
+    QLabel* txtStatus = nullptr;
+    Toolbar1* tbMain = nullptr;
+
+    // The tool item at a position of tbMain (6 is Test, 7 is Rename), or nullptr.
+    QAction* toolItem(int position) const;
+    // The window's menu bar, or nullptr; never creates one.
+    QMenuBar* menuBarIfAny() const;
+
+    // ---- Opening and closing, list columns, enabling rule, result pictures. ----
+    void Event_Open();
+    void Event_Close();
+    void initListColumns();
+    void checkToolbar();
+    void addPictureFail();
+    void addPictureSuccess();
+
+    // ---- Filter list and presets (filters/frmMainFilters.cpp). ----
+    void LoadFilters();
+    void addPresets();
+    qint32 getFilterIndex(const QString& caption) const;
+    void checkSimple();
+    void addFilter();
+    void editFilter(int row);
+    void MoveUp1();
+    void MoveDown1();
+    void DelSelected1();
+    void TabPanel1_Change();
+    bool cmbFilters_KeyDown(int key);
+    void cmdAddFilter_Action();
+    void cmdEdit_Action();
+    void cmdClear_Action();
+    bool lstFilters_CellClick(int row, int column);
+    void txtNameSimple_KeyUp(int key);
+    bool txtNameSimple_KeyDown(int key);
+    void cmdUp1_Action();
+    void cmdDown1_Action();
+    void cmdDelFilter_Action();
+    void cmbPresets_Change();
+
+    // ---- Run control (engine/frmMainRun.cpp). ----
+    void Test();
+    void Rename();
+    void doRename(bool rename);
+    void changeTestButton();
+    void checkFileCount();
+    void cmdTest_Action();
+    void cmdRename_Action();
+    bool _mnuTest_Action();
+    bool _mnuRename_Action();
+    void thrRename_Run();
+
+    // ---- Toolbar and splitters. ----
+    void tbMain_Action(QAction* item);
+    void WindowSplitter2_Open();
+    void WindowSplitter1_Open();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Layout();
+    void CreateControls();
+    void _CreateControls0();
+    void _CreateControls1();
+    void AddMenuHandlers();
+    void connectControls();
+    void setTabOrderOfPages();
+
+    QWidget* content_ = nullptr;        // the content area below the toolbar
+    QWidget* pageSimple_ = nullptr;     // tab page "Simple"
+    QWidget* pageAdvanced_ = nullptr;   // tab page "Advanced"
+    std::vector<Canvas*> cmdSocial_;
+};
