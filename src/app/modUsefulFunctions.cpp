@@ -8,7 +8,9 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
@@ -70,13 +72,11 @@ qint32 cInt(const QString& text)
     const qsizetype length = leadingNumberLength(rest);
     if (length == 0)
         return 0;
-    bool ok = false;
-    // The number is all ASCII, so Latin-1 keeps it intact; toDouble reads the C locale.
-    const double value = rest.left(length).toLatin1().toDouble(&ok);
-    if (!ok && !std::isinf(value))
-        return 0;
-    if (std::isnan(value))
-        return 0;
+    // The C locale: the decimal mark is "." whatever the user's locale. Overflow gives an
+    // infinity, which is clamped below.
+    static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", nullptr);
+    const QByteArray number = rest.left(length).toLatin1();
+    const double value = ::strtod_l(number.constData(), nullptr, cLocale);
     const double whole = std::trunc(value);
     if (whole >= static_cast<double>(std::numeric_limits<qint32>::max()))
         return std::numeric_limits<qint32>::max();

@@ -2,9 +2,7 @@
 
 #include "app/modProgramSpecific.h"
 
-#include <QHash>
-
-#include <iterator>
+#include "lang/KeyIndex.h"
 
 // The built-in English defaults of every message id and of a few window-text keys, so each
 // has a text even when no language file could be read. Texts are given character for
@@ -166,31 +164,14 @@ QString rowLiteral(const Row& row)
         + key + QLatin1String(">\n");
 }
 
-// The first entry of aMessages for each upper-cased key, so a lookup needs no scan of the
-// table. It keeps a shared copy of the list it was built from: any change of aMessages
-// detaches that list, and the next lookup then builds the index again.
-struct MessageIndex {
-    QStringList builtFrom;
-    QHash<QString, qsizetype> first;
-};
-
-const QHash<QString, qsizetype>& messageIndex()
+// An entry of the default message table is "KEY|text".
+lang::KeyIndex& messageIndex()
 {
-    static MessageIndex index;
-    const QStringList& table = modLanguages::aMessages;
-    if (index.builtFrom.constData() == table.constData() && index.builtFrom.size() == table.size())
-        return index.first;
-    index.builtFrom = table;
-    index.first.clear();
-    for (qsizetype i = 0; i < table.size(); ++i) {
-        const qsizetype bar = table.at(i).indexOf(QLatin1Char('|'));
-        if (bar < 0)
-            continue;
-        const QString key = table.at(i).left(bar).toUpper();
-        if (!index.first.contains(key))
-            index.first.insert(key, i);
-    }
-    return index.first;
+    static lang::KeyIndex index([](const QString& entry) {
+        const qsizetype bar = entry.indexOf(QLatin1Char('|'));
+        return bar < 0 ? QString() : entry.left(bar);
+    });
+    return index;
 }
 
 } // namespace
@@ -237,11 +218,10 @@ void setMessages()
 
 QString getMessage(const QString& key)
 {
-    const QHash<QString, qsizetype>& index = messageIndex();
-    const auto found = index.constFind(key.toUpper());
-    if (found == index.constEnd())
+    const qsizetype found = messageIndex().find(aMessages, key);
+    if (found < 0)
         return {};
-    const QString& entry = aMessages.at(found.value());
+    const QString& entry = aMessages.at(found);
     return entry.mid(entry.indexOf(QLatin1Char('|')) + 1);
 }
 

@@ -1,5 +1,7 @@
 #include "mainwindow/DesignGeometry.h"
 
+#include "platform/Anchors.h"
+
 #include <QEvent>
 #include <QVariant>
 #include <QWidget>
@@ -13,30 +15,14 @@ constexpr const char* kLocks = "zvLocks";
 constexpr const char* kDesignSize = "zvDesignSize";
 constexpr const char* kWatched = "zvDesignWatched";
 
-QRect follow(const QRect& rect, QSize base, QSize now, int locks)
-{
-    const int dw = now.width() - base.width();
-    const int dh = now.height() - base.height();
-    QRect r = rect;
-    if ((locks & Left) && (locks & Right))
-        r.setWidth(std::max(0, rect.width() + dw));
-    else if (locks & Right)
-        r.moveLeft(rect.left() + dw);
-    if ((locks & Top) && (locks & Bottom))
-        r.setHeight(std::max(0, rect.height() + dh));
-    else if (locks & Bottom)
-        r.moveTop(rect.top() + dh);
-    return r;
-}
-
 void apply(QWidget* control)
 {
     QWidget* parent = control->parentWidget();
     if (!parent)
         return;
-    control->setGeometry(follow(control->property(kRect).toRect(),
-                                control->property(kBase).toSize(), parent->size(),
-                                control->property(kLocks).toInt()));
+    control->setGeometry(platform::anchoredGeometry(
+        control->property(kRect).toRect(), control->property(kBase).toSize(), parent->size(),
+        platform::Locks::fromInt(control->property(kLocks).toInt())));
 }
 
 // Re-lays the placed children of one parent whenever that parent changes size.

@@ -1,11 +1,10 @@
 #pragma once
-// Controls placed at design positions that follow their parent's size by lock flags.
-//
-// A locked edge keeps its distance to the same edge of the parent. Left and right both locked:
-// the width stretches with the parent; only right locked: the control moves with the parent's
-// right edge; neither: it keeps its left distance. The same holds vertically. Each control
-// remembers its rectangle at a reference size of its parent, so the result depends only on the
-// parent's current size, never on the order or number of resize events.
+// Controls placed at design positions that follow their parent's size by lock flags (the
+// anchoring rule of platform/Anchors.h). Unlike a fixed design, a control placed here can be
+// moved later (a splitter drag, the set-up of the status line) and then follows its locks
+// from its new place. Each control remembers its rectangle at a reference size of its parent,
+// so the result depends only on the parent's current size, never on the order or number of
+// resize events.
 
 #include <QRect>
 #include <QSize>
@@ -14,6 +13,7 @@ class QWidget;
 
 namespace designgeometry {
 
+// The values of platform::Lock, combinable as plain ints in the window's design tables.
 enum Lock { None = 0, Left = 1, Top = 2, Right = 4, Bottom = 8 };
 
 // Declares the size the parent has at design time; the rectangles given to place() are meant

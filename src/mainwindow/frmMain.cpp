@@ -19,14 +19,17 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
@@ -231,6 +234,7 @@ frmMain::frmMain()
     });
     Layout();
     CreateControls();
+    placeOnScreen();
     WindowSplitter2_Open();
     WindowSplitter1_Open();
     connectControls();
@@ -262,7 +266,15 @@ void frmMain::Layout()
     designgeometry::setDesignSize(content_, kContentSize);
     setContentOrigin(content_, QPoint(0, 0));
     setCentralWidget(content_);
-    resize(kContentSize.width(), kContentSize.height() + 80);
+}
+
+void frmMain::placeOnScreen()
+{
+    // The content area starts at its design size: the window adds the menu bar and toolbar,
+    // whose heights the layout knows once they exist.
+    resize(kContentSize.width(), layout()->minimumSize().height() + kContentSize.height() - kMinimumSize.height());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 }
 
 Canvas* frmMain::cmdSocial(int index) const

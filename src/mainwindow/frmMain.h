@@ -183,6 +183,7 @@ private:
     void CreateControls();
     void _CreateControls0();
     void _CreateControls1();
+    void placeOnScreen();
     void AddMenuHandlers();
     void connectControls();
     void setTabOrderOfPages();

@@ -291,14 +291,21 @@ void ListControl::setDragReorder(bool enabled)
 {
     dragReorder_ = enabled;
     setDragEnabled(enabled);
-    setAcceptDrops(dragReorder_ || acceptFileDrops_);
+    updateAcceptDrops();
     setDropIndicatorShown(enabled);
 }
 
 void ListControl::setAcceptFileDrops(bool enabled)
 {
     acceptFileDrops_ = enabled;
+    updateAcceptDrops();
+}
+
+void ListControl::updateAcceptDrops()
+{
+    // Drops land on the viewport, the widget under the pointer.
     setAcceptDrops(dragReorder_ || acceptFileDrops_);
+    viewport()->setAcceptDrops(dragReorder_ || acceptFileDrops_);
 }
 
 void ListControl::dropSelectedRowsAt(int position)

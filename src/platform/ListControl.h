@@ -143,6 +143,7 @@ private:
     bool isOwnDrag(const QMimeData* data) const;
     bool acceptsDrag(const QMimeData* data) const;
     std::vector<int> selectedRowNumbers() const;
+    void updateAcceptDrops();
 
     ListModel* model_;
     QPersistentModelIndex lastAdded_;

@@ -321,7 +321,13 @@ private:
         std::shared_ptr<Fiber> keep = fiber;
         releaseStack(*keep);
         keep->handler = nullptr;
-        fibers_.erase(std::remove(fibers_.begin(), fibers_.end(), keep), fibers_.end());
+        const auto at = std::find(fibers_.begin(), fibers_.end(), keep);
+        if (at != fibers_.end()) {
+            // Keep the turn order: the worker after the removed one is still the next.
+            if (std::size_t(at - fibers_.begin()) < next_)
+                --next_;
+            fibers_.erase(at);
+        }
         if (!keep->error.isEmpty())
             report(keep->error);
         if (keep->owner)

@@ -1,0 +1,227 @@
+#include "ScriptedInteraction.h"
+#include "TestFolders.h"
+#include "Unprivileged.h"
+
+#include "app/modDoOrvask.h"
+#include "app/modUsefulFunctions.h"
+#include "app/modVantrel.h"
+#include "lang/modLanguages.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+namespace {
+
+// Rows of `sql` (one text column) read straight from the file, bypassing the store.
+QStringList query(const QString& path, const char* sql)
+{
+    QStringList rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                rows << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                                          sqlite3_column_bytes(stmt, 0));
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+} // namespace
+
+class SettingsStoreTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir folder_;
+
+    QString freshDatabase()
+    {
+        static int count = 0;
+        modVantrel::DBPrefs = folder_.filePath(QStringLiteral("prefs%1.rsd").arg(++count));
+        modVantrel::createDatabase();
+        return modVantrel::DBPrefs;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(folder_.isValid());
+        modDoOrvask::doOrvask();
+        modLanguages::setMessages();
+    }
+
+    void firstStartCreatesFolderAndTable()
+    {
+        QTemporaryDir data;
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+        ScriptedInteraction seam;
+        modVantrel::setDBPaths();
+        const QString programFolder = data.filePath(QStringLiteral("Quendrel"));
+        QCOMPARE(modVantrel::DBPrefs, programFolder + QStringLiteral("/prefs.rsd"));
+        QVERIFY(QFileInfo(programFolder).isDir());
+        QVERIFY(!QFileInfo::exists(modVantrel::DBPrefs));
+        QCOMPARE(modVantrel::getPrefsData(QStringLiteral("Language"), QStringLiteral("x")), QString());
+
+        modVantrel::createDatabase();
+        QCOMPARE(query(modVantrel::DBPrefs, "select sql from sqlite_master"),
+                 QStringList{QStringLiteral("CREATE TABLE prefs ( Name TEXT, Value TEXT)")});
+        QCOMPARE(query(modVantrel::DBPrefs, "select count(*) from prefs"), QStringList{QStringLiteral("0")});
+        QVERIFY(seam.asked.isEmpty());
+    }
+
+    void createDatabaseLeavesAnExistingFile()
+    {
+        const QString path = freshDatabase();
+        modVantrel::savePrefsData(QStringLiteral("kept"), QStringLiteral("yes"));
+        const QByteArray before = testsupport::readFile(path);
+        modVantrel::createDatabase();
+        QCOMPARE(testsupport::readFile(path), before);
+        QCOMPARE(modVantrel::getPrefsData(QStringLiteral("kept"), {}), QStringLiteral("yes"));
+    }
+
+    void failedCreationShowsTheMessageTwiceAndLeavesNoFile()
+    {
+        ScriptedInteraction seam;
+        modVantrel::DBPrefs = folder_.filePath(QStringLiteral("missing-folder/prefs.rsd"));
+        modVantrel::createDatabase();
+        const QString text = QStringLiteral("Unable to create a preferences database.  Your preferences will not be saved.");
+        QCOMPARE(seam.asked, QStringList({QStringLiteral("message: ") + text, QStringLiteral("message: ") + text}));
+        QVERIFY(!seam.messages.at(0).twoButtons);
+        QVERIFY(!QFileInfo::exists(modVantrel::DBPrefs));
+        modVantrel::savePrefsData(QStringLiteral("a"), QStringLiteral("b"));
+        QVERIFY(!QFileInfo::exists(modVantrel::DBPrefs));
+        QCOMPARE(modVantrel::getPrefsData(QStringLiteral("a"), QStringLiteral("default")), QString());
+    }
+
+    void valuesAndNamesRoundTrip_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("single quote") << QStringLiteral("lastFolder") << QStringLiteral("/home/o'brien/it's");
+        QTest::newRow("double quote") << QStringLiteral("sProxyUser") << QStringLiteral("say \"hi\"");
+        QTest::newRow("line breaks") << QStringLiteral("multi") << QStringLiteral("one\ntwo\r\nthree");
+        QTest::newRow("non-ASCII") << QStringLiteral("Language") << QStringLiteral("Japanese - 日本語 Ελληνικά");
+        QTest::newRow("quote in name") << QStringLiteral("it's") << QStringLiteral("x");
+        QTest::newRow("injection in name") << QStringLiteral("x' OR '1'='1") << QStringLiteral("y");
+        QTest::newRow("non-ASCII name") << QStringLiteral("Größe") << QStringLiteral("1");
+        QTest::newRow("NUL inside") << QStringLiteral("nul") << QString::fromUtf16(u"a\0b", 3);
+        QTest::newRow("long value") << QStringLiteral("long") << QString(200000, QLatin1Char('v'));
+        QTest::newRow("SQL in value") << QStringLiteral("sql") << QStringLiteral("'); drop table prefs; --");
+    }
+    void valuesAndNamesRoundTrip()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, value);
+        freshDatabase();
+        modVantrel::savePrefsData(QStringLiteral("other"), QStringLiteral("untouched"));
+        modVantrel::savePrefsData(name, value);
+        QCOMPARE(modVantrel::getPrefsData(name, QStringLiteral("default")), value);
+        QCOMPARE(modVantrel::getPrefsData(QStringLiteral("other"), {}), QStringLiteral("untouched"));
+        QCOMPARE(query(modVantrel::DBPrefs, "select count(*) from prefs"), QStringList{QStringLiteral("2")});
+    }
+
+    void twoSavesOfOneNameLeaveOneRow()
+    {
+        freshDatabase();
+        modVantrel::savePrefsData(QStringLiteral("iWarn"), QStringLiteral("100"));
+        modVantrel::savePrefsData(QStringLiteral("iWarn"), QStringLiteral("250"));
+        QCOMPARE(query(modVantrel::DBPrefs, "select Value from prefs where Name='iWarn'"),
+                 QStringList{QStringLiteral("250")});
+        QCOMPARE(modVantrel::getPrefsData(QStringLiteral("iWarn"), QStringLiteral("100")), QStringLiteral("250"));
+    }
+
+    void defaultsAndEmptyValues()
+    {
+        freshDatabase();
+        QCOMPARE(modVantrel::getPrefsData(QStringLiteral("never"), QStringLiteral("0.0")), QStringLiteral("0.0"));
+        QVERIFY(modVantrel::getPrefsData(QStringLiteral("never"), QString()).isEmpty());
+        modVantrel::savePrefsData(QStringLiteral("blank"), QString());
+        QCOMPARE(modVantrel::getPrefsData(QStringLiteral("blank"), QStringLiteral("default")), QString());
+        // Names keep their letter case.
+        modVantrel::savePrefsData(QStringLiteral("Case"), QStringLiteral("upper"));
+        QCOMPARE(modVantrel::getPrefsData(QStringLiteral("case"), QStringLiteral("default")), QStringLiteral("default"));
+
+        modVantrel::DBPrefs.clear();
+        QCOMPARE(modVantrel::getPrefsData(QStringLiteral("blank"), QStringLiteral("early")), QStringLiteral("early"));
+    }
+
+    void booleansAndNumbersComeBack()
+    {
+        freshDatabase();
+        modVantrel::savePrefsData(QStringLiteral("AutoTest"), QStringLiteral("True"));
+        modVantrel::savePrefsData(QStringLiteral("left"), QString::number(-40));
+        QVERIFY(modUsefulFunctions::cBool(modVantrel::getPrefsData(QStringLiteral("AutoTest"), QStringLiteral("False"))));
+        QCOMPARE(modUsefulFunctions::cInt(modVantrel::getPrefsData(QStringLiteral("left"), {})), -40);
+    }
+
+    void removedFileReadsEmptyAndStaysRemoved()
+    {
+        const QString path = freshDatabase();
+        modVantrel::savePrefsData(QStringLiteral("a"), QStringLiteral("1"));
+        QVERIFY(QFile::remove(path));
+        QCOMPARE(modVantrel::getPrefsData(QStringLiteral("a"), QStringLiteral("default")), QString());
+        modVantrel::savePrefsData(QStringLiteral("a"), QStringLiteral("2"));
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(!QFileInfo::exists(path + QStringLiteral("-journal")));
+    }
+
+    void unusableFileReadsEmptyAndIgnoresWrites_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::newRow("not a database") << QByteArray("Localization text, not a database\n").repeated(200);
+        QTest::newRow("empty file") << QByteArray();
+        QTest::newRow("truncated header") << QByteArray("SQLite format 3\0", 16);
+    }
+    void unusableFileReadsEmptyAndIgnoresWrites()
+    {
+        QFETCH(QByteArray, contents);
+        modVantrel::DBPrefs = folder_.filePath(QStringLiteral("bad.rsd"));
+        QVERIFY(testsupport::writeFile(modVantrel::DBPrefs, contents));
+        QCOMPARE(modVantrel::getPrefsData(QStringLiteral("a"), QStringLiteral("default")), QString());
+        modVantrel::savePrefsData(QStringLiteral("a"), QStringLiteral("1"));
+        QCOMPARE(testsupport::readFile(modVantrel::DBPrefs), contents);
+        QCOMPARE(modVantrel::getPrefsData(QStringLiteral("a"), QStringLiteral("default")), QString());
+    }
+
+    void databaseWithoutTheTable()
+    {
+        modVantrel::DBPrefs = folder_.filePath(QStringLiteral("notable.rsd"));
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(modVantrel::DBPrefs).constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "CREATE TABLE other (x TEXT)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        QCOMPARE(modVantrel::getPrefsData(QStringLiteral("a"), QStringLiteral("default")), QString());
+        modVantrel::savePrefsData(QStringLiteral("a"), QStringLiteral("1"));
+        QCOMPARE(query(modVantrel::DBPrefs, "select name from sqlite_master"), QStringList{QStringLiteral("other")});
+    }
+
+    void readOnlyFileAnswersReadsAndDropsWrites()
+    {
+        QTemporaryDir shared;
+        QVERIFY(QFile::setPermissions(shared.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                          | QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+        modVantrel::DBPrefs = shared.filePath(QStringLiteral("prefs.rsd"));
+        modVantrel::createDatabase();
+        modVantrel::savePrefsData(QStringLiteral("kept"), QStringLiteral("stored"));
+        QVERIFY(QFile::setPermissions(modVantrel::DBPrefs, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        const QByteArray before = testsupport::readFile(modVantrel::DBPrefs);
+
+        const bool behaved = testsupport::runUnprivileged([] {
+            modVantrel::savePrefsData(QStringLiteral("kept"), QStringLiteral("changed"));
+            modVantrel::savePrefsData(QStringLiteral("new"), QStringLiteral("x"));
+            return modVantrel::getPrefsData(QStringLiteral("kept"), {}) == QLatin1String("stored")
+                && modVantrel::getPrefsData(QStringLiteral("new"), QStringLiteral("default")) == QLatin1String("default");
+        });
+        QVERIFY(behaved);
+        QCOMPARE(testsupport::readFile(modVantrel::DBPrefs), before);
+    }
+};
+
+QTEST_GUILESS_MAIN(SettingsStoreTest)
+#include "tst_settingsstore.moc"

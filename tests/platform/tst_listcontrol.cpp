@@ -1,0 +1,318 @@
+#include "platform/ListControl.h"
+#include "platform/Threads.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+using platform::ListControl;
+
+namespace {
+
+QStringList column0(const ListControl& list)
+{
+    QStringList texts;
+    for (int r = 0; r < list.ListCount(); ++r)
+        texts << list.List(r);
+    return texts;
+}
+
+void fill(ListControl& list, const QStringList& texts)
+{
+    for (const QString& t : texts)
+        list.AddRow(t);
+}
+
+QPixmap picture(Qt::GlobalColor color)
+{
+    QPixmap p(8, 8);
+    p.fill(color);
+    return p;
+}
+
+} // namespace
+
+class ListControlTest : public QObject {
+    Q_OBJECT
+private slots:
+    void addRowRaisesNoChangeAndSetsLastIndex()
+    {
+        ListControl list;
+        list.setColumnCount(3);
+        fill(list, {"a", "b"});
+        list.setSelected(1, true);
+        QSignalSpy change(&list, &ListControl::Change);
+        QCOMPARE(list.LastIndex(), 1);
+        list.AddRow("c");
+        QCOMPARE(change.count(), 0);
+        QCOMPARE(list.LastIndex(), list.ListCount() - 1);
+        QCOMPARE(list.ListCount(), 3);
+        QVERIFY(list.Selected(1));
+        QVERIFY(!list.Selected(2)); // appended unselected, the others unchanged
+        QCOMPARE(list.Cell(2, 1), QString());
+        QVERIFY(list.RowPicture(2).isNull());
+        QCOMPARE(list.ListIndex(), 1);
+    }
+
+    void cellsPicturesAndHeadings()
+    {
+        ListControl list;
+        list.setColumnCount(3);
+        QCOMPARE(list.ColumnCount(), 3);
+        list.setHeading(1, "Created");
+        QCOMPARE(list.Heading(1), QString("Created"));
+        list.AddRow("/tmp/x");
+        list.setCell(0, 2, "2024-01-02 03:04:05");
+        QCOMPARE(list.Cell(0, 2), QString("2024-01-02 03:04:05"));
+        QCOMPARE(list.List(0), QString("/tmp/x"));
+        const QPixmap red = picture(Qt::red);
+        list.setRowPicture(0, red);
+        QCOMPARE(list.RowPicture(0).cacheKey(), red.cacheKey());
+        list.setRowPicture(0, QPixmap());
+        QVERIFY(list.RowPicture(0).isNull());
+        // out of range: reads empty, writes nothing, nothing breaks
+        list.setCell(5, 0, "nowhere");
+        list.setCell(0, 7, "nowhere");
+        list.setRowPicture(-1, red);
+        list.setSelected(9, true);
+        QCOMPARE(list.Cell(5, 0), QString());
+        QCOMPARE(list.Cell(0, 7), QString());
+        QVERIFY(!list.Selected(9));
+        QCOMPARE(list.ListCount(), 1);
+    }
+
+    void selectionAndListIndex()
+    {
+        ListControl list;
+        fill(list, {"0", "1", "2", "3", "4"});
+        QSignalSpy change(&list, &ListControl::Change);
+        QCOMPARE(list.ListIndex(), -1);
+        list.setSelected(4, true);
+        list.setSelected(2, true);
+        QCOMPARE(list.ListIndex(), 2);
+        QVERIFY(list.Selected(4) && list.Selected(2) && !list.Selected(3));
+        QCOMPARE(change.count(), 2);
+        list.setListIndex(3);
+        QVERIFY(list.Selected(3) && !list.Selected(2) && !list.Selected(4));
+        list.setListIndex(-1);
+        QCOMPARE(list.ListIndex(), -1);
+        list.setSelected(1, true);
+        list.DeleteAllRows();
+        QCOMPARE(list.ListCount(), 0);
+        QCOMPARE(list.ListIndex(), -1);
+        QCOMPARE(list.LastIndex(), -1);
+    }
+
+    void removeRowZeroOfThree()
+    {
+        ListControl list;
+        fill(list, {"a", "b", "c"});
+        list.setSelected(2, true);
+        list.RemoveRow(0);
+        QCOMPARE(column0(list), QStringList({"b", "c"}));
+        QVERIFY(list.Selected(1)); // the selection moved up with its row
+        QCOMPARE(list.LastIndex(), 1);
+        list.RemoveRow(7); // no such row
+        QCOMPARE(list.ListCount(), 2);
+    }
+
+    void headerSortIsOneTimeReorder()
+    {
+        ListControl list;
+        fill(list, {"c", "A", "b"});
+        list.setSelected(0, true); // "c"
+        list.clickHeading(0);
+        QCOMPARE(column0(list), QStringList({"A", "b", "c"}));
+        QVERIFY(list.Selected(2)); // the selection follows its row
+        list.AddRow("0");
+        QCOMPARE(column0(list), QStringList({"A", "b", "c", "0"})); // appended at the end
+        QCOMPARE(list.LastIndex(), 3);
+        list.clickHeading(0); // the same heading again: the other way round
+        QCOMPARE(column0(list), QStringList({"c", "b", "A", "0"}));
+        QCOMPARE(list.LastIndex(), 3);
+
+        int asked = -1;
+        list.SortColumn = [&](int column) {
+            asked = column;
+            return true; // dealt with: the list leaves its order
+        };
+        list.clickHeading(0);
+        QCOMPARE(asked, 0);
+        QCOMPARE(column0(list), QStringList({"c", "b", "A", "0"}));
+    }
+
+    void dragReorderMovesSelectedRows_data()
+    {
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("two rows down to the end") << QList<int>{0, 2} << 5 << QStringList{"b", "d", "e", "a", "c"};
+        QTest::newRow("one row to the top") << QList<int>{3} << 0 << QStringList{"d", "a", "b", "c", "e"};
+        QTest::newRow("onto itself") << QList<int>{1} << 1 << QStringList{"a", "b", "c", "d", "e"};
+        QTest::newRow("between selected rows") << QList<int>{1, 3} << 2 << QStringList{"a", "b", "d", "c", "e"};
+    }
+    void dragReorderMovesSelectedRows()
+    {
+        QFETCH(QList<int>, selected);
+        QFETCH(int, position);
+        QFETCH(QStringList, expected);
+        ListControl list;
+        list.setDragReorder(true);
+        fill(list, {"a", "b", "c", "d", "e"});
+        QStringList selectedTexts;
+        for (int r : selected) {
+            list.setSelected(r, true);
+            selectedTexts << list.List(r);
+        }
+        list.dropSelectedRowsAt(position);
+        QCOMPARE(column0(list), expected);
+        for (int r = 0; r < list.ListCount(); ++r)
+            QCOMPARE(list.Selected(r), selectedTexts.contains(list.List(r)));
+    }
+
+    void dragEvents()
+    {
+        ListControl list;
+        list.setDragReorder(true);
+        list.setAcceptFileDrops(true);
+        fill(list, {"a", "b", "c"});
+        list.setSelected(0, true);
+
+        // DragReorderRows answering True keeps the list's own move from running
+        int droppedAt = -1;
+        list.DragReorderRows = [&](int position, int) {
+            droppedAt = position;
+            return true;
+        };
+        list.dropSelectedRowsAt(3);
+        QCOMPARE(droppedAt, 3);
+        QCOMPARE(column0(list), QStringList({"a", "b", "c"}));
+
+        // files dropped on the list arrive as paths (a drop comes after a drag entered the list);
+        // rows from another list are not taken
+        QSignalSpy dropped(&list, &ListControl::DropObject);
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile("/tmp/one"), QUrl("https://example.invalid/x")});
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list.viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list.viewport(), &drop);
+        QCOMPARE(dropped.count(), 1);
+        QCOMPARE(dropped.at(0).at(0).toStringList(), QStringList{"/tmp/one"});
+
+        ListControl other;
+        other.setDragReorder(true);
+        QMimeData foreign;
+        foreign.setData("application/x-zorvane-list-rows", QByteArray::number(reinterpret_cast<quintptr>(&other)));
+        droppedAt = -1;
+        QDragEnterEvent foreignEnter(QPoint(5, 5), Qt::MoveAction, &foreign, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list.viewport(), &foreignEnter);
+        QVERIFY(!foreignEnter.isAccepted());
+        QDropEvent foreignDrop(QPointF(5, 5), Qt::MoveAction, &foreign, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list.viewport(), &foreignDrop);
+        QCOMPARE(droppedAt, -1);
+    }
+
+    void cellClickAnswerDecidesSelection_data()
+    {
+        QTest::addColumn<bool>("handled");
+        QTest::newRow("False: the list selects") << false;
+        QTest::newRow("True: the list does nothing") << true;
+    }
+    void cellClickAnswerDecidesSelection()
+    {
+        QFETCH(bool, handled);
+        ListControl list;
+        list.setColumnCount(2);
+        fill(list, {"a", "b"});
+        list.resize(300, 200);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        int clickedRow = -1, clickedColumn = -1;
+        list.CellClick = [&](int row, int column, int, int) {
+            clickedRow = row;
+            clickedColumn = column;
+            return handled;
+        };
+        const QRect cell = list.visualRect(list.listModel()->index(1, 1));
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(clickedRow, 1);
+        QCOMPARE(clickedColumn, 1);
+        QCOMPARE(list.Selected(1), !handled);
+    }
+
+    void contextMenuBuiltByHandler()
+    {
+        ListControl list;
+        list.resize(300, 200);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.ConstructContextualMenu = [](QMenu& base, int, int) {
+            base.addAction("Add Files")->setObjectName("tiAdd");
+            base.addAction("-");
+            base.addAction("Remove selected")->setObjectName("remove");
+            return false;
+        };
+        QString chosen;
+        int separators = 0;
+        list.ContextualMenuAction = [&](QAction& item) {
+            chosen = item.objectName();
+            return false;
+        };
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            for (QAction* a : menu->actions())
+                separators += a->isSeparator() ? 1 : 0;
+            menu->setActiveAction(menu->actions().at(2));
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(10, 10), list.mapToGlobal(QPoint(10, 10)));
+        QApplication::sendEvent(list.viewport(), &click);
+        QCOMPARE(separators, 1);
+        QCOMPARE(chosen, QString("remove"));
+    }
+
+    // While a worker appends rows, the user removes one: the worker's next row gets its own
+    // cells and picture, and no other row is touched.
+    void removingRowWhileWorkerAppendsKeepsNextRowIntact()
+    {
+        platform::setTimeSlice(std::chrono::milliseconds(0));
+        ListControl list;
+        list.setColumnCount(2);
+        const QPixmap file = picture(Qt::blue);
+        platform::Thread worker;
+        worker.setRunHandler([&] {
+            for (int i = 0; i < 20; ++i) {
+                list.AddRow("/f/" + QString::number(i));
+                list.setCell(list.LastIndex(), 1, "date " + QString::number(i));
+                list.setRowPicture(list.LastIndex(), file);
+                platform::YieldToNextThread();
+            }
+        });
+        worker.Run();
+        QVERIFY(platform::waitUntil([&] { return list.ListCount() >= 5; }, 5000));
+        list.RemoveRow(0);
+        list.RemoveRow(list.ListCount() - 1); // the row the worker appended last
+        QVERIFY(platform::waitUntil([&] { return worker.State() == platform::ThreadState::NotRunning; }, 5000));
+        platform::setTimeSlice(std::chrono::milliseconds(10));
+
+        QCOMPARE(list.ListCount(), 18);
+        QVERIFY(list.List(0) != "/f/0");
+        for (int r = 0; r < list.ListCount(); ++r) {
+            const QString n = list.List(r).mid(3);
+            QCOMPARE(list.Cell(r, 1), "date " + n);
+            QCOMPARE(list.RowPicture(r).cacheKey(), file.cacheKey());
+        }
+        QCOMPARE(list.List(list.LastIndex()), QString("/f/19"));
+    }
+};
+
+QTEST_MAIN(ListControlTest)
+#include "tst_listcontrol.moc"

@@ -1,0 +1,369 @@
+#include "ScriptedInteraction.h"
+#include "platform/Threads.h"
+
+#include <QDialog>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+#include <stdexcept>
+
+using platform::ThreadState;
+
+namespace {
+
+// Counts its destructions, to show that a killed worker's stack unwinds.
+struct Tracked {
+    explicit Tracked(int& destroyed) : destroyed_(destroyed) {}
+    ~Tracked() { ++destroyed_; }
+    int& destroyed_;
+};
+
+bool waitForEnd(const platform::Thread& t)
+{
+    return platform::waitUntil([&] { return t.State() == ThreadState::NotRunning; }, 5000);
+}
+
+// Descends depth calls, each holding a Tracked, then yields forever counting its passes.
+void nestAndSpin(int depth, int& destroyed, int& passes)
+{
+    Tracked here(destroyed);
+    if (depth > 0) {
+        nestAndSpin(depth - 1, destroyed, passes);
+        return;
+    }
+    while (passes >= 0) { // ends only by Kill
+        ++passes;
+        platform::YieldToNextThread();
+    }
+}
+
+} // namespace
+
+class ThreadsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { platform::setTimeSlice(std::chrono::milliseconds(0)); }
+    void cleanup()
+    {
+        platform::setTimeSlice(std::chrono::milliseconds(10));
+        platform::setWorkerErrorHandler({});
+    }
+
+    void workersInterleaveOnlyAtYields()
+    {
+        QStringList log;
+        auto worker = [&log](const QString& name) {
+            return [&log, name] {
+                for (int i = 0; i < 3; ++i) {
+                    // no yield between these two: nothing may come between them
+                    log << name + QString::number(i) + "a";
+                    log << name + QString::number(i) + "b";
+                    platform::YieldToNextThread();
+                }
+            };
+        };
+        platform::Thread a, b;
+        a.setRunHandler(worker("A"));
+        b.setRunHandler(worker("B"));
+        a.Run();
+        b.Run();
+        QCOMPARE(a.State(), ThreadState::Running);
+        QVERIFY(log.isEmpty()); // workers start at the scheduler's next turn, not inside Run
+        QVERIFY(waitForEnd(a) && waitForEnd(b));
+        QCOMPARE(log.join(' '), QString("A0a A0b B0a B0b A1a A1b B1a B1b A2a A2b B2a B2b"));
+        QVERIFY(!platform::inWorker());
+        platform::YieldToNextThread(); // on the user-interface thread: nothing happens
+    }
+
+    void yieldWithinTimeSliceKeepsTheTurn()
+    {
+        platform::setTimeSlice(std::chrono::hours(1));
+        QStringList log;
+        platform::Thread a, b;
+        a.setRunHandler([&] {
+            for (int i = 0; i < 1000; ++i) {
+                log << "A";
+                platform::YieldToNextThread();
+            }
+        });
+        b.setRunHandler([&] { log << "B"; });
+        a.Run();
+        b.Run();
+        QVERIFY(waitForEnd(a) && waitForEnd(b));
+        QCOMPARE(log.size(), 1001);
+        const int atB = log.indexOf("B");
+        QVERIFY2(atB == 0 || atB == 1000, "A's turn was split");
+    }
+
+    void secondRunOfRunningThreadStartsNothing()
+    {
+        int starts = 0;
+        bool release = false;
+        platform::Thread t;
+        QSignalSpy finished(&t, &platform::Thread::finished);
+        t.setRunHandler([&] {
+            ++starts;
+            platform::waitUntil([&] { return release; });
+        });
+        t.Run();
+        QVERIFY(platform::waitUntil([&] { return starts == 1; }, 5000));
+        t.Run();
+        QCoreApplication::processEvents();
+        release = true;
+        QVERIFY(waitForEnd(t));
+        QCOMPARE(starts, 1);
+        QCOMPARE(finished.count(), 1);
+        // once it has ended, Run starts it again from the beginning
+        t.Run();
+        QVERIFY(waitForEnd(t));
+        QCOMPARE(starts, 2);
+    }
+
+    void killStopsAtNextYieldAndRunsDestructors_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::newRow("in the handler") << 0;
+        QTest::newRow("inside nested calls") << 4;
+    }
+    void killStopsAtNextYieldAndRunsDestructors()
+    {
+        QFETCH(int, depth);
+        int destroyed = 0;
+        int passes = 0;
+        platform::Thread t;
+        QSignalSpy finished(&t, &platform::Thread::finished);
+        t.setRunHandler([&] { nestAndSpin(depth, destroyed, passes); });
+        t.Run();
+        QVERIFY(platform::waitUntil([&] { return passes >= 3; }, 5000));
+        const int passesAtKill = passes;
+        t.Kill();
+        QCOMPARE(t.State(), ThreadState::NotRunning);
+        QCOMPARE(destroyed, depth + 1);
+        QCOMPARE(passes, passesAtKill); // not resumed past its yield
+        QCOMPARE(finished.count(), 1);
+    }
+
+    void killEdgeCases()
+    {
+        // killed before its first turn: the handler never runs
+        bool ran = false;
+        platform::Thread early;
+        early.setRunHandler([&] { ran = true; });
+        early.Run();
+        early.Kill();
+        QCOMPARE(early.State(), ThreadState::NotRunning);
+        QCoreApplication::processEvents();
+        QVERIFY(!ran);
+
+        // a worker that swallows the kill with catch (...) is stopped again at its next yield
+        bool swallowed = false, started = false;
+        platform::Thread stubborn;
+        stubborn.setRunHandler([&] {
+            started = true;
+            try {
+                for (;;)
+                    platform::YieldToNextThread();
+            } catch (...) {
+                swallowed = true;
+            }
+            for (;;)
+                platform::YieldToNextThread();
+        });
+        stubborn.Run();
+        QVERIFY(platform::waitUntil([&] { return started; }, 5000));
+        stubborn.Kill();
+        QVERIFY(swallowed);
+        QCOMPARE(stubborn.State(), ThreadState::NotRunning);
+
+        // killed by another worker: it unwinds at its own next turn
+        int destroyed = 0, passes = 0;
+        platform::Thread victim, killer;
+        victim.setRunHandler([&] { nestAndSpin(2, destroyed, passes); });
+        killer.setRunHandler([&] {
+            platform::waitUntil([&] { return passes > 0; });
+            victim.Kill();
+        });
+        victim.Run();
+        killer.Run();
+        QVERIFY(waitForEnd(victim) && waitForEnd(killer));
+        QCOMPARE(destroyed, 3);
+
+        // a Thread destroyed while its worker runs unwinds it
+        destroyed = 0;
+        passes = 0;
+        {
+            platform::Thread shortLived;
+            shortLived.setRunHandler([&] { nestAndSpin(1, destroyed, passes); });
+            shortLived.Run();
+            QVERIFY(platform::waitUntil([&] { return passes > 0; }, 5000));
+        }
+        QCOMPARE(destroyed, 2);
+    }
+
+    void workerDialogRunsOnMainStackWithScriptedAnswer()
+    {
+        ScriptedInteraction seam;
+        seam.messageAnswers.enqueue(platform::Answer::Ok);
+        bool dialogOnMainStack = false;
+        seam.dialogAnswers.enqueue([&](QDialog&) {
+            dialogOnMainStack = !platform::inWorker();
+            return int(QDialog::Accepted);
+        });
+        seam.dialogAnswers.enqueue([](QDialog&) -> int { throw std::runtime_error("dialog failed"); });
+
+        platform::Answer answer = platform::Answer::Cancel;
+        int dialogResult = -1;
+        QString rethrown;
+        bool wentOn = false;
+        platform::Thread t;
+        t.setRunHandler([&] {
+            answer = platform::askOkCancel(QStringLiteral("Cancel the run?"));
+            QDialog dialog;
+            dialog.setObjectName(QStringLiteral("msgBoxTest"));
+            dialogResult = platform::interaction().runDialog(dialog);
+            try {
+                platform::interaction().runDialog(dialog);
+            } catch (const std::runtime_error& e) {
+                rethrown = QString::fromUtf8(e.what());
+            }
+            wentOn = true;
+        });
+        t.Run();
+        QVERIFY(waitForEnd(t));
+        QCOMPARE(answer, platform::Answer::Ok);
+        QCOMPARE(dialogResult, int(QDialog::Accepted));
+        QVERIFY(dialogOnMainStack);
+        QCOMPARE(rethrown, QString("dialog failed"));
+        QVERIFY(wentOn);
+        QCOMPARE(seam.asked, QStringList({"message: Cancel the run?", "dialog: msgBoxTest", "dialog: msgBoxTest"}));
+        QVERIFY(seam.messages.at(0).twoButtons);
+    }
+
+    void killWhileWaitingForDialogDoesNotHang()
+    {
+        ScriptedInteraction seam;
+        platform::Thread t;
+        int destroyed = 0;
+        bool afterDialog = false;
+        ThreadState stateDuringDialog = ThreadState::NotRunning;
+        seam.dialogAnswers.enqueue([&](QDialog&) {
+            t.Kill(); // returns at once: the dialog is still open
+            stateDuringDialog = t.State();
+            return int(QDialog::Accepted);
+        });
+        t.setRunHandler([&] {
+            Tracked guard(destroyed);
+            QDialog dialog;
+            platform::interaction().runDialog(dialog);
+            afterDialog = true;
+        });
+        t.Run();
+        QVERIFY(waitForEnd(t));
+        QCOMPARE(stateDuringDialog, ThreadState::Running);
+        QVERIFY(!afterDialog);
+        QCOMPARE(destroyed, 1);
+    }
+
+    void escapingExceptionIsReportedAndProgramGoesOn_data()
+    {
+        QTest::addColumn<bool>("standard");
+        QTest::addColumn<QString>("reported");
+        QTest::newRow("std::exception") << true << "disk gone";
+        QTest::newRow("other type") << false << "an exception of unknown type";
+    }
+    void escapingExceptionIsReportedAndProgramGoesOn()
+    {
+        QFETCH(bool, standard);
+        QFETCH(QString, reported);
+        QStringList errors;
+        platform::setWorkerErrorHandler([&](const QString& message) { errors << message; });
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("worker thread stopped on an exception"));
+        platform::Thread t;
+        t.setRunHandler([standard] {
+            platform::YieldToNextThread();
+            if (standard)
+                throw std::runtime_error("disk gone");
+            throw 42;
+        });
+        t.Run();
+        QVERIFY(waitForEnd(t));
+        QCOMPARE(errors, QStringList{reported});
+        // the scheduler still runs workers afterwards
+        bool ranAfter = false;
+        t.setRunHandler([&] { ranAfter = true; });
+        t.Run();
+        QVERIFY(waitForEnd(t));
+        QVERIFY(ranAfter);
+    }
+
+    void exceptionsHandledAcrossYieldsStayApart()
+    {
+        // Each worker yields inside its catch block while the other throws and catches its own.
+        QStringList rethrown;
+        auto worker = [&rethrown](const char* what) {
+            return [&rethrown, what] {
+                try {
+                    try {
+                        throw std::runtime_error(what);
+                    } catch (const std::exception&) {
+                        platform::YieldToNextThread();
+                        platform::YieldToNextThread();
+                        throw;
+                    }
+                } catch (const std::exception& e) {
+                    rethrown << QString::fromUtf8(what) + ":" + QString::fromUtf8(e.what());
+                }
+            };
+        };
+        platform::Thread a, b;
+        a.setRunHandler(worker("a"));
+        b.setRunHandler(worker("b"));
+        a.Run();
+        b.Run();
+        QVERIFY(waitForEnd(a) && waitForEnd(b));
+        rethrown.sort();
+        QCOMPARE(rethrown, QStringList({"a:a", "b:b"}));
+        QCOMPARE(std::uncaught_exceptions(), 0);
+    }
+
+    void uiWaitEndsWhenWorkerSetsConditionAndRefusesReentry()
+    {
+        bool done = false;
+        int passesAfterDone = 0;
+        platform::Thread t;
+        t.setRunHandler([&] {
+            for (int i = 0; i < 20; ++i)
+                platform::YieldToNextThread();
+            done = true;
+            for (;;) {
+                ++passesAfterDone;
+                platform::YieldToNextThread();
+            }
+        });
+
+        bool busy = false;
+        int refused = 0;
+        bool waited = false;
+        auto handler = [&] {
+            platform::ReentryGuard guard(busy);
+            if (!guard) {
+                ++refused;
+                return;
+            }
+            waited = platform::waitUntil([&] { return done; }, 5000);
+        };
+        t.Run();
+        QTimer::singleShot(0, handler); // a second click while the first one waits
+        handler();
+        QVERIFY(waited);
+        QVERIFY(passesAfterDone <= 1); // the wait ended at the worker's first turn after done
+        QCOMPARE(refused, 1);
+        QVERIFY(!busy);
+        t.Kill();
+        QVERIFY(!platform::waitUntil([] { return false; }, 30)); // a timeout ends a wait too
+    }
+};
+
+QTEST_MAIN(ThreadsTest)
+#include "tst_threads.moc"
