@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QStringDecoder>
 
 #include <array>
 
@@ -162,7 +163,9 @@ QString text(Text item)
     QFile file(QDir(folder).filePath(QString::fromLatin1(kTexts[static_cast<int>(item)])));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    cached.text = QString::fromUtf8(file.readAll());
+    // As stored: a byte-order mark stays in the text, so a copy written back is byte-equal.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    cached.text = decoder(file.readAll());
     return cached.text;
 }
 

@@ -7,7 +7,8 @@
 // pixmap and the next call tries again. Seven tool icons are pictures with a mask: when one is
 // loaded, its mask item's picture becomes its transparency (black shows, white hides).
 // A text accessor reads its file once, on its first call, whatever the outcome: a missing or
-// empty file gives the empty text for the rest of the run. Texts are read as UTF-8.
+// empty file gives the empty text for the rest of the run. Texts are read as UTF-8 as stored
+// (a byte-order mark stays), so a copy written back as UTF-8 is byte-equal.
 //
 // The resources folder is the executable's folder, its parent, then "Resources"
 // (build/bin/zorvane finds build/Resources), looked up afresh at every load attempt.

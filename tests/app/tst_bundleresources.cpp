@@ -83,7 +83,7 @@ private slots:
 
     void textIsReadWholeAndReleasedAtExit()
     {
-        const QByteArray content = "Zeile eins\r\nline two \xc3\xa9\n<TAG>|</TAG>\n";
+        const QByteArray content = "\xef\xbb\xbfZeile eins\r\nline two \xc3\xa9\n<TAG>|</TAG>\n";
         QVERIFY(testsupport::writeFile(file(QStringLiteral("installagreement.txt")), content));
         QCOMPARE(bundle::installagreement().toUtf8(), content);
         bundle::releaseInstallagreement();
