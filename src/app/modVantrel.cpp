@@ -120,8 +120,10 @@ QString getPrefsData(const QString& name, const QString& defaultValue)
         return defaultValue;
     if (!QFileInfo::exists(DBPrefs))
         return {};
-    // Read-only: a read must work on a write-protected file and never create one.
-    Connection db(DBPrefs, SQLITE_OPEN_READONLY);
+    // Read-write so that a journal left by a write that was cut off is rolled back, which a
+    // read-only connection cannot do; SQLite still opens a write-protected file for reading.
+    // Without SQLITE_OPEN_CREATE a read never creates the file.
+    Connection db(DBPrefs, SQLITE_OPEN_READWRITE);
     if (!db.isOpen())
         return {};
     Statement select(db, "select name,value from prefs where Name=?1");

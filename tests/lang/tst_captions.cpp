@@ -129,6 +129,12 @@ private slots:
         QTest::newRow("help lines passed over")
             << QStringList{QStringLiteral("<APP_HELP_HTML>"), QStringLiteral("<p>MSG_RENAME7</p>"), QStringLiteral("</APP_HELP_HTML>")}
             << QStringLiteral("MSG_RENAME7") << QStringLiteral("Success");
+        QTest::newRow("tags in other cases") << QStringList{QStringLiteral("<msg_a>mixed</Msg_A>")} << QStringLiteral("MSG_A")
+                                             << QStringLiteral("Mixed");
+        QTest::newRow("text holding a closing tag") << QStringList{QStringLiteral("<MSG_A>a</MSG_B>b</MSG_A>c</MSG_A>")}
+                                                    << QStringLiteral("MSG_A") << QStringLiteral("A</MSG_B>b");
+        QTest::newRow("no closing tag: English default") << QStringList{QStringLiteral("<MSG_RENAME0>broken")}
+                                                         << QStringLiteral("MSG_RENAME0") << QStringLiteral("Error");
         QTest::newRow("unknown key") << QStringList{QStringLiteral("<MSG_A>one</MSG_A>")} << QStringLiteral("MSG_NONE") << QString();
     }
     void getCaption()
@@ -138,6 +144,16 @@ private slots:
         QFETCH(QString, expected);
         ml::aLangData = loaded;
         QCOMPARE(ml::getCaption(key), expected);
+    }
+
+    void lookupFollowsAChangedLanguage()
+    {
+        ml::aLangData = QStringList{QStringLiteral("<MSG_A>before</MSG_A>")};
+        QCOMPARE(ml::getCaption(QStringLiteral("MSG_A")), QStringLiteral("Before"));
+        ml::aLangData[0] = QStringLiteral("<MSG_A>after</MSG_A>");
+        QCOMPARE(ml::getCaption(QStringLiteral("MSG_A")), QStringLiteral("After"));
+        ml::aLangData.prepend(QStringLiteral("<MSG_A>first</MSG_A>"));
+        QCOMPARE(ml::getCaption(QStringLiteral("MSG_A")), QStringLiteral("First"));
     }
 
     void emptyBrandingValueRemovesItsPlaceholder()
