@@ -2,6 +2,8 @@
 
 #include "app/AppOpen.h"
 #include "app/frmStartup.h"
+#include "metadata/audio/AudioMetaData.h"
+#include "platform/Threads.h"
 
 #include <QStringList>
 #include <QTimer>
@@ -21,6 +23,9 @@ App::App(int& argc, char** argv)
 {
     setQuitOnLastWindowClosed(false);
     setApplicationVersion(QStringLiteral(ZV_VERSION));
+    // The tag readers know nothing of the cooperative threads; the audio reader gives the
+    // other threads a turn per frame through this hook.
+    metadata::AudioMetaData::setYieldFunction(&platform::YieldToNextThread);
     Constructor();
 }
 
