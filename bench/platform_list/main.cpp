@@ -46,7 +46,7 @@ int main(int argc, char** argv)
     file.fill(Qt::darkBlue);
     // The window has been painted once with rows before, as in the program: fonts and glyphs
     // are loaded before the clock starts.
-    list.AddRow(QStringLiteral("/home/user/warm-up.jpg"));
+    list.AddRow(QStringLiteral("/pictures/warm-up.jpg"));
     list.setCell(0, 1, QStringLiteral("2024-05-06 07:08:09"));
     list.listModel()->flush();
     QCoreApplication::processEvents();
@@ -72,7 +72,7 @@ int main(int argc, char** argv)
         worker.setRunHandler([&] {
             const QString date = QStringLiteral("2024-05-06 07:08:09");
             for (int i = 0; i < rows; ++i) {
-                list.AddRow(QStringLiteral("/home/user/Pictures/holiday/IMG_") + QString::number(i) + QStringLiteral(".jpg"));
+                list.AddRow(QStringLiteral("/pictures/holiday/IMG_") + QString::number(i) + QStringLiteral(".jpg"));
                 list.setCell(list.LastIndex(), 1, date);
                 list.setCell(list.LastIndex(), 2, date);
                 list.setRowPicture(list.LastIndex(), file);
