@@ -505,7 +505,7 @@ private slots:
         QTest::newRow("segment length below 2")
             << QByteArray("\xFF\xD8\xFF\xE1\0\x01\xFF\xE1\0\0", 10) << "No Exif/Tiff Data found";
         QTest::newRow("truncated Exif segment")
-            << QByteArray("\xFF\xD8\xFF\xE1\x10\0Exif\0\0MM\0\x2A\0\0\0\x08\0\x05", 24) << "";
+            << QByteArray("\xFF\xD8\xFF\xE1\x10\0Exif\0\0MM\0\x2A\0\0\0\x08\0\x05", 22) << "";
         QTest::newRow("APP1 without a zero byte")
             << QByteArray("\xFF\xD8\xFF\xE1\0\x06" "abcd\xFF\xDA\0\x02", 14) << "No Exif/Tiff Data found";
         QTest::newRow("resource size past the end") << psd(QByteArray("8BIM\x04\x04\0\0", 8) + be32(0xFFFFFFFFu) + iptcDataset(5, "x"))
