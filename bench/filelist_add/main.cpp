@@ -9,6 +9,7 @@
 #include "app/modDoOrvask.h"
 #include "app/modVantrel.h"
 #include "lang/modLanguages.h"
+#include "mainwindow/RecursiveSearch.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ListControl.h"
 #include "platform/Threads.h"
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -39,6 +41,15 @@ long statusKb(const char* field)
         if (line.startsWith(key))
             return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
     return -1;
+}
+
+// User and system processor time of this process so far, in ms.
+qint64 cpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (qint64(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000
+           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
 }
 
 // Measures the longest gap between ticks of a 10 ms timer while it runs.
@@ -74,13 +85,15 @@ void addOnce(frmMain& window, const QString& folder, const char* label)
     GapMeter gap;
     QElapsedTimer clock;
     gap.start();
+    const qint64 cpuBefore = cpuMs();
     clock.start();
     window.AddFolder(folder, QStringLiteral("*.*"), QString());
     platform::waitUntil([&window] { return window.thrAddFolder->State() != platform::ThreadState::Running; });
     const qint64 ms = clock.elapsed();
     const qint64 longest = gap.stop();
-    std::printf("%-28s %7lld ms   rows %7d   peak RSS %7.1f MB   longest UI gap %4lld ms   \"%s\"\n", label,
-                static_cast<long long>(ms), window.lstBefore->ListCount(), statusKb("VmHWM") / 1024.0,
+    const qint64 cpu = cpuMs() - cpuBefore;
+    std::printf("%-28s %7lld ms (processor %5lld ms)   rows %7d   peak RSS %7.1f MB   longest UI gap %4lld ms   \"%s\"\n", label,
+                static_cast<long long>(ms), static_cast<long long>(cpu), window.lstBefore->ListCount(), statusKb("VmHWM") / 1024.0,
                 static_cast<long long>(longest), qUtf8Printable(window.txtStatus->text()));
 }
 
@@ -122,6 +135,15 @@ int main(int argc, char** argv)
     window.show();
     QApplication::processEvents();
     std::printf("peak RSS with the window open: %.1f MB\n", statusKb("VmHWM") / 1024.0);
+
+    // The search alone, on the user-interface thread (its yields do nothing there).
+    clock.restart();
+    qint64 cpuBefore = cpuMs();
+    modUsefulFunctions::RecursiveSearch(tree.path(), QStringLiteral("*.*"), QString(), false);
+    std::printf("%-28s %7lld ms (processor %5lld ms)   found %lld\n", "search alone",
+                static_cast<long long>(clock.elapsed()), static_cast<long long>(cpuMs() - cpuBefore),
+                static_cast<long long>(modUsefulFunctions::mFileSearch.size()));
+    modUsefulFunctions::mFileSearch.clear();
 
     addOnce(window, tree.path(), "folder add, all new");
     addOnce(window, tree.path(), "folder add, all duplicates");

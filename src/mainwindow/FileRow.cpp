@@ -13,10 +13,16 @@
 namespace filerow {
 namespace {
 
-// Formatting with the C library is several times faster than QDateTime's local-time path,
-// which matters for a folder of a hundred thousand files.
+// Files added together often share their times to the second: the text made last is kept
+// and handed out again (shared, so equal dates also share their memory). This matters for a
+// folder of a hundred thousand files, where the local-time conversion would otherwise cost
+// more than reading the dates.
 QString sqlDateTime(std::time_t seconds)
 {
+    static std::time_t lastSeconds = 0;
+    static QString lastText;
+    if (!lastText.isEmpty() && seconds == lastSeconds)
+        return lastText;
     std::tm local{};
     if (!localtime_r(&seconds, &local))
         return {};
@@ -24,7 +30,11 @@ QString sqlDateTime(std::time_t seconds)
     const int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d",
                                 local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                                 local.tm_hour, local.tm_min, local.tm_sec);
-    return n > 0 ? QString::fromLatin1(text, n) : QString();
+    if (n <= 0)
+        return {};
+    lastSeconds = seconds;
+    lastText = QString::fromLatin1(text, n);
+    return lastText;
 }
 
 } // namespace

@@ -53,6 +53,27 @@ private:
     bool value_ = false;
 };
 
+// The progress bar during a run. A progress bar repaints at once whenever its value moves it
+// by a pixel, which for 100,000 items costs a third of a second; the user sees the bar only
+// when the thread yields to the user-interface, at most once per time slice. So the value
+// is set when 10 ms have passed since it was last set, and always for the last item.
+class ProgressDuringRun {
+public:
+    explicit ProgressDuringRun(QProgressBar& bar) : bar_(bar) {}
+    void show(qsizetype handled, bool last)
+    {
+        if (!last && sinceSet_.isValid() && sinceSet_.elapsed() < kSpacingMs)
+            return;
+        bar_.setValue(int(std::min<qsizetype>(handled, INT_MAX)));
+        sinceSet_.start();
+    }
+
+private:
+    static constexpr qint64 kSpacingMs = 10;
+    QProgressBar& bar_;
+    QElapsedTimer sinceSet_;
+};
+
 qint32 toInt32(qint64 count)
 {
     return qint32(std::min<qint64>(count, INT32_MAX));
@@ -137,7 +158,10 @@ void frmMain::runFolderAdd(const FolderAddRequest& request)
 
     if (!folder.isEmpty()) {
         QStringList& found = modUsefulFunctions::mFileSearch;
-        if (readFolderMode())
+        // The search lists files only, so the one folder the found list can hold is the folder
+        // itself, listed in folder mode.
+        const bool foundTheFolder = readFolderMode();
+        if (foundTheFolder)
             found = QStringList{folder};
         else
             modUsefulFunctions::RecursiveSearch(folder, request.include, request.exclude, false);
@@ -146,21 +170,20 @@ void frmMain::runFolderAdd(const FolderAddRequest& request)
         const QPixmap filePicture = bundle::imgFile();
         const QPixmap folderPicture = bundle::imgFolder();
         FolderModeDuringRun folderMode;
+        ProgressDuringRun progress(*ProgressBar1);
         for (qsizetype i = 0; i < found.size(); ++i) {
             const bool folders = folderMode.current();
             const QString item = found.at(i);
-            const filerow::ItemInfo info = filerow::readItem(item);
-            // The search lists files only: a folder here means folder mode was switched off
-            // during the run.
-            if (folders || !info.isFolder) {
+            // Folder mode switched off during the run passes the folder over, uncounted.
+            if (folders || !foundTheFolder) {
                 if (isInList(item)) {
                     ++duplicates;
                 } else {
                     ++added;
-                    filerow::append(*lstBefore, item, info, folders ? folderPicture : filePicture);
+                    filerow::append(*lstBefore, item, folders ? folderPicture : filePicture);
                 }
             }
-            ProgressBar1->setValue(int(std::min<qsizetype>(i + 1, INT_MAX)));
+            progress.show(i + 1, i + 1 == found.size());
             platform::YieldToNextThread();
         }
         lastFolder = folder;

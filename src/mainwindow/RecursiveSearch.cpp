@@ -55,6 +55,27 @@ bool includes(const QString& path, const QString& pattern)
     return true;
 }
 
+// Sorts in runs, then merges neighbouring runs, yielding between the steps: sorting the
+// names of a folder of 100,000 entries in one go would hold the user interface for a tenth of
+// a second.
+template <class T, class Less>
+void sortYielding(std::vector<T>& items, Less less)
+{
+    constexpr std::ptrdiff_t kRun = 4096;
+    const auto first = items.begin();
+    const std::ptrdiff_t n = std::ptrdiff_t(items.size());
+    for (std::ptrdiff_t i = 0; i < n; i += kRun) {
+        std::sort(first + i, first + std::min(i + kRun, n), less);
+        platform::YieldToNextThread();
+    }
+    for (std::ptrdiff_t width = kRun; width < n; width *= 2) {
+        for (std::ptrdiff_t i = 0; i + width < n; i += 2 * width) {
+            std::inplace_merge(first + i, first + i + width, first + std::min(i + 2 * width, n), less);
+            platform::YieldToNextThread();
+        }
+    }
+}
+
 struct Entry {
     QByteArray name;
     bool folder = false;
@@ -79,9 +100,11 @@ std::vector<Entry> readFolder(const QByteArray& folder)
                        && S_ISDIR(st.st_mode);
         }
         entries.push_back({name, isFolder});
+        // A folder may hold a hundred thousand entries: the user interface gets its turns
+        // while they are read too.
+        platform::YieldToNextThread();
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    sortYielding(entries, [](const Entry& a, const Entry& b) { return a.name < b.name; });
     return entries;
 }
 
@@ -145,7 +168,9 @@ bool RecursiveSearch(const QString& folder, const QString& include, const QStrin
             const QString path = prefix + QFile::decodeName(entry.name);
             if (entry.folder) {
                 RecursiveSearch(path, include, exclude, false);
-            } else if (matchFilePattern(path, include, true) && matchFilePattern(path, exclude, false)) {
+            } else if (matchPathPattern(path, include, true) && matchPathPattern(path, exclude, false)) {
+                // The entry has just been read from its folder, which answers ExistsUNC for
+                // it; asking the disk again would cost two calls per file for nothing.
                 mFileSearch << path;
             }
         }
