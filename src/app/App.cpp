@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <exception>
+
 namespace {
 
 int versionPart(int index)
@@ -61,4 +63,20 @@ int App::MinorVersion()
 void App::quitProgram()
 {
     QCoreApplication::exit(0);
+}
+
+bool App::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        qWarning("An event handler stopped on an exception: %s", e.what());
+    } catch (...) {
+        // Inside a worker's own event loop this may be the signal that unwinds a killed
+        // worker: it must reach the worker's entry.
+        if (platform::inWorker())
+            throw;
+        qWarning("An event handler stopped on an exception of unknown type");
+    }
+    return false;
 }

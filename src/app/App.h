@@ -33,6 +33,11 @@ public:
     // Ends the event loop with exit code 0; the windows go with the application object.
     static void quitProgram();
 
+    // Delivers every event of the program. An exception that a handler let through stops at
+    // this edge and is reported (qWarning), so one failing click cannot end the program with
+    // the user's work; the event then counts as not handled.
+    bool notify(QObject* receiver, QEvent* event) override;
+
 private:
     void Constructor();
 };

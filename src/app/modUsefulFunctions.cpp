@@ -214,16 +214,22 @@ bool CopyFileToBinary(const QString& source, const QString& destination, CopyTar
         return false;
 
     const QByteArray destinationName = QFile::encodeName(destination);
-    // Opening the source itself for writing would truncate it before a byte is read.
-    struct stat destinationInfo {};
-    if (::stat(destinationName.constData(), &destinationInfo) == 0
-        && destinationInfo.st_dev == sourceInfo.st_dev && destinationInfo.st_ino == sourceInfo.st_ino)
-        return false;
-
     // O_NOFOLLOW: a symbolic link at the destination is refused rather than written through.
-    const int createFlags = target == CopyTarget::Exclusive ? O_CREAT | O_EXCL : O_CREAT | O_TRUNC;
-    FileDescriptor out(::open(destinationName.constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | createFlags, 0666));
+    // O_NONBLOCK: a FIFO without a reader cannot hang the open. No O_TRUNC: the destination is
+    // emptied only once it is known to be a regular file other than the source, since
+    // truncating the source itself would destroy it before a byte is read.
+    const int createFlags = target == CopyTarget::Exclusive ? O_CREAT | O_EXCL : O_CREAT;
+    FileDescriptor out(::open(destinationName.constData(),
+                              O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | createFlags, 0666));
     if (!out.valid())
+        return false;
+    struct stat destinationInfo {};
+    if (::fstat(out.get(), &destinationInfo) != 0 || !S_ISREG(destinationInfo.st_mode)
+        || (destinationInfo.st_dev == sourceInfo.st_dev && destinationInfo.st_ino == sourceInfo.st_ino))
+        return false;
+    const int outFlags = ::fcntl(out.get(), F_GETFL);
+    if (outFlags < 0 || ::fcntl(out.get(), F_SETFL, outFlags & ~O_NONBLOCK) != 0
+        || ::ftruncate(out.get(), 0) != 0)
         return false;
 
     // On the heap: the copy runs on a worker's own stack, which is kept small.

@@ -59,7 +59,8 @@ enum class CopyTarget {
 // the other cooperative threads a turn after each chunk. True when the destination then
 // exists with the source's length. False when either path is empty, the source is not a
 // readable regular file, the destination is the source itself (nothing is touched then),
-// the destination cannot be created or is a symbolic link, or a read, write or close fails.
+// the destination cannot be created, is a symbolic link or is no regular file (a FIFO, a
+// device), or a read, write or close fails.
 // A destination left incomplete by a failure stays where it is. No dates or permissions are
 // copied.
 bool CopyFileToBinary(const QString& source, const QString& destination,

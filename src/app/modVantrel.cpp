@@ -1,7 +1,6 @@
 #include "app/modVantrel.h"
 
 #include "app/modUsefulFunctions.h"
-#include "app/modOrvask.h"
 #include "lang/modLanguages.h"
 
 #include <QDir>
@@ -97,10 +96,7 @@ bool createOnce()
 
 void setDBPaths()
 {
-    const QString folder = QDir(modUsefulFunctions::getPreferences()).filePath(modOrvask::rbProgName);
-    if (!QFileInfo::exists(folder))
-        QDir().mkpath(folder);
-    DBPrefs = QDir(folder).filePath(QStringLiteral("prefs.rsd"));
+    DBPrefs = QDir(modUsefulFunctions::getProgramFolder()).filePath(QStringLiteral("prefs.rsd"));
 }
 
 void createDatabase()

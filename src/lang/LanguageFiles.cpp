@@ -1,7 +1,6 @@
 #include "lang/LanguageFiles.h"
 
 #include "app/BundleResources.h"
-#include "app/modOrvask.h"
 #include "app/modUsefulFunctions.h"
 #include "app/modVantrel.h"
 #include "lang/modLanguages.h"
@@ -130,12 +129,9 @@ const QString kHelp = QStringLiteral("Help.xml");
 // there is no application-data folder.
 QString programFolder()
 {
-    const QString data = modUsefulFunctions::getApplicationData();
-    if (data.isEmpty())
+    if (modUsefulFunctions::getApplicationData().isEmpty())
         return {};
-    const QString folder = QDir(data).filePath(modOrvask::rbProgName);
-    QDir().mkpath(folder);
-    return folder;
+    return modUsefulFunctions::getProgramFolder();
 }
 
 // The program's major and minor version numbers written together ("1" and "0" give "10").

@@ -10,6 +10,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using modUsefulFunctions::CopyFileToBinary;
 using modUsefulFunctions::CopyTarget;
 
@@ -142,6 +146,29 @@ private slots:
         QVERIFY(QFile::link(victim, destination));
         QVERIFY(!CopyFileToBinary(source, destination));
         QCOMPARE(testsupport::readFile(victim), QByteArray("untouched"));
+    }
+
+    // A FIFO at the destination would block the open until a reader comes, or swallow the
+    // bytes into a pipe: either way nothing is copied, and the copy must say so at once.
+    void refusesADestinationThatIsNoRegularFile_data()
+    {
+        QTest::addColumn<bool>("reader");
+        QTest::newRow("FIFO without a reader") << false;
+        QTest::newRow("FIFO with a reader") << true;
+    }
+    void refusesADestinationThatIsNoRegularFile()
+    {
+        QFETCH(bool, reader);
+        const QString source = path(QStringLiteral("fifo-source"));
+        const QString fifo = path(QStringLiteral("fifo-%1").arg(reader));
+        QVERIFY(testsupport::writeFile(source, "source"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const int readEnd = reader ? ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK) : -1;
+        QVERIFY(!reader || readEnd >= 0);
+        QVERIFY(!CopyFileToBinary(source, fifo));
+        if (readEnd >= 0)
+            ::close(readEnd);
+        QCOMPARE(testsupport::readFile(source), QByteArray("source"));
     }
 
     void unwritableFolderGivesFalse()

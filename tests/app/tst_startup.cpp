@@ -42,6 +42,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -513,6 +514,25 @@ private slots:
         QCOMPARE(exitCodeOf([w] { w->close(); }, 5000), 0);
         QVERIFY(prefs.open(QIODevice::ReadOnly));
         QCOMPARE(prefs.readAll(), before);
+    }
+
+    // An exception that a handler lets through stops at the application's edge: it is
+    // reported, and the event loop and the program go on.
+    void exceptionFromAnEventHandlerDoesNotEndTheProgram()
+    {
+        QTest::ignoreMessage(QtWarningMsg, "An event handler stopped on an exception: broken handler");
+        bool later = false;
+        const int code = exitCodeOf(
+            [&later] {
+                QTimer::singleShot(0, qApp, [] { throw std::runtime_error("broken handler"); });
+                QTimer::singleShot(20, qApp, [&later] {
+                    later = true;
+                    QCoreApplication::exit(7);
+                });
+            },
+            5000);
+        QCOMPARE(code, 7);
+        QVERIFY(later);
     }
 
     void templateModeKeepsTheProgramRunningButQuitEndsIt()
