@@ -9,7 +9,6 @@
 #include "metadata/stream/ByteStream.h"
 
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <limits>
 
 namespace metadata {
@@ -190,12 +189,7 @@ qint32 AudioMetaData::GenreID(const QString& genre)
 
 QString AudioMetaData::BytesAsText(const QByteArray& bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8,
-                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        return QString::fromLatin1(bytes);
-    return text;
+    return textFromBytes(bytes);
 }
 
 qint32 AudioMetaData::TextAsNumber(const QString& text)

@@ -523,19 +523,6 @@ bool AudioMetaData::WriteTo(const QString& path)
     if (IntMetaDataKind != KindID3)
         return false;
 
-    // Writes the tag region, or the block at the end, over the file itself.
-    const auto writeInPlace = [&](qint64 position, const QByteArray& bytes) {
-        const qint64 oldLength = stream->length();
-        stream->setPosition(position);
-        bool written = stream->write(bytes) && stream->flush();
-        // An append cut short (a full disk, a size limit) is taken back off the file.
-        if (!written && position + bytes.size() > oldLength)
-            stream->resize(oldLength);
-        written = written && AudioFileUpdate::identityOf(target) == identity;
-        if (!written)
-            Error = WriteErrorWriteFailed;
-        return written;
-    };
     // Writes head, then the kept audio, then tail into a new file that replaces the old one.
     const auto rewrite = [&](const QByteArray& head, const QByteArray& tail) {
         AudioFileUpdate::Replacement replacement(target, identity);
@@ -546,6 +533,33 @@ bool AudioMetaData::WriteTo(const QString& path)
         if (!written)
             Error = WriteErrorWriteFailed;
         return written;
+    };
+    // Writes the tag region, or the block at the end, over the file itself. A write cut short
+    // part-way (a disk error, a size limit) would leave a damaged tag: what stood there is put
+    // back, an append is taken back off the file, and where even that fails the whole file is
+    // rewritten through a new one (head, kept audio, tail), so the path never names a file
+    // whose tag is half old and half new. The kept audio lies outside the region written here.
+    const auto writeInPlace = [&](qint64 position, const QByteArray& bytes, const QByteArray& head,
+                                  const QByteArray& tail) {
+        const qint64 oldLength = stream->length();
+        stream->setPosition(position);
+        const QByteArray old = stream->read(bytes.size());
+        stream->setPosition(position);
+        if (stream->write(bytes) && stream->flush()) {
+            if (AudioFileUpdate::identityOf(target) == identity)
+                return true;
+            Error = WriteErrorWriteFailed;
+            return false;
+        }
+        stream->setPosition(position);
+        bool restored = stream->write(old) && stream->flush();
+        if (position + bytes.size() > oldLength)
+            restored = stream->resize(oldLength) && restored;
+        if (restored || !rewrite(head, tail)) {
+            Error = WriteErrorWriteFailed;
+            return false;
+        }
+        return true;
     };
 
     if (TAGMajorVersion == 2) {
@@ -559,7 +573,7 @@ bool AudioMetaData::WriteTo(const QString& path)
         if (layout.fileClass == FileClass::ID3v2 && frameBytes <= layout.oldTagSize) {
             QByteArray tag = id3v2Header(layout.oldTagSize) + frames;
             tag.append(layout.oldTagSize - frameBytes, '\0');
-            return writeInPlace(0, tag);
+            return writeInPlace(0, tag, id3v2Header(frameBytes) + frames, {});
         }
         return rewrite(id3v2Header(frameBytes) + frames, {});
     }
@@ -567,9 +581,9 @@ bool AudioMetaData::WriteTo(const QString& path)
         const QByteArray block = id3v1Block();
         switch (layout.fileClass) {
         case FileClass::ID3v1:
-            return writeInPlace(stream->length() - kID3v1Size, block);
+            return writeInPlace(stream->length() - kID3v1Size, block, {}, block);
         case FileClass::BareAudio:
-            return writeInPlace(stream->length(), block);
+            return writeInPlace(stream->length(), block, {}, block);
         default:
             return rewrite({}, block);
         }

@@ -6,7 +6,6 @@
 #include "metadata/photo/ExifValueTexts.h"
 
 #include <QFileInfo>
-#include <QStringDecoder>
 
 namespace metadata {
 namespace {
@@ -28,14 +27,7 @@ ExifInfo::~ExifInfo() = default;
 
 void ExifInfo::ProcessFile(const QString& path)
 {
-    DebugData = (path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath()) + QLatin1Char('\n');
-    DebugLevel = -1;
-    DebugLevelString.clear();
-    debugPrefix_.clear();
-    ExifDict.clear();
-    ExifError = QStringLiteral("No Exif/Tiff Data found");
-    IPTCDict.clear();
-    IPTCError = QStringLiteral("No IPTC Data found");
+    startResults(path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath());
     if (path.isEmpty()) {
         ExifError = QStringLiteral("No File Supplied");
         IPTCError = ExifError;
@@ -52,6 +44,13 @@ void ExifInfo::ProcessFile(const QString& path)
 
 void ExifInfo::processBytes(const QByteArray& data, const QString& name)
 {
+    startResults(name);
+    Instream = std::make_unique<ByteStream>(data);
+    dispatch();
+}
+
+void ExifInfo::startResults(const QString& name)
+{
     DebugData = name + QLatin1Char('\n');
     DebugLevel = -1;
     DebugLevelString.clear();
@@ -60,8 +59,6 @@ void ExifInfo::processBytes(const QByteArray& data, const QString& name)
     ExifError = QStringLiteral("No Exif/Tiff Data found");
     IPTCDict.clear();
     IPTCError = QStringLiteral("No IPTC Data found");
-    Instream = std::make_unique<ByteStream>(data);
-    dispatch();
 }
 
 void ExifInfo::dispatch()
@@ -145,12 +142,7 @@ QString ExifInfo::numberText(double x)
 
 QString ExifInfo::textFromBytes(const QByteArray& bytes)
 {
-    QStringDecoder utf8(QStringConverter::Utf8,
-                        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        return QString::fromLatin1(bytes);
-    return text;
+    return metadata::textFromBytes(bytes);
 }
 
 bool ExifInfo::enterNested(const char* what)

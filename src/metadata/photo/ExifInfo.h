@@ -100,6 +100,8 @@ private:
     EntryScratch saveScratch() const;
     void restoreScratch(EntryScratch&& s);
 
+    // The results as a new file starts them: the debug log's first line is name.
+    void startResults(const QString& name);
     void dispatch();
     // The stream position of an offset inside the current TIFF block: ExifBase plus the
     // offset in 32-bit two's-complement arithmetic, taken as signed. Negative means the

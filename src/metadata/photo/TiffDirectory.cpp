@@ -185,6 +185,11 @@ void ExifInfo::ReadType()
         in.setPosition(target);
         available = takeValueBudget(available < byteSize ? available : byteSize);
     }
+    // A type without an element size reads nothing, yet TagValue and TagBottom still get an
+    // element per count: those elements draw on the file's value budget like bytes read, so a
+    // directory full of such entries cannot allocate its entry count times the file's size.
+    if (elementSize == 0)
+        available = takeValueBudget(qMin<qint64>(available, static_cast<qint64>(count)));
     // A value never reaches past the bytes left: it is cut to the whole elements there. A
     // type without an element size reads nothing but still counts as one byte an element.
     const int step = elementSize > 0 ? elementSize : 1;

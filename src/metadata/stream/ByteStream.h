@@ -16,6 +16,11 @@ class QIODevice;
 
 namespace metadata {
 
+// Bytes read from a file as text: UTF-8 when they are valid UTF-8, else Latin-1 (one character
+// per byte), so names built from tags are not garbled. An initial byte-order mark is dropped;
+// embedded NULs stay. The photo and the audio reader both take their byte strings this way.
+QString textFromBytes(const QByteArray& bytes);
+
 class ByteStream {
 public:
     // An empty stream (length 0); isOpen() is false.

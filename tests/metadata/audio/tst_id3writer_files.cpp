@@ -247,19 +247,25 @@ private slots:
     void fileSizeLimit_data()
     {
         QTest::addColumn<int>("major");
+        QTest::addColumn<bool>("fits");
         QTest::addColumn<int>("headroom");
-        QTest::newRow("ID3v2 rewrite") << 2 << 100;
-        QTest::newRow("ID3v1 append cut short") << 1 << 50;
+        QTest::newRow("ID3v2 rewrite") << 2 << false << 100;
+        QTest::newRow("ID3v1 append cut short") << 1 << false << 50;
+        // The limit falls inside the old tag: the in-place write stops after 50 bytes.
+        QTest::newRow("ID3v2 in place cut short") << 2 << true << int(50 - taggedFile().size());
     }
     void fileSizeLimit()
     {
         QFETCH(int, major);
+        QFETCH(bool, fits);
         QFETCH(int, headroom);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("f.mp3"));
         const QByteArray original = major == 2 ? taggedFile() : mpegAudio();
         QVERIFY(testsupport::writeFile(path, original));
-        AudioMetaData tags = major == 2 ? bigTag() : AudioMetaData(1, 1, 1);
+        AudioMetaData tags = major == 1 ? AudioMetaData(1, 1, 1)
+                             : fits     ? AudioMetaData(1, 2, 3)
+                                        : bigTag();
         tags.Title = QStringLiteral("New");
 
         const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);

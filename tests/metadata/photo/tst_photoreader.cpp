@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -557,6 +558,27 @@ private slots:
         QCOMPARE(info.ExifDict.count(), 2);
         QCOMPARE(info.ExifDict.value("ExifImageWidth").count(QLatin1Char(';')), 1999);
         QCOMPARE(info.DebugData.count(QStringLiteral("already walked")), 1999);
+    }
+
+    void manyUnknownTypeEntriesStayLinear()
+    {
+        // 2000 entries of an unknown type with the largest count, ahead of 100 KB of bytes:
+        // nothing is read for them, and together they get no more elements than the file's
+        // value budget, not 2000 times the bytes left
+        QList<Entry> entries;
+        for (int i = 0; i < 2000; ++i)
+            entries << Entry::bytes(0x1234, 99, 0xFFFFFFFFu, QByteArray(4, '\0'));
+        const QByteArray block = tiff(true, entries) + QByteArray(100 * 1024, 'x');
+        ExifInfo info;
+        info.processBytes(block, kPath);
+        QCOMPARE(info.ExifError, QString());
+        const QRegularExpression entryLine(QStringLiteral("x1234 # [^#]*# 99=[^*]*\\* (\\d+) #"));
+        qint64 elements = 0;
+        int lines = 0;
+        for (auto it = entryLine.globalMatch(info.DebugData); it.hasNext(); ++lines)
+            elements += it.next().captured(1).toLongLong();
+        QCOMPARE(lines, 2000);
+        QVERIFY2(elements <= 64 * 1024 + 4 * block.size(), qPrintable(QString::number(elements)));
     }
 
     void fileWrittenByExiftool()
