@@ -9,7 +9,7 @@
 #include "lang/modLanguages.h"
 #include "mainwindow/Canvas.h"
 #include "mainwindow/DesignGeometry.h"
-#include "mainwindow/StartupStandIns.h"
+#include "app/modMainForm.h"
 #include "mainwindow/WindowSplitter.h"
 #include "platform/Form.h"
 #include "platform/ListControl.h"

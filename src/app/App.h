@@ -1,0 +1,38 @@
+#pragma once
+// The application object. Its open event runs the start-up sequence of the shared services and
+// then hands over to the invisible start-up window, which decides what the user sees first.
+//
+// The program quits only where it says so: closing the main window (outside translation-template
+// mode), Quit in the File menu, and Cancel or the close box of the user-agreement window. Hidden
+// windows (the start-up and the splash window) stay alive until then, so Qt's rule of quitting
+// when the last visible window closes is switched off.
+
+#include <QApplication>
+
+class App : public QApplication {
+    Q_OBJECT
+public:
+    App(int& argc, char** argv);
+
+    // The one application object, or nullptr before it exists (or in a test that made a plain
+    // QApplication).
+    static App* instance();
+
+    // Delivers the open event once the event loop runs, then runs the loop; returns its exit
+    // code.
+    int run();
+
+    // The open event: the start-up sequence, then the start-up window and its decision, run a
+    // second time on the same window as the framework did (both runs show one window).
+    void Event_Open();
+
+    // The program's version numbers, from the build's version "major.minor.patch".
+    static int MajorVersion();
+    static int MinorVersion();
+
+    // Ends the event loop with exit code 0; the windows go with the application object.
+    static void quitProgram();
+
+private:
+    void Constructor();
+};

@@ -1,0 +1,44 @@
+#include "app/ProgramSpecificEvents.h"
+
+#include "app/FileListStandIns.h"
+#include "mainwindow/frmMain.h"
+#include "windows/frmPrefs.h"
+
+#include <functional>
+
+namespace modProgramSpecific {
+
+void doInitProgram() {}
+
+namespace {
+
+struct ToolItemAction {
+    const char* name;
+    std::function<void(frmMain&)> action;
+};
+
+const ToolItemAction kToolItems[] = {
+    {"tiAdd", [](frmMain& w) { filelist::Add(w); }},
+    {"tiAddFolder", [](frmMain& w) { filelist::AddFolder(w, QString(), QStringLiteral("*.*"), QString()); }},
+    {"tiRemove", [](frmMain& w) { filelist::Remove(w); }},
+    // A press of Test or of Rename (which reads "Stop" during a rename run) offers to cancel a
+    // run under way: the engine asks only when the flag is set.
+    {"tiTest", [](frmMain& w) { w.bCancelPushed = true; w.Test(); }},
+    {"tiRename", [](frmMain& w) { w.bCancelPushed = true; w.Rename(); }},
+    {"tiSearch", [](frmMain& w) { filelist::doSearch(w); }},
+    {"tiPrefs", [](frmMain&) { frmPrefs::instance()->show(); }},
+};
+
+} // namespace
+
+void handleTbMainClick(const QString& name)
+{
+    for (const ToolItemAction& item : kToolItems) {
+        if (name.compare(QLatin1String(item.name), Qt::CaseInsensitive) == 0) {
+            item.action(*frmMain::instance());
+            return;
+        }
+    }
+}
+
+} // namespace modProgramSpecific

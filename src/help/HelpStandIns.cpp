@@ -1,0 +1,12 @@
+#include "help/HelpStandIns.h"
+
+namespace modLanguages {
+
+void LoadHelp(const QString&) {}
+
+QString googleLangString()
+{
+    return QString();
+}
+
+} // namespace modLanguages

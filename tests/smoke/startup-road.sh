@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# The real program's road from start to main window and back, in a private X server:
+#  1. fresh data folder: the agreement window (541 x 417, titled "Quendrel") comes alone; Next
+#     does nothing until the box is ticked; ticking and Next store UserAgreement2=True and show
+#     the splash (480 x 320), then the main window; closing the main window ends the program
+#     with exit code 0 and writes no setting;
+#  2. second start: the splash at once, then the main window;
+#  3. fresh data folder, Cancel: exit code 0, nothing stored;
+#  4. fresh data folder, the agreement's close box: exit code 0, nothing stored.
+# Screenshots of the agreement and the main window are left in the build folder.
+# Usage: startup-road.sh PROGRAM BUILD_DIR
+set -u
+program=$1
+build=$2
+if [ -z "${ZV_INSIDE_XVFB:-}" ]; then
+  export ZV_INSIDE_XVFB=1
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
+unset QT_QPA_PLATFORM
+here=$(cd "$(dirname "$0")" && pwd)
+xdrive() { /usr/bin/python3 "$here/xdrive.py" "$@"; }
+
+root=$(mktemp -d "${TMPDIR:-/tmp}/zvroad.XXXXXX") || exit 1
+pid=""
+cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$root"; }
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; [ -f "$root/out.txt" ] && cat "$root/out.txt" >&2; exit 1; }
+
+# A private data folder; "fresh" empties it.
+use_data() {
+  export XDG_DATA_HOME="$root/$1/data" HOME="$root/$1/home" XDG_CONFIG_HOME="$root/$1/config"
+  export XDG_RUNTIME_DIR="$root/$1/runtime"
+  mkdir -p "$XDG_DATA_HOME" "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+  chmod 0700 "$XDG_RUNTIME_DIR"
+  prefs="$XDG_DATA_HOME/Quendrel/prefs.rsd"
+}
+
+start() { "$program" >"$root/out.txt" 2>&1 & pid=$!; }
+
+# The viewable "Quendrel" windows, one "ID WIDTH HEIGHT" line each.
+windows() { xdrive windows Quendrel; }
+
+# Waits up to $2 tenths of a second until exactly one "Quendrel" window of size $1 (WxH) is
+# viewable and no other; prints its id.
+wait_alone() {
+  local size=$1 tries=$2 list
+  for _ in $(seq 1 "$tries"); do
+    kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for the $size window"
+    list=$(windows)
+    if [ "$(echo "$list" | grep -c .)" = 1 ] && [ "$(echo "$list" | awk '{print $2 "x" $3}')" = "$size" ]; then
+      echo "$list" | awk '{print $1}'
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "expected only a $size window titled Quendrel, saw: $(windows | tr '\n' ';')"
+}
+
+# Waits until the one viewable "Quendrel" window is neither the agreement nor the splash.
+wait_main() {
+  local list
+  for _ in $(seq 1 150); do
+    kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for the main window"
+    list=$(windows)
+    if [ "$(echo "$list" | grep -c .)" = 1 ] && ! echo "$list" | grep -qE ' (541 417|480 320)$'; then
+      echo "$list" | awk '{print $1}'
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "no main window; saw: $(windows | tr '\n' ';')"
+}
+
+# Waits for the program to end; fails unless its exit code is 0.
+expect_exit_0() {
+  for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "$1: the program is still running"
+  wait "$pid"
+  local rc=$?
+  pid=""
+  [ "$rc" = 0 ] || fail "$1: exit code $rc"
+}
+
+setting() { sqlite3 "$prefs" "SELECT Value FROM prefs WHERE Name = '$1';" 2>/dev/null; }
+
+# The agreement window's controls, at their design positions.
+next_x=470; next_y=382; cancel_x=70; cancel_y=382; box_x=28; box_y=346
+
+# ---- 1. first start: agreement, Next, splash, main window, close ----
+use_data first
+start
+agreement=$(wait_alone 541x417 300) || exit 1
+xdrive shot "$build/smoke-agreement.png"
+xdrive click "$agreement" $next_x $next_y
+sleep 1
+[ -z "$(setting UserAgreement2)" ] || fail "Next stored the agreement before the box was ticked"
+wait_alone 541x417 10 >/dev/null || exit 1
+xdrive click "$agreement" $box_x $box_y
+sleep 0.3
+xdrive click "$agreement" $next_x $next_y
+wait_alone 480x320 50 >/dev/null || exit 1
+[ "$(setting UserAgreement2)" = True ] || fail "UserAgreement2 is '$(setting UserAgreement2)', expected True"
+main=$(wait_main) || exit 1
+sleep 0.5
+xdrive shot "$build/smoke-main.png"
+before=$(sqlite3 "$prefs" .dump)
+xdrive close "$main"
+expect_exit_0 "closing the main window"
+[ "$(sqlite3 "$prefs" .dump)" = "$before" ] || fail "closing the main window wrote settings"
+echo "first start: agreement, splash, main window, exit 0"
+
+# ---- 2. second start: splash at once, then the main window ----
+start
+wait_alone 480x320 300 >/dev/null || exit 1
+main=$(wait_main) || exit 1
+xdrive close "$main"
+expect_exit_0 "closing the main window on the second start"
+echo "second start: splash, main window, exit 0"
+
+# ---- 3. Cancel ----
+use_data cancel
+start
+agreement=$(wait_alone 541x417 300) || exit 1
+xdrive click "$agreement" $cancel_x $cancel_y
+expect_exit_0 "Cancel"
+[ -z "$(setting UserAgreement2)" ] || fail "Cancel stored the agreement"
+echo "Cancel: exit 0, nothing stored"
+
+# ---- 4. the agreement's close box ----
+use_data closebox
+start
+agreement=$(wait_alone 541x417 300) || exit 1
+xdrive close "$agreement"
+expect_exit_0 "closing the agreement window"
+[ -z "$(setting UserAgreement2)" ] || fail "closing the agreement stored it"
+echo "close box: exit 0, nothing stored"
