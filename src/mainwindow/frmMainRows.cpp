@@ -1,10 +1,10 @@
 // Moving and removing the Before list's rows: moveUp, moveDown, RemoveSelected and Remove,
 // with the picture buttons beside the list that call them.
 //
-// A move takes every row as a record (path, selection, picture), reorders the records by index
-// and rebuilds the list, reading each item's dates again from disk. The list's Change event is
-// held back during a rebuild: the selection ends as it began, and the enabling rule runs once
-// at the end of each operation.
+// A move takes every row whole (path, selection, picture) and reorders the rows by index, so
+// nothing depends on what a path contains; then it reads every item's dates again from disk.
+// The list's Change event is held back meanwhile: the selection ends as it began (or, for a
+// removal, empty), and the enabling rule runs once at the end of each operation.
 //
 // The rename thread addresses the Before list's rows by index from one yield to the next, so
 // nothing may shift them under it: while a renaming run is under way these operations are
@@ -21,7 +21,6 @@
 #include "platform/Threads.h"
 
 #include <QApplication>
-#include <QItemSelection>
 #include <QItemSelectionModel>
 #include <QSignalBlocker>
 
@@ -37,27 +36,6 @@ std::vector<bool> selectedRows(const platform::ListControl& list)
         for (int row = std::max(range.top(), 0); row <= range.bottom() && row < int(selected.size()); ++row)
             selected[size_t(row)] = true;
     return selected;
-}
-
-// Selects the given rows in one step (row by row would re-merge the selection every time).
-void selectRows(platform::ListControl& list, const std::vector<bool>& selected)
-{
-    QItemSelection selection;
-    const int count = int(selected.size());
-    for (int row = 0; row < count;) {
-        if (!selected[size_t(row)]) {
-            ++row;
-            continue;
-        }
-        int last = row;
-        while (last + 1 < count && selected[size_t(last + 1)])
-            ++last;
-        const QAbstractItemModel* model = list.model();
-        selection.select(model->index(row, 0), model->index(last, model->columnCount() - 1));
-        row = last + 1;
-    }
-    if (!selection.isEmpty())
-        list.selectionModel()->select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 } // namespace
@@ -84,30 +62,16 @@ void frmMain::moveSelectedBeforeRows(bool up)
         return;
     const int count = lstBefore->ListCount();
     if (count > 0) {
-        const std::vector<bool> selected = selectedRows(*lstBefore);
-        std::vector<filerows::FileRowRecord> records;
-        records.reserve(size_t(count));
-        for (int row = 0; row < count; ++row)
-            records.push_back({lstBefore->List(row), selected[size_t(row)], lstBefore->RowPicture(row)});
-        const std::vector<int> order = filerows::moveOrder(selected, up);
-
-        const QSignalBlocker noChangeEvents(lstBefore);
-        lstBefore->DeleteAllRows();
-        std::vector<bool> selectedAfter(size_t(count), false);
-        for (int place = 0; place < count; ++place) {
-            const filerows::FileRowRecord& record = records[size_t(order[size_t(place)])];
-            lstBefore->AddRow(record.path);
-            const int row = lstBefore->LastIndex();
-            const filerows::ItemDates dates = filerows::readItemDates(record.path);
-            if (!dates.created.isEmpty())
-                lstBefore->setCell(row, 1, dates.created);
-            if (!dates.modified.isEmpty())
-                lstBefore->setCell(row, 2, dates.modified);
-            if (!record.picture.isNull())
-                lstBefore->setRowPicture(row, record.picture);
-            selectedAfter[size_t(place)] = record.selected;
+        {
+            // Rows move whole, by index: path, picture and selection go with them.
+            const QSignalBlocker noChangeEvents(lstBefore);
+            lstBefore->listModel()->reorder(filerows::moveOrder(selectedRows(*lstBefore), up));
         }
-        selectRows(*lstBefore, selectedAfter);
+        for (int row = 0; row < count; ++row) {
+            const filerows::ItemDates dates = filerows::readItemDates(lstBefore->List(row));
+            lstBefore->setCell(row, 1, dates.created);
+            lstBefore->setCell(row, 2, dates.modified);
+        }
     }
     checkToolbar();
 }
@@ -127,23 +91,21 @@ void frmMain::RemoveSelected()
     if (!mayShiftBeforeRows())
         return;
     const std::vector<bool> selected = selectedRows(*lstBefore);
-    {
-        // Every selected row goes, so the selection ends empty: dropping it first spares the
-        // list from carrying it along through each removal.
+    std::vector<int> doomed;
+    for (int row = 0; row < int(selected.size()); ++row)
+        if (selected[size_t(row)])
+            doomed.push_back(row);
+    if (!doomed.empty()) {
         const QSignalBlocker noChangeEvents(lstBefore);
+        // Every selected row goes, so the selection ends empty; dropping it first spares the
+        // list from carrying it along. The doomed rows are gathered at the end in one step
+        // and removed as one block: removing them one by one would lay the list out anew
+        // each time.
         lstBefore->selectionModel()->clearSelection();
-        // Runs of selected rows, from the bottom up, so the rows still to go keep their index.
-        for (int last = int(selected.size()) - 1; last >= 0;) {
-            if (!selected[size_t(last)]) {
-                --last;
-                continue;
-            }
-            int first = last;
-            while (first > 0 && selected[size_t(first - 1)])
-                --first;
-            lstBefore->listModel()->removeRows(first, last - first + 1);
-            last = first - 1;
-        }
+        platform::ListModel* model = lstBefore->listModel();
+        const int count = model->rowCount();
+        model->moveRows(doomed, count);
+        model->removeRows(count - int(doomed.size()), int(doomed.size()));
     }
     checkToolbar();
 }

@@ -54,6 +54,9 @@ public:
     // Moves the given rows (any order, duplicates ignored) together to position, counted in
     // the list as it is before the move; they keep their relative order.
     void moveRows(std::vector<int> rows, int position);
+    // Puts the rows in the order given by old row numbers (entry j: the old row that goes to
+    // place j; a permutation of every row), keeping selection and current row.
+    void reorder(const std::vector<int>& order);
 
 private:
     struct Row {
@@ -61,8 +64,6 @@ private:
         QPixmap picture;
     };
     bool hasRow(int row) const { return row >= 0 && row < int(rows_.size()); }
-    // Puts the rows in the order given by old row numbers, keeping selection and current row.
-    void reorder(const std::vector<int>& order);
 
     std::vector<Row> rows_;
     std::vector<QString> headings_;

@@ -49,6 +49,12 @@ std::vector<bool> selectionOf(const QString& letters)
     return selected;
 }
 
+// The SQL date-time text of a date, as QDateTime writes it.
+QString sqlText(const QDateTime& date)
+{
+    return date.isValid() ? date.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
+}
+
 QString lettersInOrder(const QString& letters, const std::vector<int>& order)
 {
     QString result;
@@ -235,8 +241,8 @@ private slots:
         for (int row = 0; row < list->ListCount(); ++row) {
             const QFileInfo item(list->List(row));
             QVERIFY(item.exists());
-            QCOMPARE(list->Cell(row, 2), filerows::sqlDateTime(item.lastModified()));
-            QCOMPARE(list->Cell(row, 1), filerows::sqlDateTime(item.birthTime()));
+            QCOMPARE(list->Cell(row, 2), sqlText(item.lastModified()));
+            QCOMPARE(list->Cell(row, 1), sqlText(item.birthTime()));
             const QChar c = letterOf(list->List(row));
             const bool hasPicture = c == QLatin1Char('a') || c == QLatin1Char('e');
             QCOMPARE(!list->RowPicture(row).isNull(), hasPicture);
