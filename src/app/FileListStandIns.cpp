@@ -31,7 +31,8 @@ void AddFolder(frmMain& w, const QString& folder, const QString& include, const 
 
 void Remove(frmMain& w)
 {
-    if (platform::askOkCancel(modLanguages::getCaption(QStringLiteral("MSG_DELFILES0"))) == platform::Answer::Ok) {
+    const QString question = modLanguages::getCaption(QStringLiteral("MSG_DELFILES0"));
+    if (platform::askOkCancel(question) == platform::Answer::Ok) {
         w.lstBefore->DeleteAllRows();
         w.lstAfter->DeleteAllRows();
     }

@@ -19,7 +19,8 @@ struct ToolItemAction {
 
 const ToolItemAction kToolItems[] = {
     {"tiAdd", [](frmMain& w) { filelist::Add(w); }},
-    {"tiAddFolder", [](frmMain& w) { filelist::AddFolder(w, QString(), QStringLiteral("*.*"), QString()); }},
+    {"tiAddFolder",
+     [](frmMain& w) { filelist::AddFolder(w, QString(), QStringLiteral("*.*"), QString()); }},
     {"tiRemove", [](frmMain& w) { filelist::Remove(w); }},
     // A press of Test or of Rename (which reads "Stop" during a rename run) offers to cancel a
     // run under way: the engine asks only when the flag is set.

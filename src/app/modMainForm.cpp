@@ -135,9 +135,11 @@ void removeSocialControls(frmMain* w)
             }
         }
     }
-    for (QObject* control : platform::formControls(w))
-        if (auto* canvas = qobject_cast<Canvas*>(control); canvas && sameName(canvas->objectName(), "cmdSocial"))
+    for (QObject* control : platform::formControls(w)) {
+        auto* canvas = qobject_cast<Canvas*>(control);
+        if (canvas && sameName(canvas->objectName(), "cmdSocial"))
             canvas->setVisible(false);
+    }
 }
 
 // The banner at an index, or nullptr for an index outside the list or an empty entry.

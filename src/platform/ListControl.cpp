@@ -35,18 +35,22 @@ quintptr cellId(int row, int column)
 
 } // namespace
 
-ListModel::ListModel(QObject* parent) : QAbstractItemModel(parent), headings_(1) {}
+ListModel::ListModel(QObject* parent) : QAbstractItemModel(parent), headings_(1)
+{
+    flushTimer_.setSingleShot(true);
+    connect(&flushTimer_, &QTimer::timeout, this, &ListModel::flush);
+}
 
 int ListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(rows_.size());
+    return parent.isValid() ? 0 : shown_;
 }
 
 int ListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columns_; }
 
 QModelIndex ListModel::index(int row, int column, const QModelIndex& parent) const
 {
-    if (parent.isValid() || !hasRow(row) || column < 0 || column >= columns_)
+    if (parent.isValid() || row < 0 || row >= shown_ || column < 0 || column >= columns_)
         return {};
     return createIndex(row, column, cellId(row, column));
 }
@@ -82,14 +86,21 @@ bool ListModel::removeRows(int row, int count, const QModelIndex& parent)
 {
     if (parent.isValid() || count <= 0 || !hasRow(row) || row + count > int(rows_.size()))
         return false;
+    flush();
     beginRemoveRows({}, row, row + count - 1);
     rows_.erase(rows_.begin() + row, rows_.begin() + row + count);
+    shown_ = int(rows_.size());
+    if (lastAppended_ >= row + count)
+        lastAppended_ -= count;
+    else if (lastAppended_ >= row)
+        lastAppended_ = -1;
     endRemoveRows();
     return true;
 }
 
 void ListModel::sort(int column, Qt::SortOrder order)
 {
+    flush();
     std::vector<int> byText(rows_.size());
     for (std::size_t i = 0; i < byText.size(); ++i)
         byText[i] = int(i);
@@ -102,19 +113,38 @@ void ListModel::sort(int column, Qt::SortOrder order)
 
 void ListModel::appendRow(const QString& text)
 {
-    const int row = int(rows_.size());
-    beginInsertRows({}, row, row);
     rows_.push_back(Row{{text}, {}});
+    lastAppended_ = int(rows_.size()) - 1;
+    if (!flushTimer_.isActive()) {
+        // A few rows show at the event loop's next turn; a stream of rows from a worker shows
+        // in steps of kFlushSpacingMs, because every step makes the view lay out and paint
+        // the whole list again.
+        const qint64 since = sinceFlush_.isValid() ? sinceFlush_.elapsed() : kFlushSpacingMs;
+        flushTimer_.start(int(std::max<qint64>(0, kFlushSpacingMs - since)));
+    }
+}
+
+void ListModel::flush()
+{
+    flushTimer_.stop();
+    if (shown_ == int(rows_.size()))
+        return;
+    sinceFlush_.start();
+    beginInsertRows({}, shown_, int(rows_.size()) - 1);
+    shown_ = int(rows_.size());
     endInsertRows();
 }
 
 void ListModel::clear()
 {
+    lastAppended_ = -1;
     if (rows_.empty())
         return;
-    // Row by row removal, not a reset, so the selection model reports the lost selection.
+    flush();
+    // A removal, not a reset, so the selection model reports the lost selection.
     beginRemoveRows({}, 0, int(rows_.size()) - 1);
     rows_.clear();
+    shown_ = 0;
     endRemoveRows();
 }
 
@@ -134,8 +164,10 @@ void ListModel::setCell(int row, int column, const QString& text)
     if (std::size_t(column) >= cells.size())
         cells.resize(column + 1);
     cells[column] = text;
-    const QModelIndex at = index(row, column);
-    emit dataChanged(at, at, {Qt::DisplayRole});
+    if (row < shown_) {
+        const QModelIndex at = index(row, column);
+        emit dataChanged(at, at, {Qt::DisplayRole});
+    }
 }
 
 QPixmap ListModel::picture(int row) const { return hasRow(row) ? rows_[row].picture : QPixmap(); }
@@ -145,8 +177,10 @@ void ListModel::setPicture(int row, const QPixmap& picture)
     if (!hasRow(row))
         return;
     rows_[row].picture = picture;
-    const QModelIndex at = index(row, 0);
-    emit dataChanged(at, at, {Qt::DecorationRole});
+    if (row < shown_) {
+        const QModelIndex at = index(row, 0);
+        emit dataChanged(at, at, {Qt::DecorationRole});
+    }
 }
 
 void ListModel::setColumns(int count)
@@ -190,6 +224,7 @@ void ListModel::moveRows(std::vector<int> rows, int position)
     rows.erase(std::remove_if(rows.begin(), rows.end(), [this](int r) { return !hasRow(r); }), rows.end());
     if (rows.empty())
         return;
+    flush();
     position = std::clamp(position, 0, int(rows_.size()));
     std::vector<bool> moving(rows_.size(), false);
     for (int r : rows)
@@ -217,6 +252,8 @@ void ListModel::reorder(const std::vector<int>& order)
         reordered.push_back(std::move(rows_[order[to]]));
     }
     rows_ = std::move(reordered);
+    if (lastAppended_ >= 0)
+        lastAppended_ = newRowOf[lastAppended_];
     // The selection, the current row and LastIndex are persistent indexes: carry them along.
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;
@@ -245,11 +282,10 @@ ListControl::ListControl(QWidget* parent) : QTreeView(parent), model_(new ListMo
 void ListControl::AddRow(const QString& text)
 {
     model_->appendRow(text);
-    lastAdded_ = model_->index(model_->rowCount() - 1, 0);
 }
 
-int ListControl::LastIndex() const { return lastAdded_.isValid() ? lastAdded_.row() : -1; }
-int ListControl::ListCount() const { return model_->rowCount(); }
+int ListControl::LastIndex() const { return model_->lastAppended(); }
+int ListControl::ListCount() const { return model_->size(); }
 QString ListControl::List(int row) const { return model_->cell(row, 0); }
 QString ListControl::Cell(int row, int column) const { return model_->cell(row, column); }
 void ListControl::setCell(int row, int column, const QString& text) { model_->setCell(row, column, text); }
@@ -258,12 +294,14 @@ void ListControl::setRowPicture(int row, const QPixmap& picture) { model_->setPi
 
 bool ListControl::Selected(int row) const
 {
+    model_->flush();
     const QModelIndex at = model_->index(row, 0);
     return at.isValid() && selectionModel()->isRowSelected(row, {});
 }
 
 void ListControl::setSelected(int row, bool selected)
 {
+    model_->flush();
     const QModelIndex at = model_->index(row, 0);
     if (!at.isValid())
         return;
@@ -273,6 +311,7 @@ void ListControl::setSelected(int row, bool selected)
 
 int ListControl::ListIndex() const
 {
+    model_->flush();
     int first = -1;
     for (const QItemSelectionRange& range : selectionModel()->selection())
         if (first < 0 || range.top() < first)
@@ -282,6 +321,7 @@ int ListControl::ListIndex() const
 
 void ListControl::setListIndex(int row)
 {
+    model_->flush();
     const QModelIndex at = model_->index(row, 0);
     if (!at.isValid()) {
         selectionModel()->clearSelection();
@@ -337,6 +377,7 @@ void ListControl::clickHeading(int column)
 
 std::vector<int> ListControl::selectedRowNumbers() const
 {
+    model_->flush();
     std::vector<int> rows;
     for (const QItemSelectionRange& range : selectionModel()->selection())
         for (int r = range.top(); r <= range.bottom(); ++r)

@@ -13,7 +13,9 @@
 // are raised on the user-interface thread.
 
 #include <QAbstractItemModel>
+#include <QElapsedTimer>
 #include <QPixmap>
+#include <QTimer>
 #include <QTreeView>
 
 #include <functional>
@@ -42,7 +44,16 @@ public:
     // their order); rows appended later go to the end.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
+    // Appends at once for the list's own API; the views see appended rows in batches, from the
+    // event loop (or at flush()), so a worker that appends thousands of rows costs the view a
+    // few updates, not thousands.
     void appendRow(const QString& text);
+    // Shows the views every appended row now. Every change other than an append, and every
+    // use of the selection, flushes first.
+    void flush();
+    int size() const { return int(rows_.size()); }
+    // The row appended last, followed through removals, moves and sorts; -1 when none is.
+    int lastAppended() const { return lastAppended_; }
     void clear();
     QString cell(int row, int column) const;
     void setCell(int row, int column, const QString& text);
@@ -66,6 +77,11 @@ private:
     bool hasRow(int row) const { return row >= 0 && row < int(rows_.size()); }
 
     std::vector<Row> rows_;
+    static constexpr qint64 kFlushSpacingMs = 100;
+    int shown_ = 0; // rows the views know of: the first shown_ rows of rows_
+    QTimer flushTimer_;
+    QElapsedTimer sinceFlush_;
+    int lastAppended_ = -1;
     std::vector<QString> headings_;
     int columns_ = 1;
 };
@@ -147,7 +163,6 @@ private:
     void updateAcceptDrops();
 
     ListModel* model_;
-    QPersistentModelIndex lastAdded_;
     bool dragReorder_ = false;
     bool acceptFileDrops_ = false;
     int sortedColumn_ = -1;

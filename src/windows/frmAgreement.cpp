@@ -128,9 +128,11 @@ void frmAgreement::_CreateControls0()
     textPalette.setColor(QPalette::Base, Qt::white);
     textPalette.setColor(QPalette::Text, Qt::black);
     txtEULA->setPalette(textPalette);
-    anchors->place(txtEULA, QRect(20, 99, 501, 225), Lock::Left | Lock::Top | Lock::Right | Lock::Bottom);
+    anchors->place(txtEULA, QRect(20, 99, 501, 225),
+                   Lock::Left | Lock::Top | Lock::Right | Lock::Bottom);
 
-    chkUser = platform::addControl(this, new QCheckBox(QStringLiteral("I agree to the User Agreement"), this));
+    chkUser = platform::addControl(
+        this, new QCheckBox(QStringLiteral("I agree to the User Agreement"), this));
     chkUser->setObjectName(QStringLiteral("chkUser"));
     anchors->place(chkUser, QRect(20, 336, 501, 20), fixed);
 

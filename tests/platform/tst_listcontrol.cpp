@@ -55,6 +55,12 @@ private slots:
         QCOMPARE(list.Cell(2, 1), QString());
         QVERIFY(list.RowPicture(2).isNull());
         QCOMPARE(list.ListIndex(), 1);
+        // the view learns of appended rows from the event loop, in one batch
+        list.AddRow("d");
+        QVERIFY(list.listModel()->rowCount() < list.ListCount());
+        QTRY_COMPARE(list.listModel()->rowCount(), 4);
+        QCOMPARE(list.listModel()->index(3, 0).data().toString(), QString("d"));
+        QCOMPARE(change.count(), 0);
     }
 
     void cellsPicturesAndHeadings()

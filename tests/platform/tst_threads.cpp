@@ -1,7 +1,10 @@
 #include "ScriptedInteraction.h"
 #include "platform/Threads.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -238,6 +241,61 @@ private slots:
         QVERIFY(wentOn);
         QCOMPARE(seam.asked, QStringList({"message: Cancel the run?", "dialog: msgBoxTest", "dialog: msgBoxTest"}));
         QVERIFY(seam.messages.at(0).twoButtons);
+    }
+
+    void realMessageBoxFromWorkerLetsOtherWorkersRun()
+    {
+        // No scripted seam: the desktop message box runs its own loop on the main stack.
+        int progressWhileOpen = 0;
+        bool open = false;
+        platform::Answer answer = platform::Answer::Cancel;
+        platform::Thread asking, busy;
+        asking.setRunHandler([&] {
+            open = true;
+            answer = platform::messageBox(QStringLiteral("Renamed 3 files"));
+            open = false;
+        });
+        busy.setRunHandler([&] {
+            while (progressWhileOpen < 5) {
+                if (open)
+                    ++progressWhileOpen;
+                platform::YieldToNextThread();
+            }
+        });
+        // Closes the box once the other worker has moved on meanwhile; a box left open would
+        // end the test by its time limit.
+        QTimer closer;
+        closer.setInterval(5);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box && progressWhileOpen >= 5)
+                box->defaultButton()->click(); // OK
+        });
+        closer.start();
+        asking.Run();
+        busy.Run();
+        QVERIFY(waitForEnd(asking) && waitForEnd(busy));
+        QCOMPARE(answer, platform::Answer::Ok);
+        QCOMPARE(progressWhileOpen, 5);
+    }
+
+    void seamInstalledInsideWorker()
+    {
+        platform::Interaction* before = &platform::interaction();
+        platform::Answer answer = platform::Answer::Cancel;
+        QStringList asked;
+        platform::Thread t;
+        t.setRunHandler([&] {
+            ScriptedInteraction seam;
+            seam.messageAnswers.enqueue(platform::Answer::Ok);
+            answer = platform::askOkCancel(QStringLiteral("Stop?"));
+            asked = seam.asked;
+        });
+        t.Run();
+        QVERIFY(waitForEnd(t));
+        QCOMPARE(answer, platform::Answer::Ok);
+        QCOMPARE(asked, QStringList{"message: Stop?"});
+        QCOMPARE(&platform::interaction(), before);
     }
 
     void killWhileWaitingForDialogDoesNotHang()

@@ -1,0 +1,539 @@
+// The start-up road and the main window's set-up and dispatch: the open event's sequence, the
+// one window of the two start-up decisions, the splash's single timer, the branded main
+// window, tool items and menu items by name, the banner handlers, and quitting.
+//
+// The test runs inside the program's own application object, so its quitting rule holds.
+
+#include "ScriptedInteraction.h"
+
+#include "app/App.h"
+#include "app/AppOpen.h"
+#include "app/MenuBar1.h"
+#include "app/Toolbar1.h"
+#include "app/frmSplash.h"
+#include "app/frmStartup.h"
+#include "app/modDoOrvask.h"
+#include "app/modMainForm.h"
+#include "app/modOrvask.h"
+#include "app/modVantrel.h"
+#include "help/HelpStandIns.h"
+#include "help/frmHelp.h"
+#include "help/frmLangs.h"
+#include "lang/LanguageFiles.h"
+#include "lang/modLanguages.h"
+#include "mainwindow/Canvas.h"
+#include "mainwindow/frmMain.h"
+#include "net/modBanner.h"
+#include "platform/ListControl.h"
+#include "platform/Threads.h"
+#include "windows/frmAbout.h"
+#include "windows/frmAgreement.h"
+#include "windows/frmPrefs.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Runs the action inside the application's own event loop and returns the loop's exit code:
+// 0 when the action quit the program, 99 when nothing quit it within the time.
+int exitCodeOf(const std::function<void()>& action, int timeoutMs)
+{
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    timeout.start(timeoutMs);
+    QTimer::singleShot(0, action);
+    return QCoreApplication::exec();
+}
+
+QStringList visibleWindows()
+{
+    QStringList names;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->isWindow() && !w->inherits("QMenu"))
+            names << QString::fromLatin1(w->metaObject()->className());
+    names.sort();
+    return names;
+}
+
+QAction* toolItemNamed(frmMain* w, const QString& name)
+{
+    for (QAction* item : w->tbMain->actions())
+        if (item->objectName() == name)
+            return item;
+    return nullptr;
+}
+
+std::shared_ptr<clsBanner> banner(const QString& link)
+{
+    auto b = std::make_shared<clsBanner>();
+    b->LinkURL = link;
+    return b;
+}
+
+} // namespace
+
+class tst_Startup : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> data;
+
+    // Every window gone, branding and language state as at process start, and a data folder of
+    // its own (with the given settings stored before the start-up runs).
+    void freshStart(const QList<QPair<QString, QString>>& settings = {})
+    {
+        closeAll();
+        data = std::make_unique<QTemporaryDir>();
+        QVERIFY(data->isValid());
+        qputenv("XDG_DATA_HOME", data->path().toUtf8());
+        modDoOrvask::doOrvask();
+        modLanguages::setMessages();
+        modVantrel::setDBPaths();
+        modVantrel::createDatabase();
+        for (const auto& [name, value] : settings)
+            modVantrel::savePrefsData(name, value);
+        modLanguages::aLangData.clear();
+        modLanguages::rbCaptionLocal.clear();
+        modLanguages::bNoTrans = false;
+        modLanguages::bChoseLang = false;
+        modOrvask::rbAWebCaptions.clear();
+        modOrvask::rbAWebUrls.clear();
+        modBanner::bannerArray.clear();
+        modBanner::bannerIndex = 0;
+        modBanner::iTimBanner = 0;
+        modBanner::bannerRotateSeconds = 0;
+    }
+
+    static void closeAll()
+    {
+        delete frmMain::existing();
+        delete frmSplash::existing();
+        delete frmAgreement::existing();
+        delete frmStartup::existing();
+        delete frmAbout::existing();
+        delete frmPrefs::existing();
+        delete frmLangs::existing();
+        delete frmHelp::existing();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("frmSearch"))
+                delete w;
+    }
+
+    // The main window as the splash opens it, after the start-up sequence.
+    frmMain* openMain(const QList<QPair<QString, QString>>& settings = {})
+    {
+        freshStart(settings);
+        modOrvask::eventAppOpen();
+        frmMain* w = frmMain::instance();
+        w->show();
+        return w;
+    }
+
+private slots:
+    void cleanup() { closeAll(); }
+
+    void firstStartCreatesFolderAndSettingsSilently()
+    {
+        closeAll();
+        QTemporaryDir empty;
+        qputenv("XDG_DATA_HOME", empty.path().toUtf8());
+        ScriptedInteraction seam;
+        modOrvask::eventAppOpen();
+        QVERIFY(QFile::exists(empty.path() + QStringLiteral("/Quendrel/prefs.rsd")));
+        QVERIFY(QFile::exists(empty.path() + QStringLiteral("/Quendrel/Localization.xml")));
+        QCOMPARE(seam.asked, QStringList());
+        QVERIFY(!modLanguages::strLang.isEmpty());
+        QVERIFY(modLanguages::aLangList.contains(QStringLiteral("German - Deutsch")));
+    }
+
+    void storedLanguageIsInForceBeforeTheFirstWindow()
+    {
+        freshStart({{QStringLiteral("Language"), QStringLiteral("German - Deutsch")}});
+        modOrvask::eventAppOpen();
+        QCOMPARE(modLanguages::strLang, QStringLiteral("German - Deutsch"));
+        QCOMPARE(modLanguages::getCaption(QStringLiteral("FRMMAIN_tiAdd")), QStringLiteral("Dateien hinzufügen"));
+    }
+
+    void twoDecisionsShowOneWindow_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("not accepted") << QString() << "frmAgreement";
+        QTest::newRow("True") << "True" << "frmSplash";
+        QTest::newRow("False counts as accepted") << "False" << "frmSplash";
+        QTest::newRow("any text") << "yes please" << "frmSplash";
+    }
+    void twoDecisionsShowOneWindow()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QList<QPair<QString, QString>> settings;
+        if (!stored.isEmpty())
+            settings << qMakePair(QStringLiteral("UserAgreement2"), stored);
+        freshStart(settings);
+        App::instance()->Event_Open();
+        QCOMPARE(visibleWindows(), QStringList{shown});
+        QVERIFY(frmStartup::existing());
+        QVERIFY(!frmStartup::existing()->isVisible());
+        QCOMPARE(frmStartup::existing()->windowTitle(), QStringLiteral("Untitled"));
+    }
+
+    void splashOpensTheMainWindowOnceAfterThreeSeconds()
+    {
+        freshStart({{QStringLiteral("UserAgreement2"), QStringLiteral("True")}});
+        App::instance()->Event_Open();
+        frmSplash* splash = frmSplash::existing();
+        QVERIFY(splash);
+        QCOMPARE(splash->windowTitle(), QStringLiteral("Quendrel"));
+        QCOMPARE(splash->size(), QSize(480, 320));
+        QVERIFY(!splash->imgSplash->pixmap().isNull());
+        QVERIFY(splash->timSplash->isActive());
+        QVERIFY(splash->timSplash->isSingleShot());
+        QCOMPARE(splash->timSplash->interval(), 3000);
+        QSignalSpy fired(splash->timSplash, &QTimer::timeout);
+        // A later request only shows the splash again; its timer keeps running from the start.
+        modDoOrvask::launchFull();
+        QCOMPARE(frmSplash::instance(), splash);
+        QVERIFY(!frmMain::existing());
+        QTRY_VERIFY_WITH_TIMEOUT(frmMain::existing() && frmMain::existing()->isVisible(), 5000);
+        QCOMPARE(fired.count(), 1);
+        QVERIFY(!splash->isVisible());
+        QVERIFY(!splash->timSplash->isActive());
+        QCOMPARE(frmSplash::instance(), splash);
+        QCOMPARE(visibleWindows(), QStringList{QStringLiteral("frmMain")});
+    }
+
+    void mainWindowIsBranded()
+    {
+        frmMain* w = openMain();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Quendrel"));
+        QCOMPARE(w->tbMain->tbWebsite->text(), QStringLiteral("Visit Quendrel"));
+        QVERIFY(w->tbMain->actions().contains(w->tbMain->tbWebsite));
+        QVERIFY(!w->imgBanner->isVisible());
+        QVERIFY(!w->timBanner->isActive());
+        QCOMPARE(w->Frame1->y(), 0);
+        QCOMPARE(modBanner::iOrigTop, 0);
+        QCOMPARE(modBanner::iOrigLeft, w->Frame1->x());
+        QCOMPARE(w->txtStatus->x(), 2);
+        QCOMPARE(w->txtStatus->width(), w->width() - 4);
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(!w->cmdSocial(i)->isVisible());
+        QStringList menus;
+        for (QAction* top : w->menuBarIfAny()->actions())
+            if (top->isVisible())
+                menus << top->objectName();
+        // Decision D5: the File menu stays, the social menu goes.
+        QCOMPARE(menus, (QStringList{"FileMenu", "EditMenu", "mnuRenameMain", "mnuLanguages", "mnuAbout", "mnuHelp"}));
+    }
+
+    void emptyWebsiteCaptionRemovesTheItem()
+    {
+        freshStart();
+        modOrvask::eventAppOpen();
+        modOrvask::rbWebsiteCaption.clear();
+        frmMain* w = frmMain::instance();
+        QVERIFY(!w->tbMain->actions().contains(w->tbMain->tbWebsite));
+        QCOMPARE(w->tbMain->actions().last()->objectName(), QStringLiteral("tiPrefs"));
+    }
+
+    void title_data()
+    {
+        QTest::addColumn<QString>("programTitle");
+        QTest::addColumn<int>("custId");
+        QTest::addColumn<QString>("captionLocal");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("this build") << "Quendrel" << 9514 << "Quendrel lokal" << "Quendrel";
+        QTest::newRow("no program title") << "" << 6 << "Lokal" << "Quendrel";
+        QTest::newRow("customer 6, translated name") << "Branded" << 6 << "Lokal" << "Lokal";
+        QTest::newRow("customer 6, no translated name") << "Branded" << 6 << "  " << "Branded";
+    }
+    void title()
+    {
+        QFETCH(QString, programTitle);
+        QFETCH(int, custId);
+        QFETCH(QString, captionLocal);
+        QFETCH(QString, title);
+        frmMain* w = openMain();
+        modOrvask::rbProgramTitle = programTitle;
+        modOrvask::rbCustID = custId;
+        modLanguages::rbCaptionLocal = captionLocal;
+        modMainForm::initMainForm();
+        QCOMPARE(w->windowTitle(), title);
+    }
+
+    void secondaryWebsiteItems_data()
+    {
+        QTest::addColumn<QString>("captions");
+        QTest::addColumn<QString>("urls");
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QString>("captionsAfter");
+        QTest::newRow("two, blank after the comma") << "One, Two" << "http://a.test/,http://b.test/"
+                                                   << QStringList{"One", "Two"} << "One, Two,";
+        QTest::newRow("trailing comma") << "One,Two," << "http://a.test/" << QStringList{"One", "Two"} << "One,Two,";
+        QTest::newRow("two commas in a row") << "One,,Three" << "u,v,w" << QStringList{"One", "", "Three"}
+                                            << "One,,Three,";
+        QTest::newRow("no addresses") << "One,Two" << "" << QStringList{} << "One,Two";
+        QTest::newRow("no captions") << "" << "http://a.test/" << QStringList{} << "";
+    }
+    void secondaryWebsiteItems()
+    {
+        QFETCH(QString, captions);
+        QFETCH(QString, urls);
+        QFETCH(QStringList, items);
+        QFETCH(QString, captionsAfter);
+        freshStart();
+        modOrvask::eventAppOpen();
+        modOrvask::rbSecondaryWebsites = captions;
+        modOrvask::rbSecondaryURLs = urls;
+        frmMain* w = frmMain::instance();
+        QStringList made;
+        for (int i = 0; QAction* item = toolItemNamed(w, QStringLiteral("tbWebsite%1").arg(i)); ++i) {
+            made << item->text();
+            QCOMPARE(item->icon().cacheKey(), w->tbMain->tbWebsite->icon().cacheKey());
+        }
+        QCOMPARE(made, items);
+        QCOMPARE(modOrvask::rbSecondaryWebsites, captionsAfter);
+    }
+
+    void toolItemsDispatchByName_data()
+    {
+        QTest::addColumn<bool>("german");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QStringList>("effects");
+        for (bool german : {false, true}) {
+            const char* lang = german ? "German" : "English";
+            auto row = [&](const char* item, QStringList effects) {
+                QTest::addRow("%s %s", lang, item) << german << QString::fromLatin1(item) << effects;
+            };
+            row("tiAdd", {"open"});
+            row("tiAddFolder", {"folder request *.*"});
+            row("tiRemove", {"message"});
+            row("tiTest", {"cancel flag"});
+            row("tiRename", {"cancel flag"});
+            row("tiSearch", {"window frmSearch"});
+            row("tiPrefs", {"window frmPrefs"});
+            row("tbWebsite", {"url: https://www.quendrel.invalid/"});
+        }
+    }
+    void toolItemsDispatchByName()
+    {
+        QFETCH(bool, german);
+        QFETCH(QString, item);
+        QFETCH(QStringList, effects);
+        QList<QPair<QString, QString>> settings;
+        if (german)
+            settings << qMakePair(QStringLiteral("Language"), QStringLiteral("German - Deutsch"));
+        frmMain* w = openMain(settings);
+        if (german)
+            QCOMPARE(w->tbMain->tiAdd->text(), QStringLiteral("Dateien hinzufügen"));
+        // Captions say nothing: give every item another item's caption.
+        for (QAction* a : w->tbMain->actions())
+            a->setText(QStringLiteral("Rename"));
+        ScriptedInteraction seam;
+        w->bCancelPushed = false;
+        QAction* action = toolItemNamed(w, item);
+        QVERIFY(action);
+        action->setEnabled(true);
+        action->trigger();
+
+        QStringList seen;
+        for (const QString& asked : seam.asked)
+            seen << (asked.startsWith(QLatin1String("url: ")) ? asked : asked.section(QLatin1Char(':'), 0, 0));
+        if (w->mSearch == QLatin1String("*.*") && w->mDir.isEmpty() && w->mExclude.isEmpty())
+            seen << QStringLiteral("folder request *.*");
+        if (w->bCancelPushed)
+            seen << QStringLiteral("cancel flag");
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top != w)
+                seen << QStringLiteral("window ") + top->objectName();
+        QCOMPARE(seen, effects);
+    }
+
+    void unlistedToolItemsAndLetterCase()
+    {
+        frmMain* w = openMain();
+        ScriptedInteraction seam;
+        for (const char* name : {"ToolItem1", "tiNothing", "tbWebsite6", ""})
+            modMainForm::handleTbMainClickGlobal(QString::fromLatin1(name));
+        QCOMPARE(seam.asked, QStringList());
+        QCOMPARE(visibleWindows(), QStringList{QStringLiteral("frmMain")});
+        modMainForm::handleTbMainClickGlobal(QStringLiteral("TBWEBSITE"));
+        modMainForm::handleTbMainClickGlobal(QStringLiteral("TiPrefs"));
+        QCOMPARE(seam.asked, QStringList{QStringLiteral("url: https://www.quendrel.invalid/")});
+        QVERIFY(frmPrefs::existing() && frmPrefs::existing()->isVisible());
+        Q_UNUSED(w);
+    }
+
+    void websiteAddresses()
+    {
+        openMain();
+        ScriptedInteraction seam;
+        modOrvask::rbAWebUrls = QStringList{"http://zero.test/", " http://one.test/", "", "http://three.test/"};
+        for (int n = 0; n < 7; ++n)
+            modMainForm::handleTbMainClickGlobal(QStringLiteral("tbWebsite%1").arg(n));
+        // Entries 2 (empty) and 4 to 6 (missing, or past the sixth item) open nothing.
+        QCOMPARE(seam.asked.size(), 3);
+        QCOMPARE(seam.asked.at(0), QStringLiteral("url: http://zero.test/"));
+        QCOMPARE(seam.asked.at(2), QStringLiteral("url: http://three.test/"));
+        modOrvask::rbWebsiteURL.clear();
+        modMainForm::handleTbMainClickGlobal(QStringLiteral("tbWebsite"));
+        QCOMPARE(seam.asked.size(), 3);
+    }
+
+    // Decision D25: Rename, captioned "Stop" during a rename run, offers to cancel the run.
+    void stopCancelsARenameRun()
+    {
+        frmMain* w = openMain();
+        for (int i = 0; i < 200000; ++i)
+            w->lstBefore->AddRow(QStringLiteral("/tmp/item%1").arg(i));
+        w->mRename = true;
+        w->thrRename->Run();
+        QTRY_COMPARE(w->thrRename->State(), platform::ThreadState::Running);
+        QTRY_COMPARE(w->tbMain->tiRename->text(), modLanguages::getCaption(QStringLiteral("MSG_STOP")));
+        w->tbMain->tiRename->setEnabled(true);
+        ScriptedInteraction seam;
+        seam.messageAnswers << platform::Answer::Ok;
+        w->tbMain->tiRename->trigger();
+        QCOMPARE(seam.asked, QStringList{QStringLiteral("message: ") + modLanguages::getCaption(QStringLiteral("MSG_CANCEL"))});
+        QTRY_VERIFY(w->thrRename->State() != platform::ThreadState::Running);
+        QCOMPARE(w->txtStatus->text(), modLanguages::getCaption(QStringLiteral("MSG_CANCELED")));
+    }
+
+    void menuItemsOpenTheirWindows_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("about") << "mnuAboutThis" << "frmAbout";
+        QTest::newRow("language") << "mnuChangeLanguages" << "frmLangs";
+        QTest::newRow("help") << "mnuViewHelp" << "frmHelp";
+        QTest::newRow("letter case") << "MNUABOUTTHIS" << "frmAbout";
+        QTest::newRow("unlisted") << "mnuPrefs" << "";
+    }
+    void menuItemsOpenTheirWindows()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, window);
+        frmMain* w = openMain();
+        modLanguages::frmCallingName.clear();
+        modMainForm::handleMenuGlobal(item);
+        QStringList expected{QStringLiteral("frmMain")};
+        if (!window.isEmpty())
+            expected << window;
+        expected.sort();
+        QCOMPARE(visibleWindows(), expected);
+        if (window == QLatin1String("frmLangs")) {
+            QCOMPARE(modLanguages::frmCalling.data(), static_cast<QWidget*>(w));
+            QCOMPARE(modLanguages::frmCallingName, QStringLiteral("FRMMAIN"));
+        }
+        // A second request shows the same single window.
+        modMainForm::handleMenuGlobal(item);
+        QCOMPARE(visibleWindows(), expected);
+    }
+
+    void bannerRotation_data()
+    {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<QList<bool>>("filled");
+        QTest::addColumn<QList<int>>("indexes"); // bannerIndex after each tick
+        QTest::newRow("5 seconds, 3 banners")
+            << 5 << QList<bool>{true, true, true}
+            << QList<int>{0, 0, 0, 0, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 0};
+        QTest::newRow("0 seconds") << 0 << QList<bool>{true, true, true} << QList<int>{1, 2, 0, 1};
+        QTest::newRow("negative") << -3 << QList<bool>{true, true} << QList<int>{1, 0, 1};
+        QTest::newRow("empty entry passed over") << 1 << QList<bool>{true, false, true} << QList<int>{2, 0, 2};
+        QTest::newRow("only empty entries") << 1 << QList<bool>{false, false} << QList<int>{0, 0};
+        QTest::newRow("no banners") << 1 << QList<bool>{} << QList<int>{0, 0};
+    }
+    void bannerRotation()
+    {
+        QFETCH(int, seconds);
+        QFETCH(QList<bool>, filled);
+        QFETCH(QList<int>, indexes);
+        freshStart();
+        for (bool f : filled)
+            modBanner::bannerArray.push_back(f ? banner(QStringLiteral("http://x.test/")) : nullptr);
+        modBanner::bannerRotateSeconds = seconds;
+        QList<int> seen;
+        for (int i = 0; i < indexes.size(); ++i) {
+            modMainForm::handleTimBanner();
+            seen << modBanner::bannerIndex;
+        }
+        QCOMPARE(seen, indexes);
+    }
+
+    void bannerClickOpensWebLinksOnly_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("http") << "http://ads.test/a?b=c" << 1 << true;
+        QTest::newRow("https") << "HTTPS://ads.test/" << 1 << true;
+        QTest::newRow("file") << "file:///etc/passwd" << 1 << false;
+        QTest::newRow("script") << "javascript:alert(1)" << 1 << false;
+        QTest::newRow("no scheme") << "ads.test" << 1 << false;
+        QTest::newRow("index past the list") << "http://ads.test/" << 3 << false;
+        QTest::newRow("negative index") << "http://ads.test/" << -1 << false;
+        QTest::newRow("empty entry") << "http://ads.test/" << 2 << false;
+    }
+    void bannerClickOpensWebLinksOnly()
+    {
+        QFETCH(QString, link);
+        QFETCH(int, index);
+        QFETCH(bool, opened);
+        freshStart();
+        modBanner::bannerArray = {banner(QStringLiteral("http://first.test/")), banner(link), nullptr};
+        modBanner::bannerIndex = index;
+        ScriptedInteraction seam;
+        modMainForm::handleBannerMousedown();
+        QCOMPARE(seam.asked.size(), opened ? 1 : 0);
+        if (opened)
+            QVERIFY(seam.asked.first().startsWith(QStringLiteral("url: ")));
+        QCOMPARE(modBanner::iTimBanner, 0);
+    }
+
+    void closingTheMainWindowQuitsWithoutWritingSettings()
+    {
+        frmMain* w = openMain();
+        QFile prefs(modVantrel::DBPrefs);
+        QVERIFY(prefs.open(QIODevice::ReadOnly));
+        const QByteArray before = prefs.readAll();
+        prefs.close();
+        QCOMPARE(exitCodeOf([w] { w->close(); }, 5000), 0);
+        QVERIFY(prefs.open(QIODevice::ReadOnly));
+        QCOMPARE(prefs.readAll(), before);
+    }
+
+    void templateModeKeepsTheProgramRunningButQuitEndsIt()
+    {
+        frmMain* w = openMain();
+        modLanguages::bNoTrans = true;
+        QCOMPARE(exitCodeOf([w] { w->close(); }, 500), 99);
+        w = openMain();
+        modLanguages::bNoTrans = true;
+        QAction* quit = MenuBar1::instance()->item(QStringLiteral("FileQuit"));
+        QVERIFY(quit);
+        QCOMPARE(exitCodeOf([quit] { quit->trigger(); }, 5000), 0);
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    App app(argc, argv);
+    tst_Startup test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_startup.moc"

@@ -1,0 +1,219 @@
+// The user-agreement window: its start state, the tick box and Next, translation with the
+// program's name kept as title, resizing, and the three ways out (Next, Cancel, close box)
+// with what each stores and whether the program ends.
+//
+// The test runs inside the program's own application object, so its quitting rule holds.
+
+#include "app/App.h"
+#include "app/AppOpen.h"
+#include "app/BundleResources.h"
+#include "app/frmSplash.h"
+#include "app/frmStartup.h"
+#include "app/modVantrel.h"
+#include "help/HelpStandIns.h"
+#include "lang/modLanguages.h"
+#include "mainwindow/frmMain.h"
+#include "windows/frmAgreement.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Runs the action inside the application's own event loop and returns the loop's exit code:
+// 0 when the action quit the program, 99 when nothing quit it within the time.
+int exitCodeOf(const std::function<void()>& action, int timeoutMs)
+{
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    timeout.start(timeoutMs);
+    QTimer::singleShot(0, action);
+    return QCoreApplication::exec();
+}
+
+QString accepted()
+{
+    return modVantrel::getPrefsData(QStringLiteral("UserAgreement2"), QString());
+}
+
+} // namespace
+
+class tst_Agreement : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> data;
+
+    // The start-up sequence over a data folder of its own, then the agreement window, shown.
+    frmAgreement* open(const QString& language = QString())
+    {
+        closeAll();
+        data = std::make_unique<QTemporaryDir>();
+        qputenv("XDG_DATA_HOME", data->path().toUtf8());
+        if (!language.isEmpty()) {
+            modOrvask::eventAppOpen();
+            modVantrel::savePrefsData(QStringLiteral("Language"), language);
+        }
+        modLanguages::aLangData.clear();
+        modLanguages::bChoseLang = false;
+        modOrvask::eventAppOpen();
+        frmAgreement* w = frmAgreement::instance();
+        w->show();
+        return w;
+    }
+
+    static void closeAll()
+    {
+        delete frmMain::existing();
+        delete frmSplash::existing();
+        delete frmAgreement::existing();
+        delete frmStartup::existing();
+    }
+
+private slots:
+    void cleanup() { closeAll(); }
+
+    void opensWithTheAgreementAndNextDisabled()
+    {
+        frmAgreement* w = open();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Quendrel"));
+        QCOMPARE(w->size(), QSize(541, 417));
+        QVERIFY(!bundle::installagreement().isEmpty());
+        QCOMPARE(w->txtEULA->toPlainText(), bundle::installagreement());
+        QVERIFY(!w->txtEULA->isReadOnly());
+        QVERIFY(w->txtEULA->tabChangesFocus());
+        QCOMPARE(w->txtAgree->text(), QStringLiteral("User Agreement"));
+        QCOMPARE(w->txtAgree->parentWidget(), static_cast<QWidget*>(w->imgBanner));
+        QVERIFY(!w->imgBanner->pixmap().isNull());
+        QCOMPARE(w->chkUser->text(), QStringLiteral("I agree to the User Agreement"));
+        QVERIFY(!w->chkUser->isChecked());
+        QVERIFY(!w->cmdNext->isEnabled());
+        QVERIFY(w->cmdCancel->isEnabled());
+        QCOMPARE(w->cmdNext->text(), QStringLiteral("Next"));
+        QCOMPARE(w->cmdCancel->text(), QStringLiteral("Cancel"));
+        QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(w->windowFlags() & Qt::WindowCloseButtonHint);
+        QVERIFY(w->windowFlags() & Qt::WindowMinimizeButtonHint);
+        QCOMPARE(frmAgreement::instance(), w);
+    }
+
+    void tickBoxSwitchesNext()
+    {
+        frmAgreement* w = open();
+        for (bool ticked : {true, false, true}) {
+            QTest::mouseClick(w->chkUser, Qt::LeftButton, {}, QPoint(8, w->chkUser->height() / 2));
+            QCOMPARE(w->chkUser->isChecked(), ticked);
+            QCOMPARE(w->cmdNext->isEnabled(), ticked);
+            QVERIFY(w->cmdCancel->isEnabled());
+        }
+    }
+
+    void returnAndEscapePressNeitherButton()
+    {
+        frmAgreement* w = open();
+        w->chkUser->setChecked(true);
+        for (QPushButton* button : {w->cmdNext, w->cmdCancel}) {
+            button->setFocus();
+            QCOMPARE(exitCodeOf([button] {
+                         QTest::keyClick(button, Qt::Key_Return);
+                         QTest::keyClick(button, Qt::Key_Escape);
+                     }, 300), 99);
+        }
+        QCOMPARE(accepted(), QString());
+        QCOMPARE(frmAgreement::existing(), w);
+    }
+
+    void languageTextsButTheProgramNameAsTitle()
+    {
+        modLanguages::aLangData.clear();
+        frmAgreement* w = open(QStringLiteral("German - Deutsch"));
+        QCOMPARE(w->cmdNext->text(), QStringLiteral("Weiter"));
+        QCOMPARE(w->cmdCancel->text(), QStringLiteral("Abbrechen"));
+        QCOMPARE(w->txtAgree->text(), QStringLiteral("Nutzungsvereinbarung"));
+        QCOMPARE(w->chkUser->text(), QStringLiteral("Ich stimme der Nutzungsvereinbarung zu"));
+        delete w;
+        modLanguages::aLangData << QStringLiteral("<FRMAGREEMENT_CAPTION>Vereinbarung</FRMAGREEMENT_CAPTION>");
+        QCOMPARE(frmAgreement::instance()->windowTitle(), QStringLiteral("Quendrel"));
+    }
+
+    void resizingStretchesOnlyTheText()
+    {
+        frmAgreement* w = open();
+        const QRect text = w->txtEULA->geometry();
+        const QList<QWidget*> fixed{w->cmdNext, w->cmdCancel, w->imgBanner, w->chkUser};
+        QList<QRect> before;
+        for (QWidget* c : fixed)
+            before << c->geometry();
+        w->resize(641, 517);
+        QCOMPARE(w->txtEULA->geometry(), text.adjusted(0, 0, 100, 100));
+        for (int i = 0; i < fixed.size(); ++i)
+            QCOMPARE(fixed[i]->geometry(), before[i]);
+        QCOMPARE(w->minimumSize(), QSize(64, 64));
+        w->resize(64, 64);
+        QCOMPARE(w->size(), QSize(64, 64));
+    }
+
+    void nextStoresTrueAndGoesOnToTheSplash()
+    {
+        frmAgreement* w = open();
+        w->chkUser->setChecked(true);
+        QCOMPARE(exitCodeOf([w] { QTest::mouseClick(w->cmdNext, Qt::LeftButton); }, 300), 99);
+        QCOMPARE(accepted(), QStringLiteral("True"));
+        QVERIFY(modLanguages::bChoseLang);
+        QVERIFY(frmSplash::existing() && frmSplash::existing()->isVisible());
+        QTRY_VERIFY(!frmAgreement::existing());
+    }
+
+    // The settings store drops the write when its file is gone: this run goes on all the same.
+    void nextGoesOnWhenTheAcceptanceCannotBeStored()
+    {
+        frmAgreement* w = open();
+        QVERIFY(QFile::remove(modVantrel::DBPrefs));
+        w->chkUser->setChecked(true);
+        QCOMPARE(exitCodeOf([w] { w->cmdNext->click(); }, 300), 99);
+        QCOMPARE(accepted(), QString());
+        QVERIFY(frmSplash::existing() && frmSplash::existing()->isVisible());
+        QTRY_VERIFY(!frmAgreement::existing());
+    }
+
+    void cancelAndCloseBoxEndTheProgramStoringNothing_data()
+    {
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("close box") << true;
+    }
+    void cancelAndCloseBoxEndTheProgramStoringNothing()
+    {
+        QFETCH(bool, closeBox);
+        frmAgreement* w = open();
+        w->chkUser->setChecked(true);
+        QCOMPARE(exitCodeOf([w, closeBox] {
+                     if (closeBox)
+                         w->close();
+                     else
+                         w->cmdCancel->click();
+                 }, 5000), 0);
+        QCOMPARE(accepted(), QString());
+        QVERIFY(!frmSplash::existing());
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    App app(argc, argv);
+    tst_Agreement test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_agreement.moc"
