@@ -8,7 +8,6 @@
 
 #include "mainwindow/frmMain.h"
 
-#include "app/FileListStandIns.h"
 #include "app/MenuBar1.h"
 #include "lang/modLanguages.h"
 
@@ -25,10 +24,10 @@ struct ContextCommand {
 };
 
 const ContextCommand kContextCommands[] = {
-    {"ctxAddFiles", "FRMMAIN_MNUADDFILES", "mnuAddFiles", [](frmMain& w) { filelist::Add(w); }},
+    {"ctxAddFiles", "FRMMAIN_MNUADDFILES", "mnuAddFiles", [](frmMain& w) { w.Add(); }},
     {"ctxAddFolder", "FRMMAIN_MNUADDFOLDER", "mnuAddFolder",
-     [](frmMain& w) { filelist::AddFolder(w, QString(), QStringLiteral("*.*"), QString()); }},
-    {"ctxFileSearch", "FRMMAIN_MNUFILESEARCH", "mnuFileSearch", [](frmMain& w) { filelist::doSearch(w); }},
+     [](frmMain& w) { w.AddFolder(QString(), QStringLiteral("*.*"), QString()); }},
+    {"ctxFileSearch", "FRMMAIN_MNUFILESEARCH", "mnuFileSearch", [](frmMain& w) { w.doSearch(); }},
     {"ctxClearFiles", "FRMMAIN_MNUCLEARFILES", "mnuClearFiles", [](frmMain& w) { w.Remove(); }},
     {"ctxTest", "FRMMAIN_MNUTEST", "mnuTest", [](frmMain& w) { w.Test(); }},
     {"ctxRename", "FRMMAIN_MNURENAME", "mnuRename", [](frmMain& w) { w.Rename(); }},

@@ -512,6 +512,24 @@ void frmMain::connectControls()
     connect(cmdTest, &QPushButton::clicked, this, &frmMain::cmdTest_Action);
     connect(cmdRename, &QPushButton::clicked, this, &frmMain::cmdRename_Action);
     thrRename->setRunHandler([this] { thrRename_Run(); });
+
+    // Adding to the file list: the duplicate test's index, the folder-add thread, drops that
+    // land on the Before list (the window's drop, routed there by the toolkit) and the list's
+    // events.
+    lstBefore->setColumn0Index(true);
+    thrAddFolder->setRunHandler([this] { thrAddFolder_Run(); });
+    connect(lstBefore, &platform::ListControl::DropObject, this, [this](const QStringList& paths) {
+        QList<QUrl> items;
+        for (const QString& path : paths)
+            items << QUrl::fromLocalFile(path);
+        Event_DropObject(items);
+    });
+    connect(lstBefore, &platform::ListControl::Change, this, &frmMain::lstBefore_Change);
+    lstBefore->DragRow = [this](QMimeData& drag, int row) { return lstBefore_DragRow(drag, row); };
+    lstBefore->DragReorderRows = [this](int position, int parentRow) {
+        return lstBefore_DragReorderRows(position, parentRow);
+    };
+    lstBefore->SortColumn = [this](int column) { return lstBefore_SortColumn(column); };
 }
 
 void frmMain::AddMenuHandlers()
@@ -520,7 +538,9 @@ void frmMain::AddMenuHandlers()
     const struct {
         const char* name;
         bool (frmMain::*handler)();
-    } handlers[] = {{"mnuRename", &frmMain::_mnuRename_Action}, {"mnuTest", &frmMain::_mnuTest_Action}};
+    } handlers[] = {{"mnuFileSearch", &frmMain::_mnuFileSearch_Action},
+                    {"mnuRename", &frmMain::_mnuRename_Action},
+                    {"mnuTest", &frmMain::_mnuTest_Action}};
     for (const auto& h : handlers) {
         if (QAction* item = bar->item(QString::fromLatin1(h.name))) {
             // Menu shortcuts act only while the main window is the active window.

@@ -10,7 +10,9 @@
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
+#include <deque>
 #include <vector>
 
 class Canvas;
@@ -22,6 +24,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
+class QMimeData;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
@@ -244,4 +247,50 @@ private:
     QWidget* pageSimple_ = nullptr;     // tab page "Simple"
     QWidget* pageAdvanced_ = nullptr;   // tab page "Advanced"
     std::vector<Canvas*> cmdSocial_;
+
+    // ---- Adding to the file list: by dialog and the duplicate test (frmMainAdd.cpp), the
+    //      folder-add thread (FolderAdd.cpp), drops and the Before list's events
+    //      (BeforeListEvents.cpp), the file-search window (frmSearch.cpp). ----
+public:
+    void Add();
+    void AddFiles();
+    // True when column 0 of some Before-list row equals the path exactly.
+    bool isInList(const QString& path) const;
+    // Queues a folder-add request (an empty folder makes the thread ask for one) and starts
+    // the folder-add thread when it is not running. Requests run one after the other, each
+    // with its own folder and patterns. Returns the request's number for folderAddFinished.
+    quint64 AddFolder(const QString& folder, const QString& include, const QString& exclude);
+    void thrAddFolder_Run();
+    // True while the request is queued or being carried out.
+    bool folderAddPending(quint64 request) const;
+    // The drag items of a drop; a local file or folder URL carries an item, others are skipped.
+    void Event_DropObject(const QList<QUrl>& items);
+    void lstBefore_Change();
+    bool lstBefore_DragRow(QMimeData& drag, int row);
+    bool lstBefore_DragReorderRows(int position, int parentRow);
+    bool lstBefore_SortColumn(int column);
+    void doSearch();
+    bool _mnuFileSearch_Action();
+
+signals:
+    // A folder-add request has ended, with the counts of that request; also raised when an
+    // error cut it short, so nobody waits for it in vain.
+    void folderAddFinished(quint64 request, qint32 added, qint32 duplicates);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    struct FolderAddRequest {
+        quint64 number = 0;
+        QString folder;
+        QString include;
+        QString exclude;
+    };
+    void runFolderAdd(const FolderAddRequest& request);
+    std::deque<FolderAddRequest> folderAddQueue_;
+    quint64 folderAddRequests_ = 0;   // numbers handed out so far
+    quint64 folderAddCurrent_ = 0;    // the request being carried out; 0 when none
 };

@@ -4,7 +4,6 @@
 
 #include "mainwindow/frmMain.h"
 
-#include "app/FileListStandIns.h"
 #include "app/modMainForm.h"
 #include "lang/modLanguages.h"
 #include "net/modSocial.h"
@@ -37,14 +36,14 @@ const SocialIcon* socialIcon(int index)
 
 bool frmMain::_mnuAddFiles_Action()
 {
-    filelist::Add(*this);
+    Add();
     return true;
 }
 
 bool frmMain::_mnuAddFolder_Action()
 {
     // No folder: the folder-add thread asks the user for one.
-    filelist::AddFolder(*this, QString(), QStringLiteral("*.*"), QString());
+    AddFolder(QString(), QStringLiteral("*.*"), QString());
     return true;
 }
 

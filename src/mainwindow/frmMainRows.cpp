@@ -15,12 +15,14 @@
 #include "mainwindow/frmMain.h"
 
 #include "lang/modLanguages.h"
-#include "mainwindow/FileRows.h"
+#include "mainwindow/FileRow.h"
+#include "mainwindow/RowMove.h"
 #include "platform/Interaction.h"
 #include "platform/ListControl.h"
 #include "platform/Threads.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QItemSelectionModel>
 #include <QSignalBlocker>
 
@@ -31,6 +33,8 @@ namespace {
 // The selected state of every row, read once from the selection's ranges.
 std::vector<bool> selectedRows(const platform::ListControl& list)
 {
+    // Rows appended by a worker reach the selection model in batches: show them all first.
+    list.listModel()->flush();
     std::vector<bool> selected(size_t(list.ListCount()), false);
     for (const QItemSelectionRange& range : list.selectionModel()->selection())
         for (int row = std::max(range.top(), 0); row <= range.bottom() && row < int(selected.size()); ++row)
@@ -65,12 +69,15 @@ void frmMain::moveSelectedBeforeRows(bool up)
         {
             // Rows move whole, by index: path, picture and selection go with them.
             const QSignalBlocker noChangeEvents(lstBefore);
-            lstBefore->listModel()->reorder(filerows::moveOrder(selectedRows(*lstBefore), up));
+            lstBefore->listModel()->reorder(rowmove::moveOrder(selectedRows(*lstBefore), up));
         }
         for (int row = 0; row < count; ++row) {
-            const filerows::ItemDates dates = filerows::readItemDates(lstBefore->List(row));
-            lstBefore->setCell(row, 1, dates.created);
-            lstBefore->setCell(row, 2, dates.modified);
+            // An item gone from disk, or a path that is not absolute, leaves both cells empty.
+            const QString path = lstBefore->List(row);
+            const filerow::ItemInfo item =
+                QDir::isAbsolutePath(path) ? filerow::readItem(path) : filerow::ItemInfo();
+            lstBefore->setCell(row, 1, item.created);
+            lstBefore->setCell(row, 2, item.modified);
         }
     }
     checkToolbar();
@@ -117,7 +124,8 @@ void frmMain::Remove()
         QApplication::beep();
         return;
     }
-    const bool clear = platform::askOkCancel(modLanguages::getCaption(QStringLiteral("MSG_DELFILES0"))) == Answer::Ok;
+    const QString question = modLanguages::getCaption(QStringLiteral("MSG_DELFILES0"));
+    const bool clear = platform::askOkCancel(question) == Answer::Ok;
     // A run may have started while the question was open.
     if (clear && mayShiftBeforeRows()) {
         lstBefore->DeleteAllRows();

@@ -88,6 +88,9 @@ bool ListModel::removeRows(int row, int count, const QModelIndex& parent)
         return false;
     flush();
     beginRemoveRows({}, row, row + count - 1);
+    if (column0Indexed_)
+        for (int r = row; r < row + count; ++r)
+            indexRemove(cell(r, 0));
     rows_.erase(rows_.begin() + row, rows_.begin() + row + count);
     shown_ = int(rows_.size());
     if (lastAppended_ >= row + count)
@@ -114,6 +117,8 @@ void ListModel::sort(int column, Qt::SortOrder order)
 void ListModel::appendRow(const QString& text)
 {
     rows_.push_back(Row{{text}, {}});
+    if (column0Indexed_)
+        indexAdd(text);
     lastAppended_ = int(rows_.size()) - 1;
     if (!flushTimer_.isActive()) {
         // A few rows show at the event loop's next turn; a stream of rows from a worker shows
@@ -144,6 +149,7 @@ void ListModel::clear()
     // A removal, not a reset, so the selection model reports the lost selection.
     beginRemoveRows({}, 0, int(rows_.size()) - 1);
     rows_.clear();
+    column0Count_.clear();
     shown_ = 0;
     endRemoveRows();
 }
@@ -163,6 +169,10 @@ void ListModel::setCell(int row, int column, const QString& text)
     auto& cells = rows_[row].cells;
     if (std::size_t(column) >= cells.size())
         cells.resize(column + 1);
+    if (column == 0 && column0Indexed_) {
+        indexRemove(cells[0]);
+        indexAdd(text);
+    }
     cells[column] = text;
     if (row < shown_) {
         const QModelIndex at = index(row, column);
@@ -241,8 +251,40 @@ void ListModel::moveRows(std::vector<int> rows, int position)
     reorder(order);
 }
 
+void ListModel::setColumn0Index(bool enabled)
+{
+    column0Indexed_ = enabled;
+    column0Count_.clear();
+    if (enabled)
+        for (std::size_t r = 0; r < rows_.size(); ++r)
+            indexAdd(cell(int(r), 0));
+}
+
+bool ListModel::hasColumn0Text(const QString& text) const
+{
+    if (column0Indexed_)
+        return column0Count_.contains(text);
+    for (std::size_t r = 0; r < rows_.size(); ++r)
+        if (cell(int(r), 0) == text)
+            return true;
+    return false;
+}
+
+void ListModel::indexAdd(const QString& text)
+{
+    ++column0Count_[text];
+}
+
+void ListModel::indexRemove(const QString& text)
+{
+    const auto it = column0Count_.find(text);
+    if (it != column0Count_.end() && --it.value() == 0)
+        column0Count_.erase(it);
+}
+
 void ListModel::reorder(const std::vector<int>& order)
 {
+    flush();
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> newRowOf(order.size());
     std::vector<Row> reordered;

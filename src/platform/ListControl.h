@@ -14,6 +14,7 @@
 
 #include <QAbstractItemModel>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QPixmap>
 #include <QTimer>
 #include <QTreeView>
@@ -69,14 +70,25 @@ public:
     // place j; a permutation of every row), keeping selection and current row.
     void reorder(const std::vector<int>& order);
 
+    // Keeps a count of every column 0 text, updated by every change of the rows, so that
+    // hasColumn0Text answers in constant time. Off by default (it costs memory per row).
+    void setColumn0Index(bool enabled);
+    // True when some row's column 0 equals the text exactly (case-sensitive). Without the
+    // index it scans the rows.
+    bool hasColumn0Text(const QString& text) const;
+
 private:
     struct Row {
         std::vector<QString> cells; // grows to the last written column
         QPixmap picture;
     };
     bool hasRow(int row) const { return row >= 0 && row < int(rows_.size()); }
+    void indexAdd(const QString& text);
+    void indexRemove(const QString& text);
 
     std::vector<Row> rows_;
+    bool column0Indexed_ = false;
+    QHash<QString, int> column0Count_; // column 0 text -> rows holding it
     static constexpr qint64 kFlushSpacingMs = 100;
     int shown_ = 0; // rows the views know of: the first shown_ rows of rows_
     QTimer flushTimer_;
@@ -118,6 +130,9 @@ public:
     void setDragReorder(bool enabled);
     // Whether files dropped on the list raise DropObject (off by default).
     void setAcceptFileDrops(bool enabled);
+    // See ListModel::setColumn0Index and hasColumn0Text.
+    void setColumn0Index(bool enabled) { model_->setColumn0Index(enabled); }
+    bool hasColumn0Text(const QString& text) const { return model_->hasColumn0Text(text); }
 
     // What a drop of the selected rows at position (the row before which they land) does:
     // DragReorderRows first, then, unless it answered True, the move.

@@ -11,7 +11,7 @@
 #include "app/modVantrel.h"
 #include "lang/modLanguages.h"
 #include "mainwindow/Canvas.h"
-#include "mainwindow/FileRows.h"
+#include "mainwindow/RowMove.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ListControl.h"
 #include "platform/Threads.h"
@@ -200,8 +200,8 @@ private slots:
         QFETCH(QString, up);
         QFETCH(QString, down);
         const std::vector<bool> selected = selectionOf(rows);
-        QCOMPARE(lettersInOrder(rows, filerows::moveOrder(selected, true)), up);
-        QCOMPARE(lettersInOrder(rows, filerows::moveOrder(selected, false)), down);
+        QCOMPARE(lettersInOrder(rows, rowmove::moveOrder(selected, true)), up);
+        QCOMPARE(lettersInOrder(rows, rowmove::moveOrder(selected, false)), down);
     }
 
     void movingRebuildsTheRows_data()
@@ -242,7 +242,8 @@ private slots:
             const QFileInfo item(list->List(row));
             QVERIFY(item.exists());
             QCOMPARE(list->Cell(row, 2), sqlText(item.lastModified()));
-            QCOMPARE(list->Cell(row, 1), sqlText(item.birthTime()));
+            // Where the file system keeps no birth time, the modification time stands in.
+            QCOMPARE(list->Cell(row, 1), sqlText(item.birthTime().isValid() ? item.birthTime() : item.lastModified()));
             const QChar c = letterOf(list->List(row));
             const bool hasPicture = c == QLatin1Char('a') || c == QLatin1Char('e');
             QCOMPARE(!list->RowPicture(row).isNull(), hasPicture);

@@ -30,12 +30,14 @@ int ScriptedInteraction::runDialog(QDialog& dialog)
 QStringList ScriptedInteraction::openItems(const platform::OpenRequest& request)
 {
     asked << QStringLiteral("open: ") + request.title;
+    openRequests << request;
     return openAnswers.isEmpty() ? QStringList() : openAnswers.dequeue();
 }
 
-QString ScriptedInteraction::selectFolder(const QString& title, const QString&)
+QString ScriptedInteraction::selectFolder(const QString& title, const QString& initialFolder)
 {
     asked << QStringLiteral("folder: ") + title;
+    folderInitials << initialFolder;
     return folderAnswers.isEmpty() ? QString() : folderAnswers.dequeue();
 }
 

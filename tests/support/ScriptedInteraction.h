@@ -19,6 +19,8 @@ public:
     // "folder: TITLE", "save: TITLE", "url: URL", "file: PATH").
     QStringList asked;
     QList<platform::MessageRequest> messages;
+    QList<platform::OpenRequest> openRequests; // every openItems request, in order
+    QStringList folderInitials;                 // the initial folder of every selectFolder
 
     QQueue<platform::Answer> messageAnswers;
     // Runs in place of the modal loop; returns the dialog's result. Empty: Rejected.

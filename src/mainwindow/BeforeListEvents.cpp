@@ -1,0 +1,77 @@
+// Drops on the main window and the Before list's own events.
+
+#include "mainwindow/frmMain.h"
+
+#include "app/BundleResources.h"
+#include "platform/ListControl.h"
+#include "platform/Threads.h"
+
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+
+// A drop lists each dropped file as a row with its path alone (no dates, no duplicate test)
+// and hands each dropped folder to the folder-add thread, then runs the enabling rule once.
+void frmMain::Event_DropObject(const QList<QUrl>& items)
+{
+    const QPixmap filePicture = bundle::imgFile();
+    for (const QUrl& item : items) {
+        if (item.isLocalFile() && !item.toLocalFile().isEmpty()) {
+            const QString path = QFileInfo(item.toLocalFile()).absoluteFilePath();
+            // A link to a folder is taken as a link, like the folder search takes it.
+            const QFileInfo entry(path);
+            if (entry.isDir() && !entry.isSymLink()) {
+                AddFolder(path, QStringLiteral("*.*"), QString());
+            } else {
+                lstBefore->AddRow(path);
+                if (!filePicture.isNull())
+                    lstBefore->setRowPicture(lstBefore->LastIndex(), filePicture);
+            }
+        }
+        platform::YieldToNextThread();
+    }
+    checkToolbar();
+}
+
+void frmMain::dragEnterEvent(QDragEnterEvent* event)
+{
+    // Any drop is taken: one without files still runs the enabling rule.
+    event->acceptProposedAction();
+}
+
+void frmMain::dragMoveEvent(QDragMoveEvent* event)
+{
+    event->acceptProposedAction();
+}
+
+void frmMain::dropEvent(QDropEvent* event)
+{
+    event->acceptProposedAction();
+    const QMimeData* data = event->mimeData();
+    Event_DropObject(data && data->hasUrls() ? data->urls() : QList<QUrl>());
+}
+
+void frmMain::lstBefore_Change()
+{
+    checkToolbar();
+}
+
+bool frmMain::lstBefore_DragRow(QMimeData&, int)
+{
+    checkToolbar();
+    return false;
+}
+
+bool frmMain::lstBefore_DragReorderRows(int, int)
+{
+    checkToolbar();
+    return false;
+}
+
+bool frmMain::lstBefore_SortColumn(int)
+{
+    checkToolbar();
+    return false;
+}

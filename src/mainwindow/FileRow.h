@@ -1,0 +1,37 @@
+#pragma once
+// The File row of the Before list (column 0 the item's absolute path, columns 1 and 2 its
+// creation and modification dates as SQL date-time text, a file or folder picture) and the
+// add-result status line that every way of adding files reports with.
+
+#include <QPixmap>
+#include <QString>
+
+namespace platform {
+class ListControl;
+}
+
+namespace filerow {
+
+// What a row needs to know of an item, read from the entry itself: a symbolic link is taken
+// as the link, never followed.
+struct ItemInfo {
+    bool exists = false;
+    bool isFolder = false;
+    QString created;   // birth time where the file system records it, else modification time
+    QString modified;  // both as "YYYY-MM-DD hh:mm:ss" in local time; empty when unreadable
+};
+ItemInfo readItem(const QString& path);
+
+// Appends one File row for the item at the end of the list: the path, the dates (empty
+// cells when they cannot be read, say for an item removed meanwhile) and the picture (none
+// for a null pixmap). Contains no yield, so the cells and picture land on the row just made.
+void append(platform::ListControl& list, const QString& path, const QPixmap& picture);
+// The same with the item already read.
+void append(platform::ListControl& list, const QString& path, const ItemInfo& info,
+            const QPixmap& picture);
+
+// "Added N Files", "Added 1 File" (or the folder words), then " - D Duplicates" when D > 0,
+// from the caption lookup.
+QString addedStatus(qint64 added, qint64 duplicates, bool folderWords = false);
+
+} // namespace filerow

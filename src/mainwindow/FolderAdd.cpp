@@ -1,0 +1,199 @@
+// The folder-add thread: every way of adding a folder ends here. Requests wait in a queue and
+// run one after the other on the thread, each with its own folder and patterns; every request
+// reports its counts when it ends, also when an error cuts it short.
+
+#include "mainwindow/frmMain.h"
+
+#include "app/BundleResources.h"
+#include "app/modVantrel.h"
+#include "lang/modLanguages.h"
+#include "mainwindow/FileRow.h"
+#include "mainwindow/RecursiveSearch.h"
+#include "platform/Interaction.h"
+#include "platform/ListControl.h"
+#include "platform/Threads.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
+
+#include <algorithm>
+#include <climits>
+#include <exception>
+
+namespace {
+
+// Folder mode: the folder itself becomes the one row.
+bool readFolderMode()
+{
+    return modVantrel::getPrefsData(QStringLiteral("chkFolder"), QStringLiteral("False"))
+               .compare(QLatin1String("True"), Qt::CaseInsensitive)
+           == 0;
+}
+
+// Folder mode as it stands while the rows are made. The setting can change only while the
+// thread has let the user-interface run, which a yield does at most once per time slice; a
+// read of the settings store costs about 0.1 ms, so reading it for each of 100,000 files
+// would take seconds. It is read again once 5 ms have passed since the last read.
+class FolderModeDuringRun {
+public:
+    bool current()
+    {
+        if (!sinceRead_.isValid() || sinceRead_.elapsed() >= kRereadMs) {
+            value_ = readFolderMode();
+            sinceRead_.start();
+        }
+        return value_;
+    }
+
+private:
+    static constexpr qint64 kRereadMs = 5;
+    QElapsedTimer sinceRead_;
+    bool value_ = false;
+};
+
+// The progress bar during a run. A progress bar repaints at once whenever its value moves it
+// by a pixel, which for 100,000 items costs a third of a second; the user sees the bar only
+// when the thread yields to the user-interface, at most once per time slice. So the value
+// is set when 10 ms have passed since it was last set, and always for the last item.
+class ProgressDuringRun {
+public:
+    explicit ProgressDuringRun(QProgressBar& bar) : bar_(bar) {}
+    void show(qsizetype handled, bool last)
+    {
+        if (!last && sinceSet_.isValid() && sinceSet_.elapsed() < kSpacingMs)
+            return;
+        bar_.setValue(int(std::min<qsizetype>(handled, INT_MAX)));
+        sinceSet_.start();
+    }
+
+private:
+    static constexpr qint64 kSpacingMs = 10;
+    QProgressBar& bar_;
+    QElapsedTimer sinceSet_;
+};
+
+qint32 toInt32(qint64 count)
+{
+    return qint32(std::min<qint64>(count, INT32_MAX));
+}
+
+} // namespace
+
+quint64 frmMain::AddFolder(const QString& folder, const QString& include, const QString& exclude)
+{
+    const QString cleaned = folder.isEmpty() ? QString() : QDir::cleanPath(folder);
+    mDir = cleaned;
+    mSearch = include;
+    mExclude = exclude;
+    modUsefulFunctions::mRecursiveItemCount = 0;
+    folderAddQueue_.push_back({++folderAddRequests_, cleaned, include, exclude});
+    if (thrAddFolder->State() != platform::ThreadState::Running)
+        thrAddFolder->Run();
+    return folderAddRequests_;
+}
+
+bool frmMain::folderAddPending(quint64 request) const
+{
+    return (request != 0 && request == folderAddCurrent_)
+           || std::any_of(folderAddQueue_.cbegin(), folderAddQueue_.cend(),
+                          [request](const FolderAddRequest& r) { return r.number == request; });
+}
+
+void frmMain::thrAddFolder_Run()
+{
+    while (!folderAddQueue_.empty()) {
+        const FolderAddRequest request = folderAddQueue_.front();
+        folderAddQueue_.pop_front();
+        folderAddCurrent_ = request.number;
+        // Cleared however the request ends, a kill included.
+        struct Current {
+            quint64& slot;
+            ~Current() { slot = 0; }
+        } current{folderAddCurrent_};
+        try {
+            runFolderAdd(request);
+        } catch (const std::exception& e) {
+            // The request has reported what it had counted; the next one still runs.
+            qWarning("Adding the folder %s stopped: %s", qUtf8Printable(request.folder), e.what());
+        }
+    }
+}
+
+void frmMain::runFolderAdd(const FolderAddRequest& request)
+{
+    using modLanguages::getCaption;
+    qint64 added = 0;
+    qint64 duplicates = 0;
+
+    // Stores the counts and tells the waiting parties, once: at the end of the run, or while
+    // an error or a kill unwinds it.
+    struct Report {
+        frmMain* window;
+        quint64 number;
+        const qint64& added;
+        const qint64& duplicates;
+        bool done = false;
+        void now()
+        {
+            if (done)
+                return;
+            done = true;
+            window->mAdded = toInt32(added);
+            window->mDupes = toInt32(duplicates);
+            emit window->folderAddFinished(number, window->mAdded, window->mDupes);
+        }
+        ~Report() { now(); }
+    } report{this, request.number, added, duplicates};
+
+    QString folder = request.folder;
+    ProgressBar1->setMaximum(0);
+    modUsefulFunctions::mFileSearch.clear();
+    if (folder.isEmpty()) {
+        const QString chosen = platform::interaction().selectFolder(
+            getCaption(QStringLiteral("MSG_SELECT1")), lastFolder);
+        folder = chosen.isEmpty() ? QString() : QDir::cleanPath(chosen);
+    }
+
+    if (!folder.isEmpty()) {
+        QStringList& found = modUsefulFunctions::mFileSearch;
+        // The search lists files only, so the one folder the found list can hold is the folder
+        // itself, listed in folder mode.
+        const bool foundTheFolder = readFolderMode();
+        if (foundTheFolder)
+            found = QStringList{folder};
+        else
+            modUsefulFunctions::RecursiveSearch(folder, request.include, request.exclude, false);
+        ProgressBar1->setMaximum(int(std::min<qsizetype>(found.size(), INT_MAX)));
+
+        const QPixmap filePicture = bundle::imgFile();
+        const QPixmap folderPicture = bundle::imgFolder();
+        FolderModeDuringRun folderMode;
+        ProgressDuringRun progress(*ProgressBar1);
+        for (qsizetype i = 0; i < found.size(); ++i) {
+            const bool folders = folderMode.current();
+            const QString item = found.at(i);
+            // Folder mode switched off during the run passes the folder over, uncounted.
+            if (folders || !foundTheFolder) {
+                if (isInList(item)) {
+                    ++duplicates;
+                } else {
+                    ++added;
+                    filerow::append(*lstBefore, item, folders ? folderPicture : filePicture);
+                }
+            }
+            progress.show(i + 1, i + 1 == found.size());
+            platform::YieldToNextThread();
+        }
+        lastFolder = folder;
+        modVantrel::savePrefsData(QStringLiteral("lastFolder"), folder);
+    }
+
+    checkToolbar();
+    if (bSimple)
+        checkSimple();
+    txtStatus->setText(filerow::addedStatus(added, duplicates, readFolderMode()));
+    report.now();
+    checkFileCount();
+}
