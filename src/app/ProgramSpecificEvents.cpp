@@ -1,6 +1,5 @@
 #include "app/ProgramSpecificEvents.h"
 
-#include "app/FileListStandIns.h"
 #include "mainwindow/frmMain.h"
 #include "windows/frmPrefs.h"
 
@@ -18,15 +17,15 @@ struct ToolItemAction {
 };
 
 const ToolItemAction kToolItems[] = {
-    {"tiAdd", [](frmMain& w) { filelist::Add(w); }},
+    {"tiAdd", [](frmMain& w) { w.Add(); }},
     {"tiAddFolder",
-     [](frmMain& w) { filelist::AddFolder(w, QString(), QStringLiteral("*.*"), QString()); }},
-    {"tiRemove", [](frmMain& w) { filelist::Remove(w); }},
+     [](frmMain& w) { w.AddFolder(QString(), QStringLiteral("*.*"), QString()); }},
+    {"tiRemove", [](frmMain& w) { w.Remove(); }},
     // A press of Test or of Rename (which reads "Stop" during a rename run) offers to cancel a
     // run under way: the engine asks only when the flag is set.
     {"tiTest", [](frmMain& w) { w.bCancelPushed = true; w.Test(); }},
     {"tiRename", [](frmMain& w) { w.bCancelPushed = true; w.Rename(); }},
-    {"tiSearch", [](frmMain& w) { filelist::doSearch(w); }},
+    {"tiSearch", [](frmMain& w) { w.doSearch(); }},
     {"tiPrefs", [](frmMain&) { frmPrefs::instance()->show(); }},
 };
 

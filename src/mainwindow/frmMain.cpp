@@ -9,6 +9,7 @@
 #include "lang/modLanguages.h"
 #include "mainwindow/Canvas.h"
 #include "mainwindow/DesignGeometry.h"
+#include "mainwindow/EventForwarder.h"
 #include "app/modMainForm.h"
 #include "mainwindow/WindowSplitter.h"
 #include "platform/Form.h"
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -36,6 +38,8 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+
+#include <memory>
 
 using designgeometry::Bottom;
 using designgeometry::Left;
@@ -239,6 +243,7 @@ frmMain::frmMain()
     WindowSplitter1_Open();
     connectControls();
     AddMenuHandlers();
+    connectRowsOptionsAndHandlers();
     Event_Open();
 }
 
@@ -651,4 +656,95 @@ void frmMain::addPictureSuccess()
 void frmMain::tbMain_Action(QAction* item)
 {
     modMainForm::handleTbMainClickGlobal(item->objectName());
+}
+
+// ---- Wiring of the row commands, the Before list's context menu, the output options and the
+// menu, social and banner handlers. ----
+void frmMain::connectRowsOptionsAndHandlers()
+{
+    connect(cmdUp, &QToolButton::clicked, this, &frmMain::cmdUp_Action);
+    connect(cmdDown, &QToolButton::clicked, this, &frmMain::cmdDown_Action);
+    connect(cmdDelFilter1, &QToolButton::clicked, this, &frmMain::cmdDelFilter1_Action);
+    lstBefore->ConstructContextualMenu = [this](QMenu& base, int x, int y) {
+        return lstBefore_ConstructContextualMenu(base, x, y);
+    };
+    lstBefore->ContextualMenuAction = [this](QAction& item) { return lstBefore_ContextualMenuAction(item); };
+
+    // A box's toggled signal comes from a click and from a change made in code, never from a
+    // value set again: the twins' copying relies on both.
+    connect(chkSaveFiles, &QCheckBox::toggled, this, [this] { chkSaveFiles_Action(); });
+    connect(chkSaveFiles1, &QCheckBox::toggled, this, [this] { chkSaveFiles1_Action(); });
+    connect(chkDelete, &QCheckBox::toggled, this, [this] { chkDelete_Action(); });
+    connect(chkDelete1, &QCheckBox::toggled, this, [this] { chkDelete1_Action(); });
+    connect(cmdBrowse, &QPushButton::clicked, this, &frmMain::cmdBrowse_Action);
+    connect(cmdBrowse1, &QPushButton::clicked, this, &frmMain::cmdBrowse1_Action);
+    const struct {
+        QLineEdit* field;
+        bool (frmMain::*keyDown)(int);
+    } saveFields[] = {{txtSaveAs, &frmMain::txtSaveAs_KeyDown}, {txtSaveAs1, &frmMain::txtSaveAs1_KeyDown}};
+    for (const auto& f : saveFields) {
+        f.field->setReadOnly(true);
+        // A read-only field still takes a paste or cut ordered from the Edit menu: any change
+        // that the user made (the field's modified state) is put back to the text last set by
+        // the program.
+        connect(f.field, &QLineEdit::textChanged, this,
+                [field = f.field, shown = std::make_shared<QString>()](const QString& text) {
+                    if (!field->isModified())
+                        *shown = text;
+                    else
+                        field->setText(*shown);
+                });
+        forwardEvents(f.field, QEvent::KeyPress, [this, keyDown = f.keyDown](QEvent& event) {
+            const int key = static_cast<QKeyEvent&>(event).key();
+            // Tab and Backtab move the focus on; they never edit the field.
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+                return false;
+            return (this->*keyDown)(key);
+        });
+    }
+
+    auto* bar = MenuBar1::instance();
+    const struct {
+        const char* name;
+        bool (frmMain::*handler)();
+    } menuHandlers[] = {{"mnuAboutThis", &frmMain::_mnuAboutThis_Action},
+                        {"mnuChangeLanguages", &frmMain::_mnuChangeLanguages_Action},
+                        {"mnuViewHelp", &frmMain::_mnuViewHelp_Action},
+                        {"mnuPrefs", &frmMain::_mnuPrefs_Action},
+                        {"mnuFriend", &frmMain::_mnuFriend_Action},
+                        {"mnuRate", &frmMain::_mnuRate_Action},
+                        {"mnuSupport", &frmMain::_mnuSupport_Action},
+                        {"mnuTweet", &frmMain::_mnuTweet_Action},
+                        {"mnuWebsite", &frmMain::_mnuWebsite_Action},
+                        {"mnuLike", &frmMain::_mnuLike_Action},
+                        {"mnuFollow", &frmMain::_mnuFollow_Action},
+                        {"mnuAddFiles", &frmMain::_mnuAddFiles_Action},
+                        {"mnuAddFolder", &frmMain::_mnuAddFolder_Action},
+                        {"mnuClearFiles", &frmMain::_mnuClearFiles_Action}};
+    for (const auto& h : menuHandlers) {
+        // mnuWebsite and mnuSupport name no item of the menu bar: their handlers stay unreached.
+        if (QAction* item = bar->item(QString::fromLatin1(h.name))) {
+            item->setShortcutContext(Qt::WindowShortcut);
+            connect(item, &QAction::triggered, this, [this, handler = h.handler] { (this->*handler)(); });
+        }
+    }
+
+    for (int i = 0; cmdSocial(i); ++i) {
+        Canvas* canvas = cmdSocial(i);
+        canvas->setMouseTracking(true);
+        forwardEvents(canvas, QEvent::MouseMove, [this, i](QEvent& event) {
+            const QPoint at = static_cast<QMouseEvent&>(event).position().toPoint();
+            cmdSocial_MouseMove(i, at.x(), at.y());
+            return false;
+        });
+        forwardEvents(canvas, QEvent::MouseButtonPress, [this, i](QEvent& event) {
+            const QPoint at = static_cast<QMouseEvent&>(event).position().toPoint();
+            return cmdSocial_MouseDown(i, at.x(), at.y());
+        });
+    }
+    connect(timBanner, &QTimer::timeout, this, &frmMain::timBanner_Action);
+    forwardEvents(imgBanner, QEvent::MouseButtonPress, [this](QEvent& event) {
+        const QPoint at = static_cast<QMouseEvent&>(event).position().toPoint();
+        return imgBanner_MouseDown(at.x(), at.y());
+    });
 }

@@ -22,6 +22,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QMenuBar;
 class QMimeData;
 class QProgressBar;
@@ -176,6 +177,57 @@ public:
     void tbMain_Action(QAction* item);
     void WindowSplitter2_Open();
     void WindowSplitter1_Open();
+
+    // ---- Moving and removing rows (frmMainRows.cpp), the Before list's context menu
+    // (BeforeListMenu.cpp), the output options (OutputOptions.cpp) and the menu, social and
+    // banner handlers (frmMainHandlers.cpp). ----
+    void moveUp();
+    void moveDown();
+    void RemoveSelected();
+    void Remove();
+    void cmdUp_Action();
+    void cmdDown_Action();
+    void cmdDelFilter1_Action();
+    bool lstBefore_ConstructContextualMenu(QMenu& base, int x, int y);
+    bool lstBefore_ContextualMenuAction(QAction& item);
+    void chkSaveFiles_Action();
+    void chkSaveFiles1_Action();
+    void chkDelete_Action();
+    void chkDelete1_Action();
+    void cmdBrowse_Action();
+    void cmdBrowse1_Action();
+    bool txtSaveAs_KeyDown(int key);
+    bool txtSaveAs1_KeyDown(int key);
+    bool _mnuAboutThis_Action();
+    bool _mnuChangeLanguages_Action();
+    bool _mnuViewHelp_Action();
+    bool _mnuPrefs_Action();
+    bool _mnuFriend_Action();
+    bool _mnuRate_Action();
+    bool _mnuSupport_Action();
+    bool _mnuTweet_Action();
+    bool _mnuWebsite_Action();
+    bool _mnuLike_Action();
+    bool _mnuFollow_Action();
+    bool _mnuAddFiles_Action();
+    bool _mnuAddFolder_Action();
+    bool _mnuClearFiles_Action();
+    void cmdSocial_MouseMove(int index, int x, int y);
+    bool cmdSocial_MouseDown(int index, int x, int y);
+    void timBanner_Action();
+    bool imgBanner_MouseDown(int x, int y);
+
+private:
+    // True while a renaming run is under way; its rows must not shift.
+    bool renamingRunUnderWay() const;
+    // Whether the Before list's rows may shift now: refused (with a beep) during a renaming
+    // run; a preview run is stopped first.
+    bool mayShiftBeforeRows();
+    void moveSelectedBeforeRows(bool up);
+    void browseForSaveFolder();
+    // Connects the controls, menu items, timer and events of the handlers above.
+    void connectRowsOptionsAndHandlers();
+    // ---- End of the rows, context menu, output options and handlers. ----
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -23,6 +23,16 @@ QByteArray listId(const ListControl* list)
     return QByteArray::number(reinterpret_cast<quintptr>(list));
 }
 
+// The internal id of a cell's index, a pure function of its place. Qt hashes an index as
+// (row << 4) + column + id, so with a zero id all column-0 indexes share their low bits and
+// the model's table of persistent indexes (one or two per selected run of rows) degrades into
+// long probe runs: selecting or moving thousands of separate rows took a quarter of a second.
+// Spreading the rows over every bit keeps that table flat.
+quintptr cellId(int row, int column)
+{
+    return quintptr((quint64(quint32(row)) * 0x9E3779B97F4A7C15ULL) ^ quint64(quint32(column)));
+}
+
 } // namespace
 
 ListModel::ListModel(QObject* parent) : QAbstractItemModel(parent), headings_(1)
@@ -42,7 +52,7 @@ QModelIndex ListModel::index(int row, int column, const QModelIndex& parent) con
 {
     if (parent.isValid() || row < 0 || row >= shown_ || column < 0 || column >= columns_)
         return {};
-    return createIndex(row, column);
+    return createIndex(row, column, cellId(row, column));
 }
 
 QModelIndex ListModel::parent(const QModelIndex&) const { return {}; }
@@ -274,6 +284,7 @@ void ListModel::indexRemove(const QString& text)
 
 void ListModel::reorder(const std::vector<int>& order)
 {
+    flush();
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> newRowOf(order.size());
     std::vector<Row> reordered;
@@ -290,7 +301,7 @@ void ListModel::reorder(const std::vector<int>& order)
     QModelIndexList after;
     after.reserve(before.size());
     for (const QModelIndex& i : before)
-        after << createIndex(newRowOf[i.row()], i.column());
+        after << createIndex(newRowOf[i.row()], i.column(), cellId(newRowOf[i.row()], i.column()));
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }

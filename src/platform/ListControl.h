@@ -66,6 +66,9 @@ public:
     // Moves the given rows (any order, duplicates ignored) together to position, counted in
     // the list as it is before the move; they keep their relative order.
     void moveRows(std::vector<int> rows, int position);
+    // Puts the rows in the order given by old row numbers (entry j: the old row that goes to
+    // place j; a permutation of every row), keeping selection and current row.
+    void reorder(const std::vector<int>& order);
 
     // Keeps a count of every column 0 text, updated by every change of the rows, so that
     // hasColumn0Text answers in constant time. Off by default (it costs memory per row).
@@ -80,8 +83,6 @@ private:
         QPixmap picture;
     };
     bool hasRow(int row) const { return row >= 0 && row < int(rows_.size()); }
-    // Puts the rows in the order given by old row numbers, keeping selection and current row.
-    void reorder(const std::vector<int>& order);
     void indexAdd(const QString& text);
     void indexRemove(const QString& text);
 

@@ -1,0 +1,72 @@
+// The output options: "Original location", "Delete originals" and the save folder, shown on
+// both tabs. The rename run reads only the Simple tab's two boxes and fSaveAs, so each box
+// copies its value to its twin; a box raises its handler only when its value really changes,
+// so the copy back stops the chain after one round.
+//
+// The save-folder fields only show fSaveAs: they take no keys, and being read-only they take
+// no paste and no dropped text either (the filter-set file saves the Simple field's text).
+
+#include "mainwindow/frmMain.h"
+
+#include "platform/Interaction.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+
+void frmMain::chkSaveFiles_Action()
+{
+    const bool originalLocation = chkSaveFiles->isChecked();
+    chkSaveFiles1->setChecked(originalLocation);
+    for (QWidget* control : {static_cast<QWidget*>(txtSaveAs), static_cast<QWidget*>(txtSaveAs1),
+                             static_cast<QWidget*>(cmdBrowse), static_cast<QWidget*>(cmdBrowse1)})
+        control->setEnabled(!originalLocation);
+    checkToolbar();
+}
+
+void frmMain::chkSaveFiles1_Action()
+{
+    chkSaveFiles->setChecked(chkSaveFiles1->isChecked());
+}
+
+void frmMain::chkDelete_Action()
+{
+    chkDelete1->setChecked(chkDelete->isChecked());
+}
+
+void frmMain::chkDelete1_Action()
+{
+    chkDelete->setChecked(chkDelete1->isChecked());
+}
+
+void frmMain::browseForSaveFolder()
+{
+    // No title, prompt or start folder: the dialog does not start in lastFolder.
+    const QString chosen = platform::interaction().selectFolder(QString(), QString());
+    // A cancelled dialog forgets the folder chosen before.
+    fSaveAs = chosen.isEmpty() ? QString() : QFileInfo(chosen).absoluteFilePath();
+    txtSaveAs->setText(fSaveAs);
+    txtSaveAs1->setText(txtSaveAs->text());
+    checkToolbar();
+}
+
+void frmMain::cmdBrowse_Action()
+{
+    browseForSaveFolder();
+}
+
+void frmMain::cmdBrowse1_Action()
+{
+    browseForSaveFolder();
+}
+
+bool frmMain::txtSaveAs_KeyDown(int)
+{
+    return true;
+}
+
+bool frmMain::txtSaveAs1_KeyDown(int)
+{
+    return true;
+}
