@@ -64,14 +64,20 @@ bool frmMain::lstBefore_DragRow(QMimeData&, int)
     return false;
 }
 
+// Dragging rows to a new place and sorting by a heading shift the rows like a move does:
+// refused while a renaming run addresses them by index (True keeps the list from moving them).
 bool frmMain::lstBefore_DragReorderRows(int, int)
 {
+    if (!mayShiftBeforeRows())
+        return true;
     checkToolbar();
     return false;
 }
 
 bool frmMain::lstBefore_SortColumn(int)
 {
+    if (!mayShiftBeforeRows())
+        return true;
     checkToolbar();
     return false;
 }

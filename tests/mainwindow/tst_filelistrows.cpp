@@ -346,6 +346,8 @@ private slots:
         window->moveDown();
         window->RemoveSelected();
         window->Remove();
+        window->lstBefore->clickHeading(0);
+        window->lstBefore->dropSelectedRowsAt(0);
         QCOMPARE(rowsAsLetters(), QStringLiteral("aBcDe"));
         QVERIFY(seam.asked.isEmpty());
         QVERIFY(runEnds());
