@@ -6,6 +6,7 @@
 // gap under 50 ms.
 //     build/bin/bench_filelist_add [files]
 
+#include "../common/ProcStatus.h"
 #include "app/modDoOrvask.h"
 #include "app/modVantrel.h"
 #include "lang/modLanguages.h"
@@ -30,18 +31,7 @@
 
 namespace {
 
-// A field of /proc/self/status in kB ("VmRSS", "VmHWM"); -1 when it cannot be read.
-long statusKb(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
+using bench::statusKb;
 
 // User and system processor time of this process so far, in ms.
 qint64 cpuMs()

@@ -4,6 +4,7 @@
 // user-interface thread. Targets: under 0.5 s, under 60 MB, gap under 50 ms.
 //     build/bin/bench_platform_list [rows]
 
+#include "../common/ProcStatus.h"
 #include "platform/ListControl.h"
 #include "platform/Threads.h"
 
@@ -16,18 +17,7 @@
 
 namespace {
 
-// A field of /proc/self/status in kB ("VmRSS", "VmHWM"); -1 when it cannot be read.
-long statusKb(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
+using bench::statusKb;
 
 } // namespace
 
