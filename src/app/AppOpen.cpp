@@ -1,6 +1,6 @@
 #include "app/AppOpen.h"
 
-#include "app/ProgramSpecificEvents.h"
+#include "app/modProgramSpecific.h"
 #include "app/modDoOrvask.h"
 #include "app/modVantrel.h"
 #include "help/HelpStandIns.h"

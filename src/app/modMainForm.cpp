@@ -2,7 +2,7 @@
 
 #include "app/App.h"
 #include "app/MenuBar1.h"
-#include "app/ProgramSpecificEvents.h"
+#include "app/modProgramSpecific.h"
 #include "app/Toolbar1.h"
 #include "app/WindowGeometry.h"
 #include "app/modDoOrvask.h"

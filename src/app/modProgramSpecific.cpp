@@ -1,5 +1,10 @@
 #include "app/modProgramSpecific.h"
 
+#include "mainwindow/frmMain.h"
+#include "windows/frmPrefs.h"
+
+#include <functional>
+
 namespace modProgramSpecific {
 
 bool ValidateEntry(const QString& text)
@@ -10,6 +15,41 @@ bool ValidateEntry(const QString& text)
 void CorrectEntry(QString& text)
 {
     text.replace(QLatin1Char(':'), QLatin1Char('-'));
+}
+
+
+void doInitProgram() {}
+
+namespace {
+
+struct ToolItemAction {
+    const char* name;
+    std::function<void(frmMain&)> action;
+};
+
+const ToolItemAction kToolItems[] = {
+    {"tiAdd", [](frmMain& w) { w.Add(); }},
+    {"tiAddFolder",
+     [](frmMain& w) { w.AddFolder(QString(), QStringLiteral("*.*"), QString()); }},
+    {"tiRemove", [](frmMain& w) { w.Remove(); }},
+    // A press of Test or of Rename (which reads "Stop" during a rename run) offers to cancel a
+    // run under way: the engine asks only when the flag is set.
+    {"tiTest", [](frmMain& w) { w.bCancelPushed = true; w.Test(); }},
+    {"tiRename", [](frmMain& w) { w.bCancelPushed = true; w.Rename(); }},
+    {"tiSearch", [](frmMain& w) { w.doSearch(); }},
+    {"tiPrefs", [](frmMain&) { frmPrefs::instance()->show(); }},
+};
+
+} // namespace
+
+void handleTbMainClick(const QString& name)
+{
+    for (const ToolItemAction& item : kToolItems) {
+        if (name.compare(QLatin1String(item.name), Qt::CaseInsensitive) == 0) {
+            item.action(*frmMain::instance());
+            return;
+        }
+    }
 }
 
 } // namespace modProgramSpecific

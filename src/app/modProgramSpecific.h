@@ -1,7 +1,8 @@
 #pragma once
 // Program-specific values and routines of this renamer: the document ids at the
 // translation-document service, the checks that keep the filter-row separators out of
-// user-entered texts, and the program's own message table.
+// user-entered texts, the program's own message table, and this program's own part of the
+// start-up and of the tool-item dispatch.
 
 #include <QString>
 
@@ -19,5 +20,13 @@ void CorrectEntry(QString& text);
 // The program message table: one "<KEY>text</KEY>" line per row, each followed by "\n".
 // Defined beside the general table in lang/DefaultMessages.cpp.
 QString setMessagesLocal();
+
+// The hook for program-specific initialisation in the start-up sequence; nothing to do here.
+void doInitProgram();
+
+// Acts on a tool item of the main toolbar by its name (letter case ignored): add files, add a
+// folder, clear the lists, test, rename, file search, preferences. Any other name does
+// nothing. The website items never come here (modMainForm::handleTbMainClickGlobal).
+void handleTbMainClick(const QString& name);
 
 } // namespace modProgramSpecific
