@@ -4,6 +4,7 @@
 //
 // The test runs inside the program's own application object, so its quitting rule holds.
 
+#include "EventLoopExit.h"
 #include "ScriptedInteraction.h"
 
 #include "app/App.h"
@@ -46,17 +47,7 @@
 
 namespace {
 
-// Runs the action inside the application's own event loop and returns the loop's exit code:
-// 0 when the action quit the program, 99 when nothing quit it within the time.
-int exitCodeOf(const std::function<void()>& action, int timeoutMs)
-{
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    QObject::connect(&timeout, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    timeout.start(timeoutMs);
-    QTimer::singleShot(0, action);
-    return QCoreApplication::exec();
-}
+using testsupport::exitCodeOf;
 
 QStringList visibleWindows()
 {
