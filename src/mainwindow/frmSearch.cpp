@@ -173,7 +173,11 @@ void frmSearch::cmdSearch_Action()
 void frmSearch::closeEvent(QCloseEvent* event)
 {
     event->accept();
-    // Ending the window inside the wait of a search would pull it from under that handler.
+    // Ending the window inside the wait of a search would pull it from under that handler, so
+    // it ends once the wait is over. It is no longer the instance from now on: opened again
+    // meanwhile, the window is a fresh one, which the end of the old search leaves alone.
+    if (theWindow == this)
+        theWindow = nullptr;
     if (searching_)
         closeAfterSearch_ = true;
     else

@@ -22,12 +22,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -598,6 +600,35 @@ private slots:
         QVERIFY(search->txtDir->text().isEmpty() && search->fDir.isEmpty());
         QCOMPARE(search->windowTitle(), QStringLiteral("File Search"));
         QCOMPARE(search->size(), QSize(600, 157));
+    }
+
+    // Closed while its search waits, the window ends once the wait is over; opened again
+    // meanwhile, the user gets a fresh window that stays.
+    void windowClosedDuringItsSearchIsNotHandedOutAgain()
+    {
+        ScriptedInteraction seam;
+        open();
+        frmSearch* first = frmSearch::instance();
+        seam.folderAnswers.enqueue(tree->path());
+        first->cmdBrowse->click();
+        first->txtSearch->setText(QStringLiteral("*.jpg"));
+        QPointer<frmSearch> closed = first;
+        QPointer<frmSearch> reopened;
+        platform::setTimeSlice(std::chrono::milliseconds(0));
+        QTimer::singleShot(0, this, [&] {
+            first->close();
+            window->doSearch();
+            reopened = frmSearch::existing();
+        });
+        first->cmdSearch->click();
+        platform::setTimeSlice(std::chrono::milliseconds(10));
+        QVERIFY(reopened);
+        QVERIFY(reopened != closed);
+        QTRY_VERIFY(!closed);
+        QCOMPARE(frmSearch::existing(), reopened.data());
+        QVERIFY(reopened->isVisible());
+        QCOMPARE(reopened->txtSearch->text(), QStringLiteral("*.*"));
+        QVERIFY(reopened->fDir.isEmpty());
     }
 };
 
