@@ -540,8 +540,23 @@ void frmMain::AddMenuHandlers()
         bool (frmMain::*handler)();
     } handlers[] = {{"mnuFileSearch", &frmMain::_mnuFileSearch_Action},
                     {"mnuRename", &frmMain::_mnuRename_Action},
-                    {"mnuTest", &frmMain::_mnuTest_Action}};
+                    {"mnuTest", &frmMain::_mnuTest_Action},
+                    {"mnuAboutThis", &frmMain::_mnuAboutThis_Action},
+                    {"mnuChangeLanguages", &frmMain::_mnuChangeLanguages_Action},
+                    {"mnuViewHelp", &frmMain::_mnuViewHelp_Action},
+                    {"mnuPrefs", &frmMain::_mnuPrefs_Action},
+                    {"mnuFriend", &frmMain::_mnuFriend_Action},
+                    {"mnuRate", &frmMain::_mnuRate_Action},
+                    {"mnuSupport", &frmMain::_mnuSupport_Action},
+                    {"mnuTweet", &frmMain::_mnuTweet_Action},
+                    {"mnuWebsite", &frmMain::_mnuWebsite_Action},
+                    {"mnuLike", &frmMain::_mnuLike_Action},
+                    {"mnuFollow", &frmMain::_mnuFollow_Action},
+                    {"mnuAddFiles", &frmMain::_mnuAddFiles_Action},
+                    {"mnuAddFolder", &frmMain::_mnuAddFolder_Action},
+                    {"mnuClearFiles", &frmMain::_mnuClearFiles_Action}};
     for (const auto& h : handlers) {
+        // mnuWebsite and mnuSupport name no item of the menu bar: their handlers stay unreached.
         if (QAction* item = bar->item(QString::fromLatin1(h.name))) {
             // Menu shortcuts act only while the main window is the active window.
             item->setShortcutContext(Qt::WindowShortcut);
@@ -659,7 +674,7 @@ void frmMain::tbMain_Action(QAction* item)
 }
 
 // ---- Wiring of the row commands, the Before list's context menu, the output options and the
-// menu, social and banner handlers. ----
+// social and banner handlers (the menu items are wired in AddMenuHandlers). ----
 void frmMain::connectRowsOptionsAndHandlers()
 {
     connect(cmdUp, &QToolButton::clicked, this, &frmMain::cmdUp_Action);
@@ -701,32 +716,6 @@ void frmMain::connectRowsOptionsAndHandlers()
                 return false;
             return (this->*keyDown)(key);
         });
-    }
-
-    auto* bar = MenuBar1::instance();
-    const struct {
-        const char* name;
-        bool (frmMain::*handler)();
-    } menuHandlers[] = {{"mnuAboutThis", &frmMain::_mnuAboutThis_Action},
-                        {"mnuChangeLanguages", &frmMain::_mnuChangeLanguages_Action},
-                        {"mnuViewHelp", &frmMain::_mnuViewHelp_Action},
-                        {"mnuPrefs", &frmMain::_mnuPrefs_Action},
-                        {"mnuFriend", &frmMain::_mnuFriend_Action},
-                        {"mnuRate", &frmMain::_mnuRate_Action},
-                        {"mnuSupport", &frmMain::_mnuSupport_Action},
-                        {"mnuTweet", &frmMain::_mnuTweet_Action},
-                        {"mnuWebsite", &frmMain::_mnuWebsite_Action},
-                        {"mnuLike", &frmMain::_mnuLike_Action},
-                        {"mnuFollow", &frmMain::_mnuFollow_Action},
-                        {"mnuAddFiles", &frmMain::_mnuAddFiles_Action},
-                        {"mnuAddFolder", &frmMain::_mnuAddFolder_Action},
-                        {"mnuClearFiles", &frmMain::_mnuClearFiles_Action}};
-    for (const auto& h : menuHandlers) {
-        // mnuWebsite and mnuSupport name no item of the menu bar: their handlers stay unreached.
-        if (QAction* item = bar->item(QString::fromLatin1(h.name))) {
-            item->setShortcutContext(Qt::WindowShortcut);
-            connect(item, &QAction::triggered, this, [this, handler = h.handler] { (this->*handler)(); });
-        }
     }
 
     for (int i = 0; cmdSocial(i); ++i) {

@@ -225,7 +225,8 @@ private:
     bool mayShiftBeforeRows();
     void moveSelectedBeforeRows(bool up);
     void browseForSaveFolder();
-    // Connects the controls, menu items, timer and events of the handlers above.
+    // Connects the controls, timer and events of the handlers above (AddMenuHandlers connects
+    // the menu items).
     void connectRowsOptionsAndHandlers();
     // ---- End of the rows, context menu, output options and handlers. ----
 
