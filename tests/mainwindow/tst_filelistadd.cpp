@@ -9,6 +9,7 @@
 #include "app/modDoOrvask.h"
 #include "app/modVantrel.h"
 #include "lang/modLanguages.h"
+#include "mainwindow/FileRow.h"
 #include "mainwindow/RecursiveSearch.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmSearch.h"
@@ -339,6 +340,32 @@ private slots:
         platform::setTimeSlice(std::chrono::milliseconds(10));
         QCOMPARE(finished.size(), 1);
         QVERIFY(w->mAdded >= 1);
+    }
+
+    // Rows removed while the thread adds: every later row still gets its own dates and picture.
+    void rowsRemovedDuringARunLeaveTheNextRowsWhole()
+    {
+        frmMain* w = open();
+        platform::setTimeSlice(std::chrono::milliseconds(0));
+        w->AddFolder(tree->path(), QStringLiteral("*.*"), QString());
+        QVERIFY(platform::waitUntil([w] { return w->lstBefore->ListCount() > 0; }, 5000));
+        QVERIFY(w->thrAddFolder->State() == platform::ThreadState::Running);
+        const QString removed = w->lstBefore->List(0);
+        w->lstBefore->setSelected(0, true);
+        w->RemoveSelected();
+        QVERIFY(folderAddsEnd());
+        platform::setTimeSlice(std::chrono::milliseconds(10));
+
+        QVERIFY(!rows().contains(removed));
+        QCOMPARE(w->mAdded, w->lstBefore->ListCount() + 1);
+        for (int row = 0; row < w->lstBefore->ListCount(); ++row) {
+            const QString path = w->lstBefore->List(row);
+            const filerow::ItemInfo item = filerow::readItem(path);
+            QVERIFY2(!item.modified.isEmpty(), qPrintable(path));
+            QCOMPARE(w->lstBefore->Cell(row, 1), item.created);
+            QCOMPARE(w->lstBefore->Cell(row, 2), item.modified);
+            QVERIFY(!w->lstBefore->RowPicture(row).isNull());
+        }
     }
 
     // ---- Adding by dialog ----
