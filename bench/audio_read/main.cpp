@@ -7,6 +7,7 @@
 // WMA: a Header Object with Content Description, File Properties and Extended Content
 // Description (12 attributes) objects, then an empty Data Object.
 
+#include "../common/Id3Bytes.h"
 #include "metadata/audio/AudioMetaData.h"
 
 #include <QCoreApplication>
@@ -20,13 +21,7 @@
 
 namespace {
 
-QByteArray syncsafe(quint32 v)
-{
-    QByteArray b(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        b[3 - i] = char((v >> (7 * i)) & 0x7F);
-    return b;
-}
+using bench::syncsafe;
 
 QByteArray be32(quint32 v)
 {

@@ -3,6 +3,7 @@
 // milliseconds per write, megabytes per second and the peak memory of the process.
 // Usage: bench_id3_write [audio megabytes, default 20] [writes per path, default 20].
 
+#include "../common/Id3Bytes.h"
 #include "metadata/audio/AudioMetaData.h"
 
 #include <QCoreApplication>
@@ -14,13 +15,7 @@
 
 namespace {
 
-QByteArray syncsafe(quint32 v)
-{
-    QByteArray b(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        b[3 - i] = char((v >> (7 * i)) & 0x7F);
-    return b;
-}
+using bench::syncsafe;
 
 // An ID3v2.3 tag of 4096 bytes (one title frame and padding), then the audio.
 QByteArray mp3File(qint64 audioBytes)
