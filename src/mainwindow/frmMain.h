@@ -16,6 +16,9 @@
 #include <vector>
 
 class Canvas;
+namespace filters {
+struct FilterSet;
+}
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -160,6 +163,10 @@ public:
     void cmdDown1_Action();
     void cmdDelFilter_Action();
     void cmbPresets_Change();
+    // Loads a parsed filter set into the Advanced tab's options, the Before list and the
+    // filter list exactly as loading a filter-set file does after its dialog (no dialog, no
+    // guard against a running rename; the callers check that).
+    void applyFilterSet(const filters::FilterSet& set);
 
     // ---- Run control (engine/frmMainRun.cpp). ----
     void Test();

@@ -1,0 +1,36 @@
+#pragma once
+// A filter-set file keeps one renaming job as plain text: the filter rows first, then the
+// "FILE=", "DIR=", "DELORIG=", "SAVEIN=" and "NEWFOLDER=" lines. The Advanced tab's Save and
+// Load buttons and the command-line runner share this one reader and writer; the main window
+// applies a parsed set with frmMain::applyFilterSet.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace filters {
+
+// The fixed English message shown when files cannot be written to disk (saving a filter set,
+// the end of a rename run, the translation template files). Two blanks follow "disk.".
+inline constexpr const char* kWritePermissionMessage =
+    "There was an error writing the new files to your disk.  You may not have permission to create "
+    "files in that location. Please check your account permissions and try again.";
+
+// One renaming job as a filter-set file holds it.
+struct FilterSet {
+    QStringList rows;                   // filter rows, in list order
+    QStringList files;                  // the Before list's paths ("FILE="), in list order
+    std::optional<QString> lastFolder;  // "DIR=" value; none when the text has no such line
+    bool deleteOriginals = false;       // "DELORIG="
+    bool originalLocation = false;      // "SAVEIN="
+    std::optional<QString> newFolder;   // "NEWFOLDER=" value; none when the text has no such line
+};
+
+// Reads a filter set from the whole text of a file (never fails: any text is a filter set).
+FilterSet parseFilterSet(const QString& text);
+
+// The whole text of a filter-set file for the set, every line ended by "\n".
+QString writeFilterSet(const FilterSet& set);
+
+}  // namespace filters
