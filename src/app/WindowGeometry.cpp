@@ -24,11 +24,10 @@ QString boolText(bool value)
 bool storedNumber(const QString& windowKey, const char* suffix, qint32* value)
 {
     const QString text = modVantrel::getPrefsData(geometryKey(windowKey, suffix), QStringLiteral("False"));
-    bool ok = false;
-    text.trimmed().toDouble(&ok);
-    if (ok)
-        *value = cInt(text);
-    return ok;
+    if (!isNumeric(text))
+        return false;
+    *value = cInt(text);
+    return true;
 }
 
 } // namespace
