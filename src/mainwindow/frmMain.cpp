@@ -500,6 +500,8 @@ void frmMain::connectControls()
     connect(cmdAddFilter, &QPushButton::clicked, this, &frmMain::cmdAddFilter_Action);
     connect(cmdEdit, &QPushButton::clicked, this, &frmMain::cmdEdit_Action);
     connect(cmdClear, &QPushButton::clicked, this, &frmMain::cmdClear_Action);
+    connect(cmdSave, &QPushButton::clicked, this, &frmMain::cmdSave_Action);
+    connect(cmdLoad, &QPushButton::clicked, this, &frmMain::cmdLoad_Action);
     lstFilters->CellClick = [this](int row, int column, int, int) {
         return lstFilters_CellClick(row, column);
     };
