@@ -1,0 +1,64 @@
+#include "DialogTesting.h"
+
+#include "app/modDoOrvask.h"
+#include "app/modVantrel.h"
+#include "lang/LanguageFiles.h"
+#include "lang/modLanguages.h"
+#include "platform/Form.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+
+namespace testsupport {
+
+void startLanguages()
+{
+    modDoOrvask::doOrvask();
+    modLanguages::setMessages();
+    modVantrel::setDBPaths();
+    modVantrel::createDatabase();
+    modLanguages::createLanguageFiles();
+}
+
+QStringList controlOrder(const QWidget* window)
+{
+    QStringList names;
+    for (const QObject* control : platform::formControls(window)) {
+        const int index = platform::controlIndex(control);
+        names << control->objectName() + (index > 0 ? QStringLiteral("#%1").arg(index) : QString());
+    }
+    return names;
+}
+
+void turnEventLoop()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void onNextModal(std::function<void(QDialog& dialog)> act, int timeoutMs)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(0);
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(timer, &QTimer::timeout, [timer, act = std::move(act), clock, timeoutMs] {
+        QPointer<QDialog> dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        // The window system activates a shown window a moment later; keys go to it from then on.
+        const bool ready = dialog && dialog->isActiveWindow();
+        if (!ready && !clock.hasExpired(timeoutMs))
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (!dialog)
+            return;
+        act(*dialog);
+        if (dialog && dialog->isVisible())
+            dialog->reject();
+    });
+    timer->start();
+}
+
+} // namespace testsupport
