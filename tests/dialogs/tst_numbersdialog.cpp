@@ -244,16 +244,31 @@ private slots:
         QCOMPARE(run("1", "1", "1", 1), QStringList({"1", "1", "1", "1"}));
     }
 
-    void germanTextsShowInGerman()
+    void textsFollowTheLanguageAndFit_data()
     {
-        modLanguages::LoadLang(QStringLiteral("German - Deutsch"));
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("texts"); // start label, prefix, suffix, Cancel
+        QTest::newRow("en") << QStringLiteral("English - English")
+                            << QStringList{"Start:", "Prefix", "Suffix", "Cancel"};
+        QTest::newRow("de") << QStringLiteral("German - Deutsch")
+                            << QStringList{"Startwert:", "Präfix", "Suffix", "Abbrechen"};
+        QTest::newRow("fr") << QStringLiteral("French - Français")
+                            << QStringList{"Début :", "Préfixe", "Suffixe", "Annuler"};
+        QTest::newRow("es") << QStringLiteral("Spanish - Español")
+                            << QStringList{"Inicio:", "Prefijo", "Sufijo", "Cancelar"};
+    }
+    void textsFollowTheLanguageAndFit()
+    {
+        QFETCH(QString, language);
+        QFETCH(QStringList, texts);
+        modLanguages::LoadLang(language);
         msgBoxNumbers* d = msgBoxNumbers::instance();
-        QCOMPARE(d->cmdCancel->text(), QStringLiteral("Abbrechen"));
-        QCOMPARE(d->lblStartNum->text(), QStringLiteral("Startwert:"));
-        QCOMPARE(d->radPos[0]->text(), QStringLiteral("Präfix"));
-        QCOMPARE(d->radPos[1]->text(), QStringLiteral("Suffix"));
+        QCOMPARE((QStringList{d->lblStartNum->text(), d->radPos[0]->text(), d->radPos[1]->text(),
+                              d->cmdCancel->text()}),
+                 texts);
         // Fields keep their own texts.
         QCOMPARE(d->txtPad->text(), QStringLiteral("3"));
+        QCOMPARE(testsupport::clippedTexts(d), QStringList());
         d->close();
         modLanguages::LoadLang(QStringLiteral("English - English"));
     }

@@ -417,19 +417,39 @@ private slots:
         QVERIFY(!msgboxTextDouble::existing());
     }
 
-    void germanCaptionsShowInGerman()
+    void captionsFollowTheLanguageAndFit_data()
     {
-        modLanguages::LoadLang(QStringLiteral("German - Deutsch"));
-        for (FilterDialog* d : {static_cast<FilterDialog*>(msgBoxTextSingle::instance()),
-                                static_cast<FilterDialog*>(msgboxTextDouble::instance())}) {
-            QCOMPARE(button(d, "cmdCancel")->text(), QStringLiteral("Abbrechen"));
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("cancel");
+        QTest::newRow("en") << QStringLiteral("English - English") << QStringLiteral("Cancel");
+        QTest::newRow("de") << QStringLiteral("German - Deutsch") << QStringLiteral("Abbrechen");
+        QTest::newRow("fr") << QStringLiteral("French - Français") << QStringLiteral("Annuler");
+        QTest::newRow("es") << QStringLiteral("Spanish - Español") << QStringLiteral("Cancelar");
+    }
+    void captionsFollowTheLanguageAndFit()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, cancel);
+        modLanguages::LoadLang(language);
+        // The callers' prompts, every one of them, as they put them into the labels.
+        QStringList prompts;
+        for (const char* key : {"MSG_ADDF0", "MSG_ADDF5", "MSG_ADDF6", "MSG_ADDF7", "MSG_ADDF8", "MSG_ADDF9",
+                                "MSG_ADDF13"})
+            prompts << modLanguages::getCaption(QString::fromLatin1(key)) + QLatin1Char(':');
+        for (const QString& which : {QStringLiteral("single"), QStringLiteral("double")}) {
+            FilterDialog* d = dialogOf(which);
+            QCOMPARE(button(d, "cmdCancel")->text(), cancel);
             QCOMPARE(button(d, "cmdOK")->text(), QStringLiteral("OK"));
             // The prompts have no texts of their own: RunDialog sets them.
             QCOMPARE(d->findChild<QLabel*>(QStringLiteral("txtCaption"))->text(), QStringLiteral("Caption"));
+            for (const QString& prompt : prompts) {
+                for (QLabel* label : d->findChildren<QLabel*>())
+                    label->setText(prompt);
+                QCOMPARE(testsupport::clippedTexts(d), QStringList());
+            }
             d->close();
         }
         modLanguages::LoadLang(QStringLiteral("English - English"));
-        QCOMPARE(msgBoxTextSingle::instance()->cmdCancel->text(), QStringLiteral("Cancel"));
     }
 };
 

@@ -6,9 +6,12 @@
 #include "lang/modLanguages.h"
 #include "platform/Form.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
 #include <QPointer>
 #include <QTimer>
 
@@ -31,6 +34,34 @@ QStringList controlOrder(const QWidget* window)
         names << control->objectName() + (index > 0 ? QStringLiteral("#%1").arg(index) : QString());
     }
     return names;
+}
+
+QStringList clippedTexts(const QWidget* window)
+{
+    QStringList clipped;
+    for (QObject* control : platform::formControls(window)) {
+        auto* widget = qobject_cast<QWidget*>(control);
+        if (!widget)
+            continue;
+        QString text;
+        bool fits = true;
+        if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+            text = group->title();
+            fits = group->fontMetrics().horizontalAdvance(text) + 16 <= group->width();
+        } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+            text = label->text();
+        } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            text = button->text();
+        } else {
+            continue;
+        }
+        const QSize hint = widget->sizeHint();
+        if (!qobject_cast<QGroupBox*>(widget))
+            fits = hint.width() <= widget->width() && hint.height() <= widget->height();
+        if (!fits)
+            clipped << widget->objectName() + QStringLiteral(": ") + text;
+    }
+    return clipped;
 }
 
 void turnEventLoop()

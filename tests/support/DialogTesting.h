@@ -18,6 +18,11 @@ void startLanguages();
 // index for an element of a control array whose index is above 0 ("radPos", "radPos#1").
 QStringList controlOrder(const QWidget* window);
 
+// The controls whose caption does not fit them at their design size ("name: text"): labels,
+// buttons, check boxes and radio buttons whose size hint exceeds their size, and group boxes
+// whose title is wider than the box. Empty when every text shows whole.
+QStringList clippedTexts(const QWidget* window);
+
 // Deletes what deleteLater left, as the event loop's next turn would.
 void turnEventLoop();
 
