@@ -10,6 +10,7 @@
 #include "dialogs/msgboxTextDouble.h"
 #include "lang/LanguageFiles.h"
 #include "lang/modLanguages.h"
+#include "platform/Threads.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -415,6 +416,20 @@ private slots:
         });
         QCOMPARE(runDouble("", "", "t", "a", "b"), QStringList());
         QVERIFY(!msgboxTextDouble::existing());
+    }
+
+    void aRunFromAWorkerKeepsItsResult()
+    {
+        // A worker's dialog runs on the main stack; the worker resumes only after the event loop
+        // has turned, which must not have taken the dialog and its result away.
+        platform::Thread worker;
+        QStringList result;
+        worker.setRunHandler([&] { result = runSingle("p", "t", "from a worker"); });
+        testsupport::onNextModal([](QDialog& dialog) { as<msgBoxTextSingle>(dialog).cmdOK->click(); });
+        worker.Run();
+        QVERIFY(platform::waitUntil([&] { return worker.State() == platform::ThreadState::NotRunning; }, 10000));
+        QCOMPARE(result, QStringList{QStringLiteral("from a worker")});
+        QVERIFY(!msgBoxTextSingle::existing());
     }
 
     void captionsFollowTheLanguageAndFit_data()
