@@ -8,21 +8,28 @@
 //
 //   class msgBoxExample : public FilterDialogOf<msgBoxExample> {
 //       Q_OBJECT
-//       friend class FilterDialogOf<msgBoxExample>;
+//       friend class FilterDialogOf<msgBoxExample>;   // instance() makes it
 //   public:
 //       static constexpr const char* kWindowKey = "MSGBOXEXAMPLE";
-//       QStringList RunDialog(const QString& title, ...);   // set title and fields, then runModal()
+//       QStringList RunDialog(const QString& title, ...); // title and fields, then runModal()
 //   private:
-//       msgBoxExample();   // FilterDialogOf(kClassName, kWindowKey, design size), then its
-//                          // controls through addControl/addButton in the registration order,
-//                          // then openSequence(the field to focus, or nullptr)
+//       msgBoxExample();
 //   };
 //
-// and ends its OK rule with confirm(values). instance() creates a fresh dialog whenever none
-// exists (its Open sequence runs during the creation); existing() never creates one. Closing,
-// by OK, Cancel, the close box or the end of a run, makes the accessor forget the dialog at
-// once and deletes it at the next turn of the event loop, after RunDialog has handed back its
-// copy of the result.
+//   msgBoxExample::msgBoxExample()
+//       : FilterDialogOf("msgBoxExample", kWindowKey, QSize(600, 200))
+//   {
+//       // controls through addControl, addButton and addTextField, in the class's control
+//       // order; key handlers through onKeyDown; then the Open sequence:
+//       openSequence(fieldToFocus); // nullptr where the dialog focuses nothing
+//   }
+//
+// Its OK rule checks free texts with validateEntries (which shows the refusal message) and
+// ends with confirm(values); Cancel calls close(). instance() creates a fresh dialog whenever
+// none exists (its Open sequence runs during the creation); existing() never creates one.
+// Closing, by OK, Cancel, the close box or the end of a run, makes the accessor forget the
+// dialog at once; the dialog is deleted at a later turn of the event loop, after RunDialog
+// has handed back its copy of the result.
 
 #include "platform/Form.h"
 
