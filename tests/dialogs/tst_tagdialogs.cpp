@@ -21,6 +21,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QImage>
@@ -35,6 +36,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <sys/stat.h>
 
 using audiofixtures::id3Frame;
 using audiofixtures::id3Tag;
@@ -96,6 +98,7 @@ private:
     QString song;      // an MP3 with an ID3v2.3 tag
     QString text;      // a file with no tags of any kind
     QString folder;
+    QString fifo;      // a named pipe that nothing writes to: opening it must not wait
 
     QString pathOf(const char* name) const
     {
@@ -151,6 +154,8 @@ private slots:
         text = write("notes.txt", "plain text, no tags of any kind\n");
         folder = pathOf("folder");
         QVERIFY(QDir().mkpath(folder));
+        fifo = pathOf("pipe.mp3");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         QVERIFY(!song.isEmpty() && !text.isEmpty());
     }
 
@@ -237,6 +242,7 @@ private slots:
         QTest::newRow("photo, a JPEG") << QStringLiteral("photo") << QStringList{photo} << photoTags;
         QTest::newRow("photo, an MP3") << QStringLiteral("photo") << QStringList{song} << kPhotoDefaults;
         QTest::newRow("photo, a folder") << QStringLiteral("photo") << QStringList{folder} << kPhotoDefaults;
+        QTest::newRow("photo, a named pipe") << QStringLiteral("photo") << QStringList{fifo} << kPhotoDefaults;
         QTest::newRow("photo, a missing file") << QStringLiteral("photo") << QStringList{missing} << kPhotoDefaults;
         QTest::newRow("photo, no tags") << QStringLiteral("photo") << QStringList{text} << kPhotoDefaults;
         QTest::newRow("photo, a relative path") << QStringLiteral("photo") << QStringList{"photo.jpg", photo} << QStringList();
@@ -247,6 +253,7 @@ private slots:
         QTest::newRow("audio, a JPEG") << QStringLiteral("audio") << QStringList{photo} << QStringList();
         QTest::newRow("audio, an MP3") << QStringLiteral("audio") << QStringList{song} << songTags();
         QTest::newRow("audio, a folder") << QStringLiteral("audio") << QStringList{folder} << QStringList();
+        QTest::newRow("audio, a named pipe") << QStringLiteral("audio") << QStringList{fifo} << QStringList();
         QTest::newRow("audio, a missing file") << QStringLiteral("audio") << QStringList{missing} << kAudioDefaults;
         QTest::newRow("audio, no tags") << QStringLiteral("audio") << QStringList{text} << QStringList();
         QTest::newRow("audio, a relative path") << QStringLiteral("audio") << QStringList{"song.mp3", song} << QStringList();
