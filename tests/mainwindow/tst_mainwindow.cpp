@@ -63,11 +63,17 @@ private:
             [this] { return window->thrRename->State() != platform::ThreadState::Running; }, 5000);
     }
 
-    static void fillBefore(frmMain* w, int rows)
+    // Rows of empty files made for the test: a run finds each item on disk.
+    void fillBefore(frmMain* w, int rows)
     {
-        for (int i = 0; i < rows; ++i)
-            w->lstBefore->AddRow(QStringLiteral("/tmp/item%1.txt").arg(i));
+        for (int i = 0; i < rows; ++i) {
+            const QString path = items.filePath(QStringLiteral("item%1.txt").arg(i));
+            QVERIFY(QFile::exists(path) || testsupport::writeFile(path, {}));
+            w->lstBefore->AddRow(path);
+        }
     }
+
+    QTemporaryDir items;
 
 private slots:
     void initTestCase()
