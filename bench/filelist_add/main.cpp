@@ -6,6 +6,7 @@
 // gap under 50 ms.
 //     build/bin/bench_filelist_add [files]
 
+#include "../common/GapMeter.h"
 #include "../common/ProcStatus.h"
 #include "app/modDoOrvask.h"
 #include "app/modVantrel.h"
@@ -21,54 +22,17 @@
 #include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
 
+using bench::cpuMs;
+using bench::GapMeter;
 using bench::statusKb;
-
-// User and system processor time of this process so far, in ms.
-qint64 cpuMs()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return (qint64(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000
-           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
-}
-
-// Measures the longest gap between ticks of a 10 ms timer while it runs.
-class GapMeter {
-public:
-    GapMeter()
-    {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            longest_ = std::max(longest_, sinceTick_.restart());
-        });
-    }
-    void start()
-    {
-        longest_ = 0;
-        sinceTick_.start();
-        timer_.start();
-    }
-    qint64 stop()
-    {
-        timer_.stop();
-        return std::max(longest_, sinceTick_.elapsed());
-    }
-
-private:
-    QTimer timer_;
-    QElapsedTimer sinceTick_;
-    qint64 longest_ = 0;
-};
 
 void addOnce(frmMain& window, const QString& folder, const char* label)
 {

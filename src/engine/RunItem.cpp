@@ -36,8 +36,8 @@ std::optional<RunItem> resolveItem(const QString& rowPath)
         path.chop(1);
     // With a "." or ".." part the text's last part would not be the entry's own name, nor the
     // text before it the entry's folder.
-    const QString walled = path + QLatin1Char('/');
-    if (walled.contains(QLatin1String("/./")) || walled.contains(QLatin1String("/../")))
+    if (path.contains(QLatin1String("/./")) || path.contains(QLatin1String("/../"))
+        || path.endsWith(QLatin1String("/.")) || path.endsWith(QLatin1String("/..")))
         return std::nullopt;
     const auto st = statEntry(path, STATX_TYPE);
     if (!st)

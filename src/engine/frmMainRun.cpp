@@ -70,6 +70,16 @@ QString summaryText(const engine::RunTally& tally, bool renaming, qint64 millise
 // One rename run: its values, its tallies and the steps of one item, from the row's path to
 // the item's result rows.
 class RenameRun {
+    // A filter row taken apart, kept while its text and the caption table stay as they are.
+    struct SplitRow {
+        bool split = false;
+        QString text;
+        QStringList parts;
+        QStringList captions;    // the caption table the type was found in
+        std::vector<int> codes;
+        qint32 type = ftNotFound;
+    };
+
 public:
     RenameRun(frmMain& window, bool renaming) : window_(window), renaming_(renaming)
     {
@@ -126,8 +136,9 @@ private:
                                       [&item] { return engine::itemModificationDate(item.path); }};
         bool failed = false;
         for (int j = 0; j < window_.lstFilters->ListCount(); ++j) {
-            const QStringList parts = engine::filterRowParts(window_.lstFilters->List(j));
-            const qint32 type = window_.getFilterIndex(parts.at(0));
+            const SplitRow& row = splitRow(j);
+            const QStringList& parts = row.parts;
+            const qint32 type = row.type;
             bool applied = false;
             if (type == ftAudioTags || type == ftPhotoTags)
                 applied = engine::applyTagFilter(type, parts, working, readers_, item.path);
@@ -142,6 +153,32 @@ private:
             platform::YieldToNextThread();
         }
         return !failed;
+    }
+
+    // Filter row j as it reads now: its parts and its type code. The same text splits into
+    // the same parts, and the same caption under the same caption table has the same code, so
+    // a row is taken apart again only when its text or the table (a change of language) has
+    // changed since the last item.
+    const SplitRow& splitRow(int j)
+    {
+        if (size_t(j) >= rows_.size())
+            rows_.resize(size_t(j) + 1);
+        SplitRow& row = rows_[size_t(j)];
+        const QString text = window_.lstFilters->List(j);
+        if (!row.split || row.text != text) {
+            row.text = text;
+            row.parts = engine::filterRowParts(text);
+            row.split = true;
+            row.captions.clear();
+        }
+        // Comparing with the table kept is cheap while the table is not rebuilt: both share
+        // their data.
+        if (row.captions != window_.aFilters || row.codes != window_.aIndex) {
+            row.captions = window_.aFilters;
+            row.codes = window_.aIndex;
+            row.type = window_.getFilterIndex(row.parts.at(0));
+        }
+        return row;
     }
 
     // The target, its checks, and the result: a preview row, or the renaming itself.
@@ -159,6 +196,7 @@ private:
 
     frmMain& window_;
     const bool renaming_;
+    std::vector<SplitRow> rows_;
     engine::TagReaders readers_;
     engine::TargetProbes probes_;
 };

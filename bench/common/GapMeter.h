@@ -1,0 +1,40 @@
+#pragma once
+// The user-interface gap of a benchmark: the longest time between two ticks of a 10 ms timer
+// on the user-interface thread while the meter runs. A worker that holds the thread too long
+// shows here as a gap well above 10 ms.
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace bench {
+
+class GapMeter {
+public:
+    GapMeter()
+    {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { longest_ = std::max(longest_, sinceTick_.restart()); });
+    }
+    void start()
+    {
+        longest_ = 0;
+        sinceTick_.start();
+        timer_.start();
+    }
+    // Stops the meter; the longest gap in ms, the time since the last tick included.
+    qint64 stop()
+    {
+        timer_.stop();
+        return std::max(longest_, sinceTick_.elapsed());
+    }
+
+private:
+    QTimer timer_;
+    QElapsedTimer sinceTick_;
+    qint64 longest_ = 0;
+};
+
+} // namespace bench

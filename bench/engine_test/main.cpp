@@ -1,0 +1,154 @@
+// Test (the preview run) over a folder of 100,000 empty files made in a temporary folder, with
+// three filter rows (a prefix, a replacement and numbers) and every check of each target, next
+// to perl's `rename -n` (file-rename) making the same names over the same folder in the same
+// run. Prints the wall time, the processor time, the peak memory and the longest gap between
+// two ticks of a 10 ms timer on the user-interface thread; then the same Test through
+// `zorvane-run --test` when it stands beside this program. Targets: at most 0.75 times the
+// time of `rename -n`, gap under 50 ms.
+//     build/bin/bench_engine_test [files]
+
+#include "../common/GapMeter.h"
+#include "../common/ProcStatus.h"
+#include "app/modDoOrvask.h"
+#include "app/modVantrel.h"
+#include "lang/modLanguages.h"
+#include "mainwindow/frmMain.h"
+#include "platform/ListControl.h"
+#include "platform/Threads.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+using bench::cpuMs;
+using bench::GapMeter;
+using bench::statusKb;
+
+const QStringList kRows = {QStringLiteral("Add prefix > pre_"), QStringLiteral("Replace text > Find: file > Replace: photo"),
+                           QStringLiteral("Add numbers > Start: 1 > Pad: 6 > Increment: 1 > Position: 1")};
+
+// The same three changes as perl expressions for file-rename.
+const QString kPerlRename = QStringLiteral(
+    "find \"$1\" -type f -print0 | file-rename -0 -n -d -E 's/^/pre_/' -E 's/file/photo/i' "
+    "-E 'our $n; $n++; s/(\\.[^.]*)?$/sprintf(\"%06d\",$n).$1/e' > /dev/null");
+
+qint64 testOnce(frmMain& window, const char* label)
+{
+    GapMeter gap;
+    QElapsedTimer clock;
+    gap.start();
+    const qint64 cpuBefore = cpuMs();
+    clock.start();
+    window.doRename(false);
+    platform::waitUntil([&window] { return window.thrRename->State() != platform::ThreadState::Running; });
+    const qint64 ms = clock.elapsed();
+    const qint64 longest = gap.stop();
+    std::printf("%-26s %6lld ms (processor %6lld ms)   results %7d   peak RSS %7.1f MB   longest UI gap %4lld ms\n"
+                "%-26s \"%s\"\n",
+                label, static_cast<long long>(ms), static_cast<long long>(cpuMs() - cpuBefore),
+                window.lstAfter->ListCount(), statusKb("VmHWM") / 1024.0, static_cast<long long>(longest), "",
+                qUtf8Printable(window.txtStatus->text()));
+    return ms;
+}
+
+qint64 timedProcess(const QString& program, const QStringList& arguments, QByteArray* lastLine = nullptr)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, arguments);
+    if (!process.waitForFinished(-1) || process.exitCode() != 0) {
+        std::printf("%s failed (exit code %d)\n", qUtf8Printable(program), process.exitCode());
+        return -1;
+    }
+    const qint64 ms = clock.elapsed();
+    if (lastLine) {
+        const QByteArray out = process.readAllStandardOutput().trimmed();
+        *lastLine = out.mid(out.lastIndexOf('\n') + 1);
+    }
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Settings and language files go to a folder of their own, never the user's.
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    qputenv("HOME", home.path().toUtf8());
+    QApplication app(argc, argv);
+    const int files = argc > 1 ? std::max(1, atoi(argv[1])) : 100000;
+
+    modDoOrvask::doOrvask();
+    modLanguages::setMessages();
+    modVantrel::setDBPaths();
+    modVantrel::createDatabase();
+
+    QTemporaryDir tree;
+    QStringList paths;
+    paths.reserve(files);
+    for (int i = 0; i < files; ++i) {
+        const QString path = tree.filePath(QStringLiteral("file%1.jpg").arg(i, 6, 10, QLatin1Char('0')));
+        const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_WRONLY | O_EXCL, 0644);
+        if (fd < 0) {
+            std::perror("open");
+            return 1;
+        }
+        ::close(fd);
+        paths.append(path);
+    }
+    std::printf("%d empty files; rows: %s\n", files, qUtf8Printable(kRows.join(QStringLiteral(" | "))));
+
+    frmMain window;
+    window.bAutoTest = false;
+    window.show();
+    for (const QString& path : paths)
+        window.lstBefore->AddRow(path);
+    for (const QString& row : kRows)
+        window.lstFilters->AddRow(row);
+    QApplication::processEvents();
+    std::printf("peak RSS with the window and its rows: %.1f MB\n", statusKb("VmHWM") / 1024.0);
+
+    const qint64 first = testOnce(window, "Test, first run");
+    const qint64 second = testOnce(window, "Test, second run");
+
+    const qint64 perl = timedProcess(QStringLiteral("bash"), {QStringLiteral("-c"), kPerlRename, QStringLiteral("bash"), tree.path()});
+    std::printf("%-26s %6lld ms   (Test / rename -n: %.2f and %.2f; target at most 0.75)\n", "rename -n (file-rename)",
+                static_cast<long long>(perl), double(first) / double(perl), double(second) / double(perl));
+
+    // The same Test through the command-line runner, start-up and loading included.
+    const QString runner = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("zorvane-run"));
+    if (QFileInfo::exists(runner)) {
+        const QString set = home.filePath(QStringLiteral("bench.act"));
+        QFile act(set);
+        if (!act.open(QIODevice::WriteOnly))
+            return 1;
+        QByteArray text = kRows.join(QLatin1Char('\n')).toUtf8() + '\n';
+        for (const QString& path : paths)
+            text += "FILE=" + QFile::encodeName(path) + '\n';
+        text += "SAVEIN=True\n";
+        act.write(text);
+        act.close();
+        QByteArray status;
+        const qint64 ms = timedProcess(runner, {set, QStringLiteral("--test")}, &status);
+        std::printf("%-26s %6lld ms   (/ rename -n: %.2f)   \"%s\"\n", "zorvane-run --test", static_cast<long long>(ms),
+                    double(ms) / double(perl), status.constData());
+    }
+    return 0;
+}
