@@ -33,4 +33,18 @@ FilterSet parseFilterSet(const QString& text);
 // The whole text of a filter-set file for the set, every line ended by "\n".
 QString writeFilterSet(const FilterSet& set);
 
+// True when the text can stand as one line of a filter-set file: it holds no "\n" and no "\r".
+// writeFilterSet leaves out every row, path and last folder that does not fit, and writes an
+// empty "NEWFOLDER=" value for a folder field that does not: such a text would come back as a
+// wrong value followed by a stray filter row.
+bool fitsOneLine(const QString& text);
+
+// Writes the text to the file in UTF-8 with one write, into a new file beside it that then
+// replaces it, so a failed write keeps the old file whole. False on any failure.
+bool saveFilterSetFile(const QString& path, const QString& text);
+
+// The whole text of a filter-set file (UTF-8), or none when it is no regular file or cannot be
+// read. A FIFO or a device is refused before it is opened: reading one could wait for ever.
+std::optional<QString> readFilterSetFile(const QString& path);
+
 }  // namespace filters

@@ -5,6 +5,7 @@
 #include "mainwindow/frmMain.h"
 
 #include "app/modUsefulFunctions.h"
+#include "filters/Presets.h"
 #include "lang/modLanguages.h"
 #include "platform/Interaction.h"
 #include "platform/ListControl.h"
@@ -17,7 +18,6 @@
 namespace {
 
 constexpr int kFilterTypes = 14;
-constexpr int kPresets = 14;
 
 // The filter-type combo box lists "Clear Name" right after "Change Name".
 constexpr int kFilterOrder[kFilterTypes] = {0, 13, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
@@ -36,8 +36,8 @@ QString prompt()
 QStringList presetCaptions()
 {
     QStringList out;
-    for (int i = 1; i <= kPresets; ++i)
-        out.append(modLanguages::getCaption(QStringLiteral("MSG_PRESET%1").arg(i, 2, 10, QLatin1Char('0'))));
+    for (int i = 1; i <= filters::kPresetCount; ++i)
+        out.append(modLanguages::getCaption(filters::presetCaptionKey(i)));
     return out;
 }
 
@@ -119,8 +119,13 @@ qint32 frmMain::getFilterIndex(const QString& caption) const
 
 void frmMain::checkSimple()
 {
-    // While the Simple tab is shown the filter list follows the chosen preset; the preset rows
-    // come with the presets themselves, so until then the list keeps its rows.
+    // A text that names no preset leaves the rows as they are: until a preset is chosen, the
+    // Advanced rows stay in force on the Simple tab too. A chosen preset is built afresh from
+    // an empty list, with the Before list's row count of this moment.
+    if (bSimple) {
+        if (const int preset = filters::presetNumber(cmbPresets->currentText()))
+            setRows(lstFilters, filters::presetRows(preset, txtNameSimple->text(), lstBefore->ListCount()));
+    }
     checkToolbar();
 }
 
@@ -216,9 +221,12 @@ bool frmMain::lstFilters_CellClick(int, int)
     return false;
 }
 
-void frmMain::txtNameSimple_KeyUp(int)
+void frmMain::txtNameSimple_KeyUp(int key)
 {
-    checkSimple();
+    // Return and Enter start a test run on their way down; rebuilding the rows on their way up
+    // would start a second one.
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        checkSimple();
 }
 
 bool frmMain::txtNameSimple_KeyDown(int key)
@@ -245,7 +253,11 @@ void frmMain::cmdDelFilter_Action()
 
 void frmMain::cmbPresets_Change()
 {
-    const bool changeName = cmbPresets->currentText() == modLanguages::getCaption(QStringLiteral("MSG_PRESET01"));
+    // Only preset 01 takes a name; another choice empties the field, so coming back to preset
+    // 01 starts from an empty name.
+    const bool changeName = filters::presetNumber(cmbPresets->currentText()) == 1;
+    if (!changeName)
+        txtNameSimple->clear();
     txtNameSimple->setEnabled(changeName);
     checkSimple();
 }

@@ -500,6 +500,8 @@ void frmMain::connectControls()
     connect(cmdAddFilter, &QPushButton::clicked, this, &frmMain::cmdAddFilter_Action);
     connect(cmdEdit, &QPushButton::clicked, this, &frmMain::cmdEdit_Action);
     connect(cmdClear, &QPushButton::clicked, this, &frmMain::cmdClear_Action);
+    connect(cmdSave, &QPushButton::clicked, this, &frmMain::cmdSave_Action);
+    connect(cmdLoad, &QPushButton::clicked, this, &frmMain::cmdLoad_Action);
     lstFilters->CellClick = [this](int row, int column, int, int) {
         return lstFilters_CellClick(row, column);
     };
@@ -508,6 +510,8 @@ void frmMain::connectControls()
     connect(cmdDown1, &QToolButton::clicked, this, &frmMain::cmdDown1_Action);
     connect(cmdDelFilter, &QToolButton::clicked, this, &frmMain::cmdDelFilter_Action);
     connect(cmbPresets, &QComboBox::textActivated, this, [this](const QString&) { cmbPresets_Change(); });
+    // Typing in the chooser changes its text too; the prompt set in code does not count.
+    connect(cmbPresets->lineEdit(), &QLineEdit::textEdited, this, [this](const QString&) { cmbPresets_Change(); });
 
     connect(cmdTest, &QPushButton::clicked, this, &frmMain::cmdTest_Action);
     connect(cmdRename, &QPushButton::clicked, this, &frmMain::cmdRename_Action);

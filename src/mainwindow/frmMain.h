@@ -163,6 +163,8 @@ public:
     void cmdDown1_Action();
     void cmdDelFilter_Action();
     void cmbPresets_Change();
+    void cmdSave_Action();
+    void cmdLoad_Action();
     // Loads a parsed filter set into the Advanced tab's options, the Before list and the
     // filter list exactly as loading a filter-set file does after its dialog (no dialog, no
     // guard against a running rename; the callers check that).

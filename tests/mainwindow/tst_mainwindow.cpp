@@ -599,6 +599,20 @@ private slots:
         QCOMPARE(w->txtSaveAs1->text(), QStringLiteral("/tmp"));
         QCOMPARE(w->fSaveAs, QStringLiteral("/tmp"));
         QCOMPARE(w->cmbFilters->currentText(), QStringLiteral("Please choose one..."));
+
+        // Rows set aside by the Simple tab outlive the change and come back on the Advanced
+        // tab, while the chooser starts again from its prompt.
+        w->TabPanel1->setCurrentIndex(1);
+        w->lstFilters->AddRow(QStringLiteral("Clear Name"));
+        w->TabPanel1->setCurrentIndex(0);
+        w->cmbPresets->setEditText(QStringLiteral("Rename music files with metadata"));
+        w->cmbPresets_Change();
+        modLanguages::translateForm(w, QStringLiteral("FRMMAIN"));
+        QCOMPARE(w->lstFilters->ListCount(), 0);
+        QCOMPARE(w->cmbPresets->currentText(), QStringLiteral("Please choose one..."));
+        w->TabPanel1->setCurrentIndex(1);
+        QCOMPARE(w->lstFilters->ListCount(), 1);
+        QCOMPARE(w->lstFilters->List(0), QStringLiteral("Clear Name"));
     }
 
     void tabSwitchSetsTheAdvancedRowsAside()
@@ -607,13 +621,26 @@ private slots:
         w->bAutoTest = false;
         w->TabPanel1->setCurrentIndex(1);
         QVERIFY(!w->bSimple);
+        QCOMPARE(w->lstFilters->ListCount(), 0);
         w->lstFilters->AddRow(QStringLiteral("Make upper case"));
+        w->lstFilters->AddRow(QStringLiteral("Clear Name"));
+        w->lstFilters->setSelected(1, true);
+        // While the chooser names no preset the rows stay in force on the Simple tab.
         w->TabPanel1->setCurrentIndex(0);
         QVERIFY(w->bSimple);
-        QCOMPARE(w->aSavedFilters, QStringList{QStringLiteral("Make upper case")});
-        w->lstFilters->DeleteAllRows();
+        QCOMPARE(w->aSavedFilters, (QStringList{QStringLiteral("Make upper case"), QStringLiteral("Clear Name")}));
+        QCOMPARE(w->lstFilters->ListCount(), 2);
+        // A preset writes its own rows; back on the Advanced tab the rows set aside return,
+        // unselected.
+        w->cmbPresets->setEditText(QStringLiteral("Rename music files with metadata"));
+        w->cmbPresets_Change();
+        QCOMPARE(w->lstFilters->List(0), QStringLiteral("Clear Name"));
+        QVERIFY(w->lstFilters->List(1).startsWith(QStringLiteral("Audio tags > ")));
         w->TabPanel1->setCurrentIndex(1);
-        QCOMPARE(w->lstFilters->ListCount(), 1);
+        QCOMPARE(w->lstFilters->ListCount(), 2);
+        QCOMPARE(w->lstFilters->List(0), QStringLiteral("Make upper case"));
+        QCOMPARE(w->lstFilters->List(1), QStringLiteral("Clear Name"));
+        QVERIFY(!w->lstFilters->Selected(0) && !w->lstFilters->Selected(1));
     }
 
     void clearActionsAsksFirst_data()

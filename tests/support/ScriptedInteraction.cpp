@@ -44,6 +44,7 @@ QString ScriptedInteraction::selectFolder(const QString& title, const QString& i
 QString ScriptedInteraction::saveFile(const platform::SaveRequest& request)
 {
     asked << QStringLiteral("save: ") + request.title;
+    saveRequests << request;
     return saveAnswers.isEmpty() ? QString() : saveAnswers.dequeue();
 }
 

@@ -21,6 +21,7 @@ public:
     QList<platform::MessageRequest> messages;
     QList<platform::OpenRequest> openRequests; // every openItems request, in order
     QStringList folderInitials;                 // the initial folder of every selectFolder
+    QList<platform::SaveRequest> saveRequests;  // every saveFile request, in order
 
     QQueue<platform::Answer> messageAnswers;
     // Runs in place of the modal loop; returns the dialog's result. Empty: Rejected.

@@ -1,0 +1,140 @@
+// The filter-set file's reader and writer.
+//
+// Reading: the text is taken line by line ("\n", with a "\r" before it dropped too); blank
+// lines and lines of white space only are skipped. A line whose text, after its leading white
+// space, begins with one of the five keys (any letter case) is a key line, and its value is
+// all that follows the key's "=" up to the line's end, untrimmed: a path holding "=" or "dir="
+// comes back whole. Every other line is a filter row without its leading white space; its
+// trailing blanks stay, so "Add suffix > " keeps its empty value. A later line of a key
+// overrides an earlier one; rows and files keep the order in which they stand.
+
+#include "filters/FilterSetFile.h"
+
+#include "app/modUsefulFunctions.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace filters {
+namespace {
+
+const QLatin1String kDir("DIR=");
+const QLatin1String kFile("FILE=");
+const QLatin1String kDeleteOriginals("DELORIG=");
+const QLatin1String kOriginalLocation("SAVEIN=");
+const QLatin1String kNewFolder("NEWFOLDER=");
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+// Reads a key line into the set; false when the line begins with no key.
+bool readKeyLine(QStringView line, FilterSet& set)
+{
+    const auto valueAfter = [line](QLatin1String key) -> std::optional<QString> {
+        if (!line.startsWith(key, Qt::CaseInsensitive))
+            return std::nullopt;
+        return line.mid(key.size()).toString();
+    };
+    if (auto value = valueAfter(kDir))
+        set.lastFolder = *value;
+    else if (auto value = valueAfter(kFile))
+        set.files.append(*value);
+    else if (auto value = valueAfter(kDeleteOriginals))
+        set.deleteOriginals = modUsefulFunctions::cBool(*value);
+    else if (auto value = valueAfter(kOriginalLocation))
+        set.originalLocation = modUsefulFunctions::cBool(*value);
+    else if (auto value = valueAfter(kNewFolder))
+        set.newFolder = *value;
+    else
+        return false;
+    return true;
+}
+
+} // namespace
+
+FilterSet parseFilterSet(const QString& text)
+{
+    FilterSet set;
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        qsizetype start = 0;
+        while (start < line.size() && line.at(start).isSpace())
+            ++start;
+        if (start == line.size())
+            continue;
+        line = line.mid(start);
+        if (!readKeyLine(line, set))
+            set.rows.append(line.toString());
+    }
+    return set;
+}
+
+bool fitsOneLine(const QString& text)
+{
+    return !text.contains(u'\n') && !text.contains(u'\r');
+}
+
+QString writeFilterSet(const FilterSet& set)
+{
+    QString out;
+    const auto line = [&out](QLatin1String key, const QString& value) {
+        out += key;
+        out += value;
+        out += u'\n';
+    };
+    for (const QString& row : set.rows)
+        if (fitsOneLine(row))
+            line(QLatin1String(), row);
+    for (const QString& path : set.files)
+        if (fitsOneLine(path))
+            line(kFile, path);
+    if (set.lastFolder && fitsOneLine(*set.lastFolder))
+        line(kDir, *set.lastFolder);
+    line(kDeleteOriginals, boolText(set.deleteOriginals));
+    line(kOriginalLocation, boolText(set.originalLocation));
+    line(kNewFolder, set.newFolder && fitsOneLine(*set.newFolder) ? *set.newFolder : QString());
+    return out;
+}
+
+bool saveFilterSetFile(const QString& path, const QString& text)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = text.toUtf8();
+    if (file.write(bytes) != bytes.size())
+        return false;
+    return file.commit();
+}
+
+std::optional<QString> readFilterSetFile(const QString& path)
+{
+    // Opened without waiting, so a FIFO with no writer cannot hold the window up; only a
+    // regular file is read.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return QString::fromUtf8(bytes);
+}
+
+} // namespace filters

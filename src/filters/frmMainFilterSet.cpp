@@ -1,0 +1,148 @@
+// The Advanced tab's "Save Actions" and "Load Actions": a filter-set file written from and
+// read into the main window.
+//
+// Saving takes the filter rows, the Before list's paths, the last folder and the Simple tab's
+// output options (the Advanced tab's boxes mirror into them), and changes nothing in the
+// window. Loading replaces the filter list, the Before list and the Advanced tab's options;
+// the Advanced boxes' change handlers carry the options over to the Simple tab's. Loading
+// shifts the Before list's rows, so it waits for no renaming run: it is refused while one is
+// under way, and a preview run is stopped first.
+
+#include "mainwindow/frmMain.h"
+
+#include "filters/FilterSetFile.h"
+#include "platform/Interaction.h"
+#include "platform/ListControl.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace {
+
+// Fixed English messages, like the write-permission message.
+const char* const kPathsLeftOutMessage = "Some items were not saved: their paths contain a line break.";
+const char* const kRowsLeftOutMessage = "Some actions were not saved: they contain a line break.";
+const char* const kUnreadableMessage = "The file could not be read. Nothing was loaded.";
+
+QStringList cellsOf(const platform::ListControl& list)
+{
+    QStringList cells;
+    for (int i = 0; i < list.ListCount(); ++i)
+        cells.append(list.List(i));
+    return cells;
+}
+
+bool anyLeftOut(const QStringList& texts)
+{
+    return std::any_of(texts.begin(), texts.end(), [](const QString& t) { return !filters::fitsOneLine(t); });
+}
+
+// "Save Actions" and "Clear Actions" follow the filter list's row count; "Edit Action" waits
+// for the next click on a row.
+void followFilterRowCount(frmMain& window)
+{
+    const bool any = window.lstFilters->ListCount() > 0;
+    window.cmdSave->setEnabled(any);
+    window.cmdClear->setEnabled(any);
+    window.cmdEdit->setEnabled(false);
+}
+
+} // namespace
+
+void frmMain::cmdSave_Action()
+{
+    platform::SaveRequest request;
+    request.suggestedName = QStringLiteral("MyRenameFilters.act");
+    request.nameFilters = QStringList{QStringLiteral("Actions (*)")};
+    const QString path = platform::interaction().saveFile(request);
+    if (path.isEmpty())
+        return;
+
+    filters::FilterSet set;
+    set.rows = cellsOf(*lstFilters);
+    set.files = cellsOf(*lstBefore);
+    if (!lastFolder.isEmpty())
+        set.lastFolder = lastFolder;
+    set.deleteOriginals = chkDelete->isChecked();
+    set.originalLocation = chkSaveFiles->isChecked();
+    set.newFolder = txtSaveAs->text();
+    if (!filters::saveFilterSetFile(path, filters::writeFilterSet(set))) {
+        platform::messageBox(QString::fromLatin1(filters::kWritePermissionMessage));
+        return;
+    }
+    // What could not stand on one line was left out of the file: say so, so nobody relies on
+    // a file that lacks it.
+    if (anyLeftOut(set.files) || !filters::fitsOneLine(lastFolder) || !filters::fitsOneLine(*set.newFolder))
+        platform::messageBox(QString::fromLatin1(kPathsLeftOutMessage));
+    if (anyLeftOut(set.rows))
+        platform::messageBox(QString::fromLatin1(kRowsLeftOutMessage));
+}
+
+void frmMain::cmdLoad_Action()
+{
+    if (renamingRunUnderWay()) {
+        QApplication::beep();
+        return;
+    }
+    platform::OpenRequest request;
+    request.multiple = false;
+    const QStringList chosen = platform::interaction().openItems(request);
+    if (!chosen.isEmpty()) {
+        // A run may have started while the dialog was open.
+        if (!mayShiftBeforeRows())
+            return;
+        // The file is read before anything is reset: a file that cannot be read leaves the
+        // lists and options as they were.
+        if (const std::optional<QString> text = filters::readFilterSetFile(chosen.constFirst())) {
+            applyFilterSet(filters::parseFilterSet(*text));
+            return;
+        }
+        platform::messageBox(QString::fromLatin1(kUnreadableMessage));
+    }
+    followFilterRowCount(*this);
+}
+
+void frmMain::applyFilterSet(const filters::FilterSet& set)
+{
+    // Everything the set may hold starts from nothing; the last folder and the save folder
+    // keep their values unless the set names them. The folder field is emptied with setText:
+    // a change that counts as the user's would be put back.
+    chkDelete1->setChecked(false);
+    chkSaveFiles1->setChecked(false);
+    txtSaveAs1->setText(QString());
+    lstBefore->DeleteAllRows();
+    lstFilters->DeleteAllRows();
+
+    for (const QString& row : set.rows)
+        lstFilters->AddRow(row);
+    // Rows carry the path only: no dates, no picture, no duplicate or existence check.
+    for (const QString& path : set.files)
+        lstBefore->AddRow(path);
+    if (set.lastFolder)
+        lastFolder = QDir::isAbsolutePath(*set.lastFolder) ? QDir::cleanPath(*set.lastFolder) : QString();
+    chkDelete1->setChecked(set.deleteOriginals);
+    chkSaveFiles1->setChecked(set.originalLocation);
+    if (set.newFolder) {
+        txtSaveAs1->setText(*set.newFolder);
+        // Files go only into a folder that is really there; the field's prompt, a relative
+        // path or a folder that is gone choose none.
+        const QFileInfo folder(*set.newFolder);
+        fSaveAs = QDir::isAbsolutePath(*set.newFolder) && folder.isDir() ? folder.absoluteFilePath() : QString();
+    }
+
+    followFilterRowCount(*this);
+    // The loaded rows and files have not been previewed: Rename waits for a test of them, also
+    // when no option changed and so no enabling rule ran.
+    if (!renamingRunUnderWay()) {
+        if (QAction* rename = toolItem(7))
+            rename->setEnabled(false);
+        cmdRename->setEnabled(false);
+    }
+}

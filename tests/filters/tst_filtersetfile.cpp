@@ -1,0 +1,454 @@
+// The filter-set file: its reader and writer over plain text, the atomic file write, and the
+// main window's Save Actions and Load Actions.
+
+#include "../app/Unprivileged.h"
+#include "ScriptedInteraction.h"
+#include "TestFolders.h"
+
+#include "app/modDoOrvask.h"
+#include "app/modVantrel.h"
+#include "filters/FilterSetFile.h"
+#include "lang/modLanguages.h"
+#include "mainwindow/frmMain.h"
+#include "platform/ListControl.h"
+#include "platform/Threads.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
+
+using filters::FilterSet;
+using OptText = std::optional<QString>;
+
+Q_DECLARE_METATYPE(OptText)
+
+namespace {
+
+void compareSets(const FilterSet& got, const FilterSet& want)
+{
+    QCOMPARE(got.rows, want.rows);
+    QCOMPARE(got.files, want.files);
+    QCOMPARE(got.lastFolder, want.lastFolder);
+    QCOMPARE(got.deleteOriginals, want.deleteOriginals);
+    QCOMPARE(got.originalLocation, want.originalLocation);
+    QCOMPARE(got.newFolder, want.newFolder);
+}
+
+QStringList cells(const platform::ListControl* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->ListCount(); ++i)
+        out << list->List(i);
+    return out;
+}
+
+} // namespace
+
+class tst_FilterSetFile : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir folder_;
+    std::unique_ptr<frmMain> window_;
+
+    frmMain* open()
+    {
+        window_.reset();
+        window_.reset(new frmMain());
+        window_->bAutoTest = false;
+        return window_.get();
+    }
+
+    QString path(const QString& name) const { return folder_.filePath(name); }
+
+    // A window holding the worked example's job: two filter rows, two files, a last folder,
+    // "Original location" ticked, "Delete originals" not, and no save folder chosen.
+    frmMain* openWorkedExample()
+    {
+        frmMain* w = open();
+        w->TabPanel1->setCurrentIndex(1);
+        w->lstFilters->AddRow(QStringLiteral("Add prefix > Holiday_"));
+        w->lstFilters->AddRow(QStringLiteral("Make upper case"));
+        w->lstBefore->AddRow(QStringLiteral("/photos/one.jpg"));
+        w->lstBefore->AddRow(QStringLiteral("/photos/two=2.jpg"));
+        w->lastFolder = QStringLiteral("/photos");
+        return w;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(folder_.isValid());
+        modDoOrvask::doOrvask();
+        modLanguages::setMessages();
+        modVantrel::setDBPaths();
+        modVantrel::createDatabase();
+    }
+
+    void cleanup()
+    {
+        if (window_ && window_->thrRename->State() == platform::ThreadState::Running)
+            window_->thrRename->Kill();
+        window_.reset();
+    }
+
+    // ---- The text form. ----
+
+    void loader_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<OptText>("lastFolder");
+        QTest::addColumn<bool>("deleteOriginals");
+        QTest::addColumn<bool>("originalLocation");
+        QTest::addColumn<OptText>("newFolder");
+        const QStringList none;
+        QTest::newRow("empty text") << "" << none << none << OptText() << false << false << OptText();
+        QTest::newRow("keys in small letters")
+            << "file=/a/b.txt\ndir=/a\ndelorig=true\nsavein=TRUE\nnewfolder=/out\n" << none
+            << QStringList{"/a/b.txt"} << OptText("/a") << true << true << OptText("/out");
+        QTest::newRow("blank lines and lines of blanks are skipped")
+            << "\n   \nMake upper case\n\t \n\nClear Name\n \t" << QStringList{"Make upper case", "Clear Name"}
+            << none << OptText() << false << false << OptText();
+        QTest::newRow("\"=\" inside a path") << "FILE=/a/x=1.txt\nNEWFOLDER=/b=c" << none
+                                             << QStringList{"/a/x=1.txt"} << OptText() << false << false
+                                             << OptText("/b=c");
+        QTest::newRow("\"dir=\" inside a FILE path") << "FILE=/a/dir=x/f.txt" << none
+                                                     << QStringList{"/a/dir=x/f.txt"} << OptText() << false
+                                                     << false << OptText();
+        QTest::newRow("the later NEWFOLDER wins") << "NEWFOLDER=/first\nNEWFOLDER=/second\n" << none << none
+                                                  << OptText() << false << false << OptText("/second");
+        QTest::newRow("SAVEIN=1") << "SAVEIN=1" << none << none << OptText() << false << true << OptText();
+        QTest::newRow("SAVEIN=-1") << "SAVEIN=-1" << none << none << OptText() << false << true << OptText();
+        QTest::newRow("SAVEIN=yes") << "SAVEIN=yes" << none << none << OptText() << false << false << OptText();
+        QTest::newRow("DELORIG=True with a blank after it")
+            << "DELORIG=True " << none << none << OptText() << false << false << OptText();
+        QTest::newRow("a key only counts at the start of a line")
+            << "Replace text > Find: FILE= > Replace: x\n  FILE=/indented" << QStringList{"Replace text > Find: FILE= > Replace: x"}
+            << QStringList{"/indented"} << OptText() << false << false << OptText();
+        QTest::newRow("rows lose leading blanks and the line end only")
+            << "  Add suffix > \r\n\tAdd prefix > a \r\n" << QStringList{"Add suffix > ", "Add prefix > a "} << none
+            << OptText() << false << false << OptText();
+        QTest::newRow("values are not trimmed, empty values count")
+            << "FILE= /lead\nDIR=\nNEWFOLDER=" << none << QStringList{" /lead"} << OptText("") << false << false
+            << OptText("");
+    }
+
+    void loader()
+    {
+        QFETCH(QString, text);
+        FilterSet want;
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, files);
+        QFETCH(OptText, lastFolder);
+        QFETCH(bool, deleteOriginals);
+        QFETCH(bool, originalLocation);
+        QFETCH(OptText, newFolder);
+        want.rows = rows;
+        want.files = files;
+        want.lastFolder = lastFolder;
+        want.deleteOriginals = deleteOriginals;
+        want.originalLocation = originalLocation;
+        want.newFolder = newFolder;
+        compareSets(filters::parseFilterSet(text), want);
+    }
+
+    void writerAndReaderAgree()
+    {
+        FilterSet set;
+        set.rows = QStringList{"Add suffix > ", "Replace text > Find: a=b > Replace: é", "Make upper case"};
+        set.files = QStringList{"/a/x=1.txt", "/a/dir=x/newfolder=y", "/a/ trailing ", "/ü/ß.jpg"};
+        set.lastFolder = QStringLiteral("/a/savein=1");
+        set.deleteOriginals = true;
+        set.originalLocation = false;
+        set.newFolder = QStringLiteral("/out/x=y");
+        compareSets(filters::parseFilterSet(filters::writeFilterSet(set)), set);
+
+        // Without a last folder there is no DIR line; the three option lines are always there.
+        FilterSet bare;
+        QCOMPARE(filters::writeFilterSet(bare), QStringLiteral("DELORIG=False\nSAVEIN=False\nNEWFOLDER=\n"));
+    }
+
+    void writerLeavesOutWhatHoldsALineBreak()
+    {
+        FilterSet set;
+        set.rows = QStringList{"Change Name > two\nlines", "Make upper case"};
+        set.files = QStringList{"/a/good", "/a/bad\nMake lower case", "/a/bad\r"};
+        set.lastFolder = QStringLiteral("/a/\rfolder");
+        set.newFolder = QStringLiteral("/b/\nfolder");
+        QCOMPARE(filters::writeFilterSet(set),
+                 QStringLiteral("Make upper case\nFILE=/a/good\nDELORIG=False\nSAVEIN=False\nNEWFOLDER=\n"));
+        QVERIFY(filters::fitsOneLine(QStringLiteral("/a b=c")));
+        QVERIFY(!filters::fitsOneLine(QStringLiteral("a\rb")));
+    }
+
+    // ---- The files. ----
+
+    void saveReplacesTheFileWhole()
+    {
+        const QString file = path(QStringLiteral("replace.act"));
+        QVERIFY(testsupport::writeFile(file, QByteArray(4096, 'x')));
+        QVERIFY(filters::saveFilterSetFile(file, QStringLiteral("Make upper case\n")));
+        QCOMPARE(testsupport::readFile(file), QByteArray("Make upper case\n"));
+        QVERIFY(!filters::saveFilterSetFile(path(QStringLiteral("missing/x.act")), QStringLiteral("a\n")));
+    }
+
+    void failedSaveKeepsTheOldFile()
+    {
+        // A folder the user may not write to, holding a file the user may write: the file is
+        // written beside and renamed over, never in place, so the old text stays whole.
+        const QString locked = path(QStringLiteral("locked"));
+        QVERIFY(QDir().mkpath(locked));
+        const QString file = locked + QStringLiteral("/old.act");
+        QVERIFY(testsupport::writeFile(file, QByteArray("Clear Name\n")));
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), 0666) == 0);
+        QVERIFY(::chmod(QFile::encodeName(locked).constData(), 0555) == 0);
+        QVERIFY(::chmod(QFile::encodeName(folder_.path()).constData(), 0755) == 0);
+        const bool refused = testsupport::runUnprivileged(
+            [&] { return !filters::saveFilterSetFile(file, QStringLiteral("Make upper case\n")); });
+        QVERIFY(::chmod(QFile::encodeName(locked).constData(), 0755) == 0);
+        QVERIFY(refused);
+        QCOMPARE(testsupport::readFile(file), QByteArray("Clear Name\n"));
+    }
+
+    void readerTakesOnlyRegularFiles()
+    {
+        const QString file = path(QStringLiteral("read.act"));
+        QVERIFY(testsupport::writeFile(file, QByteArray("Make upper case\r\nFILE=/ü\n")));
+        QCOMPARE(filters::readFilterSetFile(file), OptText(QStringLiteral("Make upper case\r\nFILE=/ü\n")));
+        QCOMPARE(filters::readFilterSetFile(path(QStringLiteral("absent.act"))), OptText());
+        QCOMPARE(filters::readFilterSetFile(folder_.path()), OptText());
+        // A FIFO without a writer would block a plain open.
+        const QString fifo = path(QStringLiteral("pipe.act"));
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(filters::readFilterSetFile(fifo), OptText());
+        QVERIFY(clock.elapsed() < 5000);
+    }
+
+    // ---- The window's buttons. ----
+
+    void saveGivesTheWorkedExampleAndLoadsBack()
+    {
+        frmMain* w = openWorkedExample();
+        ScriptedInteraction seam;
+        const QString file = path(QStringLiteral("example.act"));
+        seam.saveAnswers.enqueue(file);
+        w->cmdSave_Action();
+        QCOMPARE(seam.saveRequests.size(), 1);
+        QCOMPARE(seam.saveRequests.first().suggestedName, QStringLiteral("MyRenameFilters.act"));
+        QVERIFY(seam.messages.isEmpty());
+        QCOMPARE(testsupport::readFile(file), QByteArray("Add prefix > Holiday_\n"
+                                                         "Make upper case\n"
+                                                         "FILE=/photos/one.jpg\n"
+                                                         "FILE=/photos/two=2.jpg\n"
+                                                         "DIR=/photos\n"
+                                                         "DELORIG=False\n"
+                                                         "SAVEIN=True\n"
+                                                         "NEWFOLDER=Browse for folder\n"));
+
+        // A cancelled save dialog writes nothing.
+        QVERIFY(QFile::remove(file));
+        w->cmdSave_Action();
+        QVERIFY(!QFile::exists(file));
+
+        // Loading it into a window that holds something else gives the same job back.
+        QVERIFY(testsupport::writeFile(file, QByteArray("Add prefix > Holiday_\nMake upper case\nFILE=/photos/one.jpg\n"
+                                                        "FILE=/photos/two=2.jpg\nDIR=/photos\nDELORIG=False\n"
+                                                        "SAVEIN=True\nNEWFOLDER=Browse for folder\n")));
+        frmMain* other = open();
+        other->TabPanel1->setCurrentIndex(1);
+        other->lstFilters->AddRow(QStringLiteral("Clear Name"));
+        other->lstBefore->AddRow(QStringLiteral("/elsewhere"));
+        other->chkDelete1->setChecked(true);
+        other->cmdEdit->setEnabled(true);
+        seam.openAnswers.enqueue(QStringList{file});
+        other->cmdLoad->click();
+        QVERIFY(!seam.openRequests.last().multiple);
+        QCOMPARE(cells(other->lstFilters), (QStringList{"Add prefix > Holiday_", "Make upper case"}));
+        QCOMPARE(cells(other->lstBefore), (QStringList{"/photos/one.jpg", "/photos/two=2.jpg"}));
+        QCOMPARE(other->lstBefore->Cell(0, 1), QString());
+        QCOMPARE(other->lastFolder, QStringLiteral("/photos"));
+        QVERIFY(other->chkSaveFiles1->isChecked() && other->chkSaveFiles->isChecked());
+        QVERIFY(!other->chkDelete1->isChecked() && !other->chkDelete->isChecked());
+        QCOMPARE(other->txtSaveAs1->text(), QStringLiteral("Browse for folder"));
+        QVERIFY(other->cmdSave->isEnabled() && other->cmdClear->isEnabled());
+        QVERIFY(!other->cmdEdit->isEnabled());
+    }
+
+    void failedSaveShowsThePermissionMessage()
+    {
+        frmMain* w = openWorkedExample();
+        ScriptedInteraction seam;
+        seam.saveAnswers.enqueue(path(QStringLiteral("no-such-folder/x.act")));
+        w->cmdSave_Action();
+        QCOMPARE(seam.messages.size(), 1);
+        QCOMPARE(seam.messages.first().text,
+                 QStringLiteral("There was an error writing the new files to your disk.  You may not have permission "
+                                "to create files in that location. Please check your account permissions and try "
+                                "again."));
+    }
+
+    void pathsWithALineBreakAreLeftOutAndReported()
+    {
+        frmMain* w = openWorkedExample();
+        w->lstBefore->AddRow(QStringLiteral("/photos/three\nMake lower case"));
+        ScriptedInteraction seam;
+        const QString file = path(QStringLiteral("linebreak.act"));
+        seam.saveAnswers.enqueue(file);
+        w->cmdSave_Action();
+        const FilterSet saved = filters::parseFilterSet(QString::fromUtf8(testsupport::readFile(file)));
+        QCOMPARE(saved.files, (QStringList{"/photos/one.jpg", "/photos/two=2.jpg"}));
+        QCOMPARE(saved.rows.size(), 2);
+        QCOMPARE(seam.messages.size(), 1);
+        QCOMPARE(seam.messages.first().text,
+                 QStringLiteral("Some items were not saved: their paths contain a line break."));
+    }
+
+    void fileOfFilterRowsOnlyResetsTheRest()
+    {
+        frmMain* w = open();
+        w->TabPanel1->setCurrentIndex(1);
+        w->lstBefore->AddRow(QStringLiteral("/a"));
+        w->chkDelete1->setChecked(true);
+        QVERIFY(w->chkSaveFiles1->isChecked());
+        w->fSaveAs = QStringLiteral("/kept");
+        w->lastFolder = QStringLiteral("/kept too");
+        w->applyFilterSet(filters::parseFilterSet(QStringLiteral("Make upper case\n")));
+        QCOMPARE(w->lstBefore->ListCount(), 0);
+        QCOMPARE(cells(w->lstFilters), QStringList{"Make upper case"});
+        QVERIFY(!w->chkDelete1->isChecked() && !w->chkSaveFiles1->isChecked());
+        QVERIFY(!w->chkDelete->isChecked() && !w->chkSaveFiles->isChecked());
+        QCOMPARE(w->txtSaveAs1->text(), QString());
+        // Only a line of their own sets the folders.
+        QCOMPARE(w->fSaveAs, QStringLiteral("/kept"));
+        QCOMPARE(w->lastFolder, QStringLiteral("/kept too"));
+
+        // A file without filter rows leaves Save and Clear disabled.
+        w->applyFilterSet(filters::parseFilterSet(QStringLiteral("FILE=/b\n")));
+        QVERIFY(!w->cmdSave->isEnabled() && !w->cmdClear->isEnabled());
+    }
+
+    void saveFolderOnlyFromAnExistingAbsoluteFolder_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("existing folder") << folder_.path() << true;
+        QTest::newRow("relative path") << "relative/folder" << false;
+        QTest::newRow("missing folder") << folder_.filePath(QStringLiteral("gone")) << false;
+        QTest::newRow("the field's prompt") << "Browse for folder" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+
+    void saveFolderOnlyFromAnExistingAbsoluteFolder()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, chosen);
+        frmMain* w = open();
+        w->fSaveAs = QStringLiteral("/before");
+        const QString simpleField = w->txtSaveAs->text();
+        w->applyFilterSet(filters::parseFilterSet(QStringLiteral("NEWFOLDER=") + value + QStringLiteral("\nDIR=")
+                                                  + value));
+        QCOMPARE(w->txtSaveAs1->text(), value);
+        QCOMPARE(w->txtSaveAs->text(), simpleField);
+        QCOMPARE(w->fSaveAs, chosen ? value : QString());
+        QCOMPARE(w->lastFolder, QDir::isAbsolutePath(value) ? value : QString());
+    }
+
+    void cancelledOpenOnlySetsTheButtons()
+    {
+        frmMain* w = open();
+        w->TabPanel1->setCurrentIndex(1);
+        w->lstFilters->AddRow(QStringLiteral("Make upper case"));
+        w->lstBefore->AddRow(QStringLiteral("/a"));
+        w->cmdEdit->setEnabled(true);
+        QVERIFY(!w->cmdSave->isEnabled());
+        ScriptedInteraction seam;
+        w->cmdLoad->click();
+        QCOMPARE(seam.openRequests.size(), 1);
+        QCOMPARE(w->lstFilters->ListCount(), 1);
+        QCOMPARE(w->lstBefore->ListCount(), 1);
+        QVERIFY(w->cmdSave->isEnabled() && w->cmdClear->isEnabled());
+        QVERIFY(!w->cmdEdit->isEnabled());
+    }
+
+    void unreadableFileChangesNothing()
+    {
+        frmMain* w = open();
+        w->TabPanel1->setCurrentIndex(1);
+        w->lstFilters->AddRow(QStringLiteral("Make upper case"));
+        w->lstBefore->AddRow(QStringLiteral("/a"));
+        ScriptedInteraction seam;
+        seam.openAnswers.enqueue(QStringList{folder_.path()});
+        w->cmdLoad_Action();
+        QCOMPARE(seam.messages.size(), 1);
+        QCOMPARE(cells(w->lstFilters), QStringList{"Make upper case"});
+        QCOMPARE(cells(w->lstBefore), QStringList{"/a"});
+        QVERIFY(w->chkSaveFiles1->isChecked());
+    }
+
+    void loadWaitsForNoRenamingRun()
+    {
+        const QString file = path(QStringLiteral("during-run.act"));
+        QVERIFY(testsupport::writeFile(file, QByteArray("Clear Name\nFILE=/loaded\n")));
+        frmMain* w = open();
+        for (int i = 0; i < 3000; ++i)
+            w->lstBefore->AddRow(QStringLiteral("/tmp/item%1").arg(i));
+        w->lstFilters->AddRow(QStringLiteral("Make upper case"));
+        w->checkToolbar();
+        const auto slice = platform::timeSlice();
+        platform::setTimeSlice(std::chrono::milliseconds(0));
+        ScriptedInteraction seam;
+
+        // A renaming run: refused before any dialog, nothing changes.
+        w->toolItem(7)->setEnabled(true);
+        w->doRename(true);
+        QVERIFY(platform::waitUntil([w] { return w->lstAfter->ListCount() > 0; }, 5000));
+        seam.openAnswers.enqueue(QStringList{file});
+        w->cmdLoad_Action();
+        QVERIFY(seam.openRequests.isEmpty());
+        QCOMPARE(w->lstBefore->ListCount(), 3000);
+        QCOMPARE(w->thrRename->State(), platform::ThreadState::Running);
+        w->thrRename->Kill();
+
+        // A preview run is stopped, then the file loads.
+        w->doRename(false);
+        QVERIFY(platform::waitUntil([w] { return w->lstAfter->ListCount() > 0; }, 5000));
+        w->cmdLoad_Action();
+        platform::setTimeSlice(slice);
+        QCOMPARE(w->thrRename->State(), platform::ThreadState::NotRunning);
+        QCOMPARE(cells(w->lstBefore), QStringList{"/loaded"});
+        QCOMPARE(cells(w->lstFilters), QStringList{"Clear Name"});
+    }
+
+    void loadedSetWaitsForATestBeforeRename()
+    {
+        frmMain* w = open();
+        w->lstBefore->AddRow(QStringLiteral("/a"));
+        w->lstFilters->AddRow(QStringLiteral("Make upper case"));
+        w->chkSaveFiles1->setChecked(false);
+        // Rename enabled by an earlier error-free test; the file changes no option, so no
+        // enabling rule runs on the way.
+        w->toolItem(7)->setEnabled(true);
+        w->cmdRename->setEnabled(true);
+        w->applyFilterSet(filters::parseFilterSet(QStringLiteral("Clear Name\nFILE=/b\nSAVEIN=False\n")));
+        QVERIFY(!w->toolItem(7)->isEnabled());
+        QVERIFY(!w->cmdRename->isEnabled());
+    }
+};
+
+QTEST_MAIN(tst_FilterSetFile)
+#include "tst_filtersetfile.moc"

@@ -1,0 +1,326 @@
+// The Simple tab's presets: their recipes, the pad width, how the chooser's text picks one,
+// and how the chooser, the name field and a folder add rebuild the filter rows.
+
+#include "ScriptedInteraction.h"
+#include "TestFolders.h"
+
+#include "app/modDoOrvask.h"
+#include "app/modVantrel.h"
+#include "filters/Presets.h"
+#include "lang/modLanguages.h"
+#include "mainwindow/frmMain.h"
+#include "platform/ListControl.h"
+#include "platform/Threads.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+QStringList cells(const platform::ListControl* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->ListCount(); ++i)
+        out << list->List(i);
+    return out;
+}
+
+const QString kNumbering2 = QStringLiteral("Add numbers > Start: 1 > Pad: 2 > Increment: 1 > Position: 1");
+
+} // namespace
+
+class tst_Presets : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<frmMain> window_;
+
+    frmMain* open()
+    {
+        window_.reset();
+        window_.reset(new frmMain());
+        window_->bAutoTest = false;
+        return window_.get();
+    }
+
+    static void fillBefore(frmMain* w, int rows)
+    {
+        for (int i = 0; i < rows; ++i)
+            w->lstBefore->AddRow(QStringLiteral("/tmp/item%1").arg(i));
+    }
+
+    // Picks a chooser entry as the user does.
+    static void choose(frmMain* w, const QString& caption)
+    {
+        w->cmbPresets->setEditText(caption);
+        emit w->cmbPresets->textActivated(caption);
+    }
+
+    bool runEnds() const
+    {
+        return platform::waitUntil(
+            [this] { return window_->thrRename->State() != platform::ThreadState::Running; }, 5000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        modDoOrvask::doOrvask();
+        modLanguages::setMessages();
+        modVantrel::setDBPaths();
+        modVantrel::createDatabase();
+    }
+
+    void cleanup()
+    {
+        modLanguages::aLangData.clear();
+        if (window_ && window_->thrRename->State() == platform::ThreadState::Running) {
+            window_->thrRename->Kill();
+            runEnds();
+        }
+        window_.reset();
+    }
+
+    // ---- The recipes. ----
+
+    void padWidth_data()
+    {
+        QTest::addColumn<qint64>("rows");
+        QTest::addColumn<int>("width");
+        const qint64 rows[] = {0, 9, 10, 99, 100, 1000, 99999, 100000};
+        const int widths[] = {1, 1, 2, 2, 3, 4, 5, 6};
+        for (size_t i = 0; i < std::size(rows); ++i)
+            QTest::addRow("%lld rows", static_cast<long long>(rows[i])) << rows[i] << widths[i];
+    }
+
+    void padWidth()
+    {
+        QFETCH(qint64, rows);
+        QFETCH(int, width);
+        QCOMPARE(filters::padWidth(rows), width);
+    }
+
+    void recipes_data()
+    {
+        QTest::addColumn<int>("preset");
+        QTest::addColumn<QStringList>("rows");
+        const QString photo = QStringLiteral("Photo tags > Format:%1 > Position: %2");
+        const QString date = QStringLiteral("Add date > Type: 0 > Position: 0 > Format: YYYY-MM-DD hh-mm-ss. > "
+                                            "Date: 1111-11-11 11-11-11.");
+        QTest::newRow("01") << 1 << QStringList{"Change Name > Holiday", kNumbering2};
+        QTest::newRow("02") << 2
+                            << QStringList{"Clear Name",
+                                           "Audio tags > Format: [Artist].[Album].[Track Number].[Title] > Position: 1"};
+        QTest::newRow("03") << 3 << QStringList{"Clear Name", photo.arg("[Datetime].", "1"), kNumbering2};
+        QTest::newRow("04") << 4 << QStringList{photo.arg("[Datetime].", "0")};
+        QTest::newRow("05") << 5 << QStringList{photo.arg(".[Datetime]", "1")};
+        QTest::newRow("06") << 6 << QStringList{photo.arg("[Make].", "0")};
+        QTest::newRow("07") << 7 << QStringList{photo.arg(".[Make]", "1")};
+        QTest::newRow("08") << 8 << QStringList{photo.arg("[Model].", "0")};
+        QTest::newRow("09") << 9 << QStringList{photo.arg(".[Model]", "1")};
+        QTest::newRow("10") << 10 << QStringList{photo.arg("[ExifImageWidth]x[ExifImageHeight].", "0")};
+        QTest::newRow("11") << 11 << QStringList{photo.arg(".[ExifImageWidth]x[ExifImageHeight]", "1")};
+        QTest::newRow("12") << 12 << QStringList{"Clear Name", date, kNumbering2};
+        QTest::newRow("13") << 13 << QStringList{date};
+        QTest::newRow("14") << 14
+                            << QStringList{"Add date > Type: 0 > Position: 1 > Format: .YYYY-MM-DD hh-mm-ss > "
+                                           "Date: .1111-11-11 11-11-11"};
+    }
+
+    void recipes()
+    {
+        QFETCH(int, preset);
+        QFETCH(QStringList, rows);
+        QCOMPARE(filters::presetRows(preset, QStringLiteral("Holiday"), 42), rows);
+    }
+
+    void presetOneWithoutANameHasNoRows()
+    {
+        QVERIFY(filters::presetRows(1, QString(), 42).isEmpty());
+        // The name goes in as typed: blanks, ":" and " > " included.
+        QCOMPARE(filters::presetRows(1, QStringLiteral(" a: b > c "), 5).first(),
+                 QStringLiteral("Change Name >  a: b > c "));
+        QVERIFY(filters::presetRows(0, QStringLiteral("x"), 1).isEmpty());
+        QVERIFY(filters::presetRows(15, QStringLiteral("x"), 1).isEmpty());
+    }
+
+    void chooserTextPicksAPreset_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("preset");
+        QTest::newRow("caption") << "Change name" << 1;
+        QTest::newRow("in capitals") << "CHANGE NAME" << 1;
+        QTest::newRow("with a trailing blank") << "Change name " << 0;
+        QTest::newRow("the prompt") << "Please choose one..." << 0;
+        QTest::newRow("empty") << "" << 0;
+        QTest::newRow("last preset") << "append file creation date as suffix" << 14;
+    }
+
+    void chooserTextPicksAPreset()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, preset);
+        QCOMPARE(filters::presetNumber(text), preset);
+    }
+
+    void equalCaptionsGoToTheLowerNumber()
+    {
+        modLanguages::aLangData << QStringLiteral("<MSG_PRESET05>Rename music files with metadata</MSG_PRESET05>");
+        QCOMPARE(filters::presetNumber(QStringLiteral("Rename music files with metadata")), 2);
+        frmMain* w = open();
+        choose(w, QStringLiteral("Rename music files with metadata"));
+        QCOMPARE(w->lstFilters->ListCount(), 2);
+        QCOMPARE(w->lstFilters->List(0), QStringLiteral("Clear Name"));
+    }
+
+    // ---- The Simple tab. ----
+
+    void everyPresetWritesRowsOfKnownTypes()
+    {
+        frmMain* w = open();
+        fillBefore(w, 3);
+        w->txtNameSimple->setText(QStringLiteral("x"));
+        for (int preset = 1; preset <= filters::kPresetCount; ++preset) {
+            const QString caption = w->cmbPresets->itemText(preset - 1);
+            choose(w, caption);
+            QCOMPARE(cells(w->lstFilters), filters::presetRows(preset, w->txtNameSimple->text(), 3));
+            for (const QString& row : cells(w->lstFilters))
+                QVERIFY2(w->getFilterIndex(row.section(QStringLiteral(" > "), 0, 0)) >= 0, qPrintable(row));
+            QVERIFY(w->toolItem(6)->isEnabled());
+        }
+    }
+
+    void checkSimpleChangesRowsOnlyForAPresetOnTheSimpleTab()
+    {
+        frmMain* w = open();
+        fillBefore(w, 1);
+        w->lstFilters->AddRow(QStringLiteral("Make upper case"));
+        // Nothing named: the rows stay, and the rule still runs.
+        w->cmbPresets->setEditText(QStringLiteral("Please choose one..."));
+        w->checkSimple();
+        QCOMPARE(cells(w->lstFilters), QStringList{"Make upper case"});
+        QVERIFY(w->toolItem(6)->isEnabled());
+
+        // On the Advanced tab nothing changes either.
+        w->bSimple = false;
+        w->cmbPresets->setEditText(QStringLiteral("Rename music files with metadata"));
+        w->toolItem(6)->setEnabled(false);
+        w->checkSimple();
+        QCOMPARE(cells(w->lstFilters), QStringList{"Make upper case"});
+        QVERIFY(w->toolItem(6)->isEnabled());
+
+        // Choosing the same preset twice never doubles its rows.
+        w->bSimple = true;
+        w->checkSimple();
+        w->checkSimple();
+        QCOMPARE(w->lstFilters->ListCount(), 2);
+    }
+
+    void presetOneWithAnEmptyNameEmptiesTheList()
+    {
+        frmMain* w = open();
+        fillBefore(w, 1);
+        w->lstFilters->AddRow(QStringLiteral("Make upper case"));
+        w->checkToolbar();
+        QVERIFY(w->toolItem(6)->isEnabled());
+        choose(w, QStringLiteral("Change name"));
+        QCOMPARE(w->lstFilters->ListCount(), 0);
+        QVERIFY(!w->toolItem(6)->isEnabled());
+        QVERIFY(!w->cmdTest->isEnabled());
+    }
+
+    void chooserEnablesTheNameFieldOnlyForPresetOne()
+    {
+        frmMain* w = open();
+        // Typed into the chooser over its prompt, in capitals: preset 01. Every text on the
+        // way there named no preset and emptied the field.
+        w->txtNameSimple->setText(QStringLiteral("lost"));
+        w->cmbPresets->lineEdit()->selectAll();
+        QTest::keyClicks(w->cmbPresets->lineEdit(), QStringLiteral("CHANGE NAME"));
+        QVERIFY(w->txtNameSimple->isEnabled());
+        QCOMPARE(w->txtNameSimple->text(), QString());
+        // Chosen again, preset 01 keeps the name.
+        QTest::keyClicks(w->txtNameSimple, QStringLiteral("kept"));
+        choose(w, QStringLiteral("Change name"));
+        QCOMPARE(w->txtNameSimple->text(), QStringLiteral("kept"));
+        QCOMPARE(cells(w->lstFilters).first(), QStringLiteral("Change Name > kept"));
+        // One blank more names nothing: the field is emptied and disabled, the rows stay.
+        w->cmbPresets->lineEdit()->end(false);
+        QTest::keyClick(w->cmbPresets->lineEdit(), Qt::Key_Space);
+        QVERIFY(!w->txtNameSimple->isEnabled());
+        QCOMPARE(w->txtNameSimple->text(), QString());
+        QCOMPARE(cells(w->lstFilters).first(), QStringLiteral("Change Name > kept"));
+        // Another preset disables it too; back at preset 01 it starts empty.
+        choose(w, QStringLiteral("Rename music files with metadata"));
+        QVERIFY(!w->txtNameSimple->isEnabled());
+        choose(w, QStringLiteral("Change name"));
+        QVERIFY(w->txtNameSimple->isEnabled());
+        QCOMPARE(w->txtNameSimple->text(), QString());
+        QCOMPARE(w->lstFilters->ListCount(), 0);
+    }
+
+    void everyKeyRebuildsTheNameAndReturnDoesNot()
+    {
+        frmMain* w = open();
+        fillBefore(w, 42);
+        choose(w, QStringLiteral("Change name"));
+        const QString keys = QStringLiteral("Hol");
+        for (int i = 0; i < keys.size(); ++i) {
+            QTest::keyClick(w->txtNameSimple, keys.at(i).toLatin1());
+            QCOMPARE(cells(w->lstFilters),
+                     (QStringList{QStringLiteral("Change Name > ") + keys.left(i + 1), kNumbering2}));
+        }
+        // A text changed without a key shows whether Return rebuilds: it must not.
+        w->txtNameSimple->setText(QStringLiteral("Holiday"));
+        QTest::keyClick(w->txtNameSimple, Qt::Key_Return);
+        QTest::keyClick(w->txtNameSimple, Qt::Key_Enter);
+        QCOMPARE(w->lstFilters->List(0), QStringLiteral("Change Name > Hol"));
+    }
+
+    void returnRequestsOneTestRun()
+    {
+        frmMain* w = open();
+        fillBefore(w, 2);
+        choose(w, QStringLiteral("Change name"));
+        QTest::keyClick(w->txtNameSimple, 'a');
+        w->bAutoTest = true;
+        QSignalSpy runs(w->thrRename, &platform::Thread::finished);
+        // The run that Return starts ends before the key comes up; the key coming up then
+        // must not ask for another.
+        QTest::keyPress(w->txtNameSimple, Qt::Key_Return);
+        QCOMPARE(w->thrRename->State(), platform::ThreadState::Running);
+        QVERIFY(runEnds());
+        QTest::keyRelease(w->txtNameSimple, Qt::Key_Return);
+        QCOMPARE(w->thrRename->State(), platform::ThreadState::NotRunning);
+        QCOMPARE(runs.size(), 1);
+    }
+
+    void folderAddRebuildsThePresetWithTheNewCount()
+    {
+        QTemporaryDir dir;
+        QVERIFY(testsupport::writeFile(dir.filePath(QStringLiteral("added.txt")), QByteArray("x")));
+        frmMain* w = open();
+        fillBefore(w, 9);
+        choose(w, QStringLiteral("Change name"));
+        QTest::keyClick(w->txtNameSimple, 'n');
+        QCOMPARE(w->lstFilters->List(1).section(QStringLiteral(" > "), 2, 2), QStringLiteral("Pad: 1"));
+        // The add runs on its worker; it must finish without asking anything.
+        ScriptedInteraction seam;
+        QSignalSpy finished(w, &frmMain::folderAddFinished);
+        w->AddFolder(dir.path(), QString(), QString());
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(w->lstBefore->ListCount(), 10);
+        QCOMPARE(w->lstFilters->List(1).section(QStringLiteral(" > "), 2, 2), QStringLiteral("Pad: 2"));
+        QVERIFY(seam.asked.isEmpty());
+    }
+};
+
+QTEST_MAIN(tst_Presets)
+#include "tst_presets.moc"
