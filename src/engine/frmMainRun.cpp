@@ -322,7 +322,11 @@ void frmMain::thrRename_Run()
     int progress = 0;
     for (int row = 0; row < lstBefore->ListCount(); ++row) {
         run.item(row);
+        // A progress bar repaints at once, window and all, each time its drawing changes; the
+        // run lets the event loop paint it at its next turn instead, a few ms away.
+        ProgressBar1->setUpdatesEnabled(false);
         ProgressBar1->setValue(++progress);
+        ProgressBar1->setUpdatesEnabled(true);
         platform::YieldToNextThread();
     }
 
