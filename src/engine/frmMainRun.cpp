@@ -165,15 +165,15 @@ private:
             rows_.resize(size_t(j) + 1);
         SplitRow& row = rows_[size_t(j)];
         const QString text = window_.lstFilters->List(j);
-        if (!row.split || row.text != text) {
+        const bool typed = row.split && row.text == text;
+        if (!typed) {
             row.text = text;
             row.parts = engine::filterRowParts(text);
             row.split = true;
-            row.captions.clear();
         }
         // Comparing with the table kept is cheap while the table is not rebuilt: both share
         // their data.
-        if (row.captions != window_.aFilters || row.codes != window_.aIndex) {
+        if (!typed || row.captions != window_.aFilters || row.codes != window_.aIndex) {
             row.captions = window_.aFilters;
             row.codes = window_.aIndex;
             row.type = window_.getFilterIndex(row.parts.at(0));
@@ -301,8 +301,8 @@ bool frmMain::isDupe(const QString& path) const
 
 void frmMain::thrRename_Run()
 {
-    RenameRun run(*this, mRename);
     const bool renaming = mRename;
+    RenameRun run(*this, renaming);
     run.values.runDate = modUsefulFunctions::Now();
     bCancelPushed = false;
     QElapsedTimer elapsed;
