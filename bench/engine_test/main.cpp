@@ -125,12 +125,20 @@ int main(int argc, char** argv)
     QApplication::processEvents();
     std::printf("peak RSS with the window and its rows: %.1f MB\n", statusKb("VmHWM") / 1024.0);
 
+    // Each side runs twice, taking turns: the first lookups of names that do not exist yet
+    // cost the file system more than later ones, and a busy machine may slow either side.
+    const auto perlOnce = [&tree] {
+        const qint64 ms = timedProcess(QStringLiteral("bash"), {QStringLiteral("-c"), kPerlRename, QStringLiteral("bash"), tree.path()});
+        std::printf("%-26s %6lld ms\n", "rename -n (file-rename)", static_cast<long long>(ms));
+        return ms;
+    };
+    const qint64 perlFirst = perlOnce();
     const qint64 first = testOnce(window, "Test, first run");
+    const qint64 perlSecond = perlOnce();
     const qint64 second = testOnce(window, "Test, second run");
-
-    const qint64 perl = timedProcess(QStringLiteral("bash"), {QStringLiteral("-c"), kPerlRename, QStringLiteral("bash"), tree.path()});
-    std::printf("%-26s %6lld ms   (Test / rename -n: %.2f and %.2f; target at most 0.75)\n", "rename -n (file-rename)",
-                static_cast<long long>(perl), double(first) / double(perl), double(second) / double(perl));
+    const qint64 perl = std::min(perlFirst, perlSecond);
+    std::printf("Test / rename -n, best of each: %.2f (first runs %.2f; target at most 0.75)\n",
+                double(std::min(first, second)) / double(perl), double(first) / double(perlFirst));
 
     // The same Test through the command-line runner, start-up and loading included.
     const QString runner = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("zorvane-run"));
