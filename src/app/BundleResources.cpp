@@ -1,5 +1,7 @@
 #include "app/BundleResources.h"
 
+#include "platform/Pictures.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -106,28 +108,6 @@ Caches& caches()
     return *c;
 }
 
-// A mask picture becomes the picture's alpha: black shows, white hides, grey levels in between.
-// The mask is drawn unscaled at (0, 0); pixels it does not cover keep their own opacity, and a
-// transparent part of the mask picture leaves the icon visible there.
-QPixmap applyMask(const QPixmap& picture, const QPixmap& mask)
-{
-    QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
-    const QImage maskImage = mask.toImage().convertToFormat(QImage::Format_ARGB32);
-    const int w = qMin(image.width(), maskImage.width());
-    const int h = qMin(image.height(), maskImage.height());
-    for (int y = 0; y < h; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const auto* maskLine = reinterpret_cast<const QRgb*>(maskImage.constScanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const QRgb m = maskLine[x];
-            const int hide = qGray(m) * qAlpha(m) / 255;
-            const int alpha = qAlpha(line[x]) * (255 - hide) / 255;
-            line[x] = qRgba(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), alpha);
-        }
-    }
-    return QPixmap::fromImage(image);
-}
-
 QPixmap picture(Picture item)
 {
     QPixmap& cached = caches().pictures[idx(item)];
@@ -144,7 +124,7 @@ QPixmap picture(Picture item)
         // A mask item that gives no picture leaves the icon as it is.
         const QPixmap mask = picture(static_cast<Picture>(entry.mask));
         if (!mask.isNull())
-            loaded = applyMask(loaded, mask);
+            loaded = QPixmap::fromImage(platform::applyMask(loaded.toImage(), mask.toImage()));
     }
     cached = loaded;
     return cached;

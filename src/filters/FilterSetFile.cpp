@@ -11,9 +11,9 @@
 #include "filters/FilterSetFile.h"
 
 #include "app/modUsefulFunctions.h"
+#include "platform/TextFiles.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -105,13 +105,7 @@ QString writeFilterSet(const FilterSet& set)
 
 bool saveFilterSetFile(const QString& path, const QString& text)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
+    return platform::writeTextAtomically(path, text);
 }
 
 std::optional<QString> readFilterSetFile(const QString& path)

@@ -4,11 +4,11 @@
 #include "app/modUsefulFunctions.h"
 #include "app/modVantrel.h"
 #include "lang/modLanguages.h"
+#include "platform/TextFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace languagefile {
 namespace {
@@ -141,21 +141,6 @@ QString versionText()
     return parts.value(0, QStringLiteral("0")) + parts.value(1, QStringLiteral("0"));
 }
 
-// Writes the text as UTF-8 through a temporary file renamed over the old one, so a failed
-// write never leaves a truncated language file behind.
-bool writeAtomically(const QString& path, const QString& text)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
 // The whole file as UTF-8 text; a file that cannot be read counts as empty.
 QString readText(const QString& path)
 {
@@ -264,7 +249,8 @@ void createLanguageFiles()
     const QString local = bundle::LocalizationLocal();
     if (global.isEmpty() || local.isEmpty())
         return;
-    if (!writeAtomically(globalPath, global) || !writeAtomically(localPath, local))
+    if (!platform::writeTextAtomically(globalPath, global)
+        || !platform::writeTextAtomically(localPath, local))
         return;
     modVantrel::savePrefsData(QStringLiteral("LangVersion"), version);
 }
@@ -279,7 +265,7 @@ QStringList ListLangs()
     // The shipped copy wins over whatever is there, a newer download included.
     const QString local = bundle::LocalizationLocal();
     if (!local.isEmpty())
-        writeAtomically(path, local);
+        platform::writeTextAtomically(path, local);
 
     if (!QFileInfo::exists(path))
         return builtInLanguageNames();

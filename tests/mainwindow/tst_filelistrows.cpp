@@ -10,9 +10,9 @@
 #include "app/modDoOrvask.h"
 #include "app/modVantrel.h"
 #include "lang/modLanguages.h"
-#include "mainwindow/Canvas.h"
 #include "mainwindow/RowMove.h"
 #include "mainwindow/frmMain.h"
+#include "platform/Canvas.h"
 #include "platform/ListControl.h"
 #include "platform/Threads.h"
 

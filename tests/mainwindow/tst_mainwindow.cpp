@@ -12,9 +12,9 @@
 #include "app/modVantrel.h"
 #include "lang/WindowTranslation.h"
 #include "lang/modLanguages.h"
-#include "mainwindow/Canvas.h"
 #include "mainwindow/WindowSplitter.h"
 #include "mainwindow/frmMain.h"
+#include "platform/Canvas.h"
 #include "platform/ListControl.h"
 #include "platform/Threads.h"
 

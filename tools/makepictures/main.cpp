@@ -4,9 +4,11 @@
 //   makepictures <folder> [--sheet <contact-sheet.png>]
 //
 // The contact sheet shows every picture at its own size and enlarged, the masked tool
-// icons as the toolbar shows them, for looking over a change at a glance.
+// icons as the toolbar shows them (through the program's own mask rule), for looking over a
+// change at a glance.
 
 #include "Glyphs.h"
+#include "platform/Pictures.h"
 
 #include <QDir>
 #include <QFont>
@@ -122,20 +124,6 @@ Masked splitMask(const QImage &drawn)
             picture[x] = alpha == 0 ? qRgb(255, 255, 255) : (src[x] | 0xff000000u);
             mask[x] = uchar(255 - alpha);
         }
-    }
-    return out;
-}
-
-// What the program makes of a picture and its mask: the mask's darkness as opacity.
-QImage applyMask(const QImage &picture, const QImage &mask)
-{
-    QImage out = picture.convertToFormat(QImage::Format_ARGB32);
-    const QImage grey = mask.convertToFormat(QImage::Format_Grayscale8);
-    for (int y = 0; y < out.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
-        const uchar *m = grey.constScanLine(y);
-        for (int x = 0; x < out.width(); ++x)
-            line[x] = qRgba(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), 255 - m[x]);
     }
     return out;
 }
@@ -298,9 +286,9 @@ QImage contactSheet(const QDir &dir)
         QImage shown(dir.filePath(name));
         for (const Picture &pic : pictures())
             if (pic.file == name && !pic.maskFile.isEmpty())
-                shown = applyMask(shown, QImage(dir.filePath(pic.maskFile)));
+                shown = platform::applyMask(shown, QImage(dir.filePath(pic.maskFile)));
         if (name.startsWith(QLatin1String("gct_")))
-            shown = applyMask(shown.copy(0, 0, 12, 12), shown.copy(12, 0, 12, 12));
+            shown = platform::applyMask(shown.copy(0, 0, 12, 12), shown.copy(12, 0, 12, 12));
 
         const QPoint origin((i % columns) * cellW, (i / columns) * cellH);
         const QImage big = shown.scaled(shown.size() * (shown.width() <= 16 ? 4 : 3));

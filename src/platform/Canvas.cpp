@@ -1,4 +1,4 @@
-#include "mainwindow/Canvas.h"
+#include "platform/Canvas.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "mainwindow/EventForwarder.h"
+#include "platform/EventForwarder.h"
 
 #include <QObject>
 

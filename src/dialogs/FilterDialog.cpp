@@ -1,0 +1,151 @@
+#include "dialogs/FilterDialog.h"
+
+#include "app/modProgramSpecific.h"
+#include "app/modUsefulFunctions.h"
+#include "lang/WindowTranslation.h"
+#include "lang/modLanguages.h"
+#include "platform/EventForwarder.h"
+#include "platform/Interaction.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#include <limits>
+
+FilterDialog::FilterDialog(FilterDialog*& slot, const char* className, const char* windowKey,
+                           QSize designSize)
+    : QDialog(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                           | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                           | Qt::WindowCloseButtonHint)
+    , slot_(&slot)
+    , windowKey_(QString::fromLatin1(windowKey))
+{
+    slot = this;
+    setObjectName(QString::fromLatin1(className));
+    setWindowTitle(QStringLiteral("Untitled"));
+    setFixedSize(designSize);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+FilterDialog::~FilterDialog()
+{
+    if (*slot_ == this)
+        *slot_ = nullptr;
+}
+
+QPushButton* FilterDialog::addButton(const char* name, const char* caption, const QRect& geometry)
+{
+    auto* button = addControl(new QPushButton(QString::fromUtf8(caption), this), name, geometry);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+QLineEdit* FilterDialog::addTextField(const char* name, const QRect& geometry)
+{
+    auto* field = addControl(new QLineEdit(this), name, geometry);
+    field->setMaxLength(std::numeric_limits<int>::max());
+    field->setFrame(true);
+    return field;
+}
+
+void FilterDialog::onKeyDown(QWidget* field, std::function<bool(QKeyEvent& key)> handler)
+{
+    forwardEvents(field, QEvent::KeyPress, [handler = std::move(handler)](QEvent& event) {
+        return handler(static_cast<QKeyEvent&>(event));
+    });
+}
+
+bool FilterDialog::isReturn(const QKeyEvent& key)
+{
+    return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+}
+
+void FilterDialog::openSequence(QWidget* focusField)
+{
+    modUsefulFunctions::AdjustButtons(this);
+    modLanguages::translateForm(this, windowKey_);
+    if (focusField)
+        focusField->setFocus();
+}
+
+QStringList FilterDialog::runModal()
+{
+    // A dialog that has closed is no instance any more: it does not show again.
+    if (ended_)
+        return {};
+    running_ = true;
+    platform::interaction().runDialog(*this);
+    running_ = false;
+    if (!ended_)
+        reject();
+    else
+        deleteLater();
+    // The copy is made before the event loop turns again, so before the deletion. Deleting only
+    // from here also keeps the dialog whole for a run handed over from a worker thread, whose
+    // caller resumes after the main stack's loop has turned.
+    return theReturnValue;
+}
+
+bool FilterDialog::validateEntries(const QStringList& texts)
+{
+    for (const QString& text : texts) {
+        if (!modProgramSpecific::ValidateEntry(text)) {
+            platform::messageBox(modLanguages::getCaption(QStringLiteral("MSG_RENAME15")));
+            return false;
+        }
+    }
+    return true;
+}
+
+void FilterDialog::confirm(const QStringList& values)
+{
+    theReturnValue = values;
+    accept();
+}
+
+void FilterDialog::done(int result)
+{
+    QDialog::done(result);
+    end();
+}
+
+void FilterDialog::closeEvent(QCloseEvent* event)
+{
+    // A shown dialog's close box ends up in done() through reject(); a dialog that was never
+    // shown (made by its accessor alone) closes here.
+    QDialog::closeEvent(event);
+    if (event->isAccepted())
+        end();
+}
+
+void FilterDialog::keyPressEvent(QKeyEvent* event)
+{
+    // Neither button is the default or the cancel button: Return, Enter and Escape close
+    // nothing. Fields that confirm on Return do so through their own key handlers.
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void FilterDialog::end()
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    if (*slot_ == this)
+        *slot_ = nullptr;
+    // Closed outside a run (a dialog made by its accessor alone): nothing reads it any more.
+    if (!running_)
+        deleteLater();
+}
