@@ -3,6 +3,8 @@
 // on the user-interface thread while the meter runs. A worker that holds the thread too long
 // shows here as a gap well above 10 ms.
 
+#include "ProcStatus.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
@@ -36,5 +38,31 @@ private:
     QElapsedTimer sinceTick_;
     qint64 longest_ = 0;
 };
+
+// What a piece of work cost: wall time, processor time and the longest user-interface gap,
+// all in ms.
+struct Measured {
+    qint64 ms = 0;
+    qint64 processorMs = 0;
+    qint64 longestGapMs = 0;
+};
+
+// Runs the work (which waits for its worker thread with a local event loop) under the gap
+// meter.
+template <class Work>
+Measured measure(Work&& work)
+{
+    GapMeter gap;
+    QElapsedTimer clock;
+    gap.start();
+    const qint64 processorBefore = cpuMs();
+    clock.start();
+    work();
+    Measured m;
+    m.ms = clock.elapsed();
+    m.longestGapMs = gap.stop();
+    m.processorMs = cpuMs() - processorBefore;
+    return m;
+}
 
 } // namespace bench

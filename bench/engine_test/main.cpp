@@ -7,11 +7,9 @@
 // time of `rename -n`, gap under 50 ms.
 //     build/bin/bench_engine_test [files]
 
+#include "../common/EmptyFiles.h"
 #include "../common/GapMeter.h"
-#include "../common/ProcStatus.h"
-#include "app/modDoOrvask.h"
-#include "app/modVantrel.h"
-#include "lang/modLanguages.h"
+#include "../common/PrivateData.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ListControl.h"
 #include "platform/Threads.h"
@@ -27,13 +25,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
-using bench::cpuMs;
-using bench::GapMeter;
 using bench::statusKb;
 
 const QStringList kRows = {QStringLiteral("Add prefix > pre_"), QStringLiteral("Replace text > Find: file > Replace: photo"),
@@ -46,21 +40,16 @@ const QString kPerlRename = QStringLiteral(
 
 qint64 testOnce(frmMain& window, const char* label)
 {
-    GapMeter gap;
-    QElapsedTimer clock;
-    gap.start();
-    const qint64 cpuBefore = cpuMs();
-    clock.start();
-    window.doRename(false);
-    platform::waitUntil([&window] { return window.thrRename->State() != platform::ThreadState::Running; });
-    const qint64 ms = clock.elapsed();
-    const qint64 longest = gap.stop();
+    const bench::Measured m = bench::measure([&window] {
+        window.doRename(false);
+        platform::waitUntil([&window] { return window.thrRename->State() != platform::ThreadState::Running; });
+    });
     std::printf("%-26s %6lld ms (processor %6lld ms)   results %7d   peak RSS %7.1f MB   longest UI gap %4lld ms\n"
                 "%-26s \"%s\"\n",
-                label, static_cast<long long>(ms), static_cast<long long>(cpuMs() - cpuBefore),
-                window.lstAfter->ListCount(), statusKb("VmHWM") / 1024.0, static_cast<long long>(longest), "",
+                label, static_cast<long long>(m.ms), static_cast<long long>(m.processorMs), window.lstAfter->ListCount(),
+                statusKb("VmHWM") / 1024.0, static_cast<long long>(m.longestGapMs), "",
                 qUtf8Printable(window.txtStatus->text()));
-    return ms;
+    return m.ms;
 }
 
 qint64 timedProcess(const QString& program, const QStringList& arguments, QByteArray* lastLine = nullptr)
@@ -86,33 +75,15 @@ qint64 timedProcess(const QString& program, const QStringList& arguments, QByteA
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Settings and language files go to a folder of their own, never the user's.
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.path().toUtf8());
-    qputenv("HOME", home.path().toUtf8());
+    bench::PrivateData home;
     QApplication app(argc, argv);
     const int files = argc > 1 ? std::max(1, atoi(argv[1])) : 100000;
-
-    modDoOrvask::doOrvask();
-    modLanguages::setMessages();
-    modVantrel::setDBPaths();
-    modVantrel::createDatabase();
+    bench::startServices();
 
     QTemporaryDir tree;
-    QStringList paths;
-    paths.reserve(files);
-    for (int i = 0; i < files; ++i) {
-        const QString path = tree.filePath(QStringLiteral("file%1.jpg").arg(i, 6, 10, QLatin1Char('0')));
-        const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_WRONLY | O_EXCL, 0644);
-        if (fd < 0) {
-            std::perror("open");
-            return 1;
-        }
-        ::close(fd);
-        paths.append(path);
-    }
+    const QStringList paths = bench::makeEmptyFiles(tree.path(), files);
+    if (paths.isEmpty())
+        return 1;
     std::printf("%d empty files; rows: %s\n", files, qUtf8Printable(kRows.join(QStringLiteral(" | "))));
 
     frmMain window;

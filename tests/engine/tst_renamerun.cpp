@@ -4,14 +4,12 @@
 // captions, rows added during the run). A renaming run reports no success while nothing is
 // carried out on disk.
 
-#include "ScriptedInteraction.h"
+#include "DialogTesting.h"
 #include "TestFolders.h"
+#include "ThreadTesting.h"
 
 #include "app/BundleResources.h"
 #include "app/Toolbar1.h"
-#include "app/modDoOrvask.h"
-#include "app/modVantrel.h"
-#include "lang/modLanguages.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ListControl.h"
 #include "platform/Threads.h"
@@ -78,11 +76,7 @@ private:
         window->checkToolbar();
     }
 
-    bool runEnds() const
-    {
-        return platform::waitUntil(
-            [this] { return window->thrRename->State() != platform::ThreadState::Running; }, 10000);
-    }
+    bool runEnds() const { return testsupport::threadEnds(*window->thrRename); }
 
     // Runs a test (or, renaming, a rename as though Rename were enabled) to its end.
     void run(bool renaming = false)
@@ -106,14 +100,7 @@ private:
     bool renameEnabled() const { return window->toolItem(7)->isEnabled() && window->cmdRename->isEnabled(); }
 
 private slots:
-    void initTestCase()
-    {
-        modDoOrvask::doOrvask();
-        modLanguages::setMessages();
-        modVantrel::setDBPaths();
-        QFile::remove(modVantrel::DBPrefs);
-        modVantrel::createDatabase();
-    }
+    void initTestCase() { testsupport::startLanguages(); }
 
     void init()
     {
@@ -125,10 +112,8 @@ private slots:
     void cleanup()
     {
         platform::setTimeSlice(10ms);
-        if (window && window->thrRename->State() == platform::ThreadState::Running) {
-            window->thrRename->Kill();
-            runEnds();
-        }
+        if (window)
+            testsupport::stopThread(*window->thrRename);
         window.reset();
         folder.reset();
     }

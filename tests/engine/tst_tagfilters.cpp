@@ -1,6 +1,7 @@
 // The tag filters as plain functions: cutting a template into tokens, filling it from a lookup
 // (one that fails included), the audio number texts and token values, and tag rows applied to
-// an MP3 and a JPEG made at test time (mutagen and exiftool) and to a folder.
+// an MP3 and a JPEG made at test time (tagged-mp3.py with mutagen, and exiftool) and to a
+// folder.
 
 #include "../metadata/audio/AudioFixtures.h"
 #include "TestFolders.h"
@@ -13,10 +14,7 @@
 #include "platform/Threads.h"
 
 #include <QDir>
-#include <QImage>
 #include <QMap>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -196,16 +194,9 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("track_03.mp3"));
-        QVERIFY(testsupport::writeFile(path, QByteArray("\xFF\xFB\x90\x00", 4) + QByteArray(600, '\0')));
-        const QString script = QStringLiteral(R"(
-from mutagen.id3 import ID3, TPE1, TALB, TIT2, TRCK, TXXX
-tags = ID3()
-tags.add(TPE1(encoding=1, text=['AC/DC']))
-tags.add(TALB(encoding=3, text=['Back in Black']))
-tags.add(TIT2(encoding=0, text=['Hells Bells']))
-tags.add(TRCK(encoding=0, text=['3/10']))
-tags.save(sys.argv[1], v2_version=3)
-)");
+        const QString script = QString::fromUtf8(testsupport::readFile(
+            qEnvironmentVariable("ZV_SOURCE_DIR") + QStringLiteral("/tests/engine/tagged-mp3.py")));
+        QVERIFY(!script.isEmpty());
         AUDIO_RUN_MUTAGEN(script, QStringList{path});
 
         TagReaders readers;
@@ -225,18 +216,13 @@ tags.save(sys.argv[1], v2_version=3)
 
     void tagRowsOnAJpeg()
     {
-        const QString exiftool = QStandardPaths::findExecutable(QStringLiteral("exiftool"));
-        if (exiftool.isEmpty())
-            QSKIP("exiftool is not installed");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("IMG_0001.jpg"));
-        QImage image(8, 8, QImage::Format_RGB32);
-        image.fill(Qt::gray);
-        QVERIFY(image.save(path, "JPG"));
-        QProcess p;
-        p.start(exiftool, {"-q", "-overwrite_original", "-Model=EOS 5D/II", "-DateTimeOriginal=2012:09:24 08:30:00",
-                           path});
-        QVERIFY(p.waitForFinished(60000) && p.exitCode() == 0);
+        const testsupport::ToolRun written =
+            testsupport::jpegByExiftool(path, {"-Model=EOS 5D/II", "-DateTimeOriginal=2012:09:24 08:30:00"});
+        if (written == testsupport::ToolRun::Missing)
+            QSKIP("exiftool is not installed");
+        QCOMPARE(written, testsupport::ToolRun::Ok);
 
         TagReaders readers;
         QCOMPARE(applied({"Photo tags > Format:[DateTimeOriginal] [model] > Position: 0"}, path, readers),

@@ -11,19 +11,12 @@ files="$work/files"
 mkdir -p "$files/Album.2012"
 printf 'a' >"$files/a.txt"
 printf 'b' >"$files/b.txt"
-# An MPEG audio frame header and silence, then tags written by mutagen.
-printf '\xff\xfb\x90\x00' >"$files/track_03.mp3"
-head -c 600 /dev/zero >>"$files/track_03.mp3"
-/usr/bin/python3 - "$files/track_03.mp3" <<'PY' || { echo "python3-mutagen is not installed"; exit 77; }
-import sys
-from mutagen.id3 import ID3, TPE1, TALB, TIT2, TRCK
-tags = ID3()
-tags.add(TPE1(encoding=1, text=['AC/DC']))
-tags.add(TALB(encoding=3, text=['Back in Black']))
-tags.add(TIT2(encoding=0, text=['Hells Bells']))
-tags.add(TRCK(encoding=0, text=['3/10']))
-tags.save(sys.argv[1], v2_version=3)
-PY
+/usr/bin/python3 "$(dirname "$0")/tagged-mp3.py" "$files/track_03.mp3"
+case $? in
+  0) ;;
+  77) echo "python3-mutagen is not installed"; exit 77 ;;
+  *) echo "the tagged MP3 could not be made"; exit 1 ;;
+esac
 
 failures=0
 check() { # NAME EXPECTED ACTUAL

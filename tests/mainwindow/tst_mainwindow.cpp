@@ -4,6 +4,7 @@
 
 #include "ScriptedInteraction.h"
 #include "TestFolders.h"
+#include "ThreadTesting.h"
 
 #include "app/BundleResources.h"
 #include "app/MenuBar1.h"
@@ -57,11 +58,7 @@ private:
     }
 
     // Waits until the rename thread has ended; false when it is still running after 5 s.
-    bool runEnds() const
-    {
-        return platform::waitUntil(
-            [this] { return window->thrRename->State() != platform::ThreadState::Running; }, 5000);
-    }
+    bool runEnds() const { return testsupport::threadEnds(*window->thrRename, 5000); }
 
     // Rows of empty files made for the test: a run finds each item on disk.
     void fillBefore(frmMain* w, int rows)
@@ -85,10 +82,8 @@ private slots:
 
     void cleanup()
     {
-        if (window && window->thrRename->State() == platform::ThreadState::Running) {
-            window->thrRename->Kill();
-            runEnds();
-        }
+        if (window)
+            testsupport::stopThread(*window->thrRename);
         window.reset();
     }
 
