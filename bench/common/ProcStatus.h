@@ -1,9 +1,11 @@
 #pragma once
-// Memory figures of the running benchmark, read from /proc/self/status.
+// Memory figures of the running benchmark, read from /proc/self/status, and its processor time.
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+
+#include <sys/resource.h>
 
 namespace bench {
 
@@ -18,6 +20,15 @@ inline long statusKb(const char* field)
         if (line.startsWith(key))
             return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
     return -1;
+}
+
+// User and system processor time of this process so far, in ms.
+inline qint64 cpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (qint64(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000
+           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
 }
 
 } // namespace bench

@@ -6,10 +6,11 @@
 // gap under 50 ms.
 //     build/bin/bench_filelist_add [files]
 
+#include "../common/EmptyFiles.h"
+#include "../common/GapMeter.h"
+#include "../common/PrivateData.h"
 #include "../common/ProcStatus.h"
-#include "app/modDoOrvask.h"
 #include "app/modVantrel.h"
-#include "lang/modLanguages.h"
 #include "mainwindow/RecursiveSearch.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ListControl.h"
@@ -21,103 +22,41 @@
 #include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 
+using bench::cpuMs;
 using bench::statusKb;
-
-// User and system processor time of this process so far, in ms.
-qint64 cpuMs()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return (qint64(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000
-           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
-}
-
-// Measures the longest gap between ticks of a 10 ms timer while it runs.
-class GapMeter {
-public:
-    GapMeter()
-    {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            longest_ = std::max(longest_, sinceTick_.restart());
-        });
-    }
-    void start()
-    {
-        longest_ = 0;
-        sinceTick_.start();
-        timer_.start();
-    }
-    qint64 stop()
-    {
-        timer_.stop();
-        return std::max(longest_, sinceTick_.elapsed());
-    }
-
-private:
-    QTimer timer_;
-    QElapsedTimer sinceTick_;
-    qint64 longest_ = 0;
-};
 
 void addOnce(frmMain& window, const QString& folder, const char* label)
 {
-    GapMeter gap;
-    QElapsedTimer clock;
-    gap.start();
-    const qint64 cpuBefore = cpuMs();
-    clock.start();
-    window.AddFolder(folder, QStringLiteral("*.*"), QString());
-    platform::waitUntil([&window] { return window.thrAddFolder->State() != platform::ThreadState::Running; });
-    const qint64 ms = clock.elapsed();
-    const qint64 longest = gap.stop();
-    const qint64 cpu = cpuMs() - cpuBefore;
+    const bench::Measured m = bench::measure([&window, &folder] {
+        window.AddFolder(folder, QStringLiteral("*.*"), QString());
+        platform::waitUntil([&window] { return window.thrAddFolder->State() != platform::ThreadState::Running; });
+    });
     std::printf("%-28s %7lld ms (processor %5lld ms)   rows %7d   peak RSS %7.1f MB   longest UI gap %4lld ms   \"%s\"\n", label,
-                static_cast<long long>(ms), static_cast<long long>(cpu), window.lstBefore->ListCount(), statusKb("VmHWM") / 1024.0,
-                static_cast<long long>(longest), qUtf8Printable(window.txtStatus->text()));
+                static_cast<long long>(m.ms), static_cast<long long>(m.processorMs), window.lstBefore->ListCount(),
+                statusKb("VmHWM") / 1024.0, static_cast<long long>(m.longestGapMs), qUtf8Printable(window.txtStatus->text()));
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Settings and language files go to a folder of their own, never the user's.
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.path().toUtf8());
-    qputenv("HOME", home.path().toUtf8());
+    bench::PrivateData home;
     QApplication app(argc, argv);
     const int files = argc > 1 ? std::max(1, atoi(argv[1])) : 100000;
-
-    modDoOrvask::doOrvask();
-    modLanguages::setMessages();
-    modVantrel::setDBPaths();
-    modVantrel::createDatabase();
+    bench::startServices();
     modVantrel::savePrefsData(QStringLiteral("WarnedOnce"), QStringLiteral("True"));
 
     QTemporaryDir tree;
     QElapsedTimer clock;
     clock.start();
-    for (int i = 0; i < files; ++i) {
-        const QByteArray path = QFile::encodeName(tree.path()) + "/file" + QByteArray::number(i).rightJustified(6, '0') + ".jpg";
-        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_EXCL, 0644);
-        if (fd < 0) {
-            std::perror(path.constData());
-            return 1;
-        }
-        ::close(fd);
-    }
+    if (bench::makeEmptyFiles(tree.path(), files).isEmpty())
+        return 1;
     std::printf("made %d empty files in %lld ms\n", files, static_cast<long long>(clock.elapsed()));
 
     frmMain window;

@@ -14,7 +14,11 @@ bool ValidateEntry(const QString& text)
 
 void CorrectEntry(QString& text)
 {
+    // "/" would split the name into folders, and control characters (a tab, a line break, a
+    // NUL from a padded tag field) make names nobody can type.
     text.replace(QLatin1Char(':'), QLatin1Char('-'));
+    text.replace(QLatin1Char('/'), QLatin1Char('-'));
+    text.removeIf([](QChar c) { return c.unicode() < 0x20; });
 }
 
 

@@ -125,11 +125,11 @@ QString getFileExtension(const QString& path)
 {
     if (path.isEmpty())
         return {};
-    const QString name = QFileInfo(path).fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
+    // Only the name is looked at: the text after the last "/".
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || dot < path.lastIndexOf(QLatin1Char('/')))
         return {};
-    return name.mid(dot + 1);
+    return path.mid(dot + 1);
 }
 
 QString getApplicationData()

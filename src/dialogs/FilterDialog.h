@@ -108,9 +108,10 @@ private:
     bool running_ = false; // inside runModal: the run, not the closing, schedules the deletion
 };
 
-// The accessor pair of one dialog class over the shared frame.
-template <class Dialog>
-class FilterDialogOf : public FilterDialog {
+// The accessor pair of one dialog class over the shared frame. Base is FilterDialog, or a frame
+// that twin dialogs share and that derives from it with FilterDialog's constructor.
+template <class Dialog, class Base = FilterDialog>
+class FilterDialogOf : public Base {
 public:
     // The dialog's single instance, created (with its Open sequence) when none exists.
     static Dialog* instance()
@@ -124,7 +125,7 @@ public:
 
 protected:
     FilterDialogOf(const char* className, const char* windowKey, QSize designSize)
-        : FilterDialog(slot, className, windowKey, designSize)
+        : Base(slot, className, windowKey, designSize)
     {
     }
 

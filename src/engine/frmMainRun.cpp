@@ -1,10 +1,21 @@
-// The main window's run control: Test and Rename requests, starting or cancelling the rename
-// thread, the Test item's caption and the large-collection check.
+// The main window's run control (Test and Rename requests, starting or cancelling the rename
+// thread, the Test item's caption, the large-collection check) and the rename run itself: the
+// rename thread's pass over the Before list. The run applies the filter rows to each item,
+// checks the target and writes one result row per outcome; the work on names and targets is
+// done by the plain functions of NameFilters, TagFilters and TargetChecks.
 
 #include "mainwindow/frmMain.h"
 
 #include "app/Toolbar1.h"
+#include "app/modUsefulFunctions.h"
 #include "app/modVantrel.h"
+#include "engine/CarryOut.h"
+#include "engine/NameFilters.h"
+#include "engine/RunItem.h"
+#include "engine/TagFilters.h"
+#include "engine/TargetChecks.h"
+#include "filters/FilterSetFile.h"
+#include "filters/FilterTypes.h"
 #include "lang/modLanguages.h"
 #include "platform/Interaction.h"
 #include "platform/ListControl.h"
@@ -12,18 +23,183 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QFileInfo>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 
 namespace {
+
+using modLanguages::getCaption;
 
 bool settingEquals(const char* name, const char* fallback, const char* value)
 {
     return modVantrel::getPrefsData(QString::fromLatin1(name), QString::fromLatin1(fallback))
                .compare(QLatin1String(value), Qt::CaseInsensitive) == 0;
 }
+
+QString caption(const char* key)
+{
+    return getCaption(QString::fromLatin1(key));
+}
+
+// Elapsed seconds for the summary: milliseconds are enough, and trailing zeros say nothing
+// ("3", "0.25", "12.062").
+QString secondsText(qint64 milliseconds)
+{
+    QString text = QLocale::c().toString(double(milliseconds) / 1000.0, 'f', 3);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
+QString summaryText(const engine::RunTally& tally, bool renaming, qint64 milliseconds)
+{
+    const QString dash = QStringLiteral(" - ");
+    const QString colon = QStringLiteral(": ");
+    return caption("MSG_RENAME6") + dash
+           + caption("MSG_RENAME7") + colon + QString::number(tally.successes) + dash
+           + caption("MSG_RENAME8") + colon + QString::number(tally.errors) + dash
+           + caption("MSG_RENAME9") + colon + (renaming ? QStringLiteral("False") : QStringLiteral("True")) + dash
+           + caption("MSG_RENAME10") + colon + secondsText(milliseconds) + QLatin1Char(' ') + caption("MSG_RENAME11");
+}
+
+// One rename run: its values, its tallies and the steps of one item, from the row's path to
+// the item's result rows.
+class RenameRun {
+    // A filter row taken apart, kept while its text and the caption table stay as they are.
+    struct SplitRow {
+        bool split = false;
+        QString text;
+        QStringList parts;
+        QStringList captions;    // the caption table the type was found in
+        std::vector<int> codes;
+        qint32 type = ftNotFound;
+    };
+
+public:
+    RenameRun(frmMain& window, bool renaming) : window_(window), renaming_(renaming)
+    {
+        probes_ = engine::diskProbes();
+        probes_.isDupe = [&window](const QString& text) { return window.isDupe(text); };
+    }
+
+    engine::RunValues values;
+    engine::RunTally tally;
+
+    // Resolves the item of a Before-list row, applies the filter rows and, unless a row
+    // failed, checks the target and shows or carries out the result.
+    void item(int row)
+    {
+        const QString rowPath = window_.lstBefore->List(row);
+        readers_.reset();
+        try {
+            const std::optional<engine::RunItem> item = engine::resolveItem(rowPath);
+            if (!item) {
+                addRow(caption("MSG_RENAME0") + QStringLiteral(": ") + caption("MSG_RENAME5"), false);
+                return;
+            }
+            engine::WorkingName working = engine::splitItemName(*item);
+            if (applyFilterRows(*item, working))
+                finish(row, *item, working);
+        } catch (const std::exception& e) {
+            // Whatever went wrong with one item stays with that item. The stop signal of a
+            // cancelled run is no std::exception and ends the run as it should.
+            addRow(caption("MSG_RENAME0") + QStringLiteral(": ") + QString::fromLocal8Bit(e.what())
+                       + QStringLiteral(" - ") + rowPath,
+                   false);
+        }
+    }
+
+private:
+    void addRow(const QString& text, bool success)
+    {
+        window_.lstAfter->AddRow(text);
+        if (success) {
+            window_.addPictureSuccess();
+            ++tally.successes;
+        } else {
+            window_.addPictureFail();
+            ++tally.errors;
+        }
+    }
+
+    // Every row of the filter list in turn; the list is read as it stands at each row. A row
+    // that names no filter type, or lacks a part its filter reads, writes its error row and
+    // fails the item, but the rows after it still apply. False when a row failed.
+    bool applyFilterRows(const engine::RunItem& item, engine::WorkingName& working)
+    {
+        const engine::ItemDates dates{[&item] { return engine::itemCreationDate(item.path); },
+                                      [&item] { return engine::itemModificationDate(item.path); }};
+        bool failed = false;
+        for (int j = 0; j < window_.lstFilters->ListCount(); ++j) {
+            const SplitRow& row = splitRow(j);
+            const QStringList& parts = row.parts;
+            const qint32 type = row.type;
+            bool applied = false;
+            if (type == ftAudioTags || type == ftPhotoTags)
+                applied = engine::applyTagFilter(type, parts, working, readers_, item.path);
+            else if (type >= ftChangeName && type <= ftClearName)
+                applied = engine::applyNameFilter(type, parts, working, values, dates);
+            if (!applied) {
+                addRow(caption("MSG_RENAME0") + QStringLiteral(": ") + caption("MSG_RENAME2")
+                           + QStringLiteral(" - ") + parts.at(0),
+                       false);
+                failed = true;
+            }
+            platform::YieldToNextThread();
+        }
+        return !failed;
+    }
+
+    // Filter row j as it reads now: its parts and its type code. The same text splits into
+    // the same parts, and the same caption under the same caption table has the same code, so
+    // a row is taken apart again only when its text or the table (a change of language) has
+    // changed since the last item.
+    const SplitRow& splitRow(int j)
+    {
+        if (size_t(j) >= rows_.size())
+            rows_.resize(size_t(j) + 1);
+        SplitRow& row = rows_[size_t(j)];
+        const QString text = window_.lstFilters->List(j);
+        const bool typed = row.split && row.text == text;
+        if (!typed) {
+            row.text = text;
+            row.parts = engine::filterRowParts(text);
+            row.split = true;
+        }
+        // Comparing with the table kept is cheap while the table is not rebuilt: both share
+        // their data.
+        if (!typed || row.captions != window_.aFilters || row.codes != window_.aIndex) {
+            row.captions = window_.aFilters;
+            row.codes = window_.aIndex;
+            row.type = window_.getFilterIndex(row.parts.at(0));
+        }
+        return row;
+    }
+
+    // The target, its checks, and the result: a preview row, or the renaming itself.
+    void finish(int row, const engine::RunItem& item, const engine::WorkingName& working)
+    {
+        const engine::TargetOptions options{window_.chkSaveFiles->isChecked(), window_.fSaveAs};
+        const engine::Target target = engine::checkTarget(item, working, options, probes_);
+        if (target.check != engine::TargetCheck::Passed)
+            addRow(engine::errorRowText(target), false);
+        else if (!renaming_)
+            addRow(engine::successRowText(target, window_.chkSaveFiles->isChecked()), true);
+        else
+            engine::carryOutRename(window_, engine::PassedItem{row, item, target}, tally);
+    }
+
+    frmMain& window_;
+    const bool renaming_;
+    std::vector<SplitRow> rows_;
+    engine::TagReaders readers_;
+    engine::TargetProbes probes_;
+};
 
 } // namespace
 
@@ -51,14 +227,14 @@ void frmMain::doRename(bool rename)
     if (!bCancelPushed)
         return;
     bCancelPushed = false;
-    if (platform::askOkCancel(modLanguages::getCaption(QStringLiteral("MSG_CANCEL"))) != platform::Answer::Ok)
+    if (platform::askOkCancel(caption("MSG_CANCEL")) != platform::Answer::Ok)
         return;
     thrRename->Kill();
-    txtStatus->setText(modLanguages::getCaption(QStringLiteral("MSG_CANCELED")));
+    txtStatus->setText(caption("MSG_CANCELED"));
     ProgressBar1->setValue(ProgressBar1->maximum());
     if (mRename) {
         if (QAction* item = toolItem(7))
-            item->setText(modLanguages::getCaption(QStringLiteral("MSG_RENAME")));
+            item->setText(caption("MSG_RENAME"));
         tbMain->repaint();
     }
 }
@@ -83,7 +259,7 @@ void frmMain::checkFileCount()
         return;
     }
     if (settingEquals("WarnedOnce", "False", "False") && settingEquals("AutoTest", "True", "True")) {
-        if (platform::askOkCancel(modLanguages::getCaption(QStringLiteral("MSG_WARN"))) == platform::Answer::Ok) {
+        if (platform::askOkCancel(caption("MSG_WARN")) == platform::Answer::Ok) {
             modVantrel::savePrefsData(QStringLiteral("AutoTestAutoOff"), QStringLiteral("True"));
             modVantrel::savePrefsData(QStringLiteral("AutoTest"), QStringLiteral("False"));
             bAutoTest = false;
@@ -115,33 +291,56 @@ bool frmMain::_mnuRename_Action()
     return true;
 }
 
+bool frmMain::isDupe(const QString& path) const
+{
+    // Under "Original location" the After list holds names; otherwise paths. The run keeps the
+    // After list's first column indexed, so this is one look-up, not a scan of every row.
+    const QString text = chkSaveFiles->isChecked() ? path.mid(path.lastIndexOf(QLatin1Char('/')) + 1) : path;
+    return lstAfter->hasColumn0Text(text);
+}
+
 void frmMain::thrRename_Run()
 {
-    // The run's frame: mode, captions, progress, one result row per item and the enabling of
-    // Rename at its end. Applying the filters and carrying the results out on disk come with
-    // the rename engine itself; until then each item's proposed name is its current one and
-    // a rename run writes nothing.
-    using modLanguages::getCaption;
     const bool renaming = mRename;
+    RenameRun run(*this, renaming);
+    run.values.runDate = modUsefulFunctions::Now();
     bCancelPushed = false;
-    if (renaming)
+    QElapsedTimer elapsed;
+    elapsed.start();
+    if (renaming) {
         if (QAction* item = toolItem(7))
-            item->setText(getCaption(QStringLiteral("MSG_STOP")));
+            item->setText(caption("MSG_STOP"));
+        tbMain->repaint();
+    }
     lstAfter->DeleteAllRows();
+    lstAfter->setColumn0Index(true);
+    run.values.counter = -1;
+    // The bar keeps its old value until the first item is done.
     ProgressBar1->setMaximum(lstBefore->ListCount());
-    ProgressBar1->setValue(0);
+
+    // The Before list is read live, by index: rows added meanwhile are processed too.
+    int progress = 0;
     for (int row = 0; row < lstBefore->ListCount(); ++row) {
-        const QFileInfo item(lstBefore->List(row));
-        lstAfter->AddRow(chkSaveFiles->isChecked() ? item.fileName() : item.absoluteFilePath());
-        addPictureSuccess();
-        ProgressBar1->setValue(row + 1);
+        run.item(row);
+        // A progress bar repaints at once, window and all, each time its drawing changes; the
+        // run lets the event loop paint it at its next turn instead, a few ms away.
+        ProgressBar1->setUpdatesEnabled(false);
+        ProgressBar1->setValue(++progress);
+        ProgressBar1->setUpdatesEnabled(true);
         platform::YieldToNextThread();
     }
-    const bool enableRename = !renaming;
-    if (QAction* item = toolItem(7)) {
+
+    const qint64 milliseconds = elapsed.elapsed();
+    const bool enableRename = run.tally.errors == 0 && !renaming;
+    if (QAction* item = toolItem(7))
         item->setEnabled(enableRename);
-        if (renaming)
-            item->setText(getCaption(QStringLiteral("MSG_RENAME")));
-    }
     cmdRename->setEnabled(enableRename);
+    if (run.tally.writeFailure)
+        platform::messageBox(QString::fromLatin1(filters::kWritePermissionMessage));
+    txtStatus->setText(summaryText(run.tally, renaming, milliseconds));
+    if (renaming) {
+        if (QAction* item = toolItem(7))
+            item->setText(caption("MSG_RENAME"));
+        tbMain->repaint();
+    }
 }

@@ -3,6 +3,7 @@
 #include "lang/modLanguages.h"
 #include "platform/ListControl.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cstdio>
@@ -38,6 +39,11 @@ QString sqlDateTime(std::time_t seconds)
 }
 
 } // namespace
+
+bool namesItem(const QString& path)
+{
+    return QDir::isAbsolutePath(path);
+}
 
 ItemInfo readItem(const QString& path)
 {

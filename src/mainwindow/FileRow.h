@@ -12,6 +12,11 @@ class ListControl;
 
 namespace filerow {
 
+// Whether a row's path names an item at all: only an absolute path does. An empty or
+// relative text (say a row loaded from a hand-edited filter-set file) names nothing, and is
+// treated as no item rather than resolved against the working folder.
+bool namesItem(const QString& path);
+
 // What a row needs to know of an item, read from the entry itself: a symbolic link is taken
 // as the link, never followed.
 struct ItemInfo {

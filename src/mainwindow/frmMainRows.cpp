@@ -22,7 +22,6 @@
 #include "platform/Threads.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QItemSelectionModel>
 #include <QSignalBlocker>
 
@@ -75,7 +74,7 @@ void frmMain::moveSelectedBeforeRows(bool up)
             // An item gone from disk, or a path that is not absolute, leaves both cells empty.
             const QString path = lstBefore->List(row);
             const filerow::ItemInfo item =
-                QDir::isAbsolutePath(path) ? filerow::readItem(path) : filerow::ItemInfo();
+                filerow::namesItem(path) ? filerow::readItem(path) : filerow::ItemInfo();
             lstBefore->setCell(row, 1, item.created);
             lstBefore->setCell(row, 2, item.modified);
         }

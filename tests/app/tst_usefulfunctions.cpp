@@ -194,6 +194,10 @@ private slots:
         QTest::newRow("less-than only") << QStringLiteral("<") << true << QStringLiteral("<");
         QTest::newRow("time") << QStringLiteral("08:05:03") << false << QStringLiteral("08-05-03");
         QTest::newRow("no colon") << QStringLiteral("Canon EOS") << true << QStringLiteral("Canon EOS");
+        QTest::newRow("slash of a tag") << QStringLiteral("AC/DC") << true << QStringLiteral("AC-DC");
+        QTest::newRow("control characters") << QStringLiteral("Line\none\ttwo\x01") << true
+                                            << QStringLiteral("Lineonetwo");
+        QTest::newRow("NUL padding") << QString::fromUtf8("Title\0\0", 7) << true << QStringLiteral("Title");
     }
     void entryChecks()
     {

@@ -4,6 +4,7 @@
 
 #include "ScriptedInteraction.h"
 #include "TestFolders.h"
+#include "ThreadTesting.h"
 
 #include "app/BundleResources.h"
 #include "app/MenuBar1.h"
@@ -57,17 +58,19 @@ private:
     }
 
     // Waits until the rename thread has ended; false when it is still running after 5 s.
-    bool runEnds() const
+    bool runEnds() const { return testsupport::threadEnds(*window->thrRename, 5000); }
+
+    // Rows of empty files made for the test: a run finds each item on disk.
+    void fillBefore(frmMain* w, int rows)
     {
-        return platform::waitUntil(
-            [this] { return window->thrRename->State() != platform::ThreadState::Running; }, 5000);
+        for (int i = 0; i < rows; ++i) {
+            const QString path = items.filePath(QStringLiteral("item%1.txt").arg(i));
+            QVERIFY(QFile::exists(path) || testsupport::writeFile(path, {}));
+            w->lstBefore->AddRow(path);
+        }
     }
 
-    static void fillBefore(frmMain* w, int rows)
-    {
-        for (int i = 0; i < rows; ++i)
-            w->lstBefore->AddRow(QStringLiteral("/tmp/item%1.txt").arg(i));
-    }
+    QTemporaryDir items;
 
 private slots:
     void initTestCase()
@@ -79,10 +82,8 @@ private slots:
 
     void cleanup()
     {
-        if (window && window->thrRename->State() == platform::ThreadState::Running) {
-            window->thrRename->Kill();
-            runEnds();
-        }
+        if (window)
+            testsupport::stopThread(*window->thrRename);
         window.reset();
     }
 

@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
 
 namespace testsupport {
 
@@ -38,6 +41,23 @@ QString debianPython()
 {
     return QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
                                                                  : QStringLiteral("python3");
+}
+
+ToolRun jpegByExiftool(const QString& path, const QStringList& arguments, QSize size)
+{
+    const QString exiftool = QStandardPaths::findExecutable(QStringLiteral("exiftool"));
+    if (exiftool.isEmpty())
+        return ToolRun::Missing;
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    if (!image.save(path, "JPEG"))
+        return ToolRun::Failed;
+    QProcess p;
+    p.start(exiftool, QStringList{QStringLiteral("-q"), QStringLiteral("-overwrite_original")} + arguments
+                          + QStringList{path});
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return ToolRun::Failed;
+    return ToolRun::Ok;
 }
 
 } // namespace testsupport

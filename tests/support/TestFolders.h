@@ -2,7 +2,9 @@
 // Helpers for tests that make their own fixtures.
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -20,5 +22,11 @@ std::unique_ptr<QTemporaryDir> newSettingsStore();
 
 // Debian's python3 (with its modules such as mutagen), not whatever python3 comes first on PATH.
 QString debianPython();
+
+enum class ToolRun { Ok, Missing, Failed };
+
+// Saves a small grey JPEG of the given size at path, then lets exiftool write the arguments
+// into it ("-Model=Cam"). Missing when exiftool is not installed (the test skips then).
+ToolRun jpegByExiftool(const QString& path, const QStringList& arguments, QSize size = QSize(8, 8));
 
 } // namespace testsupport

@@ -143,6 +143,19 @@ QString AudioMetaData::TagVersion() const
     return QStringLiteral("%1.%2.%3").arg(TAGMajorVersion).arg(TAGMinorVersion).arg(TAGBugVersion);
 }
 
+QString AudioMetaData::TagText(const QString& key) const
+{
+    if (!AllTags)
+        return {};
+    const QVariant value = AllTags->value(key);
+    // An ID3v2 text or URL frame keeps its encoding byte in AllTags; the bytes as they stand
+    // would put that byte (or UTF-16 pairs) into a name.
+    const bool id3TextFrame = IntMetaDataKind == KindID3 && value.typeId() == QMetaType::QByteArray
+                              && (key.startsWith(QLatin1Char('T'), Qt::CaseInsensitive)
+                                  || key.startsWith(QLatin1Char('W'), Qt::CaseInsensitive));
+    return id3TextFrame ? TagDataAsString(value.toByteArray()) : AudioTagDictionary::valueText(value);
+}
+
 QString AudioMetaData::TagType() const
 {
     switch (IntMetaDataKind) {

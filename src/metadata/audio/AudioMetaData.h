@@ -72,6 +72,11 @@ public:
     QString TagType() const;
     qint32 MetaDataKind() const { return IntMetaDataKind; }
 
+    // The text a tag token takes from the raw tag under key (AllTags): an ID3v2 text or URL
+    // frame ("TIT2", "TP1", "WOAR") decoded as its encoding byte says, any other value as
+    // AudioTagDictionary::valueText gives it. Empty when AllTags holds no such key.
+    QString TagText(const QString& key) const;
+
     // Decodes UTF-16 text that begins at start (byte-order mark FF FE or FE FF, else
     // little-endian when the first byte is FF and big-endian otherwise) up to the end of the
     // buffer or the first aligned pair FF FF. Big-endian pairs are swapped in place in buffer.

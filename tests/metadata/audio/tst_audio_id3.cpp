@@ -381,6 +381,25 @@ private slots:
         QCOMPARE(tags.AllTags->key(0), QStringLiteral("TT2"));
     }
 
+    // A tag token names a raw frame: its text follows the frame's encoding byte.
+    void tagTextDecodesRawTextFrames()
+    {
+        const QByteArray utf16 = QByteArray("\x01\xFF\xFE", 3) + QByteArray("A\0C\0/\0D\0C\0", 10);
+        const QByteArray frames = id3Frame(3, "TIT2", QByteArray("\0Latin", 6))
+                                  + id3Frame(3, "TPE1", utf16)
+                                  + id3Frame(3, "TALB", QByteArray("\x03" "Caf\xC3\xA9", 6))
+                                  + id3Frame(3, "WOAR", QByteArray("http://a.test/"))
+                                  + id3Frame(3, "PRIV", QByteArray("owner\0data", 10));
+        const AudioMetaData tags = readBytes(id3Tag(3, frames) + mp3Audio());
+        QCOMPARE(tags.TagText(QStringLiteral("TIT2")), QStringLiteral("Latin"));
+        QCOMPARE(tags.TagText(QStringLiteral("tpe1")), QStringLiteral("AC/DC"));
+        QCOMPARE(tags.TagText(QStringLiteral("TALB")), QString::fromUtf8("Caf\xC3\xA9"));
+        QCOMPARE(tags.TagText(QStringLiteral("WOAR")), QStringLiteral("http://a.test/"));
+        QCOMPARE(tags.TagText(QStringLiteral("PRIV")), QString::fromLatin1("owner\0data", 10));
+        QCOMPARE(tags.TagText(QStringLiteral("TCON")), QString());
+        QCOMPARE(AudioMetaData().TagText(QStringLiteral("TIT2")), QString());
+    }
+
     void extendedHeaderIsSkipped_data()
     {
         QTest::addColumn<int>("version");

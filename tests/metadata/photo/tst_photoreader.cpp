@@ -8,10 +8,7 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -583,21 +580,16 @@ private slots:
 
     void fileWrittenByExiftool()
     {
-        const QString exiftool = QStandardPaths::findExecutable(QStringLiteral("exiftool"));
-        if (exiftool.isEmpty())
-            QSKIP("exiftool is not installed");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("written.jpg"));
-        QImage image(64, 48, QImage::Format_RGB32);
-        image.fill(Qt::darkCyan);
-        QVERIFY(image.save(path, "JPEG"));
-        QProcess p;
-        p.start(exiftool, {"-q", "-overwrite_original", "-Make=Zorvane Labs", "-Model=Test Cam", "-Orientation#=8",
-                           "-ExposureTime=1/125", "-FNumber=5.6", "-ISO=400", "-EXIF:Flash#=25", "-EXIF:LightSource#=21",
-                           "-DateTimeOriginal=2010:05:14 08:30:00", "-IPTC:Keywords=Sea", "-IPTC:Keywords=Sky",
-                           "-IPTC:City=Tromsø", "-XMP:Title=Fjord", path});
-        QVERIFY(p.waitForFinished(60000));
-        QCOMPARE(p.exitCode(), 0);
+        const testsupport::ToolRun written = testsupport::jpegByExiftool(
+            path, {"-Make=Zorvane Labs", "-Model=Test Cam", "-Orientation#=8", "-ExposureTime=1/125", "-FNumber=5.6",
+                   "-ISO=400", "-EXIF:Flash#=25", "-EXIF:LightSource#=21", "-DateTimeOriginal=2010:05:14 08:30:00",
+                   "-IPTC:Keywords=Sea", "-IPTC:Keywords=Sky", "-IPTC:City=Tromsø", "-XMP:Title=Fjord"},
+            QSize(64, 48));
+        if (written == testsupport::ToolRun::Missing)
+            QSKIP("exiftool is not installed");
+        QCOMPARE(written, testsupport::ToolRun::Ok);
         ExifInfo info;
         info.ProcessFile(path);
         QCOMPARE(info.ExifError, QString());

@@ -1,0 +1,189 @@
+#include "engine/NameFilters.h"
+
+#include "app/modUsefulFunctions.h"
+#include "filters/FilterTypes.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace engine {
+namespace {
+
+const QString kPartSeparator = QStringLiteral(" > ");
+const QString kLabelSeparator = QStringLiteral(": ");
+
+// A bare part: the value whole, blanks included.
+std::optional<QString> barePart(const QStringList& parts, qsizetype index)
+{
+    if (index >= parts.size())
+        return std::nullopt;
+    return parts.at(index);
+}
+
+std::optional<QString> labelledPart(const QStringList& parts, qsizetype index)
+{
+    if (index >= parts.size())
+        return std::nullopt;
+    return labelledValue(parts.at(index));
+}
+
+// The counter stays a 32-bit value; the sum is taken in 64 bits so a large increment cannot
+// wrap it round to a small number.
+qint32 advanced(qint32 counter, qint32 increment)
+{
+    const qint64 sum = qint64(counter) + increment;
+    return qint32(std::clamp<qint64>(sum, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
+}
+
+void place(WorkingName& working, const QString& text, bool before)
+{
+    working.name = before ? text + working.name : working.name + text;
+}
+
+bool addNumbers(const QStringList& parts, WorkingName& working, RunValues& run)
+{
+    const auto start = labelledPart(parts, 1);
+    const auto pad = labelledPart(parts, 2);
+    const auto increment = labelledPart(parts, 3);
+    const auto position = labelledPart(parts, 4);
+    if (!start || !pad || !increment || !position)
+        return false;
+    using modUsefulFunctions::cInt;
+    const qint32 first = cInt(*start);
+    if (run.counter < first)
+        run.counter = first;
+    place(working, modUsefulFunctions::PadZero(QString::number(run.counter), cInt(*pad)), cInt(*position) == 0);
+    run.counter = advanced(run.counter, cInt(*increment));
+    return true;
+}
+
+bool replaceText(const QString& find, const QString& replacement, WorkingName& working)
+{
+    // An empty search text would insert the replacement between every two characters.
+    if (!find.isEmpty())
+        working.name.replace(find, replacement, Qt::CaseInsensitive);
+    return true;
+}
+
+bool addDate(const QStringList& parts, WorkingName& working, const RunValues& run, const ItemDates& dates)
+{
+    const auto source = labelledPart(parts, 1);
+    const auto position = labelledPart(parts, 2);
+    const auto format = labelledPart(parts, 3);
+    if (!source || !position || !format)
+        return false;
+    const auto is = [](const QString& value, const char* text) {
+        return value.compare(QLatin1String(text), Qt::CaseInsensitive) == 0;
+    };
+    QString dateText;
+    if (is(*source, "3")) {
+        // The date dialog stored the chosen date already written out with the row's Format.
+        const auto chosen = labelledPart(parts, 4);
+        if (!chosen)
+            return false;
+        dateText = *chosen;
+    } else {
+        QDateTime date;
+        if (is(*source, "0"))
+            date = dates.created ? dates.created() : QDateTime();
+        else if (is(*source, "1"))
+            date = dates.modified ? dates.modified() : QDateTime();
+        else if (is(*source, "2"))
+            date = run.runDate;
+        // A source the dialog never writes, or a date that cannot be read, gives no date to
+        // write out: the name stays as it is.
+        if (date.isValid())
+            dateText = modUsefulFunctions::formatDate(date, *format);
+    }
+    if (is(*position, "0"))
+        place(working, dateText, true);
+    else if (is(*position, "1"))
+        place(working, dateText, false);
+    return true;
+}
+
+} // namespace
+
+QStringList filterRowParts(const QString& row)
+{
+    return row.split(kPartSeparator, Qt::KeepEmptyParts);
+}
+
+std::optional<QString> labelledValue(const QString& part)
+{
+    const qsizetype from = part.indexOf(kLabelSeparator);
+    if (from < 0)
+        return std::nullopt;
+    const qsizetype start = from + kLabelSeparator.size();
+    const qsizetype end = part.indexOf(kLabelSeparator, start);
+    return part.mid(start, end < 0 ? -1 : end - start);
+}
+
+bool applyNameFilter(qint32 type, const QStringList& parts, WorkingName& working, RunValues& run,
+                     const ItemDates& dates)
+{
+    switch (type) {
+    case ftChangeName:
+    case ftAddPrefix:
+    case ftAddSuffix:
+    case ftRemoveText:
+    case ftChangeExtension: {
+        const auto value = barePart(parts, 1);
+        if (!value)
+            return false;
+        if (type == ftChangeName)
+            working.name = *value;
+        else if (type == ftAddPrefix)
+            place(working, *value, true);
+        else if (type == ftAddSuffix)
+            place(working, *value, false);
+        else if (type == ftRemoveText)
+            replaceText(*value, QString(), working);
+        else
+            working.extension = *value;
+        return true;
+    }
+    case ftAddNumbers:
+        return addNumbers(parts, working, run);
+    case ftReplaceText: {
+        const auto find = labelledPart(parts, 1);
+        const auto replacement = labelledPart(parts, 2);
+        return find && replacement && replaceText(*find, *replacement, working);
+    }
+    case ftAddDate:
+        return addDate(parts, working, run, dates);
+    case ftUpperCase:
+        working.name = working.name.toUpper();
+        return true;
+    case ftLowerCase:
+        working.name = working.name.toLower();
+        return true;
+    case ftTitleCase:
+        working.name = titleCase(working.name);
+        return true;
+    case ftClearName:
+        working.name.clear();
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString titleCase(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    bool inWord = false;
+    for (const char32_t c : text.toUcs4()) {
+        const bool apostrophe = c == U'\'' || c == U'\u2019';
+        const bool wordCharacter = QChar::isLetterOrNumber(c) || QChar::isMark(c) || (inWord && apostrophe);
+        char32_t shown = c;
+        if (wordCharacter)
+            shown = inWord ? QChar::toLower(c) : QChar::toTitleCase(c);
+        inWord = wordCharacter;
+        out.append(QChar::fromUcs4(shown));
+    }
+    return out;
+}
+
+} // namespace engine

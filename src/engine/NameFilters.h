@@ -1,0 +1,45 @@
+#pragma once
+// The filter rows as the rename run reads them, and the name filters: every filter type
+// except the two tag filters. Each applies one row to an item's working name or extension;
+// nothing here touches the disk except reading an item's dates for Add date.
+
+#include "engine/RunItem.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace engine {
+
+// The parts of a filter row: split at every " > ", empty parts kept. Part 0 is the caption.
+QStringList filterRowParts(const QString& row);
+
+// The value of a labelled part ("Start: 1"): the text between its first ": " and the next
+// ": " or its end. None when the part holds no ": ".
+std::optional<QString> labelledValue(const QString& part);
+
+// What the filters of one run share.
+struct RunValues {
+    QDateTime runDate;  // the current date of every Add date row that takes today
+    qint32 counter = -1; // the numbering counter of every Add numbers row and every item
+};
+
+// The dates of the item, read when an Add date row asks for them.
+struct ItemDates {
+    std::function<QDateTime()> created;
+    std::function<QDateTime()> modified;
+};
+
+// Applies one name filter (codes 0 to 10 and 13) to the working name or extension. False when
+// the row lacks a part the filter reads, or a labelled part its ": ": nothing changes then.
+bool applyNameFilter(qint32 type, const QStringList& parts, WorkingName& working, RunValues& run,
+                     const ItemDates& dates);
+
+// Every word begins with a capital letter and goes on in small letters. A word is a run of
+// letters, digits, marks and apostrophes ("o'neil" gives "O'neil", "3rd" stays "3rd").
+QString titleCase(const QString& text);
+
+} // namespace engine

@@ -1,0 +1,138 @@
+// zorvane-run FILE.act MODE: runs a filter-set file through the program's own main window,
+// built offscreen, for tests, benchmarks and scripts.
+//
+// The window opens as the program opens it, with the program's data folder (XDG_DATA_HOME)
+// and its stored language, but without the agreement and splash windows, and with automatic
+// testing off for this run only (the setting is not changed). Every message box is printed to
+// standard error and answered Cancel. MODE:
+//     --test        runs Test
+//     --rename      runs Test, then the renaming run when that Test enabled Rename
+//     --rename-now  runs the renaming run at once, as if Rename were enabled
+// Standard output gets one line per row of the last run's After list, "ok" or "error", a tab
+// and the row's text, then the status line. Exit codes: 0 the last run reached its end; 1
+// --rename stopped after a Test that did not enable Rename; 2 a bad command line, a file that
+// cannot be read or a program without its pictures; 3 a run that stopped on an error.
+
+#include "app/App.h"
+#include "app/AppOpen.h"
+#include "app/BundleResources.h"
+#include "filters/FilterSetFile.h"
+#include "mainwindow/frmMain.h"
+#include "platform/Interaction.h"
+#include "platform/ListControl.h"
+#include "platform/Threads.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QLabel>
+
+#include <cstdio>
+
+namespace {
+
+enum class Mode { Test, Rename, RenameNow };
+
+// Answers every request of the program without a user: messages go to standard error and are
+// answered Cancel, dialogs are cancelled, nothing is opened.
+class NoUser final : public platform::Interaction {
+public:
+    platform::Answer messageBox(const platform::MessageRequest& request) override
+    {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(request.text));
+        return platform::Answer::Cancel;
+    }
+    int runDialog(QDialog& dialog) override
+    {
+        std::fprintf(stderr, "dialog %s cancelled\n", qUtf8Printable(dialog.objectName()));
+        return QDialog::Rejected;
+    }
+    QStringList openItems(const platform::OpenRequest&) override { return {}; }
+    QString selectFolder(const QString&, const QString&) override { return {}; }
+    QString saveFile(const platform::SaveRequest&) override { return {}; }
+    bool openUrl(const QUrl&) override { return false; }
+    bool openFile(const QString&) override { return false; }
+};
+
+int usage()
+{
+    std::fputs("usage: zorvane-run FILE.act --test|--rename|--rename-now\n", stderr);
+    return 2;
+}
+
+void printLine(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fputc('\n', stdout);
+}
+
+// Runs the rename thread in the mode given, as doRename starts it, and waits for its end.
+// False when the run stopped on an error instead of reaching its end.
+bool runToEnd(frmMain& window, bool renaming)
+{
+    bool failed = false;
+    platform::setWorkerErrorHandler([&failed](const QString&) { failed = true; });
+    window.doRename(renaming);
+    platform::waitUntil([&window] { return window.thrRename->State() != platform::ThreadState::Running; });
+    platform::setWorkerErrorHandler({});
+    return !failed;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    App app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() != 2)
+        return usage();
+    Mode mode;
+    if (args.at(1) == QLatin1String("--test"))
+        mode = Mode::Test;
+    else if (args.at(1) == QLatin1String("--rename"))
+        mode = Mode::Rename;
+    else if (args.at(1) == QLatin1String("--rename-now"))
+        mode = Mode::RenameNow;
+    else
+        return usage();
+
+    const std::optional<QString> text = filters::readFilterSetFile(args.at(0));
+    if (!text) {
+        std::fprintf(stderr, "zorvane-run: cannot read %s\n", qUtf8Printable(args.at(0)));
+        return 2;
+    }
+    // Success and failure rows differ only by their pictures.
+    const qint64 success = bundle::imgCheck().cacheKey();
+    if (bundle::imgCheck().isNull() || bundle::imgX().isNull()) {
+        std::fputs("zorvane-run: the program's pictures (Resources) are missing\n", stderr);
+        return 2;
+    }
+
+    NoUser noUser;
+    platform::setInteraction(&noUser);
+    modOrvask::eventAppOpen();
+    frmMain window;
+    window.bAutoTest = false;
+    window.applyFilterSet(filters::parseFilterSet(*text));
+    window.checkToolbar();
+
+    int exitCode = 0;
+    bool ended = runToEnd(window, mode == Mode::RenameNow);
+    if (ended && mode == Mode::Rename) {
+        if (window.toolItem(7) && window.toolItem(7)->isEnabled())
+            ended = runToEnd(window, true);
+        else
+            exitCode = 1;
+    }
+    if (!ended)
+        exitCode = 3;
+
+    for (int row = 0; row < window.lstAfter->ListCount(); ++row)
+        printLine((window.lstAfter->RowPicture(row).cacheKey() == success ? QStringLiteral("ok\t")
+                                                                           : QStringLiteral("error\t"))
+                  + window.lstAfter->List(row));
+    printLine(window.txtStatus->text());
+    std::fflush(stdout);
+    return exitCode;
+}
