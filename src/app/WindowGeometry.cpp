@@ -4,6 +4,7 @@
 #include "app/modUsefulFunctions.h"
 #include "app/modVantrel.h"
 
+#include <QEvent>
 #include <QWidget>
 
 namespace modUsefulFunctions {
@@ -24,11 +25,10 @@ QString boolText(bool value)
 bool storedNumber(const QString& windowKey, const char* suffix, qint32* value)
 {
     const QString text = modVantrel::getPrefsData(geometryKey(windowKey, suffix), QStringLiteral("False"));
-    bool ok = false;
-    text.trimmed().toDouble(&ok);
-    if (ok)
-        *value = cInt(text);
-    return ok;
+    if (!isNumeric(text))
+        return false;
+    *value = cInt(text);
+    return true;
 }
 
 } // namespace
@@ -69,6 +69,37 @@ void SizeFormLoad(QWidget* window, const QString& windowKey)
     storedNumber(windowKey, "height", &height);
     window->move(left, top);
     window->resize(width, height);
+}
+
+WindowStateTracker::WindowStateTracker(QWidget* window, const QString& windowKey)
+    : QObject(window)
+    , sFormName(windowKey)
+    , window_(window)
+{
+    if (window)
+        window->installEventFilter(this);
+}
+
+void WindowStateTracker::load()
+{
+    SizeFormLoad(window_, sFormName);
+}
+
+void WindowStateTracker::save()
+{
+    SizeFormSave(window_, sFormName, bMax, bMin);
+}
+
+bool WindowStateTracker::eventFilter(QObject* watched, QEvent* event)
+{
+    // Maximize sets bMax, Minimize sets bMin, Restore clears both. A maximised window that is
+    // minimised stays maximised underneath, so it keeps bMax, and un-minimising it clears bMin.
+    if (watched == window_ && event->type() == QEvent::WindowStateChange) {
+        const Qt::WindowStates now = window_->windowState();
+        bMax = now & (Qt::WindowMaximized | Qt::WindowFullScreen);
+        bMin = now & Qt::WindowMinimized;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace modUsefulFunctions

@@ -2,6 +2,8 @@
 // Window geometry: a window's position, size and maximised/minimised state, kept in the
 // settings under rbProgName + window key + "top", "left", "width", "height", "max" and "min".
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 class QWidget;
@@ -18,5 +20,34 @@ void SizeFormSave(QWidget* window, const QString& windowKey, bool bMax, bool bMi
 // is missing or not numeric leaves what the window's layout set. Values are not clamped to the
 // screen. Called from the window's open event.
 void SizeFormLoad(QWidget* window, const QString& windowKey);
+
+// The geometry state of a window that keeps its geometry (the about, connection settings, help
+// and language windows): its window key and the two flags bMax and bMin, which the window's
+// Maximize and Minimize events set and its Restore event clears. Made by the window as its
+// child; it follows the window's state changes by itself.
+//
+//     geometry = new modUsefulFunctions::WindowStateTracker(this, "FRMPROXY");
+//     geometry->load();   // in the Open event, after translation
+//     geometry->save();   // in the Close event
+class WindowStateTracker : public QObject {
+    Q_OBJECT
+public:
+    WindowStateTracker(QWidget* window, const QString& windowKey);
+
+    QString sFormName;  // the window key, naming the stored geometry
+    bool bMax = false;  // maximised since the last restore
+    bool bMin = false;  // minimised since the last restore
+
+    // SizeFormLoad with the window key. Maximising or minimising the window there sets the flag.
+    void load();
+    // SizeFormSave with the window key and the two flags.
+    void save();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPointer<QWidget> window_;
+};
 
 } // namespace modUsefulFunctions

@@ -19,6 +19,7 @@ void doOrvask()
     rbProgramTitle = QStringLiteral("Quendrel");
     rbBannerURL.clear();
     rbServiceAddress = QStringLiteral("https://translate.quendrel.invalid/");
+    rbProxyTestURL = QStringLiteral("https://duckduckgo.com/");
     initIcons();
 }
 

@@ -24,6 +24,9 @@ inline QString rbBannerURL;       // address of the banner feed; empty: no banne
 // points at a reserved ".invalid" host so that nothing leaves the machine unless a build
 // configures a real service.
 inline QString rbServiceAddress;
+// The address the connection settings window's test offers at first: a public web search
+// site's home page. Fetched only when the user presses Go.
+inline QString rbProxyTestURL;
 
 // Filled by the main-window set-up from the two comma-separated lists above.
 inline QStringList rbAWebCaptions;

@@ -85,6 +85,12 @@ qint32 cInt(const QString& text)
     return static_cast<qint32>(whole);
 }
 
+bool isNumeric(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    return !trimmed.isEmpty() && leadingNumberLength(trimmed) == trimmed.size();
+}
+
 bool cBool(const QString& text)
 {
     return text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0

@@ -23,6 +23,10 @@ QDateTime Now();
 // 32-bit range. Text without a leading number gives 0.
 qint32 cInt(const QString& text);
 
+// True when the whole text, blanks at either end aside, is one decimal number as cInt reads it
+// ("12", "-3", "1.5", "2e3"); False for the empty text, "abc" and "12abc".
+bool isNumeric(const QString& text);
+
 // True for "true" in any letter case, "1" and "-1"; every other text gives False. Not trimmed.
 bool cBool(const QString& text);
 

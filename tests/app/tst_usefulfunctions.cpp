@@ -71,6 +71,28 @@ private slots:
         QCOMPARE(mu::cInt(text), expected);
     }
 
+    void isNumeric_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("whole") << QStringLiteral("8080") << true;
+        QTest::newRow("negative") << QStringLiteral("-1") << true;
+        QTest::newRow("fraction") << QStringLiteral("1.5") << true;
+        QTest::newRow("exponent") << QStringLiteral("2e3") << true;
+        QTest::newRow("blanks around") << QStringLiteral(" 12 ") << true;
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("letters") << QStringLiteral("abc") << false;
+        QTest::newRow("number then letters") << QStringLiteral("12abc") << false;
+        QTest::newRow("False") << QStringLiteral("False") << false;
+        QTest::newRow("inf") << QStringLiteral("inf") << false;
+    }
+    void isNumeric()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, expected);
+        QCOMPARE(mu::isNumeric(text), expected);
+    }
+
     void cBool_data()
     {
         QTest::addColumn<QString>("text");

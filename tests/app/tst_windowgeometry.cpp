@@ -1,3 +1,4 @@
+#include "TestFolders.h"
 #include "app/WindowGeometry.h"
 #include "app/modDoOrvask.h"
 #include "app/modOrvask.h"
@@ -29,10 +30,7 @@ private slots:
 
     void init()
     {
-        data = std::make_unique<QTemporaryDir>();
-        qputenv("XDG_DATA_HOME", data->path().toUtf8());
-        modVantrel::setDBPaths();
-        modVantrel::createDatabase();
+        data = testsupport::newSettingsStore();
     }
 
     void normalWindowIsRestoredWhereItWasClosed()
@@ -131,6 +129,34 @@ private slots:
         laidOut(proxy);
         modUsefulFunctions::SizeFormLoad(&proxy, QStringLiteral("FRMPROXY"));
         QCOMPARE(proxy.pos(), QPoint(30, 40));
+    }
+
+    // The shared state helper of the windows that keep their geometry.
+    void stateTrackerFollowsMaximiseMinimiseAndRestore()
+    {
+        QWidget window;
+        auto* tracker = new modUsefulFunctions::WindowStateTracker(&window, QStringLiteral("FRMLANGS"));
+        QCOMPARE(tracker->sFormName, QStringLiteral("FRMLANGS"));
+        QVERIFY(!tracker->bMax && !tracker->bMin);
+        window.setWindowState(Qt::WindowMaximized);
+        QVERIFY(tracker->bMax && !tracker->bMin);
+        window.setWindowState(Qt::WindowMaximized | Qt::WindowMinimized);
+        QVERIFY(tracker->bMax && tracker->bMin);
+        window.setWindowState(Qt::WindowNoState);
+        QVERIFY(!tracker->bMax && !tracker->bMin);
+
+        window.move(120, 80);
+        window.resize(640, 360);
+        window.setWindowState(Qt::WindowMinimized);
+        tracker->save();
+        QCOMPARE(stored(QStringLiteral("QuendrelFRMLANGSmin")), QStringLiteral("True"));
+        QCOMPARE(stored(QStringLiteral("QuendrelFRMLANGSwidth")), QStringLiteral("(none)"));
+
+        QWidget reopened;
+        auto* again = new modUsefulFunctions::WindowStateTracker(&reopened, QStringLiteral("FRMLANGS"));
+        again->load();
+        QVERIFY(reopened.windowState() & Qt::WindowMinimized);
+        QVERIFY(again->bMin);
     }
 };
 

@@ -31,6 +31,10 @@ fail() { echo "FAIL: $*" >&2; [ -f "$root/out.txt" ] && cat "$root/out.txt" >&2;
 use_data() {
   export XDG_DATA_HOME="$root/$1/data" HOME="$root/$1/home" XDG_CONFIG_HOME="$root/$1/config"
   export XDG_RUNTIME_DIR="$root/$1/runtime"
+  # No session bus, as in CI: the accessibility bridge would otherwise have libdbus start one
+  # (dbus-launch), whose failed start leaks a buffer that AddressSanitizer reports at exit, and
+  # on a desktop it would talk to the user's own bus.
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$root/$1/runtime/no-bus"
   mkdir -p "$XDG_DATA_HOME" "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
   chmod 0700 "$XDG_RUNTIME_DIR"
   prefs="$XDG_DATA_HOME/Quendrel/prefs.rsd"

@@ -13,6 +13,8 @@ root=$(mktemp -d "${TMPDIR:-/tmp}/zvsmoke.XXXXXX") || exit 1
 mkdir -p "$root/runtime" "$root/data" "$root/home" "$root/config"
 chmod 0700 "$root/runtime"
 export XDG_RUNTIME_DIR="$root/runtime" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" HOME="$root/home"
+# No session bus (see startup-road.sh).
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$root/runtime/no-bus"
 # Converts a 24/32-bit ZPixmap XWD dump (what xwd writes for a TrueColor screen) to PNG with
 # Python's standard library alone.
 xwd_to_png() {

@@ -1,5 +1,7 @@
 #include "TestFolders.h"
 
+#include "app/modVantrel.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +26,15 @@ QByteArray readFile(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+std::unique_ptr<QTemporaryDir> newSettingsStore()
+{
+    auto data = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_DATA_HOME", data->path().toUtf8());
+    modVantrel::setDBPaths();
+    modVantrel::createDatabase();
+    return data;
 }
 
 QString debianPython()

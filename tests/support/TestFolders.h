@@ -5,12 +5,20 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
 
 namespace testsupport {
 
 // Writes bytes to a file, creating its folders; fails the calling test's QVERIFY on error.
 bool writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
+
+// Points XDG_DATA_HOME at a new temporary folder and creates an empty settings store in the
+// program's folder there (the branding values must be set). The folder lives as long as the
+// returned object.
+std::unique_ptr<QTemporaryDir> newSettingsStore();
 
 // Debian's python3 (with its modules such as mutagen), not whatever python3 comes first on PATH.
 QString debianPython();

@@ -1,0 +1,206 @@
+#include "net/HttpFetch.h"
+
+#include "app/modOrvask.h"
+#include "app/modUsefulFunctions.h"
+#include "app/modVantrel.h"
+#include "lang/modLanguages.h"
+#include "net/ProxyPassword.h"
+#include "net/frmProxy.h"
+#include "platform/HttpClient.h"
+#include "platform/Interaction.h"
+
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTemporaryFile>
+#include <QTextCursor>
+#include <QUrl>
+
+namespace modUsefulFunctions {
+namespace {
+
+const QString kConnectionError = QStringLiteral("Connection Error");
+constexpr qint32 kMostRedirections = 10;
+
+enum class Kind { Text, Picture };
+
+// What one fetch hands back: the text fetch returns `text`, the picture fetch `picture`, and
+// both write `text` as the log's last line.
+struct Outcome {
+    QString text;
+    QImage picture;
+    qint32 status = 0;
+};
+
+// How one exchange ended, judged while its scratch file still exists.
+enum class Verdict { Failed, ProxyLogin, Redirected, Answered };
+
+// True when the proxy itself refused the login. A proxy answers a tunnel request for an https
+// address itself; for an http address its own answer is a 407, or a 401 carrying a
+// Proxy-Authenticate header or lacking the Via header that a proxy adds to every answer it
+// forwards from a server (tinyproxy answers a wrong password so). A server's 401 stays a page.
+bool proxyRefusedLogin(const platform::HttpClient& client, bool complete, bool viaProxy)
+{
+    if (viaProxy) {
+        const qint32 tunnel = client.proxyConnectStatus();
+        if (tunnel == 407 || tunnel == 401)
+            return true;
+    }
+    if (!complete)
+        return false;
+    if (client.status() == 407)
+        return true;
+    return viaProxy && client.status() == 401
+        && (!client.responseHeader("Proxy-Authenticate").isEmpty() || client.responseHeader("Via").isEmpty());
+}
+
+// The address a redirection leads to: the "Location" value, resolved against the address the
+// request went to when it is relative. Empty when the answer has none.
+QString redirectionTarget(const QString& requested, const QString& location)
+{
+    if (location.isEmpty())
+        return {};
+    const QUrl reference(location);
+    if (!reference.isRelative())
+        return location;
+    return QUrl(requested).resolved(reference).toString(QUrl::FullyEncoded);
+}
+
+void showProxyLoginDemand()
+{
+    platform::messageBox(modLanguages::getCaption(QStringLiteral("MSG_CONNECTION03")));
+}
+
+void showConnectionSettings()
+{
+    frmProxy* window = frmProxy::instance();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+// The log is watched: a message box of the fetch lets the user close the log's window.
+Outcome fetch(QString address, const QPointer<QPlainTextEdit>& log, qint32 depth, qint32 timeoutSeconds,
+              Kind kind)
+{
+    if (kind == Kind::Text)
+        address.replace(QLatin1Char(' '), QLatin1String("%20"));
+
+    const ProxySettings proxy = getProxySettings();
+
+    platform::HttpClient client;
+    client.setUserAgent(modOrvask::rbProgName + QLatin1Char('/') + QLatin1String(ZV_VERSION));
+    // An empty server means no proxy: the request goes directly, and no credentials go anywhere.
+    const bool viaProxy = proxy.useProxy && !proxy.server.isEmpty();
+    if (!proxy.useProxy) {
+        client.setProxy(QString(), 0);
+        outputToTextarea(QStringLiteral("Proxy: None"), log);
+    } else {
+        client.setProxy(proxy.server, proxy.port);
+        outputToTextarea(QStringLiteral("Proxy Server: ") + proxy.server, log);
+        outputToTextarea(QStringLiteral("Proxy Port: ") + QString::number(proxy.port), log);
+        if (proxy.authenticate && viaProxy) {
+            client.setProxyCredentials(proxy.user, proxy.password);
+            outputToTextarea(QStringLiteral("Proxy Authorization: Basic ********"), log);
+        }
+    }
+
+    Outcome outcome;
+    Verdict verdict = Verdict::Failed;
+    QString location;
+    QString requested = address;
+    {
+        QTemporaryFile scratch(QDir(getProgramFolder()).filePath(QStringLiteral("temp.XXXXXX.txt")));
+        const bool complete = scratch.open() && client.get(address, scratch, timeoutSeconds);
+        if (proxyRefusedLogin(client, complete, viaProxy)) {
+            verdict = Verdict::ProxyLogin;
+        } else if (complete && (client.status() == 301 || client.status() == 302)) {
+            verdict = Verdict::Redirected;
+            location = client.responseHeader("Location");
+            if (!client.requestedAddress().isEmpty())
+                requested = client.requestedAddress();
+        } else if (complete) {
+            verdict = Verdict::Answered;
+            QByteArray body;
+            if (scratch.flush() && scratch.seek(0))
+                body = scratch.readAll();
+            outcome.text = QString::fromUtf8(body);
+            if (kind == Kind::Picture)
+                outcome.picture = QImage::fromData(body);
+        }
+        outcome.status = complete ? client.status() : 0;
+    } // the scratch file is removed here, before any nested fetch or message box
+
+    switch (verdict) {
+    case Verdict::Failed:
+        outcome.text = kConnectionError;
+        break;
+    case Verdict::ProxyLogin:
+        outcome.status = 407;
+        showProxyLoginDemand();
+        outcome.text = modLanguages::getCaption(QStringLiteral("MSG_CONNECTION04"));
+        showConnectionSettings();
+        break;
+    case Verdict::Redirected: {
+        const QString target = redirectionTarget(requested, location);
+        if (target.compare(address, Qt::CaseInsensitive) == 0)
+            outcome.text = modLanguages::getCaption(QStringLiteral("MSG_CONNECTION02"));
+        else if (depth < kMostRedirections)
+            outcome = fetch(target, log, depth + 1, timeoutSeconds, kind);
+        else
+            outcome.text = modLanguages::getCaption(QStringLiteral("MSG_CONNECTION01"));
+        break;
+    }
+    case Verdict::Answered:
+        break;
+    }
+
+    outputToTextarea(QString(), log);
+    outputToTextarea(QString(), log);
+    outputToTextarea(outcome.text, log);
+    return outcome;
+}
+
+} // namespace
+
+QString getURLSource(const QString& address, QPlainTextEdit* log, qint32 depth, qint32 timeoutSeconds,
+                     qint32* statusCode)
+{
+    const Outcome outcome = fetch(address, log, depth, timeoutSeconds, Kind::Text);
+    if (statusCode)
+        *statusCode = outcome.status;
+    return outcome.text;
+}
+
+QImage getPictureSource(const QString& address, QPlainTextEdit* log, qint32 depth, qint32 timeoutSeconds)
+{
+    return fetch(address, log, depth, timeoutSeconds, Kind::Picture).picture;
+}
+
+ProxySettings getProxySettings()
+{
+    ProxySettings record;
+    record.authenticate = modVantrel::getPrefsData(QStringLiteral("bProxyAuth"), QStringLiteral("False"))
+                              .compare(QLatin1String("True"), Qt::CaseInsensitive)
+        == 0;
+    record.user = modVantrel::getPrefsData(QStringLiteral("sProxyUser"), QString());
+    if (modVantrel::getPrefsData(QStringLiteral("iProxy"), QStringLiteral("1")) != QLatin1String("3"))
+        return record;
+    record.useProxy = true;
+    record.server = modVantrel::getPrefsData(QStringLiteral("sProxyServer"), QString());
+    record.port = cInt(modVantrel::getPrefsData(QStringLiteral("iProxyPort"), QStringLiteral("80")));
+    record.authenticate = cBool(modVantrel::getPrefsData(QStringLiteral("bProxyAuth"), QStringLiteral("False")));
+    record.password = ProxyPassword::read();
+    return record;
+}
+
+void outputToTextarea(const QString& text, QPlainTextEdit* area)
+{
+    if (!area)
+        return;
+    QTextCursor end(area->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(text + QLatin1Char('\n'));
+}
+
+} // namespace modUsefulFunctions

@@ -1,0 +1,342 @@
+#include "net/frmProxy.h"
+
+#include "app/WindowGeometry.h"
+#include "app/modOrvask.h"
+#include "app/modUsefulFunctions.h"
+#include "app/modVantrel.h"
+#include "lang/WindowTranslation.h"
+#include "lang/modLanguages.h"
+#include "net/HttpFetch.h"
+#include "net/ProxyPassword.h"
+#include "platform/EventForwarder.h"
+#include "platform/Form.h"
+#include "platform/HtmlViewer.h"
+#include "platform/UpDownArrows.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextCursor>
+
+namespace {
+
+QPointer<frmProxy> theWindow;
+
+constexpr QSize kDesignSize(666, 416);
+
+QString caption(const char* key)
+{
+    return modLanguages::getCaption(QLatin1String(key));
+}
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+// Makes a control of the window at its design place, given in window coordinates as the
+// window's design lists them, inside the parent (the window or a group box made before it).
+template <class T>
+T* make(frmProxy* window, QWidget* parent, const char* name, QRect design, int arrayIndex = 0)
+{
+    auto* control = new T(parent);
+    control->setObjectName(QLatin1String(name));
+    const QPoint origin = parent == window ? QPoint() : parent->mapTo(window, QPoint());
+    control->setGeometry(design.translated(-origin));
+    platform::registerControl(window, control, arrayIndex);
+    return control;
+}
+
+QLabel* makeLabel(frmProxy* window, QWidget* parent, const char* name, QRect design, const char* text,
+                  Qt::Alignment alignment = Qt::AlignRight | Qt::AlignVCenter)
+{
+    auto* label = make<QLabel>(window, parent, name, design);
+    label->setText(QString::fromUtf8(text));
+    label->setAlignment(alignment);
+    return label;
+}
+
+QGroupBox* makeGroup(frmProxy* window, QWidget* parent, const char* name, QRect design, const char* title)
+{
+    auto* group = make<QGroupBox>(window, parent, name, design);
+    group->setTitle(QString::fromUtf8(title));
+    return group;
+}
+
+} // namespace
+
+frmProxy* frmProxy::instance()
+{
+    if (!theWindow)
+        new frmProxy();
+    return theWindow;
+}
+
+frmProxy* frmProxy::existing()
+{
+    return theWindow;
+}
+
+frmProxy::frmProxy()
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                           | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                           | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
+{
+    theWindow = this;
+    setAttribute(Qt::WA_DeleteOnClose);
+    geometry = new modUsefulFunctions::WindowStateTracker(this, QString::fromLatin1(kWindowKey));
+    Layout();
+    CreateControls();
+    Event_Open();
+}
+
+QRadioButton* frmProxy::rbProxy(int index) const
+{
+    return index >= 0 && index < static_cast<int>(rbProxy_.size()) ? rbProxy_[index] : nullptr;
+}
+
+void frmProxy::Layout()
+{
+    setObjectName(QStringLiteral("frmProxy"));
+    setWindowTitle(QStringLiteral("Connection Settings"));
+    // Not resizable; the window keeps its minimise and maximise buttons all the same.
+    setFixedSize(kDesignSize);
+}
+
+void frmProxy::CreateControls()
+{
+    _CreateControls0();
+    for (int index : {0, 1, 3}) {
+        // Selecting a button, by a click or by the opening step, runs the mode change.
+        connect(rbProxy_[index], &QRadioButton::toggled, this, [this, index](bool selected) {
+            if (selected)
+                rbProxy_Action(index);
+        });
+    }
+    connect(UpDownArrows1, &platform::UpDownArrows::Up, this, &frmProxy::UpDownArrows1_Up);
+    connect(UpDownArrows1, &platform::UpDownArrows::Down, this, &frmProxy::UpDownArrows1_Down);
+    // Only the user's changes of the box store it; the mode change sets it without storing.
+    connect(chkAuth, &QCheckBox::clicked, this, &frmProxy::chkAuth_Action);
+    const std::array<std::pair<QLineEdit*, void (frmProxy::*)()>, 4> keyUps{{
+        {txtServer, &frmProxy::txtServer_KeyUp},
+        {txtPort, &frmProxy::txtPort_KeyUp},
+        {txtUser, &frmProxy::txtUser_KeyUp},
+        {txtPass, &frmProxy::txtPass_KeyUp},
+    }};
+    for (const auto& [field, handler] : keyUps) {
+        forwardEvents(field, QEvent::KeyRelease, [this, handler = handler](QEvent&) {
+            (this->*handler)();
+            return false;
+        });
+    }
+    connect(cmdGO, &QPushButton::clicked, this, &frmProxy::cmdGO_Action);
+}
+
+void frmProxy::_CreateControls0()
+{
+    grpProxy = makeGroup(this, this, "grpProxy", {20, 14, 300, 382}, "Proxy Configuration");
+
+    const std::array<std::pair<int, const char*>, 3> modes{{
+        {0, "No proxy"},
+        {1, "Auto-detect settings for this network"},
+        {3, "Manual configuration:"},
+    }};
+    int top = 37;
+    for (const auto& [index, text] : modes) {
+        QRadioButton* button = make<QRadioButton>(this, grpProxy, "rbProxy", {29, top, 281, 20}, index);
+        button->setText(QString::fromUtf8(text));
+        rbProxy_[index] = button;
+        top += 20;
+    }
+
+    grpManual = makeGroup(this, grpProxy, "grpManual", {29, 100, 281, 188}, "");
+    grpManual->setEnabled(false);
+    lblPassword = makeLabel(this, grpManual, "lblPassword", {33, 253, 100, 20}, "Password:");
+    lblUsername = makeLabel(this, grpManual, "lblUsername", {33, 219, 100, 20}, "Username:");
+    lblPort = makeLabel(this, grpManual, "lblPort", {81, 152, 44, 20}, "Port:");
+    lblProxy = makeLabel(this, grpManual, "lblProxy", {33, 120, 92, 20}, "HTTP Proxy:");
+    UpDownArrows1 = make<platform::UpDownArrows>(this, grpManual, "UpDownArrows1", {275, 152, 13, 23});
+    chkAuth = make<QCheckBox>(this, grpManual, "chkAuth", {137, 187, 151, 20});
+    chkAuth->setText(QStringLiteral("Use authentication"));
+    txtServer = make<QLineEdit>(this, grpManual, "txtServer", {137, 120, 151, 22});
+    txtPort = make<QLineEdit>(this, grpManual, "txtPort", {137, 152, 134, 22});
+    txtUser = make<QLineEdit>(this, grpManual, "txtUser", {137, 217, 151, 22});
+    txtPass = make<QLineEdit>(this, grpManual, "txtPass", {137, 253, 151, 22});
+    txtPass->setEchoMode(QLineEdit::Password);
+    txtStatus = makeLabel(this, grpProxy, "txtStatus", {29, 300, 281, 20}, "Proxy Status",
+                          Qt::AlignLeft | Qt::AlignVCenter);
+
+    grpTest = makeGroup(this, this, "grpTest", {332, 17, 314, 379}, "Connection Test");
+    cmdGO = make<QPushButton>(this, grpTest, "cmdGO", {581, 37, 46, 22});
+    cmdGO->setText(QStringLiteral("Go"));
+    cmdGO->setAutoDefault(false);
+    cmdGO->setDefault(false);
+    lblURL = makeLabel(this, grpTest, "lblURL", {350, 38, 57, 20}, "URL:");
+    HTMLViewer1 = make<platform::HtmlViewer>(this, grpTest, "HTMLViewer1", {350, 219, 277, 169});
+    txtURL = make<QLineEdit>(this, grpTest, "txtURL", {419, 37, 150, 22});
+    txtURL->setText(modOrvask::rbProxyTestURL);
+    ta1 = make<QPlainTextEdit>(this, grpTest, "ta1", {350, 77, 277, 128});
+    ta1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ta1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ta1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+
+    const QList<QWidget*> tabOrder{rbProxy_[0], rbProxy_[1], rbProxy_[3], txtServer, txtPort, chkAuth,
+                                   txtUser, txtPass, txtURL, cmdGO, ta1, HTMLViewer1};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
+}
+
+void frmProxy::Event_Open()
+{
+    modUsefulFunctions::AdjustButtons(this);
+    modLanguages::translateForm(this, geometry->sFormName);
+    geometry->load();
+    const QString mode = modVantrel::getPrefsData(QStringLiteral("iProxy"), QStringLiteral("1"));
+    // Any other stored text selects no mode and changes nothing.
+    for (int index : {0, 1, 3}) {
+        if (mode == QString::number(index))
+            rbProxy_[index]->setChecked(true);
+    }
+}
+
+void frmProxy::rbProxy_Action(int index)
+{
+    modVantrel::savePrefsData(QStringLiteral("iProxy"), QString::number(index));
+    const modUsefulFunctions::ProxySettings record = modUsefulFunctions::getProxySettings();
+
+    // Filling or emptying the fields stores nothing: only key releases and clicks store.
+    const auto showRecord = [&] {
+        txtServer->setText(record.server);
+        txtPort->setText(QString::number(record.port));
+        chkAuth->setChecked(record.authenticate);
+        txtUser->setText(record.user);
+        txtPass->setText(record.password);
+    };
+    switch (index) {
+    case 0:
+        grpManual->setEnabled(false);
+        txtStatus->setText(caption("MSG_PROXY02"));
+        break;
+    case 1:
+        grpManual->setEnabled(false);
+        if (record.useProxy) {
+            txtStatus->setText(caption("MSG_PROXY03") + QStringLiteral(": ") + caption("MSG_PROXY01"));
+            showRecord();
+        } else {
+            txtStatus->setText(caption("MSG_PROXY03") + QStringLiteral(": ") + caption("MSG_PROXY02"));
+            txtServer->clear();
+            txtPort->clear();
+            txtUser->clear();
+            txtPass->clear();
+            chkAuth->setChecked(false);
+        }
+        break;
+    case 3:
+        grpManual->setEnabled(true);
+        txtStatus->setText(caption("MSG_PROXY04") + QStringLiteral(": ") + caption("MSG_PROXY01"));
+        showRecord();
+        break;
+    default:
+        break;
+    }
+}
+
+void frmProxy::stepPort(qint64 step)
+{
+    const QString text = txtPort->text();
+    // No bounds: the port is stored as typed and converted only when a request is made.
+    if (modUsefulFunctions::isNumeric(text))
+        txtPort->setText(QString::number(qint64(modUsefulFunctions::cInt(text)) + step));
+    modVantrel::savePrefsData(QStringLiteral("iProxyPort"), txtPort->text());
+}
+
+void frmProxy::UpDownArrows1_Down()
+{
+    stepPort(-1);
+}
+
+void frmProxy::UpDownArrows1_Up()
+{
+    stepPort(+1);
+}
+
+void frmProxy::chkAuth_Action()
+{
+    modVantrel::savePrefsData(QStringLiteral("bProxyAuth"), boolText(chkAuth->isChecked()));
+}
+
+void frmProxy::txtServer_KeyUp()
+{
+    modVantrel::savePrefsData(QStringLiteral("sProxyServer"), txtServer->text());
+}
+
+void frmProxy::txtPort_KeyUp()
+{
+    modVantrel::savePrefsData(QStringLiteral("iProxyPort"), txtPort->text());
+}
+
+void frmProxy::txtUser_KeyUp()
+{
+    modVantrel::savePrefsData(QStringLiteral("sProxyUser"), txtUser->text());
+}
+
+void frmProxy::txtPass_KeyUp()
+{
+    ProxyPassword::store(txtPass->text());
+}
+
+void frmProxy::saveProxy()
+{
+    if (!rbProxy_[3]->isChecked())
+        return;
+    modVantrel::savePrefsData(QStringLiteral("sProxyServer"), txtServer->text());
+    modVantrel::savePrefsData(QStringLiteral("iProxyPort"), txtPort->text());
+    modVantrel::savePrefsData(QStringLiteral("bProxyAuth"), boolText(chkAuth->isChecked()));
+    modVantrel::savePrefsData(QStringLiteral("sProxyUser"), txtUser->text());
+    ProxyPassword::store(txtPass->text());
+}
+
+void frmProxy::cmdGO_Action()
+{
+    saveProxy();
+    ta1->clear();
+    const QPointer<frmProxy> self(this);
+    QString page = modUsefulFunctions::getURLSource(txtURL->text(), ta1, 0, 30);
+    // The user may have closed this window while the fetch's message box was open.
+    if (!self)
+        return;
+
+    // The page reaches the viewer by way of the page file, as an earlier test's page does
+    // when this one could be neither removed nor written.
+    const QString pageFile = QDir(modUsefulFunctions::getProgramFolder()).filePath(QStringLiteral("temp.html"));
+    QFile::remove(pageFile);
+    if (!page.contains(QLatin1String("<html>"), Qt::CaseInsensitive))
+        page = QStringLiteral("<html><body>") + page + QStringLiteral("</body></html>");
+    {
+        // Made anew: a file or link that appeared at the name meanwhile is not written through.
+        QFile out(pageFile);
+        if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            out.write(page.toUtf8());
+    }
+    QFile in(pageFile);
+    if (in.open(QIODevice::ReadOnly)) {
+        HTMLViewer1->setHtml(QString::fromUtf8(in.readAll()));
+        QTextCursor start = ta1->textCursor();
+        start.setPosition(0);
+        ta1->setTextCursor(start);
+    }
+}
+
+void frmProxy::closeEvent(QCloseEvent* event)
+{
+    geometry->save();
+    event->accept();
+}

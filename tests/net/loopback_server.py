@@ -1,0 +1,113 @@
+"""Loopback HTTP server for the network tests.
+
+Usage: loopback_server.py LOG_FILE PICTURE_FILE
+
+Listens on 127.0.0.1 on a free port and prints that port as its first line. Every request is
+appended to LOG_FILE as one JSON line {"path": ..., "headers": {...}} before it is answered, so
+a test sees what reached the server (and what did not).
+
+Paths:
+  /page               200, a small HTML page
+  /upper              200, a page whose tags are capitals
+  /empty              200, no body
+  /chain/N/C          N > 0: status C to /chain/N-1/C (absolute); N = 0: 200 "end of chain"
+  /dir/relative       302 to "../page" (relative)
+  /same               301 to this address with other letter case
+  /loop/a, /loop/b    302 to each other
+  /to-file            302 to a file:// address
+  /no-location        302 without a Location header
+  /missing            404 with a body
+  /stall              sleeps 4 seconds, then 200
+  /origin-login       401 with WWW-Authenticate, a page of the server's own
+  /proxy-login        407
+  /picture            200, the bytes of PICTURE_FILE
+  /to-picture         302 to /picture
+  /local-image        200, a page naming a local file as its image (the path is the query)
+  anything else       200, "path:" and the path as requested
+"""
+
+import http.server
+import json
+import sys
+import threading
+import time
+
+log_path = sys.argv[1]
+picture_path = sys.argv[2]
+log_lock = threading.Lock()
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def answer(self, status, body=b"", headers=()):
+        self.send_response(status)
+        for name, value in headers:
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def redirect(self, status, location):
+        headers = [] if location is None else [("Location", location)]
+        self.answer(status, b"moved", headers)
+
+    def do_GET(self):
+        with log_lock, open(log_path, "a", encoding="utf-8") as log:
+            log.write(json.dumps({"path": self.path, "headers": dict(self.headers.items())}) + "\n")
+        base = "http://" + self.headers.get("Host", "")
+        path = self.path
+        if path == "/page":
+            self.answer(200, b"<p>hello page</p>", [("Content-Type", "text/html")])
+        elif path == "/upper":
+            self.answer(200, b"<HTML><BODY>upper page</BODY></HTML>")
+        elif path == "/empty":
+            self.answer(200)
+        elif path.startswith("/chain/"):
+            _, _, count, code = path.split("/")
+            if int(count) > 0:
+                self.redirect(int(code), "%s/chain/%d/%s" % (base, int(count) - 1, code))
+            else:
+                self.answer(200, b"end of chain")
+        elif path == "/dir/relative":
+            self.redirect(302, "../page")
+        elif path == "/same":
+            self.redirect(301, base.upper() + "/SAME")
+        elif path == "/loop/a":
+            self.redirect(302, base + "/loop/b")
+        elif path == "/loop/b":
+            self.redirect(302, base + "/loop/a")
+        elif path == "/to-file":
+            self.redirect(302, "file:///etc/hostname")
+        elif path == "/no-location":
+            self.redirect(302, None)
+        elif path == "/missing":
+            self.answer(404, b"no such page")
+        elif path == "/stall":
+            time.sleep(4)
+            self.answer(200, b"too late")
+        elif path == "/origin-login":
+            self.answer(401, b"the server's own login page",
+                        [("WWW-Authenticate", 'Basic realm="origin"')])
+        elif path == "/proxy-login":
+            self.answer(407, b"proxy login")
+        elif path == "/picture":
+            with open(picture_path, "rb") as picture:
+                self.answer(200, picture.read(), [("Content-Type", "image/png")])
+        elif path == "/to-picture":
+            self.redirect(302, base + "/picture")
+        elif path.startswith("/local-image?"):
+            local = path.split("?", 1)[1]
+            self.answer(200, ('<html><body><p>image below</p><img src="file://%s">'
+                              '<img src="%s"></body></html>' % (local, local)).encode())
+        else:
+            self.answer(200, ("path:" + path).encode())
+
+
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+server.daemon_threads = True
+print(server.server_address[1], flush=True)
+server.serve_forever()

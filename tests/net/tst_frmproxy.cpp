@@ -1,0 +1,344 @@
+// The connection settings window: its opening with each stored mode, the mode changes and what
+// they store (and do not), the fields stored on key release, the port arrows, the connection
+// test against a server on 127.0.0.1 (log, page file, viewer), a proxy login demand met by the
+// test, German captions and the kept geometry.
+
+#include "FakeKeyring.h"
+#include "LoopbackHttp.h"
+#include "ScriptedInteraction.h"
+#include "TestFolders.h"
+#include "app/AppOpen.h"
+#include "app/WindowGeometry.h"
+#include "app/modOrvask.h"
+#include "app/modUsefulFunctions.h"
+#include "app/modVantrel.h"
+#include "lang/modLanguages.h"
+#include "net/ProxyPassword.h"
+#include "net/frmProxy.h"
+#include "platform/HtmlViewer.h"
+#include "platform/UpDownArrows.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTextDocumentFragment>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QString stored(const char* key)
+{
+    return modVantrel::getPrefsData(QLatin1String(key), QStringLiteral("(none)"));
+}
+
+QString pageFile()
+{
+    return QDir(modUsefulFunctions::getProgramFolder()).filePath(QStringLiteral("temp.html"));
+}
+
+} // namespace
+
+class FrmProxyTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir fixtures;
+    testsupport::LoopbackServer server;
+    std::unique_ptr<QTemporaryDir> data;
+    std::unique_ptr<ScriptedInteraction> seam;
+    std::unique_ptr<FakeKeyring> keyring;
+
+    // The start-up over a fresh data folder (with the settings given before it), then the
+    // window, shown.
+    frmProxy* open(const QStringList& settings = {})
+    {
+        delete frmProxy::existing();
+        data = std::make_unique<QTemporaryDir>();
+        qputenv("XDG_DATA_HOME", data->path().toUtf8());
+        modLanguages::aLangData.clear();
+        modOrvask::eventAppOpen();
+        if (!settings.isEmpty()) {
+            for (qsizetype i = 0; i + 1 < settings.size(); i += 2)
+                modVantrel::savePrefsData(settings[i], settings[i + 1]);
+            modLanguages::aLangData.clear();
+            modOrvask::eventAppOpen();
+        }
+        modOrvask::rbProxyTestURL = server.url(QStringLiteral("/page"));
+        frmProxy* w = frmProxy::instance();
+        w->show();
+        return w;
+    }
+
+    static QList<int> selectedModes(frmProxy* w)
+    {
+        QList<int> selected;
+        for (int index : {0, 1, 3}) {
+            if (w->rbProxy(index)->isChecked())
+                selected << index;
+        }
+        return selected;
+    }
+
+    static void verifyFieldsEmpty(frmProxy* w)
+    {
+        QCOMPARE(w->txtServer->text(), QString());
+        QCOMPARE(w->txtPort->text(), QString());
+        QCOMPARE(w->txtUser->text(), QString());
+        QCOMPARE(w->txtPass->text(), QString());
+        QVERIFY(!w->chkAuth->isChecked());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(fixtures.isValid());
+        QVERIFY2(server.start(fixtures.path()), "the loopback server did not start");
+    }
+
+    void init()
+    {
+        seam = std::make_unique<ScriptedInteraction>();
+        keyring = std::make_unique<FakeKeyring>(false);
+    }
+
+    void cleanup()
+    {
+        delete frmProxy::existing();
+        seam.reset();
+        keyring.reset();
+    }
+
+    void firstOpeningSelectsAutomaticDetection()
+    {
+        frmProxy* w = open();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Connection Settings"));
+        QCOMPARE(w->size(), QSize(666, 416));
+        QCOMPARE(selectedModes(w), QList<int>{1});
+        QCOMPARE(w->txtStatus->text(), QStringLiteral("Auto Detect: Proxy Disabled"));
+        QVERIFY(!w->grpManual->isEnabled());
+        verifyFieldsEmpty(w);
+        QCOMPARE(stored("iProxy"), QStringLiteral("1"));
+        QCOMPARE(w->txtURL->text(), server.url(QStringLiteral("/page")));
+        QCOMPARE(w->txtPass->echoMode(), QLineEdit::Password);
+        QCOMPARE(w->UpDownArrows1->focusPolicy(), Qt::NoFocus);
+        QVERIFY(seam->asked.isEmpty());
+    }
+
+    void storedManualModeShowsTheRecord()
+    {
+        frmProxy* w = open({QStringLiteral("iProxy"), QStringLiteral("3")});
+        QCOMPARE(selectedModes(w), QList<int>{3});
+        QVERIFY(w->grpManual->isEnabled());
+        QCOMPARE(w->txtStatus->text(), QStringLiteral("Manual: Proxy Enabled"));
+        QCOMPARE(w->txtServer->text(), QString());
+        QCOMPARE(w->txtPort->text(), QStringLiteral("80"));
+        QVERIFY(!w->chkAuth->isChecked());
+        QCOMPARE(stored("iProxyPort"), QStringLiteral("(none)"));
+    }
+
+    void storedModeTwoSelectsNothingAndStoresNothing()
+    {
+        frmProxy* w = open({QStringLiteral("iProxy"), QStringLiteral("2")});
+        QCOMPARE(selectedModes(w), QList<int>());
+        QCOMPARE(w->txtStatus->text(), QStringLiteral("Proxy Status"));
+        QVERIFY(!w->grpManual->isEnabled());
+        verifyFieldsEmpty(w);
+        QCOMPARE(stored("iProxy"), QStringLiteral("2"));
+        for (const char* key : {"sProxyServer", "iProxyPort", "bProxyAuth", "sProxyUser", "sProxyPass"})
+            QCOMPARE(stored(key), QStringLiteral("(none)"));
+    }
+
+    void modeChangesKeepTheStoredFields()
+    {
+        frmProxy* w = open();
+        w->rbProxy(3)->click();
+        QCOMPARE(stored("iProxy"), QStringLiteral("3"));
+        w->txtServer->clear();
+        QTest::keyClicks(w->txtServer, QStringLiteral("proxy.lan"));
+        w->txtPort->clear();
+        QTest::keyClicks(w->txtPort, QStringLiteral("3128"));
+        QTest::keyClicks(w->txtUser, QStringLiteral("bob"));
+        QTest::keyClicks(w->txtPass, QStringLiteral("pw"));
+        w->chkAuth->click();
+        QCOMPARE(stored("sProxyServer"), QStringLiteral("proxy.lan"));
+        QCOMPARE(stored("iProxyPort"), QStringLiteral("3128"));
+        QCOMPARE(stored("sProxyUser"), QStringLiteral("bob"));
+        QCOMPARE(ProxyPassword::read(), QStringLiteral("pw"));
+        QCOMPARE(stored("bProxyAuth"), QStringLiteral("True"));
+
+        w->rbProxy(0)->click();
+        QVERIFY(!w->grpManual->isEnabled());
+        QCOMPARE(w->txtStatus->text(), QStringLiteral("Proxy Disabled"));
+        QCOMPARE(w->txtServer->text(), QStringLiteral("proxy.lan"));
+        QCOMPARE(stored("iProxy"), QStringLiteral("0"));
+
+        w->rbProxy(1)->click();
+        QCOMPARE(w->txtStatus->text(), QStringLiteral("Auto Detect: Proxy Disabled"));
+        verifyFieldsEmpty(w);
+        QCOMPARE(stored("sProxyServer"), QStringLiteral("proxy.lan"));
+        QCOMPARE(stored("bProxyAuth"), QStringLiteral("True"));
+
+        w->rbProxy(3)->click();
+        QCOMPARE(w->txtServer->text(), QStringLiteral("proxy.lan"));
+        QCOMPARE(w->txtPort->text(), QStringLiteral("3128"));
+        QCOMPARE(w->txtUser->text(), QStringLiteral("bob"));
+        QCOMPARE(w->txtPass->text(), QStringLiteral("pw"));
+        QVERIFY(w->chkAuth->isChecked());
+    }
+
+    void portArrows_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<bool>("up");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("8080 up") << "8080" << true << "8081";
+        QTest::newRow("abc up") << "abc" << true << "abc";
+        QTest::newRow("abc down") << "abc" << false << "abc";
+        QTest::newRow("0 down") << "0" << false << "-1";
+        QTest::newRow("65535 up") << "65535" << true << "65536";
+        QTest::newRow("largest up") << "2147483647" << true << "2147483648";
+    }
+
+    void portArrows()
+    {
+        QFETCH(QString, port);
+        QFETCH(bool, up);
+        QFETCH(QString, result);
+        frmProxy* w = open({QStringLiteral("iProxy"), QStringLiteral("3")});
+        w->txtPort->setText(port);
+        (up ? w->UpDownArrows1->upButton() : w->UpDownArrows1->downButton())->click();
+        QCOMPARE(w->txtPort->text(), result);
+        QCOMPARE(stored("iProxyPort"), result);
+    }
+
+    void storedJunkPortShowsAsZero()
+    {
+        frmProxy* w = open({QStringLiteral("iProxy"), QStringLiteral("3"), QStringLiteral("iProxyPort"),
+                            QStringLiteral("abc")});
+        QCOMPARE(w->txtPort->text(), QStringLiteral("0"));
+        QCOMPARE(stored("iProxyPort"), QStringLiteral("abc"));
+    }
+
+    void goFillsTheLogAndShowsThePage_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("fragment is wrapped") << "/page" << "<p>hello page</p>"
+                                             << "<html><body><p>hello page</p></body></html>";
+        QTest::newRow("capital tags kept") << "/upper" << "<HTML><BODY>upper page</BODY></HTML>"
+                                           << "<HTML><BODY>upper page</BODY></HTML>";
+        QTest::newRow("empty page") << "/empty" << "" << "<html><body></body></html>";
+        QTest::newRow("failure shown as a page") << "closed" << "Connection Error"
+                                                 << "<html><body>Connection Error</body></html>";
+    }
+
+    void goFillsTheLogAndShowsThePage()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, result);
+        QFETCH(QString, written);
+        frmProxy* w = open({QStringLiteral("iProxy"), QStringLiteral("0")});
+        QVERIFY(testsupport::writeFile(pageFile(), "an earlier test's page"));
+        w->ta1->setPlainText(QStringLiteral("an earlier log"));
+        w->txtURL->setText(address == QLatin1String("closed")
+                               ? QStringLiteral("http://127.0.0.1:%1/").arg(testsupport::closedPort())
+                               : server.url(address));
+        w->cmdGO->click();
+        QCOMPARE(w->ta1->toPlainText(), QStringLiteral("Proxy: None\n\n\n") + result + QLatin1Char('\n'));
+        QCOMPARE(w->ta1->textCursor().position(), 0);
+        QCOMPARE(QString::fromUtf8(testsupport::readFile(pageFile())), written);
+        QCOMPARE(w->HTMLViewer1->toPlainText().trimmed(),
+                 QTextDocumentFragment::fromHtml(written).toPlainText().trimmed());
+        QVERIFY(seam->asked.isEmpty());
+    }
+
+    void goInManualModeStoresTheFieldsAsTheyStand()
+    {
+        frmProxy* w = open({QStringLiteral("iProxy"), QStringLiteral("3")});
+        // Put in without a key release, as a paste from a menu does: not stored yet.
+        w->txtUser->setText(QStringLiteral("pasted"));
+        w->txtPort->setText(QStringLiteral("1"));
+        QCOMPARE(stored("sProxyUser"), QStringLiteral("(none)"));
+        // No server: the test goes directly, and the log names the empty proxy.
+        w->cmdGO->click();
+        QCOMPARE(stored("sProxyUser"), QStringLiteral("pasted"));
+        QCOMPARE(stored("iProxyPort"), QStringLiteral("1"));
+        QCOMPARE(stored("bProxyAuth"), QStringLiteral("False"));
+        QCOMPARE(stored("sProxyServer"), QString());
+        QVERIFY(w->ta1->toPlainText().startsWith(QStringLiteral("Proxy Server: \nProxy Port: 1\n\n\n")));
+    }
+
+    void proxyLoginDemandBringsThisWindowBack()
+    {
+        frmProxy* w = open({QStringLiteral("iProxy"), QStringLiteral("0")});
+        w->txtURL->setText(server.url(QStringLiteral("/proxy-login")));
+        w->cmdGO->click();
+        QCOMPARE(seam->asked, QStringList{QStringLiteral("message: ") + modLanguages::getCaption(
+                                              QStringLiteral("MSG_CONNECTION03"))});
+        QCOMPARE(frmProxy::existing(), w);
+        QVERIFY(w->isVisible());
+        QVERIFY(w->ta1->toPlainText().endsWith(QStringLiteral("\n\n\nAuthentication Required\n")));
+        QCOMPARE(w->HTMLViewer1->toPlainText().trimmed(), QStringLiteral("Authentication Required"));
+    }
+
+    void aPageNamingALocalPictureShowsNoPicture()
+    {
+        const QString picture = fixtures.filePath(QStringLiteral("red.png"));
+        QImage red(40, 40, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(picture));
+        frmProxy* w = open({QStringLiteral("iProxy"), QStringLiteral("0")});
+        w->txtURL->setText(server.url(QStringLiteral("/local-image?") + picture));
+        w->cmdGO->click();
+        QVERIFY(w->HTMLViewer1->toPlainText().contains(QStringLiteral("image below")));
+        const QImage drawn = w->HTMLViewer1->grab().toImage();
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x)
+                QVERIFY(drawn.pixel(x, y) != qRgb(255, 0, 0));
+        }
+    }
+
+    void germanCaptions()
+    {
+        frmProxy* w = open({QStringLiteral("Language"), QStringLiteral("German - Deutsch")});
+        QCOMPARE(w->windowTitle(), QStringLiteral("Verbindungseinstellungen"));
+        QCOMPARE(w->rbProxy(0)->text(), QStringLiteral("Kein Proxy"));
+        QCOMPARE(w->rbProxy(3)->text(), QStringLiteral("Manuelle Konfiguration:"));
+        QCOMPARE(w->grpTest->title(), QStringLiteral("Verbindungstest"));
+        QCOMPARE(w->cmdGO->text(), QStringLiteral("Los"));
+        QCOMPARE(w->txtStatus->text(), QStringLiteral("Automatisch erkennen: Proxy deaktiviert"));
+    }
+
+    void closingKeepsTheGeometry()
+    {
+        frmProxy* w = open();
+        w->move(140, 90);
+        QVERIFY(w->close());
+        QCOMPARE(stored("QuendrelFRMPROXYleft"), QStringLiteral("140"));
+        QCOMPARE(stored("QuendrelFRMPROXYtop"), QStringLiteral("90"));
+        QCOMPARE(stored("QuendrelFRMPROXYmax"), QStringLiteral("False"));
+        QCOMPARE(stored("QuendrelFRMPROXYmin"), QStringLiteral("False"));
+        delete frmProxy::existing();
+
+        frmProxy* again = frmProxy::instance();
+        QCOMPARE(again->pos(), QPoint(140, 90));
+        QCOMPARE(again->geometry->sFormName, QStringLiteral("FRMPROXY"));
+        again->setWindowState(Qt::WindowMinimized);
+        QVERIFY(again->geometry->bMin);
+        again->close();
+        QCOMPARE(stored("QuendrelFRMPROXYmin"), QStringLiteral("True"));
+        QCOMPARE(stored("QuendrelFRMPROXYleft"), QStringLiteral("140"));
+    }
+};
+
+QTEST_MAIN(FrmProxyTest)
+#include "tst_frmproxy.moc"
