@@ -7,6 +7,8 @@
 #include "app/modUsefulFunctions.h"
 #include "dialogs/gtCalendar.h"
 
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QtTest>
 
@@ -358,6 +360,15 @@ private slots:
         }
         QCOMPARE(strip.pixel(0, 0) & 0xFFFFFF, qRgb(0, 0, 0) & 0xFFFFFF);
         QCOMPARE(strip.pixel(0, 3) & 0xFFFFFF, qRgb(75, 150, 30) & 0xFFFFFF);
+    }
+
+    // Digits taller than the 50 × 50 scratch picture reach its top row: the measure then falls
+    // short of half the size, and the font's ascent is used instead.
+    void calcTextHeightFallsBackOnTheAscent()
+    {
+        QFont font = QGuiApplication::font();
+        font.setPixelSize(100);
+        QCOMPARE(gtCalendar::CalcTextHeight(100, false), QFontMetrics(font).ascent());
     }
 
     // The arrow lies in the left half and its mask in the right half: black shows, white hides.
