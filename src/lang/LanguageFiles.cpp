@@ -4,6 +4,7 @@
 #include "app/modUsefulFunctions.h"
 #include "app/modVantrel.h"
 #include "lang/modLanguages.h"
+#include "platform/Program.h"
 #include "platform/TextFiles.h"
 
 #include <QDir>
@@ -362,8 +363,11 @@ void LoadLang(const QString& languageName)
         }
     }
 
-    if (localMatched || globalMatched)
+    if (localMatched || globalMatched) {
         aLangData = languagefile::splitLines(programItems + QLatin1Char('\n') + sharedItems);
+        // The toolkit's own texts (the OK and Cancel of message boxes) follow the language.
+        platform::setToolkitLanguage(strLangShort);
+    }
 }
 
 } // namespace modLanguages
