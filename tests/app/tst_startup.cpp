@@ -25,6 +25,7 @@
 #include "mainwindow/frmMain.h"
 #include "net/modBanner.h"
 #include "platform/Canvas.h"
+#include "platform/ImageWell.h"
 #include "platform/ListControl.h"
 #include "platform/Threads.h"
 #include "windows/frmAbout.h"
@@ -190,7 +191,7 @@ private slots:
         QVERIFY(splash);
         QCOMPARE(splash->windowTitle(), QStringLiteral("Quendrel"));
         QCOMPARE(splash->size(), QSize(480, 320));
-        QVERIFY(!splash->imgSplash->pixmap().isNull());
+        QVERIFY(!splash->imgSplash->Image().isNull());
         QVERIFY(splash->timSplash->isActive());
         QVERIFY(splash->timSplash->isSingleShot());
         QCOMPARE(splash->timSplash->interval(), 3000);
