@@ -212,7 +212,7 @@ private:
         if (target.check != engine::TargetCheck::Passed)
             addRow(engine::errorRowText(target), false);
         else if (!renaming_)
-            addRow(engine::successRowText(target, window_.chkSaveFiles->isChecked()), true);
+            addRow(engine::successRowText(target, options.originalLocation), true);
         else
             engine::carryOutRename(window_, engine::PassedItem{row, item, target}, tally);
     }
