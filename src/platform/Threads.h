@@ -63,6 +63,11 @@ private:
 // Gives the other threads a turn, then returns. Inside a worker it switches only when the time
 // slice has passed (and stops a killed worker); on the user-interface thread it does nothing.
 void YieldToNextThread();
+// Like YieldToNextThread; beforeSwitch runs first whenever the call gives the event loop a
+// turn (in a worker whose time slice has passed; on the user-interface thread at every call).
+// A worker passes what only the window shows, such as a progress bar's value, this way: the
+// window sees it at every turn of the event loop, without paying for it at every loop end.
+void YieldToNextThreadShowing(const std::function<void()>& beforeSwitch);
 
 // True while a worker's code runs (false on the main stack).
 bool inWorker();
