@@ -56,27 +56,6 @@ bool includes(const QString& path, const QString& pattern)
     return true;
 }
 
-// Sorts in runs, then merges neighbouring runs, yielding between the steps: sorting the
-// names of a folder of 100,000 entries in one go would hold the user interface for a tenth of
-// a second.
-template <class T, class Less>
-void sortYielding(std::vector<T>& items, Less less)
-{
-    constexpr std::ptrdiff_t kRun = 4096;
-    const auto first = items.begin();
-    const std::ptrdiff_t n = std::ptrdiff_t(items.size());
-    for (std::ptrdiff_t i = 0; i < n; i += kRun) {
-        std::sort(first + i, first + std::min(i + kRun, n), less);
-        platform::YieldToNextThread();
-    }
-    for (std::ptrdiff_t width = kRun; width < n; width *= 2) {
-        for (std::ptrdiff_t i = 0; i + width < n; i += 2 * width) {
-            std::inplace_merge(first + i, first + i + width, first + std::min(i + 2 * width, n), less);
-            platform::YieldToNextThread();
-        }
-    }
-}
-
 struct Entry {
     QByteArray name;
     bool folder = false;
@@ -105,7 +84,7 @@ bool readFolder(const QByteArray& folder, std::vector<Entry>& entries)
         // while they are read too.
         platform::YieldToNextThread();
     }
-    sortYielding(entries, [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    platform::sortYielding(entries, [](const Entry& a, const Entry& b) { return a.name < b.name; });
     return true;
 }
 

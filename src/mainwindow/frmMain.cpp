@@ -550,6 +550,10 @@ void frmMain::connectControls()
         return lstBefore_DragReorderRows(position, parentRow);
     };
     lstBefore->SortColumn = [this](int column) { return lstBefore_SortColumn(column); };
+    // A long list is sorted in steps and reordered at the end: that reorder shifts the rows
+    // like a move, so it is held to the same rule, and the enabling rule runs again after it.
+    lstBefore->MayReorderRows = [this] { return mayShiftBeforeRows(); };
+    connect(lstBefore, &platform::ListControl::RowsSorted, this, &frmMain::checkToolbar);
 }
 
 void frmMain::AddMenuHandlers()
