@@ -213,8 +213,15 @@ private slots:
         list.clickHeading(0);
         QVERIFY(list.listModel()->sorting());
         QCOMPARE(list.List(0), QStringLiteral("%1").arg(count, 6, 10, QLatin1Char('0')));
-        QTest::qWait(5);
-        list.RemoveRow(0);        // the highest
+        // A few turns of the event loop: the sort has begun (each turn gives the worker one
+        // step) and is still far from done.
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+        QVERIFY(list.listModel()->sorting());
+        const QString highest = QStringLiteral("%1").arg(count, 6, 10, QLatin1Char('0'));
+        for (int r = 0; r < list.ListCount(); ++r)
+            if (list.List(r) == highest)
+                list.RemoveRow(r);
         list.AddRow("appended");
         QVERIFY(platform::waitUntil([&] { return !list.listModel()->sorting(); }, 20000));
         QCOMPARE(list.ListCount(), count);
