@@ -15,12 +15,14 @@
 #include "mainwindow/WindowSplitter.h"
 #include "platform/Form.h"
 #include "platform/ListControl.h"
+#include "platform/ProgressBar.h"
 #include "platform/Threads.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -182,6 +184,14 @@ platform::Thread* makeThread(frmMain* w, const char* name)
 
 // Keeps the Before list's columns at 70 %, 15 % and 15 % of its width until the user drags a
 // column edge.
+// The width a date column needs to show an SQL date-time text whole, with the cell's margins.
+int wholeDateWidth(const QTreeView& list)
+{
+    const QFontMetrics metrics(list.font());
+    const int margins = 2 * (list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1);
+    return metrics.horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + margins + metrics.averageCharWidth();
+}
+
 class ColumnShares : public QObject {
 public:
     explicit ColumnShares(platform::ListControl* list)
@@ -200,13 +210,19 @@ public:
     }
 
 private:
+    // 70%, 15% and 15% of the width, except that a date column is never narrower than a whole
+    // date: at the design width 15% would cut it to "2026-12-...". The path column then gives
+    // up what the date columns need.
     void apply()
     {
         applying_ = true;
         const int width = list_->viewport()->width();
-        list_->header()->resizeSection(0, width * 70 / 100);
-        list_->header()->resizeSection(1, width * 15 / 100);
-        list_->header()->resizeSection(2, width - width * 70 / 100 - width * 15 / 100);
+        const int whole = wholeDateWidth(*list_);
+        const int created = std::max(width * 15 / 100, whole);
+        const int modified = std::max(width - width * 70 / 100 - width * 15 / 100, whole);
+        list_->header()->resizeSection(0, std::max(width - created - modified, 0));
+        list_->header()->resizeSection(1, created);
+        list_->header()->resizeSection(2, modified);
         applying_ = false;
     }
     platform::ListControl* list_;
@@ -426,7 +442,7 @@ void frmMain::_CreateControls1()
     cmdLoad = makeButton(this, a, "cmdLoad", 698, 360, 169, 22, Right, "Load Actions", true);
     cmdClear = makeButton(this, a, "cmdClear", 698, 388, 169, 22, Right, "Clear Actions", false);
 
-    ProgressBar1 = make<QProgressBar>(this, Frame1, "ProgressBar1", 20, 510, 860, 20, Left | Right | Bottom);
+    ProgressBar1 = make<platform::ProgressBar>(this, Frame1, "ProgressBar1", 20, 510, 860, 20, Left | Right | Bottom);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
@@ -535,6 +551,10 @@ void frmMain::connectControls()
         return lstBefore_DragReorderRows(position, parentRow);
     };
     lstBefore->SortColumn = [this](int column) { return lstBefore_SortColumn(column); };
+    // A long list is sorted in steps and reordered at the end: that reorder shifts the rows
+    // like a move, so it is held to the same rule, and the enabling rule runs again after it.
+    lstBefore->MayReorderRows = [this] { return mayShiftBeforeRows(); };
+    connect(lstBefore, &platform::ListControl::RowsSorted, this, &frmMain::checkToolbar);
 }
 
 void frmMain::AddMenuHandlers()

@@ -52,10 +52,19 @@ public:
         return dialog.selectedFiles();
     }
 
-    QString selectFolder(const QString& title, const QString& initialFolder) override
+    QString selectFolder(const FolderRequest& r) override
     {
-        return QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, initialFolder,
-                                                 QFileDialog::DontUseNativeDialog);
+        QFileDialog dialog(QApplication::activeWindow(), r.title, r.initialFolder);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        dialog.setFileMode(QFileDialog::Directory);
+        if (!r.prompt.isEmpty())
+            dialog.setLabelText(QFileDialog::LookIn, r.prompt);
+        if (!r.actionCaption.isEmpty())
+            dialog.setLabelText(QFileDialog::Accept, r.actionCaption);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {};
+        return dialog.selectedFiles().constFirst();
     }
 
     QString saveFile(const SaveRequest& r) override
@@ -115,11 +124,9 @@ public:
     {
         return onMainStack(QStringList(), [r](Interaction& seam) { return seam.openItems(r); });
     }
-    QString selectFolder(const QString& title, const QString& initialFolder) override
+    QString selectFolder(const FolderRequest& r) override
     {
-        return onMainStack(QString(), [title, initialFolder](Interaction& seam) {
-            return seam.selectFolder(title, initialFolder);
-        });
+        return onMainStack(QString(), [r](Interaction& seam) { return seam.selectFolder(r); });
     }
     QString saveFile(const SaveRequest& r) override
     {
