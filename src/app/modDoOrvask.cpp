@@ -19,6 +19,8 @@ void doOrvask()
     rbProgramTitle = QStringLiteral("Quendrel");
     rbBannerURL.clear();
     rbServiceAddress = QStringLiteral("https://translate.quendrel.invalid/");
+    rbMakerSiteWords = {QStringLiteral("quendrel.invalid"), QStringLiteral("quendrelsoft.invalid")};
+    rbTranslatorURL = QStringLiteral("https://translator.invalid/");
     rbProxyTestURL = QStringLiteral("https://duckduckgo.com/");
     initIcons();
 }

@@ -6,8 +6,8 @@
 #include "app/modOrvask.h"
 #include "app/modUsefulFunctions.h"
 #include "app/modVantrel.h"
-#include "help/HelpStandIns.h"
 #include "lang/WindowTranslation.h"
+#include "lang/modLanguages.h"
 #include "platform/Anchors.h"
 #include "platform/Form.h"
 
