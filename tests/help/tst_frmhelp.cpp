@@ -17,6 +17,8 @@
 
 #include <QDir>
 #include <QMenuBar>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -170,6 +172,25 @@ private slots:
         QCOMPARE(window->fTempHelp, programFile(QStringLiteral("temphelp.html")));
         QCOMPARE(QString::fromUtf8(testsupport::readFile(window->fTempHelp)), ml::strHelpFile);
         keepPicture(window, QStringLiteral("help-%1.png").arg(QLatin1String(QTest::currentDataTag())));
+    }
+
+    void contentsLinksLeadToTheirSections()
+    {
+        QByteArray lead;
+        for (int i = 0; i < 80; ++i)
+            lead += "<p>line " + QByteArray::number(i) + "</p>";
+        setBundle(document(group("de", "German - Deutsch",
+                                 "<APP_HELP_HTML>" + lead + "<h1>Über das Ändern</h1>Ende</APP_HELP_HTML>")),
+                  {});
+        loadLanguage(QStringLiteral("German - Deutsch"), {});
+        frmHelp* window = frmHelp::instance();
+        window->show();
+        QCOMPARE(window->HTMLViewer1->verticalScrollBar()->value(), 0);
+        // The link as the viewer reports a click on the first entry of the table of contents.
+        const QTextCursor link = window->HTMLViewer1->document()->find(QStringLiteral("Über das Ändern"));
+        QVERIFY(link.charFormat().isAnchor());
+        emit window->HTMLViewer1->anchorClicked(QUrl(link.charFormat().anchorHref()));
+        QVERIFY(window->HTMLViewer1->verticalScrollBar()->value() > 0);
     }
 
     void helpDocumentServesEveryLanguage()
