@@ -2,6 +2,7 @@
 // it writes and removes, its title and its stored geometry. The help service is a server the
 // test starts on 127.0.0.1.
 
+#include "LanguageFixtures.h"
 #include "LoopbackHttp.h"
 #include "ScriptedInteraction.h"
 #include "TestFolders.h"
@@ -27,32 +28,22 @@
 namespace {
 
 namespace ml = modLanguages;
+using testsupport::languageDocument;
+using testsupport::languageGroup;
 
-QByteArray group(const QByteArray& code, const QByteArray& name, const QByteArray& items)
-{
-    return "<LANGUAGE_GROUP xml:lang=\"" + code + "\">\n<LANGUAGE_NAME>" + name + "</LANGUAGE_NAME>\n"
-           "<TRANSLATION_ITEMS>\n" + items + "\n</TRANSLATION_ITEMS>\n</LANGUAGE_GROUP>\n";
-}
-
-QByteArray document(const QByteArray& groups)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<LOCALIZATION_FILE_VERSION>1.2</LOCALIZATION_FILE_VERSION>\n"
-           + groups;
-}
-
-const QByteArray kShipped = document(
-    group("en", "English - English", "<APP_HELP_HTML>Welcome to [ProgramName].<h1>Adding files</h1>Drop files here.</APP_HELP_HTML>") +
-    group("de", "German - Deutsch",
+const QByteArray kShipped = languageDocument("1.2",
+    languageGroup("en", "English - English", "<APP_HELP_HTML>Welcome to [ProgramName].<h1>Adding files</h1>Drop files here.</APP_HELP_HTML>") +
+    languageGroup("de", "German - Deutsch",
           "<FRMHELP_CAPTION>Hilfe</FRMHELP_CAPTION>\n"
           "<APP_HELP_HTML>Willkommen bei [ProgramName].<h1>Dateien hinzufügen</h1>Ziehen Sie Dateien hierher; "
           "Größe und Übersicht bleiben.</APP_HELP_HTML>"));
 
-const QByteArray kDownloaded = document(
-    group("en", "English - English", "<APP_HELP_HTML><h1>Downloaded help</h1>from the service</APP_HELP_HTML>") +
-    group("ja", "Japanese - 日本語", "<APP_HELP_HTML><h1>ファイルの追加</h1>名前を一度に変更します。</APP_HELP_HTML>"));
+const QByteArray kDownloaded = languageDocument("1.2",
+    languageGroup("en", "English - English", "<APP_HELP_HTML><h1>Downloaded help</h1>from the service</APP_HELP_HTML>") +
+    languageGroup("ja", "Japanese - 日本語", "<APP_HELP_HTML><h1>ファイルの追加</h1>名前を一度に変更します。</APP_HELP_HTML>"));
 
-const QByteArray kEnglishBundle = document(
-    group("en", "English - English", "<APP_HELP_HTML><h1>English help</h1>from the bundle</APP_HELP_HTML>"));
+const QByteArray kEnglishBundle = languageDocument("1.2",
+    languageGroup("en", "English - English", "<APP_HELP_HTML><h1>English help</h1>from the bundle</APP_HELP_HTML>"));
 
 QString stored(const char* suffix)
 {
@@ -179,7 +170,7 @@ private slots:
         QByteArray lead;
         for (int i = 0; i < 80; ++i)
             lead += "<p>line " + QByteArray::number(i) + "</p>";
-        setBundle(document(group("de", "German - Deutsch",
+        setBundle(languageDocument("1.2", languageGroup("de", "German - Deutsch",
                                  "<APP_HELP_HTML>" + lead + "<h1>Über das Ändern</h1>Ende</APP_HELP_HTML>")),
                   {});
         loadLanguage(QStringLiteral("German - Deutsch"), {});

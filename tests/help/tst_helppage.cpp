@@ -1,6 +1,7 @@
 // The help page builder: the exact page for a help text, finding the language's help in each
 // of the three sources, the version, and what an empty or missing source leaves.
 
+#include "LanguageFixtures.h"
 #include "TestFolders.h"
 #include "app/BundleResources.h"
 #include "app/modDoOrvask.h"
@@ -18,32 +19,19 @@
 namespace {
 
 namespace ml = modLanguages;
-
-QByteArray group(const QByteArray& code, const QByteArray& name, const QByteArray& items)
-{
-    return "<LANGUAGE_GROUP xml:lang=\"" + code + "\">\n<LANGUAGE_NAME>" + name + "</LANGUAGE_NAME>\n"
-           "<TRANSLATION_SOURCE>Human</TRANSLATION_SOURCE>\n<TRANSLATION_ITEMS>" + items +
-           "</TRANSLATION_ITEMS>\n</LANGUAGE_GROUP>\n";
-}
-
-QByteArray document(const QByteArray& version, const QByteArray& groups)
-{
-    QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<XML_DIZ_INFO>\n<LOCALIZATION_FILE_INFO>\n";
-    if (!version.isNull())
-        head += "<LOCALIZATION_FILE_VERSION>" + version + "</LOCALIZATION_FILE_VERSION>\n";
-    return head + "</LOCALIZATION_FILE_INFO>\n</XML_DIZ_INFO>\n" + groups;
-}
+using testsupport::languageDocument;
+using testsupport::languageGroup;
 
 const QString kHead = QStringLiteral("<HTML><HEAD><meta Content-Type: text/html; charset=utf-8></HEAD><BODY>");
 const QString kTail = QStringLiteral("</BODY></HTML>");
 
 // A help document with an English, a German and a Japanese help text, and a language without.
-const QByteArray kHelpDocument = document(
+const QByteArray kHelpDocument = languageDocument(
     "2.5",
-    group("en", "English - English", "<APP_HELP_HTML>Lead<h1>Start</h1>one</APP_HELP_HTML>") +
-    group("de", "German - Deutsch",
+    languageGroup("en", "English - English", "<APP_HELP_HTML>Lead<h1>Start</h1>one</APP_HELP_HTML>") +
+    languageGroup("de", "German - Deutsch",
           "<APP_HELP_HTML>Über [ProgramName]<h1>Dateien hinzufügen</h1>Ziehen Sie Dateien.</APP_HELP_HTML>") +
-    group("ja", "Japanese - 日本語", "<APP_HELP_HTML><h1>ファイルの追加</h1>名前を変更します。</APP_HELP_HTML>"));
+    languageGroup("ja", "Japanese - 日本語", "<APP_HELP_HTML><h1>ファイルの追加</h1>名前を変更します。</APP_HELP_HTML>"));
 
 } // namespace
 
@@ -170,7 +158,7 @@ private slots:
         // One without a version tag keeps the version read before.
         ml::helpVersion = QStringLiteral("3.1");
         QVERIFY(testsupport::writeFile(programFile(QStringLiteral("Help.xml")),
-                                       document({}, group("en", "English - English", "<h1>A</h1>"))));
+                                       languageDocument({}, languageGroup("en", "English - English", "<h1>A</h1>"))));
         ml::LoadHelp(QStringLiteral("English - English"));
         QCOMPARE(ml::helpVersion, QStringLiteral("3.1"));
         QVERIFY(ml::strHelpFile.contains(QLatin1String("<a href='#A'>A</a>")));
@@ -178,13 +166,13 @@ private slots:
 
     void loadHelpLocalPrefersTheLooseDocument()
     {
-        setBundle({}, document("1.00", group("en", "English - English", "<APP_HELP_HTML>bundle</APP_HELP_HTML>")));
+        setBundle({}, languageDocument("1.00", languageGroup("en", "English - English", "<APP_HELP_HTML>bundle</APP_HELP_HTML>")));
         ml::LoadHelpLocal();
         QCOMPARE(ml::strHelpFile, kHead + "<H1>Table of Contents</H1>bundle" + kTail);
         QCOMPARE(ml::helpVersion, QStringLiteral("1.00"));
 
         const QString loose = QDir(modUsefulFunctions::getDefaultFolder()).filePath(QStringLiteral("HelpEN.xml"));
-        QVERIFY(testsupport::writeFile(loose, document("4", group("en", "english - english", "loose"))));
+        QVERIFY(testsupport::writeFile(loose, languageDocument("4", languageGroup("en", "english - english", "loose"))));
         ml::LoadHelpLocal();
         QCOMPARE(ml::strHelpFile, kHead + "<H1>Table of Contents</H1>loose" + kTail);
         QCOMPARE(ml::helpVersion, QStringLiteral("4"));
@@ -199,11 +187,11 @@ private slots:
 
     void loadHelpLocalNewRewritesTheLanguageFile()
     {
-        const QByteArray shipped = document(
+        const QByteArray shipped = languageDocument(
             "1.07",
-            group("en", "English - English", "<MSG_X>x</MSG_X>\n<APP_HELP_HTML><h1>Start</h1></APP_HELP_HTML>\n") +
-            group("de", "German - Deutsch", "<MSG_X>y</MSG_X>\n<APP_HELP_HTML>Hallo<h1>Anfang</h1>ä</APP_HELP_HTML>\n<MSG_Z>z</MSG_Z>") +
-            group("fr", "French - Français", "<MSG_X>z</MSG_X>"));
+            languageGroup("en", "English - English", "<MSG_X>x</MSG_X>\n<APP_HELP_HTML><h1>Start</h1></APP_HELP_HTML>\n") +
+            languageGroup("de", "German - Deutsch", "<MSG_X>y</MSG_X>\n<APP_HELP_HTML>Hallo<h1>Anfang</h1>ä</APP_HELP_HTML>\n<MSG_Z>z</MSG_Z>") +
+            languageGroup("fr", "French - Français", "<MSG_X>z</MSG_X>"));
         setBundle(shipped, {});
         QVERIFY(testsupport::writeFile(programFile(QStringLiteral("Localization.xml")), "an older download"));
 
