@@ -3,7 +3,7 @@
 #include "app/modProgramSpecific.h"
 #include "app/modDoOrvask.h"
 #include "app/modVantrel.h"
-#include "help/HelpStandIns.h"
+#include "help/HelpPage.h"
 #include "lang/LanguageFiles.h"
 #include "lang/modLanguages.h"
 

@@ -9,7 +9,7 @@
 #include "app/modIcons.h"
 #include "app/modOrvask.h"
 #include "app/modUsefulFunctions.h"
-#include "help/HelpStandIns.h"
+#include "help/TranslationService.h"
 #include "help/frmHelp.h"
 #include "help/frmLangs.h"
 #include "lang/WindowTranslation.h"

@@ -150,6 +150,11 @@ QString getProgramFolder()
     return folder;
 }
 
+QString getDefaultFolder()
+{
+    return QDir(getApplicationData()).filePath(modOrvask::rbProgName + QStringLiteral("/Developer/Templates/Work"));
+}
+
 void AdjustButtons(QWidget* window)
 {
     Q_UNUSED(window);

@@ -50,6 +50,11 @@ QString getPreferences();
 // The program's folder: the child of the application-data folder named after the program.
 // Created when missing; returned whether or not the creation succeeded.
 QString getProgramFolder();
+// The folder that stands for "the current folder" of the program: the developer tools write
+// relative to it and an English help document "HelpEN.xml" may lie in it. It is
+// "Developer/Templates/Work" inside the program's folder, so nothing the tools write lands
+// outside that folder. Not created here: a writer makes it when it first needs it.
+QString getDefaultFolder();
 
 // Per-window button hook; changes nothing in this program.
 void AdjustButtons(QWidget* window);

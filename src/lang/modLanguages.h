@@ -35,6 +35,8 @@ inline QString langTransSource = QStringLiteral("Human");
 inline QString strLangShort = QStringLiteral("en");
 // Translation-template mode: windows keep their designed texts. Never set back.
 inline bool bNoTrans = false;
+// Set once the user has been through the start-up's language and agreement step.
+inline bool bChoseLang = false;
 // The loaded language's text for "RBPROGNAME".
 inline QString rbCaptionLocal;
 

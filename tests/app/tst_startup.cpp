@@ -19,7 +19,6 @@
 #include "app/modMainForm.h"
 #include "app/modOrvask.h"
 #include "app/modVantrel.h"
-#include "help/HelpStandIns.h"
 #include "help/frmHelp.h"
 #include "help/frmLangs.h"
 #include "lang/LanguageFiles.h"
@@ -433,7 +432,9 @@ private slots:
             row("tiRename", {"cancel flag"});
             row("tiSearch", {"window frmSearch"});
             row("tiPrefs", {"window frmPrefs"});
-            row("tbWebsite", {"url: https://www.quendrel.invalid/"});
+            // The maker's own website carries the language fragment for the outside translator.
+            row("tbWebsite", {german ? "url: https://www.quendrel.invalid/#googtrans/en/de"
+                                     : "url: https://www.quendrel.invalid/"});
         }
     }
     void toolItemsDispatchByName()

@@ -11,7 +11,6 @@
 #include "app/frmSplash.h"
 #include "app/frmStartup.h"
 #include "app/modVantrel.h"
-#include "help/HelpStandIns.h"
 #include "lang/modLanguages.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ImageWell.h"
