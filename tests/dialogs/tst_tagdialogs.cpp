@@ -630,7 +630,7 @@ private slots:
             QTest::mouseClick(d.cmdOK, Qt::LeftButton);
             refusedWhileOpen = d.isVisible() && !d.hasEnded();
             QTest::keyClick(d.txtFormat, Qt::Key_Backspace);
-            QTest::mouseClick(d.radPos[0], Qt::LeftButton, {}, QPoint(8, d.radPos[0]->height() / 2));
+            testsupport::clickIndicator(d.radPos[0]);
             QTest::mouseClick(d.cmdOK, Qt::LeftButton);
         });
         QCOMPARE(dialogOf(which)->RunDialog(QStringLiteral("Tags"), QString(), 1), QStringList({result, "0"}));

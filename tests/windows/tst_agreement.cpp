@@ -4,6 +4,7 @@
 //
 // The test runs inside the program's own application object, so its quitting rule holds.
 
+#include "DialogTesting.h"
 #include "EventLoopExit.h"
 #include "app/App.h"
 #include "app/AppOpen.h"
@@ -102,7 +103,7 @@ private slots:
     {
         frmAgreement* w = open();
         for (bool ticked : {true, false, true}) {
-            QTest::mouseClick(w->chkUser, Qt::LeftButton, {}, QPoint(8, w->chkUser->height() / 2));
+            testsupport::clickIndicator(w->chkUser);
             QCOMPARE(w->chkUser->isChecked(), ticked);
             QCOMPARE(w->cmdNext->isEnabled(), ticked);
             QVERIFY(w->cmdCancel->isEnabled());
