@@ -12,6 +12,7 @@
 #include "metadata/audio/AudioID3.h"
 
 #include "metadata/stream/ByteStream.h"
+#include "metadata/stream/Yield.h"
 
 #include <QStringList>
 #include <QtEndian>

@@ -17,7 +17,6 @@
 #include <QList>
 #include <QMap>
 #include <QString>
-#include <functional>
 #include <optional>
 
 namespace metadata {
@@ -92,10 +91,6 @@ public:
     // The leading decimal number of a text (after blanks, with an optional sign): 0 when the
     // text does not begin with one, fractions truncated, clamped to the 32-bit range.
     static qint32 TextAsNumber(const QString& text);
-
-    // The long container walks give other cooperative threads a turn once per frame or atom
-    // through this function. The program sets it once at start-up; unset, nothing is called.
-    static void setYieldFunction(std::function<void()> yield);
 
     QString Album;
     QString Artist;
@@ -181,7 +176,6 @@ private:
     // The bytes of whole from offset from to its end, sharing whole's memory (no copy): a
     // cover picture is held once, by the payload in AllTags and the picture object alike.
     static QByteArray sharedTail(const QByteArray& whole, qsizetype from);
-    static void yieldToOthers();
 
     // The ID3 tag writer (AudioMetaDataWrite.cpp).
     static double AsSynchSafe(double size);

@@ -17,6 +17,7 @@
 
 #include "metadata/audio/AudioFileUpdate.h"
 #include "metadata/stream/ByteStream.h"
+#include "metadata/stream/Yield.h"
 
 #include <QStringEncoder>
 #include <stdexcept>

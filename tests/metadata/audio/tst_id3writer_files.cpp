@@ -140,7 +140,7 @@ class Id3WriterFilesTest : public QObject {
 private slots:
     void cleanup()
     {
-        AudioMetaData::setYieldFunction({});
+        metadata::setYieldFunction({});
     }
 
     void noFile()
@@ -299,7 +299,7 @@ private slots:
         AudioMetaData tags = fits ? AudioMetaData(1, 2, 3) : bigTag();
         // The writer gives other threads a turn while it builds the frames; one of them
         // deletes the file.
-        AudioMetaData::setYieldFunction([path] { QFile::remove(path); });
+        metadata::setYieldFunction([path] { QFile::remove(path); });
         QVERIFY(!tags.WriteTo(path));
         QCOMPARE(tags.Error, 7);
         QVERIFY(filesIn(dir.path()).isEmpty());
