@@ -5,12 +5,15 @@
 #include "PhotoFixtures.h"
 #include "TestFolders.h"
 #include "metadata/photo/ExifInfo.h"
+#include "metadata/stream/Yield.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <stdexcept>
 
 using namespace fixtures;
 using metadata::ExifInfo;
@@ -621,6 +624,29 @@ private slots:
         for (int i = 0; i < info.ExifDict.count(); ++i)
             text += info.ExifDict.key(i).size() + info.ExifDict.valueAt(i).size();
         QVERIFY2(text < 4 * block.size(), qPrintable(QString::number(text)));
+    }
+
+    void walksGiveOtherThreadsATurn()
+    {
+        // a yield per entry at least; a yield that throws (a stopped thread) ends the walk
+        // with the entries stored before it
+        int yields = 0;
+        metadata::setYieldFunction([&yields] { ++yields; });
+        const QByteArray block = tiff(true, {Entry::ascii(271, "Make"), Entry::ascii(272, "Model")},
+                                      {Entry::num(40962, 4, {640})});
+        ExifInfo info;
+        info.processBytes(jpeg({exifSegment(block)}), kPath);
+        QVERIFY2(yields >= 4, qPrintable(QString::number(yields)));
+
+        int left = 2;
+        metadata::setYieldFunction([&left] {
+            if (--left == 0)
+                throw std::runtime_error("stopped");
+        });
+        ExifInfo stopped;
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, stopped.processBytes(block, kPath));
+        metadata::setYieldFunction({});
+        QCOMPARE(keys(stopped.ExifDict), QStringList({"Make"}));
     }
 
     void fileWrittenByExiftool()
