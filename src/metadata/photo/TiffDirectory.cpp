@@ -237,8 +237,13 @@ void ExifInfo::ReadType()
     TagString.clear();
     TagUndefined.clear();
     hexPending_ = false;
-    TagValue.fill(0.0, static_cast<qsizetype>(count));
-    TagBottom.fill(0, static_cast<qsizetype>(count));
+    // Only numbers have elements to keep. A text, an Undefined value (a maker note of many
+    // kilobytes), the resource blocks of tag 0x8649 or an unknown type keeps a single zero
+    // element, not one per byte: filling those took more time than the rest of a camera JPEG.
+    const bool numeric = elementSize > 0 && TagType != 2 && TagType != 7 && TagNo != kTagPhotoshop;
+    const qsizetype elements = numeric ? static_cast<qsizetype>(count) : qMin<qsizetype>(1, count);
+    TagValue.fill(0.0, elements);
+    TagBottom.fill(0, elements);
 
     if (TagNo == kTagIptc) {
         TagString = QStringLiteral("See IPTC data");

@@ -220,8 +220,10 @@ private slots:
 
         info.processBytes(tiff(true, {Entry::bytes(0x1234, type, count, value)}), kPath);
         QCOMPARE(info.TagComp, count);
-        QCOMPARE(info.TagValue.size(), qsizetype(count));
-        QCOMPARE(info.TagBottom.size(), qsizetype(count));
+        // numbers keep an element each; texts, Undefined bytes and unknown types one zero
+        const bool numeric = type != 2 && type != 7 && type <= 12;
+        QCOMPARE(info.TagValue.size(), numeric ? qsizetype(count) : qMin<qsizetype>(1, count));
+        QCOMPARE(info.TagBottom.size(), info.TagValue.size());
         QCOMPARE(info.TagValue.value(0), first);
         QCOMPARE(info.TagBottom.value(0), bottom);
     }
