@@ -201,7 +201,7 @@ void measure(const Files& files)
         "except ImportError:\n    sys.exit(77)\n"
         "paths = sys.stdin.read().split('\\n')\n"
         "start = time.perf_counter()\n"
-        "for p in paths:\n    t = %1\n"
+        "for p in paths:\n    try:\n        t = %1\n    except Exception:\n        pass\n"
         "print(len(paths) / (time.perf_counter() - start))\n")
                                .arg(files.mutagenLoader);
     QProcess python;
