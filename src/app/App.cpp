@@ -3,7 +3,7 @@
 #include "app/AppOpen.h"
 #include "app/BundleResources.h"
 #include "app/frmStartup.h"
-#include "metadata/audio/AudioMetaData.h"
+#include "metadata/stream/Yield.h"
 #include "platform/Threads.h"
 
 #include <QStringList>
@@ -26,9 +26,9 @@ App::App(int& argc, char** argv)
 {
     setQuitOnLastWindowClosed(false);
     setApplicationVersion(QStringLiteral(ZV_VERSION));
-    // The tag readers know nothing of the cooperative threads; the audio reader gives the
-    // other threads a turn per frame through this hook.
-    metadata::AudioMetaData::setYieldFunction(&platform::YieldToNextThread);
+    // The tag readers know nothing of the cooperative threads; they give the other threads a
+    // turn in their walk loops through this hook.
+    metadata::setYieldFunction(&platform::YieldToNextThread);
     Constructor();
 }
 

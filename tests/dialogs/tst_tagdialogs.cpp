@@ -83,7 +83,7 @@ QByteArray mp3(const QByteArray& frames)
 // removes it.
 void setReaderYield(std::function<void()> yield)
 {
-    metadata::AudioMetaData::setYieldFunction(std::move(yield));
+    metadata::setYieldFunction(std::move(yield));
 }
 
 } // namespace
