@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -119,6 +120,74 @@ QString formatDate(const QDateTime& date, const QString& mask)
     result.replace(QLatin1String("mm"), two(time.minute()), Qt::CaseSensitive);
     result.replace(QLatin1String("ss"), two(time.second()), Qt::CaseSensitive);
     return result;
+}
+
+namespace {
+
+// Reads the text with the mask's tokens as digit groups and its other characters as
+// themselves. A token met twice must read the same value both times.
+bool parseWithMask(const QString& text, const QString& mask, QDateTime& date)
+{
+    struct Token {
+        QLatin1String name;
+        const char* digits;
+    };
+    // Year, month, day, hour, minute, second: the order of the fields below.
+    static const Token kTokens[] = {{QLatin1String("YYYY"), "(\\d{1,4})"}, {QLatin1String("MM"), "(\\d{2})"},
+                                    {QLatin1String("DD"), "(\\d{2})"},     {QLatin1String("hh"), "(\\d{2})"},
+                                    {QLatin1String("mm"), "(\\d{2})"},     {QLatin1String("ss"), "(\\d{2})"}};
+    QString pattern;
+    QList<int> fieldOfGroup;
+    for (qsizetype at = 0; at < mask.size();) {
+        int found = -1;
+        for (int t = 0; t < 6 && found < 0; ++t)
+            if (QStringView(mask).mid(at).startsWith(kTokens[t].name))
+                found = t;
+        if (found < 0) {
+            pattern += QRegularExpression::escape(mask.mid(at, 1));
+            ++at;
+        } else {
+            pattern += QLatin1String(kTokens[found].digits);
+            fieldOfGroup.append(found);
+            at += kTokens[found].name.size();
+        }
+    }
+    if (fieldOfGroup.isEmpty())
+        return false;
+    const QRegularExpressionMatch match =
+        QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(text);
+    if (!match.hasMatch())
+        return false;
+    const QDate day = date.date();
+    const QTime time = date.time();
+    int fields[6] = {day.year(), day.month(), day.day(), time.hour(), time.minute(), time.second()};
+    bool read[6] = {};
+    for (qsizetype group = 0; group < fieldOfGroup.size(); ++group) {
+        const int field = fieldOfGroup[group];
+        const int value = match.captured(int(group) + 1).toInt();
+        if (read[field] && fields[field] != value)
+            return false;
+        fields[field] = value;
+        read[field] = true;
+    }
+    const QDate parsedDay(fields[0], fields[1], fields[2]);
+    const QTime parsedTime(fields[3], fields[4], fields[5]);
+    if (!parsedDay.isValid() || !parsedTime.isValid())
+        return false;
+    date = QDateTime(parsedDay, parsedTime);
+    return true;
+}
+
+} // namespace
+
+bool parseDate(const QString& text, const QString& mask, QDateTime& date)
+{
+    // The ISO forms are masks of their own.
+    for (const QString& form : {mask, QStringLiteral("YYYY-MM-DD"), QStringLiteral("YYYY-MM-DDThh:mm:ss"),
+                                QStringLiteral("YYYY-MM-DD hh:mm:ss")})
+        if (parseWithMask(text, form, date))
+            return true;
+    return false;
 }
 
 QString getFileExtension(const QString& path)

@@ -39,6 +39,15 @@ QString PadZero(const QString& text, qint32 width);
 // digits at least).
 QString formatDate(const QDateTime& date, const QString& mask);
 
+// The date parser. Reads a date written with a Date mask, the reverse of formatDate: "YYYY"
+// reads one to four digits, "MM", "DD", "hh", "mm" and "ss" two each, and every other
+// character of the mask stands for itself; the mask needs at least one token. Failing that, it
+// reads an ISO 8601 date ("2015-02-10") or date and time ("2015-02-10T08:30:00", also with a
+// blank for the "T"), nothing before or after. On success the date takes what the text gives, the fields it does not give
+// (the time of day of a date alone, the year under a mask without "YYYY") keep the date's own
+// values, and the result is true. Otherwise the result is false and the date stays as it was.
+bool parseDate(const QString& text, const QString& mask, QDateTime& date);
+
 // The text after the last "." of the item's name; empty when the name holds no "." or no
 // item is given.
 QString getFileExtension(const QString& path);

@@ -21,4 +21,11 @@ QImage applyMask(const QImage& picture, const QImage& mask)
     return image;
 }
 
+QImage combineHalves(const QImage& source)
+{
+    const int half = source.width() / 2;
+    return applyMask(source.copy(0, 0, half, source.height()),
+                     source.copy(half, 0, half, source.height()));
+}
+
 } // namespace platform

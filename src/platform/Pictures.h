@@ -11,4 +11,9 @@ namespace platform {
 // ARGB32; a null mask returns the picture unchanged in that format.
 QImage applyMask(const QImage& picture, const QImage& mask);
 
+// A picture that holds an image in its left half and that image's mask in its right half, as
+// one masked picture of half the width (the whole part of width / 2) by applyMask's rule. The
+// mask half starts at that half width, so an odd last column belongs to neither.
+QImage combineHalves(const QImage& source);
+
 } // namespace platform

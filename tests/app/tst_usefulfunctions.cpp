@@ -164,6 +164,50 @@ private slots:
         QCOMPARE(mu::formatDate(date, mask), expected);
     }
 
+    // The forms the date parser accepts: the row's own mask first, then ISO 8601. Fields the
+    // text does not give keep the given date's; a text that is no date leaves it unchanged.
+    void parseDate_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("mask");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<QDateTime>("expected");
+        const QDateTime given(QDate(2020, 6, 15), QTime(9, 10, 11));
+        const QTime at = given.time();
+        QTest::newRow("own mask") << "10.02.2015" << "DD.MM.YYYY" << true << QDateTime(QDate(2015, 2, 10), at);
+        QTest::newRow("own mask with time") << "2015-02-10_08-30-15" << "YYYY-MM-DD_hh-mm-ss" << true
+                                            << QDateTime(QDate(2015, 2, 10), QTime(8, 30, 15));
+        QTest::newRow("no separators") << "20150210" << "YYYYMMDD" << true << QDateTime(QDate(2015, 2, 10), at);
+        QTest::newRow("unpadded year") << "812.01.02" << "YYYY.MM.DD" << true << QDateTime(QDate(812, 1, 2), at);
+        QTest::newRow("text around tokens") << "IMG 2015 (02) 10" << "IMG YYYY (MM) DD" << true
+                                            << QDateTime(QDate(2015, 2, 10), at);
+        QTest::newRow("year alone") << "2015" << "YYYY" << true << QDateTime(QDate(2015, 6, 15), at);
+        QTest::newRow("ISO date, other mask") << "2015-02-10" << "DD.MM.YYYY" << true
+                                              << QDateTime(QDate(2015, 2, 10), at);
+        QTest::newRow("ISO date, mask without tokens") << "2015-02-10" << "photo" << true
+                                                       << QDateTime(QDate(2015, 2, 10), at);
+        QTest::newRow("ISO date and time") << "2015-02-10T08:30:00" << "YYYY-MM-DD" << true
+                                           << QDateTime(QDate(2015, 2, 10), QTime(8, 30));
+        QTest::newRow("ISO with a blank") << "2015-02-10 08:30:00" << "YYYY" << true
+                                          << QDateTime(QDate(2015, 2, 10), QTime(8, 30));
+        QTest::newRow("other order, no ISO") << "10.02.2015" << "YYYY-MM-DD" << false << given;
+        QTest::newRow("no such day") << "31.02.2015" << "DD.MM.YYYY" << false << given;
+        QTest::newRow("token twice, two values") << "01-02" << "DD-DD" << false << given;
+        QTest::newRow("trailing text") << "2015-02-10 x" << "YYYY-MM-DD" << false << given;
+        QTest::newRow("words") << "today" << "YYYY-MM-DD" << false << given;
+        QTest::newRow("empty") << "" << "YYYY-MM-DD" << false << given;
+    }
+    void parseDate()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, mask);
+        QFETCH(bool, found);
+        QFETCH(QDateTime, expected);
+        QDateTime date(QDate(2020, 6, 15), QTime(9, 10, 11));
+        QCOMPARE(mu::parseDate(text, mask, date), found);
+        QCOMPARE(date, expected);
+    }
+
     void getFileExtension_data()
     {
         QTest::addColumn<QString>("path");

@@ -288,7 +288,7 @@ QImage contactSheet(const QDir &dir)
             if (pic.file == name && !pic.maskFile.isEmpty())
                 shown = platform::applyMask(shown, QImage(dir.filePath(pic.maskFile)));
         if (name.startsWith(QLatin1String("gct_")))
-            shown = platform::applyMask(shown.copy(0, 0, 12, 12), shown.copy(12, 0, 12, 12));
+            shown = platform::combineHalves(shown);
 
         const QPoint origin((i % columns) * cellW, (i / columns) * cellH);
         const QImage big = shown.scaled(shown.size() * (shown.width() <= 16 ? 4 : 3));
