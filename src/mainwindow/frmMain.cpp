@@ -522,6 +522,10 @@ void frmMain::connectControls()
     lstFilters->CellClick = [this](int row, int column, int, int) {
         return lstFilters_CellClick(row, column);
     };
+    lstFilters->ConstructContextualMenu = [this](QMenu& base, int x, int y) {
+        return lstFilters_ConstructContextualMenu(base, x, y);
+    };
+    lstFilters->ContextualMenuAction = [this](QAction& item) { return lstFilters_ContextualMenuAction(item); };
     txtNameSimple->installEventFilter(this);
     connect(cmdUp1, &QToolButton::clicked, this, &frmMain::cmdUp1_Action);
     connect(cmdDown1, &QToolButton::clicked, this, &frmMain::cmdDown1_Action);

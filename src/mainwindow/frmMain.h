@@ -159,6 +159,9 @@ public:
     void cmdEdit_Action();
     void cmdClear_Action();
     bool lstFilters_CellClick(int row, int column);
+    bool lstFilters_ConstructContextualMenu(QMenu& base, int x, int y);
+    bool lstFilters_ContextualMenuAction(QAction& item);
+    void setFilterButtons(); // Save and Clear follow the filter list's row count
     void txtNameSimple_KeyUp(int key);
     bool txtNameSimple_KeyDown(int key);
     void cmdUp1_Action();
