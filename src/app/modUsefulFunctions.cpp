@@ -1,6 +1,7 @@
 #include "app/modUsefulFunctions.h"
 
 #include "app/modOrvask.h"
+#include "platform/FileDescriptor.h"
 #include "platform/Threads.h"
 
 #include <QDir>
@@ -157,33 +158,6 @@ void AdjustButtons(QWidget* window)
 
 namespace {
 
-// Closes the descriptor it holds when it goes out of scope, also when a killed worker's
-// stack unwinds from a yield.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // Closes now and tells whether the close reported an error (a delayed write failure).
-    bool close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
 bool writeAll(int fd, const char* data, ssize_t length)
 {
     while (length > 0) {
@@ -204,6 +178,7 @@ bool writeAll(int fd, const char* data, ssize_t length)
 bool CopyFileToBinary(const QString& source, const QString& destination, CopyTarget target,
                       CopyFailure* failure)
 {
+    using platform::FileDescriptor;
     constexpr ssize_t chunkSize = 20480;
     // Records why the copy failed; error is the errno of the call just made, or 0.
     const auto fail = [failure](int error, bool atDestination) {

@@ -1,6 +1,7 @@
 #include "engine/DiskActions.h"
 
 #include "app/modUsefulFunctions.h"
+#include "platform/FileDescriptor.h"
 #include "platform/Threads.h"
 
 #include <QFile>
@@ -19,26 +20,9 @@
 namespace engine {
 namespace {
 
+using Descriptor = platform::FileDescriptor;
+
 constexpr mode_t kPermissionBits = 0777;
-
-// Closes the descriptor it holds when it goes out of scope, also when a cancelled run's stack
-// unwinds from a yield.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
 
 QByteArray native(const QString& path)
 {
