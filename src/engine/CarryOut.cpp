@@ -7,10 +7,7 @@
 #include "platform/ListControl.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QLabel>
-
-#include <sys/stat.h>
 
 namespace engine {
 namespace {
@@ -19,12 +16,6 @@ QString progressText(const char* key, const QString& name, const QString& newNam
 {
     return modLanguages::getCaption(QString::fromLatin1(key)) + QLatin1Char(' ') + name + QStringLiteral(" > ")
            + newName;
-}
-
-bool entryExists(const QString& path)
-{
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
 } // namespace
@@ -53,9 +44,9 @@ void carryOutRename(frmMain& window, const PassedItem& item, RunTally& tally)
     tally.writeFailure = tally.writeFailure || outcome.writeRefused;
 
     // The Before row names the target only once the target stands complete; until then, and
-    // after any failure, it names the source, which is always kept then.
-    const bool succeeded = outcome.done && entryExists(target);
-    if (!succeeded) {
+    // after any failure, it names the source, which is always kept then. A rename that
+    // succeeded, or a copy that was checked, has put the target in place: no second look.
+    if (!outcome.done) {
         window.lstBefore->setCell(item.beforeRow, 0, source);
         window.lstBefore->setRowPicture(item.beforeRow, bundle::imgX());
         window.lstAfter->AddRow(QStringLiteral("Write ") + modLanguages::getCaption(QStringLiteral("MSG_RENAME0"))
