@@ -80,9 +80,13 @@ enum class CopyTarget {
 // the destination cannot be created, is a symbolic link or is no regular file (a FIFO, a
 // device), or a read, write or close fails.
 // A destination left incomplete by a failure stays where it is. No dates or permissions are
-// copied.
+// copied. When failure is given, a False result fills it in.
+struct CopyFailure {
+    int error = 0;            // the system's error number of the call that failed; 0 for none
+    bool destination = false; // that call created, wrote or closed the destination
+};
 bool CopyFileToBinary(const QString& source, const QString& destination,
-                      CopyTarget target = CopyTarget::Replace);
+                      CopyTarget target = CopyTarget::Replace, CopyFailure* failure = nullptr);
 
 // Flagged rows are a row's text followed by "|||1" (selected) or "|||0" (not selected); the
 // flag is the text after the last "|||", so a row text holding "|||" stays whole.

@@ -93,9 +93,11 @@ private:
         return folder->filePath(name);
     }
 
+    // Lower case: a renaming run's "Make upper case" renames the items on disk, and their rows
+    // then name the upper-cased files.
     QChar letterOf(const QString& path) const
     {
-        return QFileInfo(path).fileName().at(0);
+        return QFileInfo(path).fileName().at(0).toLower();
     }
 
     // One row per letter, with no dates (as a drop lists them), selected for a capital; the

@@ -2,12 +2,17 @@
 
 #include "app/modVantrel.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -26,6 +31,38 @@ QByteArray readFile(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+QMap<QString, QString> treeSnapshot(const QString& folder)
+{
+    QMap<QString, QString> entries;
+    // The iterator does not walk into links to folders (no FollowSymlinks).
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QByteArray native = QFile::encodeName(path);
+        struct stat st {};
+        QString entry = QStringLiteral("other");
+        if (::lstat(native.constData(), &st) != 0) {
+            entry = QStringLiteral("gone");
+        } else if (S_ISDIR(st.st_mode)) {
+            entry = QStringLiteral("dir %1").arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
+        } else if (S_ISREG(st.st_mode)) {
+            QFile file(path);
+            QCryptographicHash hash(QCryptographicHash::Sha1);
+            // Read as root too when the file is not readable: the snapshot tells what is there.
+            entry = QStringLiteral("file %1 ").arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'))
+                    + (file.open(QIODevice::ReadOnly) && hash.addData(&file) ? QString::fromLatin1(hash.result().toHex())
+                                                                             : QStringLiteral("unreadable"));
+        } else if (S_ISLNK(st.st_mode)) {
+            char target[4096];
+            const ssize_t length = ::readlink(native.constData(), target, sizeof target);
+            entry = QStringLiteral("link ") + QFile::decodeName(QByteArray(target, length < 0 ? 0 : int(length)));
+        }
+        entries.insert(QDir(folder).relativeFilePath(path), entry);
+    }
+    return entries;
 }
 
 std::unique_ptr<QTemporaryDir> newSettingsStore()

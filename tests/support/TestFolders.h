@@ -2,6 +2,7 @@
 // Helpers for tests that make their own fixtures.
 
 #include <QByteArray>
+#include <QMap>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,12 @@ namespace testsupport {
 // Writes bytes to a file, creating its folders; fails the calling test's QVERIFY on error.
 bool writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
+
+// Every entry under the folder (hidden ones included, links not followed), by relative path:
+// "dir 0755" for a folder, "file 0644 SHA1" for a file, "link TARGET" for a symbolic link and
+// "other" for anything else. Two folders with equal snapshots hold the same names, contents,
+// permission bits and links.
+QMap<QString, QString> treeSnapshot(const QString& folder);
 
 // Points XDG_DATA_HOME at a new temporary folder and creates an empty settings store in the
 // program's folder there (the branding values must be set). The folder lives as long as the
