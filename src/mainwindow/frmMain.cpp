@@ -12,6 +12,7 @@
 #include "platform/EventForwarder.h"
 #include "app/modMainForm.h"
 #include "mainwindow/WindowSplitter.h"
+#include "net/modSocial.h"
 #include "platform/Form.h"
 #include "platform/ListControl.h"
 #include "platform/Threads.h"
@@ -632,6 +633,7 @@ void frmMain::initListColumns()
     cmdUp1->setToolTip(getCaption(QStringLiteral("MSG_MOVEUP")));
     cmdDown1->setToolTip(getCaption(QStringLiteral("MSG_MOVEDOWN")));
     cmdDelFilter1->setToolTip(getCaption(QStringLiteral("MSG_REMOVESELECTED")));
+    modSocial::setHelpTags();
 }
 
 void frmMain::checkToolbar()
