@@ -23,6 +23,7 @@ Paths:
   /picture            200, the bytes of PICTURE_FILE
   /to-picture         302 to /picture
   /local-image        200, a page naming a local file as its image (the path is the query)
+  /text?T             200, the query T percent-decoded as the body (a banner feed, say)
   anything else       200, "path:" and the path as requested
 """
 
@@ -31,6 +32,7 @@ import json
 import sys
 import threading
 import time
+import urllib.parse
 
 log_path = sys.argv[1]
 picture_path = sys.argv[2]
@@ -103,6 +105,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             local = path.split("?", 1)[1]
             self.answer(200, ('<html><body><p>image below</p><img src="file://%s">'
                               '<img src="%s"></body></html>' % (local, local)).encode())
+        elif path.startswith("/text?"):
+            self.answer(200, urllib.parse.unquote(path.split("?", 1)[1]).encode())
         else:
             self.answer(200, ("path:" + path).encode())
 
