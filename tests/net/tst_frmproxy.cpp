@@ -318,6 +318,24 @@ private slots:
         QCOMPARE(w->txtStatus->text(), QStringLiteral("Automatisch erkennen: Proxy deaktiviert"));
     }
 
+    // The buttons keep their design widths in every language, so each shipped caption must fit
+    // beside its mark rather than be clipped.
+    void captionsFitTheirButtons_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const char* name : {"English - English", "German - Deutsch", "French - Fran\u00e7ais", "Spanish - Espa\u00f1ol"})
+            QTest::newRow(name) << QString::fromUtf8(name);
+    }
+
+    void captionsFitTheirButtons()
+    {
+        QFETCH(QString, language);
+        frmProxy* w = open({QStringLiteral("Language"), language});
+        QList<QAbstractButton*> buttons{w->rbProxy(0), w->rbProxy(1), w->rbProxy(3), w->chkAuth};
+        for (QAbstractButton* button : buttons)
+            QVERIFY2(button->sizeHint().width() <= button->width(), qPrintable(button->text()));
+    }
+
     void closingKeepsTheGeometry()
     {
         frmProxy* w = open();
