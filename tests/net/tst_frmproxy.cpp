@@ -6,6 +6,7 @@
 #include "FakeKeyring.h"
 #include "LoopbackHttp.h"
 #include "ScriptedInteraction.h"
+#include "ShippedLanguages.h"
 #include "TestFolders.h"
 #include "app/AppOpen.h"
 #include "app/WindowGeometry.h"
@@ -322,9 +323,7 @@ private slots:
     // beside its mark rather than be clipped.
     void captionsFitTheirButtons_data()
     {
-        QTest::addColumn<QString>("language");
-        for (const char* name : {"English - English", "German - Deutsch", "French - Fran\u00e7ais", "Spanish - Espa\u00f1ol"})
-            QTest::newRow(name) << QString::fromUtf8(name);
+        testsupport::addShippedLanguageRows();
     }
 
     void captionsFitTheirButtons()

@@ -4,6 +4,7 @@
 // flags.
 
 #include "ScriptedInteraction.h"
+#include "ShippedLanguages.h"
 #include "app/AppOpen.h"
 #include "app/WindowGeometry.h"
 #include "app/modOrvask.h"
@@ -120,6 +121,19 @@ private slots:
         QCOMPARE(w->lblOwner->text(), QStringLiteral("Inhaber:"));
         QCOMPARE(w->windowTitle(), QStringLiteral("Quendrel"));
         QCOMPARE(w->txtVersion->text(), QStringLiteral("1.0"));
+    }
+
+    void captionsFitTheirLabels_data()
+    {
+        testsupport::addShippedLanguageRows();
+    }
+    void captionsFitTheirLabels()
+    {
+        QFETCH(QString, language);
+        frmAbout* w = open({QStringLiteral("Language"), language});
+        QCOMPARE(modLanguages::strLang, language);
+        for (QLabel* label : {w->lblVersion, w->lblOwner, w->lblWebsite, w->txtOwner, w->txtWebsite})
+            QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(label->objectName()));
     }
 
     void websiteClickOpensTheWebsite()

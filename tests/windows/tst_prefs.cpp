@@ -3,6 +3,7 @@
 // item's caption, the threshold), the threshold field and its arrows, a settings store that
 // cannot be read, German captions, and one instance while open.
 
+#include "ShippedLanguages.h"
 #include "app/AppOpen.h"
 #include "app/modVantrel.h"
 #include "lang/modLanguages.h"
@@ -291,8 +292,25 @@ private slots:
         QCOMPARE(w->GroupBox1->title(), QStringLiteral("Datei- oder Ordnermodus"));
         QCOMPARE(w->rbFolder(1)->text(),
                  QStringLiteral("Ordnermodus: Beim Hinzufügen eines Ordners können Sie den Ordner selbst umbenennen"));
-        QCOMPARE(w->chkWarn->text(), QStringLiteral("Automatisches Testen ausschalten, wenn ich zu viele Dateien hinzufüge"));
+        QCOMPARE(w->chkWarn->text(), QStringLiteral("Automatisches Testen bei zu vielen Dateien ausschalten"));
         QCOMPARE(w->txtMax->text(), QStringLiteral("100"));
+    }
+
+    // The window has a fixed size, so each shipped caption must fit its control's design width
+    // rather than be clipped.
+    void captionsFitTheirControls_data()
+    {
+        testsupport::addShippedLanguageRows();
+    }
+    void captionsFitTheirControls()
+    {
+        QFETCH(QString, language);
+        frmPrefs* w = open({{"Language", language}});
+        QCOMPARE(modLanguages::strLang, language);
+        const QList<QWidget*> controls{w->chkAutoTest, w->chkWarn, w->rbFolder(0), w->rbFolder(1), w->lblMax};
+        for (QWidget* control : controls)
+            QVERIFY2(control->sizeHint().width() <= control->width(), qPrintable(control->objectName()));
+        QVERIFY(w->GroupBox1->fontMetrics().horizontalAdvance(w->GroupBox1->title()) < w->GroupBox1->width());
     }
 };
 
