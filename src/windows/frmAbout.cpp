@@ -13,10 +13,8 @@
 #include "platform/Interaction.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
-#include <QScreen>
 #include <QUrl>
 
 namespace {
@@ -29,9 +27,8 @@ constexpr int kMaximumSide = 32000;
 // A single-line, left-aligned label in black at its design place inside the parent.
 QLabel* makeLabel(frmAbout* window, QWidget* parent, const char* name, QRect design, const char* text)
 {
-    auto* label = platform::addControl(window, new QLabel(QString::fromUtf8(text), parent));
-    label->setObjectName(QLatin1String(name));
-    label->setGeometry(design);
+    auto* label = platform::makeControl<QLabel>(window, parent, name, design);
+    label->setText(QString::fromUtf8(text));
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->setWordWrap(false);
     QPalette palette = label->palette();
@@ -42,9 +39,7 @@ QLabel* makeLabel(frmAbout* window, QWidget* parent, const char* name, QRect des
 
 Canvas* makeInformationIcon(frmAbout* window, const char* name, QRect design)
 {
-    auto* canvas = platform::addControl(window, new Canvas(window));
-    canvas->setObjectName(QLatin1String(name));
-    canvas->setGeometry(design);
+    auto* canvas = platform::makeControl<Canvas>(window, window, name, design);
     canvas->setFocusPolicy(Qt::NoFocus);
     canvas->setBackdrop(bundle::SymbolInformation());
     return canvas;
@@ -88,9 +83,7 @@ void frmAbout::Layout()
     setMinimumSize(kDesignSize);
     setMaximumSize(kMaximumSide, kMaximumSide);
     resize(kDesignSize);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center()
-             - QPoint(kDesignSize.width() / 2, kDesignSize.height() / 2));
+    platform::centreOnMainScreen(*this);
 }
 
 void frmAbout::CreateControls()
@@ -105,13 +98,11 @@ void frmAbout::CreateControls()
 // No control is anchored: when the window grows, everything keeps its place and size.
 void frmAbout::_CreateControls0()
 {
-    imgBanner = platform::addControl(this, new QLabel(this));
-    imgBanner->setObjectName(QStringLiteral("imgBanner"));
-    imgBanner->setGeometry(0, 0, 501, 73);
+    imgBanner = platform::makeControl<QLabel>(this, this, "imgBanner", {0, 0, 501, 73});
     imgBanner->setAlignment(Qt::AlignCenter);
     imgBanner->setPixmap(bundle::programbanner());
 
-    // The name lies on the banner picture: its design place (20, 0) is the picture's too.
+    // The name lies on the banner picture, which stands at the window's origin.
     txtProgramName = makeLabel(this, imgBanner, "txtProgramName", {20, 0, 461, 73}, "Untitled");
     txtProgramName->setAttribute(Qt::WA_TranslucentBackground);
     QFont nameFont = txtProgramName->font();

@@ -11,12 +11,10 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
-#include <QScreen>
 
 namespace {
 
@@ -33,19 +31,6 @@ const QString kThreshold = QStringLiteral("iWarn");
 QString boolText(bool value)
 {
     return value ? QStringLiteral("True") : QStringLiteral("False");
-}
-
-// Makes a control of the window at its design place, given in window coordinates as the
-// window's design lists them, inside the parent (the window or the group box made before it).
-template <class T>
-T* make(frmPrefs* window, QWidget* parent, const char* name, QRect design, int arrayIndex = 0)
-{
-    auto* control = new T(parent);
-    control->setObjectName(QLatin1String(name));
-    const QPoint origin = parent == window ? QPoint() : parent->mapTo(window, QPoint());
-    control->setGeometry(design.translated(-origin));
-    platform::registerControl(window, control, arrayIndex);
-    return control;
 }
 
 } // namespace
@@ -84,9 +69,7 @@ void frmPrefs::Layout()
     setObjectName(QStringLiteral("frmPrefs"));
     setWindowTitle(QStringLiteral("Preferences"));
     platform::setFixedWindowSize(*this, kDesignSize);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center()
-             - QPoint(kDesignSize.width() / 2, kDesignSize.height() / 2));
+    platform::centreOnMainScreen(*this);
 }
 
 void frmPrefs::CreateControls()
@@ -107,10 +90,10 @@ void frmPrefs::CreateControls()
 
 void frmPrefs::_CreateControls0()
 {
-    chkAutoTest = make<QCheckBox>(this, this, "chkAutoTest", {20, 14, 649, 20});
+    chkAutoTest = platform::makeControl<QCheckBox>(this, this, "chkAutoTest", {20, 14, 649, 20});
     chkAutoTest->setText(QStringLiteral("Test automatically - rename while you type"));
 
-    GroupBox1 = make<QGroupBox>(this, this, "GroupBox1", {20, 74, 649, 97});
+    GroupBox1 = platform::makeControl<QGroupBox>(this, this, "GroupBox1", {20, 74, 649, 97});
     GroupBox1->setTitle(QStringLiteral("File or Folder Mode"));
     const std::array<const char*, 2> modes{
         "File Mode: Adding a folder searches for files within that folder",
@@ -118,20 +101,20 @@ void frmPrefs::_CreateControls0()
     };
     // Both buttons share the group box, so choosing one clears the other.
     for (int index = 0; index < static_cast<int>(modes.size()); ++index) {
-        QRadioButton* button = make<QRadioButton>(this, GroupBox1, "rbFolder", {39, 102 + 32 * index, 611, 20}, index);
+        QRadioButton* button = platform::makeControl<QRadioButton>(this, GroupBox1, "rbFolder", {39, 102 + 32 * index, 611, 20}, index);
         button->setText(QString::fromUtf8(modes[index]));
         rbFolder_[index] = button;
     }
 
-    chkWarn = make<QCheckBox>(this, this, "chkWarn", {20, 42, 419, 20});
+    chkWarn = platform::makeControl<QCheckBox>(this, this, "chkWarn", {20, 42, 419, 20});
     chkWarn->setText(QStringLiteral("Turn off automatic testing if I add too many files"));
 
-    txtMax = make<QLineEdit>(this, this, "txtMax", {570, 40, 80, 22});
+    txtMax = platform::makeControl<QLineEdit>(this, this, "txtMax", {570, 40, 80, 22});
     txtMax->setText(QStringLiteral("100"));
 
-    UpDownArrows1 = make<platform::UpDownArrows>(this, this, "UpDownArrows1", {656, 39, 13, 23});
+    UpDownArrows1 = platform::makeControl<platform::UpDownArrows>(this, this, "UpDownArrows1", {656, 39, 13, 23});
 
-    lblMax = make<QLabel>(this, this, "lblMax", {458, 40, 100, 20});
+    lblMax = platform::makeControl<QLabel>(this, this, "lblMax", {458, 40, 100, 20});
     lblMax->setText(QStringLiteral("Maximum:"));
     lblMax->setBuddy(txtMax);
 

@@ -5,9 +5,8 @@
 
 #include "LoopbackHttp.h"
 #include "ScriptedInteraction.h"
-#include "app/AppOpen.h"
+#include "TestFolders.h"
 #include "app/modOrvask.h"
-#include "lang/modLanguages.h"
 #include "mainwindow/DesignGeometry.h"
 #include "mainwindow/frmMain.h"
 #include "net/modBanner.h"
@@ -79,10 +78,7 @@ class tst_Banner : public QObject {
     void startWithBanner(const QString& address)
     {
         delete frmMain::existing();
-        data = std::make_unique<QTemporaryDir>();
-        qputenv("XDG_DATA_HOME", data->path().toUtf8());
-        modLanguages::aLangData.clear();
-        modOrvask::eventAppOpen();
+        data = testsupport::startUpWith();
         resetBannerState();
         modOrvask::rbBanner = true;
         modOrvask::rbBannerURL = address;

@@ -8,7 +8,6 @@
 #include "ScriptedInteraction.h"
 #include "ShippedLanguages.h"
 #include "TestFolders.h"
-#include "app/AppOpen.h"
 #include "app/WindowGeometry.h"
 #include "app/modOrvask.h"
 #include "app/modUsefulFunctions.h"
@@ -62,16 +61,10 @@ class FrmProxyTest : public QObject {
     frmProxy* open(const QStringList& settings = {})
     {
         delete frmProxy::existing();
-        data = std::make_unique<QTemporaryDir>();
-        qputenv("XDG_DATA_HOME", data->path().toUtf8());
-        modLanguages::aLangData.clear();
-        modOrvask::eventAppOpen();
-        if (!settings.isEmpty()) {
-            for (qsizetype i = 0; i + 1 < settings.size(); i += 2)
-                modVantrel::savePrefsData(settings[i], settings[i + 1]);
-            modLanguages::aLangData.clear();
-            modOrvask::eventAppOpen();
-        }
+        QList<QPair<QString, QString>> pairs;
+        for (qsizetype i = 0; i + 1 < settings.size(); i += 2)
+            pairs.append({settings[i], settings[i + 1]});
+        data = testsupport::startUpWith(pairs);
         modOrvask::rbProxyTestURL = server.url(QStringLiteral("/page"));
         frmProxy* w = frmProxy::instance();
         w->show();

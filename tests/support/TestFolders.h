@@ -2,6 +2,8 @@
 // Helpers for tests that make their own fixtures.
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -19,6 +21,11 @@ QByteArray readFile(const QString& path);
 // program's folder there (the branding values must be set). The folder lives as long as the
 // returned object.
 std::unique_ptr<QTemporaryDir> newSettingsStore();
+
+// Runs the program's start-up sequence (branding, settings store, language files and the chosen
+// language) over a new temporary data folder. Given settings are stored and the sequence runs
+// again, so it reads them (a "Language", say). The folder lives as long as the returned object.
+std::unique_ptr<QTemporaryDir> startUpWith(const QList<QPair<QString, QString>>& settings = {});
 
 // Debian's python3 (with its modules such as mutagen), not whatever python3 comes first on PATH.
 QString debianPython();

@@ -5,7 +5,7 @@
 
 #include "ScriptedInteraction.h"
 #include "ShippedLanguages.h"
-#include "app/AppOpen.h"
+#include "TestFolders.h"
 #include "app/WindowGeometry.h"
 #include "app/modOrvask.h"
 #include "app/modVantrel.h"
@@ -33,21 +33,11 @@ class tst_About : public QObject {
 
     std::unique_ptr<QTemporaryDir> data;
 
-    // The start-up over a fresh data folder (with the settings given before it), then the
-    // window, shown.
-    frmAbout* open(const QStringList& settings = {})
+    // The start-up over a fresh data folder holding the settings, then the window, shown.
+    frmAbout* open(const QList<QPair<QString, QString>>& settings = {})
     {
         delete frmAbout::existing();
-        data = std::make_unique<QTemporaryDir>();
-        qputenv("XDG_DATA_HOME", data->path().toUtf8());
-        modLanguages::aLangData.clear();
-        modOrvask::eventAppOpen();
-        if (!settings.isEmpty()) {
-            for (qsizetype i = 0; i + 1 < settings.size(); i += 2)
-                modVantrel::savePrefsData(settings[i], settings[i + 1]);
-            modLanguages::aLangData.clear();
-            modOrvask::eventAppOpen();
-        }
+        data = testsupport::startUpWith(settings);
         frmAbout* w = frmAbout::instance();
         w->show();
         return w;
@@ -117,7 +107,7 @@ private slots:
 
     void germanCaptionsKeepTheProgramNameAsTitle()
     {
-        frmAbout* w = open({QStringLiteral("Language"), QStringLiteral("German - Deutsch")});
+        frmAbout* w = open({{QStringLiteral("Language"), QStringLiteral("German - Deutsch")}});
         QCOMPARE(w->lblOwner->text(), QStringLiteral("Inhaber:"));
         QCOMPARE(w->windowTitle(), QStringLiteral("Quendrel"));
         QCOMPARE(w->txtVersion->text(), QStringLiteral("1.0"));
@@ -130,7 +120,7 @@ private slots:
     void captionsFitTheirLabels()
     {
         QFETCH(QString, language);
-        frmAbout* w = open({QStringLiteral("Language"), language});
+        frmAbout* w = open({{QStringLiteral("Language"), language}});
         QCOMPARE(modLanguages::strLang, language);
         for (QLabel* label : {w->lblVersion, w->lblOwner, w->lblWebsite, w->txtOwner, w->txtWebsite})
             QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(label->objectName()));

@@ -4,7 +4,7 @@
 // cannot be read, German captions, and one instance while open.
 
 #include "ShippedLanguages.h"
-#include "app/AppOpen.h"
+#include "TestFolders.h"
 #include "app/modVantrel.h"
 #include "lang/modLanguages.h"
 #include "mainwindow/frmMain.h"
@@ -51,16 +51,7 @@ class tst_Prefs : public QObject {
     frmPrefs* open(const Settings& settings = {})
     {
         closeAll();
-        data = std::make_unique<QTemporaryDir>();
-        qputenv("XDG_DATA_HOME", data->path().toUtf8());
-        modLanguages::aLangData.clear();
-        modOrvask::eventAppOpen();
-        if (!settings.isEmpty()) {
-            for (const auto& [key, value] : settings)
-                modVantrel::savePrefsData(key, value);
-            modLanguages::aLangData.clear();
-            modOrvask::eventAppOpen();
-        }
+        data = testsupport::startUpWith(settings);
         frmMain::instance();
         frmPrefs* w = frmPrefs::instance();
         w->show();
