@@ -20,6 +20,7 @@
 #include "net/modSocial.h"
 #include "platform/Canvas.h"
 #include "platform/Form.h"
+#include "platform/ImageWell.h"
 #include "platform/Interaction.h"
 #include "windows/frmAbout.h"
 

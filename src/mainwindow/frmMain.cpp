@@ -10,6 +10,7 @@
 #include "platform/Canvas.h"
 #include "mainwindow/DesignGeometry.h"
 #include "platform/EventForwarder.h"
+#include "platform/ImageWell.h"
 #include "app/modMainForm.h"
 #include "mainwindow/WindowSplitter.h"
 #include "net/modSocial.h"
@@ -312,7 +313,7 @@ void frmMain::_CreateControls0()
     timBanner->setInterval(1000);
     platform::addControl(this, timBanner);
 
-    imgBanner = make<QLabel>(this, content_, "imgBanner", 661, 14, 25, 25, None);
+    imgBanner = make<platform::ImageWell>(this, content_, "imgBanner", 661, 14, 25, 25, None);
 
     Frame1 = make<QWidget>(this, content_, "Frame1", 20, 0, 860, 530, Left | Top | Right | Bottom);
     Frame1->setFocusPolicy(Qt::NoFocus);

@@ -37,6 +37,7 @@ class Toolbar1;
 class WindowSplitter;
 
 namespace platform {
+class ImageWell;
 class ListControl;
 class Thread;
 }
@@ -77,7 +78,7 @@ public:
 
     // ---- Controls, in creation order; each one's objectName is its name. ----
     QTimer* timBanner = nullptr;
-    QLabel* imgBanner = nullptr;
+    platform::ImageWell* imgBanner = nullptr;
     QWidget* Frame1 = nullptr;
     QGroupBox* frmBefore = nullptr;
     platform::ListControl* lstBefore = nullptr;

@@ -5,6 +5,7 @@
 #include "mainwindow/DesignGeometry.h"
 #include "mainwindow/frmMain.h"
 #include "net/HttpFetch.h"
+#include "platform/ImageWell.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -203,7 +204,7 @@ void loadBanner()
     const QImage picture =
         modUsefulFunctions::getPictureSource(banner->ImageURL, nullptr, 0, kPictureTimeoutSeconds);
     frmMain* w = frmMain::instance();
-    w->imgBanner->setPixmap(QPixmap::fromImage(picture));
+    w->imgBanner->setImage(QPixmap::fromImage(picture));
     w->imgBanner->setVisible(true);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/Canvas.h"
 #include "platform/EventForwarder.h"
 #include "platform/Form.h"
+#include "platform/ImageWell.h"
 #include "platform/Interaction.h"
 
 #include <QCloseEvent>
@@ -98,9 +99,8 @@ void frmAbout::CreateControls()
 // No control is anchored: when the window grows, everything keeps its place and size.
 void frmAbout::_CreateControls0()
 {
-    imgBanner = platform::makeControl<QLabel>(this, this, "imgBanner", {0, 0, 501, 73});
-    imgBanner->setAlignment(Qt::AlignCenter);
-    imgBanner->setPixmap(bundle::programbanner());
+    imgBanner = platform::makeControl<platform::ImageWell>(this, this, "imgBanner", {0, 0, 501, 73});
+    imgBanner->setImage(bundle::programbanner());
 
     // The name lies on the banner picture, which stands at the window's origin.
     txtProgramName = makeLabel(this, imgBanner, "txtProgramName", {20, 0, 461, 73}, "Untitled");

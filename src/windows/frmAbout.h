@@ -11,6 +11,9 @@
 class Canvas;
 class QLabel;
 
+namespace platform {
+class ImageWell;
+}
 namespace modUsefulFunctions {
 class WindowStateTracker;
 }
@@ -30,7 +33,7 @@ public:
     static QString versionText(int major, int minor);
 
     // ---- Controls, in creation order; each one's objectName is its name. ----
-    QLabel* imgBanner = nullptr;
+    platform::ImageWell* imgBanner = nullptr;
     QLabel* txtProgramName = nullptr; // lies inside imgBanner
     QLabel* lblVersion = nullptr;
     QLabel* lblWebsite = nullptr;

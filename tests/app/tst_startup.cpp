@@ -25,6 +25,7 @@
 #include "mainwindow/frmMain.h"
 #include "net/modBanner.h"
 #include "platform/Canvas.h"
+#include "platform/ImageWell.h"
 #include "platform/ListControl.h"
 #include "platform/Threads.h"
 #include "windows/frmAbout.h"

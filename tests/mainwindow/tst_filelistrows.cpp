@@ -13,6 +13,7 @@
 #include "mainwindow/RowMove.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Canvas.h"
+#include "platform/ImageWell.h"
 #include "platform/ListControl.h"
 #include "platform/Threads.h"
 

@@ -10,6 +10,7 @@
 #include "mainwindow/DesignGeometry.h"
 #include "mainwindow/frmMain.h"
 #include "net/modBanner.h"
+#include "platform/ImageWell.h"
 
 #include <QJsonObject>
 #include <QLabel>
@@ -266,7 +267,7 @@ private slots:
         // The main window then shows no banner and starts no timer.
         frmMain* w = frmMain::instance();
         QVERIFY(!w->timBanner->isActive());
-        QVERIFY(w->imgBanner->pixmap().isNull());
+        QVERIFY(w->imgBanner->Image().isNull());
         QCOMPARE(w->Frame1->geometry(), QRect(20, 0, 860, 530));
     }
 
@@ -281,7 +282,7 @@ private slots:
         QCOMPARE(w->imgBanner->geometry(), QRect(20, 0, 478, 70));
         QCOMPARE(w->Frame1->geometry(), QRect(20, 80, 860, 452));
         QCOMPARE(designgeometry::locksOf(w->imgBanner), Lock::Left | Lock::Top);
-        QCOMPARE(w->imgBanner->pixmap().size(), QSize(7, 5));
+        QCOMPARE(w->imgBanner->Image().size(), QSize(7, 5));
         QVERIFY(!w->timBanner->isActive());
         QCOMPARE(requestsFor(QStringLiteral("/picture")), 1);
 
@@ -318,7 +319,7 @@ private slots:
         // The upright banner at the bottom right; its picture cannot be fetched, its room stays.
         QCOMPARE(w->imgBanner->geometry(), QRect(750, 282, 130, 250));
         QCOMPARE(w->Frame1->geometry(), QRect(20, 0, 720, 532));
-        QVERIFY(w->imgBanner->pixmap().isNull());
+        QVERIFY(w->imgBanner->Image().isNull());
         QVERIFY(w->imgBanner->isVisible());
         // Anchors are only ever added.
         QCOMPARE(designgeometry::locksOf(w->imgBanner), Lock::Left | Lock::Top | Lock::Right | Lock::Bottom);

@@ -11,6 +11,7 @@
 #include "app/modVantrel.h"
 #include "lang/modLanguages.h"
 #include "platform/Canvas.h"
+#include "platform/ImageWell.h"
 #include "windows/frmAbout.h"
 
 #include <QLabel>
@@ -86,7 +87,7 @@ private slots:
         QCOMPARE(w->txtWebsite->palette().color(QPalette::WindowText), QColor(0, 0, 255));
         QCOMPARE(w->txtProgramName->parentWidget(), static_cast<QWidget*>(w->imgBanner));
         QCOMPARE(w->txtProgramName->font().pointSize(), 20);
-        QCOMPARE(w->imgBanner->pixmap().size(), QSize(501, 73));
+        QCOMPARE(w->imgBanner->Image().size(), QSize(501, 73));
         for (Canvas* icon : {w->Canvas1, w->Canvas2, w->Canvas3}) {
             QCOMPARE(icon->Backdrop().size(), QSize(16, 16));
             QCOMPARE(icon->focusPolicy(), Qt::NoFocus);
