@@ -1,6 +1,7 @@
 #include "app/App.h"
 
 #include "app/AppOpen.h"
+#include "app/BundleResources.h"
 #include "app/frmStartup.h"
 #include "metadata/audio/AudioMetaData.h"
 #include "platform/Threads.h"
@@ -41,7 +42,13 @@ App* App::instance()
 int App::run()
 {
     QTimer::singleShot(0, this, &App::Event_Open);
-    return exec();
+    const int code = exec();
+    // The program's end: the cached bundle texts go before the rest of the module state.
+    bundle::releaseInstallagreement();
+    bundle::releaseLocalizationLocal();
+    bundle::releaseLocalizationGlobal();
+    bundle::releaseHelpEN();
+    return code;
 }
 
 void App::Event_Open()

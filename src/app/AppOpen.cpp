@@ -17,6 +17,7 @@ void eventAppOpen()
     modProgramSpecific::doInitProgram();
     modLanguages::setMessages();
     modVantrel::setDBPaths();
+    modVantrel::repairDatabase();
     if (!QFile::exists(modVantrel::DBPrefs))
         modVantrel::createDatabase();
     modLanguages::createLanguageFiles();

@@ -1,6 +1,7 @@
 #include "app/modDoOrvask.h"
 
 #include "app/modOrvask.h"
+#include "platform/Program.h"
 
 namespace modDoOrvask {
 
@@ -20,6 +21,8 @@ void doOrvask()
     rbBannerURL.clear();
     rbServiceAddress = QStringLiteral("https://translate.quendrel.invalid/");
     rbProxyTestURL = QStringLiteral("https://duckduckgo.com/");
+    // Message boxes, which no Part gives a title, are titled with the program's name.
+    platform::setProgramName(rbProgName);
     initIcons();
 }
 

@@ -204,11 +204,9 @@ void handleTbMainClickGlobal(const QString& name)
     if (const int n = secondaryWebsiteNumber(name); n >= 0) {
         // An item whose address list is shorter than its caption list has no address: nothing
         // to open. An empty entry (two commas in a row) opens nothing either.
-        if (n >= modOrvask::rbAWebUrls.size())
+        if (n >= modOrvask::rbAWebUrls.size() || modOrvask::rbAWebUrls.at(n).isEmpty())
             return;
-        const QString address = modOrvask::rbAWebUrls.at(n) + modLanguages::googleLangString();
-        if (!address.isEmpty())
-            openAddress(address);
+        openAddress(modOrvask::rbAWebUrls.at(n) + modLanguages::googleLangString());
         return;
     }
     modProgramSpecific::handleTbMainClick(name);

@@ -1,5 +1,6 @@
 #include "platform/Interaction.h"
 
+#include "platform/Program.h"
 #include "platform/Threads.h"
 
 #include <QApplication>
@@ -19,13 +20,17 @@ public:
     Answer messageBox(const MessageRequest& r) override
     {
         QMessageBox box(QApplication::activeWindow());
-        box.setWindowTitle(r.title.isEmpty() ? QApplication::applicationName() : r.title);
+        box.setWindowTitle(r.title.isEmpty() ? programName() : r.title);
         box.setText(r.text);
-        QPushButton* ok = box.addButton(r.okText.isEmpty() ? QMessageBox::tr("OK") : r.okText,
-                                        QMessageBox::AcceptRole);
-        if (r.twoButtons)
-            box.addButton(r.cancelText.isEmpty() ? QMessageBox::tr("Cancel") : r.cancelText,
-                          QMessageBox::RejectRole);
+        // The standard buttons take their captions from the toolkit's translations.
+        QPushButton* ok = box.addButton(QMessageBox::Ok);
+        if (!r.okText.isEmpty())
+            ok->setText(r.okText);
+        if (r.twoButtons) {
+            QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+            if (!r.cancelText.isEmpty())
+                cancel->setText(r.cancelText);
+        }
         box.setDefaultButton(ok);
         box.exec();
         return box.clickedButton() == ok ? Answer::Ok : Answer::Cancel;

@@ -16,7 +16,7 @@ enum class Answer { Ok, Cancel };
 
 struct MessageRequest {
     QString text;             // the message itself
-    QString title;            // window title; empty gives the program's name
+    QString title;            // window title; empty gives platform::programName()
     bool twoButtons = false;  // false: one OK button; true: OK and Cancel
     QString okText;           // empty gives the platform's "OK"
     QString cancelText;       // empty gives the platform's "Cancel"

@@ -10,6 +10,7 @@
 #include "lang/WindowTranslation.h"
 #include "platform/Anchors.h"
 #include "platform/Form.h"
+#include "platform/ImageWell.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -95,9 +96,9 @@ void frmAgreement::_CreateControls0()
         button->setDefault(false);
     }
 
-    imgBanner = platform::addControl(this, new QLabel(this));
+    imgBanner = platform::addControl(this, new platform::ImageWell(this));
     imgBanner->setObjectName(QStringLiteral("imgBanner"));
-    imgBanner->setPixmap(bundle::programbanner());
+    imgBanner->setImage(bundle::programbanner());
     anchors->place(imgBanner, QRect(20, 14, 501, 73), fixed);
 
     // The label lies inside the banner picture: its design position (31, 20) is the window's.

@@ -14,6 +14,7 @@
 #include "help/HelpStandIns.h"
 #include "lang/modLanguages.h"
 #include "mainwindow/frmMain.h"
+#include "platform/ImageWell.h"
 #include "windows/frmAgreement.h"
 
 #include <QCheckBox>
@@ -85,7 +86,7 @@ private slots:
         QVERIFY(w->txtEULA->tabChangesFocus());
         QCOMPARE(w->txtAgree->text(), QStringLiteral("User Agreement"));
         QCOMPARE(w->txtAgree->parentWidget(), static_cast<QWidget*>(w->imgBanner));
-        QVERIFY(!w->imgBanner->pixmap().isNull());
+        QVERIFY(!w->imgBanner->Image().isNull());
         QCOMPARE(w->chkUser->text(), QStringLiteral("I agree to the User Agreement"));
         QVERIFY(!w->chkUser->isChecked());
         QVERIFY(!w->cmdNext->isEnabled());
