@@ -111,9 +111,6 @@ void setUpBanner(frmMain* w)
         return;
     modBanner::bannerIndex = 0;
     modBanner::iTimBanner = 0;
-    // A feed may report success without a single banner record: then there is nothing to show.
-    if (modBanner::bannerArray.empty() || !modBanner::bannerArray.front())
-        return;
     modBanner::loadBanner();
     w->imgBanner->setVisible(true);
     if (modBanner::bannerRotate) {
@@ -122,12 +119,13 @@ void setUpBanner(frmMain* w)
     }
 }
 
-void removeSocialControls(frmMain* w)
+void arrangeSocialControls(frmMain* w)
 {
-    if (modSocial::arrangeSocialIcons() >= 1)
+    const qint32 icons = modSocial::arrangeSocialIcons();
+    const modSocial::StatusLinePlace place = modSocial::statusLinePlace(icons, w->width());
+    designgeometry::moveTo(w->txtStatus, QRect(place.left, w->txtStatus->y(), place.width, w->txtStatus->height()));
+    if (icons >= 1)
         return;
-    designgeometry::moveTo(w->txtStatus,
-                           QRect(2, w->txtStatus->y(), w->width() - 4, w->txtStatus->height()));
     if (QMenuBar* bar = w->menuBarIfAny()) {
         for (QAction* top : bar->actions()) {
             if (sameName(top->objectName(), "mnuSocial")) {
@@ -141,14 +139,6 @@ void removeSocialControls(frmMain* w)
         if (canvas && sameName(canvas->objectName(), "cmdSocial"))
             canvas->setVisible(false);
     }
-}
-
-// The banner at an index, or nullptr for an index outside the list or an empty entry.
-const clsBanner* bannerAt(qint32 index)
-{
-    if (index < 0 || size_t(index) >= modBanner::bannerArray.size())
-        return nullptr;
-    return modBanner::bannerArray[size_t(index)].get();
 }
 
 bool isWebAddress(const QString& address)
@@ -200,7 +190,7 @@ void initMainForm()
     const QAction* websiteTemplate = findWebsiteTemplate(w);
     addSecondaryWebsiteItems(w, websiteTemplate);
     setUpBanner(w);
-    removeSocialControls(w);
+    arrangeSocialControls(w);
     hideFileMenu();
 }
 
@@ -248,7 +238,7 @@ void handleTimBanner()
         ++bannerIndex;
         if (bannerIndex > count - 1)
             bannerIndex = 0;
-        if (bannerAt(bannerIndex)) {
+        if (modBanner::bannerAt(bannerIndex)) {
             loadBanner();
             return;
         }
@@ -257,7 +247,7 @@ void handleTimBanner()
 
 void handleBannerMousedown()
 {
-    const clsBanner* banner = bannerAt(modBanner::bannerIndex);
+    const std::shared_ptr<const clsBanner> banner = modBanner::bannerAt(modBanner::bannerIndex);
     // The link comes from the network: only a web address goes to the browser.
     if (banner && isWebAddress(banner->LinkURL))
         openAddress(banner->LinkURL);

@@ -13,6 +13,7 @@
 #include "platform/ImageWell.h"
 #include "app/modMainForm.h"
 #include "mainwindow/WindowSplitter.h"
+#include "net/modSocial.h"
 #include "platform/Form.h"
 #include "platform/ListControl.h"
 #include "platform/ProgressBar.h"
@@ -657,6 +658,7 @@ void frmMain::initListColumns()
     cmdUp1->setToolTip(getCaption(QStringLiteral("MSG_MOVEUP")));
     cmdDown1->setToolTip(getCaption(QStringLiteral("MSG_MOVEDOWN")));
     cmdDelFilter1->setToolTip(getCaption(QStringLiteral("MSG_REMOVESELECTED")));
+    modSocial::setHelpTags();
 }
 
 void frmMain::checkToolbar()

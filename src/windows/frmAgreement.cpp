@@ -14,12 +14,10 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 
 using platform::Lock;
 
@@ -67,9 +65,7 @@ void frmAgreement::Layout()
     setMinimumSize(kMinimumSize);
     setMaximumSize(kMaximumSide, kMaximumSide);
     resize(kDesignSize);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center()
-             - QPoint(kDesignSize.width() / 2, kDesignSize.height() / 2));
+    platform::centreOnMainScreen(*this);
 }
 
 void frmAgreement::CreateControls()

@@ -26,6 +26,7 @@ Paths:
   /scripted/...       the answer the test last set (LoopbackServer::setScriptedAnswer): the
                       file scripted.json beside LOG_FILE, {"status": N, "body": TEXT}; 404
                       while there is none
+  /text?T             200, the query T percent-decoded as the body (a banner feed, say)
   anything else       200, "path:" and the path as requested
 """
 
@@ -35,6 +36,7 @@ import os
 import sys
 import threading
 import time
+import urllib.parse
 
 log_path = sys.argv[1]
 scripted_path = os.path.join(os.path.dirname(log_path), "scripted.json")
@@ -115,6 +117,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.answer(int(answer["status"]), answer["body"].encode("utf-8"))
             except FileNotFoundError:
                 self.answer(404, b"nothing scripted")
+        elif path.startswith("/text?"):
+            self.answer(200, urllib.parse.unquote(path.split("?", 1)[1]).encode())
         else:
             self.answer(200, ("path:" + path).encode())
 

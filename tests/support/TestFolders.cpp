@@ -1,6 +1,8 @@
 #include "TestFolders.h"
 
+#include "app/AppOpen.h"
 #include "app/modVantrel.h"
+#include "lang/modLanguages.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -95,6 +97,23 @@ ToolRun jpegByExiftool(const QString& path, const QStringList& arguments, QSize 
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return ToolRun::Failed;
     return ToolRun::Ok;
+}
+
+std::unique_ptr<QTemporaryDir> startUpWith(const QList<QPair<QString, QString>>& settings)
+{
+    auto data = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_DATA_HOME", data->path().toUtf8());
+    // Loading a language the settings do not name leaves the loaded one in force: start from
+    // the built-in texts.
+    modLanguages::aLangData.clear();
+    modOrvask::eventAppOpen();
+    if (!settings.isEmpty()) {
+        for (const auto& [name, value] : settings)
+            modVantrel::savePrefsData(name, value);
+        modLanguages::aLangData.clear();
+        modOrvask::eventAppOpen();
+    }
+    return data;
 }
 
 } // namespace testsupport

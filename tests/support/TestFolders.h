@@ -3,6 +3,8 @@
 
 #include <QByteArray>
 #include <QMap>
+#include <QList>
+#include <QPair>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -26,6 +28,11 @@ QMap<QString, QString> treeSnapshot(const QString& folder);
 // program's folder there (the branding values must be set). The folder lives as long as the
 // returned object.
 std::unique_ptr<QTemporaryDir> newSettingsStore();
+
+// Runs the program's start-up sequence (branding, settings store, language files and the chosen
+// language) over a new temporary data folder. Given settings are stored and the sequence runs
+// again, so it reads them (a "Language", say). The folder lives as long as the returned object.
+std::unique_ptr<QTemporaryDir> startUpWith(const QList<QPair<QString, QString>>& settings = {});
 
 // Debian's python3 (with its modules such as mutagen), not whatever python3 comes first on PATH.
 QString debianPython();
