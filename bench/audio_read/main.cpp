@@ -1,13 +1,17 @@
-// Reads the tags of generated audio files with AudioMetaData::Read in one process and prints
-// files per second and memory, next to mutagen (python3-mutagen) reading the same files in
-// the same run. Usage: bench_audio_read [files per kind, default 1000].
+// Reads the tags of audio files with AudioMetaData::Read in one process and prints files per
+// second and memory, next to the I/O floor (open, read the first 64 KB and the last 128 bytes,
+// close) and mutagen (python3-mutagen) reading the same files, all in the same run.
+// Usage: bench_audio_read [files per kind, default 1000] [FILE...]; given files are read as
+// one more group.
 //
-// MP3: ID3v2.3 with 20 frames, every second file with a 500 KB cover picture.
+// MP3: ID3v2.3 with 20 frames, every second file with a 500 KB cover picture; and an MP3
+// tagged by mutagen as the writer's tests make it (texts, a comment, a cover), copied.
 // M4A: "ftyp", "moov" with "mvhd" and an "ilst" of 14 items, then "mdat".
 // WMA: a Header Object with Content Description, File Properties and Extended Content
 // Description (12 attributes) objects, then an empty Data Object.
 
 #include "../common/Id3Bytes.h"
+#include "../common/IoFloor.h"
 #include "metadata/audio/AudioMetaData.h"
 
 #include <QCoreApplication>
@@ -166,6 +170,10 @@ struct Files {
 
 void measure(const Files& files)
 {
+    if (files.paths.isEmpty())
+        return;
+    bench::ioFloorFilesPerSecond(files.paths, 1); // warm the page cache
+    const double floor = bench::ioFloorFilesPerSecond(files.paths, 3);
     const long rssBefore = currentRssKb();
     long rssAfterTenth = 0;
     QElapsedTimer timer;
@@ -180,8 +188,10 @@ void measure(const Files& files)
     }
     const double ours = double(files.paths.size()) * 1000.0 / qMax<qint64>(1, timer.elapsed());
     const long rssAfter = currentRssKb();
-    std::printf("%s: Read over %lld files: %.0f files/s (checksum %lld)\n", qPrintable(files.kind),
-                static_cast<long long>(files.paths.size()), ours, static_cast<long long>(checksum));
+    std::printf("%s: Read over %lld files: %.0f files/s (checksum %lld); I/O floor %.0f files/s, ours is %.0f%% "
+                "of it\n",
+                qPrintable(files.kind), static_cast<long long>(files.paths.size()), ours,
+                static_cast<long long>(checksum), floor, 100 * ours / floor);
     std::printf("%s: resident memory before %ld KB, after 10%% %ld KB, after all %ld KB, peak %ld KB\n",
                 qPrintable(files.kind), rssBefore, rssAfterTenth, rssAfter, peakRssKb());
 
@@ -191,7 +201,7 @@ void measure(const Files& files)
         "except ImportError:\n    sys.exit(77)\n"
         "paths = sys.stdin.read().split('\\n')\n"
         "start = time.perf_counter()\n"
-        "for p in paths:\n    t = %1\n"
+        "for p in paths:\n    try:\n        t = %1\n    except Exception:\n        pass\n"
         "print(len(paths) / (time.perf_counter() - start))\n")
                                .arg(files.mutagenLoader);
     QProcess python;
@@ -242,5 +252,38 @@ int main(int argc, char* argv[])
     measure(mp3);
     measure(m4a);
     measure(wma);
+    Files tagged{QStringLiteral("MP3 by mutagen"), {}, QStringLiteral("mutagen.id3.ID3(p)")};
+    const QString first = dir.filePath(QStringLiteral("tagged0.mp3"));
+    QFile audio(first);
+    if (audio.open(QIODevice::WriteOnly) && audio.write(QByteArray("\xFF\xFB\x90\x64", 4) + QByteArray(20000, '\x55')) > 0) {
+        audio.close();
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral("-c"), QStringLiteral("import sys\n"
+                                                           "from mutagen.id3 import ID3, TIT2, TPE1, TALB, TRCK, TDRC, COMM, APIC\n"
+                                                           "t = ID3()\n"
+                                                           "t.add(TIT2(encoding=1, text=['A title']))\n"
+                                                           "t.add(TPE1(encoding=1, text=['An artist']))\n"
+                                                           "t.add(TALB(encoding=1, text=['An album']))\n"
+                                                           "t.add(TRCK(encoding=0, text=['3/12']))\n"
+                                                           "t.add(TDRC(encoding=0, text=['2004']))\n"
+                                                           "t.add(COMM(encoding=1, lang='eng', desc='d', text=['c']))\n"
+                                                           "t.add(APIC(encoding=0, mime='image/jpeg', type=3, desc='cover', "
+                                                           "data=b'\\xff\\xd8' + bytes(30000)))\n"
+                                                           "t.save(sys.argv[1], v2_version=3)\n"),
+                      first});
+        if (python.waitForFinished(60000) && python.exitCode() == 0) {
+            tagged.paths << first;
+            for (int i = 1; i < count; ++i) {
+                const QString path = dir.filePath(QStringLiteral("tagged%1.mp3").arg(i));
+                if (QFile::copy(first, path))
+                    tagged.paths << path;
+            }
+        }
+    }
+    measure(tagged);
+    const QStringList given = app.arguments().mid(2);
+    Files others{QStringLiteral("given"), given, QStringLiteral("mutagen.File(p)")};
+    measure(others);
     return 0;
 }

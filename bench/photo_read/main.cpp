@@ -1,18 +1,23 @@
 // bench_photo_read [--per-size N] [FILE...]
 //
 // Reads photos with ExifInfo::ProcessFile in this one process and prints files per second,
-// next to `exiv2 -pa` over the same files in the same run (one exiv2 process per batch of
-// files, its output discarded). Without file arguments it writes JPEGs of three sizes
-// (each with an Exif APP1 segment of some thirty tags) to a temporary folder and reports
-// each size apart, to show whether the reading time grows with the image. Prints figures,
-// never fails.
+// next to the I/O floor (open, read the first 64 KB and the last 128 bytes, close) and
+// `exiv2 -pa` over the same files in the same run (one exiv2 process per batch of files, its
+// output discarded). Without file arguments it reads a mix: JPEGs tagged by exiftool as the
+// tests make them, and JPEGs of three sizes with a camera-like Exif segment (some thirty
+// tags), each kind reported apart, after the hostile TIFF of the tests (65,535 Exif offsets
+// into one shared region, 10 MB) with its time and memory. Prints figures, never fails.
 
+#include "../common/IoFloor.h"
+#include "../common/ProcStatus.h"
+#include "PhotoFixtures.h"
 #include "metadata/photo/ExifInfo.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -106,20 +111,29 @@ QStringList makeJpegs(const QString& folder, const QString& label, QSize size, i
     return paths;
 }
 
-double readerFilesPerSecond(const QStringList& files, int passes, int* tags)
+// The tags the rename filters ask for most, looked up after each read.
+const QStringList kFilterTags = {QStringLiteral("DateTimeOriginal"), QStringLiteral("Make"),
+                                 QStringLiteral("Model"), QStringLiteral("ExposureTime")};
+
+double readerFilesPerSecond(const QStringList& files, int passes, int* tags, qint64* filterText)
 {
     QElapsedTimer timer;
     timer.start();
-    int total = 0;
+    qint64 total = 0;
+    qint64 text = 0;
     for (int p = 0; p < passes; ++p) {
         for (const QString& file : files) {
             metadata::ExifInfo info;
             info.ProcessFile(file);
             total += info.ExifDict.count();
+            for (const QString& tag : kFilterTags)
+                text += info.ExifDict.value(tag).size();
         }
     }
-    *tags = total / qMax(1, passes * int(files.size()));
-    return files.size() * passes / (timer.nsecsElapsed() / 1e9);
+    const double perSecond = files.size() * passes / (timer.nsecsElapsed() / 1e9);
+    *tags = int(total / qMax(1, passes * int(files.size())));
+    *filterText = text / qMax(1, passes * int(files.size()));
+    return perSecond;
 }
 
 double exiv2FilesPerSecond(const QString& exiv2, const QStringList& files)
@@ -138,18 +152,86 @@ double exiv2FilesPerSecond(const QString& exiv2, const QStringList& files)
     return files.size() / (timer.nsecsElapsed() / 1e9);
 }
 
+QString ratio(double a, double b)
+{
+    return b > 0 ? QString::number(a / b, 'f', 1) + QLatin1Char('x') : QStringLiteral("n/a");
+}
+
 void report(const QString& label, const QStringList& files, const QString& exiv2)
 {
     if (files.isEmpty())
         return;
-    const qint64 bytes = QFileInfo(files.first()).size();
+    qint64 bytes = 0;
+    for (const QString& file : files)
+        bytes += QFileInfo(file).size();
     int tags = 0;
-    readerFilesPerSecond(files, 1, &tags);  // warm the page cache
-    const double ours = readerFilesPerSecond(files, 5, &tags);
+    qint64 filterText = 0;
+    readerFilesPerSecond(files, 1, &tags, &filterText);  // warm the page cache
+    const double floor = bench::ioFloorFilesPerSecond(files, 5);
+    const double ours = readerFilesPerSecond(files, 5, &tags, &filterText);
     const double theirs = exiv2FilesPerSecond(exiv2, files);
-    std::printf("%-8s %5lld files  %9lld bytes each  ProcessFile %9.0f files/s (%d tags)  exiv2 -pa %8.0f files/s  ratio %s\n",
-                qPrintable(label), static_cast<long long>(files.size()), static_cast<long long>(bytes), ours, tags,
-                theirs, theirs > 0 ? qPrintable(QString::number(ours / theirs, 'f', 1) + QLatin1Char('x')) : "n/a");
+    std::printf("%-9s %5lld files %9lld bytes avg  I/O floor %8.0f files/s  ProcessFile %8.0f files/s (%d tags, "
+                "%lld characters of filter tags, %s of the floor)  exiv2 -pa %6.0f files/s  ours %s\n",
+                qPrintable(label), static_cast<long long>(files.size()),
+                static_cast<long long>(bytes / files.size()), floor, ours, tags, static_cast<long long>(filterText),
+                qPrintable(QString::number(100 * ours / floor, 'f', 0) + QLatin1Char('%')), theirs,
+                qPrintable(ratio(ours, theirs)));
+}
+
+// JPEGs tagged by exiftool with the tags the tests write, copied count times.
+QStringList makeExiftoolJpegs(const QString& folder, int count)
+{
+    const QString exiftool = QStandardPaths::findExecutable(QStringLiteral("exiftool"));
+    if (exiftool.isEmpty()) {
+        std::puts("exiftool not found (tools/deps.sh test installs it): no exiftool-tagged files");
+        return {};
+    }
+    const QString first = folder + QStringLiteral("/exiftool_0000.jpg");
+    QImage image(640, 480, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    if (!image.save(first, "JPEG", 85))
+        return {};
+    QProcess tool;
+    tool.start(exiftool, {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                          QStringLiteral("-Make=Zorvane Labs"), QStringLiteral("-Model=Test Cam"),
+                          QStringLiteral("-Orientation#=8"), QStringLiteral("-ExposureTime=1/125"),
+                          QStringLiteral("-FNumber=5.6"), QStringLiteral("-ISO=400"), QStringLiteral("-EXIF:Flash#=25"),
+                          QStringLiteral("-DateTimeOriginal=2010:05:14 08:30:00"),
+                          QStringLiteral("-IPTC:Keywords=Sea"), QStringLiteral("-IPTC:Keywords=Sky"),
+                          QStringLiteral("-XMP:Title=Fjord"), first});
+    if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
+        return {};
+    QStringList paths{first};
+    for (int i = 1; i < count; ++i) {
+        const QString path = QStringLiteral("%1/exiftool_%2.jpg").arg(folder).arg(i, 4, 10, QLatin1Char('0'));
+        if (QFile::copy(first, path))
+            paths << path;
+    }
+    return paths;
+}
+
+// The hostile TIFF of the tests: its reading time and how far the resident peak grows.
+void reportCrafted(const QString& folder)
+{
+    const QString path = folder + QStringLiteral("/crafted.tif");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(fixtures::sharedRegionExifOffsets(10 * 1024 * 1024)) < 0)
+        return;
+    file.close();
+    const long peakBefore = bench::statusKb("VmHWM");
+    QElapsedTimer timer;
+    timer.start();
+    int tags = 0;
+    {
+        metadata::ExifInfo info;
+        info.ProcessFile(path);
+        tags = info.ExifDict.count();
+    }
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    std::printf("crafted   10 MB TIFF, 65,535 Exif offsets into one region: %.3f s, %d tags, peak resident "
+                "memory grew by %ld KB (from %ld KB)\n",
+                seconds, tags, bench::statusKb("VmHWM") - peakBefore, peakBefore);
+    QFile::remove(path);
 }
 
 } // namespace
@@ -172,8 +254,15 @@ int main(int argc, char* argv[])
         return 0;
     }
     QTemporaryDir dir;
-    report(QStringLiteral("small"), makeJpegs(dir.path(), QStringLiteral("small"), QSize(160, 120), perSize), exiv2);
-    report(QStringLiteral("medium"), makeJpegs(dir.path(), QStringLiteral("medium"), QSize(1600, 1200), perSize), exiv2);
-    report(QStringLiteral("large"), makeJpegs(dir.path(), QStringLiteral("large"), QSize(6000, 4000), perSize), exiv2);
+    reportCrafted(dir.path());
+    const QStringList tagged = makeExiftoolJpegs(dir.path(), perSize);
+    const QStringList small = makeJpegs(dir.path(), QStringLiteral("small"), QSize(160, 120), perSize);
+    const QStringList medium = makeJpegs(dir.path(), QStringLiteral("medium"), QSize(1600, 1200), perSize);
+    const QStringList large = makeJpegs(dir.path(), QStringLiteral("large"), QSize(6000, 4000), perSize);
+    report(QStringLiteral("exiftool"), tagged, exiv2);
+    report(QStringLiteral("small"), small, exiv2);
+    report(QStringLiteral("medium"), medium, exiv2);
+    report(QStringLiteral("large"), large, exiv2);
+    report(QStringLiteral("mix"), tagged + small + medium + large, exiv2);
     return 0;
 }

@@ -1,8 +1,9 @@
 #include "app/App.h"
 
 #include "app/AppOpen.h"
+#include "app/BundleResources.h"
 #include "app/frmStartup.h"
-#include "metadata/audio/AudioMetaData.h"
+#include "metadata/stream/Yield.h"
 #include "platform/Threads.h"
 
 #include <QStringList>
@@ -25,9 +26,9 @@ App::App(int& argc, char** argv)
 {
     setQuitOnLastWindowClosed(false);
     setApplicationVersion(QStringLiteral(ZV_VERSION));
-    // The tag readers know nothing of the cooperative threads; the audio reader gives the
-    // other threads a turn per frame through this hook.
-    metadata::AudioMetaData::setYieldFunction(&platform::YieldToNextThread);
+    // The tag readers know nothing of the cooperative threads; they give the other threads a
+    // turn in their walk loops through this hook.
+    metadata::setYieldFunction(&platform::YieldToNextThread);
     Constructor();
 }
 
@@ -41,7 +42,13 @@ App* App::instance()
 int App::run()
 {
     QTimer::singleShot(0, this, &App::Event_Open);
-    return exec();
+    const int code = exec();
+    // The program's end: the cached bundle texts go before the rest of the module state.
+    bundle::releaseInstallagreement();
+    bundle::releaseLocalizationLocal();
+    bundle::releaseLocalizationGlobal();
+    bundle::releaseHelpEN();
+    return code;
 }
 
 void App::Event_Open()

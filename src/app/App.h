@@ -18,8 +18,8 @@ public:
     // QApplication).
     static App* instance();
 
-    // Delivers the open event once the event loop runs, then runs the loop; returns its exit
-    // code.
+    // Delivers the open event once the event loop runs, then runs the loop; when it ends,
+    // releases the cached bundle texts. Returns the loop's exit code.
     int run();
 
     // The open event: the start-up sequence, then the start-up window and its decision, run a

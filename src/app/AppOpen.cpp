@@ -3,7 +3,7 @@
 #include "app/modProgramSpecific.h"
 #include "app/modDoOrvask.h"
 #include "app/modVantrel.h"
-#include "help/HelpStandIns.h"
+#include "help/HelpPage.h"
 #include "lang/LanguageFiles.h"
 #include "lang/modLanguages.h"
 
@@ -17,6 +17,7 @@ void eventAppOpen()
     modProgramSpecific::doInitProgram();
     modLanguages::setMessages();
     modVantrel::setDBPaths();
+    modVantrel::repairDatabase();
     if (!QFile::exists(modVantrel::DBPrefs))
         modVantrel::createDatabase();
     modLanguages::createLanguageFiles();

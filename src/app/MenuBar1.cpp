@@ -5,11 +5,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMenu>
-#include <QMetaObject>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextCursor>
+#include <QTextEdit>
 
 namespace {
 
@@ -29,15 +33,16 @@ struct MenuDesign {
     const char* caption;
 };
 
-// The Edit items stand for the platform's editing commands on the focused field: each calls
-// the slot of that name on the widget that has the keyboard focus, when it has one.
+// The Edit items stand for the platform's editing commands on the focused text field.
+enum class EditAction { Undo, Cut, Copy, Paste, Delete, SelectAll };
 struct EditCommand {
     const char* item;
-    const char* slot;
+    EditAction action;
 };
 constexpr EditCommand kEditCommands[] = {
-    {"EditUndo", "undo"},   {"EditCut", "cut"},     {"EditCopy", "copy"},
-    {"EditPaste", "paste"}, {"EditClear", "del"},   {"EditSelectAll", "selectAll"},
+    {"EditUndo", EditAction::Undo},   {"EditCut", EditAction::Cut},
+    {"EditCopy", EditAction::Copy},   {"EditPaste", EditAction::Paste},
+    {"EditClear", EditAction::Delete}, {"EditSelectAll", EditAction::SelectAll},
 };
 
 // Qt moves the items with the preferences and quit roles into an application menu only on
@@ -51,14 +56,50 @@ constexpr bool kPlatformHasApplicationMenu = false;
 QPointer<MenuBar1> sharedMenuBar;
 QPointer<MenuBarEmpty> sharedEmptyBar;
 
-void runEditCommand(const char* slot)
+// The editors of both kinds of text field share these commands; Delete removes the selection,
+// which a rich or plain text field does through its cursor.
+template <class Editor>
+void runOnTextField(Editor& editor, EditAction action)
+{
+    switch (action) {
+    case EditAction::Undo: editor.undo(); break;
+    case EditAction::Cut: editor.cut(); break;
+    case EditAction::Copy: editor.copy(); break;
+    case EditAction::Paste: editor.paste(); break;
+    case EditAction::SelectAll: editor.selectAll(); break;
+    case EditAction::Delete:
+        if (!editor.isReadOnly()) {
+            QTextCursor cursor = editor.textCursor();
+            cursor.removeSelectedText();
+        }
+        break;
+    }
+}
+
+void runEditCommand(EditAction action)
 {
     QWidget* focus = QApplication::focusWidget();
-    if (!focus)
-        return;
-    const QByteArray signature = QByteArray(slot) + "()";
-    if (focus->metaObject()->indexOfMethod(signature.constData()) >= 0)
-        QMetaObject::invokeMethod(focus, slot);
+    if (auto* combo = qobject_cast<QComboBox*>(focus))
+        focus = combo->lineEdit();
+    if (auto* line = qobject_cast<QLineEdit*>(focus)) {
+        switch (action) {
+        case EditAction::Undo: line->undo(); break;
+        case EditAction::Cut: line->cut(); break;
+        case EditAction::Copy: line->copy(); break;
+        case EditAction::Paste: line->paste(); break;
+        case EditAction::Delete:
+            // The command deletes the selection only (del() alone would take the character after
+            // the cursor when nothing is selected); a read-only field keeps its text.
+            if (!line->isReadOnly() && line->hasSelectedText())
+                line->del();
+            break;
+        case EditAction::SelectAll: line->selectAll(); break;
+        }
+    } else if (auto* text = qobject_cast<QTextEdit*>(focus)) {
+        runOnTextField(*text, action);
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) {
+        runOnTextField(*plain, action);
+    }
 }
 
 } // namespace
@@ -126,6 +167,8 @@ void addItems(QMenuBar* bar, std::initializer_list<ItemDesign> items)
         auto* action = new QAction(QString::fromUtf8(d.caption), menu);
         action->setObjectName(QString::fromLatin1(d.name));
         if (qstrcmp(d.caption, "-") == 0) {
+            // Some styles draw a separator's text beside its line; its name identifies it.
+            action->setText(QString());
             action->setSeparator(true);
         } else {
             if (d.shortcut && *d.shortcut)
@@ -174,9 +217,9 @@ void MenuBar1::EditMenu()
         {"EditMenu", "EditSelectAll", "Select &All", "Ctrl+A", &bundle::v_1_0904},
     });
     for (const EditCommand& command : kEditCommands) {
-        const char* slot = command.slot;
+        const EditAction action = command.action;
         connect(item(QString::fromLatin1(command.item)), &QAction::triggered, this,
-                [slot] { runEditCommand(slot); });
+                [action] { runEditCommand(action); });
     }
 }
 

@@ -3,6 +3,8 @@
 #include "app/BundleResources.h"
 
 #include <QAction>
+#include <QActionEvent>
+#include <QFontMetrics>
 
 namespace {
 
@@ -32,6 +34,29 @@ const ToolItemDesign kItems[] = {
     {&Toolbar1::tbWebsite, "tbWebsite", false, true, "Website", &bundle::v_1_03081},
 };
 
+// Captions wider than this (in pixels of the toolbar's font) break at a blank: about three
+// icon widths. In the shipped languages every English caption keeps one line, while
+// "Dateien hinzufügen" or "Rechercher des fichiers" take two; measured, the eleven items
+// then fill about 800 of the main window's 900 pixels in the widest language.
+constexpr int kWidestOneLineCaption = 100;
+
+// The caption with the blank nearest its middle turned into a line break; unchanged when it
+// holds no blank.
+QString twoLines(const QString& caption)
+{
+    const qsizetype middle = caption.size() / 2;
+    qsizetype best = -1;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) == QLatin1Char(' ') && (best < 0 || qAbs(i - middle) < qAbs(best - middle)))
+            best = i;
+    }
+    if (best < 0)
+        return caption;
+    QString broken = caption;
+    broken[best] = QLatin1Char('\n');
+    return broken;
+}
+
 } // namespace
 
 Toolbar1::Toolbar1(QWidget* parent)
@@ -59,6 +84,26 @@ void Toolbar1::Constructor()
         this->*d.field = action;
         addAction(action);
     }
+}
+
+void Toolbar1::actionEvent(QActionEvent* event)
+{
+    QToolBar::actionEvent(event);
+    // A change of an item's text (translation, the Test and Rename captions) arrives here too.
+    if (event->type() == QEvent::ActionAdded || event->type() == QEvent::ActionChanged)
+        fitCaption(event->action());
+}
+
+void Toolbar1::fitCaption(QAction* item)
+{
+    if (item->isSeparator())
+        return;
+    const QString caption = item->text();
+    const QString shown = QFontMetrics(font()).horizontalAdvance(caption) > kWidestOneLineCaption
+        ? twoLines(caption) : caption;
+    // Setting the icon text reports a change again; the second pass finds nothing to do.
+    if (item->iconText() != shown)
+        item->setIconText(shown);
 }
 
 QAction* Toolbar1::item(int position) const

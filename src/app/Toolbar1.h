@@ -3,6 +3,9 @@
 // window reaches the Test and Rename items by their positions 6 and 7; every other user finds
 // an item by its name. Separators are named items too (captioned "Untitled"), so window
 // translation and icon overrides visit them like the others.
+//
+// A long caption is shown on two lines under its icon (its text stays one line), so that every
+// item fits the main window's default width in every shipped language.
 
 #include <QToolBar>
 
@@ -29,6 +32,11 @@ public:
     // The item at a position counted from 0, or nullptr past the end.
     QAction* item(int position) const;
 
+protected:
+    void actionEvent(QActionEvent* event) override;
+
 private:
     void Constructor();
+    // Shows the item's caption on two lines when it is long, on one otherwise.
+    void fitCaption(QAction* item);
 };

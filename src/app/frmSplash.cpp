@@ -4,9 +4,9 @@
 #include "app/modOrvask.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Form.h"
+#include "platform/ImageWell.h"
 
 #include <QGuiApplication>
-#include <QLabel>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -41,10 +41,10 @@ frmSplash::frmSplash()
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(kSize.width() / 2, kSize.height() / 2));
 
-    imgSplash = new QLabel(this);
+    imgSplash = new platform::ImageWell(this);
     imgSplash->setObjectName(QStringLiteral("imgSplash"));
     imgSplash->setGeometry(0, 0, kSize.width(), kSize.height());
-    imgSplash->setPixmap(bundle::programsplash());
+    imgSplash->setImage(bundle::programsplash());
     platform::addControl(this, imgSplash);
 
     timSplash = new QTimer(this);

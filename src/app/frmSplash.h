@@ -4,8 +4,11 @@
 
 #include <QWidget>
 
-class QLabel;
 class QTimer;
+
+namespace platform {
+class ImageWell;
+}
 
 class frmSplash : public QWidget {
     Q_OBJECT
@@ -17,7 +20,7 @@ public:
 
     ~frmSplash() override;
 
-    QLabel* imgSplash = nullptr;
+    platform::ImageWell* imgSplash = nullptr;
     QTimer* timSplash = nullptr;
 
     // The timer's action: hides this window for good, switches the timer off and opens the

@@ -1,6 +1,7 @@
 #include "app/modDoOrvask.h"
 
 #include "app/modOrvask.h"
+#include "platform/Program.h"
 
 namespace modDoOrvask {
 
@@ -19,7 +20,11 @@ void doOrvask()
     rbProgramTitle = QStringLiteral("Quendrel");
     rbBannerURL.clear();
     rbServiceAddress = QStringLiteral("https://translate.quendrel.invalid/");
+    rbMakerSiteWords = {QStringLiteral("quendrel.invalid"), QStringLiteral("quendrelsoft.invalid")};
+    rbTranslatorURL = QStringLiteral("https://translator.invalid/");
     rbProxyTestURL = QStringLiteral("https://duckduckgo.com/");
+    // Message boxes, which no Part gives a title, are titled with the program's name.
+    platform::setProgramName(rbProgName);
     initIcons();
 }
 

@@ -9,7 +9,7 @@
 #include "app/modIcons.h"
 #include "app/modOrvask.h"
 #include "app/modUsefulFunctions.h"
-#include "help/HelpStandIns.h"
+#include "help/TranslationService.h"
 #include "help/frmHelp.h"
 #include "help/frmLangs.h"
 #include "lang/WindowTranslation.h"
@@ -20,6 +20,7 @@
 #include "net/modSocial.h"
 #include "platform/Canvas.h"
 #include "platform/Form.h"
+#include "platform/ImageWell.h"
 #include "platform/Interaction.h"
 #include "windows/frmAbout.h"
 
@@ -113,9 +114,6 @@ void setUpBanner(frmMain* w)
         return;
     modBanner::bannerIndex = 0;
     modBanner::iTimBanner = 0;
-    // A feed may report success without a single banner record: then there is nothing to show.
-    if (modBanner::bannerArray.empty() || !modBanner::bannerArray.front())
-        return;
     modBanner::loadBanner();
     w->imgBanner->setVisible(true);
     if (modBanner::bannerRotate) {
@@ -124,12 +122,13 @@ void setUpBanner(frmMain* w)
     }
 }
 
-void removeSocialControls(frmMain* w)
+void arrangeSocialControls(frmMain* w)
 {
-    if (modSocial::arrangeSocialIcons() >= 1)
+    const qint32 icons = modSocial::arrangeSocialIcons();
+    const modSocial::StatusLinePlace place = modSocial::statusLinePlace(icons, w->width());
+    designgeometry::moveTo(w->txtStatus, QRect(place.left, w->txtStatus->y(), place.width, w->txtStatus->height()));
+    if (icons >= 1)
         return;
-    designgeometry::moveTo(w->txtStatus,
-                           QRect(2, w->txtStatus->y(), w->width() - 4, w->txtStatus->height()));
     if (QMenuBar* bar = w->menuBarIfAny()) {
         for (QAction* top : bar->actions()) {
             if (sameName(top->objectName(), "mnuSocial")) {
@@ -143,14 +142,6 @@ void removeSocialControls(frmMain* w)
         if (canvas && sameName(canvas->objectName(), "cmdSocial"))
             canvas->setVisible(false);
     }
-}
-
-// The banner at an index, or nullptr for an index outside the list or an empty entry.
-const clsBanner* bannerAt(qint32 index)
-{
-    if (index < 0 || size_t(index) >= modBanner::bannerArray.size())
-        return nullptr;
-    return modBanner::bannerArray[size_t(index)].get();
 }
 
 bool isWebAddress(const QString& address)
@@ -202,7 +193,7 @@ void initMainForm()
     const QAction* websiteTemplate = findWebsiteTemplate(w);
     addSecondaryWebsiteItems(w, websiteTemplate);
     setUpBanner(w);
-    removeSocialControls(w);
+    arrangeSocialControls(w);
     hideFileMenu();
 }
 
@@ -216,11 +207,9 @@ void handleTbMainClickGlobal(const QString& name)
     if (const int n = secondaryWebsiteNumber(name); n >= 0) {
         // An item whose address list is shorter than its caption list has no address: nothing
         // to open. An empty entry (two commas in a row) opens nothing either.
-        if (n >= modOrvask::rbAWebUrls.size())
+        if (n >= modOrvask::rbAWebUrls.size() || modOrvask::rbAWebUrls.at(n).isEmpty())
             return;
-        const QString address = modOrvask::rbAWebUrls.at(n) + modLanguages::googleLangString();
-        if (!address.isEmpty())
-            openAddress(address);
+        openAddress(modOrvask::rbAWebUrls.at(n) + modLanguages::googleLangString());
         return;
     }
     modProgramSpecific::handleTbMainClick(name);
@@ -252,7 +241,7 @@ void handleTimBanner()
         ++bannerIndex;
         if (bannerIndex > count - 1)
             bannerIndex = 0;
-        if (bannerAt(bannerIndex)) {
+        if (modBanner::bannerAt(bannerIndex)) {
             loadBanner();
             return;
         }
@@ -261,7 +250,7 @@ void handleTimBanner()
 
 void handleBannerMousedown()
 {
-    const clsBanner* banner = bannerAt(modBanner::bannerIndex);
+    const std::shared_ptr<const clsBanner> banner = modBanner::bannerAt(modBanner::bannerIndex);
     // The link comes from the network: only a web address goes to the browser.
     if (banner && isWebAddress(banner->LinkURL))
         openAddress(banner->LinkURL);

@@ -24,6 +24,13 @@ inline QString rbBannerURL;       // address of the banner feed; empty: no banne
 // points at a reserved ".invalid" host so that nothing leaves the machine unless a build
 // configures a real service.
 inline QString rbServiceAddress;
+// The two words that mark an address as one of the maker's own websites (either one, any
+// letter case). Links to those sites carry the language fragment for the outside web-page
+// translator. Reserved ".invalid" names unless a build configures real ones.
+inline QStringList rbMakerSiteWords;
+// Home page of the outside machine-translation site that the language window's developer
+// tools open in the browser; a reserved ".invalid" address unless a build configures one.
+inline QString rbTranslatorURL;
 // The address the connection settings window's test offers at first: a public web search
 // site's home page. Fetched only when the user presses Go.
 inline QString rbProxyTestURL;

@@ -1,6 +1,7 @@
 #include "app/modUsefulFunctions.h"
 
 #include "app/modOrvask.h"
+#include "platform/FileDescriptor.h"
 #include "platform/Threads.h"
 
 #include <QDir>
@@ -219,39 +220,17 @@ QString getProgramFolder()
     return folder;
 }
 
+QString getDefaultFolder()
+{
+    return QDir(getApplicationData()).filePath(modOrvask::rbProgName + QStringLiteral("/Developer/Templates/Work"));
+}
+
 void AdjustButtons(QWidget* window)
 {
     Q_UNUSED(window);
 }
 
 namespace {
-
-// Closes the descriptor it holds when it goes out of scope, also when a killed worker's
-// stack unwinds from a yield.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // Closes now and tells whether the close reported an error (a delayed write failure).
-    bool close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 bool writeAll(int fd, const char* data, ssize_t length)
 {
@@ -270,23 +249,33 @@ bool writeAll(int fd, const char* data, ssize_t length)
 
 } // namespace
 
-bool CopyFileToBinary(const QString& source, const QString& destination, CopyTarget target)
+bool CopyFileToBinary(const QString& source, const QString& destination, CopyTarget target,
+                      CopyFailure* failure)
 {
+    using platform::FileDescriptor;
     constexpr ssize_t chunkSize = 20480;
-    if (source.isEmpty() || destination.isEmpty())
+    // Records why the copy failed; error is the errno of the call just made, or 0.
+    const auto fail = [failure](int error, bool atDestination) {
+        if (failure)
+            *failure = CopyFailure{error, atDestination};
         return false;
+    };
+    if (source.isEmpty() || destination.isEmpty())
+        return fail(0, false);
 
     // Non-blocking so that a FIFO given as the source cannot hang the open; it is refused
     // below like any other item that is not a regular file.
     FileDescriptor in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!in.valid())
-        return false;
+        return fail(errno, false);
     struct stat sourceInfo {};
-    if (::fstat(in.get(), &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode))
-        return false;
+    if (::fstat(in.get(), &sourceInfo) != 0)
+        return fail(errno, false);
+    if (!S_ISREG(sourceInfo.st_mode))
+        return fail(0, false);
     const int inFlags = ::fcntl(in.get(), F_GETFL);
     if (inFlags < 0 || ::fcntl(in.get(), F_SETFL, inFlags & ~O_NONBLOCK) != 0)
-        return false;
+        return fail(errno, false);
 
     const QByteArray destinationName = QFile::encodeName(destination);
     // O_NOFOLLOW: a symbolic link at the destination is refused rather than written through.
@@ -297,15 +286,17 @@ bool CopyFileToBinary(const QString& source, const QString& destination, CopyTar
     FileDescriptor out(::open(destinationName.constData(),
                               O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | createFlags, 0666));
     if (!out.valid())
-        return false;
+        return fail(errno, true);
     struct stat destinationInfo {};
-    if (::fstat(out.get(), &destinationInfo) != 0 || !S_ISREG(destinationInfo.st_mode)
+    if (::fstat(out.get(), &destinationInfo) != 0)
+        return fail(errno, true);
+    if (!S_ISREG(destinationInfo.st_mode)
         || (destinationInfo.st_dev == sourceInfo.st_dev && destinationInfo.st_ino == sourceInfo.st_ino))
-        return false;
+        return fail(0, true);
     const int outFlags = ::fcntl(out.get(), F_GETFL);
     if (outFlags < 0 || ::fcntl(out.get(), F_SETFL, outFlags & ~O_NONBLOCK) != 0
         || ::ftruncate(out.get(), 0) != 0)
-        return false;
+        return fail(errno, true);
 
     // On the heap: the copy runs on a worker's own stack, which is kept small.
     std::vector<char> buffer(chunkSize);
@@ -314,22 +305,26 @@ bool CopyFileToBinary(const QString& source, const QString& destination, CopyTar
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            return false;
+            return fail(errno, false);
         }
         if (got == 0)
             break;
         if (!writeAll(out.get(), buffer.data(), got))
-            return false;
+            return fail(errno, true);
         platform::YieldToNextThread();
     }
     if (!out.close())
-        return false;
+        return fail(errno, true);
 
     struct stat copied {};
     struct stat original {};
-    if (::stat(destinationName.constData(), &copied) != 0 || ::fstat(in.get(), &original) != 0)
-        return false;
-    return static_cast<qint64>(copied.st_size) == static_cast<qint64>(original.st_size);
+    if (::stat(destinationName.constData(), &copied) != 0)
+        return fail(errno, true);
+    if (::fstat(in.get(), &original) != 0)
+        return fail(errno, false);
+    if (static_cast<qint64>(copied.st_size) != static_cast<qint64>(original.st_size))
+        return fail(0, true);
+    return true;
 }
 
 std::vector<qsizetype> moveOrder(const QStringList& rows, bool up)

@@ -59,6 +59,11 @@ QString getPreferences();
 // The program's folder: the child of the application-data folder named after the program.
 // Created when missing; returned whether or not the creation succeeded.
 QString getProgramFolder();
+// The folder that stands for "the current folder" of the program: the developer tools write
+// relative to it and an English help document "HelpEN.xml" may lie in it. It is
+// "Developer/Templates/Work" inside the program's folder, so nothing the tools write lands
+// outside that folder. Not created here: a writer makes it when it first needs it.
+QString getDefaultFolder();
 
 // Per-window button hook; changes nothing in this program.
 void AdjustButtons(QWidget* window);
@@ -75,9 +80,13 @@ enum class CopyTarget {
 // the destination cannot be created, is a symbolic link or is no regular file (a FIFO, a
 // device), or a read, write or close fails.
 // A destination left incomplete by a failure stays where it is. No dates or permissions are
-// copied.
+// copied. When failure is given, a False result fills it in.
+struct CopyFailure {
+    int error = 0;            // the system's error number of the call that failed; 0 for none
+    bool destination = false; // that call created, wrote or closed the destination
+};
 bool CopyFileToBinary(const QString& source, const QString& destination,
-                      CopyTarget target = CopyTarget::Replace);
+                      CopyTarget target = CopyTarget::Replace, CopyFailure* failure = nullptr);
 
 // Flagged rows are a row's text followed by "|||1" (selected) or "|||0" (not selected); the
 // flag is the text after the last "|||", so a row text holding "|||" stays whole.

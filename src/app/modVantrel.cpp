@@ -92,6 +92,59 @@ bool createOnce()
     return false;
 }
 
+enum class StoreState { Usable, NotAStore, Unknown };
+
+// Whether the file is a usable settings store. NotAStore only when SQLite itself says so: the
+// file is no database or a damaged one (random bytes, a torn write), or a database without the
+// table prefs and its two columns (a file of 0 bytes left by a first start that was cut off).
+// A file that cannot be opened, is locked or busy, or fails for any other reason is Unknown:
+// it may be perfectly good and is left alone.
+StoreState inspect()
+{
+    Connection db(DBPrefs, SQLITE_OPEN_READWRITE);
+    if (!db.isOpen())
+        return StoreState::Unknown;
+    const auto damaged = [](int code) { return code == SQLITE_NOTADB || code == SQLITE_CORRUPT; };
+    sqlite3_stmt* raw = nullptr;
+    const int prepared = sqlite3_prepare_v2(db.get(), "select Name, Value from prefs", -1, &raw, nullptr);
+    sqlite3_finalize(raw);
+    if (damaged(prepared & 0xff))
+        return StoreState::NotAStore;
+    if (prepared != SQLITE_OK) {
+        // Missing table or columns, provided the schema itself was read.
+        Statement schema(db, "select count(*) from sqlite_master");
+        return schema.isValid() && schema.step() == SQLITE_ROW ? StoreState::NotAStore : StoreState::Unknown;
+    }
+    // Every row is read, so a damaged page of the table shows too; the settings are few.
+    Statement all(db, "select Name, Value from prefs");
+    int code = all.isValid() ? all.step() : SQLITE_ERROR;
+    while (code == SQLITE_ROW)
+        code = all.step();
+    if (code == SQLITE_DONE)
+        return StoreState::Usable;
+    return damaged(code & 0xff) ? StoreState::NotAStore : StoreState::Unknown;
+}
+
+// Renames the file to the first free name of "prefs.rsd.damaged", "prefs.rsd.damaged1", …;
+// nothing is overwritten. (A rollback journal it left was already played back or discarded by
+// SQLite when inspect opened it.) Empty when it could not be renamed.
+QString setAside()
+{
+    for (int n = 0; n < 1000; ++n) {
+        const QString aside = DBPrefs + QStringLiteral(".damaged") + (n ? QString::number(n) : QString());
+        if (QFileInfo::exists(aside))
+            continue;
+        if (!QFile::rename(DBPrefs, aside)) {
+            // Taken meanwhile: try the next name; refused: give up.
+            if (QFileInfo::exists(aside))
+                continue;
+            return {};
+        }
+        return aside;
+    }
+    return {};
+}
+
 } // namespace
 
 void setDBPaths()
@@ -108,6 +161,21 @@ void createDatabase()
         if (!createOnce())
             modLanguages::myMsgBox(QStringLiteral("VANTREL04"));
     }
+}
+
+void repairDatabase()
+{
+    if (DBPrefs.isEmpty() || !QFileInfo(DBPrefs).isFile() || inspect() != StoreState::NotAStore)
+        return;
+    const QFileDevice::Permissions permissions = QFile::permissions(DBPrefs);
+    if (setAside().isEmpty()) {
+        modLanguages::myMsgBox(QStringLiteral("VANTREL04"));
+        return;
+    }
+    createDatabase();
+    // A store closed to everyone but the user stays so; the user must be able to write it.
+    if (QFileInfo::exists(DBPrefs))
+        QFile::setPermissions(DBPrefs, permissions | QFile::ReadOwner | QFile::WriteOwner);
 }
 
 QString getPrefsData(const QString& name, const QString& defaultValue)

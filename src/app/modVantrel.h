@@ -22,6 +22,14 @@ void setDBPaths();
 // tried once more) and leaves no file behind.
 void createDatabase();
 
+// At start-up, after setDBPaths: when "prefs.rsd" exists but SQLite says it is no database, a
+// damaged one, or one without the table prefs (Name, Value), renames it to the first free name
+// of "prefs.rsd.damaged", "prefs.rsd.damaged1", … (never deleting or overwriting anything) and
+// creates a fresh store with createDatabase, with the old file's permissions plus the user's
+// right to read and write. A file that cannot be opened, or is locked or busy, is left as it
+// is. When the file cannot be renamed, shows "MSG_VANTREL04" once and leaves it.
+void repairDatabase();
+
 // The stored value of the setting; `defaultValue` when it is not stored or DBPrefs is not set
 // yet; the empty text when the file is missing or cannot be used. A stored empty value comes
 // back empty.

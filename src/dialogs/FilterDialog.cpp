@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 
 #include <limits>
@@ -51,6 +52,16 @@ QLineEdit* FilterDialog::addTextField(const char* name, const QRect& geometry)
     field->setMaxLength(std::numeric_limits<int>::max());
     field->setFrame(true);
     return field;
+}
+
+void FilterDialog::onAction(std::span<QRadioButton* const> buttons, std::function<void(int index)> handler)
+{
+    for (int index = 0; index < int(buttons.size()); ++index) {
+        connect(buttons[index], &QRadioButton::toggled, this, [handler, index](bool selected) {
+            if (selected)
+                handler(index);
+        });
+    }
 }
 
 void FilterDialog::onKeyDown(QWidget* field, std::function<bool(QKeyEvent& key)> handler)

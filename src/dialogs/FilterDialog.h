@@ -20,7 +20,8 @@
 //       : FilterDialogOf("msgBoxExample", kWindowKey, QSize(600, 200))
 //   {
 //       // controls through addControl, addButton and addTextField, in the class's control
-//       // order; key handlers through onKeyDown; then the Open sequence:
+//       // order; key handlers through onKeyDown, radio-button arrays through onAction; then
+//       // the Open sequence:
 //       openSequence(fieldToFocus); // nullptr where the dialog focuses nothing
 //   }
 //
@@ -39,9 +40,11 @@
 #include <QStringList>
 
 #include <functional>
+#include <span>
 
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
 
 class FilterDialog : public QDialog {
     Q_OBJECT
@@ -70,6 +73,11 @@ protected:
     // A plain one-line text field with a border: no input mask, no length limit, no cue text,
     // not a password field.
     QLineEdit* addTextField(const char* name, const QRect& geometry);
+
+    // Joins a radio-button control array to its one action handler, which gets the index of the
+    // button that becomes selected, by a click or in code. Selecting the button that is already
+    // selected raises nothing: RunDialog calls the handler itself then.
+    void onAction(std::span<QRadioButton* const> buttons, std::function<void(int index)> handler);
 
     // Hands the key presses that reach a field to a handler before the field sees them; the
     // handler's true drops the key.

@@ -59,12 +59,7 @@ void TagDialog::CreateControls()
 
     connect(cmdInsert, &QPushButton::clicked, this, &TagDialog::cmdInsert_Action);
     connect(PushButton2, &QPushButton::clicked, this, &TagDialog::PushButton2_Action);
-    for (int index = 0; index < int(radPos.size()); ++index) {
-        connect(radPos[index], &QRadioButton::toggled, this, [this, index](bool selected) {
-            if (selected)
-                radPos_Action(index);
-        });
-    }
+    onAction(radPos, [this](int index) { radPos_Action(index); });
     connect(cmdOK, &QPushButton::clicked, this, &TagDialog::cmdOK_Action);
     connect(cmdCancel, &QPushButton::clicked, this, &TagDialog::cmdCancel_Action);
 }

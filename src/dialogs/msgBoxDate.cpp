@@ -46,18 +46,8 @@ void msgBoxDate::CreateControls()
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 
-    for (int index = 0; index < int(radDate.size()); ++index) {
-        connect(radDate[index], &QRadioButton::toggled, this, [this, index](bool selected) {
-            if (selected)
-                radDate_Action(index);
-        });
-    }
-    for (int index = 0; index < int(radPos.size()); ++index) {
-        connect(radPos[index], &QRadioButton::toggled, this, [this, index](bool selected) {
-            if (selected)
-                radPos_Action(index);
-        });
-    }
+    onAction(radDate, [this](int index) { radDate_Action(index); });
+    onAction(radPos, [this](int index) { radPos_Action(index); });
     connect(gtCalendar1, &gtCalendar::DateSelected, this, &msgBoxDate::gtCalendar1_DateSelected);
     connect(cmdOK, &QPushButton::clicked, this, &msgBoxDate::cmdOK_Action);
     connect(cmdCancel, &QPushButton::clicked, this, &msgBoxDate::cmdCancel_Action);

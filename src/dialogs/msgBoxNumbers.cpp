@@ -75,12 +75,7 @@ void msgBoxNumbers::CreateControls()
 
     connect(cmdCancel, &QPushButton::clicked, this, &msgBoxNumbers::cmdCancel_Action);
     connect(cmdOK, &QPushButton::clicked, this, &msgBoxNumbers::cmdOK_Action);
-    for (int index = 0; index < int(radPos.size()); ++index) {
-        connect(radPos[index], &QRadioButton::toggled, this, [this, index](bool selected) {
-            if (selected)
-                radPos_Action(index);
-        });
-    }
+    onAction(radPos, [this](int index) { radPos_Action(index); });
     onKeyDown(txtStart, [this](QKeyEvent& key) { return txtStart_KeyDown(key); });
     onKeyDown(txtPad, [this](QKeyEvent& key) { return txtPad_KeyDown(key); });
     onKeyDown(txtIncrement, [this](QKeyEvent& key) { return txtIncrement_KeyDown(key); });

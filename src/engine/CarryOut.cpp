@@ -1,19 +1,70 @@
 #include "engine/CarryOut.h"
 
+#include "app/BundleResources.h"
+#include "engine/DiskActions.h"
 #include "lang/modLanguages.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ListControl.h"
 
+#include <QCheckBox>
+#include <QLabel>
+
 namespace engine {
+namespace {
+
+QString progressText(const char* key, const QString& name, const QString& newName)
+{
+    return modLanguages::getCaption(QString::fromLatin1(key)) + QLatin1Char(' ') + name + QStringLiteral(" > ")
+           + newName;
+}
+
+} // namespace
 
 void carryOutRename(frmMain& window, const PassedItem& item, RunTally& tally)
 {
-    // Renaming and copying on disk are not built yet: nothing is written, and the item is
-    // reported as not written rather than as done.
-    window.lstAfter->AddRow(QStringLiteral("Write ") + modLanguages::getCaption(QStringLiteral("MSG_RENAME0"))
-                            + QStringLiteral(": ") + item.target.path);
-    window.addPictureFail();
-    ++tally.errors;
+    const QString& source = item.source.path;
+    const QString& target = item.target.path;
+    // The options are read at each decision: a change made during a long copy counts from the
+    // next decision on.
+    const bool inPlace = window.chkSaveFiles->isChecked() && window.chkDelete->isChecked();
+    DiskOutcome outcome;
+    CopiedEntry copied;
+    if (inPlace) {
+        window.txtStatus->setText(progressText("MSG_RENAMING", item.source.name, item.target.name));
+        outcome = renameNoReplace(source, target);
+    } else {
+        if (!item.source.isFolder)
+            window.txtStatus->setText(progressText("MSG_COPYING", item.source.name, item.target.name));
+        ItemCopy copy = copyItem(source, target, [&window](const QString& name, const QString& copyName) {
+            window.txtStatus->setText(progressText("MSG_COPYING", name, copyName));
+        });
+        outcome = copy.outcome;
+        copied = std::move(copy.source);
+    }
+    tally.writeFailure = tally.writeFailure || outcome.writeRefused;
+
+    // The Before row names the target only once the target stands complete; until then, and
+    // after any failure, it names the source, which is always kept then. A rename that
+    // succeeded, or a copy that was checked, has put the target in place: no second look.
+    if (!outcome.done) {
+        window.lstBefore->setCell(item.beforeRow, 0, source);
+        window.lstBefore->setRowPicture(item.beforeRow, bundle::imgX());
+        window.lstAfter->AddRow(QStringLiteral("Write ") + modLanguages::getCaption(QStringLiteral("MSG_RENAME0"))
+                                + QStringLiteral(": ") + target);
+        window.addPictureFail();
+        ++tally.errors;
+        return;
+    }
+    window.lstBefore->setCell(item.beforeRow, 0, target);
+    window.lstBefore->setRowPicture(item.beforeRow, bundle::imgCheck());
+    window.lstAfter->AddRow(successRowText(item.target, window.chkSaveFiles->isChecked()));
+    window.addPictureSuccess();
+    ++tally.successes;
+
+    // A renamed source is gone already; a copied one goes when asked, and then only what was
+    // copied as it was copied.
+    if (!inPlace && window.chkDelete->isChecked() && source != target)
+        deleteCopiedSource(source, copied);
 }
 
 } // namespace engine

@@ -23,8 +23,13 @@ struct PassedItem {
     Target target;
 };
 
-// Carries out a renaming run's item: renames it in place or copies it to its target, writes
-// its result row and counts it.
+// Carries out a renaming run's item: renames it in place when "Original location" and
+// "Delete originals" are both ticked, else copies it (beside the source or into the save
+// folder) and, when "Delete originals" is ticked, deletes what was copied of the source. Writes
+// the status line, the item's success or write-failure row and its Before row: the target's
+// path with the success picture, or after a failure the source's path with the failure
+// picture. Nothing is ever replaced, and a source is deleted only after its copy is complete.
+// A refusal of the disk to write sets tally.writeFailure.
 void carryOutRename(frmMain& window, const PassedItem& item, RunTally& tally);
 
 } // namespace engine

@@ -13,18 +13,22 @@ const QString kPartSeparator = QStringLiteral(" > ");
 const QString kLabelSeparator = QStringLiteral(": ");
 
 // A bare part: the value whole, blanks included.
-std::optional<QString> barePart(const QStringList& parts, qsizetype index)
+std::optional<QString> barePart(const FilterRow& row, qsizetype index)
 {
-    if (index >= parts.size())
+    if (index >= row.parts.size())
         return std::nullopt;
-    return parts.at(index);
+    return row.parts.at(index);
 }
 
-std::optional<QString> labelledPart(const QStringList& parts, qsizetype index)
+const std::optional<QString>& labelledPart(const FilterRow& row, qsizetype index)
 {
-    if (index >= parts.size())
-        return std::nullopt;
-    return labelledValue(parts.at(index));
+    static const std::optional<QString> none;
+    return size_t(index) < row.values.size() ? row.values[size_t(index)] : none;
+}
+
+qint32 numberOf(const FilterRow& row, qsizetype index)
+{
+    return size_t(index) < row.numbers.size() ? row.numbers[size_t(index)] : 0;
 }
 
 // The counter stays a 32-bit value; the sum is taken in 64 bits so a large increment cannot
@@ -40,20 +44,15 @@ void place(WorkingName& working, const QString& text, bool before)
     working.name = before ? text + working.name : working.name + text;
 }
 
-bool addNumbers(const QStringList& parts, WorkingName& working, RunValues& run)
+bool addNumbers(const FilterRow& row, WorkingName& working, RunValues& run)
 {
-    const auto start = labelledPart(parts, 1);
-    const auto pad = labelledPart(parts, 2);
-    const auto increment = labelledPart(parts, 3);
-    const auto position = labelledPart(parts, 4);
-    if (!start || !pad || !increment || !position)
+    if (!labelledPart(row, 1) || !labelledPart(row, 2) || !labelledPart(row, 3) || !labelledPart(row, 4))
         return false;
-    using modUsefulFunctions::cInt;
-    const qint32 first = cInt(*start);
+    const qint32 first = numberOf(row, 1);
     if (run.counter < first)
         run.counter = first;
-    place(working, modUsefulFunctions::PadZero(QString::number(run.counter), cInt(*pad)), cInt(*position) == 0);
-    run.counter = advanced(run.counter, cInt(*increment));
+    place(working, modUsefulFunctions::PadZero(QString::number(run.counter), numberOf(row, 2)), numberOf(row, 4) == 0);
+    run.counter = advanced(run.counter, numberOf(row, 3));
     return true;
 }
 
@@ -65,11 +64,11 @@ bool replaceText(const QString& find, const QString& replacement, WorkingName& w
     return true;
 }
 
-bool addDate(const QStringList& parts, WorkingName& working, const RunValues& run, const ItemDates& dates)
+bool addDate(const FilterRow& row, WorkingName& working, const RunValues& run, const ItemDates& dates)
 {
-    const auto source = labelledPart(parts, 1);
-    const auto position = labelledPart(parts, 2);
-    const auto format = labelledPart(parts, 3);
+    const auto& source = labelledPart(row, 1);
+    const auto& position = labelledPart(row, 2);
+    const auto& format = labelledPart(row, 3);
     if (!source || !position || !format)
         return false;
     const auto is = [](const QString& value, const char* text) {
@@ -78,7 +77,7 @@ bool addDate(const QStringList& parts, WorkingName& working, const RunValues& ru
     QString dateText;
     if (is(*source, "3")) {
         // The date dialog stored the chosen date already written out with the row's Format.
-        const auto chosen = labelledPart(parts, 4);
+        const auto& chosen = labelledPart(row, 4);
         if (!chosen)
             return false;
         dateText = *chosen;
@@ -104,6 +103,16 @@ bool addDate(const QStringList& parts, WorkingName& working, const RunValues& ru
 
 } // namespace
 
+FilterRow::FilterRow(const QStringList& rowParts) : parts(rowParts)
+{
+    values.reserve(size_t(parts.size()));
+    numbers.reserve(size_t(parts.size()));
+    for (const QString& part : parts) {
+        values.push_back(labelledValue(part));
+        numbers.push_back(values.back() ? modUsefulFunctions::cInt(*values.back()) : 0);
+    }
+}
+
 QStringList filterRowParts(const QString& row)
 {
     return row.split(kPartSeparator, Qt::KeepEmptyParts);
@@ -119,7 +128,7 @@ std::optional<QString> labelledValue(const QString& part)
     return part.mid(start, end < 0 ? -1 : end - start);
 }
 
-bool applyNameFilter(qint32 type, const QStringList& parts, WorkingName& working, RunValues& run,
+bool applyNameFilter(qint32 type, const FilterRow& row, WorkingName& working, RunValues& run,
                      const ItemDates& dates)
 {
     switch (type) {
@@ -128,7 +137,7 @@ bool applyNameFilter(qint32 type, const QStringList& parts, WorkingName& working
     case ftAddSuffix:
     case ftRemoveText:
     case ftChangeExtension: {
-        const auto value = barePart(parts, 1);
+        const auto value = barePart(row, 1);
         if (!value)
             return false;
         if (type == ftChangeName)
@@ -144,14 +153,14 @@ bool applyNameFilter(qint32 type, const QStringList& parts, WorkingName& working
         return true;
     }
     case ftAddNumbers:
-        return addNumbers(parts, working, run);
+        return addNumbers(row, working, run);
     case ftReplaceText: {
-        const auto find = labelledPart(parts, 1);
-        const auto replacement = labelledPart(parts, 2);
+        const auto& find = labelledPart(row, 1);
+        const auto& replacement = labelledPart(row, 2);
         return find && replacement && replaceText(*find, *replacement, working);
     }
     case ftAddDate:
-        return addDate(parts, working, run, dates);
+        return addDate(row, working, run, dates);
     case ftUpperCase:
         working.name = working.name.toUpper();
         return true;

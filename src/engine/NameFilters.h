@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace engine {
 
@@ -20,6 +21,17 @@ QStringList filterRowParts(const QString& row);
 // The value of a labelled part ("Start: 1"): the text between its first ": " and the next
 // ": " or its end. None when the part holds no ": ".
 std::optional<QString> labelledValue(const QString& part);
+
+// A filter row taken apart: its parts, and each part's labelled value with that value as a
+// whole number (cInt, 0 where a part has none). A run takes each row apart once, not once
+// per item.
+struct FilterRow {
+    FilterRow() = default;
+    FilterRow(const QStringList& parts); // NOLINT: a row is its parts, read once
+    QStringList parts;
+    std::vector<std::optional<QString>> values;
+    std::vector<qint32> numbers;
+};
 
 // What the filters of one run share.
 struct RunValues {
@@ -35,7 +47,7 @@ struct ItemDates {
 
 // Applies one name filter (codes 0 to 10 and 13) to the working name or extension. False when
 // the row lacks a part the filter reads, or a labelled part its ": ": nothing changes then.
-bool applyNameFilter(qint32 type, const QStringList& parts, WorkingName& working, RunValues& run,
+bool applyNameFilter(qint32 type, const FilterRow& row, WorkingName& working, RunValues& run,
                      const ItemDates& dates);
 
 // Every word begins with a capital letter and goes on in small letters. A word is a run of

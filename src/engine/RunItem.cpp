@@ -23,6 +23,36 @@ QDateTime localDate(const struct statx_timestamp& stamp)
     return QDateTime::fromSecsSinceEpoch(stamp.tv_sec);
 }
 
+// Folds repeated "/" and drops a trailing one. False when the path has a "." or ".." part:
+// then the text's last part would not be the entry's own name, nor the text before it the
+// entry's folder.
+bool tidyPath(QString& path)
+{
+    while (path.contains(QLatin1String("//")))
+        path.replace(QLatin1String("//"), QLatin1String("/"));
+    if (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return !(path.contains(QLatin1String("/./")) || path.contains(QLatin1String("/../"))
+             || path.endsWith(QLatin1String("/.")) || path.endsWith(QLatin1String("/..")));
+}
+
+// Whether tidyPath could change or refuse the path: it has a "/" followed by "/" or ".", or
+// ends with a "/". A path as the file list writes it has none, and is read through once.
+bool mayNeedTidying(const QString& path)
+{
+    const QChar* text = path.constData();
+    const qsizetype size = path.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (text[i] != u'/')
+            continue;
+        if (i + 1 == size)
+            return size > 1;
+        if (text[i + 1] == u'/' || text[i + 1] == u'.')
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<RunItem> resolveItem(const QString& rowPath)
@@ -30,14 +60,7 @@ std::optional<RunItem> resolveItem(const QString& rowPath)
     if (!rowPath.startsWith(QLatin1Char('/')))
         return std::nullopt;
     QString path = rowPath;
-    while (path.contains(QLatin1String("//")))
-        path.replace(QLatin1String("//"), QLatin1String("/"));
-    if (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    // With a "." or ".." part the text's last part would not be the entry's own name, nor the
-    // text before it the entry's folder.
-    if (path.contains(QLatin1String("/./")) || path.contains(QLatin1String("/../"))
-        || path.endsWith(QLatin1String("/.")) || path.endsWith(QLatin1String("/..")))
+    if (mayNeedTidying(path) && !tidyPath(path))
         return std::nullopt;
     const auto st = statEntry(path, STATX_TYPE);
     if (!st)

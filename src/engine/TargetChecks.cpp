@@ -74,8 +74,10 @@ bool childNameFormable(const QString& name)
 
 bool breaksNameRule(const QString& name)
 {
+    // A UTF-16 unit takes at most three bytes on disk (a pair four), so a short name needs
+    // no encoding to know that it fits.
     return name.startsWith(QLatin1Char('.')) || name.size() > kLongestName
-           || QFile::encodeName(name).size() > kLongestName;
+           || (name.size() > kLongestName / 3 && QFile::encodeName(name).size() > kLongestName);
 }
 
 bool isFolderWithin(const QString& target, const QString& source)

@@ -74,7 +74,7 @@ class RenameRun {
     struct SplitRow {
         bool split = false;
         QString text;
-        QStringList parts;
+        engine::FilterRow filter;
         QStringList captions;    // the caption table the type was found in
         std::vector<int> codes;
         qint32 type = ftNotFound;
@@ -89,6 +89,29 @@ public:
 
     engine::RunValues values;
     engine::RunTally tally;
+    int progress = 0; // items done
+
+    // A yield point of the run. The progress bar is brought up to date whenever the event loop
+    // gets a turn, so the window shows it as if it were set after every item, while setting it
+    // (which lays out its text and style each time) happens a few times a second.
+    void yield()
+    {
+        platform::YieldToNextThreadShowing([this] { showProgress(); });
+    }
+
+    // The bar's value is the progress count; it keeps its old value until the first item is
+    // done.
+    void showProgress()
+    {
+        if (progress == 0)
+            return;
+        // A progress bar repaints at once, window and all, each time its drawing changes; the
+        // run lets the event loop paint it at its next turn instead.
+        QProgressBar* bar = window_.ProgressBar1;
+        bar->setUpdatesEnabled(false);
+        bar->setValue(progress);
+        bar->setUpdatesEnabled(true);
+    }
 
     // Resolves the item of a Before-list row, applies the filter rows and, unless a row
     // failed, checks the target and shows or carries out the result.
@@ -137,20 +160,20 @@ private:
         bool failed = false;
         for (int j = 0; j < window_.lstFilters->ListCount(); ++j) {
             const SplitRow& row = splitRow(j);
-            const QStringList& parts = row.parts;
+            const QStringList& parts = row.filter.parts;
             const qint32 type = row.type;
             bool applied = false;
             if (type == ftAudioTags || type == ftPhotoTags)
                 applied = engine::applyTagFilter(type, parts, working, readers_, item.path);
             else if (type >= ftChangeName && type <= ftClearName)
-                applied = engine::applyNameFilter(type, parts, working, values, dates);
+                applied = engine::applyNameFilter(type, row.filter, working, values, dates);
             if (!applied) {
                 addRow(caption("MSG_RENAME0") + QStringLiteral(": ") + caption("MSG_RENAME2")
                            + QStringLiteral(" - ") + parts.at(0),
                        false);
                 failed = true;
             }
-            platform::YieldToNextThread();
+            yield();
         }
         return !failed;
     }
@@ -168,7 +191,7 @@ private:
         const bool typed = row.split && row.text == text;
         if (!typed) {
             row.text = text;
-            row.parts = engine::filterRowParts(text);
+            row.filter = engine::FilterRow(engine::filterRowParts(text));
             row.split = true;
         }
         // Comparing with the table kept is cheap while the table is not rebuilt: both share
@@ -176,7 +199,7 @@ private:
         if (!typed || row.captions != window_.aFilters || row.codes != window_.aIndex) {
             row.captions = window_.aFilters;
             row.codes = window_.aIndex;
-            row.type = window_.getFilterIndex(row.parts.at(0));
+            row.type = window_.getFilterIndex(row.filter.parts.at(0));
         }
         return row;
     }
@@ -189,7 +212,7 @@ private:
         if (target.check != engine::TargetCheck::Passed)
             addRow(engine::errorRowText(target), false);
         else if (!renaming_)
-            addRow(engine::successRowText(target, window_.chkSaveFiles->isChecked()), true);
+            addRow(engine::successRowText(target, options.originalLocation), true);
         else
             engine::carryOutRename(window_, engine::PassedItem{row, item, target}, tally);
     }
@@ -319,16 +342,12 @@ void frmMain::thrRename_Run()
     ProgressBar1->setMaximum(lstBefore->ListCount());
 
     // The Before list is read live, by index: rows added meanwhile are processed too.
-    int progress = 0;
     for (int row = 0; row < lstBefore->ListCount(); ++row) {
         run.item(row);
-        // A progress bar repaints at once, window and all, each time its drawing changes; the
-        // run lets the event loop paint it at its next turn instead, a few ms away.
-        ProgressBar1->setUpdatesEnabled(false);
-        ProgressBar1->setValue(++progress);
-        ProgressBar1->setUpdatesEnabled(true);
-        platform::YieldToNextThread();
+        ++run.progress;
+        run.yield();
     }
+    run.showProgress();
 
     const qint64 milliseconds = elapsed.elapsed();
     const bool enableRename = run.tally.errors == 0 && !renaming;

@@ -48,9 +48,7 @@ bool anyLeftOut(const QStringList& texts)
 // for the next click on a row.
 void followFilterRowCount(frmMain& window)
 {
-    const bool any = window.lstFilters->ListCount() > 0;
-    window.cmdSave->setEnabled(any);
-    window.cmdClear->setEnabled(any);
+    window.setFilterButtons();
     window.cmdEdit->setEnabled(false);
 }
 

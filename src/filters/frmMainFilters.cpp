@@ -5,15 +5,26 @@
 #include "mainwindow/frmMain.h"
 
 #include "app/modUsefulFunctions.h"
+#include "dialogs/msgBoxAudio.h"
+#include "dialogs/msgBoxDate.h"
+#include "dialogs/msgBoxImage.h"
+#include "dialogs/msgBoxNumbers.h"
+#include "dialogs/msgBoxTextSingle.h"
+#include "dialogs/msgboxTextDouble.h"
+#include "filters/FilterTypes.h"
 #include "filters/Presets.h"
 #include "lang/modLanguages.h"
 #include "platform/Interaction.h"
 #include "platform/ListControl.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+
+#include <optional>
 
 namespace {
 
@@ -25,7 +36,159 @@ constexpr int kFilterOrder[kFilterTypes] = {0, 13, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10
 // Types without parameters: their row is the caption alone.
 bool hasNoParameters(int type)
 {
-    return type == 8 || type == 9 || type == 10 || type == 13;
+    return type == ftUpperCase || type == ftLowerCase || type == ftTitleCase || type == ftClearName;
+}
+
+// One parameter part of a filter row after the caption: bare (the value alone) or labelled (a
+// label, ": " and the value). A label is a caption key looked up when the row is built, or,
+// for the find/replace parts, a fixed word that no language changes.
+struct Part {
+    enum Kind { Bare, Lookup, Fixed } kind;
+    const char* label;
+};
+
+const QList<Part>& partsOf(int type)
+{
+    static const QList<Part> none;
+    static const QList<Part> oneText{{Part::Bare, nullptr}};
+    static const QList<Part> numbers{{Part::Lookup, "MSG_ADDF1"}, {Part::Lookup, "MSG_ADDF2"},
+                                     {Part::Lookup, "MSG_ADDF3"}, {Part::Lookup, "MSG_ADDF4"}};
+    static const QList<Part> replace{{Part::Fixed, "Find"}, {Part::Fixed, "Replace"}};
+    static const QList<Part> date{{Part::Lookup, "MSG_ADDF10"}, {Part::Lookup, "MSG_ADDF4"},
+                                  {Part::Lookup, "MSG_ADDF11"}, {Part::Lookup, "MSG_ADDF12"}};
+    static const QList<Part> tags{{Part::Lookup, "MSG_ADDF11"}, {Part::Lookup, "MSG_ADDF4"}};
+    switch (type) {
+    case ftChangeName:
+    case ftRemoveText:
+    case ftAddPrefix:
+    case ftAddSuffix:
+    case ftChangeExtension:
+        return oneText;
+    case ftAddNumbers:
+        return numbers;
+    case ftReplaceText:
+        return replace;
+    case ftAddDate:
+        return date;
+    case ftAudioTags:
+    case ftPhotoTags:
+        return tags;
+    default:
+        return none;
+    }
+}
+
+QString labelled(const char* key)
+{
+    return modLanguages::getCaption(QString::fromLatin1(key)) + QLatin1Char(':');
+}
+
+// The label above the one-text dialog's field, by type.
+QString oneTextLabel(int type)
+{
+    switch (type) {
+    case ftRemoveText:
+        return labelled("MSG_ADDF7");
+    case ftAddPrefix:
+        return labelled("MSG_ADDF8");
+    case ftAddSuffix:
+        return labelled("MSG_ADDF9");
+    case ftChangeExtension:
+        return labelled("MSG_ADDF13");
+    default:
+        return labelled("MSG_ADDF0");
+    }
+}
+
+// Runs the type's filter dialog titled `title`, started from `values`, the parameter values in
+// the row's own order. The dialog answers in that order too; an empty answer is a cancel.
+QStringList runFilterDialog(int type, const QString& title, const QStringList& values)
+{
+    using modUsefulFunctions::cInt;
+    switch (type) {
+    case ftAddNumbers: // the dialog takes the pad before the start
+        return msgBoxNumbers::instance()->RunDialog(title, values[1], values[0], values[2], cInt(values[3]));
+    case ftReplaceText:
+        return msgboxTextDouble::instance()->RunDialog(labelled("MSG_ADDF5"), labelled("MSG_ADDF6"), title,
+                                                       values[0], values[1]);
+    case ftAddDate:
+        return msgBoxDate::instance()->RunDialog(title, cInt(values[0]), cInt(values[1]), values[2], values[3]);
+    case ftAudioTags:
+        return msgBoxAudio::instance()->RunDialog(title, values[0], cInt(values[1]));
+    case ftPhotoTags:
+        return msgBoxImage::instance()->RunDialog(title, values[0], cInt(values[1]));
+    default:
+        return msgBoxTextSingle::instance()->RunDialog(oneTextLabel(type), title, values[0]);
+    }
+}
+
+// The values a newly added filter's dialog starts from, in row order.
+QStringList defaultValues(int type, int beforeRows)
+{
+    switch (type) {
+    case ftAddNumbers: {
+        // The pad offered grows with the list, so that every number of it fits.
+        const QString pad = beforeRows < 1000     ? QStringLiteral("3")
+                            : beforeRows < 10000  ? QStringLiteral("4")
+                            : beforeRows < 100000 ? QStringLiteral("5")
+                                                  : QStringLiteral("10");
+        return {QStringLiteral("1"), pad, QStringLiteral("1"), QStringLiteral("1")};
+    }
+    case ftReplaceText:
+        return {QString(), QString()};
+    case ftAddDate:
+        return {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("YYYY-MM-DD"), QString()};
+    case ftAudioTags:
+    case ftPhotoTags:
+        return {QString(), QStringLiteral("1")};
+    default:
+        return {QString()};
+    }
+}
+
+// The values an edit starts from, read out of the row's parts: a bare part trimmed, a labelled
+// part as the text between its first ":" and the next one, trimmed. A row with fewer parts than
+// its type reads, or a labelled part without ":", cannot fill the dialog: nothing comes back.
+std::optional<QStringList> valuesOfRow(int type, const QStringList& parts)
+{
+    const QList<Part>& layout = partsOf(type);
+    if (parts.size() < layout.size() + 1)
+        return std::nullopt;
+    QStringList values;
+    for (qsizetype i = 0; i < layout.size(); ++i) {
+        const QString& part = parts[i + 1];
+        if (layout[i].kind == Part::Bare) {
+            values.append(part.trimmed());
+        } else {
+            if (!part.contains(QLatin1Char(':')))
+                return std::nullopt;
+            values.append(part.section(QLatin1Char(':'), 1, 1).trimmed());
+        }
+    }
+    return values;
+}
+
+// The row for `caption` and the dialog's answer, or nothing when the answer holds fewer values
+// than the type's parts (a cancelled dialog). Values go in as they came, not trimmed; a new
+// extension loses one leading ".".
+std::optional<QString> buildRow(int type, const QString& caption, const QStringList& answer)
+{
+    const QList<Part>& layout = partsOf(type);
+    if (answer.size() < layout.size())
+        return std::nullopt;
+    QString row = caption;
+    for (qsizetype i = 0; i < layout.size(); ++i) {
+        QString value = answer[i];
+        if (type == ftChangeExtension && value.startsWith(QLatin1Char('.')))
+            value.remove(0, 1);
+        row += QStringLiteral(" > ");
+        if (layout[i].kind == Part::Lookup)
+            row += modLanguages::getCaption(QString::fromLatin1(layout[i].label)) + QStringLiteral(": ");
+        else if (layout[i].kind == Part::Fixed)
+            row += QLatin1String(layout[i].label) + QStringLiteral(": ");
+        row += value;
+    }
+    return row;
 }
 
 QString prompt()
@@ -133,23 +296,43 @@ void frmMain::addFilter()
 {
     const QString chooser = cmbFilters->currentText();
     const int type = getFilterIndex(chooser);
-    if (type < 0)
+    if (type < 0) {
         lstFilters->setFocus();
-    else if (hasNoParameters(type))
+    } else if (hasNoParameters(type)) {
         lstFilters->AddRow(chooser);
-    // The types with parameters are added through their filter dialogs, which come with the
-    // filter dialogs themselves; until then nothing is appended for them.
-    const bool any = lstFilters->ListCount() > 0;
-    cmdSave->setEnabled(any);
-    cmdClear->setEnabled(any);
+    } else {
+        const QStringList answer = runFilterDialog(type, chooser, defaultValues(type, lstBefore->ListCount()));
+        if (const std::optional<QString> row = buildRow(type, chooser, answer))
+            lstFilters->AddRow(*row);
+    }
+    setFilterButtons();
     checkToolbar();
 }
 
 void frmMain::editFilter(int row)
 {
-    // Editing a row opens the filter dialog of its type; without the dialogs the row stays.
-    Q_UNUSED(row);
+    const QStringList parts = lstFilters->List(row).split(QStringLiteral(" > "));
+    const QString& caption = parts[0];
+    const int type = getFilterIndex(caption);
+    if (type >= 0 && !hasNoParameters(type)) {
+        if (const std::optional<QStringList> values = valuesOfRow(type, parts)) {
+            const QStringList answer = runFilterDialog(type, caption, *values);
+            // The dialog is modal, yet the row is looked for again: it is written back only
+            // while it still stands at its place.
+            if (const std::optional<QString> rebuilt = buildRow(type, caption, answer))
+                if (row < lstFilters->ListCount())
+                    lstFilters->setCell(row, 0, *rebuilt);
+        }
+    }
+    setFilterButtons();
     checkToolbar();
+}
+
+void frmMain::setFilterButtons()
+{
+    const bool any = lstFilters->ListCount() > 0;
+    cmdSave->setEnabled(any);
+    cmdClear->setEnabled(any);
 }
 
 void frmMain::MoveUp1()
@@ -169,7 +352,12 @@ void frmMain::DelSelected1()
     for (int i = lstFilters->ListCount() - 1; i >= 0; --i)
         if (lstFilters->Selected(i))
             lstFilters->RemoveRow(i);
+    if (lstFilters->ListCount() == 0) {
+        cmdSave->setEnabled(false);
+        cmdClear->setEnabled(false);
+    }
     checkToolbar();
+    cmdEdit->setEnabled(false);
 }
 
 void frmMain::TabPanel1_Change()
@@ -260,4 +448,44 @@ void frmMain::cmbPresets_Change()
         txtNameSimple->clear();
     txtNameSimple->setEnabled(changeName);
     checkSimple();
+}
+
+namespace {
+
+// The filter list's context menu: the three row commands of the picture buttons beside it. The
+// chosen item is known by its name, not by its text, so two equal or empty captions of a
+// language can never run the wrong command.
+struct FilterCommand {
+    const char* name;
+    const char* captionKey;
+    void (frmMain::*run)();
+};
+
+const FilterCommand kFilterCommands[] = {
+    {"ctxFilterUp", "MSG_MOVEUP", &frmMain::MoveUp1},
+    {"ctxFilterDown", "MSG_MOVEDOWN", &frmMain::MoveDown1},
+    {"ctxFilterRemove", "MSG_REMOVESELECTED", &frmMain::DelSelected1},
+};
+
+} // namespace
+
+bool frmMain::lstFilters_ConstructContextualMenu(QMenu& base, int, int)
+{
+    for (const FilterCommand& command : kFilterCommands) {
+        auto* item = new QAction(modLanguages::getCaption(QString::fromLatin1(command.captionKey)), &base);
+        item->setObjectName(QString::fromLatin1(command.name));
+        base.addAction(item);
+    }
+    return false;
+}
+
+bool frmMain::lstFilters_ContextualMenuAction(QAction& item)
+{
+    for (const FilterCommand& command : kFilterCommands) {
+        if (item.objectName() == QLatin1String(command.name)) {
+            (this->*command.run)();
+            break;
+        }
+    }
+    return false;
 }

@@ -1,10 +1,32 @@
 #include "help/frmHelp.h"
 
+#include "app/BundleResources.h"
+#include "app/MenuBar1.h"
+#include "app/WindowGeometry.h"
+#include "app/modUsefulFunctions.h"
+#include "help/HelpPage.h"
+#include "help/TranslationService.h"
+#include "lang/WindowTranslation.h"
+#include "lang/modLanguages.h"
+#include "platform/Form.h"
+#include "platform/HtmlViewer.h"
+#include "platform/Interaction.h"
+#include "platform/TextFiles.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 
 namespace {
 
 QPointer<frmHelp> theWindow;
+
+constexpr QSize kDesignSize(600, 400);
+constexpr int kMaximumSide = 32000;
 
 } // namespace
 
@@ -23,8 +45,91 @@ frmHelp* frmHelp::existing()
 frmHelp::frmHelp()
 {
     theWindow = this;
-    setObjectName(QStringLiteral("frmHelp"));
     setAttribute(Qt::WA_DeleteOnClose);
+    geometry = new modUsefulFunctions::WindowStateTracker(this, QString::fromLatin1(kWindowKey));
+    // The shared empty bar comes first, before the window's own properties.
+    setMenuBar(MenuBarEmpty::instance());
+    Layout();
+    CreateControls();
+    Event_Open();
+}
+
+void frmHelp::Layout()
+{
+    setObjectName(QStringLiteral("frmHelp"));
     setWindowTitle(QStringLiteral("Help"));
-    resize(600, 400);
+    setMinimumSize(kDesignSize);
+    setMaximumSize(kMaximumSide, kMaximumSide);
+    resize(kDesignSize);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), kDesignSize);
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void frmHelp::CreateControls()
+{
+    // The viewer is the window's whole area and follows every resize. Its edit commands
+    // (copy, select all) are the viewer's own; it is read-only, so cut, paste and clear do
+    // nothing. In-page links (the table of contents) are followed by the viewer itself.
+    HTMLViewer1 = new platform::HtmlViewer(this);
+    HTMLViewer1->setObjectName(QStringLiteral("HTMLViewer1"));
+    platform::registerControl(this, HTMLViewer1);
+    setCentralWidget(HTMLViewer1);
+    HTMLViewer1->setFocus();
+}
+
+void frmHelp::Event_Open()
+{
+    geometry->load();
+
+    if (!bundle::LocalizationLocal().isEmpty()) {
+        modLanguages::LoadHelpLocalNew(modLanguages::strLang);
+        showPage(true);
+        return;
+    }
+    const QString helpDocument = QDir(modUsefulFunctions::getProgramFolder()).filePath(QStringLiteral("Help.xml"));
+    if (QFileInfo::exists(helpDocument)) {
+        modLanguages::LoadHelp(modLanguages::strLang);
+        showPage(true);
+        return;
+    }
+    if (modLanguages::strLang.compare(QLatin1String("English - English"), Qt::CaseInsensitive) != 0) {
+        const platform::Answer answer =
+            platform::askOkCancel(modLanguages::getCaption(QStringLiteral("MSG_HELPDL")));
+        // The window opens only once the download has ended (or failed).
+        if (answer == platform::Answer::Ok && modLanguages::DownloadLanguageHelp()) {
+            modLanguages::LoadHelp(modLanguages::strLang);
+            showPage(true);
+        }
+        return;
+    }
+    modLanguages::LoadHelpLocal();
+    showPage(false);
+}
+
+void frmHelp::showPage(bool translate)
+{
+    if (translate)
+        modLanguages::translateForm(this, geometry->sFormName);
+    openHelpFile();
+}
+
+void frmHelp::openHelpFile()
+{
+    const QString page = QDir(modUsefulFunctions::getProgramFolder()).filePath(QStringLiteral("temphelp.html"));
+    // A failed write is not reported: the viewer then shows what the file holds, if anything.
+    platform::writeTextAtomically(page, modLanguages::strHelpFile);
+    QFile file(page);
+    HTMLViewer1->setHtml(file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString());
+    fTempHelp = page;
+}
+
+void frmHelp::closeEvent(QCloseEvent* event)
+{
+    if (!fTempHelp.isEmpty() && QFileInfo::exists(fTempHelp))
+        QFile::remove(fTempHelp);
+    geometry->save();
+    event->accept();
 }

@@ -1,18 +1,53 @@
 #pragma once
-// Stand-in for the help window until its own issue builds it: an empty window with
-// the real one's title and size, one instance created on first use and gone when closed.
-// The later window replaces this file and keeps its name and accessor.
+// The help window: shows the generated help page in an HTML viewer that fills the window.
+// Every opening builds the page afresh from the source the rule below picks, writes it to
+// "temphelp.html" in the program's folder and shows that file; closing deletes the file and
+// stores the window's geometry. One instance, created on first use, gone when closed.
+//
+// The source, the first rule that applies deciding:
+//   1. the bundle carries its language file ("Localization.txt"): that file's help block of
+//      the current language (LoadHelpLocalNew);
+//   2. "Help.xml" exists in the program's folder: the downloaded help document (LoadHelp);
+//   3. the current language is not English: the user is asked ("MSG_HELPDL") whether to
+//      download the help document; on OK and a good download, as in 2, else no page at all;
+//   4. English: the English help (LoadHelpLocal), without translating the window.
 
-#include <QWidget>
+#include <QMainWindow>
 
-class frmHelp : public QWidget {
+namespace modUsefulFunctions {
+class WindowStateTracker;
+}
+namespace platform {
+class HtmlViewer;
+}
+
+class frmHelp : public QMainWindow {
     Q_OBJECT
 public:
-    // The single instance, created on first use.
+    // The single instance, created (and opened) on first use; callers show it.
     static frmHelp* instance();
     // The instance when it exists, else nullptr; never creates it.
     static frmHelp* existing();
 
+    static constexpr const char* kWindowKey = "FRMHELP";
+
+    platform::HtmlViewer* HTMLViewer1 = nullptr;
+
+    // The page file last written; empty until a page has been written.
+    QString fTempHelp;
+    // The window key ("FRMHELP"), bMax and bMin, kept by the shared geometry helper.
+    modUsefulFunctions::WindowStateTracker* geometry = nullptr;
+
+    // Writes modLanguages::strHelpFile to "temphelp.html" and shows that file in the viewer.
+    void openHelpFile();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     frmHelp();
+    void Layout();
+    void CreateControls();
+    void Event_Open();
+    void showPage(bool translate);
 };

@@ -155,6 +155,10 @@ constexpr Row programTable[] = {
     {"MSG_STOP", "Stop"},
     {"MSG_CANCEL", "Are you sure you want to cancel? This could leave partially copied files in your renaming directory."},
     {"MSG_CANCELED", "Canceled"},
+    // Parts of the add-result status line: items whose names are not valid UTF-8, folders
+    // that could not be read.
+    {"MSG_NOTUTF8", "Non-UTF-8 Names Left Out"},
+    {"MSG_UNREADABLE", "Unreadable Folders"},
 };
 
 QString rowLiteral(const Row& row)

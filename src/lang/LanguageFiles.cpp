@@ -4,11 +4,13 @@
 #include "app/modUsefulFunctions.h"
 #include "app/modVantrel.h"
 #include "lang/modLanguages.h"
+#include "platform/Program.h"
 #include "platform/TextFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 namespace languagefile {
 namespace {
@@ -162,67 +164,102 @@ QString matchingGroup(const QString& text, const QString& match)
 
 } // namespace
 
+namespace {
+
+// One entry of the built-in language list and the system languages it stands for: its
+// language, or a second one (the two written forms of Norwegian), and, where it matters, the
+// script (Chinese is one language written in two scripts, each with its own entry).
+struct BuiltInLanguage {
+    const char16_t* name;
+    QLocale::Language language;
+    QLocale::Language alsoLanguage = QLocale::AnyLanguage;
+    QLocale::Script script = QLocale::AnyScript;
+};
+
+// "English - English" first; the Traditional Chinese entry comes before the Simplified one, so
+// any Chinese not written in the traditional script finds the simplified entry.
+const BuiltInLanguage kBuiltInLanguages[] = {
+    {u"English - English", QLocale::English},
+    {u"Afrikaans - Afrikaans", QLocale::Afrikaans},
+    {u"Albanian - Shqipe", QLocale::Albanian},
+    {u"Arabic - العربية", QLocale::Arabic},
+    {u"Armenian - Հայերեն", QLocale::Armenian},
+    {u"Azerbaijani - Azərbaycan", QLocale::Azerbaijani},
+    {u"Basque - Euskal", QLocale::Basque},
+    {u"Belarusian - Беларуская", QLocale::Belarusian},
+    {u"Bulgarian - Български", QLocale::Bulgarian},
+    {u"Catalan - Català", QLocale::Catalan},
+    {u"Croatian - Hrvatski", QLocale::Croatian},
+    {u"Chinese (Traditional) - 中文（繁體）", QLocale::Chinese, QLocale::AnyLanguage, QLocale::TraditionalHanScript},
+    {u"Chinese (Simplified) - 中文（简体）", QLocale::Chinese},
+    {u"Czech - Čeština", QLocale::Czech},
+    {u"Danish - Dansk", QLocale::Danish},
+    {u"Dutch - Nederlands", QLocale::Dutch},
+    {u"Estonian - Estlands", QLocale::Estonian},
+    {u"Filipino - Filipino", QLocale::Filipino},
+    {u"Finnish - Suomi", QLocale::Finnish},
+    {u"French - Français", QLocale::French},
+    {u"Galician - Galego", QLocale::Galician},
+    {u"Georgian - ქართული", QLocale::Georgian},
+    {u"German - Deutsch", QLocale::German},
+    {u"Greek - Ελληνικά", QLocale::Greek},
+    {u"Hatian Creole - Hatian kreyòl", QLocale::Haitian},
+    {u"Hebrew - עברית", QLocale::Hebrew},
+    {u"Hindi - हिन्दी", QLocale::Hindi},
+    {u"Hungarian - Magyar", QLocale::Hungarian},
+    {u"Indonesian - Bahasa Indonesia", QLocale::Indonesian},
+    {u"Italian - Italiano", QLocale::Italian},
+    {u"Japanese - 日本語", QLocale::Japanese},
+    {u"Korean - 한국어", QLocale::Korean},
+    {u"Latvian - Latviešu", QLocale::Latvian},
+    {u"Lithuanian - Lietuvių", QLocale::Lithuanian},
+    {u"Macedonian - Македонски", QLocale::Macedonian},
+    {u"Malay - Melayu", QLocale::Malay},
+    {u"Maltese - Malti", QLocale::Maltese},
+    {u"Norwegian - Norsk", QLocale::NorwegianBokmal, QLocale::NorwegianNynorsk},
+    {u"Persian - فارسی", QLocale::Persian},
+    {u"Polish - Polish", QLocale::Polish},
+    {u"Portuguese - Português", QLocale::Portuguese},
+    {u"Romanian - Român", QLocale::Romanian},
+    {u"Russian - Русский", QLocale::Russian},
+    {u"Serbian - Српски", QLocale::Serbian},
+    {u"Slovak - Slovenský", QLocale::Slovak},
+    {u"Slovenian - Slovenski", QLocale::Slovenian},
+    {u"Spanish - Español", QLocale::Spanish},
+    {u"Swahili - Swahili", QLocale::Swahili},
+    {u"Swedish - Svenska", QLocale::Swedish},
+    {u"Thai - ไทย", QLocale::Thai},
+    {u"Turkish - Türkçe", QLocale::Turkish},
+    {u"Ukrainian - Українська", QLocale::Ukrainian},
+    {u"Urdu - اردو", QLocale::Urdu},
+    {u"Vietnamese - Tiếng Việt", QLocale::Vietnamese},
+    {u"Welsh - Cymru", QLocale::Welsh},
+    {u"Yiddish - ייִדיש", QLocale::Yiddish},
+};
+
+} // namespace
+
 const QStringList& builtInLanguageNames()
 {
-    static const QStringList names = {
-        QStringLiteral("English - English"),
-        QStringLiteral("Afrikaans - Afrikaans"),
-        QStringLiteral("Albanian - Shqipe"),
-        QStringLiteral("Arabic - العربية"),
-        QStringLiteral("Armenian - Հայերեն"),
-        QStringLiteral("Azerbaijani - Azərbaycan"),
-        QStringLiteral("Basque - Euskal"),
-        QStringLiteral("Belarusian - Беларуская"),
-        QStringLiteral("Bulgarian - Български"),
-        QStringLiteral("Catalan - Català"),
-        QStringLiteral("Croatian - Hrvatski"),
-        QStringLiteral("Chinese (Traditional) - 中文（繁體）"),
-        QStringLiteral("Chinese (Simplified) - 中文（简体）"),
-        QStringLiteral("Czech - Čeština"),
-        QStringLiteral("Danish - Dansk"),
-        QStringLiteral("Dutch - Nederlands"),
-        QStringLiteral("Estonian - Estlands"),
-        QStringLiteral("Filipino - Filipino"),
-        QStringLiteral("Finnish - Suomi"),
-        QStringLiteral("French - Français"),
-        QStringLiteral("Galician - Galego"),
-        QStringLiteral("Georgian - ქართული"),
-        QStringLiteral("German - Deutsch"),
-        QStringLiteral("Greek - Ελληνικά"),
-        QStringLiteral("Hatian Creole - Hatian kreyòl"),
-        QStringLiteral("Hebrew - עברית"),
-        QStringLiteral("Hindi - हिन्दी"),
-        QStringLiteral("Hungarian - Magyar"),
-        QStringLiteral("Indonesian - Bahasa Indonesia"),
-        QStringLiteral("Italian - Italiano"),
-        QStringLiteral("Japanese - 日本語"),
-        QStringLiteral("Korean - 한국어"),
-        QStringLiteral("Latvian - Latviešu"),
-        QStringLiteral("Lithuanian - Lietuvių"),
-        QStringLiteral("Macedonian - Македонски"),
-        QStringLiteral("Malay - Melayu"),
-        QStringLiteral("Maltese - Malti"),
-        QStringLiteral("Norwegian - Norsk"),
-        QStringLiteral("Persian - فارسی"),
-        QStringLiteral("Polish - Polish"),
-        QStringLiteral("Portuguese - Português"),
-        QStringLiteral("Romanian - Român"),
-        QStringLiteral("Russian - Русский"),
-        QStringLiteral("Serbian - Српски"),
-        QStringLiteral("Slovak - Slovenský"),
-        QStringLiteral("Slovenian - Slovenski"),
-        QStringLiteral("Spanish - Español"),
-        QStringLiteral("Swahili - Swahili"),
-        QStringLiteral("Swedish - Svenska"),
-        QStringLiteral("Thai - ไทย"),
-        QStringLiteral("Turkish - Türkçe"),
-        QStringLiteral("Ukrainian - Українська"),
-        QStringLiteral("Urdu - اردو"),
-        QStringLiteral("Vietnamese - Tiếng Việt"),
-        QStringLiteral("Welsh - Cymru"),
-        QStringLiteral("Yiddish - ייִדיש"),
-    };
+    static const QStringList names = [] {
+        QStringList list;
+        for (const BuiltInLanguage& entry : kBuiltInLanguages)
+            list << QString::fromUtf16(entry.name);
+        return list;
+    }();
     return names;
+}
+
+QString builtInLanguageName(const QLocale& locale)
+{
+    const QLocale::Language spoken = locale.language();
+    for (const BuiltInLanguage& entry : kBuiltInLanguages) {
+        if (spoken != entry.language && spoken != entry.alsoLanguage)
+            continue;
+        if (entry.script == QLocale::AnyScript || entry.script == locale.script())
+            return QString::fromUtf16(entry.name);
+    }
+    return QString::fromUtf16(kBuiltInLanguages[0].name);
 }
 
 void createLanguageFiles()
@@ -326,8 +363,11 @@ void LoadLang(const QString& languageName)
         }
     }
 
-    if (localMatched || globalMatched)
+    if (localMatched || globalMatched) {
         aLangData = languagefile::splitLines(programItems + QLatin1Char('\n') + sharedItems);
+        // The toolkit's own texts (the OK and Cancel of message boxes) follow the language.
+        platform::setToolkitLanguage(strLangShort);
+    }
 }
 
 } // namespace modLanguages

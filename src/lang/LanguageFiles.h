@@ -13,6 +13,7 @@
 // The readers do not parse XML: they find these tags ignoring case and cut out what lies
 // between them. Files are UTF-8; lines end in "\n" ("\r\n" is read too).
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -38,6 +39,11 @@ void LoadLang(const QString& languageName);
 
 // The built-in list of 56 language names, "English - English" first.
 const QStringList& builtInLanguageNames();
+
+// The entry of the built-in list that stands for the locale's language: the first whose
+// language matches (for Chinese, the traditional script picks "Chinese (Traditional)", any
+// other the simplified entry); "English - English" when no entry matches.
+QString builtInLanguageName(const QLocale& locale);
 
 } // namespace modLanguages
 

@@ -2,6 +2,7 @@
 
 #include "app/modOrvask.h"
 #include "lang/KeyIndex.h"
+#include "lang/LanguageFiles.h"
 #include "platform/Interaction.h"
 
 #include <QLocale>
@@ -100,13 +101,8 @@ void myMsgBox(const QString& name)
 
 QString constLang(const QString& language)
 {
-    const QLocale locale = language.isEmpty() ? QLocale::system() : QLocale(language);
-    const QLocale::Language spoken = locale.language();
-    if (spoken == QLocale::English || spoken == QLocale::C || spoken == QLocale::AnyLanguage)
-        return QStringLiteral("English - English");
-    const QString native = locale.nativeLanguageName();
-    const QString english = QLocale::languageToString(spoken);
-    return english + QLatin1String(" - ") + (native.isEmpty() ? english : native);
+    // The program's default locale is the system's unless something chose another.
+    return builtInLanguageName(language.isEmpty() ? QLocale() : QLocale(language));
 }
 
 } // namespace modLanguages

@@ -35,6 +35,8 @@ inline QString langTransSource = QStringLiteral("Human");
 inline QString strLangShort = QStringLiteral("en");
 // Translation-template mode: windows keep their designed texts. Never set back.
 inline bool bNoTrans = false;
+// Set once the user has been through the start-up's language and agreement step.
+inline bool bChoseLang = false;
 // The loaded language's text for "RBPROGNAME".
 inline QString rbCaptionLocal;
 
@@ -48,8 +50,8 @@ QString getCaption(const QString& key);
 // when no text exists for it.
 void myMsgBox(const QString& name);
 
-// The language name for the given language code (the user's system language when empty),
-// "English - English" for English or when the platform names no language.
+// The entry of the built-in language list for the given language code (the user's system
+// language when empty): see builtInLanguageName; "English - English" when none matches.
 QString constLang(const QString& language);
 
 // Builds the default message table from the general and the program table.

@@ -3,6 +3,7 @@
 #include "mainwindow/frmMain.h"
 
 #include "app/BundleResources.h"
+#include "mainwindow/FileRow.h"
 #include "platform/ListControl.h"
 #include "platform/Threads.h"
 
@@ -10,28 +11,54 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMimeData>
+
+#include <optional>
+
+namespace {
+
+// The dropped item's path as text, or nothing when its bytes (the URL carries them
+// percent-encoded) do not survive the trip to text: such a name is never listed.
+std::optional<QString> droppedPath(const QUrl& item)
+{
+    const QByteArray bytes = QByteArray::fromPercentEncoding(item.path(QUrl::FullyEncoded).toLatin1());
+    if (!filerow::bytesSurviveAsText(bytes))
+        return std::nullopt;
+    return QFileInfo(item.toLocalFile()).absoluteFilePath();
+}
+
+} // namespace
 
 // A drop lists each dropped file as a row with its path alone (no dates, no duplicate test)
 // and hands each dropped folder to the folder-add thread, then runs the enabling rule once.
+// Items whose names are not valid UTF-8 are left out, and only then does the drop write the
+// status line, to say how many.
 void frmMain::Event_DropObject(const QList<QUrl>& items)
 {
     const QPixmap filePicture = bundle::imgFile();
+    filerow::AddCounts counts;
     for (const QUrl& item : items) {
         if (item.isLocalFile() && !item.toLocalFile().isEmpty()) {
-            const QString path = QFileInfo(item.toLocalFile()).absoluteFilePath();
-            // A link to a folder is taken as a link, like the folder search takes it.
-            const QFileInfo entry(path);
-            if (entry.isDir() && !entry.isSymLink()) {
-                AddFolder(path, QStringLiteral("*.*"), QString());
+            if (const std::optional<QString> path = droppedPath(item)) {
+                // A link to a folder is taken as a link, like the folder search takes it.
+                const QFileInfo entry(*path);
+                if (entry.isDir() && !entry.isSymLink()) {
+                    AddFolder(*path, QStringLiteral("*.*"), QString());
+                } else {
+                    lstBefore->AddRow(*path);
+                    ++counts.added;
+                    if (!filePicture.isNull())
+                        lstBefore->setRowPicture(lstBefore->LastIndex(), filePicture);
+                }
             } else {
-                lstBefore->AddRow(path);
-                if (!filePicture.isNull())
-                    lstBefore->setRowPicture(lstBefore->LastIndex(), filePicture);
+                ++counts.leftOut;
             }
         }
         platform::YieldToNextThread();
     }
+    if (counts.leftOut > 0)
+        txtStatus->setText(filerow::addedStatus(counts));
     checkToolbar();
 }
 

@@ -80,6 +80,12 @@ void moveTo(QWidget* control, const QRect& rect)
     apply(control);
 }
 
+void addLocks(QWidget* control, int locks)
+{
+    control->setProperty(kLocks, locksOf(control) | locks);
+    moveTo(control, control->geometry());
+}
+
 int locksOf(const QWidget* control)
 {
     return control->property(kLocks).toInt();

@@ -28,6 +28,9 @@ void place(QWidget* control, const QRect& rect, int locks);
 // a splitter or a set-up step does after the window has been laid out.
 void moveTo(QWidget* control, const QRect& rect);
 
+// Switches the locks on in addition to those the control has, from where it stands now.
+void addLocks(QWidget* control, int locks);
+
 // The locks given to place(); None for a control that was never placed.
 int locksOf(const QWidget* control);
 

@@ -8,7 +8,10 @@
 
 #include <cstdio>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
+#include <utility>
 #include <sys/stat.h>
 
 namespace filerow {
@@ -45,6 +48,43 @@ bool namesItem(const QString& path)
     return QDir::isAbsolutePath(path);
 }
 
+bool bytesSurviveAsText(const QByteArray& name)
+{
+    return QFile::encodeName(QFile::decodeName(name)) == name;
+}
+
+bool pathIsFaithful(const QString& path)
+{
+    // Every other text encodes to the one byte string that decodes to it.
+    if (!path.contains(QChar::ReplacementCharacter))
+        return true;
+    if (!QDir::isAbsolutePath(path))
+        return false;
+    QByteArray folder("/");
+    for (const QString& component : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        const QByteArray bytes = QFile::encodeName(component);
+        if (component.contains(QChar::ReplacementCharacter)) {
+            std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.constData()), closedir);
+            if (!dir)
+                return false;
+            bool found = false;
+            while (const dirent* entry = readdir(dir.get())) {
+                const QByteArray name(entry->d_name);
+                if (name == bytes)
+                    found = true;
+                else if (QFile::decodeName(name) == component)
+                    return false; // the text may stand for this sibling as well
+            }
+            if (!found)
+                return false;
+        }
+        if (!folder.endsWith('/'))
+            folder += '/';
+        folder += bytes;
+    }
+    return true;
+}
+
 ItemInfo readItem(const QString& path)
 {
     ItemInfo info;
@@ -79,16 +119,23 @@ void append(platform::ListControl& list, const QString& path, const ItemInfo& in
         list.setRowPicture(row, picture);
 }
 
-QString addedStatus(qint64 added, qint64 duplicates, bool folderWords)
+QString addedStatus(const AddCounts& counts, bool folderWords)
 {
     using modLanguages::getCaption;
-    const char* word = folderWords ? (added == 1 ? "MSG_FOLDER" : "MSG_FOLDERS")
-                                   : (added == 1 ? "MSG_FILE" : "MSG_FILES");
-    QString text = getCaption(QStringLiteral("MSG_ADDED")) + QLatin1Char(' ') + QString::number(added)
-                   + QLatin1Char(' ') + getCaption(QString::fromLatin1(word));
-    if (duplicates > 0)
-        text += QStringLiteral(" - ") + QString::number(duplicates) + QLatin1Char(' ')
-                + getCaption(QStringLiteral("MSG_DUPES"));
+    const char* word = folderWords ? (counts.added == 1 ? "MSG_FOLDER" : "MSG_FOLDERS")
+                                   : (counts.added == 1 ? "MSG_FILE" : "MSG_FILES");
+    QString text = getCaption(QStringLiteral("MSG_ADDED")) + QLatin1Char(' ')
+                   + QString::number(counts.added) + QLatin1Char(' ')
+                   + getCaption(QString::fromLatin1(word));
+    const std::pair<qint64, const char*> parts[] = {
+        {counts.duplicates, "MSG_DUPES"},
+        {counts.leftOut, "MSG_NOTUTF8"},
+        {counts.unreadableFolders, "MSG_UNREADABLE"},
+    };
+    for (const auto& [count, key] : parts)
+        if (count > 0)
+            text += QStringLiteral(" - ") + QString::number(count) + QLatin1Char(' ')
+                    + getCaption(QString::fromLatin1(key));
     return text;
 }
 

@@ -17,6 +17,16 @@ namespace filerow {
 // treated as no item rather than resolved against the working folder.
 bool namesItem(const QString& path);
 
+// Whether a name read from the disk comes back as the same bytes after the trip to text: a
+// name that is not valid UTF-8 becomes text with U+FFFD in place of its bad bytes, and that
+// text names another item, or none. Such a name never reaches a row.
+bool bytesSurviveAsText(const QByteArray& name);
+// Whether a path handed over as text (by a dialog or a drop) names the one item on disk whose
+// bytes it stands for. Only a text holding U+FFFD can stand for several byte strings; it is
+// faithful when every such component exists with exactly its own bytes and no sibling of it
+// turns into the same text.
+bool pathIsFaithful(const QString& path);
+
 // What a row needs to know of an item, read from the entry itself: a symbolic link is taken
 // as the link, never followed.
 struct ItemInfo {
@@ -35,8 +45,18 @@ void append(platform::ListControl& list, const QString& path, const QPixmap& pic
 void append(platform::ListControl& list, const QString& path, const ItemInfo& info,
             const QPixmap& picture);
 
+// What one add counted: rows appended, duplicates skipped, items left out because their names
+// do not survive as text, and folders that could not be read.
+struct AddCounts {
+    qint64 added = 0;
+    qint64 duplicates = 0;
+    qint64 leftOut = 0;
+    qint64 unreadableFolders = 0;
+};
+
 // "Added N Files", "Added 1 File" (or the folder words), then " - D Duplicates" when D > 0,
-// from the caption lookup.
-QString addedStatus(qint64 added, qint64 duplicates, bool folderWords = false);
+// " - L Non-UTF-8 Names Left Out" when L > 0 and " - U Unreadable Folders" when U > 0, each
+// part from the caption lookup.
+QString addedStatus(const AddCounts& counts, bool folderWords = false);
 
 } // namespace filerow

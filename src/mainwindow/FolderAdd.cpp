@@ -81,6 +81,17 @@ qint32 toInt32(qint64 count)
 
 } // namespace
 
+platform::FolderRequest frmMain::folderAddDialog(const QString& initialFolder)
+{
+    using modLanguages::getCaption;
+    platform::FolderRequest request;
+    request.actionCaption = getCaption(QStringLiteral("MSG_SELECT0"));
+    request.title = getCaption(QStringLiteral("MSG_SELECT1"));
+    request.prompt = request.title;
+    request.initialFolder = initialFolder;
+    return request;
+}
+
 quint64 frmMain::AddFolder(const QString& folder, const QString& include, const QString& exclude)
 {
     const QString cleaned = folder.isEmpty() ? QString() : QDir::cleanPath(folder);
@@ -124,36 +135,42 @@ void frmMain::thrAddFolder_Run()
 void frmMain::runFolderAdd(const FolderAddRequest& request)
 {
     using modLanguages::getCaption;
-    qint64 added = 0;
-    qint64 duplicates = 0;
+    filerow::AddCounts counts;
 
     // Stores the counts and tells the waiting parties, once: at the end of the run, or while
     // an error or a kill unwinds it.
     struct Report {
         frmMain* window;
         quint64 number;
-        const qint64& added;
-        const qint64& duplicates;
+        const filerow::AddCounts& counts;
         bool done = false;
         void now()
         {
             if (done)
                 return;
             done = true;
-            window->mAdded = toInt32(added);
-            window->mDupes = toInt32(duplicates);
-            emit window->folderAddFinished(number, window->mAdded, window->mDupes);
+            window->mAdded = toInt32(counts.added);
+            window->mDupes = toInt32(counts.duplicates);
+            emit window->folderAddFinished(number, window->mAdded, window->mDupes, toInt32(counts.leftOut),
+                                           toInt32(counts.unreadableFolders));
         }
         ~Report() { now(); }
-    } report{this, request.number, added, duplicates};
+    } report{this, request.number, counts};
 
     QString folder = request.folder;
     ProgressBar1->setMaximum(0);
     modUsefulFunctions::mFileSearch.clear();
+    modUsefulFunctions::mNamesLeftOut = 0;
+    modUsefulFunctions::mUnreadableFolders = 0;
     if (folder.isEmpty()) {
-        const QString chosen = platform::interaction().selectFolder(
-            getCaption(QStringLiteral("MSG_SELECT1")), lastFolder);
+        const QString chosen = platform::interaction().selectFolder(folderAddDialog(lastFolder));
         folder = chosen.isEmpty() ? QString() : QDir::cleanPath(chosen);
+    }
+    // A folder whose path came through a dialog or a drop as text with U+FFFD may name
+    // another folder, or none: it is left out, like a file of such a name.
+    if (!folder.isEmpty() && !filerow::pathIsFaithful(folder)) {
+        counts.leftOut = 1;
+        folder.clear();
     }
 
     if (!folder.isEmpty()) {
@@ -165,6 +182,8 @@ void frmMain::runFolderAdd(const FolderAddRequest& request)
             found = QStringList{folder};
         else
             modUsefulFunctions::RecursiveSearch(folder, request.include, request.exclude, false);
+        counts.leftOut += modUsefulFunctions::mNamesLeftOut;
+        counts.unreadableFolders = modUsefulFunctions::mUnreadableFolders;
         ProgressBar1->setMaximum(int(std::min<qsizetype>(found.size(), INT_MAX)));
 
         const QPixmap filePicture = bundle::imgFile();
@@ -177,9 +196,9 @@ void frmMain::runFolderAdd(const FolderAddRequest& request)
             // Folder mode switched off during the run passes the folder over, uncounted.
             if (folders || !foundTheFolder) {
                 if (isInList(item)) {
-                    ++duplicates;
+                    ++counts.duplicates;
                 } else {
-                    ++added;
+                    ++counts.added;
                     filerow::append(*lstBefore, item, folders ? folderPicture : filePicture);
                 }
             }
@@ -193,7 +212,7 @@ void frmMain::runFolderAdd(const FolderAddRequest& request)
     checkToolbar();
     if (bSimple)
         checkSimple();
-    txtStatus->setText(filerow::addedStatus(added, duplicates, readFolderMode()));
+    txtStatus->setText(filerow::addedStatus(counts, readFolderMode()));
     report.now();
     checkFileCount();
 }

@@ -8,6 +8,7 @@
 
 #include "mainwindow/frmMain.h"
 
+#include "mainwindow/FileRow.h"
 #include "platform/Interaction.h"
 
 #include <QCheckBox>
@@ -43,9 +44,12 @@ void frmMain::chkDelete1_Action()
 void frmMain::browseForSaveFolder()
 {
     // No title, prompt or start folder: the dialog does not start in lastFolder.
-    const QString chosen = platform::interaction().selectFolder(QString(), QString());
-    // A cancelled dialog forgets the folder chosen before.
-    fSaveAs = chosen.isEmpty() ? QString() : QFileInfo(chosen).absoluteFilePath();
+    const QString chosen = platform::interaction().selectFolder(platform::FolderRequest());
+    // A cancelled dialog forgets the folder chosen before. So does a folder whose name came
+    // through as text that may stand for another folder (a name that is not valid UTF-8):
+    // copies must never land in a folder the user did not choose.
+    fSaveAs = chosen.isEmpty() || !filerow::pathIsFaithful(chosen) ? QString()
+                                                                     : QFileInfo(chosen).absoluteFilePath();
     txtSaveAs->setText(fSaveAs);
     txtSaveAs1->setText(txtSaveAs->text());
     checkToolbar();

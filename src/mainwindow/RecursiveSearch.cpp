@@ -1,5 +1,6 @@
 #include "mainwindow/RecursiveSearch.h"
 
+#include "mainwindow/FileRow.h"
 #include "platform/Threads.h"
 
 #include <QFile>
@@ -55,40 +56,19 @@ bool includes(const QString& path, const QString& pattern)
     return true;
 }
 
-// Sorts in runs, then merges neighbouring runs, yielding between the steps: sorting the
-// names of a folder of 100,000 entries in one go would hold the user interface for a tenth of
-// a second.
-template <class T, class Less>
-void sortYielding(std::vector<T>& items, Less less)
-{
-    constexpr std::ptrdiff_t kRun = 4096;
-    const auto first = items.begin();
-    const std::ptrdiff_t n = std::ptrdiff_t(items.size());
-    for (std::ptrdiff_t i = 0; i < n; i += kRun) {
-        std::sort(first + i, first + std::min(i + kRun, n), less);
-        platform::YieldToNextThread();
-    }
-    for (std::ptrdiff_t width = kRun; width < n; width *= 2) {
-        for (std::ptrdiff_t i = 0; i + width < n; i += 2 * width) {
-            std::inplace_merge(first + i, first + i + width, first + std::min(i + 2 * width, n), less);
-            platform::YieldToNextThread();
-        }
-    }
-}
-
 struct Entry {
     QByteArray name;
     bool folder = false;
 };
 
 // The entries of a folder, "." and ".." left out, in byte order of their names; the type is
-// that of the entry itself (a link to a folder is no folder).
-std::vector<Entry> readFolder(const QByteArray& folder)
+// that of the entry itself (a link to a folder is no folder). False when the folder cannot be
+// read.
+bool readFolder(const QByteArray& folder, std::vector<Entry>& entries)
 {
-    std::vector<Entry> entries;
     std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.constData()), closedir);
     if (!dir)
-        return entries;
+        return false;
     while (const dirent* e = readdir(dir.get())) {
         const QByteArray name(e->d_name);
         if (name == "." || name == "..")
@@ -104,8 +84,40 @@ std::vector<Entry> readFolder(const QByteArray& folder)
         // while they are read too.
         platform::YieldToNextThread();
     }
-    sortYielding(entries, [](const Entry& a, const Entry& b) { return a.name < b.name; });
-    return entries;
+    platform::sortYielding(entries, [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    return true;
+}
+
+// The walk on the folder's own bytes. faithful: every name on the way here survives as text,
+// so the text path names exactly this folder.
+void searchFolder(const QByteArray& native, const QString& text, bool faithful, const QString& include,
+                  const QString& exclude, bool admitHidden)
+{
+    platform::YieldToNextThread();
+    std::vector<Entry> entries;
+    if (!readFolder(native, entries))
+        ++mUnreadableFolders;
+    mRecursiveItemCount = qint32(std::min<qint64>(INT32_MAX, qint64(mRecursiveItemCount) + qint64(entries.size())));
+    const QByteArray nativePrefix = native.endsWith('/') ? native : native + '/';
+    const QString prefix = text.endsWith(QLatin1Char('/')) ? text : text + QLatin1Char('/');
+    for (const Entry& entry : entries) {
+        const bool hidden = entry.name.startsWith('.');
+        if (admitHidden || !hidden) {
+            const QString path = prefix + QFile::decodeName(entry.name);
+            const bool pathFaithful = faithful && filerow::bytesSurviveAsText(entry.name);
+            if (entry.folder) {
+                searchFolder(nativePrefix + entry.name, path, pathFaithful, include, exclude, false);
+            } else if (matchPathPattern(path, include, true) && matchPathPattern(path, exclude, false)) {
+                // The entry has just been read from its folder, which answers ExistsUNC for
+                // it; asking the disk again would cost two calls per file for nothing.
+                if (pathFaithful)
+                    mFileSearch << path;
+                else
+                    ++mNamesLeftOut;
+            }
+        }
+        platform::YieldToNextThread();
+    }
 }
 
 } // namespace
@@ -157,25 +169,7 @@ bool matchFilePattern(const QString& item, const QString& patterns, bool include
 bool RecursiveSearch(const QString& folder, const QString& include, const QString& exclude,
                      bool admitHidden)
 {
-    platform::YieldToNextThread();
-    const QByteArray native = QFile::encodeName(folder);
-    const std::vector<Entry> entries = readFolder(native);
-    mRecursiveItemCount = qint32(std::min<qint64>(INT32_MAX, qint64(mRecursiveItemCount) + qint64(entries.size())));
-    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    for (const Entry& entry : entries) {
-        const bool hidden = entry.name.startsWith('.');
-        if (admitHidden || !hidden) {
-            const QString path = prefix + QFile::decodeName(entry.name);
-            if (entry.folder) {
-                RecursiveSearch(path, include, exclude, false);
-            } else if (matchPathPattern(path, include, true) && matchPathPattern(path, exclude, false)) {
-                // The entry has just been read from its folder, which answers ExistsUNC for
-                // it; asking the disk again would cost two calls per file for nothing.
-                mFileSearch << path;
-            }
-        }
-        platform::YieldToNextThread();
-    }
+    searchFolder(QFile::encodeName(folder), folder, true, include, exclude, admitHidden);
     return true;
 }
 

@@ -20,12 +20,20 @@ inline QStringList mFileSearch;
 // Entries seen by the searches since the last folder-add request (hidden and rejected ones
 // included); nothing reads it but tests.
 inline qint32 mRecursiveItemCount = 0;
+// Files the searches would have found but left out because a name on their path does not
+// survive the trip to text (not valid UTF-8), and folders they could not read; emptied by the
+// folder-add thread before each run.
+inline qint64 mNamesLeftOut = 0;
+inline qint64 mUnreadableFolders = 0;
 
 // Appends the matching files of the tree below folder to mFileSearch, depth first, each
 // folder's entries in byte order of their names. Symbolic links are taken as entries and never
 // followed; hidden entries (names beginning with ".") are skipped, except those of this one
-// folder when admitHidden is true. A folder that cannot be read adds nothing. Yields on
-// entering each folder and after each entry. Always returns true.
+// folder when admitHidden is true. A folder that cannot be read adds nothing and counts in
+// mUnreadableFolders. A file whose path holds a name that is not valid UTF-8 is never listed:
+// when it passes the patterns (tested on its path with U+FFFD for the bad bytes) it counts in
+// mNamesLeftOut; such a folder is still walked, to count what it holds. Yields on entering
+// each folder and after each entry. Always returns true.
 bool RecursiveSearch(const QString& folder, const QString& include, const QString& exclude,
                      bool admitHidden);
 

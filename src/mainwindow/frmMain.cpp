@@ -10,16 +10,20 @@
 #include "platform/Canvas.h"
 #include "mainwindow/DesignGeometry.h"
 #include "platform/EventForwarder.h"
+#include "platform/ImageWell.h"
 #include "app/modMainForm.h"
 #include "mainwindow/WindowSplitter.h"
+#include "net/modSocial.h"
 #include "platform/Form.h"
 #include "platform/ListControl.h"
+#include "platform/ProgressBar.h"
 #include "platform/Threads.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -181,6 +185,14 @@ platform::Thread* makeThread(frmMain* w, const char* name)
 
 // Keeps the Before list's columns at 70 %, 15 % and 15 % of its width until the user drags a
 // column edge.
+// The width a date column needs to show an SQL date-time text whole, with the cell's margins.
+int wholeDateWidth(const QTreeView& list)
+{
+    const QFontMetrics metrics(list.font());
+    const int margins = 2 * (list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1);
+    return metrics.horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + margins + metrics.averageCharWidth();
+}
+
 class ColumnShares : public QObject {
 public:
     explicit ColumnShares(platform::ListControl* list)
@@ -199,13 +211,19 @@ public:
     }
 
 private:
+    // 70%, 15% and 15% of the width, except that a date column is never narrower than a whole
+    // date: at the design width 15% would cut it to "2026-12-...". The path column then gives
+    // up what the date columns need.
     void apply()
     {
         applying_ = true;
         const int width = list_->viewport()->width();
-        list_->header()->resizeSection(0, width * 70 / 100);
-        list_->header()->resizeSection(1, width * 15 / 100);
-        list_->header()->resizeSection(2, width - width * 70 / 100 - width * 15 / 100);
+        const int whole = wholeDateWidth(*list_);
+        const int created = std::max(width * 15 / 100, whole);
+        const int modified = std::max(width - width * 70 / 100 - width * 15 / 100, whole);
+        list_->header()->resizeSection(0, std::max(width - created - modified, 0));
+        list_->header()->resizeSection(1, created);
+        list_->header()->resizeSection(2, modified);
         applying_ = false;
     }
     platform::ListControl* list_;
@@ -311,7 +329,7 @@ void frmMain::_CreateControls0()
     timBanner->setInterval(1000);
     platform::addControl(this, timBanner);
 
-    imgBanner = make<QLabel>(this, content_, "imgBanner", 661, 14, 25, 25, None);
+    imgBanner = make<platform::ImageWell>(this, content_, "imgBanner", 661, 14, 25, 25, None);
 
     Frame1 = make<QWidget>(this, content_, "Frame1", 20, 0, 860, 530, Left | Top | Right | Bottom);
     Frame1->setFocusPolicy(Qt::NoFocus);
@@ -425,7 +443,7 @@ void frmMain::_CreateControls1()
     cmdLoad = makeButton(this, a, "cmdLoad", 698, 360, 169, 22, Right, "Load Actions", true);
     cmdClear = makeButton(this, a, "cmdClear", 698, 388, 169, 22, Right, "Clear Actions", false);
 
-    ProgressBar1 = make<QProgressBar>(this, Frame1, "ProgressBar1", 20, 510, 860, 20, Left | Right | Bottom);
+    ProgressBar1 = make<platform::ProgressBar>(this, Frame1, "ProgressBar1", 20, 510, 860, 20, Left | Right | Bottom);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
@@ -505,6 +523,10 @@ void frmMain::connectControls()
     lstFilters->CellClick = [this](int row, int column, int, int) {
         return lstFilters_CellClick(row, column);
     };
+    lstFilters->ConstructContextualMenu = [this](QMenu& base, int x, int y) {
+        return lstFilters_ConstructContextualMenu(base, x, y);
+    };
+    lstFilters->ContextualMenuAction = [this](QAction& item) { return lstFilters_ContextualMenuAction(item); };
     txtNameSimple->installEventFilter(this);
     connect(cmdUp1, &QToolButton::clicked, this, &frmMain::cmdUp1_Action);
     connect(cmdDown1, &QToolButton::clicked, this, &frmMain::cmdDown1_Action);
@@ -534,6 +556,10 @@ void frmMain::connectControls()
         return lstBefore_DragReorderRows(position, parentRow);
     };
     lstBefore->SortColumn = [this](int column) { return lstBefore_SortColumn(column); };
+    // A long list is sorted in steps and reordered at the end: that reorder shifts the rows
+    // like a move, so it is held to the same rule, and the enabling rule runs again after it.
+    lstBefore->MayReorderRows = [this] { return mayShiftBeforeRows(); };
+    connect(lstBefore, &platform::ListControl::RowsSorted, this, &frmMain::checkToolbar);
 }
 
 void frmMain::AddMenuHandlers()
@@ -632,6 +658,7 @@ void frmMain::initListColumns()
     cmdUp1->setToolTip(getCaption(QStringLiteral("MSG_MOVEUP")));
     cmdDown1->setToolTip(getCaption(QStringLiteral("MSG_MOVEDOWN")));
     cmdDelFilter1->setToolTip(getCaption(QStringLiteral("MSG_REMOVESELECTED")));
+    modSocial::setHelpTags();
 }
 
 void frmMain::checkToolbar()

@@ -37,8 +37,10 @@ class Toolbar1;
 class WindowSplitter;
 
 namespace platform {
+class ImageWell;
 class ListControl;
 class Thread;
+struct FolderRequest;
 }
 
 class frmMain : public QMainWindow {
@@ -77,7 +79,7 @@ public:
 
     // ---- Controls, in creation order; each one's objectName is its name. ----
     QTimer* timBanner = nullptr;
-    QLabel* imgBanner = nullptr;
+    platform::ImageWell* imgBanner = nullptr;
     QWidget* Frame1 = nullptr;
     QGroupBox* frmBefore = nullptr;
     platform::ListControl* lstBefore = nullptr;
@@ -157,6 +159,9 @@ public:
     void cmdEdit_Action();
     void cmdClear_Action();
     bool lstFilters_CellClick(int row, int column);
+    bool lstFilters_ConstructContextualMenu(QMenu& base, int x, int y);
+    bool lstFilters_ContextualMenuAction(QAction& item);
+    void setFilterButtons(); // Save and Clear follow the filter list's row count
     void txtNameSimple_KeyUp(int key);
     bool txtNameSimple_KeyDown(int key);
     void cmdUp1_Action();
@@ -236,6 +241,11 @@ private:
     // run; a preview run is stopped first.
     bool mayShiftBeforeRows();
     void moveSelectedBeforeRows(bool up);
+    // Reads the Before list's dates again from row beforeDatesNext_ on, one step now and the
+    // rest in later steps from the event loop.
+    void refreshBeforeDates();
+    int beforeDatesNext_ = 0;
+    QTimer* beforeDatesTimer_ = nullptr;
     void browseForSaveFolder();
     // Connects the controls, timer and events of the handlers above (AddMenuHandlers connects
     // the menu items).
@@ -276,6 +286,9 @@ public:
     void thrAddFolder_Run();
     // True while the request is queued or being carried out.
     bool folderAddPending(quint64 request) const;
+    // The select-folder dialog of a folder add, set up as the folder-add thread and the
+    // file-search window show it.
+    static platform::FolderRequest folderAddDialog(const QString& initialFolder);
     // The drag items of a drop; a local file or folder URL carries an item, others are skipped.
     void Event_DropObject(const QList<QUrl>& items);
     void lstBefore_Change();
@@ -286,9 +299,11 @@ public:
     bool _mnuFileSearch_Action();
 
 signals:
-    // A folder-add request has ended, with the counts of that request; also raised when an
-    // error cut it short, so nobody waits for it in vain.
-    void folderAddFinished(quint64 request, qint32 added, qint32 duplicates);
+    // A folder-add request has ended, with the counts of that request (rows added, duplicates,
+    // items left out for names that are not valid UTF-8, folders that could not be read); also
+    // raised when an error cut it short, so nobody waits for it in vain.
+    void folderAddFinished(quint64 request, qint32 added, qint32 duplicates, qint32 leftOut,
+                           qint32 unreadableFolders);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

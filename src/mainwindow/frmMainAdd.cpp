@@ -30,18 +30,22 @@ void frmMain::AddFiles()
     ProgressBar1->setMaximum(int(chosen.size()));
     const QPixmap filePicture = bundle::imgFile();
     const QPixmap folderPicture = bundle::imgFolder();
-    qint64 added = 0;
-    qint64 duplicates = 0;
+    filerow::AddCounts counts;
     qint64 handled = 0;
     for (const QString& item : chosen) {
         const QFileInfo info(item);
         const QString path = info.absoluteFilePath();
-        // Remembered in memory only; the folder-add thread is what stores "lastFolder".
-        lastFolder = info.absolutePath();
-        if (isInList(path)) {
-            ++duplicates;
+        const bool faithful = filerow::pathIsFaithful(path);
+        // Remembered in memory only; the folder-add thread is what stores "lastFolder". A path
+        // that names no item faithfully is not remembered either.
+        if (faithful)
+            lastFolder = info.absolutePath();
+        if (!faithful) {
+            ++counts.leftOut;
+        } else if (isInList(path)) {
+            ++counts.duplicates;
         } else {
-            ++added;
+            ++counts.added;
             const filerow::ItemInfo read = filerow::readItem(path);
             filerow::append(*lstBefore, path, read, read.isFolder ? folderPicture : filePicture);
         }
@@ -49,9 +53,9 @@ void frmMain::AddFiles()
         ProgressBar1->setValue(int(handled));
         platform::YieldToNextThread();
     }
-    txtStatus->setText(filerow::addedStatus(added, duplicates));
-    mAdded = qint32(std::min<qint64>(added, INT32_MAX));
-    mDupes = qint32(std::min<qint64>(duplicates, INT32_MAX));
+    txtStatus->setText(filerow::addedStatus(counts));
+    mAdded = qint32(std::min<qint64>(counts.added, INT32_MAX));
+    mDupes = qint32(std::min<qint64>(counts.duplicates, INT32_MAX));
     checkFileCount();
 }
 

@@ -22,22 +22,22 @@
 #include "platform/Threads.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QItemSelectionModel>
+#include <QScrollBar>
 #include <QSignalBlocker>
+#include <QTimer>
 
 #include <algorithm>
 
 namespace {
 
-// The selected state of every row, read once from the selection's ranges.
+// The selected state of every row.
 std::vector<bool> selectedRows(const platform::ListControl& list)
 {
-    // Rows appended by a worker reach the selection model in batches: show them all first.
-    list.listModel()->flush();
     std::vector<bool> selected(size_t(list.ListCount()), false);
-    for (const QItemSelectionRange& range : list.selectionModel()->selection())
-        for (int row = std::max(range.top(), 0); row <= range.bottom() && row < int(selected.size()); ++row)
-            selected[size_t(row)] = true;
+    for (int row = 0; row < int(selected.size()); ++row)
+        selected[size_t(row)] = list.Selected(row);
     return selected;
 }
 
@@ -68,18 +68,58 @@ void frmMain::moveSelectedBeforeRows(bool up)
         {
             // Rows move whole, by index: path, picture and selection go with them.
             const QSignalBlocker noChangeEvents(lstBefore);
-            lstBefore->listModel()->reorder(rowmove::moveOrder(selectedRows(*lstBefore), up));
+            const std::vector<int> order = rowmove::moveOrder(selectedRows(*lstBefore), up);
+            // A refused move, or one with nothing selected, keeps every row in place.
+            bool moves = false;
+            for (int row = 0; row < count && !moves; ++row)
+                moves = order[size_t(row)] != row;
+            if (moves)
+                lstBefore->listModel()->reorder(order);
         }
-        for (int row = 0; row < count; ++row) {
-            // An item gone from disk, or a path that is not absolute, leaves both cells empty.
-            const QString path = lstBefore->List(row);
-            const filerow::ItemInfo item =
-                filerow::namesItem(path) ? filerow::readItem(path) : filerow::ItemInfo();
-            lstBefore->setCell(row, 1, item.created);
-            lstBefore->setCell(row, 2, item.modified);
-        }
+        beforeDatesNext_ = 0;
+        refreshBeforeDates();
     }
     checkToolbar();
+}
+
+void frmMain::refreshBeforeDates()
+{
+    // Reading the dates of 100,000 items takes a quarter of a second: they are read in steps
+    // of a few milliseconds, each from the event loop, so the window stays live. A list of
+    // up to kRowsAtOnce rows is done before the move returns. Each row's path and cells are
+    // read and written together, so a row shifted between two steps still gets its own dates.
+    constexpr int kRowsAtOnce = 2048;
+    constexpr qint64 kStepMs = 8;
+    QElapsedTimer step;
+    step.start();
+    const bool atOnce = beforeDatesNext_ == 0;
+    const int count = lstBefore->ListCount();
+    int row = beforeDatesNext_;
+    for (; row < count; ++row) {
+        if (atOnce ? row >= kRowsAtOnce : step.elapsed() >= kStepMs)
+            break;
+        // An item gone from disk, or a path that is not absolute, leaves both cells empty.
+        const QString path = lstBefore->List(row);
+        const filerow::ItemInfo item = filerow::namesItem(path) ? filerow::readItem(path) : filerow::ItemInfo();
+        lstBefore->setCell(row, 1, item.created);
+        lstBefore->setCell(row, 2, item.modified);
+    }
+    beforeDatesNext_ = row;
+    if (row < count) {
+        if (!beforeDatesTimer_) {
+            beforeDatesTimer_ = new QTimer(this);
+            beforeDatesTimer_->setSingleShot(true);
+            connect(beforeDatesTimer_, &QTimer::timeout, this, &frmMain::refreshBeforeDates);
+            // Rows listed after the list was emptied have nothing to catch up on.
+            connect(lstBefore->listModel(), &QAbstractItemModel::rowsRemoved, beforeDatesTimer_, [this] {
+                if (lstBefore->ListCount() == 0)
+                    beforeDatesTimer_->stop();
+            });
+        }
+        beforeDatesTimer_->start(0);
+    } else if (beforeDatesTimer_) {
+        beforeDatesTimer_->stop();
+    }
 }
 
 void frmMain::moveUp()
@@ -107,11 +147,22 @@ void frmMain::RemoveSelected()
         // list from carrying it along. The doomed rows are gathered at the end in one step
         // and removed as one block: removing them one by one would lay the list out anew
         // each time.
-        lstBefore->selectionModel()->clearSelection();
+        lstBefore->setListIndex(-1);
+        const int scrolledTo = lstBefore->verticalScrollBar()->value();
         platform::ListModel* model = lstBefore->listModel();
         const int count = model->rowCount();
         model->moveRows(doomed, count);
         model->removeRows(count - int(doomed.size()), int(doomed.size()));
+        // The current row went with the removed block; the view stays where the user was: at
+        // the first surviving row at or after the first removed one (the last row when none
+        // follows).
+        const int remaining = model->rowCount();
+        if (remaining > 0) {
+            const QModelIndex here = model->index(std::min(doomed.front(), remaining - 1), 0);
+            lstBefore->selectionModel()->setCurrentIndex(here, QItemSelectionModel::NoUpdate);
+            lstBefore->verticalScrollBar()->setValue(scrolledTo);
+            lstBefore->scrollTo(here);
+        }
     }
     checkToolbar();
 }

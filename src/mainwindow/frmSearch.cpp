@@ -127,8 +127,7 @@ void frmSearch::Event_Open()
 void frmSearch::cmdBrowse_Action()
 {
     const frmMain* main = frmMain::existing();
-    fDir = platform::interaction().selectFolder(modLanguages::getCaption(QStringLiteral("MSG_SELECT1")),
-                                                main ? main->lastFolder : QString());
+    fDir = platform::interaction().selectFolder(frmMain::folderAddDialog(main ? main->lastFolder : QString()));
     if (!fDir.isEmpty())
         txtDir->setText(fDir);
 }
@@ -149,12 +148,13 @@ void frmSearch::cmdSearch_Action()
     main->mAdded = -1;
     main->mDupes = 0;
     quint64 mine = 0;
-    std::optional<std::pair<qint32, qint32>> counts;
-    const QMetaObject::Connection finished = connect(
-        main, &frmMain::folderAddFinished, this, [&](quint64 request, qint32 added, qint32 duplicates) {
-            if (request == mine)
-                counts = std::make_pair(added, duplicates);
-        });
+    std::optional<filerow::AddCounts> counts;
+    const QMetaObject::Connection finished =
+        connect(main, &frmMain::folderAddFinished, this,
+                [&](quint64 request, qint32 added, qint32 duplicates, qint32 leftOut, qint32 unreadable) {
+                    if (request == mine)
+                        counts = filerow::AddCounts{added, duplicates, leftOut, unreadable};
+                });
     mine = main->AddFolder(fDir, txtSearch->text(), txtExclude->text());
     // The wait also ends when the thread stops without reporting this request (it was
     // killed), so it never hangs.
@@ -164,8 +164,7 @@ void frmSearch::cmdSearch_Action()
     });
     disconnect(finished);
 
-    const auto [added, duplicates] = counts.value_or(std::make_pair(0, 0));
-    txtStatus->setText(filerow::addedStatus(added, duplicates));
+    txtStatus->setText(filerow::addedStatus(counts.value_or(filerow::AddCounts())));
     if (closeAfterSearch_)
         deleteLater();
 }

@@ -42,23 +42,10 @@ QString boolText(bool value)
     return value ? QStringLiteral("True") : QStringLiteral("False");
 }
 
-// Makes a control of the window at its design place, given in window coordinates as the
-// window's design lists them, inside the parent (the window or a group box made before it).
-template <class T>
-T* make(frmProxy* window, QWidget* parent, const char* name, QRect design, int arrayIndex = 0)
-{
-    auto* control = new T(parent);
-    control->setObjectName(QLatin1String(name));
-    const QPoint origin = parent == window ? QPoint() : parent->mapTo(window, QPoint());
-    control->setGeometry(design.translated(-origin));
-    platform::registerControl(window, control, arrayIndex);
-    return control;
-}
-
 QLabel* makeLabel(frmProxy* window, QWidget* parent, const char* name, QRect design, const char* text,
                   Qt::Alignment alignment = Qt::AlignRight | Qt::AlignVCenter)
 {
-    auto* label = make<QLabel>(window, parent, name, design);
+    auto* label = platform::makeControl<QLabel>(window, parent, name, design);
     label->setText(QString::fromUtf8(text));
     label->setAlignment(alignment);
     return label;
@@ -66,7 +53,7 @@ QLabel* makeLabel(frmProxy* window, QWidget* parent, const char* name, QRect des
 
 QGroupBox* makeGroup(frmProxy* window, QWidget* parent, const char* name, QRect design, const char* title)
 {
-    auto* group = make<QGroupBox>(window, parent, name, design);
+    auto* group = platform::makeControl<QGroupBox>(window, parent, name, design);
     group->setTitle(QString::fromUtf8(title));
     return group;
 }
@@ -151,7 +138,7 @@ void frmProxy::_CreateControls0()
     }};
     int top = 37;
     for (const auto& [index, text] : modes) {
-        QRadioButton* button = make<QRadioButton>(this, grpProxy, "rbProxy", {29, top, 281, 20}, index);
+        QRadioButton* button = platform::makeControl<QRadioButton>(this, grpProxy, "rbProxy", {29, top, 281, 20}, index);
         button->setText(QString::fromUtf8(text));
         rbProxy_[index] = button;
         top += 20;
@@ -163,27 +150,27 @@ void frmProxy::_CreateControls0()
     lblUsername = makeLabel(this, grpManual, "lblUsername", {33, 219, 100, 20}, "Username:");
     lblPort = makeLabel(this, grpManual, "lblPort", {81, 152, 44, 20}, "Port:");
     lblProxy = makeLabel(this, grpManual, "lblProxy", {33, 120, 92, 20}, "HTTP Proxy:");
-    UpDownArrows1 = make<platform::UpDownArrows>(this, grpManual, "UpDownArrows1", {275, 152, 13, 23});
-    chkAuth = make<QCheckBox>(this, grpManual, "chkAuth", {137, 187, 151, 20});
+    UpDownArrows1 = platform::makeControl<platform::UpDownArrows>(this, grpManual, "UpDownArrows1", {275, 152, 13, 23});
+    chkAuth = platform::makeControl<QCheckBox>(this, grpManual, "chkAuth", {137, 187, 151, 20});
     chkAuth->setText(QStringLiteral("Use authentication"));
-    txtServer = make<QLineEdit>(this, grpManual, "txtServer", {137, 120, 151, 22});
-    txtPort = make<QLineEdit>(this, grpManual, "txtPort", {137, 152, 134, 22});
-    txtUser = make<QLineEdit>(this, grpManual, "txtUser", {137, 217, 151, 22});
-    txtPass = make<QLineEdit>(this, grpManual, "txtPass", {137, 253, 151, 22});
+    txtServer = platform::makeControl<QLineEdit>(this, grpManual, "txtServer", {137, 120, 151, 22});
+    txtPort = platform::makeControl<QLineEdit>(this, grpManual, "txtPort", {137, 152, 134, 22});
+    txtUser = platform::makeControl<QLineEdit>(this, grpManual, "txtUser", {137, 217, 151, 22});
+    txtPass = platform::makeControl<QLineEdit>(this, grpManual, "txtPass", {137, 253, 151, 22});
     txtPass->setEchoMode(QLineEdit::Password);
     txtStatus = makeLabel(this, grpProxy, "txtStatus", {29, 300, 281, 20}, "Proxy Status",
                           Qt::AlignLeft | Qt::AlignVCenter);
 
     grpTest = makeGroup(this, this, "grpTest", {332, 17, 314, 379}, "Connection Test");
-    cmdGO = make<QPushButton>(this, grpTest, "cmdGO", {581, 37, 46, 22});
+    cmdGO = platform::makeControl<QPushButton>(this, grpTest, "cmdGO", {581, 37, 46, 22});
     cmdGO->setText(QStringLiteral("Go"));
     cmdGO->setAutoDefault(false);
     cmdGO->setDefault(false);
     lblURL = makeLabel(this, grpTest, "lblURL", {350, 38, 57, 20}, "URL:");
-    HTMLViewer1 = make<platform::HtmlViewer>(this, grpTest, "HTMLViewer1", {350, 219, 277, 169});
-    txtURL = make<QLineEdit>(this, grpTest, "txtURL", {419, 37, 150, 22});
+    HTMLViewer1 = platform::makeControl<platform::HtmlViewer>(this, grpTest, "HTMLViewer1", {350, 219, 277, 169});
+    txtURL = platform::makeControl<QLineEdit>(this, grpTest, "txtURL", {419, 37, 150, 22});
     txtURL->setText(modOrvask::rbProxyTestURL);
-    ta1 = make<QPlainTextEdit>(this, grpTest, "ta1", {350, 77, 277, 128});
+    ta1 = platform::makeControl<QPlainTextEdit>(this, grpTest, "ta1", {350, 77, 277, 128});
     ta1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ta1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ta1->setLineWrapMode(QPlainTextEdit::WidgetWidth);

@@ -1,5 +1,7 @@
 #include "platform/Form.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QVariant>
 #include <QWidget>
 
@@ -35,6 +37,21 @@ QList<QObject*> formControls(const QWidget* window)
 int controlIndex(const QObject* control)
 {
     return control ? control->property(kIndex).toInt() : 0;
+}
+
+void placeControl(QWidget* window, QWidget* control, const char* name, const QRect& design, int arrayIndex)
+{
+    control->setObjectName(QLatin1String(name));
+    QWidget* parent = control->parentWidget();
+    const QPoint origin = !parent || parent == window ? QPoint() : parent->mapTo(window, QPoint());
+    control->setGeometry(design.translated(-origin));
+    registerControl(window, control, arrayIndex);
+}
+
+void centreOnMainScreen(QWidget& window)
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window.move(screen->availableGeometry().center() - QPoint(window.width() / 2, window.height() / 2));
 }
 
 } // namespace platform

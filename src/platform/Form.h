@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 
 class QWidget;
 
@@ -31,5 +32,22 @@ T* addControl(QWidget* window, T* control, int arrayIndex)
     registerControl(window, control, arrayIndex);
     return control;
 }
+
+// Names the control, puts it at its design place and registers it with the window. The place
+// is given in the window's coordinates, as a window's design lists it, also for a control
+// inside a container (parent: the window or a container placed before it).
+void placeControl(QWidget* window, QWidget* control, const char* name, const QRect& design, int arrayIndex = 0);
+
+// A new control of type T made inside parent and placed as placeControl says.
+template <class T>
+T* makeControl(QWidget* window, QWidget* parent, const char* name, const QRect& design, int arrayIndex = 0)
+{
+    auto* control = new T(parent);
+    placeControl(window, control, name, design, arrayIndex);
+    return control;
+}
+
+// Moves the window so that it stands in the middle of the main screen's free area.
+void centreOnMainScreen(QWidget& window);
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/Interaction.h"
 
+#include "platform/Program.h"
 #include "platform/Threads.h"
 
 #include <QApplication>
@@ -19,13 +20,17 @@ public:
     Answer messageBox(const MessageRequest& r) override
     {
         QMessageBox box(QApplication::activeWindow());
-        box.setWindowTitle(r.title.isEmpty() ? QApplication::applicationName() : r.title);
+        box.setWindowTitle(r.title.isEmpty() ? programName() : r.title);
         box.setText(r.text);
-        QPushButton* ok = box.addButton(r.okText.isEmpty() ? QMessageBox::tr("OK") : r.okText,
-                                        QMessageBox::AcceptRole);
-        if (r.twoButtons)
-            box.addButton(r.cancelText.isEmpty() ? QMessageBox::tr("Cancel") : r.cancelText,
-                          QMessageBox::RejectRole);
+        // The standard buttons take their captions from the toolkit's translations.
+        QPushButton* ok = box.addButton(QMessageBox::Ok);
+        if (!r.okText.isEmpty())
+            ok->setText(r.okText);
+        if (r.twoButtons) {
+            QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+            if (!r.cancelText.isEmpty())
+                cancel->setText(r.cancelText);
+        }
         box.setDefaultButton(ok);
         box.exec();
         return box.clickedButton() == ok ? Answer::Ok : Answer::Cancel;
@@ -47,10 +52,19 @@ public:
         return dialog.selectedFiles();
     }
 
-    QString selectFolder(const QString& title, const QString& initialFolder) override
+    QString selectFolder(const FolderRequest& r) override
     {
-        return QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, initialFolder,
-                                                 QFileDialog::DontUseNativeDialog);
+        QFileDialog dialog(QApplication::activeWindow(), r.title, r.initialFolder);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        dialog.setFileMode(QFileDialog::Directory);
+        if (!r.prompt.isEmpty())
+            dialog.setLabelText(QFileDialog::LookIn, r.prompt);
+        if (!r.actionCaption.isEmpty())
+            dialog.setLabelText(QFileDialog::Accept, r.actionCaption);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {};
+        return dialog.selectedFiles().constFirst();
     }
 
     QString saveFile(const SaveRequest& r) override
@@ -110,11 +124,9 @@ public:
     {
         return onMainStack(QStringList(), [r](Interaction& seam) { return seam.openItems(r); });
     }
-    QString selectFolder(const QString& title, const QString& initialFolder) override
+    QString selectFolder(const FolderRequest& r) override
     {
-        return onMainStack(QString(), [title, initialFolder](Interaction& seam) {
-            return seam.selectFolder(title, initialFolder);
-        });
+        return onMainStack(QString(), [r](Interaction& seam) { return seam.selectFolder(r); });
     }
     QString saveFile(const SaveRequest& r) override
     {

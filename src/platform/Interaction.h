@@ -16,7 +16,7 @@ enum class Answer { Ok, Cancel };
 
 struct MessageRequest {
     QString text;             // the message itself
-    QString title;            // window title; empty gives the program's name
+    QString title;            // window title; empty gives platform::programName()
     bool twoButtons = false;  // false: one OK button; true: OK and Cancel
     QString okText;           // empty gives the platform's "OK"
     QString cancelText;       // empty gives the platform's "Cancel"
@@ -29,6 +29,13 @@ struct OpenRequest {
     bool foldersToo = false;       // files and folders may be chosen together
     bool showHidden = false;
     QStringList nameFilters;       // empty: every file
+};
+
+struct FolderRequest {
+    QString title;
+    QString prompt;
+    QString actionCaption;         // the caption of the button that chooses; empty: the platform's
+    QString initialFolder;         // empty: the platform's default
 };
 
 struct SaveRequest {
@@ -48,7 +55,7 @@ public:
     // Absolute paths of the chosen items; empty when the user cancelled.
     virtual QStringList openItems(const OpenRequest& request) = 0;
     // Absolute path of the chosen folder; empty when the user cancelled.
-    virtual QString selectFolder(const QString& title, const QString& initialFolder) = 0;
+    virtual QString selectFolder(const FolderRequest& request) = 0;
     // Absolute path of the file to write; empty when the user cancelled.
     virtual QString saveFile(const SaveRequest& request) = 0;
     virtual bool openUrl(const QUrl& url) = 0;

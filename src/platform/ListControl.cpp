@@ -1,5 +1,7 @@
 #include "platform/ListControl.h"
 
+#include "platform/Threads.h"
+
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QDropEvent>
@@ -92,6 +94,7 @@ bool ListModel::removeRows(int row, int count, const QModelIndex& parent)
         for (int r = row; r < row + count; ++r)
             indexRemove(cell(r, 0));
     rows_.erase(rows_.begin() + row, rows_.begin() + row + count);
+    ++shape_;
     shown_ = int(rows_.size());
     if (lastAppended_ >= row + count)
         lastAppended_ -= count;
@@ -101,17 +104,69 @@ bool ListModel::removeRows(int row, int count, const QModelIndex& parent)
     return true;
 }
 
+std::vector<int> ListModel::sortedOrder(int column, Qt::SortOrder order, bool inSteps) const
+{
+    const std::size_t count = rows_.size();
+    std::vector<QString> keys(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        keys[i] = cell(int(i), column).toCaseFolded();
+        if (inSteps && i % 1024 == 0)
+            YieldToNextThread();
+    }
+    std::vector<int> byText(count);
+    for (std::size_t i = 0; i < count; ++i)
+        byText[i] = int(i);
+    const auto ascending = [&keys](int a, int b) { return keys[a] < keys[b]; };
+    const auto descending = [&keys](int a, int b) { return keys[b] < keys[a]; };
+    if (inSteps && order == Qt::AscendingOrder)
+        sortYielding(byText, ascending);
+    else if (inSteps)
+        sortYielding(byText, descending);
+    else if (order == Qt::AscendingOrder)
+        std::stable_sort(byText.begin(), byText.end(), ascending);
+    else
+        std::stable_sort(byText.begin(), byText.end(), descending);
+    return byText;
+}
+
 void ListModel::sort(int column, Qt::SortOrder order)
 {
     flush();
-    std::vector<int> byText(rows_.size());
-    for (std::size_t i = 0; i < byText.size(); ++i)
-        byText[i] = int(i);
-    std::stable_sort(byText.begin(), byText.end(), [&](int a, int b) {
-        const int c = QString::compare(cell(a, column), cell(b, column), Qt::CaseInsensitive);
-        return order == Qt::AscendingOrder ? c < 0 : c > 0;
-    });
-    reorder(byText);
+    if (sorter_ && sorter_->State() == ThreadState::Running)
+        sorter_->Kill();
+    if (int(rows_.size()) <= kSortAtOnce) {
+        reorder(sortedOrder(column, order, false));
+        return;
+    }
+    sortColumn_ = column;
+    sortOrder_ = order;
+    if (!sorter_) {
+        sorter_ = std::make_unique<Thread>();
+        sorter_->setRunHandler([this] { sortInSteps(); });
+    }
+    sorter_->Run();
+}
+
+bool ListModel::sorting() const
+{
+    return sorter_ && sorter_->State() == ThreadState::Running;
+}
+
+void ListModel::sortInSteps()
+{
+    for (;;) {
+        const quint64 shape = shape_;
+        const std::size_t count = rows_.size();
+        std::vector<int> order = sortedOrder(sortColumn_, sortOrder_, true);
+        if (shape != shape_ || rows_.size() < count)
+            continue;
+        if (mayReorder && !mayReorder())
+            return;
+        for (std::size_t appended = count; appended < rows_.size(); ++appended)
+            order.push_back(int(appended));
+        reorder(order);
+        return;
+    }
 }
 
 void ListModel::appendRow(const QString& text)
@@ -149,6 +204,7 @@ void ListModel::clear()
     // A removal, not a reset, so the selection model reports the lost selection.
     beginRemoveRows({}, 0, int(rows_.size()) - 1);
     rows_.clear();
+    ++shape_;
     column0Count_.clear();
     shown_ = 0;
     endRemoveRows();
@@ -294,6 +350,7 @@ void ListModel::reorder(const std::vector<int>& order)
         reordered.push_back(std::move(rows_[order[to]]));
     }
     rows_ = std::move(reordered);
+    ++shape_;
     if (lastAppended_ >= 0)
         lastAppended_ = newRowOf[lastAppended_];
     // The selection, the current row and LastIndex are persistent indexes: carry them along.
@@ -318,7 +375,16 @@ ListControl::ListControl(QWidget* parent) : QTreeView(parent), model_(new ListMo
     header()->setSectionsClickable(true);
     header()->setSectionsMovable(false);
     connect(header(), &QHeaderView::sectionClicked, this, &ListControl::clickHeading);
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &ListControl::Change);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &ListControl::followViewSelection);
+    selectionTimer_.setSingleShot(true);
+    connect(&selectionTimer_, &QTimer::timeout, this, &ListControl::syncSelection);
+    model_->mayReorder = [this] {
+        if (MayReorderRows && !MayReorderRows())
+            return false;
+        // Raised once the rows have moved.
+        QTimer::singleShot(0, this, &ListControl::RowsSorted);
+        return true;
+    };
 }
 
 void ListControl::AddRow(const QString& text)
@@ -336,33 +402,69 @@ void ListControl::setRowPicture(int row, const QPixmap& picture) { model_->setPi
 
 bool ListControl::Selected(int row) const
 {
-    model_->flush();
-    const QModelIndex at = model_->index(row, 0);
-    return at.isValid() && selectionModel()->isRowSelected(row, {});
+    return model_->selected(row);
 }
 
 void ListControl::setSelected(int row, bool selected)
 {
-    model_->flush();
-    const QModelIndex at = model_->index(row, 0);
-    if (!at.isValid())
+    if (row < 0 || row >= model_->size() || model_->selected(row) == selected)
         return;
-    selectionModel()->select(at, (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
-                                     | QItemSelectionModel::Rows);
+    model_->setSelectedFlag(row, selected);
+    selectionPending_ = true;
+    if (!selectionTimer_.isActive())
+        selectionTimer_.start(0);
+    emit Change();
+}
+
+void ListControl::syncSelection()
+{
+    selectionTimer_.stop();
+    if (!selectionPending_)
+        return;
+    selectionPending_ = false;
+    model_->flush();
+    // One selection of the runs of selected rows, handed over in one step.
+    QItemSelection wanted;
+    const int count = model_->size();
+    for (int row = 0; row < count;) {
+        if (!model_->selected(row)) {
+            ++row;
+            continue;
+        }
+        const int first = row;
+        while (row < count && model_->selected(row))
+            ++row;
+        wanted.select(model_->index(first, 0), model_->index(row - 1, model_->columnCount() - 1));
+    }
+    syncing_ = true;
+    selectionModel()->select(wanted, QItemSelectionModel::ClearAndSelect);
+    syncing_ = false;
+}
+
+void ListControl::followViewSelection(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    for (const QItemSelectionRange& range : deselected)
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            model_->setSelectedFlag(row, false);
+    for (const QItemSelectionRange& range : selected)
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            model_->setSelectedFlag(row, true);
+    if (!syncing_)
+        emit Change();
 }
 
 int ListControl::ListIndex() const
 {
-    model_->flush();
-    int first = -1;
-    for (const QItemSelectionRange& range : selectionModel()->selection())
-        if (first < 0 || range.top() < first)
-            first = range.top();
-    return first;
+    const int count = model_->size();
+    for (int row = 0; row < count; ++row)
+        if (model_->selected(row))
+            return row;
+    return -1;
 }
 
 void ListControl::setListIndex(int row)
 {
+    syncSelection();
     model_->flush();
     const QModelIndex at = model_->index(row, 0);
     if (!at.isValid()) {
@@ -415,17 +517,17 @@ void ListControl::clickHeading(int column)
                                                                              : Qt::AscendingOrder;
     sortedColumn_ = column;
     model_->sort(column, sortOrder_);
+    header()->setSortIndicator(column, sortOrder_);
+    header()->setSortIndicatorShown(true);
 }
 
 std::vector<int> ListControl::selectedRowNumbers() const
 {
-    model_->flush();
     std::vector<int> rows;
-    for (const QItemSelectionRange& range : selectionModel()->selection())
-        for (int r = range.top(); r <= range.bottom(); ++r)
-            rows.push_back(r);
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    const int count = model_->size();
+    for (int row = 0; row < count; ++row)
+        if (model_->selected(row))
+            rows.push_back(row);
     return rows;
 }
 
@@ -506,9 +608,13 @@ void ListControl::contextMenuEvent(QContextMenuEvent* event)
         return;
     QMenu base(this);
     ConstructContextualMenu(base, event->pos().x(), event->pos().y());
-    for (QAction* item : base.actions())
-        if (item->text() == QLatin1String("-"))
+    // Some styles draw a separator's text beside its line; the item's name still identifies it.
+    for (QAction* item : base.actions()) {
+        if (item->text() == QLatin1String("-")) {
+            item->setText(QString());
             item->setSeparator(true);
+        }
+    }
     if (base.actions().isEmpty())
         return;
     QAction* chosen = base.exec(event->globalPos());
@@ -516,8 +622,15 @@ void ListControl::contextMenuEvent(QContextMenuEvent* event)
         ContextualMenuAction(*chosen);
 }
 
+void ListControl::keyPressEvent(QKeyEvent* event)
+{
+    syncSelection();
+    QTreeView::keyPressEvent(event);
+}
+
 void ListControl::mousePressEvent(QMouseEvent* event)
 {
+    syncSelection();
     const QModelIndex at = indexAt(event->position().toPoint());
     if (at.isValid() && CellClick) {
         const QPoint inCell = event->position().toPoint() - visualRect(at).topLeft();

@@ -15,11 +15,13 @@
 #include <QAbstractItemModel>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QItemSelection>
 #include <QPixmap>
 #include <QTimer>
 #include <QTreeView>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -27,6 +29,8 @@ class QMenu;
 class QMimeData;
 
 namespace platform {
+
+class Thread;
 
 class ListModel final : public QAbstractItemModel {
     Q_OBJECT
@@ -42,8 +46,17 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool removeRows(int row, int count, const QModelIndex& parent = {}) override;
     // A one-time reorder of the rows by the column's text (ignoring case, equal texts keep
-    // their order); rows appended later go to the end.
+    // their order); rows appended later go to the end. Each text is folded once, so the sort
+    // compares plain texts. Up to kSortAtOnce rows are sorted before the call returns; a
+    // longer list is sorted by a worker in steps and reordered in one step at the end (a sort
+    // of 100,000 rows in one go would hold the window for a sixth of a second). Rows removed
+    // or moved meanwhile make the worker start again; rows appended meanwhile stay at the end.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    static constexpr int kSortAtOnce = 20000;
+    // True while a sort in steps is under way.
+    bool sorting() const;
+    // Asked just before a sort in steps reorders the rows; false drops the sort.
+    std::function<bool()> mayReorder;
 
     // Appends at once for the list's own API; the views see appended rows in batches, from the
     // event loop (or at flush()), so a worker that appends thousands of rows costs the view a
@@ -60,6 +73,14 @@ public:
     void setCell(int row, int column, const QString& text);
     QPixmap picture(int row) const;
     void setPicture(int row, const QPixmap& picture);
+    // The row's selected flag, which travels with the row; the list control keeps it and the
+    // view's selection in step.
+    bool selected(int row) const { return hasRow(row) && rows_[row].selected; }
+    void setSelectedFlag(int row, bool selected)
+    {
+        if (hasRow(row))
+            rows_[row].selected = selected;
+    }
     void setColumns(int count);
     QString heading(int column) const;
     void setHeading(int column, const QString& text);
@@ -81,6 +102,7 @@ private:
     struct Row {
         std::vector<QString> cells; // grows to the last written column
         QPixmap picture;
+        bool selected = false;
     };
     bool hasRow(int row) const { return row >= 0 && row < int(rows_.size()); }
     void indexAdd(const QString& text);
@@ -96,6 +118,15 @@ private:
     int lastAppended_ = -1;
     std::vector<QString> headings_;
     int columns_ = 1;
+    // Changes whenever rows are removed or reordered: a sort in steps that sees it change
+    // starts again.
+    quint64 shape_ = 0;
+    int sortColumn_ = 0;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+    std::vector<int> sortedOrder(int column, Qt::SortOrder order, bool inSteps) const;
+    void sortInSteps();
+    // Declared last, so it ends (and a running sort unwinds) before the rows go.
+    std::unique_ptr<Thread> sorter_;
 };
 
 class ListControl : public QTreeView {
@@ -115,6 +146,9 @@ public:
     void setCell(int row, int column, const QString& text);
     QPixmap RowPicture(int row) const;
     void setRowPicture(int row, const QPixmap& picture); // a null pixmap shows none
+    // Both in constant time: the flag lives in the row, and the view's selection follows all
+    // changes made since the last turn of the event loop at once. setSelected raises Change
+    // when the flag changes.
     bool Selected(int row) const;
     void setSelected(int row, bool selected);
     int ListIndex() const;           // the first selected row, -1 when none is
@@ -151,6 +185,9 @@ public:
     std::function<bool(int position, int parentRow)> DragReorderRows;
     // A heading was clicked. False: the list sorts its rows itself.
     std::function<bool(int column)> SortColumn;
+    // A sort of a long list, computed in steps, is about to reorder the rows. False: the
+    // sort is dropped and the rows stay as they are.
+    std::function<bool()> MayReorderRows;
     // A context click at (x, y) in the list: the handler appends items to base; an item whose
     // text is "-" becomes a separator. The menu shows when it has items, whatever the answer.
     std::function<bool(QMenu& base, int x, int y)> ConstructContextualMenu;
@@ -162,6 +199,7 @@ public:
 signals:
     void Change();                               // the selection changed
     void DropObject(const QStringList& paths);   // files were dropped on the list
+    void RowsSorted();                           // a sort of the list's own has reordered the rows
 
 protected:
     void startDrag(Qt::DropActions supportedActions) override;
@@ -170,8 +208,13 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Hands the selected flags set since the last turn of the event loop to the view's
+    // selection; the user's own selecting starts from there.
+    void syncSelection();
+    void followViewSelection(const QItemSelection& selected, const QItemSelection& deselected);
     bool isOwnDrag(const QMimeData* data) const;
     bool acceptsDrag(const QMimeData* data) const;
     std::vector<int> selectedRowNumbers() const;
@@ -180,6 +223,9 @@ private:
     ListModel* model_;
     bool dragReorder_ = false;
     bool acceptFileDrops_ = false;
+    bool selectionPending_ = false;
+    bool syncing_ = false;
+    QTimer selectionTimer_;
     int sortedColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };

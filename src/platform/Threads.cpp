@@ -406,6 +406,17 @@ void YieldToNextThread()
     yieldNow(*f);
 }
 
+void YieldToNextThreadShowing(const std::function<void()>& beforeSwitch)
+{
+    Fiber* f = running;
+    if (f && (std::uncaught_exceptions() > 0 || Clock::now() - sliceStart < slice)) {
+        YieldToNextThread();
+        return;
+    }
+    beforeSwitch();
+    YieldToNextThread();
+}
+
 bool inWorker() { return running != nullptr; }
 
 void runOnMainStack(const std::function<void()>& work)

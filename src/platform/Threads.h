@@ -16,9 +16,11 @@
 #include <QObject>
 #include <QString>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace platform {
 
@@ -63,6 +65,11 @@ private:
 // Gives the other threads a turn, then returns. Inside a worker it switches only when the time
 // slice has passed (and stops a killed worker); on the user-interface thread it does nothing.
 void YieldToNextThread();
+// Like YieldToNextThread; beforeSwitch runs first whenever the call gives the event loop a
+// turn (in a worker whose time slice has passed; on the user-interface thread at every call).
+// A worker passes what only the window shows, such as a progress bar's value, this way: the
+// window sees it at every turn of the event loop, without paying for it at every loop end.
+void YieldToNextThreadShowing(const std::function<void()>& beforeSwitch);
 
 // True while a worker's code runs (false on the main stack).
 bool inWorker();
@@ -81,6 +88,27 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs = -1);
 // yield (tests use it to make switches visible).
 void setTimeSlice(std::chrono::milliseconds slice);
 std::chrono::milliseconds timeSlice();
+
+// A stable sort in steps: runs of a few thousand items, then merges of neighbouring runs, with
+// a yield after each step, so a worker sorting a hundred thousand items lets the user
+// interface run meanwhile.
+template <class T, class Less>
+void sortYielding(std::vector<T>& items, Less less)
+{
+    constexpr std::ptrdiff_t kRun = 4096;
+    const auto first = items.begin();
+    const std::ptrdiff_t n = std::ptrdiff_t(items.size());
+    for (std::ptrdiff_t i = 0; i < n; i += kRun) {
+        std::stable_sort(first + i, first + std::min(i + kRun, n), less);
+        YieldToNextThread();
+    }
+    for (std::ptrdiff_t width = kRun; width < n; width *= 2) {
+        for (std::ptrdiff_t i = 0; i + width < n; i += 2 * width) {
+            std::inplace_merge(first + i, first + i + width, first + std::min(i + 2 * width, n), less);
+            YieldToNextThread();
+        }
+    }
+}
 
 // Called on the main stack with a description of an exception that escaped a worker's
 // handler. The message also goes to qWarning. An empty handler removes it.

@@ -6,19 +6,18 @@
 #include "app/modOrvask.h"
 #include "app/modUsefulFunctions.h"
 #include "app/modVantrel.h"
-#include "help/HelpStandIns.h"
 #include "lang/WindowTranslation.h"
+#include "lang/modLanguages.h"
 #include "platform/Anchors.h"
 #include "platform/Form.h"
+#include "platform/ImageWell.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 
 using platform::Lock;
 
@@ -66,9 +65,7 @@ void frmAgreement::Layout()
     setMinimumSize(kMinimumSize);
     setMaximumSize(kMaximumSide, kMaximumSide);
     resize(kDesignSize);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center()
-             - QPoint(kDesignSize.width() / 2, kDesignSize.height() / 2));
+    platform::centreOnMainScreen(*this);
 }
 
 void frmAgreement::CreateControls()
@@ -99,9 +96,9 @@ void frmAgreement::_CreateControls0()
         button->setDefault(false);
     }
 
-    imgBanner = platform::addControl(this, new QLabel(this));
+    imgBanner = platform::addControl(this, new platform::ImageWell(this));
     imgBanner->setObjectName(QStringLiteral("imgBanner"));
-    imgBanner->setPixmap(bundle::programbanner());
+    imgBanner->setImage(bundle::programbanner());
     anchors->place(imgBanner, QRect(20, 14, 501, 73), fixed);
 
     // The label lies inside the banner picture: its design position (31, 20) is the window's.

@@ -11,6 +11,10 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
+namespace platform {
+class ImageWell;
+}
+
 class frmAgreement : public QWidget {
     Q_OBJECT
 public:
@@ -26,7 +30,7 @@ public:
     // ---- Controls, in creation order; each one's objectName is its name. ----
     QPushButton* cmdNext = nullptr;
     QPushButton* cmdCancel = nullptr;
-    QLabel* imgBanner = nullptr;
+    platform::ImageWell* imgBanner = nullptr;
     QLabel* txtAgree = nullptr;
     QPlainTextEdit* txtEULA = nullptr;
     QCheckBox* chkUser = nullptr;

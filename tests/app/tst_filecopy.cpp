@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,7 +80,10 @@ private slots:
         const QString fresh = path(QStringLiteral("exclusive-fresh"));
         QVERIFY(testsupport::writeFile(source, "source"));
         QVERIFY(testsupport::writeFile(taken, "somebody else's file"));
-        QVERIFY(!CopyFileToBinary(source, taken, CopyTarget::Exclusive));
+        modUsefulFunctions::CopyFailure failure;
+        QVERIFY(!CopyFileToBinary(source, taken, CopyTarget::Exclusive, &failure));
+        QCOMPARE(failure.error, EEXIST);
+        QVERIFY(failure.destination);
         QCOMPARE(testsupport::readFile(taken), QByteArray("somebody else's file"));
         QVERIFY(CopyFileToBinary(source, fresh, CopyTarget::Exclusive));
         QCOMPARE(testsupport::readFile(fresh), QByteArray("source"));
@@ -102,7 +106,10 @@ private slots:
         QFETCH(QString, source);
         QFETCH(QString, destination);
         QVERIFY(testsupport::writeFile(path(QStringLiteral("plain")), "plain"));
-        QVERIFY(!CopyFileToBinary(source, destination));
+        modUsefulFunctions::CopyFailure failure;
+        QVERIFY(!CopyFileToBinary(source, destination, CopyTarget::Replace, &failure));
+        // Only a refused destination is the destination's failure.
+        QCOMPARE(failure.destination, QByteArray(QTest::currentDataTag()).startsWith("destination"));
         QCOMPARE(testsupport::readFile(path(QStringLiteral("plain"))), QByteArray("plain"));
         if (!destination.isEmpty() && destination != folder_.path())
             QVERIFY(!QFileInfo::exists(destination));
@@ -191,7 +198,9 @@ private slots:
         const QString destination = locked + QStringLiteral("/copy");
         // The same user can copy the source elsewhere: only the folder's permission stops it.
         QVERIFY(testsupport::runUnprivileged([&] {
-            return !CopyFileToBinary(source, destination) && CopyFileToBinary(source, open + QStringLiteral("/copy"));
+            modUsefulFunctions::CopyFailure failure;
+            return !CopyFileToBinary(source, destination, CopyTarget::Replace, &failure) && failure.error == EACCES
+                   && failure.destination && CopyFileToBinary(source, open + QStringLiteral("/copy"));
         }));
         QVERIFY(!QFileInfo::exists(destination));
     }

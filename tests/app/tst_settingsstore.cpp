@@ -7,6 +7,7 @@
 #include "app/modVantrel.h"
 #include "lang/modLanguages.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -199,6 +200,125 @@ private slots:
         QCOMPARE(modVantrel::getPrefsData(QStringLiteral("a"), QStringLiteral("default")), QString());
         modVantrel::savePrefsData(QStringLiteral("a"), QStringLiteral("1"));
         QCOMPARE(query(modVantrel::DBPrefs, "select name from sqlite_master"), QStringList{QStringLiteral("other")});
+    }
+
+    // What the start-up finds in "prefs.rsd" and whether it is set aside for a fresh store.
+    void repairSetsAsideOnlyWhatIsNoStore_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QString>("schema");
+        QTest::addColumn<bool>("setAside");
+        QTest::newRow("random bytes") << QByteArray("\x13\x37 not a database \xff").repeated(300) << "" << true;
+        QTest::newRow("0 bytes") << QByteArray() << "" << true;
+        QTest::newRow("torn header") << QByteArray("SQLite format 3\0", 16) << "" << true;
+        QTest::newRow("database without the table") << QByteArray() << "CREATE TABLE other (x TEXT)" << true;
+        QTest::newRow("table without Value") << QByteArray() << "CREATE TABLE prefs (Name TEXT)" << true;
+        QTest::newRow("a good store") << QByteArray() << "CREATE TABLE prefs ( Name TEXT, Value TEXT)" << false;
+    }
+    void repairSetsAsideOnlyWhatIsNoStore()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, schema);
+        QFETCH(bool, setAside);
+        QTemporaryDir dir;
+        modVantrel::DBPrefs = dir.filePath(QStringLiteral("prefs.rsd"));
+        QVERIFY(testsupport::writeFile(modVantrel::DBPrefs, contents));
+        if (!schema.isEmpty()) {
+            sqlite3* db = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(modVantrel::DBPrefs).constData(), &db), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(db, schema.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        QVERIFY(QFile::setPermissions(modVantrel::DBPrefs, QFile::ReadOwner | QFile::WriteOwner));
+        const QByteArray before = testsupport::readFile(modVantrel::DBPrefs);
+        ScriptedInteraction seam;
+
+        modVantrel::repairDatabase();
+
+        QVERIFY(seam.asked.isEmpty());
+        const QString aside = modVantrel::DBPrefs + QStringLiteral(".damaged");
+        QCOMPARE(QFileInfo::exists(aside), setAside);
+        if (setAside) {
+            QCOMPARE(testsupport::readFile(aside), before);
+            QCOMPARE(query(modVantrel::DBPrefs, "select sql from sqlite_master"),
+                     QStringList{QStringLiteral("CREATE TABLE prefs ( Name TEXT, Value TEXT)")});
+            // The store's permissions carry over to the fresh file.
+            QCOMPARE(QFile::permissions(modVantrel::DBPrefs) & 0x0077, QFileDevice::Permissions());
+        } else {
+            QCOMPARE(testsupport::readFile(modVantrel::DBPrefs), before);
+        }
+        modVantrel::savePrefsData(QStringLiteral("UserAgreement2"), QStringLiteral("True"));
+        QCOMPARE(modVantrel::getPrefsData(QStringLiteral("UserAgreement2"), {}), QStringLiteral("True"));
+    }
+
+    void repairTakesTheNextFreeNameAndLeavesNoJournal()
+    {
+        QTemporaryDir dir;
+        modVantrel::DBPrefs = dir.filePath(QStringLiteral("prefs.rsd"));
+        QVERIFY(testsupport::writeFile(modVantrel::DBPrefs, "third damaged file"));
+        QVERIFY(testsupport::writeFile(modVantrel::DBPrefs + QStringLiteral("-journal"), "its journal"));
+        QVERIFY(testsupport::writeFile(modVantrel::DBPrefs + QStringLiteral(".damaged"), "first"));
+        QVERIFY(testsupport::writeFile(modVantrel::DBPrefs + QStringLiteral(".damaged1"), "second"));
+        modVantrel::repairDatabase();
+        QCOMPARE(testsupport::readFile(modVantrel::DBPrefs + QStringLiteral(".damaged")), QByteArray("first"));
+        QCOMPARE(testsupport::readFile(modVantrel::DBPrefs + QStringLiteral(".damaged1")), QByteArray("second"));
+        QCOMPARE(testsupport::readFile(modVantrel::DBPrefs + QStringLiteral(".damaged2")),
+                 QByteArray("third damaged file"));
+        // The stale journal never meets the fresh store.
+        QVERIFY(!QFileInfo::exists(modVantrel::DBPrefs + QStringLiteral("-journal")));
+        modVantrel::savePrefsData(QStringLiteral("a"), QStringLiteral("1"));
+        QCOMPARE(query(modVantrel::DBPrefs, "select Value from prefs"), QStringList{QStringLiteral("1")});
+    }
+
+    // A store another program holds locked may be perfectly good: it is never set aside.
+    void repairLeavesALockedStore()
+    {
+        QTemporaryDir dir;
+        modVantrel::DBPrefs = dir.filePath(QStringLiteral("prefs.rsd"));
+        modVantrel::createDatabase();
+        modVantrel::savePrefsData(QStringLiteral("kept"), QStringLiteral("yes"));
+        sqlite3* holder = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(modVantrel::DBPrefs).constData(), &holder), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        ScriptedInteraction seam;
+        modVantrel::repairDatabase();
+        sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(holder);
+        QVERIFY(seam.asked.isEmpty());
+        QVERIFY(!QFileInfo::exists(modVantrel::DBPrefs + QStringLiteral(".damaged")));
+        QCOMPARE(modVantrel::getPrefsData(QStringLiteral("kept"), {}), QStringLiteral("yes"));
+    }
+
+    // Unreadable or not renamable: the file stays untouched; only the failed rename speaks.
+    void repairWithoutRightsLeavesTheFile()
+    {
+        QTemporaryDir shared;
+        QVERIFY(QFile::setPermissions(shared.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                          | QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+        const QString unreadable = shared.filePath(QStringLiteral("unreadable.rsd"));
+        QVERIFY(testsupport::writeFile(unreadable, "random bytes, but nobody may read them"));
+        QVERIFY(QFile::setPermissions(unreadable, QFile::ReadOwner | QFile::WriteOwner));
+        const QString damaged = shared.filePath(QStringLiteral("prefs.rsd"));
+        QVERIFY(testsupport::writeFile(damaged, "random bytes in a folder nobody else may write"));
+        QVERIFY(QFile::setPermissions(damaged, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther
+                                          | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup));
+
+        const bool behaved = testsupport::runUnprivileged([&] {
+            ScriptedInteraction seam;
+            modVantrel::DBPrefs = unreadable;
+            modVantrel::repairDatabase();
+            const bool unreadableSilent = seam.asked.isEmpty();
+            modVantrel::DBPrefs = damaged;
+            modVantrel::repairDatabase();
+            return unreadableSilent
+                && seam.asked == QStringList{QStringLiteral("message: Unable to create a preferences database.  "
+                                                            "Your preferences will not be saved.")};
+        });
+        QVERIFY(behaved);
+        QCOMPARE(testsupport::readFile(unreadable), QByteArray("random bytes, but nobody may read them"));
+        QCOMPARE(testsupport::readFile(damaged), QByteArray("random bytes in a folder nobody else may write"));
+        QCOMPARE(QDir(shared.path()).entryList(QDir::Files, QDir::Name),
+                 QStringList({QStringLiteral("prefs.rsd"), QStringLiteral("unreadable.rsd")}));
     }
 
     void readOnlyFileAnswersReadsAndDropsWrites()

@@ -6,8 +6,10 @@
 
 #include "EventLoopExit.h"
 #include "ScriptedInteraction.h"
+#include "Unprivileged.h"
 
 #include "app/App.h"
+#include "app/BundleResources.h"
 #include "app/AppOpen.h"
 #include "app/MenuBar1.h"
 #include "app/Toolbar1.h"
@@ -17,7 +19,6 @@
 #include "app/modMainForm.h"
 #include "app/modOrvask.h"
 #include "app/modVantrel.h"
-#include "help/HelpStandIns.h"
 #include "help/frmHelp.h"
 #include "help/frmLangs.h"
 #include "lang/LanguageFiles.h"
@@ -25,6 +26,7 @@
 #include "mainwindow/frmMain.h"
 #include "net/modBanner.h"
 #include "platform/Canvas.h"
+#include "platform/ImageWell.h"
 #include "platform/ListControl.h"
 #include "platform/Threads.h"
 #include "windows/frmAbout.h"
@@ -32,14 +34,20 @@
 #include "windows/frmPrefs.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLocale>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <functional>
 #include <memory>
@@ -146,8 +154,82 @@ private slots:
         QVERIFY(QFile::exists(empty.path() + QStringLiteral("/Quendrel/prefs.rsd")));
         QVERIFY(QFile::exists(empty.path() + QStringLiteral("/Quendrel/Localization.xml")));
         QCOMPARE(seam.asked, QStringList());
-        QVERIFY(!modLanguages::strLang.isEmpty());
         QVERIFY(modLanguages::aLangList.contains(QStringLiteral("German - Deutsch")));
+    }
+
+    // Without a stored choice, the language is the list's entry for the system language.
+    void firstStartSpeaksTheSystemLanguage()
+    {
+        freshStart();
+        const QLocale before;
+        QLocale::setDefault(QLocale(QStringLiteral("fr_FR")));
+        modOrvask::eventAppOpen();
+        QLocale::setDefault(before);
+        QCOMPARE(modLanguages::strLang, QStringLiteral("French - Français"));
+        QCOMPARE(modLanguages::strLangShort, QStringLiteral("fr"));
+        modLanguages::LoadLang(QStringLiteral("English - English"));
+    }
+
+    // The message tables come before the settings store, so its failure message has its text.
+    void unwritableDataFolderShowsTheStoreMessageTwice()
+    {
+        closeAll();
+        QTemporaryDir data;
+        QVERIFY(QFile::setPermissions(data.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                          | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        qputenv("XDG_DATA_HOME", data.path().toUtf8());
+        modLanguages::aMessages.clear();
+        const bool behaved = testsupport::runUnprivileged([] {
+            ScriptedInteraction seam;
+            modOrvask::eventAppOpen();
+            const QString text = QStringLiteral(
+                "message: Unable to create a preferences database.  Your preferences will not be saved.");
+            return seam.asked == QStringList({text, text});
+        });
+        modLanguages::setMessages();
+        QVERIFY(behaved);
+        QVERIFY(!QFileInfo::exists(data.filePath(QStringLiteral("Quendrel"))));
+    }
+
+    // A settings file that is no database is kept under another name and replaced by a fresh
+    // store: the agreement is asked once and remembered.
+    void damagedSettingsFileIsSetAsideAndReplaced()
+    {
+        freshStart();
+        const QByteArray junk = QByteArray("\x01\x02 not a settings store \xfe").repeated(100);
+        QVERIFY(QFile::remove(modVantrel::DBPrefs));
+        QFile damaged(modVantrel::DBPrefs);
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(junk);
+        damaged.close();
+
+        ScriptedInteraction seam;
+        App::instance()->Event_Open();
+        QCOMPARE(visibleWindows(), QStringList{QStringLiteral("frmAgreement")});
+        QFile aside(modVantrel::DBPrefs + QStringLiteral(".damaged"));
+        QVERIFY(aside.open(QIODevice::ReadOnly));
+        QCOMPARE(aside.readAll(), junk);
+        QVERIFY(!modVantrel::getPrefsData(QStringLiteral("LangVersion"), QString()).isEmpty());
+        frmAgreement* agreement = frmAgreement::existing();
+        agreement->chkUser->click();
+        agreement->cmdNext->click();
+        QCOMPARE(modVantrel::getPrefsData(QStringLiteral("UserAgreement2"), QString()), QStringLiteral("True"));
+
+        closeAll();
+        App::instance()->Event_Open();
+        QCOMPARE(visibleWindows(), QStringList{QStringLiteral("frmSplash")});
+        QVERIFY(seam.asked.isEmpty());
+    }
+
+    // The main window opens where and as large as it was stored.
+    void mainWindowRestoresItsStoredGeometry()
+    {
+        frmMain* w = openMain({{QStringLiteral("QuendrelFRMMAINleft"), QStringLiteral("37")},
+                               {QStringLiteral("QuendrelFRMMAINtop"), QStringLiteral("41")},
+                               {QStringLiteral("QuendrelFRMMAINwidth"), QStringLiteral("1013")},
+                               {QStringLiteral("QuendrelFRMMAINheight"), QStringLiteral("707")}});
+        QCOMPARE(w->size(), QSize(1013, 707));
+        QCOMPARE(w->pos(), QPoint(37, 41));
     }
 
     void storedLanguageIsInForceBeforeTheFirstWindow()
@@ -190,14 +272,18 @@ private slots:
         QVERIFY(splash);
         QCOMPARE(splash->windowTitle(), QStringLiteral("Quendrel"));
         QCOMPARE(splash->size(), QSize(480, 320));
-        QVERIFY(!splash->imgSplash->pixmap().isNull());
+        QVERIFY(!splash->imgSplash->Image().isNull());
         QVERIFY(splash->timSplash->isActive());
         QVERIFY(splash->timSplash->isSingleShot());
         QCOMPARE(splash->timSplash->interval(), 3000);
         QSignalSpy fired(splash->timSplash, &QTimer::timeout);
-        // A later request only shows the splash again; its timer keeps running from the start.
+        // A later request only shows the splash again; its timer keeps running from the start:
+        // a second of the three seconds has passed, so at most two are left.
+        QTest::qWait(1000);
         modDoOrvask::launchFull();
         QCOMPARE(frmSplash::instance(), splash);
+        QVERIFY(splash->timSplash->isActive());
+        QVERIFY(splash->timSplash->remainingTime() < 2500);
         QVERIFY(!frmMain::existing());
         QTRY_VERIFY_WITH_TIMEOUT(frmMain::existing() && frmMain::existing()->isVisible(), 5000);
         QCOMPARE(fired.count(), 1);
@@ -228,6 +314,36 @@ private slots:
                 menus << top->objectName();
         // Decision D5: the File menu stays, the social menu goes.
         QCOMPARE(menus, (QStringList{"FileMenu", "EditMenu", "mnuRenameMain", "mnuLanguages", "mnuAbout", "mnuHelp"}));
+    }
+
+    // At the default size every tool item shows in full, in each shipped language: none goes
+    // behind the toolbar's overflow button.
+    void everyToolItemShowsAtTheDefaultSize_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << "English - English";
+        QTest::newRow("German") << "German - Deutsch";
+        QTest::newRow("French") << "French - Français";
+        QTest::newRow("Spanish") << "Spanish - Español";
+    }
+    void everyToolItemShowsAtTheDefaultSize()
+    {
+        QFETCH(QString, language);
+        frmMain* w = openMain({{QStringLiteral("Language"), language}});
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QCOMPARE(w->width(), 900);
+        QToolBar* toolbar = w->tbMain;
+        const QRect inside = toolbar->contentsRect();
+        for (QAction* item : toolbar->actions()) {
+            QWidget* button = toolbar->widgetForAction(item);
+            QVERIFY2(button && button->isVisible(), qPrintable(item->objectName()));
+            QVERIFY2(inside.contains(button->geometry()), qPrintable(item->objectName()));
+            if (!item->isSeparator())
+                QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(item->objectName()));
+        }
+        for (auto* extension : toolbar->findChildren<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+            QVERIFY(!extension->isVisible());
+        modLanguages::LoadLang(QStringLiteral("English - English"));
     }
 
     void emptyWebsiteCaptionRemovesTheItem()
@@ -316,7 +432,9 @@ private slots:
             row("tiRename", {"cancel flag"});
             row("tiSearch", {"window frmSearch"});
             row("tiPrefs", {"window frmPrefs"});
-            row("tbWebsite", {"url: https://www.quendrel.invalid/"});
+            // The maker's own website carries the language fragment for the outside translator.
+            row("tbWebsite", {german ? "url: https://www.quendrel.invalid/#googtrans/en/de"
+                                     : "url: https://www.quendrel.invalid/"});
         }
     }
     void toolItemsDispatchByName()
@@ -375,7 +493,9 @@ private slots:
         modOrvask::rbAWebUrls = QStringList{"http://zero.test/", " http://one.test/", "", "http://three.test/"};
         for (int n = 0; n < 7; ++n)
             modMainForm::handleTbMainClickGlobal(QStringLiteral("tbWebsite%1").arg(n));
-        // Entries 2 (empty) and 4 to 6 (missing, or past the sixth item) open nothing.
+        // Entries 2 (empty) and 4 to 6 (missing, or past the sixth item) open nothing. Entry 2
+        // is tested before the language fragment is appended; while the help subsystem's
+        // stand-in gives an empty fragment, this cannot fail: it can once the real one lands.
         QCOMPARE(seam.asked.size(), 3);
         QCOMPARE(seam.asked.at(0), QStringLiteral("url: http://zero.test/"));
         QCOMPARE(seam.asked.at(2), QStringLiteral("url: http://three.test/"));
@@ -548,6 +668,22 @@ private slots:
         QAction* quit = MenuBar1::instance()->item(QStringLiteral("FileQuit"));
         QVERIFY(quit);
         QCOMPARE(exitCodeOf([quit] { quit->trigger(); }, 5000), 0);
+    }
+
+    // Last, since no bundle text can be read after it: the program's end releases the texts.
+    void programEndReleasesTheBundleTexts()
+    {
+        freshStart();
+        QVERIFY(!bundle::installagreement().isEmpty());
+        QVERIFY(!bundle::LocalizationLocal().isEmpty());
+        QVERIFY(!bundle::LocalizationGlobal().isEmpty());
+        QVERIFY(!bundle::HelpEN().isEmpty());
+        QTimer::singleShot(200, qApp, [] { QCoreApplication::exit(0); });
+        QCOMPARE(App::instance()->run(), 0);
+        QVERIFY(bundle::installagreement().isEmpty());
+        QVERIFY(bundle::LocalizationLocal().isEmpty());
+        QVERIFY(bundle::LocalizationGlobal().isEmpty());
+        QVERIFY(bundle::HelpEN().isEmpty());
     }
 };
 

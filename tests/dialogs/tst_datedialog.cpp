@@ -29,12 +29,6 @@ msgBoxDate& date(QDialog& dialog)
     return static_cast<msgBoxDate&>(dialog);
 }
 
-// A click on a radio button's indicator, where a user's click selects it.
-void clickButton(QRadioButton* button)
-{
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
-}
-
 // A click on a day cell (0 to 41) of the dialog's calendar.
 void clickCell(gtCalendar* calendar, int cell)
 {
@@ -228,7 +222,7 @@ private slots:
         const QStringList result =
             runAndConfirm(3, 1, QStringLiteral("YYYY-MM-DD"), QStringLiteral("2015-02-10"), nullptr, [&](msgBoxDate& d) {
                 clickCell(d.gtCalendar1, 19); // 20 February 2015
-                clickButton(d.radDate[2]);
+                testsupport::clickIndicator(d.radDate[2]);
                 enabledAfterSwitch = d.gtCalendar1->isEnabled();
             });
         QCOMPARE(result, QStringList({"2", "1", "YYYY-MM-DD", "2015-02-20"}));
@@ -238,11 +232,11 @@ private slots:
     void sourceAndPositionFollowTheButtons()
     {
         const QStringList result = runAndConfirm(0, 0, QStringLiteral("YYYY"), QString(), nullptr, [](msgBoxDate& d) {
-            clickButton(d.radDate[3]);
+            testsupport::clickIndicator(d.radDate[3]);
             QVERIFY(d.gtCalendar1->isEnabled());
-            clickButton(d.radDate[1]);
+            testsupport::clickIndicator(d.radDate[1]);
             QVERIFY(!d.gtCalendar1->isEnabled());
-            clickButton(d.radPos[1]);
+            testsupport::clickIndicator(d.radPos[1]);
         });
         QCOMPARE(result, QStringList({"1", "1", "YYYY", today("YYYY")}));
     }
@@ -327,7 +321,7 @@ private slots:
         testsupport::onNextModal([](QDialog& dialog) {
             msgBoxDate& d = date(dialog);
             clickCell(d.gtCalendar1, 0); // 1 February 2015
-            clickButton(d.radPos[1]);
+            testsupport::clickIndicator(d.radPos[1]);
             QTest::mouseClick(d.cmdOK, Qt::LeftButton);
         });
         QCOMPARE(msgBoxDate::instance()->RunDialog(QStringLiteral("Add date"), 3, 0, QStringLiteral("DD.MM.YYYY"),

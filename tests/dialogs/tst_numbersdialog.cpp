@@ -26,12 +26,6 @@ msgBoxNumbers& numbers(QDialog& dialog)
     return static_cast<msgBoxNumbers&>(dialog);
 }
 
-// A click on a radio button's indicator, where a user's click selects it.
-void clickButton(QRadioButton* button)
-{
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
-}
-
 // A run titled "t", given the pad, start and increment texts and the position.
 QStringList run(const char* pad, const char* start, const char* increment, qint32 position)
 {
@@ -134,7 +128,7 @@ private slots:
             oneSelected = d.radPos[0]->isChecked() != d.radPos[1]->isChecked()
                           && d.radPos[d.iNumPos]->isChecked();
             for (int index : clicks)
-                clickButton(d.radPos[index]);
+                testsupport::clickIndicator(d.radPos[index]);
             d.cmdOK->click();
             return d.result();
         });
@@ -199,7 +193,7 @@ private slots:
             return d.result();
         });
         seam.dialogAnswers.enqueue([](QDialog& dialog) {
-            clickButton(numbers(dialog).radPos[0]);
+            testsupport::clickIndicator(numbers(dialog).radPos[0]);
             dialog.close();
             return dialog.result();
         });
@@ -213,7 +207,7 @@ private slots:
     {
         ScriptedInteraction seam;
         seam.dialogAnswers.enqueue([](QDialog& dialog) {
-            clickButton(numbers(dialog).radPos[0]);
+            testsupport::clickIndicator(numbers(dialog).radPos[0]);
             numbers(dialog).cmdOK->click();
             return dialog.result();
         });
@@ -229,7 +223,7 @@ private slots:
     {
         testsupport::onNextModal([](QDialog& dialog) {
             msgBoxNumbers& d = numbers(dialog);
-            clickButton(d.radPos[0]);
+            testsupport::clickIndicator(d.radPos[0]);
             QTest::mouseClick(d.cmdOK, Qt::LeftButton);
         });
         QCOMPARE(run("2", "7", "3", 1), QStringList({"7", "2", "3", "0"}));

@@ -83,7 +83,7 @@ QByteArray mp3(const QByteArray& frames)
 // removes it.
 void setReaderYield(std::function<void()> yield)
 {
-    metadata::AudioMetaData::setYieldFunction(std::move(yield));
+    metadata::setYieldFunction(std::move(yield));
 }
 
 } // namespace
@@ -630,7 +630,7 @@ private slots:
             QTest::mouseClick(d.cmdOK, Qt::LeftButton);
             refusedWhileOpen = d.isVisible() && !d.hasEnded();
             QTest::keyClick(d.txtFormat, Qt::Key_Backspace);
-            QTest::mouseClick(d.radPos[0], Qt::LeftButton, {}, QPoint(8, d.radPos[0]->height() / 2));
+            testsupport::clickIndicator(d.radPos[0]);
             QTest::mouseClick(d.cmdOK, Qt::LeftButton);
         });
         QCOMPARE(dialogOf(which)->RunDialog(QStringLiteral("Tags"), QString(), 1), QStringList({result, "0"}));

@@ -1,24 +1,27 @@
 // The rename run in the main window: Test over fixture folders lists the new names and the
 // summary, enables Rename and leaves the disk as it was; the rows of missing items, unknown
 // filters and twice-used targets; the counter shared across items; the run's frame (progress,
-// captions, rows added during the run). A renaming run reports no success while nothing is
-// carried out on disk.
+// captions, rows added during the run). The renaming run on real folders: the four
+// combinations of the output options, the checks' rows, a folder of traps where a careless
+// rename would lose files, a target taken after the checks, a folder the user may not write
+// to, a cancelled copy, and the Before rows that stay put during the run.
 
 #include "DialogTesting.h"
 #include "TestFolders.h"
+#include "ScriptedInteraction.h"
 #include "ThreadTesting.h"
+#include "Unprivileged.h"
 
 #include "app/BundleResources.h"
 #include "app/Toolbar1.h"
+#include "engine/CarryOut.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ListControl.h"
 #include "platform/Threads.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
@@ -31,25 +34,6 @@
 
 using namespace std::chrono_literals;
 
-namespace {
-
-// Every entry under the folder with a hash of its bytes ("/" for a folder), by relative path.
-QMap<QString, QByteArray> snapshot(const QString& folder)
-{
-    QMap<QString, QByteArray> entries;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info = it.fileInfo();
-        entries.insert(QDir(folder).relativeFilePath(path),
-                       info.isDir() ? QByteArray("/")
-                                    : QCryptographicHash::hash(testsupport::readFile(path), QCryptographicHash::Sha1));
-    }
-    return entries;
-}
-
-} // namespace
 
 class tst_RenameRun : public QObject {
     Q_OBJECT
@@ -59,6 +43,7 @@ private:
     std::unique_ptr<QTemporaryDir> folder;
 
     QString pathOf(const QString& name) const { return folder->filePath(name); }
+    QString pathOf(const char* name) const { return pathOf(QString::fromUtf8(name)); }
 
     // Lists the items (made first: a name ending in "/" is a folder, other files hold their
     // own name) and sets the filter rows, without starting a run.
@@ -123,7 +108,7 @@ private slots:
         prepare({"IMG_0001.jpg", "img_0002.JPG", "notes.", ".profile", "Photos.2012/", "Photos.2012/inner.txt"},
                 {"Add prefix > new-", "Replace text > Find: img_ > Replace: Photo ",
                  "Add numbers > Start: 1 > Pad: 2 > Increment: 1 > Position: 1"});
-        const auto before = snapshot(folder->path());
+        const auto before = testsupport::treeSnapshot(folder->path());
         run();
         QCOMPARE(results(), (QStringList{"ok new-Photo 000101.jpg", "ok new-Photo 000202.JPG", "ok new-notes.03",
                                          "ok new-04.profile", "ok new-Photos.201205", "ok new-inner06.txt"}));
@@ -132,7 +117,7 @@ private slots:
         QVERIFY(renameEnabled());
         QCOMPARE(window->ProgressBar1->maximum(), 6);
         QCOMPARE(window->ProgressBar1->value(), 6);
-        QCOMPARE(snapshot(folder->path()), before);
+        QCOMPARE(testsupport::treeSnapshot(folder->path()), before);
 
         // Into a chosen folder the rows show whole paths.
         const QString out = pathOf(QStringLiteral("out"));
@@ -227,22 +212,334 @@ private slots:
         QCOMPARE(window->ProgressBar1->maximum(), 2);
     }
 
-    // Until renaming on disk is built, a renaming run writes nothing and counts every item
-    // that passed its checks as not written; Rename ends disabled and captioned "Rename".
-    void renamingRunReportsNoSuccess()
+    // The four combinations of the output options on a file and a folder tree: the disk as
+    // each promises, the rows, and the Before rows naming the targets with the success picture.
+    void renamingRunCarriesOut_data()
     {
-        prepare({"a.txt", "b.txt"}, {"Make upper case"});
-        const auto before = snapshot(folder->path());
+        QTest::addColumn<bool>("originalLocation");
+        QTest::addColumn<bool>("deleteOriginals");
+        QTest::newRow("rename in place") << true << true;
+        QTest::newRow("copy beside") << true << false;
+        QTest::newRow("copy into a folder, then delete") << false << true;
+        QTest::newRow("copy into a folder") << false << false;
+    }
+    void renamingRunCarriesOut()
+    {
+        QFETCH(bool, originalLocation);
+        QFETCH(bool, deleteOriginals);
+        ScriptedInteraction seam;
+        QVERIFY(testsupport::writeFile(pathOf("items/photo.jpg"), QByteArray(50000, 'p')));
+        QVERIFY(testsupport::writeFile(pathOf("items/album/.hidden"), "hidden"));
+        QVERIFY(testsupport::writeFile(pathOf("items/album/tracks/01.txt"), "one"));
+        QVERIFY(QDir().mkpath(pathOf("items/album/empty")));
+        QVERIFY(QFile::link(QStringLiteral("tracks/01.txt"), pathOf("items/album/latest")));
+        QVERIFY(QFile::setPermissions(pathOf("items/album/tracks/01.txt"), QFile::ReadOwner | QFile::ExeOwner));
+        QVERIFY(QFile::setPermissions(pathOf("items/album"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                                 | QFile::ReadGroup | QFile::ExeGroup));
+        QVERIFY(QDir().mkpath(pathOf("out")));
+        prepare({}, {"Add prefix > new-"});
+        window->lstBefore->AddRow(pathOf("items/photo.jpg"));
+        window->lstBefore->AddRow(pathOf("items/album"));
+        window->chkSaveFiles->setChecked(originalLocation);
+        window->chkDelete->setChecked(deleteOriginals);
+        window->fSaveAs = pathOf("out");
+        const auto before = testsupport::treeSnapshot(folder->path());
+
+        run(true);
+
+        const QString targetFolder = originalLocation ? QStringLiteral("items/") : QStringLiteral("out/");
+        auto expected = before;
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            if (!it.key().startsWith(QLatin1String("items/")))
+                continue;
+            expected.insert(targetFolder + QStringLiteral("new-") + it.key().mid(6), it.value());
+            if (deleteOriginals)
+                expected.remove(it.key());
+        }
+        QCOMPARE(testsupport::treeSnapshot(folder->path()), expected);
+        const QString photo = pathOf(targetFolder + "new-photo.jpg");
+        const QString album = pathOf(targetFolder + "new-album");
+        const QStringList rows = originalLocation ? QStringList{"ok new-photo.jpg", "ok new-album"}
+                                                  : QStringList{"ok " + photo, "ok " + album};
+        QCOMPARE(results(), rows);
+        QCOMPARE(window->lstBefore->List(0), photo);
+        QCOMPARE(window->lstBefore->List(1), album);
+        for (int row = 0; row < 2; ++row)
+            QCOMPARE(window->lstBefore->RowPicture(row).cacheKey(), bundle::imgCheck().cacheKey());
+        QVERIFY(status().startsWith(QStringLiteral("Complete - Success: 2 - Errors: 0 - Test: False")));
+        QVERIFY(seam.messages.isEmpty());
+        QVERIFY(!renameEnabled());
+        QCOMPARE(window->toolItem(7)->text(), QStringLiteral("Rename"));
+    }
+
+    // The checks' rows in a renaming run, where nothing is written.
+    void checksStopARenamingRun_data()
+    {
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("saveFolder"); // empty: "Original location"; "-": none chosen
+        QTest::addColumn<bool>("renaming");
+        QTest::addColumn<QStringList>("expected"); // "%1" is the test's folder
+        const QStringList twice{"one/x.txt", "two/x.txt"};
+        for (const bool renaming : {false, true}) {
+            const char* mode = renaming ? "rename" : "test";
+            QTest::addRow("unchanged name under Original location, %s", mode)
+                << QStringList{"a.txt"} << "Make lower case" << "" << renaming
+                << QStringList{"error Error: File already exists - %1/a.txt"};
+            QTest::addRow("no save folder, %s", mode)
+                << QStringList{"a.txt"} << "Add suffix > 1" << "-" << renaming
+                << QStringList{"error Error: Save location not found"};
+            QTest::addRow("folder into its own subfolder, %s", mode)
+                << QStringList{"f/", "f/sub/"} << "Add suffix > 1" << "f/sub" << renaming
+                << QStringList{"error Error: Cannot move folder within itself - %1/f/sub/f1",
+                               "error Error: Cannot move folder within itself - %1/f/sub/sub1"};
+        }
+        QTest::newRow("same target twice, test")
+            << twice << "Change Name > same" << "out" << false
+            << QStringList{"ok %1/out/same.txt",
+                           "error Error: Another file has already been renamed with this name, try adding numbers - "
+                           "%1/out/same.txt"};
+        QTest::newRow("same target twice, rename")
+            << twice << "Change Name > same" << "out" << true
+            << QStringList{"ok %1/out/same.txt", "error Error: File already exists - %1/out/same.txt"};
+    }
+    void checksStopARenamingRun()
+    {
+        QFETCH(QStringList, items);
+        QFETCH(QString, row);
+        QFETCH(QString, saveFolder);
+        QFETCH(bool, renaming);
+        QFETCH(QStringList, expected);
+        ScriptedInteraction seam;
+        QVERIFY(QDir().mkpath(pathOf("out")));
+        prepare(items, {row});
+        window->chkSaveFiles->setChecked(saveFolder.isEmpty());
+        window->chkDelete->setChecked(true);
+        window->fSaveAs = saveFolder == QLatin1String("-") ? QString() : pathOf(saveFolder);
+        const auto before = testsupport::treeSnapshot(folder->path());
+        run(renaming);
+        for (QString& line : expected)
+            line.replace(QLatin1String("%1"), folder->path());
+        QCOMPARE(results(), expected);
+        auto after = testsupport::treeSnapshot(folder->path());
+        // What succeeded was copied and its source deleted; nothing else changed.
+        for (const QString& line : expected) {
+            if (!renaming || !line.startsWith(QLatin1String("ok ")))
+                continue;
+            const QString target = QDir(folder->path()).relativeFilePath(line.mid(3));
+            QVERIFY(after.contains(target));
+            after.remove(target);
+        }
+        if (renaming && QTest::currentDataTag() == QLatin1String("same target twice, rename"))
+            after.insert(QStringLiteral("one/x.txt"), before.value(QStringLiteral("one/x.txt")));
+        QCOMPARE(after, before);
+        QVERIFY(seam.messages.isEmpty());
+    }
+
+    // Names that a careless rename would lose files to: every problem is a row, no file is
+    // lost or overwritten (the same contents before and after), and nothing is written
+    // outside the items' folder.
+    void trapFolder_data()
+    {
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("others"); // files that are there but not listed
+        QTest::addColumn<QStringList>("expected");
+        const QString nfc = QStringLiteral("caf\u00e9");
+        const QString nfd = QStringLiteral("cafe\u0301");
+        QTest::newRow("swap")
+            << QStringList{"a.txt", "b.txt"}
+            << QStringList{"Replace text > Find: a > Replace: c", "Replace text > Find: b > Replace: a",
+                           "Replace text > Find: c > Replace: b"}
+            << QStringList{}
+            << QStringList{"error Error: File already exists - %1/b.txt", "error Error: File already exists - %1/a.txt"};
+        QTest::newRow("three items to one name")
+            << QStringList{"one.txt", "two.txt", "three.txt"} << QStringList{"Change Name > same"} << QStringList{}
+            << QStringList{"ok same.txt", "error Error: File already exists - %1/same.txt",
+                           "error Error: File already exists - %1/same.txt"};
+        QTest::newRow("existing target") << QStringList{"c.txt"} << QStringList{"Add prefix > new-"}
+                                         << QStringList{"new-c.txt"}
+                                         << QStringList{"error Error: File already exists - %1/new-c.txt"};
+        QTest::newRow("case-only change") << QStringList{"Case.txt"} << QStringList{"Make upper case"} << QStringList{}
+                                          << QStringList{"ok CASE.txt"};
+        QTest::newRow("NFD item to the NFC spelling")
+            << QStringList{nfd + ".txt"} << QStringList{"Change Name > " + nfc} << QStringList{nfc + ".txt"}
+            << QStringList{"error Error: File already exists - %1/" + nfc + ".txt"};
+        QTest::newRow("NFC and NFD items to one name")
+            << QStringList{nfc + ".txt", nfd + ".txt"} << QStringList{"Add suffix > -x"} << QStringList{}
+            << QStringList{"ok " + nfc + "-x.txt", "ok " + nfd + "-x.txt"};
+        QTest::newRow("typed slash") << QStringList{"d.txt"} << QStringList{"Change Name > x/y"} << QStringList{}
+                                     << QStringList{"error Error: Illegal characters in path. - %1"};
+    }
+    void trapFolder()
+    {
+        QFETCH(QStringList, items);
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, others);
+        QFETCH(QStringList, expected);
+        ScriptedInteraction seam;
+        for (const QString& other : others)
+            QVERIFY(testsupport::writeFile(pathOf("trap/" + other), ("unlisted " + other).toUtf8()));
+        QVERIFY(testsupport::writeFile(pathOf("beside/untouched"), "untouched"));
+        QStringList listed;
+        for (const QString& item : items)
+            listed << "trap/" + item;
+        prepare(listed, rows);
+        window->chkSaveFiles->setChecked(true);
+        window->chkDelete->setChecked(true);
+        const auto contents = [this] {
+            QStringList hashes;
+            for (const QString& entry : testsupport::treeSnapshot(pathOf("trap")))
+                hashes << entry;
+            hashes.sort();
+            return hashes;
+        };
+        const QStringList before = contents();
+        const auto beside = testsupport::treeSnapshot(pathOf("beside"));
+        run(true);
+        for (QString& line : expected)
+            line.replace(QLatin1String("%1"), pathOf("trap"));
+        QCOMPARE(results(), expected);
+        QCOMPARE(contents(), before);
+        QCOMPARE(testsupport::treeSnapshot(pathOf("beside")), beside);
+        QCOMPARE(QDir(folder->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{"beside", "trap"}));
+        QVERIFY(seam.messages.isEmpty());
+    }
+
+    // A file deleted between Test and Rename is a row, and the other items go on.
+    void itemGoneBetweenTestAndRename()
+    {
+        ScriptedInteraction seam;
+        prepare({"a.txt", "b.txt"}, {"Add suffix > 1"});
+        window->chkDelete->setChecked(true);
+        run();
+        QVERIFY(renameEnabled());
+        QVERIFY(QFile::remove(pathOf("a.txt")));
+        window->Rename();
+        QVERIFY(runEnds());
+        QCOMPARE(results(), (QStringList{"error Error: File does not exist", "ok b1.txt"}));
+        QCOMPARE(window->lstBefore->List(0), pathOf("a.txt"));
+        QCOMPARE(window->lstBefore->List(1), pathOf("b1.txt"));
+        QCOMPARE(testsupport::readFile(pathOf("b1.txt")), QByteArray("b.txt"));
+    }
+
+    // A target that appeared after the checks: the write-failure row, the source kept and named
+    // again by its Before row with the failure picture, and the other file untouched.
+    void targetTakenAfterTheChecks_data()
+    {
+        QTest::addColumn<bool>("deleteOriginals");
+        QTest::newRow("rename") << true;
+        QTest::newRow("copy") << false;
+    }
+    void targetTakenAfterTheChecks()
+    {
+        QFETCH(bool, deleteOriginals);
+        ScriptedInteraction seam;
+        prepare({"a.txt"}, {});
+        window->chkDelete->setChecked(deleteOriginals);
+        QVERIFY(testsupport::writeFile(pathOf("late.txt"), "late"));
+        engine::PassedItem item{0, *engine::resolveItem(pathOf("a.txt")), {}};
+        item.target.folder = folder->path();
+        item.target.name = QStringLiteral("late.txt");
+        item.target.path = pathOf("late.txt");
+        engine::RunTally tally;
+        engine::carryOutRename(*window, item, tally);
+        QCOMPARE(results(), (QStringList{"error Write Error: " + pathOf("late.txt")}));
+        QCOMPARE(tally.errors, 1);
+        QVERIFY(!tally.writeFailure);
+        QCOMPARE(testsupport::readFile(pathOf("a.txt")), QByteArray("a.txt"));
+        QCOMPARE(testsupport::readFile(pathOf("late.txt")), QByteArray("late"));
+        QCOMPARE(window->lstBefore->List(0), pathOf("a.txt"));
+        QCOMPARE(window->lstBefore->RowPicture(0).cacheKey(), bundle::imgX().cacheKey());
+    }
+
+    // As a user who may not write into the chosen folder (CI runs as root, which nothing
+    // stops, so the run happens in a child that drops to "nobody"): one write-failure row per
+    // item, the sources kept, and the write-permission message once.
+    void unwritableTargetFolder()
+    {
+        QVERIFY(QFile::setPermissions(folder->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                          | QFile::ReadOther | QFile::ExeOther));
+        prepare({"a.txt", "b.txt", "c/"}, {"Add suffix > 1"});
+        const QString locked = pathOf("locked");
+        QVERIFY(QDir().mkpath(locked));
+        QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+        window->chkSaveFiles->setChecked(false);
+        window->chkDelete->setChecked(true);
+        window->fSaveAs = locked;
+        const auto before = testsupport::treeSnapshot(folder->path());
+        const QStringList expected{"error Write Error: " + locked + "/a1.txt", "error Write Error: " + locked + "/b1.txt",
+                                   "error Write Error: " + locked + "/c1"};
+        QStringList rows;
+        QStringList messages;
+        const bool asExpected = testsupport::runUnprivileged([&] {
+            ScriptedInteraction seam;
+            run(true);
+            rows = results();
+            messages = seam.asked;
+            return rows == expected && window->lstBefore->List(0) == pathOf("a.txt")
+                   && messages == QStringList{"message: There was an error writing the new files to your disk.  You "
+                                              "may not have permission to create files in that location. Please "
+                                              "check your account permissions and try again."}
+                   && status().startsWith(QStringLiteral("Complete - Success: 0 - Errors: 3 - Test: False"));
+        });
+        QVERIFY2(asExpected, qPrintable(rows.join('\n') + '\n' + messages.join('\n')));
+        QCOMPARE(testsupport::treeSnapshot(folder->path()), before);
+    }
+
+    // Stop in the middle of a large copy: the source stays whole and is still named by its
+    // Before row; what was written of the copy stays.
+    void cancelDuringALargeCopy()
+    {
+        ScriptedInteraction seam;
+        QByteArray bytes(8 << 20, Qt::Uninitialized);
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            bytes[i] = char(i * 7 + i / 4096);
+        QVERIFY(testsupport::writeFile(pathOf("big.bin"), bytes));
+        QVERIFY(QDir().mkpath(pathOf("out")));
+        prepare({}, {"Add prefix > new-"});
+        window->lstBefore->AddRow(pathOf("big.bin"));
+        window->chkSaveFiles->setChecked(false);
+        window->chkDelete->setChecked(true);
+        window->fSaveAs = pathOf("out");
         window->toolItem(7)->setEnabled(true);
         platform::setTimeSlice(0ms);
         window->Rename();
-        QVERIFY(platform::waitUntil([this] { return window->toolItem(7)->text() == QLatin1String("Stop"); }, 5000));
+        const QString copy = pathOf("out/new-big.bin");
+        QVERIFY(platform::waitUntil([&] { return QFileInfo(copy).size() > 0; }, 10000));
+        QCOMPARE(status(), QStringLiteral("Copying big.bin > new-big.bin"));
+        seam.messageAnswers.enqueue(platform::Answer::Ok);
+        window->bCancelPushed = true;
+        window->Rename();
         QVERIFY(runEnds());
-        QCOMPARE(results(), (QStringList{"error Write Error: " + pathOf("A.txt"), "error Write Error: " + pathOf("B.txt")}));
-        QVERIFY(status().startsWith(QStringLiteral("Complete - Success: 0 - Errors: 2 - Test: False")));
+        QCOMPARE(status(), QStringLiteral("Canceled"));
         QCOMPARE(window->toolItem(7)->text(), QStringLiteral("Rename"));
-        QVERIFY(!renameEnabled());
-        QCOMPARE(snapshot(folder->path()), before);
+        QVERIFY(testsupport::readFile(pathOf("big.bin")) == bytes);
+        QVERIFY(QFileInfo(copy).size() < bytes.size());
+        QCOMPARE(window->lstBefore->List(0), pathOf("big.bin"));
+        QVERIFY(results().isEmpty());
+    }
+
+    // While a renaming run is under way, its Before rows cannot be shifted under it: each
+    // item's new path lands in its own row.
+    void rowsStayPutDuringARenamingRun()
+    {
+        ScriptedInteraction seam;
+        prepare({"a", "b", "c", "d"}, {"Add suffix > -new"});
+        window->chkDelete->setChecked(true);
+        window->lstBefore->setSelected(3, true);
+        platform::setTimeSlice(0ms);
+        window->doRename(true);
+        QVERIFY(platform::waitUntil([this] { return window->lstAfter->ListCount() == 1; }, 5000));
+        window->moveUp();
+        window->RemoveSelected();
+        QVERIFY(runEnds());
+        QCOMPARE(results(), (QStringList{"ok a-new", "ok b-new", "ok c-new", "ok d-new"}));
+        for (int row = 0; row < 4; ++row)
+            QCOMPARE(window->lstBefore->List(row), pathOf(QString(QChar(u'a' + row)) + "-new"));
+        QVERIFY(window->lstBefore->hasColumn0Text(pathOf("d-new")));
+        QVERIFY(!window->lstBefore->hasColumn0Text(pathOf("d")));
     }
 };
 

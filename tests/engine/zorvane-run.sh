@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # zorvane-run over a folder made here: Test of an MP3 tagged by mutagen and plain files gives
-# the expected rows and summary and changes nothing on disk; --rename stops after a Test with
-# an error row; a bad command line and an unreadable file exit with 2.
+# the expected rows and summary and changes nothing on disk; --rename carries out a run after a
+# clean Test (a "/" from a tag becomes "-") and stops after a Test with an error row;
+# --rename-now carries out at once, copying beside or renaming in place, and never replaces a
+# file; as a user who may not write into the chosen folder, every item is a write-failure row
+# and the write-permission message comes once; a bad command line and an unreadable file exit
+# with 2.
 # Usage: zorvane-run.sh TOOL   (run by tests/run-test.sh, which gives it a data folder of its own)
 set -u
 tool=$1
@@ -49,7 +53,12 @@ check "music: nothing changed on disk" "$before" "$(snapshot)"
 grep -v '^FILE=.*Album' "$work/music.act" >"$work/solo.act"
 out=$("$tool" "$work/solo.act" --rename 2>/dev/null); code=$?
 check "solo: a Test without errors goes on to the renaming run" 0 "$code"
-check "solo: the renaming run's summary" "Test: False" "$(printf '%s\n' "$out" | tail -n 1 | grep -o 'Test: False')"
+check "solo: the renaming run's rows" "$(printf 'ok\tAC-DC.Back in Black.03.Hells Bells.mp3\nComplete - Success: 1 - Errors: 0 - Test: False')" \
+      "$(printf '%s\n' "$out" | sed 's/ - Time: .*//')"
+check "solo: the copy beside the source" "$(sha1sum <"$files/track_03.mp3")" \
+      "$(sha1sum <"$files/AC-DC.Back in Black.03.Hells Bells.mp3" 2>&1)"
+rm -f "$files/AC-DC.Back in Black.03.Hells Bells.mp3"
+check "solo: the source kept" "$before" "$(snapshot)"
 
 cat >"$work/twice.act" <<ACT
 Change Name > same
@@ -63,6 +72,57 @@ check "twice: --rename stops after a Test with errors" 1 "$code"
 check "twice: rows of that Test" "$(printf 'ok\tsame.txt\nerror\tError: Another file has already been renamed with this name, try adding numbers - %s/same.txt\nerror\tError: File does not exist\nComplete - Success: 1 - Errors: 2 - Test: True' "$files")" \
       "$(printf '%s\n' "$out" | sed 's/ - Time: .*//')"
 check "twice: nothing changed on disk" "$before" "$(snapshot)"
+
+out=$("$tool" "$work/twice.act" --rename-now 2>/dev/null); code=$?
+check "twice now: the run reaches its end" 0 "$code"
+check "twice now: rows" "$(printf 'ok\tsame.txt\nerror\tError: File already exists - %s/same.txt\nerror\tError: File does not exist\nComplete - Success: 1 - Errors: 2 - Test: False' "$files")" \
+      "$(printf '%s\n' "$out" | sed 's/ - Time: .*//')"
+check "twice now: the first item copied, nothing replaced" "a a b" \
+      "$(cat "$files/same.txt") $(cat "$files/a.txt") $(cat "$files/b.txt")"
+rm -f "$files/same.txt"
+
+cat >"$work/inplace.act" <<ACT
+Add prefix > new-
+FILE=$files/a.txt
+FILE=$files/Album.2012
+SAVEIN=True
+DELORIG=True
+ACT
+out=$("$tool" "$work/inplace.act" --rename-now 2>/dev/null); code=$?
+check "in place: rows" "$(printf 'ok\tnew-a.txt\nok\tnew-Album.2012\nComplete - Success: 2 - Errors: 0 - Test: False')" \
+      "$(printf '%s\n' "$out" | sed 's/ - Time: .*//')"
+check "in place: renamed" "a yes no" \
+      "$(cat "$files/new-a.txt") $([ -d "$files/new-Album.2012" ] && echo yes) $([ -e "$files/a.txt" ] && echo yes || echo no)"
+mv "$files/new-a.txt" "$files/a.txt" && mv "$files/new-Album.2012" "$files/Album.2012"
+check "in place: back as before" "$before" "$(snapshot)"
+
+# As "nobody" when run as root (CI), where permission bits stop nothing.
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+  shared=$(mktemp -d "${TMPDIR:-/tmp}/zvshared.XXXXXX") || exit 1
+  trap 'rm -rf "$work" "$shared"' EXIT
+  mkdir -p "$shared/items" "$shared/locked" "$shared/data" "$shared/home" "$shared/runtime"
+  printf 'one' >"$shared/items/one.txt"; printf 'two' >"$shared/items/two.txt"
+  chmod 0755 "$shared" "$shared/items"; chmod 0555 "$shared/locked"
+  chmod 0644 "$shared/items/one.txt" "$shared/items/two.txt"
+  chown nobody "$shared/data" "$shared/home" "$shared/runtime"; chmod 0700 "$shared/runtime"
+  cat >"$shared/locked.act" <<ACT
+Add suffix > -copy
+FILE=$shared/items/one.txt
+FILE=$shared/items/two.txt
+SAVEIN=False
+DELORIG=True
+NEWFOLDER=$shared/locked
+ACT
+  chmod 0644 "$shared/locked.act"
+  out=$(XDG_DATA_HOME="$shared/data" HOME="$shared/home" XDG_CONFIG_HOME="$shared/home" XDG_RUNTIME_DIR="$shared/runtime" \
+        setpriv --reuid=nobody --regid=nogroup --clear-groups "$tool" "$shared/locked.act" --rename-now 2>"$work/err.txt"); code=$?
+  check "locked: the run reaches its end" 0 "$code"
+  check "locked: one write-failure row per item" "$(printf 'error\tWrite Error: %s/locked/one-copy.txt\nerror\tWrite Error: %s/locked/two-copy.txt\nComplete - Success: 0 - Errors: 2 - Test: False' "$shared" "$shared")" \
+        "$(printf '%s\n' "$out" | sed 's/ - Time: .*//')"
+  check "locked: the write-permission message once" 1 "$(grep -c 'There was an error writing the new files to your disk.  You may not have permission' "$work/err.txt")"
+  check "locked: the sources kept, nothing written" "one two 0" \
+        "$(cat "$shared/items/one.txt") $(cat "$shared/items/two.txt") $(ls -A "$shared/locked" | wc -l)"
+fi
 
 "$tool" "$work/twice.act" >/dev/null 2>&1; check "no mode" 2 "$?"
 "$tool" "$work/twice.act" --preview >/dev/null 2>&1; check "unknown mode" 2 "$?"

@@ -1,7 +1,7 @@
 // The filter-set file: its reader and writer over plain text, the atomic file write, and the
 // main window's Save Actions and Load Actions.
 
-#include "../app/Unprivileged.h"
+#include "Unprivileged.h"
 #include "ScriptedInteraction.h"
 #include "TestFolders.h"
 

@@ -3,6 +3,7 @@
 #include "app/modDoOrvask.h"
 #include "app/modOrvask.h"
 #include "app/modProgramSpecific.h"
+#include "lang/LanguageFiles.h"
 #include "lang/modLanguages.h"
 
 #include <QtTest>
@@ -44,19 +45,21 @@ private slots:
         const QString local = modProgramSpecific::setMessagesLocal();
         QVERIFY(local.endsWith(QLatin1Char('\n')));
         const QStringList lines = local.split(QLatin1Char('\n'));
-        QCOMPARE(lines.size(), 89);
+        QCOMPARE(lines.size(), 91);
         QCOMPARE(lines.first(), QStringLiteral("<MSG_FILTER_TEXT>Please choose one</MSG_FILTER_TEXT>"));
         QCOMPARE(lines.at(87), QStringLiteral("<MSG_CANCELED>Canceled</MSG_CANCELED>"));
 
-        // 45 general rows, 88 program rows, one empty entry after them; every key once.
-        QCOMPARE(ml::aMessages.size(), 134);
+        QCOMPARE(lines.at(89), QStringLiteral("<MSG_UNREADABLE>Unreadable Folders</MSG_UNREADABLE>"));
+
+        // 45 general rows, 90 program rows, one empty entry after them; every key once.
+        QCOMPARE(ml::aMessages.size(), 136);
         QVERIFY(ml::aMessages.last().isEmpty());
         QCOMPARE(ml::aMessages.first(), QStringLiteral("MSG_VANTREL04|Unable to create a preferences database.  Your preferences will not be saved."));
         QCOMPARE(ml::aMessages.at(45), QStringLiteral("MSG_FILTER_TEXT|Please choose one"));
         QSet<QString> keys;
-        for (qsizetype i = 0; i < 133; ++i)
+        for (qsizetype i = 0; i < 135; ++i)
             keys.insert(ml::aMessages.at(i).section(QLatin1Char('|'), 0, 0));
-        QCOMPARE(keys.size(), 133);
+        QCOMPARE(keys.size(), 135);
     }
 
     void getMessage_data()
@@ -183,27 +186,46 @@ private slots:
         QVERIFY(!seam.messages.constFirst().twoButtons);
     }
 
+    // The name is always an entry of the built-in language list, so the language window and the
+    // help builder find the user's language.
     void constLang_data()
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("English") << QStringLiteral("en_GB") << QStringLiteral("English - English");
-        QTest::newRow("C") << QStringLiteral("C") << QStringLiteral("English - English");
-        QTest::newRow("German") << QStringLiteral("de_DE") << QStringLiteral("German - Deutsch");
+        QTest::newRow("English") << "en_GB" << "English - English";
+        QTest::newRow("C") << "C" << "English - English";
+        QTest::newRow("German") << "de_DE" << "German - Deutsch";
+        QTest::newRow("Spanish of Spain") << "es_ES" << "Spanish - Español";
+        QTest::newRow("Spanish of Mexico") << "es_MX" << "Spanish - Español";
+        QTest::newRow("French") << "fr_FR" << "French - Français";
+        QTest::newRow("Portuguese of Brazil") << "pt_BR" << "Portuguese - Português";
+        QTest::newRow("Chinese of China") << "zh_CN" << "Chinese (Simplified) - 中文（简体）";
+        QTest::newRow("Chinese of Singapore") << "zh_SG" << "Chinese (Simplified) - 中文（简体）";
+        QTest::newRow("Chinese of Taiwan") << "zh_TW" << "Chinese (Traditional) - 中文（繁體）";
+        QTest::newRow("Chinese of Hong Kong") << "zh_HK" << "Chinese (Traditional) - 中文（繁體）";
+        QTest::newRow("Norwegian Bokmal") << "nb_NO" << "Norwegian - Norsk";
+        QTest::newRow("Norwegian Nynorsk") << "nn_NO" << "Norwegian - Norsk";
+        QTest::newRow("Serbian in Latin letters") << "sr_Latn_RS" << "Serbian - Српски";
+        QTest::newRow("Filipino") << "fil_PH" << "Filipino - Filipino";
+        QTest::newRow("Welsh") << "cy_GB" << "Welsh - Cymru";
+        QTest::newRow("Yiddish, the last entry") << "yi" << "Yiddish - ייִדיש";
+        QTest::newRow("a language the list lacks") << "yo_NG" << "English - English";
     }
     void constLang()
     {
         QFETCH(QString, language);
         QFETCH(QString, expected);
         QCOMPARE(ml::constLang(language), expected);
+        QVERIFY(modLanguages::builtInLanguageNames().contains(expected));
     }
 
     void constLangOfTheSystem()
     {
+        const QLocale before;
+        QLocale::setDefault(QLocale(QStringLiteral("fr_FR")));
         const QString name = ml::constLang(QString());
-        QVERIFY(name.contains(QLatin1String(" - ")));
-        if (QLocale::system().language() == QLocale::C || QLocale::system().language() == QLocale::English)
-            QCOMPARE(name, QStringLiteral("English - English"));
+        QLocale::setDefault(before);
+        QCOMPARE(name, QStringLiteral("French - Français"));
     }
 };
 

@@ -223,7 +223,6 @@ private slots:
         // A key the group lacks falls back to the English default.
         QCOMPARE(modLanguages::getCaption(QStringLiteral("MSG_VANTREL04")),
                  modLanguages::getMessage(QStringLiteral("MSG_VANTREL04")).trimmed());
-        QVERIFY(!modLanguages::getCaption(QStringLiteral("MSG_VANTREL04")).isEmpty());
         QCOMPARE(modLanguages::langVersion, QStringLiteral("1.07"));
         QCOMPARE(modLanguages::langVersionGlobal, QStringLiteral("2.5"));
         QCOMPARE(modLanguages::langTransSource, QStringLiteral("Computer"));

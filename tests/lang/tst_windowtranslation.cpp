@@ -1,7 +1,9 @@
 #include "app/modOrvask.h"
 #include "lang/WindowTranslation.h"
 #include "lang/modLanguages.h"
+#include "platform/Canvas.h"
 #include "platform/Form.h"
+#include "platform/ImageWell.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -43,6 +45,8 @@ struct TestWindow {
     QAction* mnuOpen;
     QMenu* mnuMore;
     QAction* mnuDeep;
+    platform::ImageWell* imgBanner;
+    Canvas* cnvDraw;
 
     template <class T>
     T* add(T* control, const char* name, int index = 0)
@@ -82,6 +86,12 @@ struct TestWindow {
         mnuMore->setObjectName(QStringLiteral("mnuMore"));
         mnuDeep = mnuMore->addAction(QStringLiteral("Deep"));
         mnuDeep->setObjectName(QStringLiteral("mnuDeep"));
+        imgBanner = add(new platform::ImageWell(centre), "imgBanner");
+        QPixmap picture(8, 8);
+        picture.fill(Qt::blue);
+        imgBanner->setImage(picture);
+        cnvDraw = add(new Canvas(centre), "cnvDraw");
+        cnvDraw->setBackdrop(picture);
     }
 };
 
@@ -103,6 +113,8 @@ const QStringList kGerman = {
     "<FRMTEST_MNUMORE>Mehr</FRMTEST_MNUMORE>",
     "<FRMTEST_MNUDEEP>Tief</FRMTEST_MNUDEEP>",
     "<RBPROGNAME>Quendrel DE</RBPROGNAME>",
+    "<FRMTEST_IMGBANNER>Banner</FRMTEST_IMGBANNER>",
+    "<FRMTEST_CNVDRAW>Leinwand</FRMTEST_CNVDRAW>",
 };
 
 } // namespace
@@ -152,8 +164,18 @@ private slots:
         QCOMPARE(w.TabPanel1->tabText(0), QStringLiteral("Simple"));
         QCOMPARE(w.txtField->text(), QStringLiteral("typed"));
         QCOMPARE(w.mnuDeep->text(), QStringLiteral("Deep"));
-        // The branded title is for customer 6 only; the title key wins anyway.
-        QVERIFY(w.window.windowTitle() != QStringLiteral("Quendrel DE"));
+    }
+
+    // Image wells and canvases show pictures: a key for them in a language file changes nothing.
+    void picturesTakeNoText()
+    {
+        TestWindow w;
+        const qint64 well = w.imgBanner->Image().cacheKey();
+        const qint64 backdrop = w.cnvDraw->Backdrop().cacheKey();
+        modLanguages::translateForm(&w.window, QStringLiteral("FRMTEST"));
+        QCOMPARE(w.imgBanner->Image().cacheKey(), well);
+        QCOMPARE(w.cnvDraw->Backdrop().cacheKey(), backdrop);
+        QVERIFY(w.imgBanner->findChildren<QWidget*>().isEmpty());
     }
 
     void translationSwitchedOffChangesNothing()

@@ -32,7 +32,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QProcess>
+
+#include <algorithm>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using modUsefulFunctions::matchPathPattern;
 
@@ -43,6 +49,28 @@ const QString kNoValue = QStringLiteral("<none>");
 QString storedLastFolder()
 {
     return modVantrel::getPrefsData(QStringLiteral("lastFolder"), kNoValue);
+}
+
+bool writeBytesNamed(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    return fd >= 0 && ::write(fd, "x", 1) == 1 && ::close(fd) == 0;
+}
+
+// A chain of folders with long names, deeper than a path may be long: the folder at which
+// the path passes the limit cannot be opened, by its owner or by root alike.
+bool makeTooDeepChain(const QByteArray& base)
+{
+    int fd = ::open(base.constData(), O_DIRECTORY | O_RDONLY);
+    for (int level = 0; fd >= 0 && level < 18; ++level) {
+        const QByteArray name = QByteArray(240, 'd') + QByteArray::number(level);
+        const int next = ::mkdirat(fd, name.constData(), 0700) == 0
+                             ? ::openat(fd, name.constData(), O_DIRECTORY | O_RDONLY)
+                             : -1;
+        ::close(fd);
+        fd = next;
+    }
+    return fd >= 0 && ::close(fd) == 0;
 }
 
 } // namespace
@@ -56,6 +84,18 @@ private:
     // folder, a broken link. Letters in the temporary folder's own name could meet the
     // patterns, so the patterns below use words that cannot occur there.
     std::unique_ptr<QTemporaryDir> tree;
+    // Odd names: blanks, quotes, a line feed, a name of 255 bytes, a FIFO, a dangling link, a
+    // name holding U+FFFD itself, names that are not valid UTF-8 (two that turn into the same
+    // text, one beside the U+FFFD name it turns into, a folder) and a folder too deep to open.
+    std::unique_ptr<QTemporaryDir> odd;
+    const QStringList oddListed{"broken link", "clash\uFFFD.txt", "fifo", QString(255, QLatin1Char('L')),
+                                "new\nline.txt", "quote\"s'.txt", "solo\uFFFD.txt", "with space.txt"};
+
+    QString inOdd(const QString& relative) const { return odd->path() + QLatin1Char('/') + relative; }
+    QByteArray inOddBytes(const QByteArray& relative) const
+    {
+        return QFile::encodeName(odd->path()) + '/' + relative;
+    }
 
     QString at(const QString& relative) const { return tree->path() + QLatin1Char('/') + relative; }
 
@@ -119,6 +159,28 @@ private slots:
             QVERIFY(testsupport::writeFile(at(QString::fromLatin1(file)), "x"));
         QVERIFY(QFile::link(at(QStringLiteral("subfolder")), at(QStringLiteral("linkdir"))));
         QVERIFY(QFile::link(at(QStringLiteral("nowhere")), at(QStringLiteral("broken"))));
+
+        odd = std::make_unique<QTemporaryDir>();
+        QVERIFY(odd->isValid());
+        for (const QByteArray& name :
+             {QByteArray("with space.txt"), QByteArray("quote\"s'.txt"), QByteArray("new\nline.txt"),
+              QByteArray(255, 'L'), QByteArray("bad\xFF.txt"), QByteArray("bad\xFE.txt"),
+              QByteArray("clash\xEF\xBF\xBD.txt"), QByteArray("clash\xFF.txt"),
+              QByteArray("solo\xEF\xBF\xBD.txt")})
+            QVERIFY2(writeBytesNamed(inOddBytes(name)), name.constData());
+        QVERIFY(::mkdir(inOddBytes("dir\xFF").constData(), 0700) == 0);
+        QVERIFY(writeBytesNamed(inOddBytes("dir\xFF/inner.txt")));
+        QVERIFY(::mkfifo(inOddBytes("fifo").constData(), 0600) == 0);
+        QVERIFY(QFile::link(inOdd(QStringLiteral("nowhere")), inOdd(QStringLiteral("broken link"))));
+        QVERIFY(::mkdir(inOddBytes("deep").constData(), 0700) == 0);
+        QVERIFY(makeTooDeepChain(inOddBytes("deep")));
+    }
+
+    void cleanupTestCase()
+    {
+        // The folder chain is too deep for a removal by path; rm walks it folder by folder.
+        if (odd)
+            QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), odd->path()});
     }
 
     void cleanup()
@@ -297,6 +359,8 @@ private slots:
         QVERIFY(folderAddsEnd());
         QCOMPARE(seam.asked, QStringList{QStringLiteral("folder: Select a folder")});
         QCOMPARE(seam.folderInitials, QStringList{at(QStringLiteral("zzz"))});
+        QCOMPARE(seam.folderRequests.first().actionCaption, QStringLiteral("Select"));
+        QCOMPARE(seam.folderRequests.first().prompt, QStringLiteral("Select a folder"));
         QCOMPARE(rows(), under({"subfolder/deeper/delta.txt", "subfolder/gamma.jpg"}));
         QCOMPARE(storedLastFolder(), at(QStringLiteral("subfolder")));
 
@@ -366,6 +430,87 @@ private slots:
             QCOMPARE(w->lstBefore->Cell(row, 2), item.modified);
             QVERIFY(!w->lstBefore->RowPicture(row).isNull());
         }
+    }
+
+    // Every listable odd name gets a row with its dates, and the row's path names that very
+    // entry; names that are not valid UTF-8 are counted as left out, never listed, and the
+    // folder that cannot be opened is counted too.
+    void oddNamesFolderByFolderAdd()
+    {
+        frmMain* w = open();
+        w->AddFolder(odd->path(), QStringLiteral("*.*"), QString());
+        QVERIFY(folderAddsEnd());
+        QStringList expected;
+        for (const QString& name : oddListed)
+            expected << inOdd(name);
+        std::sort(expected.begin(), expected.end(),
+                  [](const QString& a, const QString& b) { return QFile::encodeName(a) < QFile::encodeName(b); });
+        QCOMPARE(rows(), expected);
+        for (int i = 0; i < w->lstBefore->ListCount(); ++i) {
+            const filerow::ItemInfo item = filerow::readItem(w->lstBefore->List(i));
+            QVERIFY2(item.exists, qPrintable(w->lstBefore->List(i)));
+            QCOMPARE(w->lstBefore->Cell(i, 2), item.modified);
+            QVERIFY(!w->lstBefore->Cell(i, 1).isEmpty() && !w->lstBefore->Cell(i, 2).isEmpty());
+        }
+        QCOMPARE(w->txtStatus->text(),
+                 QStringLiteral("Added 8 Files - 4 Non-UTF-8 Names Left Out - 1 Unreadable Folders"));
+        QCOMPARE(w->mAdded, 8);
+        QCOMPARE(w->mDupes, 0);
+
+        // The second add finds the same rows listed; the left-out names are still no duplicates.
+        w->AddFolder(odd->path(), QStringLiteral("*.txt"), QString());
+        QVERIFY(folderAddsEnd());
+        QCOMPARE(w->txtStatus->text(),
+                 QStringLiteral("Added 0 Files - 5 Duplicates - 4 Non-UTF-8 Names Left Out - 1 Unreadable Folders"));
+    }
+
+    // What a dialog or a drop hands over is text: U+FFFD may stand for a bad byte (a name that
+    // is then missing, or another file's) or for itself.
+    void oddNamesByDialogAndDrop()
+    {
+        ScriptedInteraction seam;
+        frmMain* w = open();
+        const QString lossy = inOdd(QStringLiteral("bad\uFFFD.txt"));
+        seam.openAnswers.enqueue({lossy, lossy, inOdd(QStringLiteral("clash\uFFFD.txt")),
+                                  inOdd(QStringLiteral("solo\uFFFD.txt")), inOdd(QStringLiteral("new\nline.txt")),
+                                  inOdd(QStringLiteral("dir\uFFFD/inner.txt"))});
+        w->Add();
+        QCOMPARE(rows(), (QStringList{inOdd(QStringLiteral("solo\uFFFD.txt")), inOdd(QStringLiteral("new\nline.txt"))}));
+        QCOMPARE(w->txtStatus->text(), QStringLiteral("Added 2 Files - 4 Non-UTF-8 Names Left Out"));
+        QCOMPARE(w->mAdded, 2);
+        QCOMPARE(w->mDupes, 0);
+        QCOMPARE(w->lastFolder, odd->path());
+
+        // A drop carries the bytes percent-encoded.
+        w->lstBefore->DeleteAllRows();
+        w->txtStatus->clear();
+        const QByteArray base = QUrl::fromLocalFile(odd->path()).toEncoded();
+        w->Event_DropObject({QUrl::fromEncoded(base + "/bad%FF.txt"), QUrl::fromEncoded(base + "/solo%EF%BF%BD.txt"),
+                             QUrl::fromEncoded(base + "/dir%FF")});
+        QCOMPARE(rows(), QStringList{inOdd(QStringLiteral("solo\uFFFD.txt"))});
+        QCOMPARE(w->txtStatus->text(), QStringLiteral("Added 1 File - 2 Non-UTF-8 Names Left Out"));
+
+        // A folder handed over as lossy text is left out whole.
+        w->AddFolder(inOdd(QStringLiteral("dir\uFFFD")), QStringLiteral("*.*"), QString());
+        QVERIFY(folderAddsEnd());
+        QCOMPARE(w->txtStatus->text(), QStringLiteral("Added 0 Files - 1 Non-UTF-8 Names Left Out"));
+        QCOMPARE(w->lstBefore->ListCount(), 1);
+        QCOMPARE(w->lastFolder, odd->path());
+    }
+
+    void oddNamesFolderBySearch()
+    {
+        ScriptedInteraction seam;
+        open();
+        frmSearch* search = frmSearch::instance();
+        seam.folderAnswers.enqueue(odd->path());
+        search->cmdBrowse->click();
+        QCOMPARE(seam.folderRequests.size(), 1);
+        QCOMPARE(seam.folderRequests.first().actionCaption, QStringLiteral("Select"));
+        search->txtSearch->setText(QStringLiteral("*.txt"));
+        search->cmdSearch->click();
+        QCOMPARE(search->txtStatus->text(),
+                 QStringLiteral("Added 5 Files - 4 Non-UTF-8 Names Left Out - 1 Unreadable Folders"));
     }
 
     // ---- Adding by dialog ----

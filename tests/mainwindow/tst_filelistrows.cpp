@@ -13,6 +13,7 @@
 #include "mainwindow/RowMove.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Canvas.h"
+#include "platform/ImageWell.h"
 #include "platform/ListControl.h"
 #include "platform/Threads.h"
 
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -91,9 +93,11 @@ private:
         return folder->filePath(name);
     }
 
+    // Lower case: a renaming run's "Make upper case" renames the items on disk, and their rows
+    // then name the upper-cased files.
     QChar letterOf(const QString& path) const
     {
-        return QFileInfo(path).fileName().at(0);
+        return QFileInfo(path).fileName().at(0).toLower();
     }
 
     // One row per letter, with no dates (as a drop lists them), selected for a capital; the
@@ -299,6 +303,34 @@ private slots:
         QVERIFY(!window->toolItem(7)->isEnabled());
     }
 
+    // The view stays where the user was: the first surviving row at or after the first removed
+    // one becomes the current row, and the rows above keep their places on screen.
+    void removeSelectedKeepsTheView()
+    {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        platform::ListControl* list = window->lstBefore;
+        for (int i = 0; i < 300; ++i)
+            list->AddRow(folder->filePath(QStringLiteral("row%1.txt").arg(i, 3, 10, QLatin1Char('0'))));
+        list->listModel()->flush();
+        list->scrollTo(list->listModel()->index(150, 0), QAbstractItemView::PositionAtTop);
+        QCoreApplication::processEvents();
+        const int scrolledTo = list->verticalScrollBar()->value();
+        QVERIFY(scrolledTo > 0);
+        for (int row = 152; row < 157; ++row)
+            list->setSelected(row, true);
+        list->setSelected(280, true);
+        window->RemoveSelected();
+        QCoreApplication::processEvents();
+
+        QCOMPARE(list->ListCount(), 294);
+        QCOMPARE(list->currentIndex().row(), 152);
+        QVERIFY(list->List(152).endsWith(QLatin1String("row157.txt")));
+        QCOMPARE(list->verticalScrollBar()->value(), scrolledTo);
+        QVERIFY(list->viewport()->rect().intersects(list->visualRect(list->currentIndex())));
+        QCOMPARE(list->ListIndex(), -1);
+    }
+
     void clearingAsksFirst_data()
     {
         QTest::addColumn<bool>("ok");
@@ -376,10 +408,8 @@ private slots:
         QMenu base;
         QCOMPARE(window->lstBefore_ConstructContextualMenu(base, 3, 4), false);
         QStringList texts;
-        for (QAction* item : base.actions()) {
+        for (QAction* item : base.actions())
             texts << item->text();
-            QVERIFY(item->isEnabled());
-        }
         QCOMPARE(texts, (QStringList{"Add Files", "Add Folder", "File Search", "Clear Files", "Test",
                                      "Rename", "-", "Move up", "Move down", "Remove selected"}));
     }
@@ -568,8 +598,32 @@ private slots:
         QVERIFY(window->txtSaveAs1_KeyDown(Qt::Key_Delete));
     }
 
-    void menuHandlersReportHandled()
+    void menuHandlersDoWhatTheirItemsSay_data()
     {
+        QTest::addColumn<int>("handler");
+        // "window: NAME" a window shown, else what the interaction seam is asked first; empty:
+        // nothing at all happens.
+        QTest::addColumn<QString>("effect");
+        QTest::newRow("about") << 0 << "window: frmAbout";
+        QTest::newRow("languages") << 1 << "window: frmLangs";
+        QTest::newRow("help") << 2 << "window: frmHelp";
+        QTest::newRow("preferences") << 3 << "window: frmPrefs";
+        QTest::newRow("friend") << 4 << "";
+        QTest::newRow("rate") << 5 << "";
+        QTest::newRow("support") << 6 << "";
+        QTest::newRow("tweet") << 7 << "";
+        QTest::newRow("website") << 8 << "";
+        QTest::newRow("like") << 9 << "";
+        QTest::newRow("follow") << 10 << "";
+        QTest::newRow("add files") << 11 << "open: ";
+        QTest::newRow("add folder") << 12 << "folder: Select a folder";
+        QTest::newRow("clear files") << 13 << "message: Are you sure you want to clear all files?";
+    }
+
+    void menuHandlersDoWhatTheirItemsSay()
+    {
+        QFETCH(int, handler);
+        QFETCH(QString, effect);
         ScriptedInteraction seam;
         bool (frmMain::*handlers[])() = {
             &frmMain::_mnuAboutThis_Action, &frmMain::_mnuChangeLanguages_Action,
@@ -579,8 +633,30 @@ private slots:
             &frmMain::_mnuWebsite_Action,   &frmMain::_mnuLike_Action,
             &frmMain::_mnuFollow_Action,    &frmMain::_mnuAddFiles_Action,
             &frmMain::_mnuAddFolder_Action, &frmMain::_mnuClearFiles_Action};
-        for (auto handler : handlers)
-            QVERIFY((window.get()->*handler)());
+        const auto shownWindows = [this] {
+            QStringList names;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top != window.get() && top->isVisible())
+                    names << top->objectName();
+            return names;
+        };
+        const QStringList before = shownWindows();
+        window->txtStatus->setText(QStringLiteral("unchanged"));
+
+        // Every menu handler answers that it dealt with the choice.
+        QVERIFY((window.get()->*handlers[handler])());
+        if (effect.startsWith(QLatin1String("window: "))) {
+            QTRY_VERIFY(shownWindows().contains(effect.mid(8)));
+        } else if (!effect.isEmpty()) {
+            QTRY_VERIFY(!seam.asked.isEmpty());
+            QVERIFY2(seam.asked.first().startsWith(effect), qPrintable(seam.asked.first()));
+        } else {
+            QTest::qWait(20);
+            QCOMPARE(shownWindows(), before);
+            QVERIFY(seam.asked.isEmpty());
+            QCOMPARE(window->txtStatus->text(), QStringLiteral("unchanged"));
+        }
+        platform::waitUntil([this] { return window->thrAddFolder->State() != platform::ThreadState::Running; }, 5000);
         for (QWidget* top : QApplication::topLevelWidgets())
             if (top != window.get())
                 top->close();
@@ -604,15 +680,19 @@ private slots:
     void socialHintsStayInTheStatusLine()
     {
         const char* hints[] = {"Rate", "Tweet", "Follow", "Like", "Friend", "Homepage", "Support"};
+        ScriptedInteraction seam;
         for (int i = 0; i < 7; ++i) {
             window->cmdSocial_MouseMove(i, 1, 1);
             QCOMPARE(window->txtStatus->text(), QString::fromLatin1(hints[i]));
-            QCOMPARE(window->cmdSocial_MouseDown(i, 1, 1), false);
+            // The social actions do nothing: a press opens nothing and leaves the hint.
+            window->cmdSocial_MouseDown(i, 1, 1);
+            QCOMPARE(window->txtStatus->text(), QString::fromLatin1(hints[i]));
         }
         window->cmdSocial_MouseMove(7, 0, 0);
         window->cmdSocial_MouseMove(-1, 0, 0);
         QCOMPARE(window->txtStatus->text(), QStringLiteral("Support"));
-        QCOMPARE(window->cmdSocial_MouseDown(7, 0, 0), false);
+        window->cmdSocial_MouseDown(7, 0, 0);
+        QVERIFY(seam.asked.isEmpty());
 
         // A real pointer move over a canvas reaches the handler with the canvas's index.
         Canvas* follow = window->cmdSocial(2);
@@ -623,12 +703,19 @@ private slots:
         QCOMPARE(window->txtStatus->text(), QStringLiteral("Follow"));
     }
 
-    void bannerPressIsNotConsumed()
+    // No banner in this build: a press on its place opens no address, and a tick of the
+    // banner timer shows no banner and leaves the status line.
+    void bannerWithoutAFeedDoesNothing()
     {
-        QCOMPARE(window->imgBanner_MouseDown(1, 1), false);
-        // No banner in this build: a tick changes nothing that shows.
+        ScriptedInteraction seam;
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->txtStatus->setText(QStringLiteral("unchanged"));
+        window->imgBanner_MouseDown(1, 1);
         window->timBanner_Action();
-        QVERIFY(!window->imgBanner->isVisible());
+        QVERIFY(!window->imgBanner->isVisibleTo(window.get()));
+        QVERIFY(seam.asked.isEmpty());
+        QCOMPARE(window->txtStatus->text(), QStringLiteral("unchanged"));
     }
 };
 

@@ -20,10 +20,14 @@
 #include "platform/Threads.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QFontMetrics>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -197,6 +201,105 @@ private slots:
         QAction* item = MenuBar1::instance()->item(name);
         QVERIFY(item);
         QCOMPARE(item->shortcut().toString(), shortcut);
+    }
+
+    void separatorsShowNoText()
+    {
+        open();
+        for (const char* name : {"UntitledMenu1", "UntitledMenu0", "UntitledSeparator"}) {
+            QAction* item = MenuBar1::instance()->item(QString::fromLatin1(name));
+            QVERIFY2(item && item->isSeparator(), name);
+            QVERIFY2(item->text().isEmpty(), name);
+        }
+    }
+
+    // Each Edit command acts on the focused field: "abcdef" with "cd" selected and "XY" on the
+    // clipboard.
+    void editCommandsActOnTheFocusedField_data()
+    {
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<bool>("selection");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("delete") << QStringList{"EditClear"} << true << false << "abef" << "XY" << "";
+        QTest::newRow("delete without a selection") << QStringList{"EditClear"} << false << false << "abcdef" << "XY" << "";
+        QTest::newRow("delete in a read-only field") << QStringList{"EditClear"} << true << true << "abcdef" << "XY" << "cd";
+        QTest::newRow("undo") << QStringList{"EditClear", "EditUndo"} << true << false << "abcdef" << "XY" << "cd";
+        QTest::newRow("cut") << QStringList{"EditCut"} << true << false << "abef" << "cd" << "";
+        QTest::newRow("copy") << QStringList{"EditCopy"} << true << false << "abcdef" << "cd" << "cd";
+        QTest::newRow("paste") << QStringList{"EditPaste"} << true << false << "abXYef" << "XY" << "";
+        QTest::newRow("select all") << QStringList{"EditSelectAll"} << false << false << "abcdef" << "XY" << "abcdef";
+    }
+
+    void editCommandsActOnTheFocusedField()
+    {
+        QFETCH(QStringList, items);
+        QFETCH(bool, selection);
+        QFETCH(bool, readOnly);
+        QFETCH(QString, text);
+        QFETCH(QString, clipboard);
+        QFETCH(QString, selected);
+        open();
+        QLineEdit field;
+        field.setText(QStringLiteral("abcdef"));
+        field.setReadOnly(readOnly);
+        field.show();
+        QApplication::setActiveWindow(&field);
+        field.setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), &field);
+        if (selection)
+            field.setSelection(2, 2);
+        else
+            field.setCursorPosition(2);
+        QApplication::clipboard()->setText(QStringLiteral("XY"));
+        for (const QString& name : items)
+            MenuBar1::instance()->item(name)->trigger();
+        QCOMPARE(field.text(), text);
+        QCOMPARE(QApplication::clipboard()->text(), clipboard);
+        QCOMPARE(field.selectedText(), selected);
+    }
+
+    // A cancelled folder add leaves the range at 0 to 0; the bar shows it empty and still
+    // (not Qt's busy bar, which animates for as long as the range stays so).
+    void progressBarAtNothingIsEmptyAndStill()
+    {
+        ScriptedInteraction seam;
+        frmMain* w = open();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QProgressBar* bar = w->ProgressBar1;
+        bar->setValue(0);
+        const QImage empty = bar->grab().toImage();
+        w->AddFolder(QString(), QStringLiteral("*.*"), QString());
+        QVERIFY(platform::waitUntil([w] { return w->thrAddFolder->State() != platform::ThreadState::Running; }, 5000));
+        QCOMPARE(bar->maximum(), 0);
+        const QImage first = bar->grab().toImage();
+        QTest::qWait(200);
+        QCOMPARE(bar->grab().toImage(), first);
+        QCOMPARE(first, empty);
+    }
+
+    // At the design width a date column shows a whole date; the path column gives way.
+    void dateColumnsShowAWholeDate()
+    {
+        frmMain* w = open();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        platform::ListControl* list = w->lstBefore;
+        const QString date = QStringLiteral("2026-12-12 18:30:00");
+        const int need = QFontMetrics(list->font()).horizontalAdvance(date);
+        for (int column : {1, 2})
+            QVERIFY2(list->header()->sectionSize(column) > need, qPrintable(QString::number(column)));
+        QVERIFY(list->header()->sectionSize(0) >= list->header()->sectionSize(1));
+        QVERIFY(list->header()->length() <= list->viewport()->width());
+        // Wide, the columns keep their shares of 70, 15 and 15 in a hundred.
+        w->resize(2400, w->height());
+        QTRY_VERIFY(list->viewport()->width() > 1800);
+        const int width = list->viewport()->width();
+        QTRY_COMPARE(list->header()->sectionSize(1), width * 15 / 100);
+        QCOMPARE(list->header()->sectionSize(0), width - list->header()->sectionSize(1) - list->header()->sectionSize(2));
     }
 
     void menuTestAndRenameStartNothingWhileTheirToolItemsAreDisabled()

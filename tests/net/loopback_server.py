@@ -23,16 +23,23 @@ Paths:
   /picture            200, the bytes of PICTURE_FILE
   /to-picture         302 to /picture
   /local-image        200, a page naming a local file as its image (the path is the query)
+  /scripted/...       the answer the test last set (LoopbackServer::setScriptedAnswer): the
+                      file scripted.json beside LOG_FILE, {"status": N, "body": TEXT}; 404
+                      while there is none
+  /text?T             200, the query T percent-decoded as the body (a banner feed, say)
   anything else       200, "path:" and the path as requested
 """
 
 import http.server
 import json
+import os
 import sys
 import threading
 import time
+import urllib.parse
 
 log_path = sys.argv[1]
+scripted_path = os.path.join(os.path.dirname(log_path), "scripted.json")
 picture_path = sys.argv[2]
 log_lock = threading.Lock()
 
@@ -103,6 +110,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
             local = path.split("?", 1)[1]
             self.answer(200, ('<html><body><p>image below</p><img src="file://%s">'
                               '<img src="%s"></body></html>' % (local, local)).encode())
+        elif path.startswith("/scripted/"):
+            try:
+                with open(scripted_path, encoding="utf-8") as scripted:
+                    answer = json.load(scripted)
+                self.answer(int(answer["status"]), answer["body"].encode("utf-8"))
+            except FileNotFoundError:
+                self.answer(404, b"nothing scripted")
+        elif path.startswith("/text?"):
+            self.answer(200, urllib.parse.unquote(path.split("?", 1)[1]).encode())
         else:
             self.answer(200, ("path:" + path).encode())
 

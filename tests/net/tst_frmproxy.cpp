@@ -6,8 +6,8 @@
 #include "FakeKeyring.h"
 #include "LoopbackHttp.h"
 #include "ScriptedInteraction.h"
+#include "ShippedLanguages.h"
 #include "TestFolders.h"
-#include "app/AppOpen.h"
 #include "app/WindowGeometry.h"
 #include "app/modOrvask.h"
 #include "app/modUsefulFunctions.h"
@@ -61,16 +61,10 @@ class FrmProxyTest : public QObject {
     frmProxy* open(const QStringList& settings = {})
     {
         delete frmProxy::existing();
-        data = std::make_unique<QTemporaryDir>();
-        qputenv("XDG_DATA_HOME", data->path().toUtf8());
-        modLanguages::aLangData.clear();
-        modOrvask::eventAppOpen();
-        if (!settings.isEmpty()) {
-            for (qsizetype i = 0; i + 1 < settings.size(); i += 2)
-                modVantrel::savePrefsData(settings[i], settings[i + 1]);
-            modLanguages::aLangData.clear();
-            modOrvask::eventAppOpen();
-        }
+        QList<QPair<QString, QString>> pairs;
+        for (qsizetype i = 0; i + 1 < settings.size(); i += 2)
+            pairs.append({settings[i], settings[i + 1]});
+        data = testsupport::startUpWith(pairs);
         modOrvask::rbProxyTestURL = server.url(QStringLiteral("/page"));
         frmProxy* w = frmProxy::instance();
         w->show();
@@ -322,9 +316,7 @@ private slots:
     // beside its mark rather than be clipped.
     void captionsFitTheirButtons_data()
     {
-        QTest::addColumn<QString>("language");
-        for (const char* name : {"English - English", "German - Deutsch", "French - Fran\u00e7ais", "Spanish - Espa\u00f1ol"})
-            QTest::newRow(name) << QString::fromUtf8(name);
+        testsupport::addShippedLanguageRows();
     }
 
     void captionsFitTheirButtons()

@@ -2,6 +2,7 @@
 #include "platform/Threads.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -112,6 +113,51 @@ private slots:
         QCOMPARE(list.LastIndex(), -1);
     }
 
+    // The flags set one call at a time reach the view's selection at the next turn of the
+    // event loop, follow their rows through moves and removals, and the user's own selecting
+    // (a click, the keyboard) starts from them.
+    void selectedFlagsAndTheViewAgree()
+    {
+        ListControl list;
+        list.resize(300, 300);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        fill(list, {"a", "b", "c", "d", "e", "f"});
+        QSignalSpy change(&list, &ListControl::Change);
+        list.setSelected(1, true);
+        list.setSelected(3, true);
+        list.setSelected(3, true); // no change, no event
+        QCOMPARE(change.count(), 2);
+        QCoreApplication::processEvents();
+        const auto viewRows = [&list] {
+            QList<int> rows;
+            for (int r = 0; r < list.ListCount(); ++r)
+                if (list.selectionModel()->isRowSelected(r, {}))
+                    rows << r;
+            return rows;
+        };
+        QCOMPARE(viewRows(), (QList<int>{1, 3}));
+        QCOMPARE(change.count(), 2);
+
+        list.setSelected(5, true);
+        list.RemoveRow(0); // before the view has the new flag
+        QCOMPARE(column0(list), QStringList({"b", "c", "d", "e", "f"}));
+        QVERIFY(list.Selected(0) && list.Selected(2) && list.Selected(4) && !list.Selected(1));
+        QCoreApplication::processEvents();
+        QCOMPARE(viewRows(), (QList<int>{0, 2, 4}));
+
+        // A Ctrl-click on a row adds it to what is selected, flags set just before included.
+        list.setSelected(3, true);
+        const QRect r1 = list.visualRect(list.listModel()->index(1, 0));
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier, r1.center());
+        QVERIFY(list.Selected(0) && list.Selected(1) && list.Selected(2) && list.Selected(3) && list.Selected(4));
+        QCOMPARE(viewRows(), (QList<int>{0, 1, 2, 3, 4}));
+        // A plain click selects that row alone.
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, r1.center());
+        QCOMPARE(list.ListIndex(), 1);
+        QVERIFY(!list.Selected(0) && !list.Selected(4));
+    }
+
     void removeRowZeroOfThree()
     {
         ListControl list;
@@ -136,9 +182,13 @@ private slots:
         list.AddRow("0");
         QCOMPARE(column0(list), QStringList({"A", "b", "c", "0"})); // appended at the end
         QCOMPARE(list.LastIndex(), 3);
+        QVERIFY(list.header()->isSortIndicatorShown());
+        QCOMPARE(list.header()->sortIndicatorSection(), 0);
+        QCOMPARE(list.header()->sortIndicatorOrder(), Qt::AscendingOrder);
         list.clickHeading(0); // the same heading again: the other way round
         QCOMPARE(column0(list), QStringList({"c", "b", "A", "0"}));
         QCOMPARE(list.LastIndex(), 3);
+        QCOMPARE(list.header()->sortIndicatorOrder(), Qt::DescendingOrder);
 
         int asked = -1;
         list.SortColumn = [&](int column) {
@@ -148,6 +198,46 @@ private slots:
         list.clickHeading(0);
         QCOMPARE(asked, 0);
         QCOMPARE(column0(list), QStringList({"c", "b", "A", "0"}));
+    }
+
+    // A long list is sorted in steps: rows removed meanwhile make the sort start again, rows
+    // appended meanwhile stay at the end, and the owner may still refuse the reorder.
+    void longListIsSortedInSteps()
+    {
+        platform::setTimeSlice(std::chrono::milliseconds(0));
+        ListControl list;
+        const int count = platform::ListModel::kSortAtOnce + 100;
+        for (int i = count; i > 0; --i)
+            list.AddRow(QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')));
+        QSignalSpy sorted(&list, &ListControl::RowsSorted);
+        list.clickHeading(0);
+        QVERIFY(list.listModel()->sorting());
+        QCOMPARE(list.List(0), QStringLiteral("%1").arg(count, 6, 10, QLatin1Char('0')));
+        // A few turns of the event loop: the sort has begun (each turn gives the worker one
+        // step) and is still far from done.
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+        QVERIFY(list.listModel()->sorting());
+        const QString highest = QStringLiteral("%1").arg(count, 6, 10, QLatin1Char('0'));
+        for (int r = 0; r < list.ListCount(); ++r)
+            if (list.List(r) == highest)
+                list.RemoveRow(r);
+        list.AddRow("appended");
+        QVERIFY(platform::waitUntil([&] { return !list.listModel()->sorting(); }, 20000));
+        QCOMPARE(list.ListCount(), count);
+        for (int r = 0; r + 1 < count - 1; ++r)
+            QVERIFY(list.List(r) < list.List(r + 1));
+        QCOMPARE(list.List(0), QStringLiteral("000001"));
+        QCOMPARE(list.List(count - 2), QStringLiteral("%1").arg(count - 1, 6, 10, QLatin1Char('0')));
+        QCOMPARE(list.List(count - 1), QStringLiteral("appended"));
+        QTRY_COMPARE(sorted.count(), 1);
+
+        list.MayReorderRows = [] { return false; };
+        list.clickHeading(0); // descending now, but refused when it is ready
+        QVERIFY(platform::waitUntil([&] { return !list.listModel()->sorting(); }, 20000));
+        platform::setTimeSlice(std::chrono::milliseconds(10));
+        QCOMPARE(list.List(0), QStringLiteral("000001"));
+        QCOMPARE(sorted.count(), 1);
     }
 
     void dragReorderMovesSelectedRows_data()
@@ -274,8 +364,9 @@ private slots:
         QTimer::singleShot(0, [&] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             QVERIFY(menu);
+            // A separator shows its line alone, without the "-".
             for (QAction* a : menu->actions())
-                separators += a->isSeparator() ? 1 : 0;
+                separators += a->isSeparator() && a->text().isEmpty() ? 1 : 0;
             menu->setActiveAction(menu->actions().at(2));
             QTest::keyClick(menu, Qt::Key_Return);
         });

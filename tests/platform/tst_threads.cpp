@@ -79,6 +79,40 @@ private slots:
         platform::YieldToNextThread(); // on the user-interface thread: nothing happens
     }
 
+    // The hook of YieldToNextThreadShowing runs exactly when the event loop is about to get a
+    // turn: at every call with a zero slice, never within a long slice, and on the main stack
+    // at every call.
+    void showingHookRunsBeforeEachSwitch()
+    {
+        QStringList log;
+        platform::Thread a, b;
+        a.setRunHandler([&] {
+            for (int i = 0; i < 3; ++i) {
+                log << "A" + QString::number(i);
+                platform::YieldToNextThreadShowing([&log, i] { log << "show" + QString::number(i); });
+            }
+        });
+        b.setRunHandler([&] { log << "B"; });
+        a.Run();
+        b.Run();
+        QVERIFY(waitForEnd(a) && waitForEnd(b));
+        QCOMPARE(log.join(' '), QString("A0 show0 B A1 show1 A2 show2"));
+
+        log.clear();
+        platform::setTimeSlice(std::chrono::hours(1));
+        a.setRunHandler([&] {
+            for (int i = 0; i < 100; ++i)
+                platform::YieldToNextThreadShowing([&log] { log << "show"; });
+        });
+        a.Run();
+        QVERIFY(waitForEnd(a));
+        QVERIFY(log.isEmpty());
+
+        int shown = 0;
+        platform::YieldToNextThreadShowing([&shown] { ++shown; });
+        QCOMPARE(shown, 1);
+    }
+
     void yieldWithinTimeSliceKeepsTheTurn()
     {
         platform::setTimeSlice(std::chrono::hours(1));

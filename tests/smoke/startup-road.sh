@@ -6,8 +6,11 @@
 #     with exit code 0 and writes no setting;
 #  2. second start: the splash at once, then the main window;
 #  3. fresh data folder, Cancel: exit code 0, nothing stored;
-#  4. fresh data folder, the agreement's close box: exit code 0, nothing stored.
-# Screenshots of the agreement and the main window are left in the build folder.
+#  4. fresh data folder, the agreement's close box: exit code 0, nothing stored;
+#  5. a damaged "prefs.rsd": kept as "prefs.rsd.damaged", the agreement asked once and
+#     remembered in a fresh store, so the next start shows the splash at once.
+# Screenshots of the agreement and the main window (also in German and French) are left in the
+# build folder.
 # Usage: startup-road.sh PROGRAM BUILD_DIR
 set -u
 program=$1
@@ -142,3 +145,45 @@ xdrive close "$agreement"
 expect_exit_0 "closing the agreement window"
 [ -z "$(setting UserAgreement2)" ] || fail "closing the agreement stored it"
 echo "close box: exit 0, nothing stored"
+
+# ---- 5. a damaged settings file: kept under a new name, the agreement asked once ----
+use_data damaged
+mkdir -p "$(dirname "$prefs")"
+yes 'not a settings store' | head -c 8192 > "$prefs"
+cp "$prefs" "$root/damaged.bytes"
+start
+agreement=$(wait_alone 541x417 300) || exit 1
+cmp -s "$prefs.damaged" "$root/damaged.bytes" || fail "the damaged settings file was not kept as prefs.rsd.damaged"
+xdrive click "$agreement" $box_x $box_y
+sleep 0.3
+xdrive click "$agreement" $next_x $next_y
+wait_alone 480x320 50 >/dev/null || exit 1
+[ "$(setting UserAgreement2)" = True ] || fail "the fresh store holds UserAgreement2 '$(setting UserAgreement2)'"
+main=$(wait_main) || exit 1
+xdrive close "$main"
+expect_exit_0 "closing the main window after the damaged store"
+start
+wait_alone 480x320 300 >/dev/null || exit 1
+main=$(wait_main) || exit 1
+xdrive close "$main"
+expect_exit_0 "closing the main window on the start after the damaged store"
+echo "damaged settings file: set aside, agreement once, remembered"
+
+# ---- 6. the main window in German and French at its default size, left as screenshots ----
+for code in de fr; do
+  use_data "lang-$code"
+  mkdir -p "$(dirname "$prefs")"
+  case $code in
+    de) language="German - Deutsch" ;;
+    fr) language="French - Français" ;;
+  esac
+  sqlite3 "$prefs" "CREATE TABLE prefs ( Name TEXT, Value TEXT);
+    INSERT INTO prefs VALUES ('UserAgreement2', 'True'), ('Language', '$language');"
+  start
+  main=$(wait_main) || exit 1
+  sleep 0.5
+  xdrive shot "$build/smoke-main-$code.png"
+  xdrive close "$main"
+  expect_exit_0 "closing the main window in $language"
+done
+echo "main window in German and French: screenshots left in the build folder"

@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 
 namespace testsupport {
@@ -67,6 +68,11 @@ QStringList clippedTexts(const QWidget* window)
 void turnEventLoop()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void clickIndicator(QAbstractButton* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
 }
 
 void onNextModal(std::function<void(QDialog& dialog)> act, int timeoutMs)

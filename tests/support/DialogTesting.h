@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QDialog;
 class QWidget;
 
@@ -22,6 +23,9 @@ QStringList controlOrder(const QWidget* window);
 // buttons, check boxes and radio buttons whose size hint exceeds their size, and group boxes
 // whose title is wider than the box. Empty when every text shows whole.
 QStringList clippedTexts(const QWidget* window);
+
+// A mouse click on a radio button's or check box's indicator, where a user's click toggles it.
+void clickIndicator(QAbstractButton* button);
 
 // Deletes what deleteLater left, as the event loop's next turn would.
 void turnEventLoop();

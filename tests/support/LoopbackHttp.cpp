@@ -66,6 +66,12 @@ QString LoopbackServer::url(const QString& path) const
     return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path);
 }
 
+void LoopbackServer::setScriptedAnswer(int status, const QString& body)
+{
+    const QJsonObject answer{{QStringLiteral("status"), status}, {QStringLiteral("body"), body}};
+    writeFile(QFileInfo(log_).dir().filePath(QStringLiteral("scripted.json")), QJsonDocument(answer).toJson());
+}
+
 QList<QJsonObject> LoopbackServer::requests() const
 {
     QList<QJsonObject> all;

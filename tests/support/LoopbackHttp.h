@@ -28,6 +28,8 @@ public:
     void clearRequests();
     // True when some request carried the header (name compared without regard to case).
     bool anyRequestHad(const QString& header) const;
+    // What the server answers from now on to every path that begins with "/scripted/".
+    void setScriptedAnswer(int status, const QString& body);
     // The picture served at /picture.
     QString picturePath() const { return picture_; }
 

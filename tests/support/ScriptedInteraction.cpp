@@ -34,10 +34,11 @@ QStringList ScriptedInteraction::openItems(const platform::OpenRequest& request)
     return openAnswers.isEmpty() ? QStringList() : openAnswers.dequeue();
 }
 
-QString ScriptedInteraction::selectFolder(const QString& title, const QString& initialFolder)
+QString ScriptedInteraction::selectFolder(const platform::FolderRequest& request)
 {
-    asked << QStringLiteral("folder: ") + title;
-    folderInitials << initialFolder;
+    asked << QStringLiteral("folder: ") + request.title;
+    folderInitials << request.initialFolder;
+    folderRequests << request;
     return folderAnswers.isEmpty() ? QString() : folderAnswers.dequeue();
 }
 

@@ -21,6 +21,7 @@ public:
     QList<platform::MessageRequest> messages;
     QList<platform::OpenRequest> openRequests; // every openItems request, in order
     QStringList folderInitials;                 // the initial folder of every selectFolder
+    QList<platform::FolderRequest> folderRequests; // every selectFolder request, in order
     QList<platform::SaveRequest> saveRequests;  // every saveFile request, in order
 
     QQueue<platform::Answer> messageAnswers;
@@ -33,7 +34,7 @@ public:
     platform::Answer messageBox(const platform::MessageRequest& request) override;
     int runDialog(QDialog& dialog) override;
     QStringList openItems(const platform::OpenRequest& request) override;
-    QString selectFolder(const QString& title, const QString& initialFolder) override;
+    QString selectFolder(const platform::FolderRequest& request) override;
     QString saveFile(const platform::SaveRequest& request) override;
     bool openUrl(const QUrl& url) override;
     bool openFile(const QString& path) override;

@@ -2,6 +2,9 @@
 // Helpers for tests that make their own fixtures.
 
 #include <QByteArray>
+#include <QMap>
+#include <QList>
+#include <QPair>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -15,10 +18,21 @@ namespace testsupport {
 bool writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
 
+// Every entry under the folder (hidden ones included, links not followed), by relative path:
+// "dir 0755" for a folder, "file 0644 SHA1" for a file, "link TARGET" for a symbolic link and
+// "other" for anything else. Two folders with equal snapshots hold the same names, contents,
+// permission bits and links.
+QMap<QString, QString> treeSnapshot(const QString& folder);
+
 // Points XDG_DATA_HOME at a new temporary folder and creates an empty settings store in the
 // program's folder there (the branding values must be set). The folder lives as long as the
 // returned object.
 std::unique_ptr<QTemporaryDir> newSettingsStore();
+
+// Runs the program's start-up sequence (branding, settings store, language files and the chosen
+// language) over a new temporary data folder. Given settings are stored and the sequence runs
+// again, so it reads them (a "Language", say). The folder lives as long as the returned object.
+std::unique_ptr<QTemporaryDir> startUpWith(const QList<QPair<QString, QString>>& settings = {});
 
 // Debian's python3 (with its modules such as mutagen), not whatever python3 comes first on PATH.
 QString debianPython();

@@ -4,6 +4,7 @@
 //
 // The test runs inside the program's own application object, so its quitting rule holds.
 
+#include "DialogTesting.h"
 #include "EventLoopExit.h"
 #include "app/App.h"
 #include "app/AppOpen.h"
@@ -11,9 +12,9 @@
 #include "app/frmSplash.h"
 #include "app/frmStartup.h"
 #include "app/modVantrel.h"
-#include "help/HelpStandIns.h"
 #include "lang/modLanguages.h"
 #include "mainwindow/frmMain.h"
+#include "platform/ImageWell.h"
 #include "windows/frmAgreement.h"
 
 #include <QCheckBox>
@@ -85,7 +86,7 @@ private slots:
         QVERIFY(w->txtEULA->tabChangesFocus());
         QCOMPARE(w->txtAgree->text(), QStringLiteral("User Agreement"));
         QCOMPARE(w->txtAgree->parentWidget(), static_cast<QWidget*>(w->imgBanner));
-        QVERIFY(!w->imgBanner->pixmap().isNull());
+        QVERIFY(!w->imgBanner->Image().isNull());
         QCOMPARE(w->chkUser->text(), QStringLiteral("I agree to the User Agreement"));
         QVERIFY(!w->chkUser->isChecked());
         QVERIFY(!w->cmdNext->isEnabled());
@@ -102,7 +103,7 @@ private slots:
     {
         frmAgreement* w = open();
         for (bool ticked : {true, false, true}) {
-            QTest::mouseClick(w->chkUser, Qt::LeftButton, {}, QPoint(8, w->chkUser->height() / 2));
+            testsupport::clickIndicator(w->chkUser);
             QCOMPARE(w->chkUser->isChecked(), ticked);
             QCOMPARE(w->cmdNext->isEnabled(), ticked);
             QVERIFY(w->cmdCancel->isEnabled());

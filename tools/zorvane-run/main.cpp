@@ -47,7 +47,7 @@ public:
         return QDialog::Rejected;
     }
     QStringList openItems(const platform::OpenRequest&) override { return {}; }
-    QString selectFolder(const QString&, const QString&) override { return {}; }
+    QString selectFolder(const platform::FolderRequest&) override { return {}; }
     QString saveFile(const platform::SaveRequest&) override { return {}; }
     bool openUrl(const QUrl&) override { return false; }
     bool openFile(const QString&) override { return false; }

@@ -12,6 +12,7 @@
 
 #include "metadata/audio/AudioMetaData.h"
 #include "metadata/stream/ByteStream.h"
+#include "metadata/stream/Yield.h"
 
 #include <QLatin1String>
 #include <QtEndian>
@@ -97,6 +98,7 @@ void AudioMetaData::readASF(ByteStream& stream)
     const quint32 children = stream.readUInt32();
     stream.skip(2);
     for (quint32 i = 0; i < children; ++i) {
+        yieldToOthers();
         const qint64 start = stream.position();
         if (stream.remaining() < kObjectHeaderSize)
             return;
@@ -140,6 +142,7 @@ bool AudioMetaData::readASFAttributes(ByteStream& stream, qint64 end, bool metad
 {
     const quint16 count = stream.readUInt16();
     for (quint16 i = 0; i < count; ++i) {
+        yieldToOthers();
         qint64 nameLength = 0;
         quint16 type = 0;
         qint64 valueLength = 0;
@@ -180,6 +183,7 @@ bool AudioMetaData::readASFHeaderExtension(ByteStream& stream, qint64 end)
         return false;
     const qint64 dataEnd = stream.position() + dataSize;
     while (dataEnd - stream.position() >= kObjectHeaderSize) {
+        yieldToOthers();
         const qint64 start = stream.position();
         const QString guid = ReadGUID(stream);
         const quint64 size = stream.readUInt64();

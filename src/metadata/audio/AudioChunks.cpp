@@ -8,6 +8,7 @@
 
 #include "metadata/audio/AudioMetaData.h"
 #include "metadata/stream/ByteStream.h"
+#include "metadata/stream/Yield.h"
 
 namespace metadata {
 namespace {
@@ -53,6 +54,7 @@ void AudioMetaData::walkChunks(ByteStream& stream)
     using namespace AudioChunks;
     const bool aiff = IntMetaDataKind == KindAIFF;
     while (stream.position() + kChunkHeaderSize < stream.length()) {
+        yieldToOthers();
         const QByteArray id = stream.read(4);
         const qint32 size = stream.readInt32();
         if (size < 0)
@@ -67,6 +69,7 @@ void AudioMetaData::walkChunks(ByteStream& stream)
         } else if (aiff && sameId(id, kComments)) {
             const quint16 count = stream.readUInt16();
             for (quint16 i = 0; i < count && !stream.eof(); ++i) {
+                yieldToOthers();
                 stream.skip(6); // time stamp and marker id
                 const quint16 length = stream.readUInt16();
                 Comments.append(AudioMultiLanguageStringObject(BytesAsText(stream.read(length)), {}, {}));

@@ -1,5 +1,7 @@
 #include "metadata/audio/AudioFileUpdate.h"
 
+#include "platform/FileDescriptor.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -12,29 +14,15 @@
 #include <unistd.h>
 
 namespace metadata::AudioFileUpdate {
+
+using Descriptor = platform::FileDescriptor;
+
 namespace {
 
 QByteArray nativePath(const QString& path)
 {
     return QFile::encodeName(path);
 }
-
-// Closes a descriptor on every path out of a function.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "metadata/audio/AudioID3.h"
 
 #include "metadata/stream/ByteStream.h"
+#include "metadata/stream/Yield.h"
 
 #include <QStringList>
 #include <QtEndian>
@@ -183,12 +184,16 @@ void AudioMetaData::readID3Frames(ByteStream& stream, qint64 tagEnd)
         if (TAGMinorVersion == 4) {
             if ((FileFlags & kUnsynchronisationFlag) || (frameFlags & kFrameUnsynchronisedFlag))
                 payload = resynchronised(payload);
-            // The data-length indicator is four bytes ahead of the frame's own data.
-            if (frameFlags & kFrameDataLengthFlag)
-                payload.remove(0, 4);
+            frameFlags &= ~kFrameUnsynchronisedFlag;
         }
+        const QByteArray body = payload;
+        // The data-length indicator is four bytes ahead of the frame's own data.
+        if (TAGMinorVersion == 4 && (frameFlags & kFrameDataLengthFlag))
+            payload.remove(0, 4);
         const QString frameId = QString::fromLatin1(id);
         AllTags->set(frameId, payload);
+        framesRead_.append({frameId, frameFlags, body, payload});
+        framesReadVersion_ = TAGMinorVersion;
         if (!applyID3Frame(frameId, payload))
             return;
         yieldToOthers();

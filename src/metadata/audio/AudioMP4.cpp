@@ -12,6 +12,7 @@
 
 #include "metadata/audio/AudioMetaData.h"
 #include "metadata/stream/ByteStream.h"
+#include "metadata/stream/Yield.h"
 
 #include <QtEndian>
 #include <array>
@@ -88,6 +89,7 @@ void AudioMetaData::readMP4(ByteStream& stream)
     stream.setPosition(0);
     TAGMajorVersion = 2;
     while (stream.remaining() >= 8) {
+        yieldToOthers();
         const qint64 start = stream.position();
         qint64 size = stream.readInt32();
         const QByteArray type = stream.read(4);

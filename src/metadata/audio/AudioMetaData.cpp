@@ -14,12 +14,6 @@
 namespace metadata {
 namespace {
 
-std::function<void()>& yieldFunction()
-{
-    static std::function<void()> yield;
-    return yield;
-}
-
 // Signatures compare ignoring the case of letters.
 bool sameBytes(const QByteArray& read, const char* signature)
 {
@@ -227,16 +221,6 @@ qint32 AudioMetaData::TextAsNumber(const QString& text)
                                       qint64(std::numeric_limits<qint32>::max())));
 }
 
-void AudioMetaData::setYieldFunction(std::function<void()> yield)
-{
-    yieldFunction() = std::move(yield);
-}
-
-void AudioMetaData::yieldToOthers()
-{
-    if (const std::function<void()>& yield = yieldFunction())
-        yield();
-}
 
 QString AudioMetaData::ReadGUID(ByteStream& stream)
 {

@@ -17,8 +17,8 @@
 #include <QList>
 #include <QMap>
 #include <QString>
-#include <functional>
 #include <optional>
+#include <utility>
 
 namespace metadata {
 
@@ -92,10 +92,6 @@ public:
     // The leading decimal number of a text (after blanks, with an optional sign): 0 when the
     // text does not begin with one, fractions truncated, clamped to the 32-bit range.
     static qint32 TextAsNumber(const QString& text);
-
-    // The long container walks give other cooperative threads a turn once per frame or atom
-    // through this function. The program sets it once at start-up; unset, nothing is called.
-    static void setYieldFunction(std::function<void()> yield);
 
     QString Album;
     QString Artist;
@@ -181,7 +177,6 @@ private:
     // The bytes of whole from offset from to its end, sharing whole's memory (no copy): a
     // cover picture is held once, by the payload in AllTags and the picture object alike.
     static QByteArray sharedTail(const QByteArray& whole, qsizetype from);
-    static void yieldToOthers();
 
     // The ID3 tag writer (AudioMetaDataWrite.cpp).
     static double AsSynchSafe(double size);
@@ -195,11 +190,34 @@ private:
     QByteArray id3v2Header(qint64 tagSize) const;
     QByteArray id3v1Block() const;
 
+    // One frame of the last ID3v2 tag read. AllTags keeps one payload per id; the writer needs
+    // every frame of an id, and the flags of frames whose body reads only with them
+    // (compression, encryption), to write back what the user's file held.
+    struct ID3Frame {
+        QString id;
+        quint16 flags = 0;  // as read, with the unsynchronisation flag cleared
+        QByteArray body;    // as written back: unsynchronisation undone, nothing else
+        QByteArray payload; // what AllTags got for this frame
+    };
+    // The frames of id (ignoring case) that were read, in file order.
+    QList<const ID3Frame*> framesReadOf(const QString& id) const;
+    // True when AllTags still holds under id the payload of the last frame of id that was
+    // read in the version being written: the frames read there are written back as they were.
+    bool keptAsRead(const QString& id) const;
+    // A frame read, as a write in TAGMinorVersion puts it back: its body and flags, or nothing
+    // when that version cannot carry it.
+    std::optional<std::pair<QByteArray, quint16>> carriedOver(const ID3Frame& frame) const;
+    // The fields as the frames read set them, for telling which fields a caller changed.
+    AudioMetaData fieldsAsRead() const;
+
     // Diagnostic lines of the dump flag go nowhere; the flag is kept for the callers' sake.
     void Log(const QString&) const {}
 
     bool DumpAllTags = false;
     qint32 IntMetaDataKind = KindNone;
+    QList<ID3Frame> framesRead_;
+    // The ID3v2 minor version the frames were read in.
+    qint32 framesReadVersion_ = 0;
 };
 
 } // namespace metadata

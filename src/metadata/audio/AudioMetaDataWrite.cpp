@@ -7,8 +7,17 @@
 // else rewrites the whole file through a new file in the same folder (AudioFileUpdate), so the
 // user's file is never left half written. No unsynchronisation, extended header or footer is
 // written, and the header's flags for them are cleared. Frame sizes are plain 32-bit numbers in
-// 2.3 and syncsafe in 2.4, as the readers of 2.4 tags expect; frame flags are written as zero.
-// A frame with an empty body, or whose id does not fit the version, is left out.
+// 2.3 and syncsafe in 2.4, as the readers of 2.4 tags expect. A frame with an empty body, or
+// whose id does not fit the version, is left out.
+//
+// AllTags keeps one payload per frame id, but a tag may hold several frames of one id (three
+// TXXX, two TPE1, two PRIV). Where a field and its AllTags entry are still as the read left
+// them, every frame read under that id is written back in order. In the version it was read
+// in a frame goes back byte for byte with its flags, so compressed and encrypted frames stay
+// readable. In the other of 2.3 and 2.4 a plain frame goes over as its data, a compressed one
+// with its flags and size field put in that version's form, and an encrypted or grouped one
+// (whose extra bytes the two versions order differently) is left out rather than written as
+// something that reads as garbage. A changed field or entry is written as new frames.
 //
 // Limits: a tag (frames and padding) must fit the 28-bit syncsafe size, a 2.2 frame body its
 // 24-bit size; a write that does not fit fails before the file is touched.
@@ -17,8 +26,11 @@
 
 #include "metadata/audio/AudioFileUpdate.h"
 #include "metadata/stream/ByteStream.h"
+#include "metadata/stream/Yield.h"
 
 #include <QStringEncoder>
+#include <QtEndian>
+#include <algorithm>
 #include <stdexcept>
 
 namespace metadata {
@@ -42,6 +54,13 @@ struct FileLayout {
     qint64 keptStart = 0;    // the kept audio: the bytes a rewrite keeps
     qint64 keptEnd = 0;
 };
+
+// Frame flags that change how a body reads, in 2.3 and in 2.4.
+constexpr quint16 kCompressed23 = 0x0080;
+constexpr quint16 kEncryptedOrGrouped23 = 0x0040 | 0x0020;
+constexpr quint16 kCompressed24 = 0x0008;
+constexpr quint16 kEncryptedOrGrouped24 = 0x0004 | 0x0040;
+constexpr quint16 kDataLength24 = 0x0001;
 
 bool sameBytes(const QByteArray& read, const char* signature)
 {
@@ -363,11 +382,117 @@ QByteArray AudioMetaData::APOasRawData(const AudioPictureObject& picture) const
     return payload;
 }
 
+QList<const AudioMetaData::ID3Frame*> AudioMetaData::framesReadOf(const QString& id) const
+{
+    QList<const ID3Frame*> frames;
+    for (const ID3Frame& frame : framesRead_) {
+        if (frame.id.compare(id, Qt::CaseInsensitive) == 0)
+            frames.append(&frame);
+    }
+    return frames;
+}
+
+bool AudioMetaData::keptAsRead(const QString& id) const
+{
+    if (framesRead_.isEmpty() || !AllTags)
+        return false;
+    const QVariant value = AllTags->value(id);
+    if (value.typeId() != QMetaType::QByteArray)
+        return false;
+    const QList<const ID3Frame*> frames = framesReadOf(id);
+    return !frames.isEmpty() && frames.last()->payload == value.toByteArray();
+}
+
+std::optional<std::pair<QByteArray, quint16>> AudioMetaData::carriedOver(const ID3Frame& frame) const
+{
+    if (framesReadVersion_ == TAGMinorVersion)
+        return std::pair{frame.body, frame.flags};
+    // 2.2 frames have no flags at all; 2.4 and any later version share one frame layout.
+    if (framesReadVersion_ < 3 || TAGMinorVersion < 3)
+        return std::pair{frame.payload, quint16(0)};
+    const bool from23 = framesReadVersion_ == 3;
+    if (from23 == (TAGMinorVersion == 3))
+        return std::pair{frame.body, frame.flags};
+    if (frame.flags & (from23 ? kEncryptedOrGrouped23 : kEncryptedOrGrouped24))
+        return std::nullopt;
+    if (!(frame.flags & (from23 ? kCompressed23 : kCompressed24)))
+        return std::pair{frame.payload, quint16(0)};
+    // Both versions put the decompressed size ahead of the zlib data: 2.3 as a plain
+    // big-endian number, 2.4 as a syncsafe data-length indicator.
+    if (frame.body.size() < 4 || (!from23 && !(frame.flags & kDataLength24)))
+        return std::nullopt;
+    const quint32 size = from23 ? qFromBigEndian<quint32>(frame.body.constData())
+                                : quint32(AsInteger(frame.body.left(4)));
+    if (from23 && size > 0x0FFFFFFF)
+        return std::nullopt;
+    const QByteArray sizeField = from23 ? syncSafeBytes(size) : bigEndian(size, 4);
+    return std::pair{sizeField + frame.body.mid(4),
+                     quint16(from23 ? kCompressed24 | kDataLength24 : kCompressed23)};
+}
+
+AudioMetaData AudioMetaData::fieldsAsRead() const
+{
+    AudioMetaData fields(KindID3, 2, framesReadVersion_);
+    for (const ID3Frame& frame : framesRead_) {
+        if (!fields.applyID3Frame(frame.id, frame.payload))
+            break;
+    }
+    return fields;
+}
+
+namespace {
+
+bool sameTexts(const QList<AudioMultiLanguageStringObject>& a,
+               const QList<AudioMultiLanguageStringObject>& b)
+{
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), [](const auto& x, const auto& y) {
+        return x.value == y.value && x.Language == y.Language && x.Description == y.Description;
+    });
+}
+
+bool samePictures(const QList<AudioPictureObject>& a, const QList<AudioPictureObject>& b)
+{
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), [](const auto& x, const auto& y) {
+        return x.Description == y.Description && x.Type == y.Type && x.format == y.format
+               && x.RAWPictureData == y.RAWPictureData;
+    });
+}
+
+} // namespace
+
 void AudioMetaData::updateFrameSet()
 {
     const bool version22 = TAGMinorVersion == 2;
+    const bool readHere = !framesRead_.isEmpty();
+    const AudioMetaData asRead = readHere ? fieldsAsRead() : AudioMetaData();
+    // A step whose field the caller left as the read gave it keeps the frames read under its id.
+    const auto unchanged = [&](const FrameStep& row) {
+        switch (row.step) {
+        case Step::Text:
+            return this->*row.text == asRead.*row.text;
+        case Step::NumberPair:
+            return this->*row.number == asRead.*row.number && this->*row.count == asRead.*row.count;
+        case Step::Year:
+            return Year == asRead.Year;
+        case Step::Genre:
+            return Genre == asRead.Genre;
+        case Step::Comments:
+            return sameTexts(Comments, asRead.Comments);
+        case Step::Lyrics:
+            return sameTexts(Lyrics, asRead.Lyrics);
+        case Step::Pictures:
+            return samePictures(artwork, asRead.artwork);
+        case Step::Compilation:
+            return Compilation == asRead.Compilation;
+        }
+        return false;
+    };
     for (const FrameStep& row : kFrameSet) {
         QString id = QString::fromLatin1(version22 ? row.id22 : row.id23);
+        if (row.step == Step::Year && !version22 && TAGMinorVersion != 3)
+            id = QStringLiteral("TDRC");
+        if (readHere && keptAsRead(id) && unchanged(row))
+            continue;
         switch (row.step) {
         case Step::Text:
             UpdateTagInfo(id, this->*row.text);
@@ -376,8 +501,6 @@ void AudioMetaData::updateFrameSet()
             UpdateTagInfo(id, numberPair(this->*row.number, this->*row.count));
             break;
         case Step::Year:
-            if (!version22 && TAGMinorVersion != 3)
-                id = QStringLiteral("TDRC");
             UpdateTagInfo(id, fourDigits(Year));
             break;
         case Step::Genre: {
@@ -433,14 +556,19 @@ bool AudioMetaData::buildFrames(QByteArray& frames) const
         if (id.isEmpty())
             continue;
         const QVariant value = tags.value(key);
-        QList<QByteArray> bodies;
-        if (value.typeId() == QMetaType::QVariantList) {
+        QList<std::pair<QByteArray, quint16>> bodies;
+        if (keptAsRead(key)) {
+            for (const ID3Frame* frame : framesReadOf(key)) {
+                if (const auto carried = carriedOver(*frame))
+                    bodies.append(*carried);
+            }
+        } else if (value.typeId() == QMetaType::QVariantList) {
             for (const QVariant& element : value.toList())
-                bodies.append(element.toByteArray());
+                bodies.append({element.toByteArray(), 0});
         } else if (value.typeId() == QMetaType::QByteArray) {
-            bodies.append(value.toByteArray());
+            bodies.append({value.toByteArray(), 0});
         }
-        for (const QByteArray& body : bodies) {
+        for (const auto& [body, flags] : bodies) {
             if (body.isEmpty())
                 continue;
             if (body.size() > largestBody)
@@ -450,7 +578,7 @@ bool AudioMetaData::buildFrames(QByteArray& frames) const
                 frames += bigEndian(body.size(), 3);
             } else {
                 frames += syncSafeSizes ? syncSafeBytes(body.size()) : bigEndian(body.size(), 4);
-                frames += QByteArray(2, '\0');
+                frames += bigEndian(flags, 2);
             }
             frames += body;
             if (frames.size() > kLargestTagSize)

@@ -15,10 +15,16 @@ namespace {
 constexpr int kMaxNesting = 32;
 
 // Per-file budgets that keep hostile files linear in their size: directory entries that
-// overlap or are reached from many places, and value bytes read again for every entry
-// that points at them. A real photo reads each entry and each value once.
+// overlap or are reached from many places, value bytes read again for every entry that
+// points at them, and the text made of them (a byte can become several characters: "&h"
+// and two hex digits, or a number and ", "). A real photo reads each entry and each value
+// once and walks two or three directories.
 constexpr qint64 kEntryAllowance = 4096;
 constexpr qint64 kValueAllowance = 64 * 1024;
+constexpr qint64 kTextAllowance = 256 * 1024;
+constexpr int kMaxDirectories = 64;
+// The debug log, which nothing in the program reads, stops growing at this many characters.
+constexpr qsizetype kDebugAllowance = 1024 * 1024;
 
 } // namespace
 
@@ -55,6 +61,7 @@ void ExifInfo::startResults(const QString& name)
     DebugLevel = -1;
     DebugLevelString.clear();
     debugPrefix_.clear();
+    debugFull_ = false;
     ExifDict.clear();
     ExifError = QStringLiteral("No Exif/Tiff Data found");
     IPTCDict.clear();
@@ -70,6 +77,8 @@ void ExifInfo::dispatch()
     iptcValues_.clear();
     entriesLeft_ = kEntryAllowance + Instream->length() / 3;
     valueBytesLeft_ = kValueAllowance + 4 * Instream->length();
+    textLeft_ = kTextAllowance + 2 * Instream->length();
+    directoriesLeft_ = kMaxDirectories;
 
     Instream->littleEndian = false;
     const QString hex = HexStr(Instream->read(2));
@@ -127,7 +136,18 @@ void ExifInfo::updateDebugPrefix()
 
 void ExifInfo::WriteDebug(const QString& text)
 {
+    if (!debugOpen()) {
+        if (!debugFull_)
+            DebugData += QStringLiteral(" ---------- debug log full : later lines left out\n");
+        debugFull_ = true;
+        return;
+    }
     DebugData += debugPrefix_ % QLatin1Char(' ') % text % QLatin1Char('\n');
+}
+
+bool ExifInfo::debugOpen() const
+{
+    return DebugData.size() < kDebugAllowance;
 }
 
 double ExifInfo::Round(double x, int places)
@@ -158,7 +178,7 @@ bool ExifInfo::enterNested(const char* what)
 
 ExifInfo::EntryScratch ExifInfo::saveScratch() const
 {
-    return {TagBottom, TagComp, TagFormat, TagName, TagNo, TagString, TagType, TagUndefined, TagValue};
+    return {TagBottom, TagComp, TagFormat, TagName, TagNo, TagString, TagType, TagUndefined, TagValue, hexPending_};
 }
 
 void ExifInfo::restoreScratch(EntryScratch&& s)
@@ -172,6 +192,7 @@ void ExifInfo::restoreScratch(EntryScratch&& s)
     TagType = s.type;
     TagUndefined = std::move(s.undefined);
     TagValue = std::move(s.value);
+    hexPending_ = s.hexPending;
 }
 
 qint64 ExifInfo::blockPosition(quint32 offset) const
@@ -184,6 +205,31 @@ qint64 ExifInfo::takeValueBudget(qint64 want)
     const qint64 granted = qBound<qint64>(0, want, valueBytesLeft_);
     valueBytesLeft_ -= granted;
     return granted;
+}
+
+qint64 ExifInfo::takeTextBudget(qint64 want)
+{
+    const qint64 granted = qBound<qint64>(0, want, textLeft_);
+    textLeft_ -= granted;
+    return granted;
+}
+
+bool ExifInfo::startDirectory(qint64 position, const QString& name)
+{
+    if (visitedDirectories_.contains(position)) {
+        WriteDebug(QStringLiteral("---------- ") + name + QStringLiteral(" : directory at byte ")
+                   + QString::number(position) + QStringLiteral(" already walked"));
+        return false;
+    }
+    if (directoriesLeft_ <= 0) {
+        WriteDebug(QStringLiteral("---------- ") + name + QStringLiteral(" : directory at byte ")
+                   + QString::number(position) + QStringLiteral(" not walked, more than ")
+                   + QString::number(kMaxDirectories) + QStringLiteral(" directories in one file"));
+        return false;
+    }
+    --directoriesLeft_;
+    visitedDirectories_.insert(position);
+    return true;
 }
 
 } // namespace metadata

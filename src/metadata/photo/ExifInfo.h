@@ -96,6 +96,7 @@ private:
         qint32 type;
         QByteArray undefined;
         QList<double> value;
+        bool hexPending;
     };
     EntryScratch saveScratch() const;
     void restoreScratch(EntryScratch&& s);
@@ -108,15 +109,26 @@ private:
     // target lies outside the file.
     qint64 blockPosition(quint32 offset) const;
     void storeTag();
+    // Makes TagString the "&h" text of TagUndefined when that was left for later.
+    void makePendingText();
     void walkExifSubIFD();
     bool enterNested(const char* what);
     void updateDebugPrefix();
+    // False once the debug log has reached its allowance; later lines are not even built.
+    bool debugOpen() const;
     void leaveNested() { --depth_; }
     // Takes up to want bytes of the per-file value budget; returns what was granted.
     qint64 takeValueBudget(qint64 want);
+    // Takes up to want characters of the per-file budget of value text; returns what was
+    // granted.
+    qint64 takeTextBudget(qint64 want);
+    // True when the directory at position (named name in the debug log) may be walked: it
+    // was not walked before and the file's directory bound is not reached. Marks it walked.
+    bool startDirectory(qint64 position, const QString& name);
 
     // The open levels joined by "/", kept with DebugLevelString.
     QString debugPrefix_;
+    bool debugFull_ = false;
     // Limits of one ProcessFile call (D22).
     int depth_ = 0;
     QSet<qint64> visitedDirectories_;
@@ -124,6 +136,10 @@ private:
     QSet<qint64> visitedIptcBlocks_;
     qint64 entriesLeft_ = 0;
     qint64 valueBytesLeft_ = 0;
+    qint64 textLeft_ = 0;
+    // TagString is the "&h" text of TagUndefined, not made yet.
+    bool hexPending_ = false;
+    int directoriesLeft_ = 0;
     // Case-folded values already held per IPTC name, so a repeat is found without
     // splitting the stored text again.
     QHash<QString, QSet<QString>> iptcValues_;

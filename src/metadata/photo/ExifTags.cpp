@@ -142,6 +142,12 @@ void ExifInfo::SpecificTagProcess()
         return;
     }
     TagName = QLatin1String(tag->name);
+    // Every text but the default one is made from the values here, so a value's text left
+    // for later is made now, or not at all where the text is replaced.
+    if (tag->text == TagText::Value)
+        makePendingText();
+    else if (tag->text != TagText::Default && tag->text != TagText::ExifOffset)
+        hexPending_ = false;
     switch (tag->text) {
     case TagText::Default:
         break;
@@ -176,10 +182,16 @@ void ExifInfo::SpecificTagProcess()
 void ExifInfo::walkExifSubIFD()
 {
     ByteStream& in = *Instream;
-    if (TagValue.isEmpty())
+    // Only an integer value can be an offset. A damaged entry of a text or fraction type
+    // would otherwise send the walk into the TIFF header, and 0 points there too.
+    const bool integerType = TagType == 1 || TagType == 3 || TagType == 4 || TagType == 6 || TagType == 8
+                             || TagType == 9;
+    if (!integerType || TagValue.isEmpty() || TagValue.first() == 0) {
+        WriteDebug(QStringLiteral("---------- Exif SubIFD : no offset in an entry of type ")
+                   + QString::number(TagType) + QStringLiteral(", not walked"));
         return;
-    // The offset is the first value as its 32-bit pattern; a value that has none (a
-    // fraction, or out of range) points nowhere.
+    }
+    // The offset is the first value as its 32-bit pattern.
     const double offset = TagValue.first();
     const bool whole = offset >= -2147483648.0 && offset < 4294967296.0 && offset == std::trunc(offset);
     const qint64 target = whole ? blockPosition(static_cast<quint32>(static_cast<qint64>(offset))) : -1;
@@ -188,14 +200,8 @@ void ExifInfo::walkExifSubIFD()
                    + QStringLiteral(" lies outside the file, not walked"));
         return;
     }
-    if (visitedDirectories_.contains(target)) {
-        WriteDebug(QStringLiteral("---------- Exif SubIFD : directory at byte ") + QString::number(target)
-                   + QStringLiteral(" already walked"));
+    if (!startDirectory(target, QStringLiteral("Exif SubIFD")) || !enterNested("Exif SubIFD"))
         return;
-    }
-    if (!enterNested("Exif SubIFD"))
-        return;
-    visitedDirectories_.insert(target);
     // The sub-directory's entries go through the same scratch; the offset entry itself is
     // stored afterwards under "ExifOffset" with its own text.
     EntryScratch entry = saveScratch();

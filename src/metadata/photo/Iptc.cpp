@@ -11,6 +11,7 @@
 #define QT_USE_QSTRINGBUILDER
 
 #include "metadata/photo/ExifInfo.h"
+#include "metadata/stream/Yield.h"
 
 #include <array>
 
@@ -70,6 +71,7 @@ void ExifInfo::ProcessIPTC(qint64 end)
     };
 
     for (;;) {
+        yieldToOthers();
         if (in.position() >= end) {
             WriteDebug(QStringLiteral("---------- IPTC : 1C02 Data Block : Ends at byte ") + QString::number(in.position() - 1));
             const QString none;

@@ -14,6 +14,7 @@
 #define QT_USE_QSTRINGBUILDER
 
 #include "metadata/photo/ExifInfo.h"
+#include "metadata/stream/Yield.h"
 
 namespace metadata {
 
@@ -21,6 +22,7 @@ void ExifInfo::ProcessJPEG()
 {
     ByteStream& in = *Instream;
     while (!in.eof()) {
+        yieldToOthers();
         const QString marker = HexStr(in.read(2));
         // A TIFF walk of an earlier segment may have left the stream little-endian.
         in.littleEndian = false;
@@ -102,6 +104,7 @@ void ExifInfo::Process8BIM(qint64 end)
     in.littleEndian = false;
     // The first block is read even when the area is empty.
     for (;;) {
+        yieldToOthers();
         if (in.read(4).compare("8BIM", Qt::CaseInsensitive) != 0) {
             IPTCError = QStringLiteral(
                 "Photoshop Image Resource blocks found, but not in expected format - 8BIM block not found");

@@ -13,22 +13,69 @@ size_t qHash(const TagDict::CaseKey& key, size_t seed) noexcept
     return h;
 }
 
+QString TagDict::hexText(const QByteArray& bytes)
+{
+    QString text(2 + 2 * bytes.size(), Qt::Uninitialized);
+    static const char kDigits[] = "0123456789ABCDEF";
+    QChar* out = text.data();
+    *out++ = QLatin1Char('&');
+    *out++ = QLatin1Char('h');
+    for (const char c : bytes) {
+        *out++ = QLatin1Char(kDigits[uchar(c) >> 4]);
+        *out++ = QLatin1Char(kDigits[uchar(c) & 0xF]);
+    }
+    return text;
+}
+
+QString TagDict::valueAt(int index) const
+{
+    if (index < 0 || index >= values_.size())
+        return {};
+    const Value& v = values_.at(index);
+    return v.pending ? hexText(v.hexOf) : v.text;
+}
+
 QString TagDict::value(const QString& key, const QString& fallback) const
 {
     const qsizetype at = indexOf(key);
-    return at < 0 ? fallback : values_.at(at);
+    return at < 0 ? fallback : valueAt(static_cast<int>(at));
 }
 
 void TagDict::set(const QString& key, const QString& value)
 {
     const qsizetype at = indexOf(key);
     if (at >= 0) {
-        values_[at] = value;
+        values_[at] = Value{value, {}, false};
         return;
     }
     index_.insert(CaseKey{key}, keys_.size());
     keys_.append(key);
-    values_.append(value);
+    values_.append(Value{value, {}, false});
+}
+
+void TagDict::setHex(const QString& key, const QByteArray& bytes)
+{
+    set(key, QString());
+    Value& v = values_[indexOf(key)];
+    v.hexOf = bytes;
+    v.pending = true;
+}
+
+QString& TagDict::valueRefAt(qsizetype index)
+{
+    Value& v = values_[index];
+    if (v.pending) {
+        v.text = hexText(v.hexOf);
+        v.hexOf.clear();
+        v.pending = false;
+    }
+    return v.text;
+}
+
+bool TagDict::holdsHexOf(qsizetype index, const QByteArray& bytes) const
+{
+    const Value& v = values_.at(index);
+    return v.pending && v.hexOf == bytes;
 }
 
 void TagDict::remove(const QString& key)

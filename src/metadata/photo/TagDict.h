@@ -16,7 +16,7 @@ public:
     bool isEmpty() const { return keys_.isEmpty(); }
     // The key at index 0 .. count() - 1, spelled as it was first set.
     QString key(int index) const { return keys_.value(index); }
-    QString valueAt(int index) const { return values_.value(index); }
+    QString valueAt(int index) const;
     // The index of key, or -1 when it is absent.
     qsizetype indexOf(const QString& key) const { return index_.value(CaseKey{key}, -1); }
     bool hasKey(const QString& key) const { return indexOf(key) >= 0; }
@@ -24,8 +24,14 @@ public:
     QString value(const QString& key, const QString& fallback = {}) const;
     // Sets the value; a new key goes to the end, a known key keeps its place and spelling.
     void set(const QString& key, const QString& value);
+    // Sets the value to "&h" and the upper-case hexadecimal digits of bytes, made when asked.
+    void setHex(const QString& key, const QByteArray& bytes);
     // The stored value at index (0 .. count() - 1) itself, for appending in place.
-    QString& valueRefAt(qsizetype index) { return values_[index]; }
+    QString& valueRefAt(qsizetype index);
+    // True when the value at index is held as the bytes whose hexadecimal text it is.
+    bool holdsHexOf(qsizetype index, const QByteArray& bytes) const;
+    // The text "&h" and two upper-case hexadecimal digits per byte.
+    static QString hexText(const QByteArray& bytes);
     void remove(const QString& key);
     void clear();
 
@@ -40,8 +46,13 @@ private:
     };
     friend size_t qHash(const CaseKey& key, size_t seed) noexcept;
 
+    struct Value {
+        QString text;
+        QByteArray hexOf; // with pending: the bytes whose hexadecimal text the value is
+        bool pending = false;
+    };
     QList<QString> keys_;
-    QList<QString> values_;
+    QList<Value> values_;
     QHash<CaseKey, qsizetype> index_;
 };
 

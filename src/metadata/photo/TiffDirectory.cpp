@@ -12,6 +12,7 @@
 #define QT_USE_QSTRINGBUILDER
 
 #include "metadata/photo/ExifInfo.h"
+#include "metadata/stream/Yield.h"
 
 #include <cstring>
 
@@ -41,6 +42,8 @@ constexpr FieldType kFieldTypes[13] = {
 };
 
 constexpr int kEntrySize = 12;
+// Undefined values up to this many bytes get their text at once; longer ones when asked.
+constexpr qsizetype kEagerHexBytes = 64;
 constexpr int kTagIptc = 0x83BB;
 constexpr int kTagPhotoshop = 0x8649;
 
@@ -60,6 +63,14 @@ QString hex4(quint16 v)
     const QChar digits[4] = {QLatin1Char(kDigits[v >> 12]), QLatin1Char(kDigits[(v >> 8) & 0xF]),
                              QLatin1Char(kDigits[(v >> 4) & 0xF]), QLatin1Char(kDigits[v & 0xF])};
     return QString(digits, 4);
+}
+
+// A value's text as an entry's debug line shows it: the log keeps its lines short, whatever
+// the value holds.
+QString debugValue(const QString& text)
+{
+    constexpr qsizetype kShown = 80;
+    return text.size() <= kShown ? text : text.left(kShown) + QStringLiteral("...");
 }
 
 } // namespace
@@ -96,12 +107,8 @@ void ExifInfo::ProcessTIFF()
     const qint64 ifd0 = blockPosition(in.readUInt32());
     in.setPosition(ifd0 < 0 ? in.length() : ifd0);
     const qint64 start = in.position();
-    if (visitedDirectories_.contains(start)) {
-        WriteDebug(QStringLiteral("---------- IFD0 : directory at byte ") + QString::number(start)
-                   + QStringLiteral(" already walked"));
+    if (!startDirectory(start, QStringLiteral("IFD0")))
         return leave();
-    }
-    visitedDirectories_.insert(start);
     qint64 count = in.readUInt16();
     count = qMin(count, qMin(in.remaining() / kEntrySize, entriesLeft_));
 
@@ -123,6 +130,7 @@ void ExifInfo::ProcessTIFF()
 void ExifInfo::ProcessTag()
 {
     ByteStream& in = *Instream;
+    yieldToOthers();
     --entriesLeft_;
     const qint64 entryStart = in.position();
     // The entry's head in one read; at the end of the file the missing bytes read as 0.
@@ -135,26 +143,50 @@ void ExifInfo::ProcessTag()
     SpecificTagProcess();
     if (!TagName.isEmpty())
         storeTag();
-    WriteDebug(QLatin1Char('x') + hex4(static_cast<quint16>(TagNo)) + QStringLiteral(" # ") + TagName + QStringLiteral(" # ") + QString::number(TagType) + QLatin1Char('=')
-               + TagFormat + QStringLiteral(" * ") + QString::number(TagComp) + QStringLiteral(" # ")
-               + (TagValue.isEmpty() ? QString() : numberText(TagValue.first())) + QLatin1Char(' ')
-               + (TagBottom.isEmpty() ? QString() : QString::number(TagBottom.first())) + QStringLiteral(" # ")
-               + TagString + QLatin1Char(' '));
+    if (debugOpen()) {
+        const QString shown = hexPending_ ? TagDict::hexText(TagUndefined.left(39)) + QStringLiteral("...")
+                                          : debugValue(TagString);
+        WriteDebug(QLatin1Char('x') + hex4(static_cast<quint16>(TagNo)) + QStringLiteral(" # ") + TagName
+                   + QStringLiteral(" # ") + QString::number(TagType) + QLatin1Char('=') + TagFormat
+                   + QStringLiteral(" * ") + QString::number(TagComp) + QStringLiteral(" # ")
+                   + (TagValue.isEmpty() ? QString() : numberText(TagValue.first())) + QLatin1Char(' ')
+                   + (TagBottom.isEmpty() ? QString() : QString::number(TagBottom.first()))
+                   + QStringLiteral(" # ") + shown + QLatin1Char(' '));
+    }
     in.setPosition(entryStart + kEntrySize);
+}
+
+void ExifInfo::makePendingText()
+{
+    if (!hexPending_)
+        return;
+    hexPending_ = false;
+    const qint64 digits = qMax<qint64>(0, takeTextBudget(2 + 2 * TagUndefined.size()) - 2);
+    TagString = TagDict::hexText(TagUndefined.left(digits / 2));
 }
 
 void ExifInfo::storeTag()
 {
     const qsizetype at = ExifDict.indexOf(TagName);
     if (at < 0) {
-        ExifDict.set(TagName, TagString);
+        if (hexPending_)
+            ExifDict.setHex(TagName, TagUndefined);
+        else
+            ExifDict.set(TagName, TagString);
         return;
     }
+    // The same bytes give the same text: nothing to join.
+    if (hexPending_ && ExifDict.holdsHexOf(at, TagUndefined))
+        return;
+    makePendingText();
     QString& stored = ExifDict.valueRefAt(at);
-    if (stored.isEmpty())
+    if (stored.isEmpty()) {
         stored = TagString;
-    else if (stored.size() != TagString.size() || stored.compare(TagString, Qt::CaseInsensitive) != 0)
-        stored += QStringLiteral("; ") + TagString;
+    } else if (stored.size() != TagString.size() || stored.compare(TagString, Qt::CaseInsensitive) != 0) {
+        // A join makes new text: it draws on the text budget like a value does.
+        if (takeTextBudget(2 + TagString.size()) == 2 + TagString.size())
+            stored += QStringLiteral("; ") + TagString;
+    }
 }
 
 void ExifInfo::ReadType()
@@ -204,8 +236,14 @@ void ExifInfo::ReadType()
 
     TagString.clear();
     TagUndefined.clear();
-    TagValue.fill(0.0, static_cast<qsizetype>(count));
-    TagBottom.fill(0, static_cast<qsizetype>(count));
+    hexPending_ = false;
+    // Only numbers have elements to keep. A text, an Undefined value (a maker note of many
+    // kilobytes), the resource blocks of tag 0x8649 or an unknown type keeps a single zero
+    // element, not one per byte: filling those took more time than the rest of a camera JPEG.
+    const bool numeric = elementSize > 0 && TagType != 2 && TagType != 7 && TagNo != kTagPhotoshop;
+    const qsizetype elements = numeric ? static_cast<qsizetype>(count) : qMin<qsizetype>(1, count);
+    TagValue.fill(0.0, elements);
+    TagBottom.fill(0, elements);
 
     if (TagNo == kTagIptc) {
         TagString = QStringLiteral("See IPTC data");
@@ -228,14 +266,19 @@ void ExifInfo::ReadType()
         restoreScratch(std::move(entry));
         WriteDebug(QStringLiteral("x8649 # Photoshop Image Resource Blocks # ... end of embedded data"));
     } else if (TagType == 2) {
-        if (count > 0) {
-            // The last byte is the terminator, whatever it holds; inner NULs stay.
-            TagString = textFromBytes(in.read(byteSize - 1));
-            in.skip(1);
-        }
+        // The last byte is dropped only when it is the terminator: cameras that leave the
+        // NUL out would otherwise lose the last digit of a date. Inner NULs stay.
+        QByteArray text = in.read(byteSize);
+        if (text.endsWith('\0'))
+            text.chop(1);
+        text.truncate(takeTextBudget(text.size()));
+        TagString = textFromBytes(text);
     } else if (TagType == 7) {
         TagUndefined = in.read(byteSize);
-        TagString = QStringLiteral("&h") + HexStr(TagUndefined);
+        // A long value's text is made only when something asks for it (see TagDict).
+        hexPending_ = true;
+        if (TagUndefined.size() <= kEagerHexBytes)
+            makePendingText();
     } else if (elementSize > 0) {
         QByteArray bytes = in.read(byteSize);
         // At the end of the file the missing bytes read as zeros.
@@ -243,7 +286,9 @@ void ExifInfo::ReadType()
             bytes.append(byteSize - bytes.size(), '\0');
         const bool le = in.littleEndian;
         const QString separator = TagType == 9 ? QStringLiteral("; ") : QStringLiteral(", ");
-        TagString.reserve(static_cast<qsizetype>(count) * 4);
+        // The text stops growing where the file's text budget ends; the values are all kept.
+        const qint64 room = textLeft_;
+        TagString.reserve(static_cast<qsizetype>(qMin<qint64>(room, static_cast<qint64>(count) * 4)));
         for (qsizetype i = 0; i < static_cast<qsizetype>(count); ++i) {
             const char* p = bytes.constData() + i * elementSize;
             double v = 0;
@@ -276,6 +321,11 @@ void ExifInfo::ReadType()
                 break;
             }
             TagValue[i] = v;
+            // A long value gives other threads a turn now and then, not at every element.
+            if ((i & 4095) == 4095)
+                yieldToOthers();
+            if (TagString.size() >= room)
+                continue;
             if (i > 0)
                 TagString += separator;
             TagString += numberText(v);
@@ -284,6 +334,7 @@ void ExifInfo::ReadType()
                 TagString += QString::number(TagBottom[i]);
             }
         }
+        takeTextBudget(TagString.size());
     }
     in.setPosition(after);
 }

@@ -3,7 +3,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace metadata {
 namespace {
@@ -27,11 +31,30 @@ ByteStream::ByteStream(QByteArray data)
 {
 }
 
-ByteStream::~ByteStream() = default;
+ByteStream::~ByteStream()
+{
+    close();
+}
 
 std::unique_ptr<ByteStream> ByteStream::openRead(const QString& path)
 {
-    return openFile(path, QIODevice::ReadOnly);
+    // The readers open thousands of files in a row: one open and one fstat each, straight to
+    // the system. O_NONBLOCK keeps a named pipe from blocking the open; fstat then refuses it.
+    if (path.isEmpty())
+        return nullptr;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return nullptr;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    auto stream = std::make_unique<ByteStream>();
+    stream->fd_ = fd;
+    stream->length_ = info.st_size;
+    stream->open_ = true;
+    return stream;
 }
 
 std::unique_ptr<ByteStream> ByteStream::openReadWrite(const QString& path)
@@ -61,8 +84,31 @@ void ByteStream::close()
     if (device_)
         device_->close();
     device_.reset();
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
     open_ = false;
     buf_.clear();
+    bufSize_ = 0;
+}
+
+qint64 ByteStream::readAt(qint64 pos, char* into, qint64 count)
+{
+    if (fd_ >= 0) {
+        qint64 done = 0;
+        while (done < count) {
+            const ssize_t n = ::pread(fd_, into + done, size_t(count - done), off_t(pos + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        return done;
+    }
+    if (!device_ || !device_->seek(pos))
+        return -1;
+    return device_->read(into, count);
 }
 
 void ByteStream::setPosition(qint64 pos)
@@ -75,16 +121,18 @@ bool ByteStream::fill(qint64 need)
 {
     if (inMemory_)
         return true;
-    if (!device_)
+    if (!device_ && fd_ < 0)
         return false;
-    if (pos_ >= bufStart_ && pos_ + need <= bufStart_ + buf_.size())
+    if (pos_ >= bufStart_ && pos_ + need <= bufStart_ + bufSize_)
         return true;
     const qint64 want = qMin(qMax(need, kBufferSize), length_ - pos_);
-    if (!device_->seek(pos_))
-        return false;
-    buf_ = device_->read(want);
+    // The buffer keeps its memory from one fill to the next.
+    if (buf_.size() < want)
+        buf_.resize(want);
+    const qint64 got = readAt(pos_, buf_.data(), want);
     bufStart_ = pos_;
-    return true;
+    bufSize_ = qMax<qint64>(0, got);
+    return got >= 0;
 }
 
 QByteArray ByteStream::read(qint64 count)
@@ -99,13 +147,13 @@ QByteArray ByteStream::read(qint64 count)
         out = memory_.mid(pos_, n);
     } else if (n > kBufferSize) {
         // large payloads (pictures, skipped audio) bypass the buffer
-        if (!device_->seek(pos_))
-            return {};
-        out = device_->read(n);
+        out.resize(n);
+        const qint64 got = readAt(pos_, out.data(), n);
+        out.resize(qMax<qint64>(0, got));
     } else {
         if (!fill(n))
             return {};
-        out = buf_.mid(pos_ - bufStart_, n);
+        out = QByteArray(buf_.constData() + (pos_ - bufStart_), qMin(n, bufStart_ + bufSize_ - pos_));
     }
     pos_ += out.size();
     return out;
@@ -113,13 +161,20 @@ QByteArray ByteStream::read(qint64 count)
 
 quint64 ByteStream::readNumber(int size)
 {
-    const QByteArray bytes = read(size);
-    if (bytes.size() < size) {
+    // Numbers are read where they stand in the buffer, without a byte string of their own.
+    const uchar* p = nullptr;
+    if (open_ && remaining() >= size) {
+        if (inMemory_)
+            p = reinterpret_cast<const uchar*>(memory_.constData() + pos_);
+        else if (fill(size) && pos_ + size <= bufStart_ + bufSize_)
+            p = reinterpret_cast<const uchar*>(buf_.constData() + (pos_ - bufStart_));
+    }
+    if (!p) {
         pos_ = length_;
         return 0;
     }
+    pos_ += size;
     quint64 v = 0;
-    const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
     if (littleEndian) {
         for (int i = size - 1; i >= 0; --i)
             v = (v << 8) | p[i];
@@ -162,8 +217,8 @@ bool ByteStream::write(const QByteArray& bytes)
             memory_.resize(pos_ + bytes.size());
         std::memcpy(memory_.data() + pos_, bytes.constData(), bytes.size());
     } else {
-        buf_.clear();
-        if (!device_->seek(pos_) || device_->write(bytes) != bytes.size()) {
+        bufSize_ = 0;
+        if (!device_ || !device_->seek(pos_) || device_->write(bytes) != bytes.size()) {
             error_ = device_->errorString();
             return false;
         }
@@ -206,9 +261,9 @@ bool ByteStream::resize(qint64 length)
     if (inMemory_) {
         memory_.resize(length);
     } else {
-        buf_.clear();
+        bufSize_ = 0;
         auto* file = static_cast<QFile*>(device_.get());
-        if (!file->resize(length)) {
+        if (!file || !file->resize(length)) {
             error_ = file->errorString();
             return false;
         }

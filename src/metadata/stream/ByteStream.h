@@ -78,18 +78,24 @@ public:
 private:
     static std::unique_ptr<ByteStream> openFile(const QString& path, int mode);
     bool fill(qint64 need);
+    // Reads count bytes at pos into into; the bytes read, or -1 when the device refused.
+    qint64 readAt(qint64 pos, char* into, qint64 count);
     quint64 readNumber(int size);
     bool writeNumber(quint64 v, int size);
 
+    // A stream opened read-only reads through a file descriptor; one opened for writing, through
+    // a QFile.
+    int fd_ = -1;
     std::unique_ptr<QIODevice> device_;
     QByteArray memory_;
     bool inMemory_ = false;
     bool open_ = false;
     qint64 pos_ = 0;
     qint64 length_ = 0;
-    // read buffer: bytes of the device from bufStart_
+    // read buffer: bufSize_ bytes of the file from bufStart_ (buf_ may be larger)
     QByteArray buf_;
     qint64 bufStart_ = 0;
+    qint64 bufSize_ = 0;
     QString error_;
 };
 

@@ -5,6 +5,7 @@
 #include "TestFolders.h"
 #include "metadata/audio/AudioMetaData.h"
 #include "metadata/stream/ByteStream.h"
+#include "metadata/stream/Yield.h"
 
 #include <QByteArray>
 #include <QProcess>

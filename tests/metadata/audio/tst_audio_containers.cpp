@@ -397,6 +397,19 @@ tags.save(sys.argv[1])
         QCOMPARE(tags.Title, title);
     }
 
+    void asfWalkGoesOnFromTheDeclaredEnd()
+    {
+        // a content description whose declared size holds 16 bytes more than its texts: the
+        // next object is found at the declared end, not where the texts ended
+        QByteArray cd = contentDescription(QStringLiteral("T"), {}, {}, {}, {});
+        cd.replace(16, 8, le64(quint64(cd.size() + 16)));
+        cd += QByteArray(16, '\xEE');
+        const AudioMetaData tags = readBytes(asfFile(
+            {cd, extendedContent({descriptor(QStringLiteral("WM/AlbumTitle"), 0, utf16(QStringLiteral("After")))})}));
+        QCOMPARE(tags.Title, QStringLiteral("T"));
+        QCOMPARE(tags.Album, QStringLiteral("After"));
+    }
+
     void windowsStringsWithAndWithoutTerminator()
     {
         const QByteArray bytes = asfFile({extendedContent({

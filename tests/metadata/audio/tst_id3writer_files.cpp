@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -132,6 +133,41 @@ tag.add(APIC(encoding=0, mime='image/jpeg', type=3, desc='old cover', data=b'\xf
 tag.save(sys.argv[1], v2_version=3)
 )";
 
+// Reads back every frame mutagen finds: its id, and its texts, description, owner or data.
+const char* const kReadAllFrames = R"(
+import json
+from mutagen.id3 import ID3
+tag = ID3(sys.argv[1])
+out = {}
+for frame in tag.values():
+    item = {}
+    if hasattr(frame, 'desc'): item['desc'] = frame.desc
+    if hasattr(frame, 'owner'): item['owner'] = frame.owner
+    if hasattr(frame, 'data'): item['data'] = frame.data.hex()
+    if hasattr(frame, 'text'): item['text'] = [str(t) for t in frame.text]
+    out.setdefault(frame.FrameID, []).append(item)
+print(json.dumps(out, sort_keys=True))
+)";
+
+// A compressed frame as the version lays it out: 2.3 puts the decompressed size (4 bytes,
+// big-endian) ahead of the zlib data and sets flag 0x0080; 2.4 puts a syncsafe data-length
+// indicator there and sets flags 0x0008 and 0x0001.
+QByteArray compressedFrame(int version, const QByteArray& id, const QByteArray& payload)
+{
+    const QByteArray zlib = qCompress(payload).mid(4);
+    const QByteArray body = (version == 3 ? be32(quint32(payload.size())) : syncsafe(quint32(payload.size()))) + zlib;
+    return id + (version == 3 ? be32(quint32(body.size())) : syncsafe(quint32(body.size())))
+           + (version == 3 ? QByteArray("\x00\x80", 2) : QByteArray("\x00\x09", 2)) + body;
+}
+
+QJsonObject mutagenFrames(const QString& path)
+{
+    QByteArray json;
+    if (runMutagen(QString::fromLatin1(kReadAllFrames), QStringList{path}, &json) != Mutagen::Ok)
+        return {};
+    return QJsonDocument::fromJson(json).object();
+}
+
 } // namespace
 
 class Id3WriterFilesTest : public QObject {
@@ -140,7 +176,7 @@ class Id3WriterFilesTest : public QObject {
 private slots:
     void cleanup()
     {
-        AudioMetaData::setYieldFunction({});
+        metadata::setYieldFunction({});
     }
 
     void noFile()
@@ -299,7 +335,7 @@ private slots:
         AudioMetaData tags = fits ? AudioMetaData(1, 2, 3) : bigTag();
         // The writer gives other threads a turn while it builds the frames; one of them
         // deletes the file.
-        AudioMetaData::setYieldFunction([path] { QFile::remove(path); });
+        metadata::setYieldFunction([path] { QFile::remove(path); });
         QVERIFY(!tags.WriteTo(path));
         QCOMPARE(tags.Error, 7);
         QVERIFY(filesIn(dir.path()).isEmpty());
@@ -422,6 +458,157 @@ private slots:
         QCOMPARE(pictures.at(0)[QStringLiteral("desc")].toString(), QStringLiteral("Back"));
         QVERIFY(pictures.at(0)[QStringLiteral("mime")].toString().contains(QLatin1String("png"),
                                                                            Qt::CaseInsensitive));
+    }
+
+    // Three TXXX, two TPE1 and two PRIV frames: a write that changes the album keeps every one
+    // of them, byte for byte and in order, in place and through a whole-file rewrite.
+    void severalFramesOfOneIdAreKept_data()
+    {
+        QTest::addColumn<int>("padding");
+        QTest::newRow("in place") << 200;
+        QTest::newRow("whole file") << 0;
+    }
+    void severalFramesOfOneIdAreKept()
+    {
+        QFETCH(int, padding);
+        const QList<QByteArray> kept = {
+            id3Frame(3, "TIT2", QByteArray("\0Title", 6)),
+            id3Frame(3, "TPE1", QByteArray("\0First", 6)),
+            id3Frame(3, "TXXX", QByteArray("\0a\0one", 7)),
+            id3Frame(3, "PRIV", QByteArray("owner1\0\x01\x02", 9)),
+            id3Frame(3, "TXXX", QByteArray("\0b\0two", 7)),
+            id3Frame(3, "TPE1", QByteArray("\0Second", 7)),
+            id3Frame(3, "PRIV", QByteArray("owner2\0\x03", 8)),
+            id3Frame(3, "TXXX", QByteArray("\0c\0three", 9)),
+        };
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("several.mp3"));
+        QVERIFY(testsupport::writeFile(path, id3Tag(3, kept.join() + id3Frame(3, "TALB", QByteArray("\0Old", 4)),
+                                                     padding)
+                                                  + mpegAudio()));
+        AudioMetaData tags(path);
+        QCOMPARE(tags.Artist, QStringLiteral("Second"));
+        tags.Album = QStringLiteral("New album");
+        QVERIFY(tags.WriteTo(path));
+
+        const QByteArray written = testsupport::readFile(path);
+        QVERIFY(written.endsWith(mpegAudio()));
+        // every frame kept, in its order within its id
+        for (const QByteArray& frame : kept)
+            QVERIFY2(written.contains(frame), frame.left(4).constData());
+        for (const char* id : {"TXXX", "TPE1", "PRIV"}) {
+            QList<qsizetype> positions;
+            for (const QByteArray& frame : kept) {
+                if (frame.startsWith(id))
+                    positions << written.indexOf(frame);
+            }
+            QVERIFY(std::is_sorted(positions.cbegin(), positions.cend()));
+        }
+        const AudioMetaData ours(path);
+        QCOMPARE(ours.Album, QStringLiteral("New album"));
+        QCOMPARE(ours.Title, QStringLiteral("Title"));
+
+        const QJsonObject theirs = mutagenFrames(path);
+        if (theirs.isEmpty())
+            QSKIP("python3-mutagen is not installed");
+        QCOMPARE(theirs[QStringLiteral("TPE1")][0][QStringLiteral("text")].toArray(),
+                 QJsonArray({QStringLiteral("First"), QStringLiteral("Second")}));
+        QCOMPARE(theirs[QStringLiteral("TXXX")].toArray().size(), 3);
+        QCOMPARE(theirs[QStringLiteral("PRIV")].toArray().size(), 2);
+        QCOMPARE(theirs[QStringLiteral("TALB")][0][QStringLiteral("text")].toArray(),
+                 QJsonArray({QStringLiteral("New album")}));
+        QCOMPARE(theirs[QStringLiteral("TIT2")][0][QStringLiteral("text")].toArray(),
+                 QJsonArray({QStringLiteral("Title")}));
+
+        // an artist the caller set is one new frame in place of the two read
+        AudioMetaData again(path);
+        again.Artist = QStringLiteral("Solo");
+        QVERIFY(again.WriteTo(path));
+        QCOMPARE(testsupport::readFile(path).count("TPE1"), 1);
+        QCOMPARE(mutagenFrames(path)[QStringLiteral("TPE1")][0][QStringLiteral("text")].toArray(),
+                 QJsonArray({QStringLiteral("Solo")}));
+        QCOMPARE(mutagenFrames(path)[QStringLiteral("TXXX")].toArray().size(), 3);
+    }
+
+    // Compressed frames keep their flags and bytes through a write of another field, so the
+    // title and the user-defined text still read as they did (by mutagen too).
+    void compressedFramesAreWrittenBack_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::newRow("2.3") << 3;
+        QTest::newRow("2.4") << 4;
+    }
+    void compressedFramesAreWrittenBack()
+    {
+        QFETCH(int, version);
+        const QByteArray title = compressedFrame(version, "TIT2", QByteArray("\0Packed title", 13));
+        const QByteArray userText = compressedFrame(version, "TXXX", QByteArray("\0mood\0calm", 10));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("compressed.mp3"));
+        QVERIFY(testsupport::writeFile(path, id3Tag(version, title + userText
+                                                                 + id3Frame(version, "TPE1", QByteArray("\0Old", 4)),
+                                                     50)
+                                                  + mpegAudio()));
+        AudioMetaData tags(path);
+        tags.Artist = QStringLiteral("New artist");
+        QVERIFY(tags.WriteTo(path));
+
+        const QByteArray written = testsupport::readFile(path);
+        QVERIFY(written.contains(title));
+        QVERIFY(written.contains(userText));
+        QCOMPARE(AudioMetaData(path).Artist, QStringLiteral("New artist"));
+
+        const QJsonObject theirs = mutagenFrames(path);
+        if (theirs.isEmpty())
+            QSKIP("python3-mutagen is not installed");
+        QCOMPARE(theirs[QStringLiteral("TIT2")][0][QStringLiteral("text")].toArray(),
+                 QJsonArray({QStringLiteral("Packed title")}));
+        QCOMPARE(theirs[QStringLiteral("TXXX")][0][QStringLiteral("desc")].toString(), QStringLiteral("mood"));
+        QCOMPARE(theirs[QStringLiteral("TXXX")][0][QStringLiteral("text")].toArray(),
+                 QJsonArray({QStringLiteral("calm")}));
+        QCOMPARE(theirs[QStringLiteral("TPE1")][0][QStringLiteral("text")].toArray(),
+                 QJsonArray({QStringLiteral("New artist")}));
+    }
+
+    // Written as the other of 2.3 and 2.4, a compressed frame goes over in that version's
+    // layout and still reads; an encrypted one, whose layout differs, is left out, never
+    // written as garbage.
+    void compressedFramesInTheOtherVersion_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("2.3 to 2.4") << 3 << 4;
+        QTest::newRow("2.4 to 2.3") << 4 << 3;
+    }
+    void compressedFramesInTheOtherVersion()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        const QByteArray title = compressedFrame(from, "TIT2", QByteArray("\0Packed title", 13));
+        const QByteArray secret = QByteArray("\x80") + QByteArray(8, '\x5A');  // method byte, data
+        const QByteArray encrypted = "PRIV" + (from == 3 ? be32(9) : syncsafe(9))
+                                     + (from == 3 ? QByteArray("\x00\x40", 2) : QByteArray("\x00\x04", 2)) + secret;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("compressed.mp3"));
+        QVERIFY(testsupport::writeFile(path, id3Tag(from, title + encrypted + id3Frame(from, "TXXX", QByteArray("\0a\0b", 5)),
+                                                     50)
+                                                  + mpegAudio()));
+        AudioMetaData tags(path);
+        tags.TAGMinorVersion = to;
+        QVERIFY(tags.WriteTo(path));
+        const QByteArray written = testsupport::readFile(path);
+        QVERIFY(!written.contains(secret));
+        QVERIFY(written.contains(compressedFrame(to, "TIT2", QByteArray("\0Packed title", 13))));
+        const AudioMetaData ours(path);
+        QCOMPARE(ours.TAGMinorVersion, to);
+        QCOMPARE(ours.AllTags->value(QStringLiteral("TXXX")).toByteArray(), QByteArray("\0a\0b", 5));
+
+        const QJsonObject theirs = mutagenFrames(path);
+        if (theirs.isEmpty())
+            QSKIP("python3-mutagen is not installed");
+        QCOMPARE(theirs[QStringLiteral("TIT2")][0][QStringLiteral("text")].toArray(),
+                 QJsonArray({QStringLiteral("Packed title")}));
+        QVERIFY(!theirs.contains(QStringLiteral("PRIV")));
     }
 };
 

@@ -175,4 +175,25 @@ inline QByteArray psd(const QByteArray& resources)
     return out;
 }
 
+// A hostile TIFF of about size bytes: IFD0 holds 65,535 Exif offset entries, each pointing
+// two bytes further into one shared region whose every even position reads as a directory
+// of seven "Undefined" entries with large values. Each offset starts a directory not yet
+// walked, so a reader without per-file bounds walks tens of thousands of directories and
+// turns megabytes of values into text.
+inline QByteArray sharedRegionExifOffsets(qint64 size)
+{
+    constexpr int kOffsets = 65535;
+    const quint32 regionAt = 8 + 2 + 12 * kOffsets + 4;
+    QByteArray block = QByteArray("II") + number(42, 2, true) + number(8, 4, true) + number(kOffsets, 2, true);
+    block.reserve(size);
+    for (int i = 0; i < kOffsets; ++i)
+        block += number(0x8769, 2, true) + number(4, 2, true) + number(1, 4, true) + number(regionAt + 2 * i, 4, true);
+    block += number(0, 4, true);
+    // 07 00 repeated: a count of 7, then entries of tag 7, type 7 (Undefined), count and
+    // value offset 0x00070007.
+    while (block.size() < size)
+        block += QByteArray("\x07\0", 2);
+    return block;
+}
+
 } // namespace fixtures

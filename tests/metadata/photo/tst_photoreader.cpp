@@ -5,12 +5,15 @@
 #include "PhotoFixtures.h"
 #include "TestFolders.h"
 #include "metadata/photo/ExifInfo.h"
+#include "metadata/stream/Yield.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <stdexcept>
 
 using namespace fixtures;
 using metadata::ExifInfo;
@@ -191,7 +194,10 @@ private slots:
         QTest::newRow("ascii with inner NULs")
             << 2 << 8 << QByteArray("ABCDE\0\0\0", 8) << QString::fromLatin1("ABCDE\0\0", 7) << 0.0 << 0;
         QTest::newRow("ascii count 1") << 2 << 1 << QByteArray("\0", 1) << "" << 0.0 << 0;
-        QTest::newRow("ascii last byte dropped whatever it is") << 2 << 6 << QByteArray("ABCDEF") << "ABCDE" << 0.0 << 0;
+        QTest::newRow("ascii without its terminator keeps its last letter")
+            << 2 << 6 << QByteArray("ABCDEF") << "ABCDEF" << 0.0 << 0;
+        QTest::newRow("date without its terminator keeps its last digit")
+            << 2 << 19 << QByteArray("2005:08:13 09:47:25") << "2005:08:13 09:47:25" << 0.0 << 0;
         QTest::newRow("ascii UTF-8 stays UTF-8")
             << 2 << 7 << QByteArray("Cr\xC3\xA9me\0", 7) << QString::fromUtf8("Cr\xC3\xA9me") << 0.0 << 0;
         QTest::newRow("ascii Latin-1 when not UTF-8")
@@ -214,8 +220,10 @@ private slots:
 
         info.processBytes(tiff(true, {Entry::bytes(0x1234, type, count, value)}), kPath);
         QCOMPARE(info.TagComp, count);
-        QCOMPARE(info.TagValue.size(), qsizetype(count));
-        QCOMPARE(info.TagBottom.size(), qsizetype(count));
+        // numbers keep an element each; texts, Undefined bytes and unknown types one zero
+        const bool numeric = type != 2 && type != 7 && type <= 12;
+        QCOMPARE(info.TagValue.size(), numeric ? qsizetype(count) : qMin<qsizetype>(1, count));
+        QCOMPARE(info.TagBottom.size(), info.TagValue.size());
         QCOMPARE(info.TagValue.value(0), first);
         QCOMPARE(info.TagBottom.value(0), bottom);
     }
@@ -265,6 +273,30 @@ private slots:
         QCOMPARE(info.ExifDict.value("Model"), QStringLiteral("M1"));
         QCOMPARE(info.ExifDict.value("ExifOffset"), QString::number(subAt));
         QCOMPARE(info.ExifError, QString());
+    }
+
+    void exifOffsetWithoutAnIntegerIsNotWalked_data()
+    {
+        QTest::addColumn<QByteArray>("block");
+        QTest::addColumn<QString>("text");
+        // a text-typed offset has no value; walked, it would read the TIFF header as a directory
+        QTest::newRow("ascii") << tiff(true, {Entry::ascii(34665, "damaged"), Entry::ascii(272, "M1")})
+                               << "damaged";
+        QTest::newRow("undefined") << tiff(true, {Entry::bytes(34665, 7, 4, QByteArray("\x08\0\0\0", 4)),
+                                                  Entry::ascii(272, "M1")})
+                                   << "&h08000000";
+        QTest::newRow("rational") << tiff(true, {Entry::num(34665, 5, {8, 1}), Entry::ascii(272, "M1")}) << "8/1";
+        QTest::newRow("zero") << tiff(true, {Entry::num(34665, 4, {0}), Entry::ascii(272, "M1")}) << "0";
+    }
+    void exifOffsetWithoutAnIntegerIsNotWalked()
+    {
+        QFETCH(QByteArray, block);
+        QFETCH(QString, text);
+        ExifInfo info;
+        info.processBytes(block, kPath);
+        QCOMPARE(keys(info.ExifDict), QStringList({"ExifOffset", "Model"}));
+        QCOMPARE(info.ExifDict.value("ExifOffset"), text);
+        QCOMPARE(info.ExifDict.value("Model"), QStringLiteral("M1"));
     }
 
     void selfReferencingOffsetsEnd_data()
@@ -576,6 +608,47 @@ private slots:
             elements += it.next().captured(1).toLongLong();
         QCOMPARE(lines, 2000);
         QVERIFY2(elements <= 64 * 1024 + 4 * block.size(), qPrintable(QString::number(elements)));
+    }
+
+    void offsetsIntoASharedRegionStayLinear()
+    {
+        // 65,535 Exif offsets two bytes apart into one region of large Undefined values: few
+        // directories are walked, and the text made (values, joins and the debug log) stays
+        // within a small multiple of the file's size
+        const QByteArray block = sharedRegionExifOffsets(2 * 1024 * 1024);
+        ExifInfo info;
+        info.processBytes(block, kPath);
+        QCOMPARE(info.ExifError, QString());
+        const qsizetype walked = info.DebugData.count(QStringLiteral("Exif SubIFD : starts at byte"));
+        QVERIFY2(walked >= 1 && walked <= 64, qPrintable(QString::number(walked)));
+        QVERIFY(info.DebugData.contains(QStringLiteral("directories in one file")));
+        qint64 text = info.DebugData.size();
+        for (int i = 0; i < info.ExifDict.count(); ++i)
+            text += info.ExifDict.key(i).size() + info.ExifDict.valueAt(i).size();
+        QVERIFY2(text < 4 * block.size(), qPrintable(QString::number(text)));
+    }
+
+    void walksGiveOtherThreadsATurn()
+    {
+        // a yield per entry at least; a yield that throws (a stopped thread) ends the walk
+        // with the entries stored before it
+        int yields = 0;
+        metadata::setYieldFunction([&yields] { ++yields; });
+        const QByteArray block = tiff(true, {Entry::ascii(271, "Make"), Entry::ascii(272, "Model")},
+                                      {Entry::num(40962, 4, {640})});
+        ExifInfo info;
+        info.processBytes(jpeg({exifSegment(block)}), kPath);
+        QVERIFY2(yields >= 4, qPrintable(QString::number(yields)));
+
+        int left = 2;
+        metadata::setYieldFunction([&left] {
+            if (--left == 0)
+                throw std::runtime_error("stopped");
+        });
+        ExifInfo stopped;
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, stopped.processBytes(block, kPath));
+        metadata::setYieldFunction({});
+        QCOMPARE(keys(stopped.ExifDict), QStringList({"Make"}));
     }
 
     void fileWrittenByExiftool()

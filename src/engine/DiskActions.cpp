@@ -1,0 +1,327 @@
+#include "engine/DiskActions.h"
+
+#include "app/modUsefulFunctions.h"
+#include "platform/FileDescriptor.h"
+#include "platform/Threads.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <optional>
+#include <set>
+#include <utility>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace engine {
+namespace {
+
+using Descriptor = platform::FileDescriptor;
+
+constexpr mode_t kPermissionBits = 0777;
+
+QByteArray native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+QByteArray childOf(const QByteArray& folder, const QByteArray& name)
+{
+    return folder.endsWith('/') ? folder + name : folder + '/' + name;
+}
+
+QByteArray nameOf(const QByteArray& path)
+{
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+CopiedEntry entryOf(const QByteArray& name, const struct stat& st)
+{
+    CopiedEntry entry;
+    entry.name = name;
+    entry.type = st.st_mode & S_IFMT;
+    entry.device = st.st_dev;
+    entry.inode = st.st_ino;
+    entry.size = st.st_size;
+    entry.modified = st.st_mtim;
+    return entry;
+}
+
+// Whether the entry on disk is still the one the copy read. A folder's own length and time
+// change with its entries, so only its identity counts; what is in it is looked at entry by
+// entry.
+bool sameEntry(const CopiedEntry& entry, const struct stat& st)
+{
+    if (entry.type != (st.st_mode & S_IFMT) || entry.device != st.st_dev || entry.inode != st.st_ino)
+        return false;
+    if (entry.type == S_IFDIR)
+        return true;
+    return entry.size == st.st_size && entry.modified.tv_sec == st.st_mtim.tv_sec
+           && entry.modified.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+// The failure of a call on the source's side: it tells nothing about the target's disk.
+DiskOutcome sourceFailure(int error)
+{
+    return DiskOutcome{false, error, false};
+}
+
+// The failure of a call that made or wrote the target. A target that is taken already is
+// the target's own failure, not a disk that refuses writing.
+DiskOutcome targetFailure(int error)
+{
+    return DiskOutcome{false, error, error != 0 && error != EEXIST};
+}
+
+// Keeps the first failure of a folder copy: the one that tells most about the cause.
+void noteFailure(DiskOutcome& total, const DiskOutcome& entry)
+{
+    if (entry.done)
+        return;
+    if (total.done || total.error == 0)
+        total.error = entry.error;
+    total.done = false;
+    total.writeRefused = total.writeRefused || entry.writeRefused;
+}
+
+std::optional<QByteArray> readLink(const QByteArray& path, off_t sizeHint)
+{
+    QByteArray contents(std::max<off_t>(sizeHint, 64) + 1, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t got = ::readlink(path.constData(), contents.data(), size_t(contents.size()));
+        if (got < 0)
+            return std::nullopt;
+        if (got < contents.size()) {
+            contents.truncate(got);
+            return contents;
+        }
+        contents.resize(contents.size() * 2);
+    }
+}
+
+DiskOutcome copyLink(const QByteArray& source, const QByteArray& target, const struct stat& st)
+{
+    const std::optional<QByteArray> contents = readLink(source, st.st_size);
+    if (!contents)
+        return sourceFailure(errno);
+    // symlink refuses a taken name: nothing is replaced, and nothing is followed.
+    if (::symlink(contents->constData(), target.constData()) != 0)
+        return targetFailure(errno);
+    const std::optional<QByteArray> copied = readLink(target, st.st_size);
+    if (!copied)
+        return targetFailure(errno);
+    if (*copied != *contents)
+        return targetFailure(0);
+    return DiskOutcome{true, 0, false};
+}
+
+DiskOutcome copyFile(const QByteArray& source, const QByteArray& target, const struct stat& st)
+{
+    modUsefulFunctions::CopyFailure failure;
+    if (!modUsefulFunctions::CopyFileToBinary(QFile::decodeName(source), QFile::decodeName(target),
+                                              modUsefulFunctions::CopyTarget::Exclusive, &failure))
+        return failure.destination ? targetFailure(failure.error) : sourceFailure(failure.error);
+    if (::fchmodat(AT_FDCWD, target.constData(), st.st_mode & kPermissionBits, AT_SYMLINK_NOFOLLOW) != 0)
+        return targetFailure(errno);
+    return DiskOutcome{true, 0, false};
+}
+
+// One copy of an item: who hears of each file, and the folders the copy has made so far.
+struct CopyRun {
+    const CopyProgress& progress;
+    // A copied folder met again inside the source is the copy itself (a target inside the
+    // source): walking it would copy the copy without end.
+    std::set<std::pair<dev_t, ino_t>> madeFolders;
+};
+
+DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, CopiedEntry& entry, CopyRun& run,
+                      bool inFolder);
+
+DiskOutcome copyFolderRenamer(const QByteArray& source, const QByteArray& target, CopiedEntry& entry, CopyRun& run)
+{
+    if (run.madeFolders.count({entry.device, entry.inode}))
+        return sourceFailure(ELOOP);
+    std::vector<QByteArray> names;
+    {
+        // O_NOFOLLOW: a folder swapped for a link since it was looked at is not walked into.
+        Descriptor folder(::open(source.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!folder.valid())
+            return sourceFailure(errno);
+        struct stat st {};
+        if (::fstat(folder.get(), &st) != 0)
+            return sourceFailure(errno);
+        if (!sameEntry(entry, st))
+            return sourceFailure(0);
+        const int listing = ::dup(folder.get());
+        if (listing < 0)
+            return sourceFailure(errno);
+        DIR* dir = ::fdopendir(listing);
+        if (!dir) {
+            const int error = errno;
+            ::close(listing);
+            return sourceFailure(error);
+        }
+        errno = 0;
+        while (const dirent* found = ::readdir(dir)) {
+            const QByteArray name(found->d_name);
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        const int listError = errno;
+        ::closedir(dir);
+        if (listError != 0)
+            return sourceFailure(listError);
+    }
+    // Name order (byte order), as every listing of the program.
+    std::sort(names.begin(), names.end());
+
+    // Open to its owner alone while it fills: nobody else can put anything into it meanwhile,
+    // and a read-only source folder does not stop its own entries from being copied in.
+    if (::mkdir(target.constData(), 0700) != 0)
+        return targetFailure(errno);
+    struct stat made {};
+    if (::lstat(target.constData(), &made) != 0)
+        return targetFailure(errno);
+    run.madeFolders.insert({made.st_dev, made.st_ino});
+
+    DiskOutcome total{true, 0, false};
+    for (const QByteArray& name : names) {
+        CopiedEntry child;
+        child.name = name;
+        const DiskOutcome outcome = copyEntry(childOf(source, name), childOf(target, name), child, run, true);
+        noteFailure(total, outcome);
+        if (outcome.done)
+            entry.children.push_back(std::move(child));
+        platform::YieldToNextThread();
+    }
+    struct stat st {};
+    if (::lstat(source.constData(), &st) != 0)
+        noteFailure(total, sourceFailure(errno));
+    else if (::fchmodat(AT_FDCWD, target.constData(), st.st_mode & kPermissionBits, AT_SYMLINK_NOFOLLOW) != 0)
+        noteFailure(total, targetFailure(errno));
+    return total;
+}
+
+// Copies one entry, whatever its kind, and checks afterwards that the source is still the
+// entry it was when the copy began: a file written to meanwhile has no complete copy.
+DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, CopiedEntry& entry, CopyRun& run,
+                      bool inFolder)
+{
+    struct stat st {};
+    if (::lstat(source.constData(), &st) != 0)
+        return sourceFailure(errno);
+    entry = entryOf(nameOf(source), st);
+    DiskOutcome outcome;
+    switch (st.st_mode & S_IFMT) {
+    case S_IFREG:
+        if (inFolder && run.progress)
+            run.progress(QFile::decodeName(entry.name), QFile::decodeName(nameOf(target)));
+        outcome = copyFile(source, target, st);
+        break;
+    case S_IFLNK:
+        outcome = copyLink(source, target, st);
+        break;
+    case S_IFDIR:
+        return copyFolderRenamer(source, target, entry, run);
+    default:
+        // A FIFO, socket or device has no contents to copy.
+        return sourceFailure(0);
+    }
+    if (!outcome.done)
+        return outcome;
+    struct stat after {};
+    if (::lstat(source.constData(), &after) != 0)
+        return sourceFailure(errno);
+    if (!sameEntry(entry, after))
+        return sourceFailure(0);
+    return outcome;
+}
+
+void deleteEntry(int folder, const CopiedEntry& entry)
+{
+    struct stat st {};
+    if (::fstatat(folder, entry.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !sameEntry(entry, st))
+        return;
+    if (entry.type != S_IFDIR) {
+        ::unlinkat(folder, entry.name.constData(), 0);
+        return;
+    }
+    {
+        Descriptor inner(::openat(folder, entry.name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat opened {};
+        if (!inner.valid() || ::fstat(inner.get(), &opened) != 0 || !sameEntry(entry, opened))
+            return;
+        for (const CopiedEntry& child : entry.children) {
+            deleteEntry(inner.get(), child);
+            platform::YieldToNextThread();
+        }
+    }
+    // Refused while anything is left in it, which then stays where it is.
+    ::unlinkat(folder, entry.name.constData(), AT_REMOVEDIR);
+}
+
+} // namespace
+
+DiskOutcome renameNoReplace(const QString& source, const QString& target)
+{
+    const QByteArray from = native(source);
+    const QByteArray to = native(target);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return DiskOutcome{true, 0, false};
+    const int error = errno;
+    if (error != EINVAL && error != ENOSYS && error != ENOTSUP && error != EOPNOTSUPP) {
+        // The source's own disappearance is no refusal of the disk.
+        return error == ENOENT ? sourceFailure(error) : targetFailure(error);
+    }
+
+    // A file system without the no-replace rename.
+    struct stat st {};
+    if (::lstat(from.constData(), &st) != 0)
+        return sourceFailure(errno);
+    if (!S_ISDIR(st.st_mode)) {
+        // A link fails on a taken name, so nothing is replaced; the old name goes only once
+        // the new one stands, and comes back alone when it cannot go.
+        if (::link(from.constData(), to.constData()) == 0) {
+            if (::unlink(from.constData()) == 0)
+                return DiskOutcome{true, 0, false};
+            const int unlinkError = errno;
+            ::unlink(to.constData());
+            return targetFailure(unlinkError);
+        }
+        if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EMLINK)
+            return targetFailure(errno);
+    }
+    // No atomic way is left: check just before the rename.
+    struct stat taken {};
+    if (::lstat(to.constData(), &taken) == 0)
+        return targetFailure(EEXIST);
+    if (::rename(from.constData(), to.constData()) != 0)
+        return targetFailure(errno);
+    return DiskOutcome{true, 0, false};
+}
+
+ItemCopy copyItem(const QString& source, const QString& target, const CopyProgress& progress)
+{
+    ItemCopy copy;
+    CopyRun run{progress, {}};
+    copy.outcome = copyEntry(native(source), native(target), copy.source, run, false);
+    return copy;
+}
+
+void deleteCopiedSource(const QString& source, const CopiedEntry& copied)
+{
+    const QByteArray path = native(source);
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return;
+    const QByteArray folderPath = slash == 0 ? QByteArray("/") : path.left(slash);
+    Descriptor folder(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.valid() && copied.name == path.mid(slash + 1))
+        deleteEntry(folder.get(), copied);
+}
+
+} // namespace engine

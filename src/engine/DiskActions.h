@@ -1,0 +1,74 @@
+#pragma once
+// The rename run's work on disk: renaming an item without ever replacing what is at the
+// target, copying a file, a symbolic link or a whole folder tree to a target that must not
+// exist yet, and deleting the source of a complete copy. Nothing here shows anything; the
+// caller turns the outcome into rows.
+//
+// No existing entry is ever replaced: a rename refuses a taken target, every copy creates its
+// entries exclusively, and a symbolic link is copied or renamed as the link itself, never
+// followed. A delete removes only what the copy read, as it was when it was read.
+
+#include <QByteArray>
+#include <QString>
+
+#include <ctime>
+#include <functional>
+#include <sys/types.h>
+#include <vector>
+
+namespace engine {
+
+// How a rename or a copy ended.
+struct DiskOutcome {
+    bool done = false;
+    int error = 0;             // the system's error number of the first refused call; 0 for none
+    bool writeRefused = false; // the disk refused to write the target (permission, read-only,
+                               // full, input/output error), not merely "the target is taken"
+};
+
+// Renames the item (a file, a link or a folder) to the target path, which must not exist.
+// Uses the system's no-replace rename; where the file system lacks it, a file is linked under
+// the new name and then unlinked under the old one, and a folder (or a file on a file system
+// without links) is renamed right after a fresh check that the target is still free.
+DiskOutcome renameNoReplace(const QString& source, const QString& target);
+
+// An entry of a copied tree as it was when the copy read it, with the children that were
+// copied. A delete removes an entry only while it is still exactly this one.
+struct CopiedEntry {
+    QByteArray name; // the entry's name on disk
+    mode_t type = 0; // S_IFREG, S_IFLNK, S_IFDIR, ...
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified {};
+    std::vector<CopiedEntry> children;
+};
+
+struct ItemCopy {
+    DiskOutcome outcome; // done: every entry was copied and checked
+    CopiedEntry source;  // what was copied; meaningful only when done
+};
+
+// Told before each file inside a folder copy, with the file's name and its copy's name.
+using CopyProgress = std::function<void(const QString& name, const QString& copyName)>;
+
+// Copies the item to the target path, which must not exist: a regular file through the
+// program's chunked file copy, a symbolic link as a link with the same contents, a folder as
+// a tree (the folder copy). Permission bits are kept. A FIFO, socket or device cannot be
+// copied and fails. What was written of a failed copy stays on disk.
+//
+// The folder copy makes a new folder at the target and copies every entry into it, hidden
+// ones included, in name order, yielding to the other threads after every entry. Every entry
+// is tried; the copy is done only when every entry at every depth was copied and checked (a
+// FIFO, socket, device or unreadable entry fails it). A new folder is open to its owner alone
+// until its entries are in; then it gets the source folder's permission bits. The progress is
+// told before each file inside a folder copy.
+ItemCopy copyItem(const QString& source, const QString& target, const CopyProgress& progress);
+
+// Deletes the source of a complete copy: each entry that the copy read and that is still the
+// same entry (same file, same length, same modification time), and then each folder that is
+// left empty. Whatever appeared or changed since the copy stays, and with it the folders that
+// hold it. Yields to the other threads after every entry. Failures are not reported.
+void deleteCopiedSource(const QString& source, const CopiedEntry& copied);
+
+} // namespace engine
