@@ -25,11 +25,14 @@
 #include "windows/frmAbout.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -259,8 +262,27 @@ namespace modProgramSpecific {
 
 void eventFormUnload()
 {
-    if (!modLanguages::bNoTrans)
+    if (!modLanguages::bNoTrans) {
         App::quitProgram();
+        return;
+    }
+    // Template mode keeps the program running for the windows the translation tools opened.
+    // Once none of them is shown any more nothing could end it, so it ends then: at once when
+    // the main window was the last one shown, else when the last shown window closes.
+    QWidget* closing = frmMain::existing();
+    const QList<QWidget*> windows = QApplication::topLevelWidgets();
+    const bool othersShown = std::any_of(windows.begin(), windows.end(), [closing](const QWidget* w) {
+        return w != closing && w->isVisible() && w->isWindow() && !w->inherits("QMenu");
+    });
+    if (!othersShown) {
+        App::quitProgram();
+        return;
+    }
+    static bool watching = false;
+    if (!watching) {
+        watching = true;
+        QObject::connect(qApp, &QGuiApplication::lastWindowClosed, qApp, [] { App::quitProgram(); });
+    }
 }
 
 } // namespace modProgramSpecific

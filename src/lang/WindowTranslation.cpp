@@ -2,20 +2,15 @@
 
 #include "app/WindowParts.h"
 #include "app/modOrvask.h"
+#include "lang/ControlTexts.h"
 #include "lang/modLanguages.h"
 #include "platform/Form.h"
 
 #include <QAction>
-#include <QCheckBox>
-#include <QGroupBox>
-#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QTabWidget>
 #include <QToolBar>
-#include <QToolButton>
 #include <QWidget>
 
 namespace modLanguages {
@@ -25,24 +20,6 @@ std::function<void()>& mainListColumnsHook()
 {
     static std::function<void()> hook;
     return hook;
-}
-
-// Gives a control its text by kind, in the order static text, label, push button, bevel button,
-// picture button, check box, radio button, group box. Every other kind keeps its own text.
-void setControlText(QObject* control, const QString& text)
-{
-    if (auto* label = qobject_cast<QLabel*>(control))
-        label->setText(text);
-    else if (auto* push = qobject_cast<QPushButton*>(control))
-        push->setText(text);
-    else if (auto* picture = qobject_cast<QToolButton*>(control))
-        picture->setText(text);
-    else if (auto* check = qobject_cast<QCheckBox*>(control))
-        check->setText(text);
-    else if (auto* radio = qobject_cast<QRadioButton*>(control))
-        radio->setText(text);
-    else if (auto* group = qobject_cast<QGroupBox*>(control))
-        group->setTitle(text);
 }
 
 void translateAction(QAction* action, const QString& key)
@@ -56,25 +33,28 @@ void translateControls(QWidget* window, const QString& windowKey)
 {
     const QString prefix = windowKey + QLatin1Char('_');
     for (QObject* control : platform::formControls(window)) {
-        const QString name = control->objectName();
-        if (auto* tabs = qobject_cast<QTabWidget*>(control)) {
+        switch (controlKind(control)) {
+        case ControlKind::TabPanel: {
             // The tab number follows the panel's plain name directly, never an array index.
+            auto* tabs = static_cast<QTabWidget*>(control);
             for (int j = 0; j < tabs->count(); ++j) {
-                const QString text = getCaption(prefix + name + QString::number(j));
+                const QString text = getCaption(prefix + control->objectName() + QString::number(j));
                 if (!text.isEmpty())
                     tabs->setTabText(j, text);
             }
-        } else if (auto* toolbar = qobject_cast<QToolBar*>(control)) {
-            for (QAction* item : windowparts::toolItems(toolbar))
+            break;
+        }
+        case ControlKind::Toolbar:
+            for (QAction* item : windowparts::toolItems(static_cast<QToolBar*>(control)))
                 translateAction(item, prefix + item->objectName());
-        } else {
-            QString key = prefix + name;
-            const int index = platform::controlIndex(control);
-            if (index > 0)
-                key += QString::number(index);
-            const QString text = getCaption(key);
+            break;
+        case ControlKind::Other:
+            break;
+        default: {
+            const QString text = getCaption(controlKey(windowKey, control));
             if (!text.isEmpty())
                 setControlText(control, text);
+        }
         }
     }
 }

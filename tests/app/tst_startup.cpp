@@ -648,9 +648,21 @@ private slots:
 
     void templateModeKeepsTheProgramRunningButQuitEndsIt()
     {
+        // While another window is shown, closing the main window leaves the program running;
+        // closing that last shown window ends it, so no invisible process stays behind.
         frmMain* w = openMain();
         modLanguages::bNoTrans = true;
+        auto* other = new QWidget;
+        other->setAttribute(Qt::WA_DeleteOnClose);
+        other->show();
         QCOMPARE(exitCodeOf([w] { w->close(); }, 500), 99);
+        QCOMPARE(exitCodeOf([other] { other->close(); }, 5000), 0);
+
+        // The main window as the last window shown ends the program at once.
+        w = openMain();
+        modLanguages::bNoTrans = true;
+        QCOMPARE(exitCodeOf([w] { w->close(); }, 5000), 0);
+
         w = openMain();
         modLanguages::bNoTrans = true;
         QAction* quit = MenuBar1::instance()->item(QStringLiteral("FileQuit"));
