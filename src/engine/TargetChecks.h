@@ -33,7 +33,7 @@ struct TargetProbes {
     std::function<bool(const QString& path)> exists;
     // Whether the path names an existing folder.
     std::function<bool(const QString& path)> isFolder;
-    // Whether a row of this run's After list holds exactly the text (D3: letter case counts).
+    // Whether a row of this run's After list holds exactly the text (letter case counts: the file system tells names apart by it).
     std::function<bool(const QString& text)> isDupe;
     // The path with every link and "." or ".." resolved; empty when it cannot be.
     std::function<QString(const QString& path)> canonical;

@@ -312,7 +312,7 @@ private slots:
         for (QAction* top : w->menuBarIfAny()->actions())
             if (top->isVisible())
                 menus << top->objectName();
-        // Decision D5: the File menu stays, the social menu goes.
+        // Linux has no application menu, so the File menu (Preferences, Quit) stays; the social menu goes.
         QCOMPARE(menus, (QStringList{"FileMenu", "EditMenu", "mnuRenameMain", "mnuLanguages", "mnuAbout", "mnuHelp"}));
     }
 
@@ -504,7 +504,7 @@ private slots:
         QCOMPARE(seam.asked.size(), 3);
     }
 
-    // Decision D25: Rename, captioned "Stop" during a rename run, offers to cancel the run.
+    // Rename, captioned "Stop" during a rename run, must offer to cancel the run, as Test does.
     void stopCancelsARenameRun()
     {
         frmMain* w = openMain();

@@ -129,7 +129,7 @@ private:
     // The open levels joined by "/", kept with DebugLevelString.
     QString debugPrefix_;
     bool debugFull_ = false;
-    // Limits of one ProcessFile call (D22).
+    // Limits of one ProcessFile call, so a hostile file cannot make the walk loop or grow without end.
     int depth_ = 0;
     QSet<qint64> visitedDirectories_;
     QSet<qint64> visitedResourceAreas_;
