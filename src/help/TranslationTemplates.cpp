@@ -57,34 +57,19 @@ QString between(const QString& text, const QString& open, const QString& close, 
     return text.mid(start + open.size(), end - start - open.size());
 }
 
-} // namespace
-
-namespace modLanguages {
-
-QStringList ListLangsShort()
+// The installed shared language file "LocalizationGlobal.xml" as text; empty when it is missing
+// or cannot be read.
+QString sharedLanguageText()
 {
-    return {QStringLiteral("English - English"),
-            QStringLiteral("Chinese (Simplified) - 中文（简体）"),
-            QStringLiteral("Dutch - Nederlands"),
-            QStringLiteral("French - Français"),
-            QStringLiteral("German - Deutsch"),
-            QStringLiteral("Italian - Italiano"),
-            QStringLiteral("Japanese - 日本"),
-            QStringLiteral("Korean - 한국의"),
-            QStringLiteral("Portuguese - Português"),
-            QStringLiteral("Russian - Русский"),
-            QStringLiteral("Spanish - Español"),
-            QStringLiteral("Swedish - Svenska")};
-}
-
-QString getLangShort(const QString& languageName)
-{
-    const QString path = QDir(modUsefulFunctions::getProgramFolder()).filePath(QStringLiteral("LocalizationGlobal.xml"));
-    QFile file(path);
+    QFile file(QDir(modUsefulFunctions::getProgramFolder()).filePath(QStringLiteral("LocalizationGlobal.xml")));
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return QString();
-    const QString text = QString::fromUtf8(file.readAll());
+    return QString::fromUtf8(file.readAll());
+}
 
+// The language code that the shared language file's text gives for a language name.
+QString langShortIn(const QString& text, const QString& languageName)
+{
     const QString openGroup = QStringLiteral("<LANGUAGE_GROUP");
     const QString closeGroup = QStringLiteral("</LANGUAGE_GROUP>");
     qsizetype position = 0;
@@ -110,6 +95,31 @@ QString getLangShort(const QString& languageName)
     }
 }
 
+} // namespace
+
+namespace modLanguages {
+
+QStringList ListLangsShort()
+{
+    return {QStringLiteral("English - English"),
+            QStringLiteral("Chinese (Simplified) - 中文（简体）"),
+            QStringLiteral("Dutch - Nederlands"),
+            QStringLiteral("French - Français"),
+            QStringLiteral("German - Deutsch"),
+            QStringLiteral("Italian - Italiano"),
+            QStringLiteral("Japanese - 日本"),
+            QStringLiteral("Korean - 한국의"),
+            QStringLiteral("Portuguese - Português"),
+            QStringLiteral("Russian - Русский"),
+            QStringLiteral("Spanish - Español"),
+            QStringLiteral("Swedish - Svenska")};
+}
+
+QString getLangShort(const QString& languageName)
+{
+    return langShortIn(sharedLanguageText(), languageName);
+}
+
 bool makeTransTemplate()
 {
     QString text;
@@ -128,10 +138,12 @@ bool makeTransTemplate()
     };
     for (const QString& line : header)
         text += line + kLineEnd;
+    // The shared file is read once for all the groups' codes.
+    const QString shared = sharedLanguageText();
     for (const QString& language : ListLangsShort()) {
         const bool english = language == QLatin1String("English - English");
         const QStringList group = {
-            QStringLiteral("<LANGUAGE_GROUP xml:lang=\"") + getLangShort(language) + QStringLiteral("\">"),
+            QStringLiteral("<LANGUAGE_GROUP xml:lang=\"") + langShortIn(shared, language) + QStringLiteral("\">"),
             QStringLiteral("<LANGUAGE_NAME>") + language + QStringLiteral("</LANGUAGE_NAME>"),
             english ? QStringLiteral("<TRANSLATION_SOURCE>Human</TRANSLATION_SOURCE>")
                     : QStringLiteral("<TRANSLATION_SOURCE>Computer</TRANSLATION_SOURCE>"),
