@@ -1,11 +1,13 @@
 #include "engine/RunItem.h"
 
 #include "app/modUsefulFunctions.h"
+#include "platform/Threads.h"
 
 #include <QFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace engine {
 namespace {
@@ -53,16 +55,14 @@ bool mayNeedTidying(const QString& path)
     return false;
 }
 
-} // namespace
-
-std::optional<RunItem> resolveItem(const QString& rowPath)
+std::optional<RunItem> resolveWith(const QString& rowPath, EntryLookup* lookup)
 {
     if (!rowPath.startsWith(QLatin1Char('/')))
         return std::nullopt;
     QString path = rowPath;
     if (mayNeedTidying(path) && !tidyPath(path))
         return std::nullopt;
-    const auto st = statEntry(path, STATX_TYPE);
+    const std::optional<struct statx> st = lookup ? lookup->stat(path, STATX_TYPE) : statEntry(path, STATX_TYPE);
     if (!st)
         return std::nullopt;
     RunItem item;
@@ -73,6 +73,65 @@ std::optional<RunItem> resolveItem(const QString& rowPath)
     if (path.size() > 1)
         item.folder = slash == 0 ? QStringLiteral("/") : path.left(slash);
     return item;
+}
+
+} // namespace
+
+EntryLookup::~EntryLookup()
+{
+    forget();
+}
+
+void EntryLookup::forget()
+{
+    for (Handle& handle : handles_) {
+        if (handle.fd >= 0)
+            ::close(handle.fd);
+        handle = Handle();
+    }
+}
+
+int EntryLookup::handleOf(QStringView folder)
+{
+    if (switches_ != platform::switchCount()) {
+        forget();
+        switches_ = platform::switchCount();
+    }
+    if (handles_[0].folder != folder)
+        std::swap(handles_[0], handles_[1]);
+    if (handles_[0].folder == folder && handles_[0].fd >= 0)
+        return handles_[0].fd;
+    // The handle least used of late makes room.
+    if (handles_[0].fd >= 0)
+        ::close(handles_[0].fd);
+    handles_[0].folder = folder.toString();
+    handles_[0].fd = ::open(QFile::encodeName(handles_[0].folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return handles_[0].fd;
+}
+
+std::optional<struct statx> EntryLookup::stat(const QString& path, unsigned int mask)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    // The root, and a name right under it, gain nothing from a handle.
+    const int fd = slash > 0 && slash + 1 < path.size() ? handleOf(QStringView(path).left(slash)) : -1;
+    if (fd < 0)
+        return statEntry(path, mask);
+    const QByteArray bytes = QFile::encodeName(path);
+    struct statx st {};
+    // "/" is one byte in the encoding and never part of another character.
+    if (statx(fd, bytes.constData() + bytes.lastIndexOf('/') + 1, AT_SYMLINK_NOFOLLOW, mask, &st) != 0)
+        return std::nullopt;
+    return st;
+}
+
+std::optional<RunItem> resolveItem(const QString& path)
+{
+    return resolveWith(path, nullptr);
+}
+
+std::optional<RunItem> resolveItem(const QString& path, EntryLookup& lookup)
+{
+    return resolveWith(path, &lookup);
 }
 
 WorkingName splitItemName(const RunItem& item)

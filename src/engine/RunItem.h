@@ -8,7 +8,38 @@
 
 #include <optional>
 
+#include <sys/stat.h>
+
 namespace engine {
+
+// Looks entries up by path through an open handle of their folder, so that each look-up walks
+// the entry's own name instead of every folder on its path, a good part of a look-up's cost
+// in a run over a large folder. A handle is trusted only while nothing else can have run:
+// it is opened again after the thread has given up its turn, and after forget(), which a run
+// calls whenever it has changed the disk itself.
+class EntryLookup {
+public:
+    EntryLookup() = default;
+    EntryLookup(const EntryLookup&) = delete;
+    EntryLookup& operator=(const EntryLookup&) = delete;
+    ~EntryLookup();
+
+    // statx of the entry at an absolute path, a link itself rather than what it points to;
+    // none when nothing is there or it cannot be read.
+    std::optional<struct statx> stat(const QString& path, unsigned int mask);
+    void forget();
+
+private:
+    struct Handle {
+        QString folder;
+        int fd = -1;
+    };
+    int handleOf(QStringView folder);
+
+    // Two folders: the items' folder and, when results go elsewhere, the save folder.
+    Handle handles_[2];
+    unsigned long long switches_ = 0;
+};
 
 struct RunItem {
     QString path;      // absolute, without a trailing "/"
@@ -21,6 +52,7 @@ struct RunItem {
 // file, whatever it points to) even when it dangles. None when the path is not absolute, has
 // a "." or ".." part, or nothing is there.
 std::optional<RunItem> resolveItem(const QString& path);
+std::optional<RunItem> resolveItem(const QString& path, EntryLookup& lookup);
 
 struct WorkingName {
     QString name;

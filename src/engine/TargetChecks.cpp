@@ -39,10 +39,12 @@ bool folderGoesWithinItself(const Target& target, const RunItem& item, const Tar
 
 } // namespace
 
-TargetProbes diskProbes()
+TargetProbes diskProbes(EntryLookup* lookup)
 {
     TargetProbes probes;
-    probes.exists = [](const QString& path) {
+    probes.exists = [lookup](const QString& path) {
+        if (lookup)
+            return lookup->stat(path, STATX_TYPE).has_value();
         struct stat st {};
         return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
     };

@@ -39,8 +39,9 @@ struct TargetProbes {
     std::function<QString(const QString& path)> canonical;
 };
 
-// Probes over the real disk; isDupe must be set by the caller.
-TargetProbes diskProbes();
+// Probes over the real disk; isDupe must be set by the caller. With a lookup, which must
+// outlive the probes, existence is asked through it.
+TargetProbes diskProbes(EntryLookup* lookup = nullptr);
 
 struct Target {
     TargetCheck check = TargetCheck::Passed;

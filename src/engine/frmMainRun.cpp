@@ -83,7 +83,7 @@ class RenameRun {
 public:
     RenameRun(frmMain& window, bool renaming) : window_(window), renaming_(renaming)
     {
-        probes_ = engine::diskProbes();
+        probes_ = engine::diskProbes(&lookup_);
         probes_.isDupe = [&window](const QString& text) { return window.isDupe(text); };
     }
 
@@ -91,20 +91,25 @@ public:
     engine::RunTally tally;
     int progress = 0; // items done
 
-    // A yield point of the run. The progress bar is brought up to date whenever the event loop
+    // A yield point of the run. The progress bar is brought up to date when the event loop
     // gets a turn, so the window shows it as if it were set after every item, while setting it
     // (which lays out its text and style each time) happens a few times a second.
     void yield()
     {
-        platform::YieldToNextThreadShowing([this] { showProgress(); });
+        platform::YieldToNextThreadShowing([this] { showProgress(false); });
     }
 
     // The bar's value is the progress count; it keeps its old value until the first item is
-    // done.
-    void showProgress()
+    // done. Between the first and the last showing, the bar moves at most every kProgressMs:
+    // each move repaints it, and drawing the bar costs about a millisecond, while the eye
+    // sees no difference above some twenty moves a second.
+    void showProgress(bool always)
     {
         if (progress == 0)
             return;
+        if (!always && progressShown_.isValid() && progressShown_.elapsed() < kProgressMs)
+            return;
+        progressShown_.start();
         // A progress bar repaints at once, window and all, each time its drawing changes; the
         // run lets the event loop paint it at its next turn instead.
         QProgressBar* bar = window_.ProgressBar1;
@@ -120,7 +125,7 @@ public:
         const QString rowPath = window_.lstBefore->List(row);
         readers_.reset();
         try {
-            const std::optional<engine::RunItem> item = engine::resolveItem(rowPath);
+            const std::optional<engine::RunItem> item = engine::resolveItem(rowPath, lookup_);
             if (!item) {
                 addRow(caption("MSG_RENAME0") + QStringLiteral(": ") + caption("MSG_RENAME5"), false);
                 return;
@@ -213,14 +218,19 @@ private:
             addRow(engine::errorRowText(target), false);
         else if (!renaming_)
             addRow(engine::successRowText(target, options.originalLocation), true);
-        else
+        else {
             engine::carryOutRename(window_, engine::PassedItem{row, item, target}, tally);
+            lookup_.forget();
+        }
     }
 
+    static constexpr qint64 kProgressMs = 40;
+    QElapsedTimer progressShown_;
     frmMain& window_;
     const bool renaming_;
     std::vector<SplitRow> rows_;
     engine::TagReaders readers_;
+    engine::EntryLookup lookup_;
     engine::TargetProbes probes_;
 };
 
@@ -337,6 +347,8 @@ void frmMain::thrRename_Run()
     }
     lstAfter->DeleteAllRows();
     lstAfter->setColumn0Index(true);
+    // Every item gives at least one row.
+    lstAfter->reserveRows(lstBefore->ListCount());
     run.values.counter = -1;
     // The bar keeps its old value until the first item is done.
     ProgressBar1->setMaximum(lstBefore->ListCount());
@@ -347,7 +359,7 @@ void frmMain::thrRename_Run()
         ++run.progress;
         run.yield();
     }
-    run.showProgress();
+    run.showProgress(true);
 
     const qint64 milliseconds = elapsed.elapsed();
     const bool enableRename = run.tally.errors == 0 && !renaming;

@@ -184,6 +184,15 @@ void ListModel::appendRow(const QString& text)
     }
 }
 
+void ListModel::reserve(int count)
+{
+    if (count <= int(rows_.size()))
+        return;
+    rows_.reserve(std::size_t(count));
+    if (column0Indexed_)
+        column0Count_.reserve(count);
+}
+
 void ListModel::flush()
 {
     flushTimer_.stop();

@@ -62,6 +62,9 @@ public:
     // event loop (or at flush()), so a worker that appends thousands of rows costs the view a
     // few updates, not thousands.
     void appendRow(const QString& text);
+    // Makes room for rows up to count in all, the index included, so appending them moves no
+    // row already there. A hint: more rows may still be appended.
+    void reserve(int count);
     // Shows the views every appended row now. Every change other than an append, and every
     // use of the selection, flushes first.
     void flush();
@@ -166,6 +169,8 @@ public:
     void setAcceptFileDrops(bool enabled);
     // See ListModel::setColumn0Index and hasColumn0Text.
     void setColumn0Index(bool enabled) { model_->setColumn0Index(enabled); }
+    // See ListModel::reserve.
+    void reserveRows(int count) { model_->reserve(count); }
     bool hasColumn0Text(const QString& text) const { return model_->hasColumn0Text(text); }
 
     // What a drop of the selected rows at position (the row before which they land) does:

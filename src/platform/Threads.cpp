@@ -96,6 +96,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kStackSize = 8 * 1024 * 1024;
 
 Fiber* running = nullptr;
+quint64 switches = 0;
 std::chrono::milliseconds slice{10};
 Clock::time_point sliceStart;
 std::function<void(const QString&)> errorHandler;
@@ -116,6 +117,7 @@ void throwIfKilled(const Fiber& f)
 void suspend(Fiber& f, Park why)
 {
     f.park = why;
+    ++switches;
 #ifdef ZV_ASAN_FIBERS
     __sanitizer_start_switch_fiber(&f.fakeStack, f.resumerBottom, f.resumerSize);
 #endif
@@ -409,15 +411,19 @@ void YieldToNextThread()
 void YieldToNextThreadShowing(const std::function<void()>& beforeSwitch)
 {
     Fiber* f = running;
+    // The clock is read once: this runs at every loop end of a long run.
     if (f && (std::uncaught_exceptions() > 0 || Clock::now() - sliceStart < slice)) {
-        YieldToNextThread();
+        throwIfKilled(*f);
         return;
     }
     beforeSwitch();
-    YieldToNextThread();
+    if (f)
+        yieldNow(*f);
 }
 
 bool inWorker() { return running != nullptr; }
+
+quint64 switchCount() { return switches; }
 
 void runOnMainStack(const std::function<void()>& work)
 {

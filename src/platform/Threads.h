@@ -74,6 +74,10 @@ void YieldToNextThreadShowing(const std::function<void()>& beforeSwitch);
 // True while a worker's code runs (false on the main stack).
 bool inWorker();
 
+// How many times a worker has given up its turn since start-up. Two readings that differ
+// mean other work (the event loop, the user, another worker) may have run in between.
+quint64 switchCount();
+
 // Runs work on the main stack. From a worker, the worker waits until the scheduler has run it;
 // an exception thrown by work is rethrown in the worker. On the main stack it runs at once.
 void runOnMainStack(const std::function<void()>& work);

@@ -3,17 +3,22 @@
 // working names of a few items in turn (they share the run's counter and date).
 
 #include "TestFolders.h"
+#include "ThreadTesting.h"
 
 #include "engine/NameFilters.h"
 #include "engine/RunItem.h"
 #include "filters/FilterTypes.h"
+#include "platform/Threads.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <cstdio>
 #include <limits>
+
 
 using namespace engine;
 
@@ -73,8 +78,20 @@ private slots:
         QCOMPARE(working.extension, extension);
     }
 
+    // The same answers by path and through the folder handles a run keeps.
+    void resolvingARowsPath_data()
+    {
+        QTest::addColumn<bool>("throughHandles");
+        QTest::newRow("by path") << false;
+        QTest::newRow("through folder handles") << true;
+    }
     void resolvingARowsPath()
     {
+        QFETCH(bool, throughHandles);
+        EntryLookup lookup;
+        const auto resolve = [&](const QString& path) {
+            return throughHandles ? resolveItem(path, lookup) : resolveItem(path);
+        };
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("a.txt"));
         const QString folder = dir.filePath(QStringLiteral("Photos.2012"));
@@ -83,26 +100,59 @@ private slots:
         QVERIFY(QDir().mkdir(folder));
         QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone")), link));
 
-        const auto item = resolveItem(file);
+        const auto item = resolve(file);
         QVERIFY(item);
         QCOMPARE(item->name, QStringLiteral("a.txt"));
         QCOMPARE(item->folder, dir.path());
         QVERIFY(!item->isFolder);
-        const auto withSlash = resolveItem(folder + QStringLiteral("/"));
+        const auto withSlash = resolve(folder + QStringLiteral("/"));
         QVERIFY(withSlash && withSlash->isFolder);
         QCOMPARE(withSlash->path, folder);
         QCOMPARE(withSlash->name, QStringLiteral("Photos.2012"));
         // A link is the item itself, even when nothing is at its end.
-        const auto dangling = resolveItem(link);
+        const auto dangling = resolve(link);
         QVERIFY(dangling && !dangling->isFolder);
-        const auto root = resolveItem(QStringLiteral("/"));
+        const auto root = resolve(QStringLiteral("/"));
         QVERIFY(root && root->folder.isEmpty() && root->name.isEmpty());
 
-        QVERIFY(!resolveItem(dir.filePath(QStringLiteral("missing.txt"))));
-        QVERIFY(!resolveItem(QStringLiteral("a.txt")));
-        QVERIFY(!resolveItem(QString()));
-        QVERIFY(!resolveItem(folder + QStringLiteral("/../a.txt")));
-        QVERIFY(!resolveItem(folder + QStringLiteral("/.")));
+        QVERIFY(!resolve(dir.filePath(QStringLiteral("missing.txt"))));
+        QVERIFY(!resolve(QStringLiteral("a.txt")));
+        QVERIFY(!resolve(QString()));
+        QVERIFY(!resolve(folder + QStringLiteral("/../a.txt")));
+        QVERIFY(!resolve(folder + QStringLiteral("/.")));
+    }
+
+    // A folder handle is trusted only while nothing else can have run: after forget(), and
+    // after the worker has given up its turn, a renamed folder is gone from its old path.
+    void folderHandlesAreDroppedWhenOtherWorkMayHaveRun()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkdir(dir.filePath(QStringLiteral("A"))));
+        QVERIFY(testsupport::writeFile(dir.filePath(QStringLiteral("A/f.txt")), "x"));
+        const auto at = [&dir](const char* name) { return dir.filePath(QString::fromLatin1(name)); };
+        EntryLookup lookup;
+        QVERIFY(lookup.stat(at("A/f.txt"), STATX_TYPE));
+        QVERIFY(::rename(QFile::encodeName(at("A")).constData(), QFile::encodeName(at("B")).constData()) == 0);
+        lookup.forget();
+        QVERIFY(!lookup.stat(at("A/f.txt"), STATX_TYPE));
+
+        platform::setTimeSlice(std::chrono::milliseconds(0));
+        bool beforeTurn = false;
+        bool afterTurn = true;
+        platform::Thread worker;
+        worker.setRunHandler([&] {
+            beforeTurn = lookup.stat(at("B/f.txt"), STATX_TYPE).has_value();
+            ::rename(QFile::encodeName(at("B")).constData(), QFile::encodeName(at("C")).constData());
+            platform::YieldToNextThread();
+            afterTurn = lookup.stat(at("B/f.txt"), STATX_TYPE).has_value();
+        });
+        worker.Run();
+        const bool ended = testsupport::threadEnds(worker);
+        platform::setTimeSlice(std::chrono::milliseconds(10));
+        QVERIFY(ended);
+        QVERIFY(beforeTurn);
+        QVERIFY(!afterTurn);
+        QVERIFY(QFile::exists(at("C/f.txt")));
     }
 
     void rowParts()

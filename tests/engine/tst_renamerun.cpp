@@ -424,6 +424,19 @@ private slots:
         QCOMPARE(testsupport::readFile(pathOf("b1.txt")), QByteArray("b.txt"));
     }
 
+    // An item inside a folder that the same run renamed before it is gone from its path, as
+    // the file list names it: the run looks again instead of trusting what it saw earlier.
+    void itemInsideAFolderRenamedEarlierInTheRun()
+    {
+        ScriptedInteraction seam;
+        prepare({"Album/b.txt", "Album/", "Album/a.txt"}, {"Add suffix > 1"});
+        window->chkDelete->setChecked(true);
+        run(true);
+        QCOMPARE(results(), (QStringList{"ok b1.txt", "ok Album1", "error Error: File does not exist"}));
+        QCOMPARE(testsupport::readFile(pathOf("Album1/a.txt")), QByteArray("Album/a.txt"));
+        QCOMPARE(testsupport::readFile(pathOf("Album1/b1.txt")), QByteArray("Album/b.txt"));
+    }
+
     // A target that appeared after the checks: the write-failure row, the source kept and named
     // again by its Before row with the failure picture, and the other file untouched.
     void targetTakenAfterTheChecks_data()
