@@ -6,6 +6,7 @@
 #include "ProcStatus.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QObject>
 #include <QTimer>
 
@@ -38,6 +39,16 @@ private:
     QElapsedTimer sinceTick_;
     qint64 longest_ = 0;
 };
+
+// Lets the event loop run for a quarter of a second, so that what the set-up added is shown
+// (lists show appended rows in steps up to a tenth of a second apart) before a measure
+// starts: the measure then counts only its own work.
+inline void settle()
+{
+    QEventLoop loop;
+    QTimer::singleShot(250, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 // What a piece of work cost: wall time, processor time and the longest user-interface gap,
 // all in ms.

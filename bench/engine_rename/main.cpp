@@ -81,7 +81,7 @@ qint64 renamingRun(frmMain& window, const QStringList& items, const char* label)
     window.lstBefore->DeleteAllRows();
     for (const QString& path : items)
         window.lstBefore->AddRow(path);
-    QApplication::processEvents();
+    bench::settle();
     const bench::Measured m = bench::measure([&window] {
         window.doRename(true);
         platform::waitUntil([&window] { return window.thrRename->State() != platform::ThreadState::Running; });

@@ -93,7 +93,7 @@ int main(int argc, char** argv)
         window.lstBefore->AddRow(path);
     for (const QString& row : kRows)
         window.lstFilters->AddRow(row);
-    QApplication::processEvents();
+    bench::settle();
     std::printf("peak RSS with the window and its rows: %.1f MB\n", statusKb("VmHWM") / 1024.0);
 
     // Each side runs twice, taking turns: the first lookups of names that do not exist yet

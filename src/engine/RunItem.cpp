@@ -91,6 +91,19 @@ void EntryLookup::forget()
     }
 }
 
+void EntryLookup::forgetWithin(const QString& path)
+{
+    for (Handle& handle : handles_) {
+        const bool within = handle.folder.startsWith(path)
+                            && (handle.folder.size() == path.size() || handle.folder.at(path.size()) == u'/');
+        if (!within)
+            continue;
+        if (handle.fd >= 0)
+            ::close(handle.fd);
+        handle = Handle();
+    }
+}
+
 int EntryLookup::handleOf(QStringView folder)
 {
     if (switches_ != platform::switchCount()) {

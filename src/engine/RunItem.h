@@ -15,8 +15,8 @@ namespace engine {
 // Looks entries up by path through an open handle of their folder, so that each look-up walks
 // the entry's own name instead of every folder on its path, a good part of a look-up's cost
 // in a run over a large folder. A handle is trusted only while nothing else can have run:
-// it is opened again after the thread has given up its turn, and after forget(), which a run
-// calls whenever it has changed the disk itself.
+// it is opened again after the thread has given up its turn, and after the run has changed
+// the disk itself at its folder's path or above it (forgetWithin).
 class EntryLookup {
 public:
     EntryLookup() = default;
@@ -28,6 +28,9 @@ public:
     // none when nothing is there or it cannot be read.
     std::optional<struct statx> stat(const QString& path, unsigned int mask);
     void forget();
+    // Drops the handles of the folder at path and of every folder under it: the entry there
+    // has been moved, deleted or made.
+    void forgetWithin(const QString& path);
 
 private:
     struct Handle {

@@ -220,7 +220,8 @@ private:
             addRow(engine::successRowText(target, options.originalLocation), true);
         else {
             engine::carryOutRename(window_, engine::PassedItem{row, item, target}, tally);
-            lookup_.forget();
+            lookup_.forgetWithin(item.path);
+            lookup_.forgetWithin(target.path);
         }
     }
 

@@ -41,6 +41,8 @@ ListModel::ListModel(QObject* parent) : QAbstractItemModel(parent), headings_(1)
 {
     flushTimer_.setSingleShot(true);
     connect(&flushTimer_, &QTimer::timeout, this, &ListModel::flush);
+    releaseTimer_.setSingleShot(true);
+    connect(&releaseTimer_, &QTimer::timeout, this, &ListModel::releaseStep);
 }
 
 int ListModel::rowCount(const QModelIndex& parent) const
@@ -212,11 +214,34 @@ void ListModel::clear()
     flush();
     // A removal, not a reset, so the selection model reports the lost selection.
     beginRemoveRows({}, 0, int(rows_.size()) - 1);
-    rows_.clear();
+    auto released = std::make_unique<Released>();
+    released->rows.swap(rows_);
+    released->index.swap(column0Count_);
+    released->next = released->index.begin();
+    released_.push_back(std::move(released));
+    releaseTimer_.start(0);
     ++shape_;
-    column0Count_.clear();
     shown_ = 0;
     endRemoveRows();
+}
+
+void ListModel::releaseStep()
+{
+    // About a millisecond's work per turn of the event loop.
+    constexpr std::size_t kStep = 5000;
+    std::size_t budget = kStep;
+    while (budget > 0 && !released_.empty()) {
+        Released& old = *released_.front();
+        const std::size_t rows = std::min(budget, old.rows.size());
+        old.rows.erase(old.rows.end() - std::ptrdiff_t(rows), old.rows.end());
+        budget -= rows;
+        for (; budget > 0 && old.next != old.index.end(); --budget)
+            old.next = old.index.erase(old.next);
+        if (old.rows.empty() && old.next == old.index.end())
+            released_.erase(released_.begin());
+    }
+    if (!released_.empty())
+        releaseTimer_.start(0);
 }
 
 QString ListModel::cell(int row, int column) const

@@ -111,6 +111,18 @@ private:
     void indexAdd(const QString& text);
     void indexRemove(const QString& text);
 
+    // The rows and index of a cleared list, freed a step at a time from the event loop:
+    // freeing a hundred thousand rows and their index at once holds the window for some
+    // twenty milliseconds.
+    struct Released {
+        std::vector<Row> rows;
+        QHash<QString, int> index;
+        QHash<QString, int>::iterator next; // the index entry freed next
+    };
+    void releaseStep();
+    std::vector<std::unique_ptr<Released>> released_;
+    QTimer releaseTimer_;
+
     std::vector<Row> rows_;
     bool column0Indexed_ = false;
     QHash<QString, int> column0Count_; // column 0 text -> rows holding it

@@ -171,6 +171,28 @@ private slots:
         QCOMPARE(list.ListCount(), 2);
     }
 
+    // A cleared list is empty at once, index included; the rows it held are freed in steps
+    // from the event loop, and a second clear meanwhile loses nothing.
+    void clearedRowsAreFreedInSteps()
+    {
+        ListControl list;
+        list.setColumn0Index(true);
+        QString shared = QStringLiteral("row");
+        shared.detach();
+        for (int i = 0; i < 12000; ++i)
+            list.AddRow(shared);
+        list.DeleteAllRows();
+        QCOMPARE(list.ListCount(), 0);
+        QVERIFY(!list.hasColumn0Text(shared));
+        QVERIFY(!shared.isDetached());
+        list.AddRow(shared);
+        list.DeleteAllRows();
+        list.AddRow(QStringLiteral("next"));
+        QVERIFY(list.hasColumn0Text(QStringLiteral("next")));
+        QTRY_VERIFY(shared.isDetached());
+        QCOMPARE(column0(list), QStringList({"next"}));
+    }
+
     void headerSortIsOneTimeReorder()
     {
         ListControl list;
