@@ -124,6 +124,7 @@ double readerFilesPerSecond(const QStringList& files, int passes, int* tags, qin
     for (int p = 0; p < passes; ++p) {
         for (const QString& file : files) {
             metadata::ExifInfo info;
+            info.setDebugLog(false); // as the rename filters read
             info.ProcessFile(file);
             total += info.ExifDict.count();
             for (const QString& tag : kFilterTags)

@@ -32,6 +32,7 @@ void msgBoxImage::getExifDefaults()
 void msgBoxImage::getEXIFTags(const QString& path)
 {
     metadata::ExifInfo reader;
+    reader.setDebugLog(false);
     QStringList names;
     try {
         reader.ProcessFile(path);

@@ -134,6 +134,7 @@ const metadata::ExifInfo& TagReaders::photo(const QString& path)
 {
     if (!photo_) {
         photo_ = std::make_unique<metadata::ExifInfo>();
+        photo_->setDebugLog(false);
         try {
             photo_->ProcessFile(path);
         } catch (const std::exception&) {

@@ -136,6 +136,8 @@ void ExifInfo::updateDebugPrefix()
 
 void ExifInfo::WriteDebug(const QString& text)
 {
+    if (!debugLog_)
+        return;
     if (!debugOpen()) {
         if (!debugFull_)
             DebugData += QStringLiteral(" ---------- debug log full : later lines left out\n");
@@ -147,7 +149,7 @@ void ExifInfo::WriteDebug(const QString& text)
 
 bool ExifInfo::debugOpen() const
 {
-    return DebugData.size() < kDebugAllowance;
+    return debugLog_ && DebugData.size() < kDebugAllowance;
 }
 
 double ExifInfo::Round(double x, int places)

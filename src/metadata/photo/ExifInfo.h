@@ -38,6 +38,10 @@ public:
     void processBytes(const QByteArray& data, const QString& name);
 
     QString DebugData;
+    // Whether the walk is logged in DebugData, as it is by default; off, DebugData holds the
+    // file's name alone. Readers of tags alone (the rename filters, the tag dialogs) switch
+    // it off: making its lines takes about a quarter of the time of reading a photo.
+    void setDebugLog(bool keep) { debugLog_ = keep; }
     TagDict ExifDict;
     QString ExifError;
     TagDict IPTCDict;
@@ -129,6 +133,7 @@ private:
     // The open levels joined by "/", kept with DebugLevelString.
     QString debugPrefix_;
     bool debugFull_ = false;
+    bool debugLog_ = true;
     // Limits of one ProcessFile call, so a hostile file cannot make the walk loop or grow without end.
     int depth_ = 0;
     QSet<qint64> visitedDirectories_;

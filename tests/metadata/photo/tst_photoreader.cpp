@@ -369,6 +369,20 @@ private slots:
         QCOMPARE(info.IPTCDict.value("City"), QStringLiteral("Seattle"));
         QVERIFY(info.DebugData.contains(QStringLiteral("JPEG/APP13=IPTC/8BIM/IPTC/ 0 :  : IIM Version &h0004")));
         QVERIFY(info.DebugData.contains(QStringLiteral("JPEG/APP1=Exif/IFD0/ x010F # Make")));
+
+        // Without the log the same tags and errors are read; the log holds the name alone.
+        ExifInfo quiet;
+        quiet.setDebugLog(false);
+        quiet.processBytes(file, kPath);
+        QCOMPARE(quiet.DebugData, QString::fromLatin1(kPath) + QLatin1Char('\n'));
+        QCOMPARE(quiet.ExifError, info.ExifError);
+        QCOMPARE(quiet.IPTCError, info.IPTCError);
+        QCOMPARE(quiet.XMPMetadata, info.XMPMetadata);
+        for (const auto& [read, logged] : {std::pair{&quiet.ExifDict, &info.ExifDict}, {&quiet.IPTCDict, &info.IPTCDict}}) {
+            QCOMPARE(keys(*read), keys(*logged));
+            for (int i = 0; i < read->count(); ++i)
+                QCOMPARE(read->valueAt(i), logged->valueAt(i));
+        }
     }
 
     void app13WithOnlyItsIdentifier()
