@@ -41,24 +41,26 @@ QString TagDict::value(const QString& key, const QString& fallback) const
     return at < 0 ? fallback : valueAt(static_cast<int>(at));
 }
 
+qsizetype TagDict::slotOf(const QString& key)
+{
+    const qsizetype before = index_.size();
+    qsizetype& at = index_[CaseKey{key}];
+    if (index_.size() != before) {
+        at = keys_.size();
+        keys_.append(key);
+        values_.append(Value{});
+    }
+    return at;
+}
+
 void TagDict::set(const QString& key, const QString& value)
 {
-    const qsizetype at = indexOf(key);
-    if (at >= 0) {
-        values_[at] = Value{value, {}, false};
-        return;
-    }
-    index_.insert(CaseKey{key}, keys_.size());
-    keys_.append(key);
-    values_.append(Value{value, {}, false});
+    values_[slotOf(key)] = Value{value, {}, false};
 }
 
 void TagDict::setHex(const QString& key, const QByteArray& bytes)
 {
-    set(key, QString());
-    Value& v = values_[indexOf(key)];
-    v.hexOf = bytes;
-    v.pending = true;
+    values_[slotOf(key)] = Value{QString(), bytes, true};
 }
 
 QString& TagDict::valueRefAt(qsizetype index)

@@ -45,6 +45,8 @@ private:
         }
     };
     friend size_t qHash(const CaseKey& key, size_t seed) noexcept;
+    // The index of key, added at the end with an empty value when it is new: one look-up.
+    qsizetype slotOf(const QString& key);
 
     struct Value {
         QString text;
