@@ -105,7 +105,7 @@ QString PadZero(const QString& text, qint32 width)
     const qsizetype wanted = std::min(width, widest);
     if (text.size() >= wanted)
         return text;
-    return QString(wanted - text.size(), QLatin1Char('0')) + text;
+    return text.rightJustified(wanted, QLatin1Char('0'));
 }
 
 QString formatDate(const QDateTime& date, const QString& mask)

@@ -62,13 +62,17 @@ std::optional<RunItem> resolveWith(const QString& rowPath, EntryLookup* lookup)
     QString path = rowPath;
     if (mayNeedTidying(path) && !tidyPath(path))
         return std::nullopt;
-    const std::optional<struct statx> st = lookup ? lookup->stat(path, STATX_TYPE) : statEntry(path, STATX_TYPE);
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const bool underAFolder = slash > 0 && slash + 1 < path.size();
+    const std::optional<struct statx> st
+        = lookup && underAFolder
+              ? lookup->statAt(QStringView(path).left(slash), QStringView(path).mid(slash + 1), path, STATX_TYPE)
+              : statEntry(path, STATX_TYPE);
     if (!st)
         return std::nullopt;
     RunItem item;
     item.path = path;
     item.isFolder = S_ISDIR(st->stx_mode);
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     item.name = path.mid(slash + 1);
     if (path.size() > 1)
         item.folder = slash == 0 ? QStringLiteral("/") : path.left(slash);
@@ -126,13 +130,20 @@ std::optional<struct statx> EntryLookup::stat(const QString& path, unsigned int 
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     // The root, and a name right under it, gain nothing from a handle.
-    const int fd = slash > 0 && slash + 1 < path.size() ? handleOf(QStringView(path).left(slash)) : -1;
+    if (slash <= 0 || slash + 1 == path.size())
+        return statEntry(path, mask);
+    return statAt(QStringView(path).left(slash), QStringView(path).mid(slash + 1), path, mask);
+}
+
+std::optional<struct statx> EntryLookup::statAt(QStringView folder, QStringView name, const QString& path,
+                                                unsigned int mask)
+{
+    const int fd = handleOf(folder);
     if (fd < 0)
         return statEntry(path, mask);
-    const QByteArray bytes = QFile::encodeName(path);
     struct statx st {};
-    // "/" is one byte in the encoding and never part of another character.
-    if (statx(fd, bytes.constData() + bytes.lastIndexOf('/') + 1, AT_SYMLINK_NOFOLLOW, mask, &st) != 0)
+    // toLocal8Bit is what QFile::encodeName does with a whole path.
+    if (statx(fd, name.toLocal8Bit().constData(), AT_SYMLINK_NOFOLLOW, mask, &st) != 0)
         return std::nullopt;
     return st;
 }

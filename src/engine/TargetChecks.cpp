@@ -127,7 +127,7 @@ Target checkTarget(const RunItem& item, const WorkingName& working, const Target
 
 QString successRowText(const Target& target, bool originalLocation)
 {
-    return originalLocation ? lastPart(target.path) : target.path;
+    return originalLocation ? target.name : target.path;
 }
 
 QString errorRowText(const Target& target)
