@@ -3,6 +3,8 @@
 #include "app/modUsefulFunctions.h"
 #include "filters/FilterTypes.h"
 
+#include <QStringBuilder>
+
 #include <algorithm>
 #include <limits>
 
@@ -41,7 +43,8 @@ qint32 advanced(qint32 counter, qint32 increment)
 
 void place(WorkingName& working, const QString& text, bool before)
 {
-    working.name = before ? text + working.name : working.name + text;
+    // Built in one allocation (QStringBuilder): this runs for every item and row.
+    working.name = before ? QString(text % working.name) : QString(working.name % text);
 }
 
 bool addNumbers(const FilterRow& row, WorkingName& working, RunValues& run)

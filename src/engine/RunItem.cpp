@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -141,9 +143,21 @@ std::optional<struct statx> EntryLookup::statAt(QStringView folder, QStringView 
     const int fd = handleOf(folder);
     if (fd < 0)
         return statEntry(path, mask);
+    // The name as QFile::encodeName writes it; a name of ASCII characters alone, as most are,
+    // is copied byte for byte without the general encoder, which costs more than the look-up.
+    char ascii[256];
+    QByteArray encoded;
+    const char* bytes = ascii;
+    if (name.size() < qsizetype(sizeof ascii)
+        && std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() - 1u < 0x7Fu; })) {
+        std::transform(name.begin(), name.end(), ascii, [](QChar c) { return char(c.unicode()); });
+        ascii[name.size()] = '\0';
+    } else {
+        encoded = name.toLocal8Bit();
+        bytes = encoded.constData();
+    }
     struct statx st {};
-    // toLocal8Bit is what QFile::encodeName does with a whole path.
-    if (statx(fd, name.toLocal8Bit().constData(), AT_SYMLINK_NOFOLLOW, mask, &st) != 0)
+    if (statx(fd, bytes, AT_SYMLINK_NOFOLLOW, mask, &st) != 0)
         return std::nullopt;
     return st;
 }

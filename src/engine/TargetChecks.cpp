@@ -3,6 +3,7 @@
 #include "lang/modLanguages.h"
 
 #include <QFile>
+#include <QStringBuilder>
 
 #include <climits>
 #include <cstdlib>
@@ -15,7 +16,8 @@ constexpr qsizetype kLongestName = 255; // characters, and bytes on disk (NAME_M
 
 QString childPath(const QString& folder, const QString& name)
 {
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+    // Built in one allocation (QStringBuilder): this runs for every item.
+    return folder.endsWith(QLatin1Char('/')) ? QString(folder % name) : QString(folder % QLatin1Char('/') % name);
 }
 
 QString lastPart(const QString& path)
@@ -65,7 +67,7 @@ QString targetName(const WorkingName& working, bool isFolder)
 {
     if (isFolder || working.extension.isEmpty())
         return working.name;
-    return working.name + QLatin1Char('.') + working.extension;
+    return working.name % QLatin1Char('.') % working.extension;
 }
 
 bool childNameFormable(const QString& name)

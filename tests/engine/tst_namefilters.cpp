@@ -115,6 +115,13 @@ private slots:
         const auto root = resolve(QStringLiteral("/"));
         QVERIFY(root && root->folder.isEmpty() && root->name.isEmpty());
 
+        // Names beyond ASCII, and the longest name a file may have.
+        for (const QString& name : {QStringLiteral("Ünïcødé 写真.jpg"), QString(255, QLatin1Char('n'))}) {
+            QVERIFY(testsupport::writeFile(dir.filePath(name), "x"));
+            const auto found = resolve(dir.filePath(name));
+            QVERIFY(found && found->name == name);
+        }
+
         QVERIFY(!resolve(dir.filePath(QStringLiteral("missing.txt"))));
         QVERIFY(!resolve(QStringLiteral("a.txt")));
         QVERIFY(!resolve(QString()));
