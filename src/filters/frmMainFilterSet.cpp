@@ -121,6 +121,7 @@ void frmMain::applyFilterSet(const filters::FilterSet& set)
     for (const QString& row : set.rows)
         lstFilters->AddRow(row);
     // Rows carry the path only: no dates, no picture, no duplicate or existence check.
+    lstBefore->reserveRows(int(set.files.size()));
     for (const QString& path : set.files)
         lstBefore->AddRow(path);
     if (set.lastFolder)
