@@ -152,6 +152,21 @@ QString readText(const QString& path)
     return QString::fromUtf8(file.readAll());
 }
 
+// Puts the text into the working file at path. A file that already holds exactly the text's
+// bytes is left as it is: the working files are written again at every start, and each safe
+// write waits for the disk to take it.
+bool installText(const QString& path, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    const QFileInfo info(path);
+    if (info.isFile() && !info.isSymLink() && info.size() == bytes.size()) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly) && file.readAll() == bytes)
+            return true;
+    }
+    return platform::writeTextAtomically(path, text);
+}
+
 // The first group whose match name equals `match`, ignoring case; empty when none does.
 QString matchingGroup(const QString& text, const QString& match)
 {
@@ -286,8 +301,7 @@ void createLanguageFiles()
     const QString local = bundle::LocalizationLocal();
     if (global.isEmpty() || local.isEmpty())
         return;
-    if (!platform::writeTextAtomically(globalPath, global)
-        || !platform::writeTextAtomically(localPath, local))
+    if (!installText(globalPath, global) || !installText(localPath, local))
         return;
     modVantrel::savePrefsData(QStringLiteral("LangVersion"), version);
 }
@@ -302,7 +316,7 @@ QStringList ListLangs()
     // The shipped copy wins over whatever is there, a newer download included.
     const QString local = bundle::LocalizationLocal();
     if (!local.isEmpty())
-        platform::writeTextAtomically(path, local);
+        installText(path, local);
 
     if (!QFileInfo::exists(path))
         return builtInLanguageNames();

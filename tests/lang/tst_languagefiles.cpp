@@ -112,6 +112,28 @@ private slots:
         QCOMPARE(testsupport::readFile(working(QStringLiteral("Localization.xml"))), kLocal);
     }
 
+    // A working file that already holds the bundle's bytes is not written again (its time
+    // stays); one edited to the same length is still replaced.
+    void unchangedFileIsNotWrittenAgain()
+    {
+        modLanguages::createLanguageFiles();
+        const QString local = working(QStringLiteral("Localization.xml"));
+        const QString global = working(QStringLiteral("LocalizationGlobal.xml"));
+        const QDateTime old(QDate(2001, 2, 3), QTime(4, 5, 6));
+        for (const QString& path : {local, global}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        QByteArray edited = kLocal;
+        edited[edited.size() - 2] = edited.at(edited.size() - 2) == 'x' ? 'y' : 'x';
+        QVERIFY(testsupport::writeFile(local, edited));
+        modLanguages::createLanguageFiles();
+        QCOMPARE(testsupport::readFile(local), kLocal);
+        QCOMPARE(testsupport::readFile(global), kGlobal);
+        QCOMPARE(QFileInfo(global).lastModified(), old);
+    }
+
     void allThreeFilesPresentWritesNothing()
     {
         modLanguages::createLanguageFiles();
