@@ -1,7 +1,9 @@
 // The renaming run on disk, next to the tools a user would otherwise reach for, each side on
 // fresh files of its own in the same run:
 //   1. Rename in place of 100,000 empty files (prefix and counter) next to perl's
-//      `file-rename` making the same names. Target: at most 0.6 times its time.
+//      `file-rename` making the same names. Target: at most 0.6 times its time. Then the
+//      floor: the same renames as bare renameat2 calls, alone and after the two look-ups
+//      every item's checks need, best of two each.
 //   2. Copy mode of 10,000 files of 100 KB, listed one by one and copied into a chosen
 //      folder, and the same files as one listed folder (the folder copy), next to `cp -r`.
 // Every run prints its wall and processor time and the longest gap between two ticks of a
@@ -32,6 +34,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -155,6 +159,46 @@ void syscallsPerItem(const QString& runner, const QString& scratch, const QStrin
     std::printf("system calls per item, %s: %.1f (%s)\n", qUtf8Printable(label), total, qUtf8Printable(parts.join(", ")));
 }
 
+// The floor of a rename in place, without the program: the same new names given straight to
+// renameat2, alone, and after the two look-ups the checks make of every item (the item must
+// be there, its target must not); each twice, in turns, on fresh files. Returns the best time
+// with the look-ups, in ms.
+qint64 renameFloor(int files)
+{
+    qint64 best[2] = {-1, -1};
+    for (int round = 0; round < 4; ++round) {
+        const bool lookUps = round % 2 == 1;
+        QTemporaryDir folder;
+        const QStringList items = bench::makeEmptyFiles(folder.path(), files);
+        if (items.isEmpty())
+            return -1;
+        QList<QByteArray> from;
+        QList<QByteArray> to;
+        for (int i = 0; i < items.size(); ++i) {
+            const QFileInfo item(items.at(i));
+            from << QFile::encodeName(item.filePath());
+            to << QFile::encodeName(item.path() + QStringLiteral("/pre_") + item.completeBaseName()
+                                    + QStringLiteral("%1.").arg(i + 1, 6, 10, QLatin1Char('0')) + item.suffix());
+        }
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < from.size(); ++i) {
+            struct statx st {};
+            if (lookUps
+                && (statx(AT_FDCWD, from.at(i).constData(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &st) != 0
+                    || statx(AT_FDCWD, to.at(i).constData(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &st) == 0))
+                return -1;
+            if (renameat2(AT_FDCWD, from.at(i).constData(), AT_FDCWD, to.at(i).constData(), RENAME_NOREPLACE) != 0)
+                return -1;
+        }
+        const qint64 ms = clock.elapsed();
+        best[lookUps] = best[lookUps] < 0 ? ms : std::min(best[lookUps], ms);
+    }
+    std::printf("%-34s %6lld ms\n%-34s %6lld ms\n", "floor: renameat2 alone, best", static_cast<long long>(best[0]),
+                "floor: 2 look-ups + renameat2, best", static_cast<long long>(best[1]));
+    return best[1];
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -192,7 +236,11 @@ int main(int argc, char** argv)
         best = best < 0 ? ms : std::min(best, ms);
         perlBest = perlBest < 0 ? perl : std::min(perlBest, perl);
     }
-    std::printf("Rename / file-rename, best of each: %.2f (target at most 0.6)\n\n", double(best) / double(perlBest));
+    std::printf("Rename / file-rename, best of each: %.2f (target at most 0.6)\n", double(best) / double(perlBest));
+    const qint64 floor = renameFloor(renameFiles);
+    if (floor > 0)
+        std::printf("floor with the look-ups / file-rename: %.2f\n", double(floor) / double(perlBest));
+    std::printf("\n");
 
     // 2. Copy mode: listed files into a chosen folder, and one listed folder, next to cp -r.
     std::printf("2. copy mode of %d files of 100 KB\n", copyFiles);
