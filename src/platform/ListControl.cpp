@@ -43,6 +43,8 @@ ListModel::ListModel(QObject* parent) : QAbstractItemModel(parent), headings_(1)
     connect(&flushTimer_, &QTimer::timeout, this, &ListModel::flush);
     releaseTimer_.setSingleShot(true);
     connect(&releaseTimer_, &QTimer::timeout, this, &ListModel::releaseStep);
+    changeTimer_.setSingleShot(true);
+    connect(&changeTimer_, &QTimer::timeout, this, &ListModel::flushChanges);
 }
 
 int ListModel::rowCount(const QModelIndex& parent) const
@@ -195,8 +197,30 @@ void ListModel::reserve(int count)
         column0Count_.reserve(count);
 }
 
+void ListModel::noteChanged(int row)
+{
+    if (row >= shown_)
+        return;
+    changedFirst_ = changedFirst_ < 0 ? row : std::min(changedFirst_, row);
+    changedLast_ = std::max(changedLast_, row);
+    if (!changeTimer_.isActive())
+        changeTimer_.start(0);
+}
+
+void ListModel::flushChanges()
+{
+    changeTimer_.stop();
+    if (changedFirst_ < 0)
+        return;
+    const int first = changedFirst_;
+    const int last = changedLast_;
+    changedFirst_ = changedLast_ = -1;
+    emit dataChanged(index(first, 0), index(last, columns_ - 1));
+}
+
 void ListModel::flush()
 {
+    flushChanges();
     flushTimer_.stop();
     if (shown_ == int(rows_.size()))
         return;
@@ -264,10 +288,7 @@ void ListModel::setCell(int row, int column, const QString& text)
         indexAdd(text);
     }
     cells[column] = text;
-    if (row < shown_) {
-        const QModelIndex at = index(row, column);
-        emit dataChanged(at, at, {Qt::DisplayRole});
-    }
+    noteChanged(row);
 }
 
 QPixmap ListModel::picture(int row) const { return hasRow(row) ? rows_[row].picture : QPixmap(); }
@@ -277,10 +298,7 @@ void ListModel::setPicture(int row, const QPixmap& picture)
     if (!hasRow(row))
         return;
     rows_[row].picture = picture;
-    if (row < shown_) {
-        const QModelIndex at = index(row, 0);
-        emit dataChanged(at, at, {Qt::DecorationRole});
-    }
+    noteChanged(row);
 }
 
 void ListModel::setColumns(int count)
@@ -288,6 +306,7 @@ void ListModel::setColumns(int count)
     count = std::max(count, 1);
     if (count == columns_)
         return;
+    flushChanges();
     if (count > columns_) {
         beginInsertColumns({}, columns_, count - 1);
         columns_ = count;

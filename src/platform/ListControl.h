@@ -65,8 +65,9 @@ public:
     // Makes room for rows up to count in all, the index included, so appending them moves no
     // row already there. A hint: more rows may still be appended.
     void reserve(int count);
-    // Shows the views every appended row now. Every change other than an append, and every
-    // use of the selection, flushes first.
+    // Shows the views every appended row and every changed cell or picture now. Every change
+    // other than an append or a cell's new text or picture, and every use of the selection,
+    // flushes first.
     void flush();
     int size() const { return int(rows_.size()); }
     // The row appended last, followed through removals, moves and sorts; -1 when none is.
@@ -122,6 +123,15 @@ private:
     void releaseStep();
     std::vector<std::unique_ptr<Released>> released_;
     QTimer releaseTimer_;
+
+    // Cells and pictures of shown rows that changed since the views last heard of it: the
+    // views hear of them in one notice at the event loop's next turn (or at flush()), so a
+    // worker that rewrites thousands of rows costs the views one update a turn, not one a row.
+    void noteChanged(int row);
+    void flushChanges();
+    int changedFirst_ = -1;
+    int changedLast_ = -1;
+    QTimer changeTimer_;
 
     std::vector<Row> rows_;
     bool column0Indexed_ = false;

@@ -171,6 +171,36 @@ private slots:
         QCOMPARE(list.ListCount(), 2);
     }
 
+    // New cell texts and pictures of shown rows reach the views in one notice at the event
+    // loop's next turn, covering every changed row; a removal meanwhile sends the notice first,
+    // while the rows still stand where it says.
+    void changedRowsAreAnnouncedOncePerTurn()
+    {
+        ListControl list;
+        list.setColumnCount(2);
+        fill(list, {"a", "b", "c", "d", "e"});
+        QAbstractItemModel* model = list.model();
+        QTRY_COMPARE(model->rowCount(), 5); // the views have the rows
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+        list.setCell(3, 1, QStringLiteral("x"));
+        list.setRowPicture(1, picture(Qt::red));
+        list.setCell(2, 0, QStringLiteral("C"));
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(list.List(2), QStringLiteral("C")); // the text itself changed at once
+        QTRY_COMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).value<QModelIndex>(), model->index(1, 0));
+        QCOMPARE(changed.at(0).at(1).value<QModelIndex>(), model->index(3, 1));
+
+        QStringList order;
+        connect(model, &QAbstractItemModel::dataChanged, &list, [&order] { order << QStringLiteral("changed"); });
+        connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, &list, [&order] { order << QStringLiteral("removed"); });
+        list.setCell(4, 0, QStringLiteral("E"));
+        list.RemoveRow(0);
+        QCOMPARE(order, QStringList({"changed", "removed"}));
+        QCOMPARE(changed.last().at(0).value<QModelIndex>().row(), 4);
+        QCOMPARE(column0(list), QStringList({"b", "C", "d", "E"}));
+    }
+
     // A cleared list is empty at once, index included; the rows it held are freed in steps
     // from the event loop, and a second clear meanwhile loses nothing.
     void clearedRowsAreFreedInSteps()
