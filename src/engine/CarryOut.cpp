@@ -8,14 +8,15 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QStringBuilder>
 
 namespace engine {
 namespace {
 
 QString progressText(const char* key, const QString& name, const QString& newName)
 {
-    return modLanguages::getCaption(QString::fromLatin1(key)) + QLatin1Char(' ') + name + QStringLiteral(" > ")
-           + newName;
+    // Built in one allocation (QStringBuilder): a renaming run shows one for every item.
+    return modLanguages::getCaption(QString::fromLatin1(key)) % QLatin1Char(' ') % name % QLatin1String(" > ") % newName;
 }
 
 } // namespace
