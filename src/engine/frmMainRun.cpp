@@ -220,8 +220,14 @@ private:
             addRow(engine::successRowText(target, options.originalLocation), true);
         else {
             engine::carryOutRename(window_, engine::PassedItem{row, item, target}, tally);
-            lookup_.forgetWithin(item.path);
-            lookup_.forgetWithin(target.path);
+            // A folder may also be reached by other paths (through links), which its move
+            // leaves pointing elsewhere: then no handle is kept.
+            if (item.isFolder) {
+                lookup_.forget();
+            } else {
+                lookup_.forgetWithin(item.path);
+                lookup_.forgetWithin(target.path);
+            }
         }
     }
 

@@ -435,6 +435,18 @@ private slots:
         QCOMPARE(results(), (QStringList{"ok b1.txt", "ok Album1", "error Error: File does not exist"}));
         QCOMPARE(testsupport::readFile(pathOf("Album1/a.txt")), QByteArray("Album/a.txt"));
         QCOMPARE(testsupport::readFile(pathOf("Album1/b1.txt")), QByteArray("Album/b.txt"));
+
+        // The same when the items inside name the folder through a link to it.
+        window->lstBefore->DeleteAllRows();
+        QVERIFY(QDir().mkpath(pathOf("Set")));
+        QVERIFY(testsupport::writeFile(pathOf("Set/a.txt"), "a"));
+        QVERIFY(testsupport::writeFile(pathOf("Set/b.txt"), "b"));
+        QVERIFY(QFile::link(pathOf("Set"), pathOf("Link")));
+        for (const char* item : {"Link/b.txt", "Set", "Link/a.txt"})
+            window->lstBefore->AddRow(pathOf(item));
+        run(true);
+        QCOMPARE(results(), (QStringList{"ok b1.txt", "ok Set1", "error Error: File does not exist"}));
+        QCOMPARE(testsupport::readFile(pathOf("Set1/a.txt")), QByteArray("a"));
     }
 
     // A target that appeared after the checks: the write-failure row, the source kept and named
