@@ -2,6 +2,7 @@
 // row through the same dialog, moving and removing rows and the list's context menu.
 
 #include "DialogTesting.h"
+#include "ThreadTesting.h"
 #include "ScriptedInteraction.h"
 
 #include "app/modDoOrvask.h"
@@ -153,11 +154,8 @@ private slots:
 
     void cleanup()
     {
-        if (window_ && window_->thrRename->State() == platform::ThreadState::Running) {
-            window_->thrRename->Kill();
-            platform::waitUntil([this] { return window_->thrRename->State() != platform::ThreadState::Running; },
-                                5000);
-        }
+        if (window_)
+            testsupport::stopThread(*window_->thrRename);
         window_.reset();
         seam_.reset();
         testsupport::turnEventLoop();

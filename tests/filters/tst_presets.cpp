@@ -2,6 +2,7 @@
 // and how the chooser, the name field and a folder add rebuild the filter rows.
 
 #include "ScriptedInteraction.h"
+#include "ThreadTesting.h"
 #include "TestFolders.h"
 
 #include "app/modDoOrvask.h"
@@ -65,8 +66,7 @@ private:
 
     bool runEnds() const
     {
-        return platform::waitUntil(
-            [this] { return window_->thrRename->State() != platform::ThreadState::Running; }, 5000);
+        return testsupport::threadEnds(*window_->thrRename, 5000);
     }
 
 private slots:

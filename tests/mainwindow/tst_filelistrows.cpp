@@ -3,6 +3,7 @@
 // handlers.
 
 #include "ScriptedInteraction.h"
+#include "ThreadTesting.h"
 #include "TestFolders.h"
 
 #include "app/MenuBar1.h"
@@ -148,8 +149,7 @@ private:
 
     bool runEnds() const
     {
-        return platform::waitUntil(
-            [this] { return window->thrRename->State() != platform::ThreadState::Running; }, 5000);
+        return testsupport::threadEnds(*window->thrRename, 5000);
     }
 
 private slots:
