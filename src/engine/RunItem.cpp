@@ -65,11 +65,7 @@ std::optional<RunItem> resolveWith(const QString& rowPath, EntryLookup* lookup)
     if (mayNeedTidying(path) && !tidyPath(path))
         return std::nullopt;
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    const bool underAFolder = slash > 0 && slash + 1 < path.size();
-    const std::optional<struct statx> st
-        = lookup && underAFolder
-              ? lookup->statAt(QStringView(path).left(slash), QStringView(path).mid(slash + 1), path, STATX_TYPE)
-              : statEntry(path, STATX_TYPE);
+    const std::optional<struct statx> st = lookup ? lookup->stat(path, slash, STATX_TYPE) : statEntry(path, STATX_TYPE);
     if (!st)
         return std::nullopt;
     RunItem item;
@@ -130,19 +126,16 @@ int EntryLookup::handleOf(QStringView folder)
 
 std::optional<struct statx> EntryLookup::stat(const QString& path, unsigned int mask)
 {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    // The root, and a name right under it, gain nothing from a handle.
-    if (slash <= 0 || slash + 1 == path.size())
-        return statEntry(path, mask);
-    return statAt(QStringView(path).left(slash), QStringView(path).mid(slash + 1), path, mask);
+    return stat(path, path.lastIndexOf(QLatin1Char('/')), mask);
 }
 
-std::optional<struct statx> EntryLookup::statAt(QStringView folder, QStringView name, const QString& path,
-                                                unsigned int mask)
+std::optional<struct statx> EntryLookup::stat(const QString& path, qsizetype slash, unsigned int mask)
 {
-    const int fd = handleOf(folder);
+    // The root, and a name right under it, gain nothing from a handle.
+    const int fd = slash > 0 && slash + 1 < path.size() ? handleOf(QStringView(path).left(slash)) : -1;
     if (fd < 0)
         return statEntry(path, mask);
+    const QStringView name = QStringView(path).mid(slash + 1);
     // The name as QFile::encodeName writes it; a name of ASCII characters alone, as most are,
     // is copied byte for byte without the general encoder, which costs more than the look-up.
     char ascii[256];

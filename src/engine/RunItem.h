@@ -27,8 +27,8 @@ public:
     // statx of the entry at an absolute path, a link itself rather than what it points to;
     // none when nothing is there or it cannot be read.
     std::optional<struct statx> stat(const QString& path, unsigned int mask);
-    // The same for the entry of that name in that folder, which together make path.
-    std::optional<struct statx> statAt(QStringView folder, QStringView name, const QString& path, unsigned int mask);
+    // The same when the position of the path's last "/" is known.
+    std::optional<struct statx> stat(const QString& path, qsizetype slash, unsigned int mask);
     void forget();
     // Drops the handles of the folder at path and of every folder under it: the entry there
     // has been moved, deleted or made.
