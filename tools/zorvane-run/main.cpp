@@ -27,6 +27,7 @@
 #include <QLabel>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -59,12 +60,31 @@ int usage()
     return 2;
 }
 
-void printLine(const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fputc('\n', stdout);
-}
+// Standard output's lines, written in blocks: one write per line would cost a hundred
+// thousand rows more than the rows themselves.
+class Output {
+public:
+    ~Output() { flush(); }
+    void line(QLatin1String head, const QString& text)
+    {
+        text_ += head;
+        text_ += text;
+        text_ += u'\n';
+        if (text_.size() >= kBlock)
+            flush();
+    }
+    void flush()
+    {
+        const QByteArray bytes = text_.toUtf8();
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+        std::fflush(stdout);
+        text_.clear();
+    }
+
+private:
+    static constexpr qsizetype kBlock = 1 << 16;
+    QString text_;
+};
 
 // Runs the rename thread in the mode given, as doRename starts it, and waits for its end.
 // False when the run stopped on an error instead of reaching its end.
@@ -128,11 +148,17 @@ int main(int argc, char* argv[])
     if (!ended)
         exitCode = 3;
 
-    for (int row = 0; row < window.lstAfter->ListCount(); ++row)
-        printLine((window.lstAfter->RowPicture(row).cacheKey() == success ? QStringLiteral("ok\t")
-                                                                           : QStringLiteral("error\t"))
-                  + window.lstAfter->List(row));
-    printLine(window.txtStatus->text());
-    std::fflush(stdout);
-    return exitCode;
+    {
+        Output out;
+        for (int row = 0; row < window.lstAfter->ListCount(); ++row)
+            out.line(window.lstAfter->RowPicture(row).cacheKey() == success ? QLatin1String("ok\t")
+                                                                             : QLatin1String("error\t"),
+                     window.lstAfter->List(row));
+        out.line(QLatin1String(), window.txtStatus->text());
+    }
+    // The run has written all it writes, and nothing of the window is kept: the process ends
+    // here rather than taking the window and its rows apart, which costs about as long as
+    // printing them.
+    std::fflush(stderr);
+    std::_Exit(exitCode);
 }
