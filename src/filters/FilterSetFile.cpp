@@ -15,6 +15,8 @@
 
 #include <QFile>
 
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,16 +43,22 @@ bool readKeyLine(QStringView line, FilterSet& set)
             return std::nullopt;
         return line.mid(key.size()).toString();
     };
-    if (auto value = valueAfter(kDir))
-        set.lastFolder = *value;
-    else if (auto value = valueAfter(kFile))
-        set.files.append(*value);
+    // Most lines of a long file are files: their key is tried first. A line that begins with
+    // a plain ASCII character no key begins with is a row without further comparing (a letter
+    // beyond ASCII may still fold to a key's first letter).
+    const char16_t first = line.front().unicode();
+    if (first < 0x80 && !std::strchr("DdFfNnSs", char(first)))
+        return false;
+    if (auto value = valueAfter(kFile))
+        set.files.append(std::move(*value));
+    else if (auto value = valueAfter(kDir))
+        set.lastFolder = std::move(*value);
     else if (auto value = valueAfter(kDeleteOriginals))
         set.deleteOriginals = modUsefulFunctions::cBool(*value);
     else if (auto value = valueAfter(kOriginalLocation))
         set.originalLocation = modUsefulFunctions::cBool(*value);
     else if (auto value = valueAfter(kNewFolder))
-        set.newFolder = *value;
+        set.newFolder = std::move(*value);
     else
         return false;
     return true;
@@ -61,7 +69,13 @@ bool readKeyLine(QStringView line, FilterSet& set)
 FilterSet parseFilterSet(const QString& text)
 {
     FilterSet set;
-    for (QStringView line : QStringView(text).split(u'\n')) {
+    const QStringView all(text);
+    for (qsizetype from = 0; from <= all.size();) {
+        qsizetype end = all.indexOf(u'\n', from);
+        if (end < 0)
+            end = all.size();
+        QStringView line = all.sliced(from, end - from);
+        from = end + 1;
         if (line.endsWith(u'\r'))
             line.chop(1);
         qsizetype start = 0;

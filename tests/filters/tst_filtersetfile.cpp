@@ -132,6 +132,9 @@ private slots:
                                                   << OptText() << false << false << OptText("/second");
         QTest::newRow("SAVEIN=1") << "SAVEIN=1" << none << none << OptText() << false << true << OptText();
         QTest::newRow("SAVEIN=-1") << "SAVEIN=-1" << none << none << OptText() << false << true << OptText();
+        QTest::newRow("a key's first letter beyond ASCII (long s folds to s)")
+            << QString::fromUtf8("\u017FAVEIN=1\nFile=/f") << none << QStringList{"/f"} << OptText() << false << true
+            << OptText();
         QTest::newRow("SAVEIN=yes") << "SAVEIN=yes" << none << none << OptText() << false << false << OptText();
         QTest::newRow("DELORIG=True with a blank after it")
             << "DELORIG=True " << none << none << OptText() << false << false << OptText();
