@@ -69,8 +69,8 @@ QVariant ListModel::data(const QModelIndex& index, int role) const
         return {};
     if (role == Qt::DisplayRole)
         return cell(index.row(), index.column());
-    if (role == Qt::DecorationRole && index.column() == 0 && !rows_[index.row()].picture.isNull())
-        return rows_[index.row()].picture;
+    if (role == Qt::DecorationRole && index.column() == 0 && rows_[index.row()].picture != 0)
+        return pictures_[rows_[index.row()].picture - 1];
     return {};
 }
 
@@ -175,7 +175,7 @@ void ListModel::sortInSteps()
 
 void ListModel::appendRow(const QString& text)
 {
-    rows_.push_back(Row{{text}, {}});
+    rows_.push_back(Row{text, {}});
     if (column0Indexed_)
         indexAdd(text);
     lastAppended_ = int(rows_.size()) - 1;
@@ -247,6 +247,7 @@ void ListModel::clear()
     ++shape_;
     shown_ = 0;
     endRemoveRows();
+    pictures_.clear();
 }
 
 void ListModel::releaseStep()
@@ -272,32 +273,53 @@ QString ListModel::cell(int row, int column) const
 {
     if (!hasRow(row) || column < 0)
         return {};
-    const auto& cells = rows_[row].cells;
-    return std::size_t(column) < cells.size() ? cells[column] : QString();
+    const Row& cells = rows_[row];
+    if (column == 0)
+        return cells.first;
+    return std::size_t(column) <= cells.more.size() ? cells.more[std::size_t(column) - 1] : QString();
 }
 
 void ListModel::setCell(int row, int column, const QString& text)
 {
     if (!hasRow(row) || column < 0 || column >= columns_)
         return;
-    auto& cells = rows_[row].cells;
-    if (std::size_t(column) >= cells.size())
-        cells.resize(column + 1);
-    if (column == 0 && column0Indexed_) {
-        indexRemove(cells[0]);
-        indexAdd(text);
+    Row& cells = rows_[row];
+    if (column == 0) {
+        if (column0Indexed_) {
+            indexRemove(cells.first);
+            indexAdd(text);
+        }
+        cells.first = text;
+    } else {
+        if (std::size_t(column) > cells.more.size())
+            cells.more.resize(std::size_t(column));
+        cells.more[std::size_t(column) - 1] = text;
     }
-    cells[column] = text;
     noteChanged(row);
 }
 
-QPixmap ListModel::picture(int row) const { return hasRow(row) ? rows_[row].picture : QPixmap(); }
+QPixmap ListModel::picture(int row) const
+{
+    return hasRow(row) && rows_[row].picture != 0 ? pictures_[rows_[row].picture - 1] : QPixmap();
+}
+
+quint32 ListModel::pictureNumber(const QPixmap& picture)
+{
+    if (picture.isNull())
+        return 0;
+    const qint64 key = picture.cacheKey();
+    for (std::size_t i = 0; i < pictures_.size(); ++i)
+        if (pictures_[i].cacheKey() == key)
+            return quint32(i + 1);
+    pictures_.push_back(picture);
+    return quint32(pictures_.size());
+}
 
 void ListModel::setPicture(int row, const QPixmap& picture)
 {
     if (!hasRow(row))
         return;
-    rows_[row].picture = picture;
+    rows_[row].picture = pictureNumber(picture);
     noteChanged(row);
 }
 
@@ -317,8 +339,8 @@ void ListModel::setColumns(int count)
         columns_ = count;
         headings_.resize(count);
         for (auto& row : rows_)
-            if (row.cells.size() > std::size_t(count))
-                row.cells.resize(count);
+            if (row.more.size() > std::size_t(count - 1))
+                row.more.resize(std::size_t(count - 1));
         endRemoveColumns();
     }
 }

@@ -103,11 +103,19 @@ public:
     bool hasColumn0Text(const QString& text) const;
 
 private:
+    // A row's first cell is kept in the row itself: most rows of most lists have that one
+    // cell, and it then costs no allocation of its own.
     struct Row {
-        std::vector<QString> cells; // grows to the last written column
-        QPixmap picture;
+        QString first;
+        std::vector<QString> more; // columns 1 and on; grows to the last written column
+        quint32 picture = 0;       // 0 for none, else pictures_[picture - 1]
         bool selected = false;
     };
+    // The pictures rows show: each distinct picture once, in the order first shown, kept until
+    // the list is cleared. The rows of a list show one of a few pictures (the program's own),
+    // so a row holds its picture's place here rather than a picture of its own.
+    std::vector<QPixmap> pictures_;
+    quint32 pictureNumber(const QPixmap& picture);
     bool hasRow(int row) const { return row >= 0 && row < int(rows_.size()); }
     void indexAdd(const QString& text);
     void indexRemove(const QString& text);

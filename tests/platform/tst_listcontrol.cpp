@@ -91,6 +91,45 @@ private slots:
         QCOMPARE(list.ListCount(), 1);
     }
 
+    // Rows share their pictures and their later cells stay their own: a change of one row's
+    // picture or cell leaves the others as they were, fewer columns drop the cells beyond them
+    // for good, and a cleared list starts again with rows that show nothing.
+    void rowsKeepTheirOwnPicturesAndCells()
+    {
+        ListControl list;
+        list.setColumnCount(3);
+        fill(list, {"a", "b", "c"});
+        const QPixmap red = picture(Qt::red);
+        const QPixmap blue = picture(Qt::blue);
+        list.setRowPicture(0, red);
+        list.setRowPicture(1, blue);
+        list.setRowPicture(2, red);
+        list.setRowPicture(0, blue);
+        QCOMPARE(list.RowPicture(0).cacheKey(), blue.cacheKey());
+        QCOMPARE(list.RowPicture(1).cacheKey(), blue.cacheKey());
+        QCOMPARE(list.RowPicture(2).cacheKey(), red.cacheKey());
+        list.listModel()->flush();
+        QCOMPARE(list.listModel()->index(2, 0).data(Qt::DecorationRole).value<QPixmap>().cacheKey(), red.cacheKey());
+        QVERIFY(!list.listModel()->index(2, 1).data(Qt::DecorationRole).isValid());
+
+        list.setCell(1, 2, "b2");
+        list.setCell(1, 0, "B");
+        QCOMPARE(list.Cell(0, 2), QString());
+        QCOMPARE(list.Cell(1, 1), QString());
+        QCOMPARE(list.Cell(1, 2), QString("b2"));
+        QCOMPARE(list.List(1), QString("B"));
+        list.setColumnCount(2);
+        list.setColumnCount(3);
+        QCOMPARE(list.Cell(1, 2), QString());
+        QCOMPARE(list.List(1), QString("B"));
+
+        list.DeleteAllRows();
+        list.AddRow("d");
+        QVERIFY(list.RowPicture(0).isNull());
+        list.setRowPicture(0, red);
+        QCOMPARE(list.RowPicture(0).cacheKey(), red.cacheKey());
+    }
+
     void selectionAndListIndex()
     {
         ListControl list;
