@@ -3,7 +3,7 @@
 #include "app/modUsefulFunctions.h"
 #include "filters/FilterTypes.h"
 
-#include <QStringBuilder>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <limits>
@@ -43,8 +43,10 @@ qint32 advanced(qint32 counter, qint32 increment)
 
 void place(WorkingName& working, const QString& text, bool before)
 {
-    // Built in one allocation (QStringBuilder): this runs for every item and row.
-    working.name = before ? QString(text % working.name) : QString(working.name % text);
+    if (before)
+        working.name.prepend(text);
+    else
+        working.name.append(text);
 }
 
 bool addNumbers(const FilterRow& row, WorkingName& working, RunValues& run)
@@ -59,11 +61,22 @@ bool addNumbers(const FilterRow& row, WorkingName& working, RunValues& run)
     return true;
 }
 
-bool replaceText(const QString& find, const QString& replacement, WorkingName& working)
+// Every occurrence of find, ignoring case, left to right and not overlapping, becomes the
+// replacement.
+bool replaceText(const FilterRow& row, const QString& find, const QString& replacement, WorkingName& working)
 {
     // An empty search text would insert the replacement between every two characters.
-    if (!find.isEmpty())
-        working.name.replace(find, replacement, Qt::CaseInsensitive);
+    if (find.isEmpty())
+        return true;
+    if (!row.finder || row.finder->pattern() != find)
+        row.finder.emplace(find, Qt::CaseInsensitive);
+    QVarLengthArray<qsizetype, 8> found;
+    for (qsizetype at = row.finder->indexIn(working.name, 0); at >= 0;
+         at = row.finder->indexIn(working.name, at + find.size()))
+        found.append(at);
+    // From the last back to the first, so each earlier one is still where it was found.
+    for (qsizetype i = found.size(); i-- > 0;)
+        working.name.replace(found[i], find.size(), replacement);
     return true;
 }
 
@@ -150,7 +163,7 @@ bool applyNameFilter(qint32 type, const FilterRow& row, WorkingName& working, Ru
         else if (type == ftAddSuffix)
             place(working, *value, false);
         else if (type == ftRemoveText)
-            replaceText(*value, QString(), working);
+            replaceText(row, *value, QString(), working);
         else
             working.extension = *value;
         return true;
@@ -160,7 +173,7 @@ bool applyNameFilter(qint32 type, const FilterRow& row, WorkingName& working, Ru
     case ftReplaceText: {
         const auto& find = labelledPart(row, 1);
         const auto& replacement = labelledPart(row, 2);
-        return find && replacement && replaceText(*find, *replacement, working);
+        return find && replacement && replaceText(row, *find, *replacement, working);
     }
     case ftAddDate:
         return addDate(row, working, run, dates);

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringMatcher>
 #include <QStringList>
 
 #include <functional>
@@ -31,6 +32,9 @@ struct FilterRow {
     QStringList parts;
     std::vector<std::optional<QString>> values;
     std::vector<qint32> numbers;
+    // The search of Replace text or Remove text, ignoring case; made when first used and
+    // again when the text searched for differs.
+    mutable std::optional<QStringMatcher> finder;
 };
 
 // What the filters of one run share.
@@ -47,6 +51,7 @@ struct ItemDates {
 
 // Applies one name filter (codes 0 to 10 and 13) to the working name or extension. False when
 // the row lacks a part the filter reads, or a labelled part its ": ": nothing changes then.
+// Texts are added and replaced in the working name's own string where it has room.
 bool applyNameFilter(qint32 type, const FilterRow& row, WorkingName& working, RunValues& run,
                      const ItemDates& dates);
 

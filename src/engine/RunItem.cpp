@@ -1,6 +1,5 @@
 #include "engine/RunItem.h"
 
-#include "app/modUsefulFunctions.h"
 #include "platform/Threads.h"
 
 #include <QFile>
@@ -167,13 +166,29 @@ std::optional<RunItem> resolveItem(const QString& path, EntryLookup& lookup)
 
 WorkingName splitItemName(const RunItem& item)
 {
-    WorkingName working{item.name, QString()};
-    if (item.isFolder)
-        return working;
-    working.extension = modUsefulFunctions::getFileExtension(item.path);
-    if (!working.extension.isEmpty())
-        working.name.truncate(item.name.size() - working.extension.size() - 1);
+    WorkingName working;
+    splitItemName(item, working);
     return working;
+}
+
+void splitItemName(const RunItem& item, WorkingName& working)
+{
+    const auto assign = [](QString& to, QStringView text) {
+        // resize keeps the room a string has (and makes a string of its own of one shared).
+        to.resize(text.size());
+        if (!text.isEmpty())
+            std::copy(text.begin(), text.end(), to.data());
+    };
+    const QStringView name(item.name);
+    // The extension is the text after the name's last ".", when there is any.
+    const qsizetype dot = item.isFolder ? -1 : name.lastIndexOf(u'.');
+    if (dot < 0 || dot + 1 == name.size()) {
+        assign(working.name, name);
+        assign(working.extension, {});
+    } else {
+        assign(working.name, name.left(dot));
+        assign(working.extension, name.sliced(dot + 1));
+    }
 }
 
 QDateTime itemCreationDate(const QString& path)

@@ -68,6 +68,9 @@ struct WorkingName {
 // the last "." of its name ("report.final.doc" gives "report.final" and "doc", "notes." keeps
 // its name whole, ".profile" gives an empty name); a folder keeps its whole name.
 WorkingName splitItemName(const RunItem& item);
+// The same written into working's strings, which keep the room they have: a run that starts
+// every item in the same strings, and changes them in place, allocates no new ones per item.
+void splitItemName(const RunItem& item, WorkingName& working);
 
 // The entry's creation date (its birth time where the file system records it, else its
 // modification time) and its modification date, in local time; invalid when unreadable.

@@ -130,9 +130,9 @@ public:
                 addRow(caption("MSG_RENAME0") + QStringLiteral(": ") + caption("MSG_RENAME5"), false);
                 return;
             }
-            engine::WorkingName working = engine::splitItemName(*item);
-            if (applyFilterRows(*item, working))
-                finish(row, *item, working);
+            engine::splitItemName(*item, working_);
+            if (applyFilterRows(*item, working_))
+                finish(row, *item, working_);
         } catch (const std::exception& e) {
             // Whatever went wrong with one item stays with that item. The stop signal of a
             // cancelled run is no std::exception and ends the run as it should.
@@ -236,6 +236,9 @@ private:
     frmMain& window_;
     const bool renaming_;
     std::vector<SplitRow> rows_;
+    // Every item's working name and extension, in the same two strings: the filters change
+    // them in place, so the strings' room serves item after item.
+    engine::WorkingName working_;
     engine::TagReaders readers_;
     engine::EntryLookup lookup_;
     engine::TargetProbes probes_;

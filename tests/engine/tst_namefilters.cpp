@@ -76,6 +76,15 @@ private slots:
         const WorkingName working = splitItemName(item);
         QCOMPARE(working.name, workingName);
         QCOMPARE(working.extension, extension);
+
+        // Written into strings that held a longer name, one of them shared with a text
+        // outside, which keeps its own.
+        const QString outside = QStringLiteral("a longer working name than any above");
+        WorkingName reused{outside, QStringLiteral("jpeg")};
+        splitItemName(item, reused);
+        QCOMPARE(reused.name, workingName);
+        QCOMPARE(reused.extension, extension);
+        QCOMPARE(outside, QStringLiteral("a longer working name than any above"));
     }
 
     // The same answers by path and through the folder handles a run keeps.
@@ -194,6 +203,15 @@ private slots:
         QTest::newRow("replace with nothing to find") << QStringList{"Replace text > Find:  > Replace: x"}
                                                       << QStringList{"abc"} << QStringList{"abc"};
         QTest::newRow("remove text") << QStringList{"Remove Text > _"} << QStringList{"a_b_c"} << QStringList{"abc"};
+        QTest::newRow("a replacement holding the search is not searched again")
+            << QStringList{"Replace text > Find: A > Replace: aa"} << QStringList{"banana", "Ab"}
+            << QStringList{"baanaanaa", "aab"};
+        QTest::newRow("shorter replacements, at both ends")
+            << QStringList{"Replace text > Find: bc > Replace: x"} << QStringList{"bcabcBC.bc", "bcbcb"}
+            << QStringList{"xaxx.bc", "xxb"};
+        QTest::newRow("remove, then replace, in one run")
+            << QStringList{"Remove Text > -", "Replace text > Find: -x > Replace: y", "Replace text > Find: ab > Replace: "}
+            << QStringList{"a-b-x.txt", "abab"} << QStringList{"x.txt", ""};
         QTest::newRow("prefix and suffix keep blanks")
             << QStringList{"Add prefix >  new ", "Add suffix > !"} << QStringList{"x.txt"} << QStringList{" new x!.txt"};
         QTest::newRow("numbers after") << QStringList{numbers131.arg(1)} << QStringList{"a.txt", "b.txt", "c.txt"}
@@ -251,13 +269,17 @@ private slots:
         run.runDate = QDateTime(QDate(2020, 1, 2), QTime(10, 20, 30));
         const ItemDates dates{[] { return QDateTime(QDate(2012, 9, 24), QTime(8, 0)); },
                               [] { return QDateTime(QDate(2013, 2, 3), QTime(4, 5, 6)); }};
+        // As a run does: each row taken apart once, and every item worked on in the same
+        // strings.
+        std::vector<FilterRow> filterRows;
+        for (const QString& row : rows)
+            filterRows.emplace_back(filterRowParts(row));
         QStringList names;
+        WorkingName working;
         for (const QString& name : items) {
-            WorkingName working = splitItemName(fileItem(name));
-            for (const QString& row : rows) {
-                const QStringList parts = filterRowParts(row);
-                QVERIFY2(applyNameFilter(typeOf(parts.at(0)), parts, working, run, dates), qPrintable(row));
-            }
+            splitItemName(fileItem(name), working);
+            for (const FilterRow& row : filterRows)
+                QVERIFY2(applyNameFilter(typeOf(row.parts.at(0)), row, working, run, dates), qPrintable(row.parts.at(0)));
             names << joined(working);
         }
         QCOMPARE(names, expected);
