@@ -6,6 +6,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 
 namespace engine {
@@ -56,7 +57,19 @@ bool addNumbers(const FilterRow& row, WorkingName& working, RunValues& run)
     const qint32 first = numberOf(row, 1);
     if (run.counter < first)
         run.counter = first;
-    place(working, modUsefulFunctions::PadZero(QString::number(run.counter), numberOf(row, 2)), numberOf(row, 4) == 0);
+    // The counter padded with zeros as PadZero pads it (zeros before a minus sign too, at
+    // most 255 characters in all), written straight into the working name.
+    char digits[16];
+    const qsizetype length = std::to_chars(digits, digits + sizeof digits, run.counter).ptr - digits;
+    char padded[255 + sizeof digits];
+    const qsizetype zeros = std::max<qsizetype>(0, std::min<qsizetype>(numberOf(row, 2), 255) - length);
+    std::fill_n(padded, zeros, '0');
+    std::copy_n(digits, length, padded + zeros);
+    const QLatin1String text(padded, zeros + length);
+    if (numberOf(row, 4) == 0)
+        working.name.prepend(text);
+    else
+        working.name.append(text);
     run.counter = advanced(run.counter, numberOf(row, 3));
     return true;
 }

@@ -231,6 +231,12 @@ private slots:
         QTest::newRow("a lower start leaves the counter at -1")
             << QStringList{"Add numbers > Start: -5 > Pad: 0 > Increment: 1 > Position: 1"} << QStringList{"a", "b"}
             << QStringList{"a-1", "b0"};
+        QTest::newRow("zeros go before a minus sign")
+            << QStringList{"Add numbers > Start: -5 > Pad: 3 > Increment: 1 > Position: 0"} << QStringList{"a"}
+            << QStringList{"0-1a"};
+        QTest::newRow("a pad stops at 255 characters")
+            << QStringList{"Add numbers > Start: 42 > Pad: 1000 > Increment: 1 > Position: 1"} << QStringList{"a"}
+            << QStringList{QLatin1Char('a') + QString(253, QLatin1Char('0')) + QStringLiteral("42")};
         QTest::newRow("the counter stops at the largest 32-bit value")
             << QStringList{"Add numbers > Start: 2147483646 > Pad: 0 > Increment: 1000 > Position: 1"}
             << QStringList{"a", "b"} << QStringList{"a2147483646", "b2147483647"};
