@@ -5,6 +5,9 @@
 // two ticks of a 10 ms timer on the user-interface thread; then the same Test through
 // `zorvane-run --test` when it stands beside this program. Targets: at most 0.75 times the
 // time of `rename -n`, gap under 50 ms.
+// The floor: the two look-ups the checks make of every item (the item must be there, its
+// target must not), as bare statx calls through a handle of the folder, nothing else around
+// them; before the first Test (no target name looked up yet) and after it.
 //     build/bin/bench_engine_test [files]
 
 #include "../common/EmptyFiles.h"
@@ -25,6 +28,10 @@
 
 #include <algorithm>
 #include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -50,6 +57,34 @@ qint64 testOnce(frmMain& window, const char* label)
                 statusKb("VmHWM") / 1024.0, static_cast<long long>(m.longestGapMs), "",
                 qUtf8Printable(window.txtStatus->text()));
     return m.ms;
+}
+
+// The two look-ups of every item alone, over the names the Test makes: the item's own entry
+// and its target; ms, or -1 when an item is missing or a target is there.
+qint64 lookUpFloor(const QString& folder, const QStringList& paths)
+{
+    QList<QByteArray> items;
+    QList<QByteArray> targets;
+    for (int i = 0; i < paths.size(); ++i) {
+        const QFileInfo item(paths.at(i));
+        items << QFile::encodeName(item.fileName());
+        targets << QFile::encodeName(QStringLiteral("pre_") + item.completeBaseName().replace(QStringLiteral("file"), QStringLiteral("photo"))
+                                     + QStringLiteral("%1.").arg(i + 1, 6, 10, QLatin1Char('0')) + item.suffix());
+    }
+    const int handle = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0)
+        return -1;
+    QElapsedTimer clock;
+    clock.start();
+    bool found = true;
+    for (int i = 0; i < items.size() && found; ++i) {
+        struct statx st {};
+        found = statx(handle, items.at(i).constData(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &st) == 0
+                && statx(handle, targets.at(i).constData(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &st) != 0;
+    }
+    const qint64 ms = clock.elapsed();
+    ::close(handle);
+    return found ? ms : -1;
 }
 
 qint64 timedProcess(const QString& program, const QStringList& arguments, QByteArray* lastLine = nullptr)
@@ -104,12 +139,17 @@ int main(int argc, char** argv)
         return ms;
     };
     const qint64 perlFirst = perlOnce();
+    const qint64 floorFirst = lookUpFloor(tree.path(), paths);
     const qint64 first = testOnce(window, "Test, first run");
     const qint64 perlSecond = perlOnce();
     const qint64 second = testOnce(window, "Test, second run");
+    const qint64 floorSecond = lookUpFloor(tree.path(), paths);
     const qint64 perl = std::min(perlFirst, perlSecond);
-    std::printf("Test / rename -n, best of each: %.2f (first runs %.2f; target at most 0.75)\n",
-                double(std::min(first, second)) / double(perl), double(first) / double(perlFirst));
+    std::printf("floor: the 2 look-ups alone    %6lld ms before the first Test, %lld ms after it\n",
+                static_cast<long long>(floorFirst), static_cast<long long>(floorSecond));
+    std::printf("Test / rename -n, best of each: %.2f (first runs %.2f; target at most 0.75); floor / rename -n: %.2f\n",
+                double(std::min(first, second)) / double(perl), double(first) / double(perlFirst),
+                double(floorSecond) / double(perl));
 
     // The same Test through the command-line runner, start-up and loading included.
     const QString runner = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("zorvane-run"));
@@ -124,10 +164,16 @@ int main(int argc, char** argv)
         text += "SAVEIN=True\n";
         act.write(text);
         act.close();
-        QByteArray status;
-        const qint64 ms = timedProcess(runner, {set, QStringLiteral("--test")}, &status);
-        std::printf("%-26s %6lld ms   (/ rename -n: %.2f)   \"%s\"\n", "zorvane-run --test", static_cast<long long>(ms),
-                    double(ms) / double(perl), status.constData());
+        // Twice, like the other sides; the best counts.
+        qint64 best = -1;
+        for (int round = 0; round < 2; ++round) {
+            QByteArray status;
+            const qint64 ms = timedProcess(runner, {set, QStringLiteral("--test")}, &status);
+            std::printf("%-26s %6lld ms   (/ rename -n: %.2f)   \"%s\"\n", "zorvane-run --test", static_cast<long long>(ms),
+                        double(ms) / double(perl), status.constData());
+            best = best < 0 ? ms : std::min(best, ms);
+        }
+        std::printf("zorvane-run --test / rename -n, best: %.2f\n", double(best) / double(perl));
     }
     return 0;
 }
