@@ -140,10 +140,12 @@ std::optional<struct statx> EntryLookup::stat(const QString& path, qsizetype sla
     char ascii[256];
     QByteArray encoded;
     const char* bytes = ascii;
-    if (name.size() < qsizetype(sizeof ascii)
-        && std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() - 1u < 0x7Fu; })) {
-        std::transform(name.begin(), name.end(), ascii, [](QChar c) { return char(c.unicode()); });
-        ascii[name.size()] = '\0';
+    qsizetype copied = 0;
+    if (name.size() < qsizetype(sizeof ascii))
+        for (; copied < name.size() && name[copied].unicode() - 1u < 0x7Fu; ++copied)
+            ascii[copied] = char(name[copied].unicode());
+    if (copied == name.size()) {
+        ascii[copied] = '\0';
     } else {
         encoded = name.toLocal8Bit();
         bytes = encoded.constData();
