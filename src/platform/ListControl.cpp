@@ -94,9 +94,12 @@ bool ListModel::removeRows(int row, int count, const QModelIndex& parent)
         return false;
     flush();
     beginRemoveRows({}, row, row + count - 1);
-    if (column0Indexed_)
-        for (int r = row; r < row + count; ++r)
-            indexRemove(cell(r, 0));
+    if (column0Indexed_) {
+        const int counted = std::clamp(indexed_ - row, 0, count);
+        for (int r = row; r < row + counted; ++r)
+            indexRemove(rows_[r].first);
+        indexed_ -= counted;
+    }
     rows_.erase(rows_.begin() + row, rows_.begin() + row + count);
     ++shape_;
     shown_ = int(rows_.size());
@@ -176,8 +179,6 @@ void ListModel::sortInSteps()
 void ListModel::appendRow(const QString& text)
 {
     rows_.push_back(Row{text, {}});
-    if (column0Indexed_)
-        indexAdd(text);
     lastAppended_ = int(rows_.size()) - 1;
     if (!flushTimer_.isActive()) {
         // A few rows show at the event loop's next turn; a stream of rows from a worker shows
@@ -241,6 +242,7 @@ void ListModel::clear()
     auto released = std::make_unique<Released>();
     released->rows.swap(rows_);
     released->index.swap(column0Count_);
+    indexed_ = 0;
     released->next = released->index.begin();
     released_.push_back(std::move(released));
     releaseTimer_.start(0);
@@ -285,7 +287,7 @@ void ListModel::setCell(int row, int column, const QString& text)
         return;
     Row& cells = rows_[row];
     if (column == 0) {
-        if (column0Indexed_) {
+        if (column0Indexed_ && row < indexed_) {
             indexRemove(cells.first);
             indexAdd(text);
         }
@@ -386,27 +388,33 @@ void ListModel::setColumn0Index(bool enabled)
 {
     column0Indexed_ = enabled;
     column0Count_.clear();
-    if (enabled)
-        for (std::size_t r = 0; r < rows_.size(); ++r)
-            indexAdd(cell(int(r), 0));
+    indexed_ = 0;
 }
 
 bool ListModel::hasColumn0Text(const QString& text) const
 {
-    if (column0Indexed_)
+    if (column0Indexed_) {
+        indexCatchUp();
         return column0Count_.contains(text);
+    }
     for (std::size_t r = 0; r < rows_.size(); ++r)
         if (cell(int(r), 0) == text)
             return true;
     return false;
 }
 
-void ListModel::indexAdd(const QString& text)
+void ListModel::indexAdd(const QString& text) const
 {
     ++column0Count_[text];
 }
 
-void ListModel::indexRemove(const QString& text)
+void ListModel::indexCatchUp() const
+{
+    for (; indexed_ < int(rows_.size()); ++indexed_)
+        indexAdd(rows_[std::size_t(indexed_)].first);
+}
+
+void ListModel::indexRemove(const QString& text) const
 {
     const auto it = column0Count_.find(text);
     if (it != column0Count_.end() && --it.value() == 0)
@@ -416,6 +424,9 @@ void ListModel::indexRemove(const QString& text)
 void ListModel::reorder(const std::vector<int>& order)
 {
     flush();
+    // Rows move across the line between counted and uncounted ones: all are counted first.
+    if (column0Indexed_)
+        indexCatchUp();
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> newRowOf(order.size());
     std::vector<Row> reordered;

@@ -95,8 +95,10 @@ public:
     // place j; a permutation of every row), keeping selection and current row.
     void reorder(const std::vector<int>& order);
 
-    // Keeps a count of every column 0 text, updated by every change of the rows, so that
-    // hasColumn0Text answers in constant time. Off by default (it costs memory per row).
+    // Keeps a count of every column 0 text, so that hasColumn0Text answers in constant time
+    // (for each row appended since it last answered, once). Rows appended are counted when it
+    // is next asked, so a list filled and never asked pays nothing for the index. Off by
+    // default (it costs memory per row).
     void setColumn0Index(bool enabled);
     // True when some row's column 0 equals the text exactly (case-sensitive). Without the
     // index it scans the rows.
@@ -117,8 +119,10 @@ private:
     std::vector<QPixmap> pictures_;
     quint32 pictureNumber(const QPixmap& picture);
     bool hasRow(int row) const { return row >= 0 && row < int(rows_.size()); }
-    void indexAdd(const QString& text);
-    void indexRemove(const QString& text);
+    void indexAdd(const QString& text) const;
+    void indexRemove(const QString& text) const;
+    // Counts the rows appended since the index was last brought up to date.
+    void indexCatchUp() const;
 
     // The rows and index of a cleared list, freed a step at a time from the event loop:
     // freeing a hundred thousand rows and their index at once holds the window for some
@@ -143,7 +147,8 @@ private:
 
     std::vector<Row> rows_;
     bool column0Indexed_ = false;
-    QHash<QString, int> column0Count_; // column 0 text -> rows holding it
+    mutable QHash<QString, int> column0Count_; // column 0 text -> rows holding it
+    mutable int indexed_ = 0; // the rows counted in column0Count_: the first indexed_ rows
     static constexpr qint64 kFlushSpacingMs = 100;
     int shown_ = 0; // rows the views know of: the first shown_ rows of rows_
     QTimer flushTimer_;

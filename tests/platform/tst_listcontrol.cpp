@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
+
 using platform::ListControl;
 
 namespace {
@@ -238,6 +240,43 @@ private slots:
         QCOMPARE(order, QStringList({"changed", "removed"}));
         QCOMPARE(changed.last().at(0).value<QModelIndex>().row(), 4);
         QCOMPARE(column0(list), QStringList({"b", "C", "d", "E"}));
+    }
+
+    // The column 0 index answers as a look at every row would, whatever changed the rows and
+    // whether or not it was asked in between.
+    void column0IndexFollowsEveryChange()
+    {
+        ListControl list;
+        list.setColumnCount(2);
+        fill(list, {"a", "b"});
+        list.setColumn0Index(true);
+        const QStringList probes = {"a", "b", "c", "d", "D", "A", "x", "y"};
+        const auto agrees = [&] {
+            const QStringList rows = column0(list);
+            for (const QString& text : probes)
+                if (list.hasColumn0Text(text) != rows.contains(text))
+                    return false;
+            return true;
+        };
+        const std::vector<std::function<void()>> steps = {
+            [&] { fill(list, {"c", "d", "c"}); },
+            [&] { list.setCell(3, 0, "D"); },           // a row not yet counted
+            [&] { list.setCell(1, 1, "second column"); },
+            [&] { list.setCell(0, 0, "A"); },           // a counted row
+            [&] { fill(list, {"x"}); list.RemoveRow(5); }, // appended and removed unasked
+            [&] { fill(list, {"y", "y"}); list.listModel()->removeRows(3, 3); }, // across the line
+            [&] { fill(list, {"b"}); list.listModel()->moveRows({4, 0}, 2); }, // an uncounted row moves up
+            [&] { list.RemoveRow(0); },
+            [&] { list.DeleteAllRows(); fill(list, {"x", "a"}); },
+            [&] { list.setColumn0Index(false); list.setColumn0Index(true); fill(list, {"c"}); },
+        };
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            steps[i]();
+            // Asked after every other step only, so some changes meet rows not yet counted.
+            if (i % 2 == 1)
+                QVERIFY2(agrees(), qPrintable(QStringLiteral("after step %1: %2").arg(i).arg(column0(list).join(","))));
+        }
+        QVERIFY(agrees());
     }
 
     // A cleared list is empty at once, index included; the rows it held are freed in steps
