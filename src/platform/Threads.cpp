@@ -411,8 +411,10 @@ void YieldToNextThread()
 void YieldToNextThreadShowing(const std::function<void()>& beforeSwitch)
 {
     Fiber* f = running;
-    // The clock is read once: this runs at every loop end of a long run.
-    if (f && (std::uncaught_exceptions() > 0 || Clock::now() - sliceStart < slice)) {
+    // The clock is read once, and first: this runs at every loop end of a long run, and the
+    // count of exceptions under way (a destructor that yields finishes its unwinding first)
+    // is asked only when the slice is over.
+    if (f && (Clock::now() - sliceStart < slice || std::uncaught_exceptions() > 0)) {
         throwIfKilled(*f);
         return;
     }
