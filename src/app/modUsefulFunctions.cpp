@@ -101,11 +101,14 @@ bool cBool(const QString& text)
 
 QString PadZero(const QString& text, qint32 width)
 {
+    const qsizetype zeros = zerosToPad(text.size(), width);
+    return zeros == 0 ? text : text.rightJustified(text.size() + zeros, QLatin1Char('0'));
+}
+
+qsizetype zerosToPad(qsizetype length, qint32 width)
+{
     constexpr qint32 widest = 255;
-    const qsizetype wanted = std::min(width, widest);
-    if (text.size() >= wanted)
-        return text;
-    return text.rightJustified(wanted, QLatin1Char('0'));
+    return std::max<qsizetype>(0, std::min(width, widest) - length);
 }
 
 QString formatDate(const QDateTime& date, const QString& mask)

@@ -33,6 +33,8 @@ bool cBool(const QString& text);
 // Puts "0" in front of the text until it has at least `width` characters; never shortens
 // it. The width is capped at 255.
 QString PadZero(const QString& text, qint32 width);
+// The number of "0" PadZero puts in front of a text of that length.
+qsizetype zerosToPad(qsizetype length, qint32 width);
 
 // Replaces every "YYYY", "MM", "DD", "hh", "mm" and "ss" of the mask, in that order and
 // case-sensitively, by the date's year (unpadded), month, day, hour, minute and second (two

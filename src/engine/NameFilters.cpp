@@ -42,7 +42,8 @@ qint32 advanced(qint32 counter, qint32 increment)
     return qint32(std::clamp<qint64>(sum, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
 }
 
-void place(WorkingName& working, const QString& text, bool before)
+template <typename Text>
+void place(WorkingName& working, const Text& text, bool before)
 {
     if (before)
         working.name.prepend(text);
@@ -57,19 +58,15 @@ bool addNumbers(const FilterRow& row, WorkingName& working, RunValues& run)
     const qint32 first = numberOf(row, 1);
     if (run.counter < first)
         run.counter = first;
-    // The counter padded with zeros as PadZero pads it (zeros before a minus sign too, at
-    // most 255 characters in all), written straight into the working name.
+    // The counter padded with zeros as PadZero pads it (zeros before a minus sign too),
+    // written straight into the working name.
     char digits[16];
     const qsizetype length = std::to_chars(digits, digits + sizeof digits, run.counter).ptr - digits;
     char padded[255 + sizeof digits];
-    const qsizetype zeros = std::max<qsizetype>(0, std::min<qsizetype>(numberOf(row, 2), 255) - length);
+    const qsizetype zeros = modUsefulFunctions::zerosToPad(length, numberOf(row, 2));
     std::fill_n(padded, zeros, '0');
     std::copy_n(digits, length, padded + zeros);
-    const QLatin1String text(padded, zeros + length);
-    if (numberOf(row, 4) == 0)
-        working.name.prepend(text);
-    else
-        working.name.append(text);
+    place(working, QLatin1String(padded, zeros + length), numberOf(row, 4) == 0);
     run.counter = advanced(run.counter, numberOf(row, 3));
     return true;
 }

@@ -60,8 +60,8 @@ int usage()
     return 2;
 }
 
-// Standard output's lines, written in blocks: one write per line would cost a hundred
-// thousand rows more than the rows themselves.
+// Standard output's lines, encoded and written a block at a time: encoding each of a hundred
+// thousand lines on its own costs more than the lines themselves.
 class Output {
 public:
     ~Output() { flush(); }
@@ -78,7 +78,7 @@ public:
         const QByteArray bytes = text_.toUtf8();
         std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
         std::fflush(stdout);
-        text_.clear();
+        text_.resize(0); // keeps the block's room
     }
 
 private:
