@@ -7,6 +7,7 @@
 #include "platform/EventForwarder.h"
 #include "platform/Interaction.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QRadioButton>
 #include <QScreen>
 
+#include <algorithm>
 #include <limits>
 
 FilterDialog::FilterDialog(FilterDialog*& slot, const char* className, const char* windowKey,
@@ -64,6 +66,13 @@ void FilterDialog::onAction(std::span<QRadioButton* const> buttons, std::functio
     }
 }
 
+void FilterDialog::setTabChain(std::initializer_list<QWidget*> controls)
+{
+    tabChain_ = controls;
+    for (qsizetype i = 1; i < tabChain_.size(); ++i)
+        QWidget::setTabOrder(tabChain_[i - 1], tabChain_[i]);
+}
+
 void FilterDialog::onKeyDown(QWidget* field, std::function<bool(QKeyEvent& key)> handler)
 {
     forwardEvents(field, QEvent::KeyPress, [handler = std::move(handler)](QEvent& event) {
@@ -80,8 +89,14 @@ void FilterDialog::openSequence(QWidget* focusField)
 {
     modUsefulFunctions::AdjustButtons(this);
     modLanguages::translateForm(this, windowKey_);
+    // A dialog that puts the focus into no field holds it itself. Left without a focus widget,
+    // the window would hand the focus to its first control when it becomes active, and there
+    // Space would press a button, an arrow key switch a radio button and a letter land in a
+    // text. The dialog ignores those keys, and Tab still moves on to the first control.
     if (focusField)
         focusField->setFocus();
+    else
+        setFocus();
 }
 
 QStringList FilterDialog::runModal()
@@ -147,6 +162,27 @@ void FilterDialog::keyPressEvent(QKeyEvent* event)
     default:
         QDialog::keyPressEvent(event);
     }
+}
+
+bool FilterDialog::focusNextPrevChild(bool next)
+{
+    // The focus chain is a ring, and where the dialog sits in it depends on the order the
+    // controls were made in; Tab from the dialog starts at the chain's own beginning instead.
+    if (QApplication::focusWidget() == this) {
+        const auto takesFocus = [this](const QWidget* control) {
+            return control->isEnabled() && control->isVisibleTo(this) && (control->focusPolicy() & Qt::TabFocus);
+        };
+        const auto pick = [&](auto first, auto last) {
+            const auto found = std::find_if(first, last, takesFocus);
+            return found == last ? nullptr : *found;
+        };
+        if (QWidget* control = next ? pick(tabChain_.cbegin(), tabChain_.cend())
+                                    : pick(tabChain_.crbegin(), tabChain_.crend())) {
+            control->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return QDialog::focusNextPrevChild(next);
 }
 
 void FilterDialog::end()

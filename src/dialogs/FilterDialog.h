@@ -40,6 +40,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <initializer_list>
 #include <span>
 
 class QLineEdit;
@@ -79,6 +80,11 @@ protected:
     // selected raises nothing: RunDialog calls the handler itself then.
     void onAction(std::span<QRadioButton* const> buttons, std::function<void(int index)> handler);
 
+    // The order in which Tab visits the controls, first to last. From the dialog itself, which
+    // holds the focus while no control has it, Tab goes to the first control that can take the
+    // focus and Backtab to the last, whatever the order in which the controls were made.
+    void setTabChain(std::initializer_list<QWidget*> controls);
+
     // Hands the key presses that reach a field to a handler before the field sees them; the
     // handler's true drops the key.
     void onKeyDown(QWidget* field, std::function<bool(QKeyEvent& key)> handler);
@@ -86,7 +92,8 @@ protected:
     static bool isReturn(const QKeyEvent& key);
 
     // The Open sequence: AdjustButtons, translation under the window key, then the keyboard
-    // focus into the given field (none when nullptr).
+    // focus into the given field; with nullptr no control gets it and the dialog keeps it, so
+    // keys other than Tab change nothing until the user clicks or tabs into a control.
     void openSequence(QWidget* focusField);
 
     // The modal run: shows the dialog modally through the interaction seam and returns a copy of
@@ -105,9 +112,12 @@ protected:
     void done(int result) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void end();
+
+    QList<QWidget*> tabChain_; // children of the dialog, so they live as long as it
 
     FilterDialog** slot_;
     QString windowKey_;

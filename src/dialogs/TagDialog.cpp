@@ -49,13 +49,7 @@ void TagDialog::CreateControls()
     cmdOK = addButton("cmdOK", "OK", QRect(408, 234, 80, 22));
     cmdCancel = addButton("cmdCancel", "Cancel", QRect(500, 234, 80, 22));
 
-    QWidget::setTabOrder(cmbTags, cmdInsert);
-    QWidget::setTabOrder(cmdInsert, PushButton2);
-    QWidget::setTabOrder(PushButton2, txtFormat);
-    QWidget::setTabOrder(txtFormat, radPos[0]);
-    QWidget::setTabOrder(radPos[0], radPos[1]);
-    QWidget::setTabOrder(radPos[1], cmdOK);
-    QWidget::setTabOrder(cmdOK, cmdCancel);
+    setTabChain({cmbTags, cmdInsert, PushButton2, txtFormat, radPos[0], radPos[1], cmdOK, cmdCancel});
 
     connect(cmdInsert, &QPushButton::clicked, this, &TagDialog::cmdInsert_Action);
     connect(PushButton2, &QPushButton::clicked, this, &TagDialog::PushButton2_Action);

@@ -52,7 +52,7 @@ msgBoxAudio::msgBoxAudio()
 
 void msgBoxAudio::Event_Open()
 {
-    // The tag dialogs put the focus nowhere; the filling chooses the first row itself.
+    // The tag dialogs put the focus into no control; the filling chooses the first row itself.
     openSequence(nullptr);
     fillFromFirstRow();
 }

@@ -41,10 +41,8 @@ void msgBoxDate::CreateControls()
     cmdCancel = addButton("cmdCancel", "Cancel", QRect(512, 299, 80, 22));
 
     // The calendar takes no focus, so the Tab key passes from the sources to the positions.
-    const QList<QWidget*> order = {radDate[0], radDate[1], radDate[2], radDate[3], gtCalendar1, radPos[0],
-                                   radPos[1],  txtFormat,  cmdOK,      cmdCancel};
-    for (qsizetype i = 1; i < order.size(); ++i)
-        QWidget::setTabOrder(order[i - 1], order[i]);
+    setTabChain({radDate[0], radDate[1], radDate[2], radDate[3], gtCalendar1, radPos[0], radPos[1], txtFormat,
+                 cmdOK, cmdCancel});
 
     onAction(radDate, [this](int index) { radDate_Action(index); });
     onAction(radPos, [this](int index) { radPos_Action(index); });
@@ -55,7 +53,7 @@ void msgBoxDate::CreateControls()
 
 void msgBoxDate::Event_Open()
 {
-    // The date dialog puts the focus nowhere; it holds the moment it opened as its date.
+    // The date dialog puts the focus into no control; it holds the moment it opened as its date.
     openSequence(nullptr);
     dDate = std::make_shared<QDateTime>(modUsefulFunctions::Now());
 }

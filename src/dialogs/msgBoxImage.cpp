@@ -15,7 +15,7 @@ msgBoxImage::msgBoxImage()
 
 void msgBoxImage::Event_Open()
 {
-    // The tag dialogs put the focus nowhere.
+    // The tag dialogs put the focus into no control.
     openSequence(nullptr);
     fillFromFirstRow();
     chooseFirstRow();

@@ -66,12 +66,7 @@ void msgBoxNumbers::CreateControls()
     lblInc = addControl(new QLabel(QStringLiteral("Increment:"), this), "lblInc",
                         QRect(274, 12, 111, 20));
 
-    QWidget::setTabOrder(txtStart, txtPad);
-    QWidget::setTabOrder(txtPad, txtIncrement);
-    QWidget::setTabOrder(txtIncrement, radPos[0]);
-    QWidget::setTabOrder(radPos[0], radPos[1]);
-    QWidget::setTabOrder(radPos[1], cmdOK);
-    QWidget::setTabOrder(cmdOK, cmdCancel);
+    setTabChain({txtStart, txtPad, txtIncrement, radPos[0], radPos[1], cmdOK, cmdCancel});
 
     connect(cmdCancel, &QPushButton::clicked, this, &msgBoxNumbers::cmdCancel_Action);
     connect(cmdOK, &QPushButton::clicked, this, &msgBoxNumbers::cmdOK_Action);
@@ -83,7 +78,7 @@ void msgBoxNumbers::CreateControls()
 
 void msgBoxNumbers::Event_Open()
 {
-    // The numbering dialog puts the focus nowhere.
+    // The numbering dialog puts the focus into no control.
     openSequence(nullptr);
 }
 

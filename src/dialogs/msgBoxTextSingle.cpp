@@ -19,8 +19,7 @@ void msgBoxTextSingle::CreateControls()
     cmdOK = addButton("cmdOK", "OK", QRect(408, 76, 80, 22));
     cmdCancel = addButton("cmdCancel", "Cancel", QRect(500, 76, 80, 22));
 
-    QWidget::setTabOrder(EditField1, cmdOK);
-    QWidget::setTabOrder(cmdOK, cmdCancel);
+    setTabChain({EditField1, cmdOK, cmdCancel});
 
     onKeyDown(EditField1, [this](QKeyEvent& key) { return EditField1_KeyDown(key); });
     connect(cmdCancel, &QPushButton::clicked, this, &msgBoxTextSingle::cmdCancel_Action);

@@ -22,9 +22,7 @@ void msgboxTextDouble::CreateControls()
     cmdOK = addButton("cmdOK", "OK", QRect(408, 126, 80, 22));
     cmdCancel = addButton("cmdCancel", "Cancel", QRect(500, 126, 80, 22));
 
-    QWidget::setTabOrder(EditField1, EditField2);
-    QWidget::setTabOrder(EditField2, cmdOK);
-    QWidget::setTabOrder(cmdOK, cmdCancel);
+    setTabChain({EditField1, EditField2, cmdOK, cmdCancel});
 
     onKeyDown(EditField1, [this](QKeyEvent& key) { return EditField1_KeyDown(key); });
     connect(cmdCancel, &QPushButton::clicked, this, &msgboxTextDouble::cmdCancel_Action);

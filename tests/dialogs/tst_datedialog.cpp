@@ -2,7 +2,8 @@
 // the treatment of stored values outside them), the calendar enabled only for the custom date,
 // the date text read back through the row's own mask, a pick that stays after a switch to
 // "Today", the mask check of OK, Cancel and the close box, a fresh instance per run, the real
-// modal run with a click in the calendar, and its texts in every shipped language.
+// modal run with a click in the calendar, keys pressed right after opening, and its texts in
+// every shipped language.
 
 #include "DialogTesting.h"
 #include "ScriptedInteraction.h"
@@ -131,7 +132,7 @@ private slots:
         QCOMPARE(d->iDatePos, 0);
         for (QPushButton* button : {d->cmdOK, d->cmdCancel})
             QVERIFY(!button->isDefault() && !button->autoDefault());
-        QCOMPARE(d->focusWidget(), nullptr);
+        QCOMPARE(d->focusWidget(), d); // no control has the focus: the dialog keeps it
         // The calendar: 339 × 220 right of the two groups, enabled, takes no focus, nothing selected.
         QCOMPARE(d->gtCalendar1->size(), QSize(339, 220));
         QVERIFY(d->gtCalendar1->x() > d->GroupBox1->geometry().right());
@@ -339,6 +340,20 @@ private slots:
         QCOMPARE(msgBoxDate::instance()->RunDialog(QStringLiteral("Add date"), 0, 0, QStringLiteral("YYYY-MM-DD"),
                                                    QString()),
                  QStringList({"0", "0", "YYYY-MM-DD", today()}));
+    }
+
+    // Right after opening the dialog itself holds the focus: the arrows switch no date source,
+    // Space and letters change nothing, and Tab moves into the date sources.
+    void keysRightAfterOpeningChangeNothing()
+    {
+        testsupport::OpeningKeys seen;
+        testsupport::pressKeysAtOpening(seen, [](QDialog& dialog) { date(dialog).cmdOK->click(); });
+        QCOMPARE(msgBoxDate::instance()->RunDialog(QStringLiteral("Add date"), 3, 1, QStringLiteral("YYYY-MM-DD"),
+                                                   QStringLiteral("2015-02-10")),
+                 QStringList({"3", "1", "YYYY-MM-DD", "2015-02-10"}));
+        QCOMPARE(seen.focusAtOpening, QStringLiteral("msgBoxDate"));
+        QVERIFY(seen.stayedOpen);
+        QCOMPARE(seen.focusAfterTab, QStringLiteral("radDate"));
     }
 
     void textsFollowTheLanguageAndFit_data()

@@ -1,7 +1,7 @@
 // The numbering dialog: its design state and control order, RunDialog's argument order against
 // the result's, the position buttons (a stored position other than 0 counts as the suffix), the
 // digits-only key filter, an OK that checks nothing, Cancel and the close box, a fresh instance
-// per run, the real modal run, and its German texts.
+// per run, the real modal run, keys pressed right after opening, and its texts.
 
 #include "DialogTesting.h"
 #include "ScriptedInteraction.h"
@@ -76,8 +76,8 @@ private slots:
         QCOMPARE(d->iNumPos, 1);
         for (QPushButton* button : {d->cmdOK, d->cmdCancel})
             QVERIFY(!button->isDefault() && !button->autoDefault());
-        // The numbering dialog's opening puts the focus nowhere.
-        QCOMPARE(d->focusWidget(), nullptr);
+        // The numbering dialog's opening gives no control the focus: the dialog keeps it.
+        QCOMPARE(d->focusWidget(), d);
         // The three fields stand side by side, each 111 pixels wide.
         QCOMPARE(d->txtStart->width(), 111);
         QVERIFY(d->txtStart->x() < d->txtPad->x() && d->txtPad->x() < d->txtIncrement->x());
@@ -236,6 +236,18 @@ private slots:
 
         testsupport::onNextModal([](QDialog& dialog) { numbers(dialog).cmdOK->click(); });
         QCOMPARE(run("1", "1", "1", 1), QStringList({"1", "1", "1", "1"}));
+    }
+
+    // Right after opening the dialog itself holds the focus: Space presses no Cancel, the arrows
+    // switch no position, letters and digits land in no field, and Tab moves into the start field.
+    void keysRightAfterOpeningChangeNothing()
+    {
+        testsupport::OpeningKeys seen;
+        testsupport::pressKeysAtOpening(seen, [](QDialog& dialog) { numbers(dialog).cmdOK->click(); });
+        QCOMPARE(run("4", "10", "5", 0), QStringList({"10", "4", "5", "0"}));
+        QCOMPARE(seen.focusAtOpening, QStringLiteral("msgBoxNumbers"));
+        QVERIFY(seen.stayedOpen);
+        QCOMPARE(seen.focusAfterTab, QStringLiteral("txtStart"));
     }
 
     void textsFollowTheLanguageAndFit_data()

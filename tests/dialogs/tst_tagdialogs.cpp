@@ -2,8 +2,8 @@
 // list's first row gives each of them (nothing, a photo, an MP3, a folder, a missing item, a
 // file with no tags, a path that names no item, a damaged file, a reader that fails), the
 // audio field names and their order, Insert, "Get Tags", the silent refusal of ":" and ">",
-// the position buttons, Cancel and the close box, a fresh instance per run, the real modal run
-// and the texts of every shipped language.
+// the position buttons, Cancel and the close box, a fresh instance per run, the real modal run,
+// keys pressed right after opening, and the texts of every shipped language.
 
 #include "DialogTesting.h"
 #include "ScriptedInteraction.h"
@@ -217,8 +217,8 @@ private slots:
         QCOMPARE(d->cmbTags->insertPolicy(), QComboBox::NoInsert);
         for (QPushButton* button : {d->cmdInsert, d->PushButton2, d->cmdOK, d->cmdCancel})
             QVERIFY(!button->isDefault() && !button->autoDefault());
-        // The tag dialogs' opening puts the focus nowhere.
-        QCOMPARE(d->focusWidget(), nullptr);
+        // The tag dialogs' opening gives no control the focus: the dialog keeps it.
+        QCOMPARE(d->focusWidget(), d);
     }
 
     // What the Before list's first row gives each dialog when it opens.
@@ -644,6 +644,37 @@ private slots:
         });
         QCOMPARE(dialogOf(which)->RunDialog(QStringLiteral("Tags"), QStringLiteral("[Year]"), 0), QStringList());
         QVERIFY(!msgBoxImage::existing() && !msgBoxAudio::existing());
+    }
+
+    // Right after opening the dialog itself holds the focus: a typed letter lands in no tag box
+    // or format, Space presses no button, the arrows switch no position, and Tab moves into the
+    // tag list.
+    void keysRightAfterOpeningChangeNothing_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("dialogName");
+        QTest::addColumn<QString>("firstTag");
+        QTest::newRow("photo") << QStringLiteral("photo") << QStringLiteral("msgBoxImage") << kPhotoDefaults.at(0);
+        QTest::newRow("audio") << QStringLiteral("audio") << QStringLiteral("msgBoxAudio") << kAudioDefaults.at(0);
+    }
+    void keysRightAfterOpeningChangeNothing()
+    {
+        QFETCH(QString, which);
+        QFETCH(QString, dialogName);
+        QFETCH(QString, firstTag);
+        setBefore({});
+        testsupport::OpeningKeys seen;
+        QString tagText;
+        testsupport::pressKeysAtOpening(seen, [&](QDialog& dialog) {
+            tagText = tagDialog(dialog).cmbTags->currentText();
+            tagDialog(dialog).cmdOK->click();
+        });
+        QCOMPARE(dialogOf(which)->RunDialog(QStringLiteral("Tags"), QStringLiteral("[Year]"), 0),
+                 QStringList({"[Year]", "0"}));
+        QCOMPARE(seen.focusAtOpening, dialogName);
+        QVERIFY(seen.stayedOpen);
+        QCOMPARE(tagText, firstTag);
+        QCOMPARE(seen.focusAfterTab, QStringLiteral("cmbTags"));
     }
 
     void textsFollowTheLanguageAndFit_data()

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <QWidget>
 
 namespace testsupport {
 
@@ -96,6 +97,39 @@ void onNextModal(std::function<void(QDialog& dialog)> act, int timeoutMs)
             dialog->reject();
     });
     timer->start();
+}
+
+void pressAtFocus(std::initializer_list<QKeyCombination> keys)
+{
+    for (QKeyCombination key : keys)
+        QTest::keyClick(static_cast<QWidget*>(nullptr), key.key(), key.keyboardModifiers());
+}
+
+void pressKeysAtOpening(OpeningKeys& seen, std::function<void(QDialog& dialog)> finish)
+{
+    onNextModal([&seen, finish = std::move(finish)](QDialog& dialog) {
+        const auto focusName = [] {
+            const QWidget* focus = QApplication::focusWidget();
+            return focus ? focus->objectName() : QString();
+        };
+        seen.focusAtOpening = focusName();
+        for (QKeyCombination key : {QKeyCombination(Qt::Key_Space), QKeyCombination(Qt::Key_Down),
+                                    QKeyCombination(Qt::Key_Up), QKeyCombination(Qt::Key_Left),
+                                    QKeyCombination(Qt::Key_Right), QKeyCombination(Qt::Key_X),
+                                    QKeyCombination(Qt::Key_7), QKeyCombination(Qt::Key_Return),
+                                    Qt::KeypadModifier | Qt::Key_Enter, QKeyCombination(Qt::Key_Escape)}) {
+            // A key that closed the dialog leaves nothing to press the rest at.
+            if (!dialog.isVisible())
+                return;
+            pressAtFocus({key});
+        }
+        seen.stayedOpen = dialog.isVisible();
+        if (!seen.stayedOpen)
+            return;
+        pressAtFocus({Qt::Key_Tab});
+        seen.focusAfterTab = focusName();
+        finish(dialog);
+    });
 }
 
 } // namespace testsupport

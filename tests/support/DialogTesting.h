@@ -1,9 +1,11 @@
 #pragma once
 // For tests of the program's dialogs.
 
+#include <QKeyCombination>
 #include <QStringList>
 
 #include <functional>
+#include <initializer_list>
 
 class QAbstractButton;
 class QDialog;
@@ -36,5 +38,22 @@ void turnEventLoop();
 // after timeoutMs, so a test never hangs on a dialog. Call it before the code that runs the
 // dialog.
 void onNextModal(std::function<void(QDialog& dialog)> act, int timeoutMs = 10000);
+
+// Presses the keys one after another as a user's keyboard delivers them: to the application's
+// focus widget, or to the active window when no widget has the focus.
+void pressAtFocus(std::initializer_list<QKeyCombination> keys);
+
+// What a user's first keys find in a dialog that gives no control the focus when it opens.
+struct OpeningKeys {
+    QString focusAtOpening; // objectName of the focus widget once the dialog is active
+    bool stayedOpen = false; // after Space, the arrows, a letter, a digit, Return, Enter and Escape
+    QString focusAfterTab;  // objectName of the focus widget after one Tab then
+};
+
+// On the next modal dialog (see onNextModal): notes where the focus is, presses at the focus
+// the keys a focused control would act on (Space, the four arrows, a letter, a digit, Return,
+// Enter and Escape), notes whether the dialog is still open, presses Tab and notes where the
+// focus went, then hands the dialog to `finish`.
+void pressKeysAtOpening(OpeningKeys& seen, std::function<void(QDialog& dialog)> finish);
 
 } // namespace testsupport
