@@ -104,9 +104,15 @@ QStringList msgBoxDate::RunDialog(const QString& title, qint32 dateType, qint32 
     radPos[place]->setChecked(true);
     radPos_Action(place);
     txtFormat->setText(format);
-    // The text is read into a copy, so a text that is no date leaves the opening moment held.
+    // A mask that lacks the year, the month or the day leaves that part to the date the text is
+    // read into. Filled from the opening moment, "0229" under "MMDD" would be no date in most
+    // years and "31" under "DD" none in a 30-day month, and the dialog would then hand back
+    // today in place of the stored date. 1 January 2000 takes every month, every day of January
+    // and 29 February, so a date written with the mask always reads back as written. The time
+    // of day, valid at any hour, stays the opening moment's. The text is read into a copy, so a
+    // text that is no date leaves the opening moment held.
     if (!dateText.isEmpty() && (source == 2 || source == 3)) {
-        QDateTime parsed = *dDate;
+        QDateTime parsed(QDate(2000, 1, 1), dDate->time());
         if (modUsefulFunctions::parseDate(dateText, format, parsed))
             gtCalendar1->SelectDate(parsed);
     }

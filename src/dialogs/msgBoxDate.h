@@ -28,7 +28,9 @@ public:
 
     // Sets the title, selects the source and position buttons and fills the format field. For
     // the sources "Today" and "Custom Date" a date text that reads as a date (through the format
-    // first, then in an ISO form; see modUsefulFunctions::parseDate) is selected in the calendar;
+    // first, then in an ISO form; see modUsefulFunctions::parseDate) is selected in the calendar,
+    // the parts the text lacks taken from 1 January 2000 and the time of day from the opening
+    // moment, so a date written with the format comes back unchanged whatever day it is now;
     // otherwise the held date stays the moment the dialog opened. A source outside 0 to 3 counts
     // as 0 and a position other than 0 as 1. Runs the dialog modally and returns
     // { source, position, format, held date formatted with the format } after OK, else an empty

@@ -1,9 +1,9 @@
 // The date dialog: its design state and control order, RunDialog's sources and positions (with
 // the treatment of stored values outside them), the calendar enabled only for the custom date,
-// the date text read back through the row's own mask, a pick that stays after a switch to
-// "Today", the mask check of OK, Cancel and the close box, a fresh instance per run, the real
-// modal run with a click in the calendar, keys pressed right after opening, and its texts in
-// every shipped language.
+// the date text read back through the row's own mask (whatever day the dialog opens on), a pick
+// that stays after a switch to "Today", the mask check of OK, Cancel and the close box, a fresh
+// instance per run, the real modal run with a click in the calendar, keys pressed right after
+// opening, and its texts in every shipped language.
 
 #include "DialogTesting.h"
 #include "ScriptedInteraction.h"
@@ -213,6 +213,54 @@ private slots:
         QCOMPARE(shown.selected, selected);
         if (selected.isValid())
             QCOMPARE(shown.month, QDate(selected.year(), selected.month(), 1));
+    }
+
+    // A date stored with the row's own format comes back unchanged whatever day the dialog opens
+    // on: the parts the format lacks are never taken from the opening moment, where they could
+    // make a day that does not exist (29 February of a common year, the 31st of a short month).
+    void storedDateReadsBackWhateverTheOpeningDay_data()
+    {
+        QTest::addColumn<QDateTime>("opening");
+        QTest::addColumn<int>("source");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("stored");
+        const QDateTime openings[] = {QDateTime(QDate(2026, 12, 31), QTime(23, 59, 58)),
+                                      QDateTime(QDate(2027, 2, 28), QTime(0, 0, 1))};
+        const struct {
+            const char* format;
+            const char* stored;
+        } dates[] = {
+            {"MMDD", "0229"},          {"MM-DD", "04-30"},      {"YYYY-MM", "2024-02"},
+            {"YYYY-MM", "2023-11"},    {"MM", "02"},            {"MM", "11"},
+            {"DD", "31"},              {"DD", "30"},            {"YYYY-DD", "2023-31"},
+            {"YYYY", "2024"},          {"YYYY-MM-DD", "2024-02-29"},
+            {"DD.MM.YYYY", "31.12.1999"}, {"YYYYMMDD_hh-mm", "20240229_07-45"},
+            {"hh-mm-ss", "06-05-04"},
+        };
+        for (const QDateTime& opening : openings) {
+            for (const auto& date : dates) {
+                for (int source : {2, 3}) {
+                    const QString name = QStringLiteral("%1 %2 under %3, source %4")
+                                             .arg(opening.date().toString(Qt::ISODate), QLatin1String(date.stored),
+                                                  QLatin1String(date.format))
+                                             .arg(source);
+                    QTest::newRow(qPrintable(name)) << opening << source << QString::fromLatin1(date.format)
+                                                    << QString::fromLatin1(date.stored);
+                }
+            }
+        }
+    }
+    void storedDateReadsBackWhateverTheOpeningDay()
+    {
+        QFETCH(QDateTime, opening);
+        QFETCH(int, source);
+        QFETCH(QString, format);
+        QFETCH(QString, stored);
+        // The dialog holds the moment it opened until a date is selected: setting that moment
+        // opens it on the given day.
+        msgBoxDate::instance()->dDate = std::make_shared<QDateTime>(opening);
+        QCOMPARE(runAndConfirm(source, 1, format, stored),
+                 (QStringList{QString::number(source), "1", format, stored}));
     }
 
     // A day picked under "Custom Date" stays the held date after a switch to "Today", although
