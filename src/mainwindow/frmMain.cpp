@@ -514,7 +514,9 @@ void frmMain::connectControls()
     connect(tbMain, &QToolBar::actionTriggered, this, &frmMain::tbMain_Action);
 
     connect(TabPanel1, &QTabWidget::currentChanged, this, [this](int) { TabPanel1_Change(); });
-    cmbFilters->lineEdit()->installEventFilter(this);
+    // The keys of an editable combo box arrive at the combo box, which hands them to its line
+    // edit directly, past any filter there: the chooser's key handler watches the combo box.
+    cmbFilters->installEventFilter(this);
     connect(cmdAddFilter, &QPushButton::clicked, this, &frmMain::cmdAddFilter_Action);
     connect(cmdEdit, &QPushButton::clicked, this, &frmMain::cmdEdit_Action);
     connect(cmdClear, &QPushButton::clicked, this, &frmMain::cmdClear_Action);
@@ -608,7 +610,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
             txtNameSimple_KeyDown(key);
         else
             txtNameSimple_KeyUp(key);
-    } else if (cmbFilters && watched == cmbFilters->lineEdit() && down) {
+    } else if (watched == cmbFilters && down) {
         cmbFilters_KeyDown(key);
     }
     return QMainWindow::eventFilter(watched, event);

@@ -1,5 +1,6 @@
-// The filter list on the Advanced tab: adding a row of every type through its dialog, editing a
-// row through the same dialog, moving and removing rows and the list's context menu.
+// The filter list on the Advanced tab: adding a row of every type through its dialog (by the
+// button and by Return typed in the chooser), editing a row through the same dialog, moving and
+// removing rows and the list's context menu.
 
 #include "DialogTesting.h"
 #include "ThreadTesting.h"
@@ -19,6 +20,7 @@
 #include "platform/Threads.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDate>
 #include <QLabel>
@@ -248,6 +250,37 @@ private slots:
         QCOMPARE(cells(w->lstFilters), QStringList({"Make upper case", "Make upper case", "Make upper case",
                                                     "clear NAME"}));
         QVERIFY(seam_->asked.isEmpty());
+    }
+
+    // Keys typed into the chooser as a user types them, to the focus widget: Return adds the
+    // typed type as the button does, and the combo box keeps the text; the keypad's Enter adds
+    // nothing.
+    void returnTypedInTheChooserAdds()
+    {
+        frmMain* w = open();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->TabPanel1->setCurrentIndex(1);
+        w->cmbFilters->setFocus();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->cmbFilters));
+        const auto type = [](const QString& text) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(QApplication::focusWidget(), text);
+        };
+        type(QStringLiteral("Make upper case"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(cells(w->lstFilters), QStringList{QStringLiteral("Make upper case")});
+        QCOMPARE(w->cmbFilters->currentText(), QStringLiteral("Make upper case"));
+        QVERIFY(w->cmdSave->isEnabled());
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(w->lstFilters->ListCount(), 1);
+
+        confirmNext({QStringLiteral("new")});
+        type(QStringLiteral("Add prefix"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(shownDialogs_, QStringList{QStringLiteral("Add prefix|Enter the new prefix:|")});
+        QCOMPARE(cells(w->lstFilters), QStringList({"Make upper case", "Add prefix > new"}));
     }
 
     void unknownCaptionsAddNothingAndFocusTheList_data()
