@@ -4,6 +4,7 @@
 #include "app/BundleResources.h"
 #include "app/frmStartup.h"
 #include "metadata/stream/Yield.h"
+#include "platform/PlainText.h"
 #include "platform/Threads.h"
 
 #include <QStringList>
@@ -26,6 +27,7 @@ App::App(int& argc, char** argv)
 {
     setQuitOnLastWindowClosed(false);
     setApplicationVersion(QStringLiteral(ZV_VERSION));
+    platform::showToolTipsAsPlainText(*this);
     // The tag readers know nothing of the cooperative threads; they give the other threads a
     // turn in their walk loops through this hook.
     metadata::setYieldFunction(&platform::YieldToNextThread);
