@@ -7,7 +7,9 @@
 #include "platform/PlainText.h"
 #include "platform/Threads.h"
 
+#include <QPointer>
 #include <QStringList>
+#include <QWidget>
 #include <QTimer>
 
 #include <exception>
@@ -71,6 +73,22 @@ int App::MinorVersion()
 
 void App::quitProgram()
 {
+    // Every window still shown runs its own close steps before the loop ends (the help and
+    // language windows store their geometry), as if the user had closed it. Closing one may
+    // ask to quit again (the user-agreement window does): that inner request adds nothing.
+    static bool quitting = false;
+    if (quitting)
+        return;
+    quitting = true;
+    const QList<QWidget*> windows = QApplication::topLevelWidgets();
+    QList<QPointer<QWidget>> shown;
+    for (QWidget* window : windows)
+        if (window->isVisible() && !window->inherits("QMenu"))
+            shown.append(window);
+    for (const QPointer<QWidget>& window : shown)
+        if (window)
+            window->close();
+    quitting = false;
     QCoreApplication::exit(0);
 }
 

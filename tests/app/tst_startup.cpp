@@ -615,6 +615,46 @@ private slots:
             QCOMPARE(langs->cmbLang->currentText(), QStringLiteral("typed, not chosen"));
     }
 
+    // Quitting closes the windows still open as the user would: each runs its own close steps.
+    void quittingRunsTheCloseStepsOfOpenWindows_data()
+    {
+        QTest::addColumn<bool>("byMenu");
+        QTest::newRow("main window closed") << false;
+        QTest::newRow("File Quit") << true;
+    }
+    void quittingRunsTheCloseStepsOfOpenWindows()
+    {
+        QFETCH(bool, byMenu);
+        frmMain* w = openMain();
+        ScriptedInteraction seam;
+        modMainForm::handleMenuGlobal(QStringLiteral("mnuViewHelp"));
+        modMainForm::handleMenuGlobal(QStringLiteral("mnuChangeLanguages"));
+        frmHelp* help = frmHelp::existing();
+        frmLangs* langs = frmLangs::existing();
+        QVERIFY(help && langs);
+        help->resize(640, 450);
+        langs->resize(520, 170);
+        QTRY_COMPARE(help->size(), QSize(640, 450));
+        QTRY_COMPARE(langs->size(), QSize(520, 170));
+        const QDir folder = QFileInfo(modVantrel::DBPrefs).dir();
+        const QStringList before = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+
+        QAction* quit = MenuBar1::instance()->item(QStringLiteral("FileQuit"));
+        QVERIFY(quit);
+        QCOMPARE(exitCodeOf([w, quit, byMenu] { byMenu ? quit->trigger() : void(w->close()); }, 5000), 0);
+
+        const auto stored = [](const char* key) {
+            return modVantrel::getPrefsData(QStringLiteral("Quendrel") + QLatin1String(key), QStringLiteral("none"));
+        };
+        QCOMPARE(stored("FRMHELPwidth"), QStringLiteral("640"));
+        QCOMPARE(stored("FRMHELPheight"), QStringLiteral("450"));
+        QCOMPARE(stored("FRMLANGSwidth"), QStringLiteral("520"));
+        QCOMPARE(stored("FRMLANGSheight"), QStringLiteral("170"));
+        QVERIFY(modLanguages::frmCallingName.isEmpty());
+        // No page file, nor anything else, is left in the program's folder.
+        QCOMPARE(folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), before);
+    }
+
     void bannerRotation_data()
     {
         QTest::addColumn<int>("seconds");
