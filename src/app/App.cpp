@@ -4,9 +4,12 @@
 #include "app/BundleResources.h"
 #include "app/frmStartup.h"
 #include "metadata/stream/Yield.h"
+#include "platform/PlainText.h"
 #include "platform/Threads.h"
 
+#include <QPointer>
 #include <QStringList>
+#include <QWidget>
 #include <QTimer>
 
 #include <exception>
@@ -26,6 +29,7 @@ App::App(int& argc, char** argv)
 {
     setQuitOnLastWindowClosed(false);
     setApplicationVersion(QStringLiteral(ZV_VERSION));
+    platform::showToolTipsAsPlainText(*this);
     // The tag readers know nothing of the cooperative threads; they give the other threads a
     // turn in their walk loops through this hook.
     metadata::setYieldFunction(&platform::YieldToNextThread);
@@ -69,6 +73,22 @@ int App::MinorVersion()
 
 void App::quitProgram()
 {
+    // Every window still shown runs its own close steps before the loop ends (the help and
+    // language windows store their geometry), as if the user had closed it. Closing one may
+    // ask to quit again (the user-agreement window does): that inner request adds nothing.
+    static bool quitting = false;
+    if (quitting)
+        return;
+    quitting = true;
+    const QList<QWidget*> windows = QApplication::topLevelWidgets();
+    QList<QPointer<QWidget>> shown;
+    for (QWidget* window : windows)
+        if (window->isVisible() && !window->inherits("QMenu"))
+            shown.append(window);
+    for (const QPointer<QWidget>& window : shown)
+        if (window)
+            window->close();
+    quitting = false;
     QCoreApplication::exit(0);
 }
 

@@ -30,7 +30,8 @@ public:
     static int MajorVersion();
     static int MinorVersion();
 
-    // Ends the event loop with exit code 0; the windows go with the application object.
+    // Closes every window still shown, so each runs its own close steps, then ends the event
+    // loop with exit code 0; the hidden windows go with the application object.
     static void quitProgram();
 
     // Delivers every event of the program. An exception that a handler let through stops at

@@ -144,6 +144,18 @@ void arrangeSocialControls(frmMain* w)
     }
 }
 
+// Shows a single-instance window, or brings it forward when it is open already: restored from
+// the task bar, above the program's other windows and active, so a second use of its menu item
+// (or of F1) is never lost behind the main window.
+void bringForward(QWidget* window)
+{
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 bool isWebAddress(const QString& address)
 {
     const QString scheme = QUrl(address, QUrl::TolerantMode).scheme();
@@ -218,14 +230,14 @@ void handleTbMainClickGlobal(const QString& name)
 void handleMenuGlobal(const QString& name)
 {
     if (sameName(name, "mnuAboutThis")) {
-        frmAbout::instance()->show();
+        bringForward(frmAbout::instance());
     } else if (sameName(name, "mnuChangeLanguages")) {
         // Set before the language window exists, so its opening already knows its caller.
         modLanguages::frmCalling = frmMain::instance();
         modLanguages::frmCallingName = QString::fromLatin1(frmMain::kWindowKey);
-        frmLangs::instance()->show();
+        bringForward(frmLangs::instance());
     } else if (sameName(name, "mnuViewHelp")) {
-        frmHelp::instance()->show();
+        bringForward(frmHelp::instance());
     }
 }
 

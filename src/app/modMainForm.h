@@ -23,8 +23,9 @@ void initMainForm();
 void handleTbMainClickGlobal(const QString& name);
 
 // "mnuAboutThis", "mnuChangeLanguages" and "mnuViewHelp" show the about, language and help
-// windows (modeless); the language window learns that the main window opened it. Other names
-// do nothing.
+// windows (modeless); the language window learns that the main window opened it. A window
+// already open is only brought forward (restored, raised and activated), not opened again.
+// Other names do nothing.
 void handleMenuGlobal(const QString& name);
 
 // One tick of the banner timer (once a second): after the feed's rotation interval the next

@@ -18,6 +18,7 @@ const QString kHelpOpen = QStringLiteral("<APP_HELP_HTML>");
 const QString kHelpClose = QStringLiteral("</APP_HELP_HTML>");
 const QString kSectionOpen = QStringLiteral("<h1>");
 const QString kSectionClose = QStringLiteral("</h1>");
+constexpr const char* kEnglish = "English - English";
 
 // The name looked for: only the first "*" goes, nothing is trimmed.
 QString withoutFirstStar(QString name)
@@ -46,26 +47,15 @@ QString readText(const QString& path)
     return QString::fromUtf8(file.readAll());
 }
 
-// Sets helpVersion from the source and builds the page of the language found in it.
-void buildFromSource(const QString& source, const QString& name, bool fromHelpDocument, bool framed)
-{
-    bool hasVersion = false;
-    const QString version =
-        languagefile::valueAfter(source, QStringLiteral("<LOCALIZATION_FILE_VERSION>"), &hasVersion);
-    if (hasVersion)
-        modLanguages::helpVersion = version;
-
-    const HelpText help = findHelpText(source, name, !fromHelpDocument);
-    modLanguages::strHelpFile = help.found ? buildPage(help.text, fromHelpDocument, framed) : QString();
-}
-
-} // namespace
-
-HelpText findHelpText(const QString& source, const QString& name, bool helpBlockOnly)
+// The help of the first group whose name `matches` accepts: its items, or with helpBlockOnly
+// the text of their help block. A group without that block still counts as found, with the
+// empty help text, unless a later accepted group has one.
+template <class Matches>
+HelpText findGroupHelp(const QString& source, bool helpBlockOnly, Matches matches)
 {
     HelpText result;
     for (const QString& group : languagefile::groups(source)) {
-        if (languagefile::groupName(group).compare(name, Qt::CaseInsensitive) != 0)
+        if (!matches(languagefile::groupName(group)))
             continue;
         const QString items = languagefile::items(group);
         if (!helpBlockOnly)
@@ -76,6 +66,56 @@ HelpText findHelpText(const QString& source, const QString& name, bool helpBlock
             return {true, helpBlock(items, open)};
     }
     return result;
+}
+
+// A help text that shows something once its help markers are gone.
+bool hasHelp(const HelpText& help)
+{
+    if (!help.found)
+        return false;
+    QString text = help.text;
+    text.remove(kHelpOpen, Qt::CaseInsensitive);
+    text.remove(kHelpClose, Qt::CaseInsensitive);
+    return !text.trimmed().isEmpty();
+}
+
+// Sets helpVersion from the source and builds the page of the language found in it.
+void buildFromSource(const QString& source, const QString& name, bool fromHelpDocument, bool framed)
+{
+    bool hasVersion = false;
+    const QString version =
+        languagefile::valueAfter(source, QStringLiteral("<LOCALIZATION_FILE_VERSION>"), &hasVersion);
+    if (hasVersion)
+        modLanguages::helpVersion = version;
+
+    const HelpText help = helpForLanguage(source, name, !fromHelpDocument);
+    modLanguages::strHelpFile = help.found ? buildPage(help.text, fromHelpDocument, framed) : QString();
+}
+
+} // namespace
+
+HelpText findHelpText(const QString& source, const QString& name, bool helpBlockOnly)
+{
+    return findGroupHelp(source, helpBlockOnly, [&name](const QString& groupName) {
+        return groupName.compare(name, Qt::CaseInsensitive) == 0;
+    });
+}
+
+HelpText helpForLanguage(const QString& source, const QString& name, bool helpBlockOnly)
+{
+    HelpText help = findHelpText(source, name, helpBlockOnly);
+    if (hasHelp(help))
+        return help;
+    // A name typed in the language window loads its captions by the part before its first
+    // "-" ("german" loads "German - Deutsch"); its help follows the captions.
+    const QString match = languagefile::matchName(name, false);
+    help = findGroupHelp(source, helpBlockOnly, [&match](const QString& groupName) {
+        return languagefile::matchName(groupName, false).compare(match, Qt::CaseInsensitive) == 0;
+    });
+    if (hasHelp(help))
+        return help;
+    help = findHelpText(source, QString::fromLatin1(kEnglish), helpBlockOnly);
+    return hasHelp(help) ? help : HelpText();
 }
 
 QString replaceBrandingPlaceholders(QString text)
@@ -143,7 +183,7 @@ void LoadHelpLocal()
     const QString source = QFileInfo::exists(path) ? helppage::readText(path) : bundle::HelpEN();
     if (source.isEmpty())
         return;
-    helppage::buildFromSource(source, QStringLiteral("English - English"), true, false);
+    helppage::buildFromSource(source, QString::fromLatin1(helppage::kEnglish), true, false);
 }
 
 void LoadHelpLocalNew(const QString& languageName)
@@ -155,13 +195,11 @@ void LoadHelpLocalNew(const QString& languageName)
     if (shipped.isEmpty())
         return;
     const QString path = QDir(modUsefulFunctions::getProgramFolder()).filePath(QStringLiteral("Localization.xml"));
-    // The working copy is refreshed from the shipped one; a failed write keeps the old file,
-    // which is then read instead.
+    // The working copy is refreshed from the shipped one (language loading reads it), but the
+    // page is built from the shipped text itself: a data folder that cannot be written, or an
+    // older working copy left there, must not cost the help its text.
     platform::writeTextAtomically(path, shipped);
-    const QString source = helppage::readText(path);
-    if (source.isEmpty())
-        return;
-    helppage::buildFromSource(source, name, false, false);
+    helppage::buildFromSource(shipped, name, false, false);
 }
 
 } // namespace modLanguages

@@ -12,7 +12,8 @@
 //
 // Each also sets modLanguages::helpVersion from the version of the source it read. None shows
 // a message; a missing or unreadable source changes nothing, except that an unreadable
-// "Help.xml" counts as empty. A source without the wanted language empties strHelpFile.
+// "Help.xml" counts as empty. A language without help of its own in the source gets the
+// source's English help; only a source without either empties strHelpFile.
 // Sources are searched as text (tags ignoring case), not parsed as XML.
 
 #include <QString>
@@ -30,6 +31,13 @@ struct HelpText {
 // "<APP_HELP_HTML>" and "</APP_HELP_HTML>"; a group without that block still counts as found,
 // with the empty help text, unless a later group of the same name has one.
 HelpText findHelpText(const QString& source, const QString& name, bool helpBlockOnly);
+
+// The help the builders show for a language name: the group of that name (findHelpText), else
+// the first group of the same language as language loading compares them (the part before the
+// first "-", trimmed, ignoring case), else the "English - English" group. A group whose help
+// text is blank once its help markers are gone counts as having none. Not found when no group
+// gives any help.
+HelpText helpForLanguage(const QString& source, const QString& name, bool helpBlockOnly);
 
 // The whole page for a help text: the branding placeholders filled (every occurrence, any
 // letter case), "<APP_HELP_HTML>" markers removed when asked, split into sections at every
@@ -54,8 +62,9 @@ void LoadHelp(const QString& languageName);
 void LoadHelpLocal();
 
 // Rewrites "Localization.xml" in the program's folder from the bundle text "Localization.txt"
-// (atomically; a failed write leaves the old file), reads it back and builds the page of the
-// language (its first "*" removed) from its help block. An empty text changes nothing.
+// (atomically; a failed write leaves the old file and is not reported) and builds the page of
+// the language (its first "*" removed) from the help block of the bundle text itself. An empty
+// bundle text changes nothing.
 void LoadHelpLocalNew(const QString& languageName);
 
 } // namespace modLanguages

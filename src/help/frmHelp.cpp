@@ -11,11 +11,9 @@
 #include "platform/Form.h"
 #include "platform/HtmlViewer.h"
 #include "platform/Interaction.h"
-#include "platform/TextFiles.h"
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
@@ -83,34 +81,30 @@ void frmHelp::CreateControls()
 void frmHelp::Event_Open()
 {
     geometry->load();
+    // Every opening shows a page built now, never one left from an earlier opening.
+    modLanguages::strHelpFile.clear();
 
+    bool translate = true;
+    const QString helpDocument = QDir(modUsefulFunctions::getProgramFolder()).filePath(QStringLiteral("Help.xml"));
     if (!bundle::LocalizationLocal().isEmpty()) {
         modLanguages::LoadHelpLocalNew(modLanguages::strLang);
-        showPage(true);
-        return;
-    }
-    const QString helpDocument = QDir(modUsefulFunctions::getProgramFolder()).filePath(QStringLiteral("Help.xml"));
-    if (QFileInfo::exists(helpDocument)) {
+    } else if (QFileInfo::exists(helpDocument)) {
         modLanguages::LoadHelp(modLanguages::strLang);
-        showPage(true);
-        return;
-    }
-    if (modLanguages::strLang.compare(QLatin1String("English - English"), Qt::CaseInsensitive) != 0) {
+    } else if (modLanguages::strLang.compare(QLatin1String("English - English"), Qt::CaseInsensitive) != 0) {
         const platform::Answer answer =
             platform::askOkCancel(modLanguages::getCaption(QStringLiteral("MSG_HELPDL")));
         // The window opens only once the download has ended (or failed).
-        if (answer == platform::Answer::Ok && modLanguages::DownloadLanguageHelp()) {
+        if (answer == platform::Answer::Ok && modLanguages::DownloadLanguageHelp())
             modLanguages::LoadHelp(modLanguages::strLang);
-            showPage(true);
-        }
-        return;
+    } else {
+        // The English page is shown untranslated.
+        translate = false;
     }
-    modLanguages::LoadHelpLocal();
-    showPage(false);
-}
+    // No help for the language anywhere (none in its source, a download declined or failed):
+    // the English help rather than an empty window.
+    if (modLanguages::strHelpFile.isEmpty())
+        modLanguages::LoadHelpLocal();
 
-void frmHelp::showPage(bool translate)
-{
     if (translate)
         modLanguages::translateForm(this, geometry->sFormName);
     openHelpFile();
@@ -118,18 +112,17 @@ void frmHelp::showPage(bool translate)
 
 void frmHelp::openHelpFile()
 {
-    const QString page = QDir(modUsefulFunctions::getProgramFolder()).filePath(QStringLiteral("temphelp.html"));
-    // A failed write is not reported: the viewer then shows what the file holds, if anything.
-    platform::writeTextAtomically(page, modLanguages::strHelpFile);
-    QFile file(page);
-    HTMLViewer1->setHtml(file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString());
-    fTempHelp = page;
+    // The page is shown from its text: no page file is written, so nothing placed in the data
+    // folder can redirect the write, and a data folder that cannot be written still shows it.
+    if (modLanguages::strHelpFile.isEmpty()) {
+        HTMLViewer1->setPlainText(modLanguages::getCaption(QStringLiteral("MSG_HELPEMPTY")));
+        return;
+    }
+    HTMLViewer1->setHtml(modLanguages::strHelpFile);
 }
 
 void frmHelp::closeEvent(QCloseEvent* event)
 {
-    if (!fTempHelp.isEmpty() && QFileInfo::exists(fTempHelp))
-        QFile::remove(fTempHelp);
     geometry->save();
     event->accept();
 }

@@ -1,16 +1,19 @@
 #pragma once
 // The help window: shows the generated help page in an HTML viewer that fills the window.
-// Every opening builds the page afresh from the source the rule below picks, writes it to
-// "temphelp.html" in the program's folder and shows that file; closing deletes the file and
-// stores the window's geometry. One instance, created on first use, gone when closed.
+// Every opening builds the page afresh from the source the rule below picks and shows it from
+// its text (no page file is written); closing stores the window's geometry. One instance,
+// created on first use, gone when closed.
 //
 // The source, the first rule that applies deciding:
 //   1. the bundle carries its language file ("Localization.txt"): that file's help block of
 //      the current language (LoadHelpLocalNew);
 //   2. "Help.xml" exists in the program's folder: the downloaded help document (LoadHelp);
 //   3. the current language is not English: the user is asked ("MSG_HELPDL") whether to
-//      download the help document; on OK and a good download, as in 2, else no page at all;
+//      download the help document; on OK and a good download, as in 2;
 //   4. English: the English help (LoadHelpLocal), without translating the window.
+// A language without help of its own gets the English help of its source, and where that
+// source has none either (or the download was declined or failed), the English help of rule
+// 4. A page that still comes out empty is replaced by a notice ("MSG_HELPEMPTY") in the window.
 
 #include <QMainWindow>
 
@@ -33,12 +36,10 @@ public:
 
     platform::HtmlViewer* HTMLViewer1 = nullptr;
 
-    // The page file last written; empty until a page has been written.
-    QString fTempHelp;
     // The window key ("FRMHELP"), bMax and bMin, kept by the shared geometry helper.
     modUsefulFunctions::WindowStateTracker* geometry = nullptr;
 
-    // Writes modLanguages::strHelpFile to "temphelp.html" and shows that file in the viewer.
+    // Shows modLanguages::strHelpFile in the viewer, or the empty-page notice when it is empty.
     void openHelpFile();
 
 protected:
@@ -49,5 +50,4 @@ private:
     void Layout();
     void CreateControls();
     void Event_Open();
-    void showPage(bool translate);
 };

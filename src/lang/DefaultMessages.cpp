@@ -31,6 +31,7 @@ constexpr Row generalTable[] = {
     {"MSG_HUMAN", "Human"},
     {"MSG_UNKNOWN", "Unknown"},
     {"MSG_HELPDL", "Please wait while the help file is downloaded.  You will only have to do this once."},
+    {"MSG_HELPEMPTY", "No help text could be found."},
     {"MSG_DEFAULTUSER", "Default"},
     {"MSG_DEFAULTUSER2", "You cannot delete the default user."},
     {"MSG_DEFAULTUSER3", "Are you sure you want to delete"},

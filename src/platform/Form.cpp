@@ -1,6 +1,7 @@
 #include "platform/Form.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QVariant>
 #include <QWidget>
@@ -20,6 +21,10 @@ void registerControl(QWidget* window, QObject* control, int arrayIndex)
     list.append(control);
     window->setProperty(kControls, QVariant::fromValue(list));
     control->setProperty(kIndex, arrayIndex);
+    // A label's texts come from language files, which may be downloaded: taken as rich text, a
+    // caption could make the label open and draw any file it names.
+    if (auto* label = qobject_cast<QLabel*>(control))
+        label->setTextFormat(Qt::PlainText);
 }
 
 QList<QObject*> formControls(const QWidget* window)

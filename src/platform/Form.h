@@ -20,6 +20,7 @@ namespace platform {
 template <class T>
 T* addControl(QWidget* window, T* control, int arrayIndex = 0);
 
+// A label registered here shows its text as plain text, never as rich text.
 void registerControl(QWidget* window, QObject* control, int arrayIndex = 0);
 // The registered controls of a window, in registration order (destroyed ones left out).
 QList<QObject*> formControls(const QWidget* window);

@@ -1,5 +1,6 @@
 #include "platform/Interaction.h"
 
+#include "platform/PlainText.h"
 #include "platform/Program.h"
 #include "platform/Threads.h"
 
@@ -21,6 +22,8 @@ public:
     {
         QMessageBox box(QApplication::activeWindow());
         box.setWindowTitle(r.title.isEmpty() ? programName() : r.title);
+        // Messages come from language files, which may be downloaded: never rich text.
+        box.setTextFormat(Qt::PlainText);
         box.setText(r.text);
         // The standard buttons take their captions from the toolkit's translations.
         QPushButton* ok = box.addButton(QMessageBox::Ok);
@@ -58,8 +61,9 @@ public:
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setOption(QFileDialog::ShowDirsOnly);
         dialog.setFileMode(QFileDialog::Directory);
+        // The dialog's own label decides between plain and rich text by the text's look.
         if (!r.prompt.isEmpty())
-            dialog.setLabelText(QFileDialog::LookIn, r.prompt);
+            dialog.setLabelText(QFileDialog::LookIn, literalText(r.prompt));
         if (!r.actionCaption.isEmpty())
             dialog.setLabelText(QFileDialog::Accept, r.actionCaption);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -15,7 +15,7 @@ namespace platform {
 enum class Answer { Ok, Cancel };
 
 struct MessageRequest {
-    QString text;             // the message itself
+    QString text;             // the message itself, always shown as plain text
     QString title;            // window title; empty gives platform::programName()
     bool twoButtons = false;  // false: one OK button; true: OK and Cancel
     QString okText;           // empty gives the platform's "OK"

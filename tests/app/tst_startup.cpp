@@ -35,6 +35,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -42,6 +43,7 @@
 #include <QLocale>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -552,6 +554,105 @@ private slots:
         // A second request shows the same single window.
         modMainForm::handleMenuGlobal(item);
         QCOMPARE(visibleWindows(), expected);
+    }
+
+    // A second use of a window's menu item (or F1 for the help) only brings the open window
+    // forward: the same single window, restored when minimised and active again, its state
+    // kept.
+    void secondUseBringsTheWindowForward_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::newRow("language") << "mnuChangeLanguages";
+        QTest::newRow("help") << "mnuViewHelp";
+        QTest::newRow("help by F1") << "F1";
+        QTest::newRow("about") << "mnuAboutThis";
+    }
+    void secondUseBringsTheWindowForward()
+    {
+        QFETCH(QString, item);
+        frmMain* w = openMain();
+        ScriptedInteraction seam;
+        const auto use = [&item, w] {
+            w->activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(w));
+            if (item == QLatin1String("F1"))
+                QTest::keyClick(w, Qt::Key_F1);
+            else
+                modMainForm::handleMenuGlobal(item);
+        };
+        const auto opened = [&item]() -> QWidget* {
+            if (item == QLatin1String("mnuChangeLanguages"))
+                return frmLangs::existing();
+            if (item == QLatin1String("mnuAboutThis"))
+                return frmAbout::existing();
+            return frmHelp::existing();
+        };
+
+        use();
+        QWidget* window = opened();
+        QVERIFY(window);
+        QTRY_COMPARE(QApplication::activeWindow(), window);
+        if (auto* langs = frmLangs::existing()) {
+            const QSignalBlocker quiet(langs->cmbLang);
+            langs->cmbLang->setEditText(QStringLiteral("typed, not chosen"));
+        }
+
+        use();
+        QCOMPARE(opened(), window);
+        QTRY_COMPARE(QApplication::activeWindow(), window);
+
+        window->showMinimized();
+        QTRY_VERIFY(window->isMinimized());
+        use();
+        QCOMPARE(opened(), window);
+        QTRY_VERIFY(!window->isMinimized());
+        QTRY_COMPARE(QApplication::activeWindow(), window);
+
+        QStringList expected{QStringLiteral("frmMain"), QString::fromLatin1(window->metaObject()->className())};
+        expected.sort();
+        QCOMPARE(visibleWindows(), expected);
+        if (auto* langs = frmLangs::existing())
+            QCOMPARE(langs->cmbLang->currentText(), QStringLiteral("typed, not chosen"));
+    }
+
+    // Quitting closes the windows still open as the user would: each runs its own close steps.
+    void quittingRunsTheCloseStepsOfOpenWindows_data()
+    {
+        QTest::addColumn<bool>("byMenu");
+        QTest::newRow("main window closed") << false;
+        QTest::newRow("File Quit") << true;
+    }
+    void quittingRunsTheCloseStepsOfOpenWindows()
+    {
+        QFETCH(bool, byMenu);
+        frmMain* w = openMain();
+        ScriptedInteraction seam;
+        modMainForm::handleMenuGlobal(QStringLiteral("mnuViewHelp"));
+        modMainForm::handleMenuGlobal(QStringLiteral("mnuChangeLanguages"));
+        frmHelp* help = frmHelp::existing();
+        frmLangs* langs = frmLangs::existing();
+        QVERIFY(help && langs);
+        help->resize(640, 450);
+        langs->resize(520, 170);
+        QTRY_COMPARE(help->size(), QSize(640, 450));
+        QTRY_COMPARE(langs->size(), QSize(520, 170));
+        const QDir folder = QFileInfo(modVantrel::DBPrefs).dir();
+        const QStringList before = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+
+        QAction* quit = MenuBar1::instance()->item(QStringLiteral("FileQuit"));
+        QVERIFY(quit);
+        QCOMPARE(exitCodeOf([w, quit, byMenu] { byMenu ? quit->trigger() : void(w->close()); }, 5000), 0);
+
+        const auto stored = [](const char* key) {
+            return modVantrel::getPrefsData(QStringLiteral("Quendrel") + QLatin1String(key), QStringLiteral("none"));
+        };
+        QCOMPARE(stored("FRMHELPwidth"), QStringLiteral("640"));
+        QCOMPARE(stored("FRMHELPheight"), QStringLiteral("450"));
+        QCOMPARE(stored("FRMLANGSwidth"), QStringLiteral("520"));
+        QCOMPARE(stored("FRMLANGSheight"), QStringLiteral("170"));
+        QVERIFY(modLanguages::frmCallingName.isEmpty());
+        // No page file, nor anything else, is left in the program's folder.
+        QCOMPARE(folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), before);
     }
 
     void bannerRotation_data()

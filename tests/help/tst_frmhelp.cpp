@@ -13,6 +13,7 @@
 #include "app/modUsefulFunctions.h"
 #include "app/modVantrel.h"
 #include "help/frmHelp.h"
+#include "lang/LanguageFiles.h"
 #include "lang/modLanguages.h"
 #include "platform/HtmlViewer.h"
 
@@ -160,8 +161,8 @@ private slots:
         QVERIFY2(pageText().contains(text), qPrintable(pageText()));
         QVERIFY(pageText().startsWith(QLatin1String("Table of Contents")));
         QCOMPARE(testsupport::readFile(programFile(QStringLiteral("Localization.xml"))), kShipped);
-        QCOMPARE(window->fTempHelp, programFile(QStringLiteral("temphelp.html")));
-        QCOMPARE(QString::fromUtf8(testsupport::readFile(window->fTempHelp)), ml::strHelpFile);
+        // The page is shown from its text: no page file is written.
+        QVERIFY(!QFileInfo::exists(programFile(QStringLiteral("temphelp.html"))));
         keepPicture(window, QStringLiteral("help-%1.png").arg(QLatin1String(QTest::currentDataTag())));
     }
 
@@ -238,10 +239,10 @@ private slots:
             QVERIFY(pageText().contains(QStringLiteral("ファイルの追加")));
             keepPicture(window, QStringLiteral("help-ja.png"));
         } else {
-            QCOMPARE(pageText(), QString());
-            QVERIFY(window->fTempHelp.isEmpty());
+            // Declined or failed: the English help rather than an empty window.
+            QVERIFY2(pageText().contains(QLatin1String("from the bundle")), qPrintable(pageText()));
         }
-        // Closing works with and without a page, stores the geometry and leaves no page file.
+        // Closing stores the geometry and leaves no page file.
         window->close();
         QTRY_VERIFY(!frmHelp::existing());
         QVERIFY(!QFileInfo::exists(programFile(QStringLiteral("temphelp.html"))));
@@ -261,7 +262,102 @@ private slots:
         loadLanguage(QStringLiteral("German - Deutsch"), {});
         frmHelp::instance()->show();
         QVERIFY(pageText().contains(QLatin1String("Ziehen Sie Dateien")));
-        QVERIFY(QFileInfo::exists(programFile(QStringLiteral("temphelp.html"))));
+    }
+
+    // Whatever language the system or the user picks, the shipped files give a page: the
+    // language's own help where the shipped language file has it, else the English help.
+    void everyLanguageShowsAHelpPage_data()
+    {
+        QTest::addColumn<QString>("locale"); // the system's language at the first start
+        QTest::addColumn<QString>("typed");  // a name kept from the language window, or none
+        QTest::addColumn<QString>("text");   // a sentence of the page shown
+        const QString english = QStringLiteral("Quendrel renames many files and folders in one go.");
+        const QString german = QStringLiteral("Quendrel benennt viele Dateien und Ordner in einem Durchgang um.");
+        QTest::newRow("Italian system") << "it_IT" << "" << english;
+        QTest::newRow("Dutch system") << "nl_NL" << "" << english;
+        QTest::newRow("Japanese system") << "ja_JP" << "" << english;
+        QTest::newRow("English system") << "en_US" << "" << english;
+        QTest::newRow("German system") << "de_DE" << "" << german;
+        QTest::newRow("typed first word") << "en_US" << "german" << german;
+        QTest::newRow("typed unknown name") << "en_US" << "Italiano" << english;
+    }
+    void everyLanguageShowsAHelpPage()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, typed);
+        QFETCH(QString, text);
+        bundle::setResourcesFolder(QString());
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        QList<QPair<QString, QString>> settings;
+        if (!typed.isEmpty())
+            settings.append({QStringLiteral("Language"), typed});
+        data = testsupport::startUpWith(settings);
+        QLocale::setDefault(before);
+
+        frmHelp::instance()->show();
+        QVERIFY(seam->asked.isEmpty());
+        QVERIFY2(pageText().contains(text), qPrintable(ml::strLang + QLatin1Char('\n') + pageText()));
+        QVERIFY(!pageText().contains(ml::getCaption(QStringLiteral("MSG_HELPEMPTY"))));
+        ml::LoadLang(QStringLiteral("English - English"));
+    }
+
+    // A page file of a fixed name could be a link placed there to make the program write
+    // elsewhere: no page file is written, so such a link leads nowhere.
+    void linkNamedLikeThePageFileLeavesItsTargetAlone()
+    {
+        setBundle(kShipped, {});
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath(QStringLiteral("precious.txt"));
+        QVERIFY(testsupport::writeFile(target, "keep me"));
+        const QString link = programFile(QStringLiteral("temphelp.html"));
+        QVERIFY(QFile::link(target, link));
+        const QDir folder(modUsefulFunctions::getProgramFolder());
+        const auto entries = [&folder] { return folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot); };
+        QStringList expected = entries() << QStringLiteral("Localization.xml");
+        expected.removeDuplicates();
+        expected.sort();
+
+        frmHelp* window = frmHelp::instance();
+        window->show();
+        QVERIFY(pageText().contains(QLatin1String("Drop files here.")));
+        QCOMPARE(entries(), expected);
+        window->close();
+        QTRY_VERIFY(!frmHelp::existing());
+
+        QCOMPARE(testsupport::readFile(target), QByteArray("keep me"));
+        QCOMPARE(QFileInfo(link).symLinkTarget(), target);
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("precious.txt")});
+        QCOMPARE(entries(), expected);
+    }
+
+    // A page that comes out empty says so, in the loaded language's words shown as plain text.
+    void emptyPageSaysSo_data()
+    {
+        QTest::addColumn<QByteArray>("localization");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("English without any help text")
+            << QByteArray() << "English - English" << QStringList() << "No help text could be found.";
+        QTest::newRow("shipped file without help, caption with markup")
+            << languageDocument("1.2", languageGroup("de", "German - Deutsch", "<FRMHELP_CAPTION>Hilfe</FRMHELP_CAPTION>"))
+            << "German - Deutsch"
+            << QStringList{QStringLiteral("<MSG_HELPEMPTY><img src=\"/nonexistent/red.png\"> <b>Keine</b> Hilfe</MSG_HELPEMPTY>")}
+            << "<img src=\"/nonexistent/red.png\"> <b>Keine</b> Hilfe";
+    }
+    void emptyPageSaysSo()
+    {
+        QFETCH(QByteArray, localization);
+        QFETCH(QString, language);
+        QFETCH(QStringList, items);
+        QFETCH(QString, notice);
+        setBundle(localization, {});
+        loadLanguage(language, items);
+        frmHelp::instance()->show();
+        QVERIFY(seam->asked.isEmpty());
+        QCOMPARE(ml::strHelpFile, QString());
+        QCOMPARE(pageText(), notice);
     }
 
     void maximisedWindowKeepsItsFrame()

@@ -3,6 +3,7 @@
 
 #include "LanguageFixtures.h"
 #include "TestFolders.h"
+#include "Unprivileged.h"
 #include "app/BundleResources.h"
 #include "app/modDoOrvask.h"
 #include "app/modOrvask.h"
@@ -11,6 +12,7 @@
 #include "lang/modLanguages.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -25,13 +27,15 @@ using testsupport::languageGroup;
 const QString kHead = QStringLiteral("<HTML><HEAD><meta Content-Type: text/html; charset=utf-8></HEAD><BODY>");
 const QString kTail = QStringLiteral("</BODY></HTML>");
 
-// A help document with an English, a German and a Japanese help text, and a language without.
+// A help document with an English, a German and a Japanese help text, and a language whose
+// help text is blank.
 const QByteArray kHelpDocument = languageDocument(
     "2.5",
     languageGroup("en", "English - English", "<APP_HELP_HTML>Lead<h1>Start</h1>one</APP_HELP_HTML>") +
     languageGroup("de", "German - Deutsch",
           "<APP_HELP_HTML>Über [ProgramName]<h1>Dateien hinzufügen</h1>Ziehen Sie Dateien.</APP_HELP_HTML>") +
-    languageGroup("ja", "Japanese - 日本語", "<APP_HELP_HTML><h1>ファイルの追加</h1>名前を変更します。</APP_HELP_HTML>"));
+    languageGroup("ja", "Japanese - 日本語", "<APP_HELP_HTML><h1>ファイルの追加</h1>名前を変更します。</APP_HELP_HTML>") +
+    languageGroup("nl", "Dutch - Nederlands", "\n<APP_HELP_HTML>\n</APP_HELP_HTML>\n"));
 
 } // namespace
 
@@ -115,22 +119,25 @@ private slots:
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("German") << "German - Deutsch"
-                                << kHead + "<font face='Helvetica'><h3><H1>Table of Contents</H1>"
-                                       "<a href='#Dateien hinzufügen'>Dateien hinzufügen</a><BR></h3></font>"
-                                       "Über Quendrel<a name='Dateien hinzufügen'></a><h1>Dateien hinzufügen</h1>"
-                                       "Ziehen Sie Dateien." + kTail;
-        QTest::newRow("star and letter case") << "*german - DEUTSCH"
-                                              << kHead + "<font face='Helvetica'><h3><H1>Table of Contents</H1>"
-                                                     "<a href='#Dateien hinzufügen'>Dateien hinzufügen</a><BR></h3></font>"
-                                                     "Über Quendrel<a name='Dateien hinzufügen'></a><h1>Dateien hinzufügen</h1>"
-                                                     "Ziehen Sie Dateien." + kTail;
+        const QString germanPage = kHead + "<font face='Helvetica'><h3><H1>Table of Contents</H1>"
+                                           "<a href='#Dateien hinzufügen'>Dateien hinzufügen</a><BR></h3></font>"
+                                           "Über Quendrel<a name='Dateien hinzufügen'></a><h1>Dateien hinzufügen</h1>"
+                                           "Ziehen Sie Dateien." + kTail;
+        QTest::newRow("German") << "German - Deutsch" << germanPage;
+        QTest::newRow("star and letter case") << "*german - DEUTSCH" << germanPage;
         QTest::newRow("Japanese") << "Japanese - 日本語"
                                   << kHead + "<font face='Helvetica'><h3><H1>Table of Contents</H1>"
                                          "<a href='#ファイルの追加'>ファイルの追加</a><BR></h3></font>"
                                          "<a name='ファイルの追加'></a><h1>ファイルの追加</h1>名前を変更します。" + kTail;
-        // Names are compared whole: "German" alone is no match, and the page empties.
-        QTest::newRow("missing language") << "German" << QString();
+        // A name typed in the language window loads its captions by its first word; the help
+        // follows them.
+        QTest::newRow("first word only") << " german" << germanPage;
+        // A language the document lacks gets the document's English help.
+        const QString englishPage = kHead + "<font face='Helvetica'><h3><H1>Table of Contents</H1>"
+                                            "<a href='#Start'>Start</a><BR></h3></font>"
+                                            "Lead<a name='Start'></a><h1>Start</h1>one" + kTail;
+        QTest::newRow("missing language") << "Italian - Italiano" << englishPage;
+        QTest::newRow("language without help text") << "Dutch - Nederlands" << englishPage;
     }
     void loadHelpFindsTheLanguage()
     {
@@ -202,11 +209,43 @@ private slots:
                                       "Hallo<a name='Anfang'></a><h1>Anfang</h1>ä" + kTail);
         QCOMPARE(ml::helpVersion, QStringLiteral("1.07"));
 
-        // A language without a help block counts as found: its page has no sections.
+        // A language without a help block, or missing altogether, gets the English help.
+        const QString english = kHead + "<H1>Table of Contents</H1><a href='#Start'>Start</a><BR>"
+                                        "<a name='Start'></a><h1>Start</h1>" + kTail;
         ml::LoadHelpLocalNew(QStringLiteral("French - Français"));
-        QCOMPARE(ml::strHelpFile, kHead + "<H1>Table of Contents</H1>" + kTail);
+        QCOMPARE(ml::strHelpFile, english);
         ml::LoadHelpLocalNew(QStringLiteral("Klingon"));
+        QCOMPARE(ml::strHelpFile, english);
+
+        // Without English help either, the page empties.
+        setBundle(languageDocument("1.07", languageGroup("fr", "French - Français", "<MSG_X>z</MSG_X>")), {});
+        ml::LoadHelpLocalNew(QStringLiteral("French - Français"));
         QCOMPARE(ml::strHelpFile, QString());
+    }
+
+    // The page comes from the bundle text itself: a data folder that cannot be written, with no
+    // working copy in it, still gives the language's help.
+    void loadHelpLocalNewWithReadOnlyDataFolder()
+    {
+        setBundle(languageDocument("1.07", languageGroup("de", "German - Deutsch",
+                                                         "<APP_HELP_HTML><h1>Anfang</h1>Hallo</APP_HELP_HTML>")),
+                  {});
+        QVERIFY(!bundle::LocalizationLocal().isEmpty());
+        const QString folder = modUsefulFunctions::getProgramFolder();
+        QFile::remove(programFile(QStringLiteral("Localization.xml")));
+        QVERIFY(!QFile::exists(programFile(QStringLiteral("Localization.xml"))));
+        const auto readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                            | QFile::ReadOther | QFile::ExeOther;
+        QVERIFY(QFile::setPermissions(data->path(), readOnly));
+        QVERIFY(QFile::setPermissions(folder, readOnly));
+        const bool shown = testsupport::runUnprivileged([] {
+            ml::LoadHelpLocalNew(QStringLiteral("German - Deutsch"));
+            return ml::strHelpFile.contains(QLatin1String("<h1>Anfang</h1>Hallo"));
+        });
+        QVERIFY(QFile::setPermissions(folder, readOnly | QFile::WriteOwner));
+        QVERIFY(QFile::setPermissions(data->path(), readOnly | QFile::WriteOwner));
+        QVERIFY(shown);
+        QVERIFY(!QFile::exists(programFile(QStringLiteral("Localization.xml"))));
     }
 
     void loadHelpLocalNewWithoutBundleKeepsTheWorkingFile()

@@ -1,13 +1,16 @@
+#include "MarkupProbe.h"
 #include "app/modOrvask.h"
 #include "lang/WindowTranslation.h"
 #include "lang/modLanguages.h"
 #include "platform/Canvas.h"
 #include "platform/Form.h"
 #include "platform/ImageWell.h"
+#include "platform/PlainText.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -16,8 +19,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtTest>
 
 #include <memory>
@@ -116,6 +122,8 @@ const QStringList kGerman = {
     "<FRMTEST_IMGBANNER>Banner</FRMTEST_IMGBANNER>",
     "<FRMTEST_CNVDRAW>Leinwand</FRMTEST_CNVDRAW>",
 };
+
+using testsupport::redPixels;
 
 } // namespace
 
@@ -242,6 +250,58 @@ private slots:
         TestWindow w;
         modLanguages::translateForm(&w.window, key);
         QCOMPARE(w.window.windowTitle(), title);
+    }
+
+    // Texts from a language file are text: markup in a caption shows as it stands, and a
+    // picture it names is never opened nor drawn, on any control, nor in a tool tip.
+    void markupInCaptionsShowsLiterally()
+    {
+        QTemporaryDir fixtures;
+        const QString picturePath = testsupport::saveRedPicture(fixtures.path());
+        QVERIFY(!picturePath.isEmpty());
+        const QString caption = testsupport::pictureMarkup(picturePath, QStringLiteral("<b>Name</b>"));
+        QStringList items;
+        for (const char* key : {"LBLNAME", "CMDGO", "CHKALL", "RADONE", "GRPBOX", "TIADD", "CAPTION"})
+            items << QStringLiteral("<FRMTEST_%1>%2</FRMTEST_%1>").arg(QLatin1String(key), caption);
+        modLanguages::aLangData = items;
+
+        // The fixture would show: a label left to decide for itself draws the picture.
+        QLabel control;
+        control.setText(caption);
+        control.resize(200, 60);
+        QVERIFY(redPixels(control.grab().toImage()) > 0);
+
+        TestWindow w;
+        modLanguages::translateForm(&w.window, QStringLiteral("FRMTEST"));
+        w.window.resize(500, 400);
+        w.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        QCOMPARE(w.lblName->textFormat(), Qt::PlainText);
+        QCOMPARE(w.lblName->text(), caption);
+        QCOMPARE(w.chkAll->text(), caption);
+        QCOMPARE(w.grpBox->title(), caption);
+        QCOMPARE(w.window.windowTitle(), caption);
+        QCOMPARE(redPixels(w.window.grab().toImage()), 0);
+
+        // The tool item's tool tip is its caption, shown literally.
+        platform::showToolTipsAsPlainText(*qApp);
+        QWidget* button = w.tbMain->widgetForAction(w.tiAdd);
+        QVERIFY(button);
+        QHelpEvent hover(QEvent::ToolTip, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(button, &hover);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), platform::literalText(caption));
+        QWidget* tip = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == QLatin1String("qtooltip_label") && top->isVisible())
+                tip = top;
+        QVERIFY(tip);
+        const QString shown = static_cast<QLabel*>(tip)->text();
+        QTextDocument document;
+        document.setHtml(shown);
+        QCOMPARE(document.toPlainText(), caption);
+        QCOMPARE(redPixels(tip->grab().toImage()), 0);
+        QToolTip::hideText();
     }
 
     void retranslationKeepsTextsTheNewLanguageLacks()

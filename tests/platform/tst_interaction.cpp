@@ -1,5 +1,12 @@
+#include "MarkupProbe.h"
 #include "ScriptedInteraction.h"
+#include "platform/PlainText.h"
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTimer>
 #include <QtTest>
 
 class InteractionTest : public QObject {
@@ -20,6 +27,57 @@ private slots:
             QVERIFY(!seam.messages.at(1).twoButtons);
         }
         QCOMPARE(&platform::interaction(), before);
+    }
+
+    // A message comes from a language file and is shown as it stands: markup in it is text,
+    // and a picture it names is neither opened nor drawn.
+    void messageBoxShowsItsTextLiterally()
+    {
+        QTemporaryDir fixtures;
+        const QString picturePath = testsupport::saveRedPicture(fixtures.path());
+        QVERIFY(!picturePath.isEmpty());
+        const QString text = testsupport::pictureMarkup(picturePath, QStringLiteral(" <b>Done</b>"));
+
+        Qt::TextFormat format = Qt::AutoText;
+        QString shown;
+        int redPixels = -1;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            format = box->textFormat();
+            shown = box->text();
+            redPixels = testsupport::redPixels(box->grab().toImage());
+            box->reject();
+        });
+        platform::messageBox(text);
+        QCOMPARE(format, Qt::PlainText);
+        QCOMPARE(shown, text);
+        QCOMPARE(redPixels, 0);
+    }
+
+    void literalTextShowsMarkupAsText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("unchanged");
+        QTest::newRow("plain") << "Move up" << true;
+        QTest::newRow("angle brackets that are no markup") << "Names cannot contain : < >" << true;
+        QTest::newRow("picture") << "<img src=\"/etc/x.png\">" << false;
+        QTest::newRow("bold") << "<b>Stop</b> now" << false;
+    }
+    void literalTextShowsMarkupAsText()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, unchanged);
+        const QString literal = platform::literalText(text);
+        QCOMPARE(literal == text, unchanged);
+        // Whichever form it takes, it reads as the text itself.
+        QTextDocument document;
+        if (Qt::mightBeRichText(literal))
+            document.setHtml(literal);
+        else
+            document.setPlainText(literal);
+        QCOMPARE(document.toPlainText(), text);
     }
 };
 
