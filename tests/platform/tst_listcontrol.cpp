@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
+#include <QProxyStyle>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -35,6 +36,30 @@ QPixmap picture(Qt::GlobalColor color)
     p.fill(color);
     return p;
 }
+
+// Records the cell texts a list hands its style: to draw them, and to measure them.
+class RecordingStyle final : public QProxyStyle {
+public:
+    mutable QStringList drawn;
+    mutable qsizetype longestMeasured = 0;
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        if (element == CE_ItemViewItem)
+            if (const auto* cell = qstyleoption_cast<const QStyleOptionViewItem*>(option))
+                drawn << cell->text;
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override
+    {
+        if (type == CT_ItemViewItem)
+            if (const auto* cell = qstyleoption_cast<const QStyleOptionViewItem*>(option))
+                longestMeasured = std::max(longestMeasured, cell->text.size());
+        return QProxyStyle::sizeFromContents(type, option, size, widget);
+    }
+};
 
 } // namespace
 
@@ -538,6 +563,50 @@ private slots:
             QCOMPARE(list.RowPicture(r).cacheKey(), file.cacheKey());
         }
         QCOMPARE(list.List(list.LastIndex()), QString("/f/19"));
+    }
+
+    // A cell draws of a long text only what its width can show, with an ellipsis, and is
+    // measured by no more than a screen's width of it; the row keeps its whole text.
+    void longCellIsDrawnCutAndKeptWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("5 MB filter row") << (QStringLiteral("Add prefix > ") + QString(5 * 1024 * 1024, u'x'));
+        // The cut never parts a character made of two code units, at either parity.
+        const QString face = QString::fromUtf8("\xF0\x9F\x98\x80");
+        QTest::newRow("pairs") << face.repeated(20000);
+        QTest::newRow("pairs after one") << (QStringLiteral("a") + face.repeated(20000));
+    }
+    void longCellIsDrawnCutAndKeptWhole()
+    {
+        QFETCH(QString, text);
+        RecordingStyle style; // outlives the list, which does not own it
+        ListControl list;
+        list.setStyle(&style);
+        list.resize(300, 200);
+        list.AddRow(QStringLiteral("short"));
+        list.AddRow(text);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.listModel()->flush();
+        style.drawn.clear();
+        list.viewport()->repaint();
+
+        QCOMPARE(list.List(1), text);
+        QVERIFY(style.drawn.contains(QStringLiteral("short")));
+        const auto drawnLong = std::find_if(style.drawn.cbegin(), style.drawn.cend(),
+                                            [](const QString& t) { return t != QLatin1String("short"); });
+        QVERIFY(drawnLong != style.drawn.cend());
+        QVERIFY(drawnLong->size() <= list.viewport()->width() + 1);
+        QVERIFY(drawnLong->endsWith(QChar(0x2026)));
+        const QString kept = drawnLong->chopped(1);
+        QVERIFY(text.startsWith(kept));
+        QVERIFY(!kept.back().isHighSurrogate());
+
+        // Fitting the column to its contents measures a bounded part, wider than the list.
+        list.resizeColumnToContents(0);
+        QVERIFY(style.longestMeasured <= 4097);
+        QVERIFY(list.columnWidth(0) > list.viewport()->width());
+        QCOMPARE(list.List(1), text);
     }
 };
 
