@@ -2,6 +2,7 @@
 
 #include "platform/Threads.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QDropEvent>
@@ -58,6 +59,12 @@ QString shownPart(const QString& text, qsizetype width)
 // every repaint and every click. So the style sees at most kLongestShown characters of a
 // cell, and a cell drawn in a known width only what that width can show; the row keeps its
 // whole text.
+//
+// The view takes the height of every row from one row. Measured from that row's contents,
+// the rows shrank whenever it had no picture (a row from a filter-set file, a filter row)
+// and the pictures of the other rows were clipped. So a row's height comes from the list's
+// font and picture size alone, with room for a picture in every row, and a picture of another
+// size is drawn in that room.
 class CellDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -67,10 +74,25 @@ public:
         return QStyledItemDelegate::displayText(shownPart(value.toString(), kLongestShown), locale);
     }
 
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        const QWidget* view = option.widget;
+        QStyle* style = view ? view->style() : QApplication::style();
+        const int width = style->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), view).width();
+        cell.features |= QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+        cell.text = QStringLiteral("X");
+        const int height = style->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), view).height();
+        return {width, height};
+    }
+
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
+        const QSize pictureSize = option->decorationSize; // the view's
         QStyledItemDelegate::initStyleOption(option, index);
+        option->decorationSize = pictureSize;
         if (option->rect.width() > 0)
             option->text = shownPart(option->text, option->rect.width());
     }

@@ -30,9 +30,9 @@ void fill(ListControl& list, const QStringList& texts)
         list.AddRow(t);
 }
 
-QPixmap picture(Qt::GlobalColor color)
+QPixmap picture(Qt::GlobalColor color, int size = 8)
 {
-    QPixmap p(8, 8);
+    QPixmap p(size, size);
     p.fill(color);
     return p;
 }
@@ -60,6 +60,16 @@ public:
         return QProxyStyle::sizeFromContents(type, option, size, widget);
     }
 };
+
+// The height of every row as the view lays them out.
+QList<int> rowHeights(ListControl& list)
+{
+    list.listModel()->flush();
+    QList<int> heights;
+    for (int r = 0; r < list.ListCount(); ++r)
+        heights << list.visualRect(list.listModel()->index(r, 0)).height();
+    return heights;
+}
 
 } // namespace
 
@@ -607,6 +617,39 @@ private slots:
         QVERIFY(style.longestMeasured <= 4097);
         QVERIFY(list.columnWidth(0) > list.viewport()->width());
         QCOMPARE(list.List(1), text);
+    }
+
+    // Every row has the height of a row with a picture, whichever row the view measures: no
+    // picture, a script of another height or a larger picture changes it.
+    void everyRowHasTheHeightOfARowWithAPicture()
+    {
+        const QPixmap sixteen = picture(Qt::blue, 16);
+        ListControl pictured;
+        pictured.resize(300, 200);
+        fill(pictured, {"a", "b"});
+        pictured.setRowPicture(0, sixteen);
+        pictured.setRowPicture(1, sixteen);
+        pictured.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pictured));
+        const QList<int> reference = rowHeights(pictured);
+        QCOMPARE(reference.size(), 2);
+        QCOMPARE(reference[1], reference[0]);
+        QVERIFY(reference[0] >= 16);
+
+        ListControl list;
+        list.resize(300, 200);
+        fill(list, {"no picture", QString::fromUtf8("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xCE\x95\xCE\xBB"), "picture", "large"});
+        list.setRowPicture(2, sixteen);
+        list.setRowPicture(3, picture(Qt::red, 40));
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QCOMPARE(rowHeights(list), QList<int>(4, reference[0]));
+        list.RemoveRow(3);
+        list.RemoveRow(2);
+        QCOMPARE(rowHeights(list), QList<int>(2, reference[0]));
+        list.DeleteAllRows();
+        list.AddRow("again");
+        QCOMPARE(rowHeights(list), QList<int>(1, reference[0]));
     }
 };
 
