@@ -2,12 +2,14 @@
 
 #include "platform/Threads.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
+#include <QStyledItemDelegate>
 #include <QUrl>
 
 #include <algorithm>
@@ -34,6 +36,67 @@ quintptr cellId(int row, int column)
 {
     return quintptr((quint64(quint32(row)) * 0x9E3779B97F4A7C15ULL) ^ quint64(quint32(column)));
 }
+
+// How much of a cell's text the style ever sees: more characters than any screen shows.
+constexpr qsizetype kLongestShown = 4096;
+
+// What a cell width pixels wide can show of a text: the text itself, or as many of its first
+// characters as could show (one that shows is at least a pixel wide) and an ellipsis.
+QString shownPart(const QString& text, qsizetype width)
+{
+    qsizetype length = std::max<qsizetype>(width, 1);
+    if (text.size() <= length)
+        return text;
+    if (text.at(length - 1).isHighSurrogate())
+        --length;
+    return text.left(length) + QChar(0x2026);
+}
+
+// Draws and measures the cells of a list.
+//
+// The style lays out the whole text of a cell each time it draws or measures it, and only
+// then cuts it to the cell's width: a row of a few megabytes held the window for seconds at
+// every repaint and every click. So the style sees at most kLongestShown characters of a
+// cell, and a cell drawn in a known width only what that width can show; the row keeps its
+// whole text.
+//
+// The view takes the height of every row from one row. Measured from that row's contents,
+// the rows shrank whenever it had no picture (a row from a filter-set file, a filter row)
+// and the pictures of the other rows were clipped. So a row's height comes from the list's
+// font and picture size alone, with room for a picture in every row, and a picture of another
+// size is drawn in that room.
+class CellDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QString displayText(const QVariant& value, const QLocale& locale) const override
+    {
+        return QStyledItemDelegate::displayText(shownPart(value.toString(), kLongestShown), locale);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        const QWidget* view = option.widget;
+        QStyle* style = view ? view->style() : QApplication::style();
+        const int width = style->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), view).width();
+        cell.features |= QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+        cell.text = QStringLiteral("X");
+        const int height = style->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), view).height();
+        return {width, height};
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        const QSize pictureSize = option->decorationSize; // the view's
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->decorationSize = pictureSize;
+        if (option->rect.width() > 0)
+            option->text = shownPart(option->text, option->rect.width());
+    }
+};
 
 } // namespace
 
@@ -452,6 +515,7 @@ void ListModel::reorder(const std::vector<int>& order)
 ListControl::ListControl(QWidget* parent) : QTreeView(parent), model_(new ListModel(this))
 {
     setModel(model_);
+    setItemDelegate(new CellDelegate(this));
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);

@@ -23,11 +23,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -600,6 +602,31 @@ private slots:
         w->lstFilters_ContextualMenuAction(stranger);
         QCOMPARE(cells(w->lstFilters), QStringList({"A", "C"}));
         modLanguages::LoadLang(QStringLiteral("English - English"));
+    }
+
+    // A filter-set file with a 5 MB filter row: the row loads whole, stays whole once the list
+    // has drawn it (a cell draws only what it shows, see the list control's tests), and counts
+    // for the Save and Clear buttons like any row.
+    void aFiveMegabyteRowLoadsWhole()
+    {
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("long.act"));
+        const QString row = QStringLiteral("Add prefix > ") + QString(5 * 1024 * 1024, u'x');
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QVERIFY(out.write((QStringLiteral("Make upper case\n") + row + QStringLiteral("\n")).toUtf8()) > 0);
+        out.close();
+        frmMain* w = open();
+        seam_->openAnswers.enqueue(QStringList{file});
+        w->cmdLoad_Action();
+        QCOMPARE(w->lstFilters->ListCount(), 2);
+        QCOMPARE(w->lstFilters->List(1), row);
+        w->lstFilters->setListIndex(1);
+        w->lstFilters->listModel()->flush();
+        QVERIFY(!w->lstFilters->grab().isNull());
+        QCOMPARE(w->lstFilters->List(1), row);
+        QVERIFY(w->cmdSave->isEnabled());
+        QVERIFY(w->cmdClear->isEnabled());
     }
 };
 

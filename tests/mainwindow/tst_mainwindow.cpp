@@ -11,6 +11,8 @@
 #include "app/Toolbar1.h"
 #include "app/modDoOrvask.h"
 #include "app/modVantrel.h"
+#include "filters/FilterSetFile.h"
+#include "lang/LanguageFiles.h"
 #include "lang/WindowTranslation.h"
 #include "lang/modLanguages.h"
 #include "mainwindow/WindowSplitter.h"
@@ -34,6 +36,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -780,6 +783,63 @@ private slots:
         QTest::keyClick(w->txtNameSimple, Qt::Key_Enter);
         QCOMPARE(w->thrRename->State(), platform::ThreadState::Running);
         QVERIFY(runEnds());
+    }
+
+    void listRowsKeepRoomForTheirPictures_data()
+    {
+        QTest::addColumn<bool>("loadFilterSet");
+        QTest::newRow("change of language") << false;
+        QTest::newRow("filter set loaded") << true;
+    }
+
+    // The Before, After and filter lists keep rows of one height, with room for a 16-pixel
+    // picture, after a change of language and after loading a filter set, whose rows come
+    // without pictures; a picture set afterwards is not clipped.
+    void listRowsKeepRoomForTheirPictures()
+    {
+        QFETCH(bool, loadFilterSet);
+        const auto english = qScopeGuard([] { modLanguages::LoadLang(QStringLiteral("English - English")); });
+        frmMain* w = open();
+        w->bAutoTest = false;
+        w->TabPanel1->setCurrentIndex(1);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QPixmap sixteen(16, 16);
+        sixteen.fill(Qt::blue);
+        const auto addPictured = [&sixteen](platform::ListControl* list, const QString& text) {
+            list->AddRow(text);
+            list->setRowPicture(list->LastIndex(), sixteen);
+        };
+        addPictured(w->lstBefore, items.filePath(QStringLiteral("a.txt")));
+        addPictured(w->lstAfter, QStringLiteral("A.txt"));
+        w->lstFilters->AddRow(QStringLiteral("Make upper case"));
+        const auto heights = [](platform::ListControl* list) {
+            list->listModel()->flush();
+            QList<int> out;
+            for (int r = 0; r < list->ListCount(); ++r)
+                out << list->visualRect(list->listModel()->index(r, 0)).height();
+            return out;
+        };
+        const int height = heights(w->lstBefore).value(0);
+        QVERIFY(height >= 16);
+
+        if (loadFilterSet) {
+            filters::FilterSet set;
+            set.rows = QStringList{QStringLiteral("Make upper case")};
+            set.files = QStringList{items.filePath(QStringLiteral("b.txt")), items.filePath(QStringLiteral("c.txt"))};
+            w->applyFilterSet(set);
+        } else {
+            modLanguages::createLanguageFiles();
+            modLanguages::LoadLang(QStringLiteral("German - Deutsch"));
+            modLanguages::translateForm(w, QStringLiteral("FRMMAIN"));
+            QCOMPARE(w->frmBefore->title(), QStringLiteral("Vor dem Umbenennen"));
+            w->lstFilters->AddRow(modLanguages::getCaption(QStringLiteral("MSG_FILTER8")));
+        }
+        addPictured(w->lstBefore, items.filePath(QStringLiteral("d.txt")));
+        addPictured(w->lstAfter, QStringLiteral("D.txt"));
+        QCOMPARE(heights(w->lstBefore), QList<int>(w->lstBefore->ListCount(), height));
+        QCOMPARE(heights(w->lstAfter), QList<int>(w->lstAfter->ListCount(), height));
+        QCOMPARE(heights(w->lstFilters), QList<int>(w->lstFilters->ListCount(), height));
     }
 };
 

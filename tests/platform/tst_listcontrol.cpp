@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
+#include <QProxyStyle>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -29,11 +30,45 @@ void fill(ListControl& list, const QStringList& texts)
         list.AddRow(t);
 }
 
-QPixmap picture(Qt::GlobalColor color)
+QPixmap picture(Qt::GlobalColor color, int size = 8)
 {
-    QPixmap p(8, 8);
+    QPixmap p(size, size);
     p.fill(color);
     return p;
+}
+
+// Records the cell texts a list hands its style: to draw them, and to measure them.
+class RecordingStyle final : public QProxyStyle {
+public:
+    mutable QStringList drawn;
+    mutable qsizetype longestMeasured = 0;
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        if (element == CE_ItemViewItem)
+            if (const auto* cell = qstyleoption_cast<const QStyleOptionViewItem*>(option))
+                drawn << cell->text;
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override
+    {
+        if (type == CT_ItemViewItem)
+            if (const auto* cell = qstyleoption_cast<const QStyleOptionViewItem*>(option))
+                longestMeasured = std::max(longestMeasured, cell->text.size());
+        return QProxyStyle::sizeFromContents(type, option, size, widget);
+    }
+};
+
+// The height of every row as the view lays them out.
+QList<int> rowHeights(ListControl& list)
+{
+    list.listModel()->flush();
+    QList<int> heights;
+    for (int r = 0; r < list.ListCount(); ++r)
+        heights << list.visualRect(list.listModel()->index(r, 0)).height();
+    return heights;
 }
 
 } // namespace
@@ -538,6 +573,83 @@ private slots:
             QCOMPARE(list.RowPicture(r).cacheKey(), file.cacheKey());
         }
         QCOMPARE(list.List(list.LastIndex()), QString("/f/19"));
+    }
+
+    // A cell draws of a long text only what its width can show, with an ellipsis, and is
+    // measured by no more than a screen's width of it; the row keeps its whole text.
+    void longCellIsDrawnCutAndKeptWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("5 MB filter row") << (QStringLiteral("Add prefix > ") + QString(5 * 1024 * 1024, u'x'));
+        // The cut never parts a character made of two code units, at either parity.
+        const QString face = QString::fromUtf8("\xF0\x9F\x98\x80");
+        QTest::newRow("pairs") << face.repeated(20000);
+        QTest::newRow("pairs after one") << (QStringLiteral("a") + face.repeated(20000));
+    }
+    void longCellIsDrawnCutAndKeptWhole()
+    {
+        QFETCH(QString, text);
+        RecordingStyle style; // outlives the list, which does not own it
+        ListControl list;
+        list.setStyle(&style);
+        list.resize(300, 200);
+        list.AddRow(QStringLiteral("short"));
+        list.AddRow(text);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.listModel()->flush();
+        style.drawn.clear();
+        list.viewport()->repaint();
+
+        QCOMPARE(list.List(1), text);
+        QVERIFY(style.drawn.contains(QStringLiteral("short")));
+        const auto drawnLong = std::find_if(style.drawn.cbegin(), style.drawn.cend(),
+                                            [](const QString& t) { return t != QLatin1String("short"); });
+        QVERIFY(drawnLong != style.drawn.cend());
+        QVERIFY(drawnLong->size() <= list.viewport()->width() + 1);
+        QVERIFY(drawnLong->endsWith(QChar(0x2026)));
+        const QString kept = drawnLong->chopped(1);
+        QVERIFY(text.startsWith(kept));
+        QVERIFY(!kept.back().isHighSurrogate());
+
+        // Fitting the column to its contents measures a bounded part, wider than the list.
+        list.resizeColumnToContents(0);
+        QVERIFY(style.longestMeasured <= 4097);
+        QVERIFY(list.columnWidth(0) > list.viewport()->width());
+        QCOMPARE(list.List(1), text);
+    }
+
+    // Every row has the height of a row with a picture, whichever row the view measures: no
+    // picture, a script of another height or a larger picture changes it.
+    void everyRowHasTheHeightOfARowWithAPicture()
+    {
+        const QPixmap sixteen = picture(Qt::blue, 16);
+        ListControl pictured;
+        pictured.resize(300, 200);
+        fill(pictured, {"a", "b"});
+        pictured.setRowPicture(0, sixteen);
+        pictured.setRowPicture(1, sixteen);
+        pictured.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pictured));
+        const QList<int> reference = rowHeights(pictured);
+        QCOMPARE(reference.size(), 2);
+        QCOMPARE(reference[1], reference[0]);
+        QVERIFY(reference[0] >= 16);
+
+        ListControl list;
+        list.resize(300, 200);
+        fill(list, {"no picture", QString::fromUtf8("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xCE\x95\xCE\xBB"), "picture", "large"});
+        list.setRowPicture(2, sixteen);
+        list.setRowPicture(3, picture(Qt::red, 40));
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QCOMPARE(rowHeights(list), QList<int>(4, reference[0]));
+        list.RemoveRow(3);
+        list.RemoveRow(2);
+        QCOMPARE(rowHeights(list), QList<int>(2, reference[0]));
+        list.DeleteAllRows();
+        list.AddRow("again");
+        QCOMPARE(rowHeights(list), QList<int>(1, reference[0]));
     }
 };
 
