@@ -186,9 +186,6 @@ public:
     bool _mnuTest_Action();
     bool _mnuRename_Action();
     void thrRename_Run();
-    // True when a row of the After list already names the target: its name under "Original
-    // location", its path otherwise (letter case counts).
-    bool isDupe(const QString& path) const;
 
     // ---- Toolbar and splitters. ----
     void tbMain_Action(QAction* item);
