@@ -425,7 +425,6 @@ void frmMain::_CreateControls1()
     lblSaveFiles1 = makeLabel(this, a, "lblSaveFiles1", 29, 452, 217, 20, Bottom, "Save files in:");
     chkSaveFiles1 = makeCheckBox(this, a, "chkSaveFiles1", 258, 451, 216, 20, Bottom, "Original location", true);
     txtSaveAs1 = makeField(this, a, "txtSaveAs1", 486, 451, 200, 22, Left | Right | Bottom, false);
-    txtSaveAs1->setPlaceholderText(QStringLiteral("Browse for folder"));
     chkDelete1 = makeCheckBox(this, a, "chkDelete1", 258, 475, 216, 20, Bottom, "Delete originals", false);
     cmbFilters = makeCombo(this, a, "cmbFilters", 258, 269, 428, 20, Left | Right);
     cmbFilters->addItem(QStringLiteral("Please choose one..."));

@@ -11,6 +11,7 @@
 #include "app/Toolbar1.h"
 #include "app/modDoOrvask.h"
 #include "app/modVantrel.h"
+#include "lang/LanguageFiles.h"
 #include "lang/WindowTranslation.h"
 #include "lang/modLanguages.h"
 #include "mainwindow/WindowSplitter.h"
@@ -42,6 +43,7 @@
 #include <QToolButton>
 
 #include <memory>
+#include <utility>
 
 class tst_MainWindow : public QObject {
     Q_OBJECT
@@ -676,6 +678,27 @@ private slots:
         QCOMPARE(w->aPresets.size(), 14);
         QCOMPARE(w->cmbFilters->count(), 14);
         QCOMPARE(w->cmbPresets->count(), 14);
+    }
+
+    // With no folder chosen, the Simple tab's folder field shows its prompt in the language in
+    // force, and the Advanced tab's shows nothing at all, at opening and after each change of
+    // language.
+    void folderFieldsFollowTheLanguage()
+    {
+        modLanguages::createLanguageFiles();
+        frmMain* w = open();
+        const auto advancedFieldIsEmpty = [w] {
+            return w->txtSaveAs1->text().isEmpty() && w->txtSaveAs1->placeholderText().isEmpty();
+        };
+        QCOMPARE(w->txtSaveAs->text(), QStringLiteral("Browse for folder"));
+        QVERIFY(advancedFieldIsEmpty());
+        for (const auto& [language, prompt] : {std::pair{"German - Deutsch", "Zielordner wählen"},
+                                               std::pair{"English - English", "Browse for folder"}}) {
+            modLanguages::LoadLang(QString::fromUtf8(language));
+            modLanguages::translateForm(w, QStringLiteral("FRMMAIN"));
+            QCOMPARE(w->txtSaveAs->text(), QString::fromUtf8(prompt));
+            QVERIFY2(advancedFieldIsEmpty(), language);
+        }
     }
 
     void languageChangeEmptiesTheFilterListAndKeepsTheFiles()
