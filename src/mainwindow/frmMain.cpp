@@ -645,7 +645,7 @@ void frmMain::initListColumns()
     LoadFilters();
     if (QAction* test = toolItem(6))
         test->setText(getCaption(bAutoTest ? QStringLiteral("MSG_AUTO1") : QStringLiteral("MSG_AUTO2")));
-    txtSaveAs->setText(getCaption(QStringLiteral("MSG_BROWSEFOLDER")));
+    showSaveFolder();
     lstBefore->setHeading(0, getCaption(QStringLiteral("MSG_FILE")));
     lstAfter->setHeading(0, getCaption(QStringLiteral("MSG_FILE")));
     lstBefore->setHeading(1, getCaption(QStringLiteral("MSG_CREATION")));

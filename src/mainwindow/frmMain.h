@@ -210,6 +210,9 @@ public:
     void chkDelete1_Action();
     void cmdBrowse_Action();
     void cmdBrowse1_Action();
+    // Shows fSaveAs in both folder fields; with none, the Simple field shows its prompt
+    // ("MSG_BROWSEFOLDER") and the Advanced field is empty.
+    void showSaveFolder();
     bool txtSaveAs_KeyDown(int key);
     bool txtSaveAs1_KeyDown(int key);
     bool _mnuAboutThis_Action();

@@ -716,7 +716,8 @@ private slots:
         QCOMPARE(w->lstFilters->ListCount(), 0);
         QCOMPARE(w->lstBefore->ListCount(), 2);
         QVERIFY(w->toolItem(6)->isEnabled());
-        QCOMPARE(w->txtSaveAs->text(), QStringLiteral("Browse for folder"));
+        // A chosen folder stays in both fields: the Simple field's text is what a saved set keeps.
+        QCOMPARE(w->txtSaveAs->text(), QStringLiteral("/tmp"));
         QCOMPARE(w->txtSaveAs1->text(), QStringLiteral("/tmp"));
         QCOMPARE(w->fSaveAs, QStringLiteral("/tmp"));
         QCOMPARE(w->cmbFilters->currentText(), QStringLiteral("Please choose one..."));
