@@ -14,8 +14,8 @@ inline constexpr qint32 rbLanguageHelpID = 86; // this program's help document
 // True when the text holds neither ":" nor ">", the separators of a filter row.
 bool ValidateEntry(const QString& text);
 
-// Readies a tag value for a name: every ":" and "/" becomes "-", and characters below U+0020
-// (control characters) are dropped.
+// Readies a tag value for a name: every ":" and "/" becomes "-", and the control characters
+// (U+0000 to U+001F and U+0080 to U+009F) are dropped.
 void CorrectEntry(QString& text);
 
 // The program message table: one "<KEY>text</KEY>" line per row, each followed by "\n".

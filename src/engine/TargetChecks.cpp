@@ -120,7 +120,7 @@ Target checkTarget(const RunItem& item, const WorkingName& working, const Target
         target.check = TargetCheck::IllegalName;
     else if (probes.exists(target.path))
         target.check = TargetCheck::Exists;
-    else if (probes.isDupe(options.originalLocation ? target.name : target.path))
+    else if (probes.isDupe(target.path))
         target.check = TargetCheck::Duplicate;
     else if (item.isFolder && folderGoesWithinItself(target, item, probes))
         target.check = TargetCheck::FolderWithinItself;

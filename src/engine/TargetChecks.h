@@ -33,8 +33,10 @@ struct TargetProbes {
     std::function<bool(const QString& path)> exists;
     // Whether the path names an existing folder.
     std::function<bool(const QString& path)> isFolder;
-    // Whether a row of this run's After list holds exactly the text (letter case counts: the file system tells names apart by it).
-    std::function<bool(const QString& text)> isDupe;
+    // Whether an earlier item of this run already took the target path: compared whole and
+    // exactly, since the file system tells names apart by letter case and two folders may
+    // each hold the same name.
+    std::function<bool(const QString& path)> isDupe;
     // The path with every link and "." or ".." resolved; empty when it cannot be.
     std::function<QString(const QString& path)> canonical;
 };

@@ -28,6 +28,7 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 
 namespace {
 
@@ -84,8 +85,10 @@ public:
     RenameRun(frmMain& window, bool renaming) : window_(window), renaming_(renaming)
     {
         probes_ = engine::diskProbes(&lookup_);
-        probes_.isDupe = [&window](const QString& text) { return window.isDupe(text); };
+        probes_.isDupe = [this](const QString& path) { return targets_.contains(path); };
     }
+    // The duplicate probe holds this run.
+    RenameRun(const RenameRun&) = delete;
 
     engine::RunValues values;
     engine::RunTally tally;
@@ -216,10 +219,14 @@ private:
         const engine::Target target = engine::checkTarget(item, working, options, probes_);
         if (target.check != engine::TargetCheck::Passed)
             addRow(engine::errorRowText(target), false);
-        else if (!renaming_)
+        else if (!renaming_) {
             addRow(engine::successRowText(target, options.originalLocation), true);
-        else {
+            targets_.insert(target.path);
+        } else {
+            const qint64 successes = tally.successes;
             engine::carryOutRename(window_, engine::PassedItem{row, item, target}, tally);
+            if (tally.successes > successes)
+                targets_.insert(target.path);
             // A folder may also be reached by other paths (through links), which its move
             // leaves pointing elsewhere: then no handle is kept.
             if (item.isFolder) {
@@ -242,6 +249,9 @@ private:
     engine::TagReaders readers_;
     engine::EntryLookup lookup_;
     engine::TargetProbes probes_;
+    // The whole target path of every success row of the run. A success row under "Original
+    // location" shows the name alone, which two folders may share.
+    QSet<QString> targets_;
 };
 
 } // namespace
@@ -334,14 +344,6 @@ bool frmMain::_mnuRename_Action()
     return true;
 }
 
-bool frmMain::isDupe(const QString& path) const
-{
-    // Under "Original location" the After list holds names; otherwise paths. The run keeps the
-    // After list's first column indexed, so this is one look-up, not a scan of every row.
-    const QString text = chkSaveFiles->isChecked() ? path.mid(path.lastIndexOf(QLatin1Char('/')) + 1) : path;
-    return lstAfter->hasColumn0Text(text);
-}
-
 void frmMain::thrRename_Run()
 {
     const bool renaming = mRename;
@@ -356,7 +358,6 @@ void frmMain::thrRename_Run()
         tbMain->repaint();
     }
     lstAfter->DeleteAllRows();
-    lstAfter->setColumn0Index(true);
     // Every item gives at least one row.
     lstAfter->reserveRows(lstBefore->ListCount());
     run.values.counter = -1;

@@ -110,11 +110,9 @@ void frmMain::cmdLoad_Action()
 void frmMain::applyFilterSet(const filters::FilterSet& set)
 {
     // Everything the set may hold starts from nothing; the last folder and the save folder
-    // keep their values unless the set names them. The folder field is emptied with setText:
-    // a change that counts as the user's would be put back.
+    // keep their values unless the set names them.
     chkDelete1->setChecked(false);
     chkSaveFiles1->setChecked(false);
-    txtSaveAs1->setText(QString());
     lstBefore->DeleteAllRows();
     lstFilters->DeleteAllRows();
 
@@ -129,12 +127,13 @@ void frmMain::applyFilterSet(const filters::FilterSet& set)
     chkDelete1->setChecked(set.deleteOriginals);
     chkSaveFiles1->setChecked(set.originalLocation);
     if (set.newFolder) {
-        txtSaveAs1->setText(*set.newFolder);
         // Files go only into a folder that is really there; the field's prompt, a relative
         // path or a folder that is gone choose none.
         const QFileInfo folder(*set.newFolder);
         fSaveAs = QDir::isAbsolutePath(*set.newFolder) && folder.isDir() ? folder.absoluteFilePath() : QString();
     }
+    // Both fields show the folder now in force, so saving the set again keeps it.
+    showSaveFolder();
 
     followFilterRowCount(*this);
     // The loaded rows and files have not been previewed: Rename waits for a test of them, also

@@ -3,11 +3,13 @@
 // copies its value to its twin; a box raises its handler only when its value really changes,
 // so the copy back stops the chain after one round.
 //
-// The save-folder fields only show fSaveAs: they take no keys, and being read-only they take
-// no paste and no dropped text either (the filter-set file saves the Simple field's text).
+// The save-folder fields only show fSaveAs, both the same: they take no keys, and being
+// read-only they take no paste and no dropped text either (the filter-set file saves the
+// Simple field's text).
 
 #include "mainwindow/frmMain.h"
 
+#include "lang/modLanguages.h"
 #include "mainwindow/FileRow.h"
 #include "platform/Interaction.h"
 
@@ -39,6 +41,20 @@ void frmMain::chkDelete_Action()
 void frmMain::chkDelete1_Action()
 {
     chkDelete->setChecked(chkDelete1->isChecked());
+}
+
+void frmMain::showSaveFolder()
+{
+    if (!fSaveAs.isEmpty()) {
+        txtSaveAs->setText(fSaveAs);
+        txtSaveAs1->setText(fSaveAs);
+        return;
+    }
+    // With no folder the Simple field shows its prompt, which a saved filter set carries as
+    // its "NEWFOLDER=" value. The Advanced field stays empty: a prompt in it would read as
+    // a folder.
+    txtSaveAs->setText(modLanguages::getCaption(QStringLiteral("MSG_BROWSEFOLDER")));
+    txtSaveAs1->setText(QString());
 }
 
 void frmMain::browseForSaveFolder()

@@ -425,7 +425,6 @@ void frmMain::_CreateControls1()
     lblSaveFiles1 = makeLabel(this, a, "lblSaveFiles1", 29, 452, 217, 20, Bottom, "Save files in:");
     chkSaveFiles1 = makeCheckBox(this, a, "chkSaveFiles1", 258, 451, 216, 20, Bottom, "Original location", true);
     txtSaveAs1 = makeField(this, a, "txtSaveAs1", 486, 451, 200, 22, Left | Right | Bottom, false);
-    txtSaveAs1->setPlaceholderText(QStringLiteral("Browse for folder"));
     chkDelete1 = makeCheckBox(this, a, "chkDelete1", 258, 475, 216, 20, Bottom, "Delete originals", false);
     cmbFilters = makeCombo(this, a, "cmbFilters", 258, 269, 428, 20, Left | Right);
     cmbFilters->addItem(QStringLiteral("Please choose one..."));
@@ -648,7 +647,7 @@ void frmMain::initListColumns()
     LoadFilters();
     if (QAction* test = toolItem(6))
         test->setText(getCaption(bAutoTest ? QStringLiteral("MSG_AUTO1") : QStringLiteral("MSG_AUTO2")));
-    txtSaveAs->setText(getCaption(QStringLiteral("MSG_BROWSEFOLDER")));
+    showSaveFolder();
     lstBefore->setHeading(0, getCaption(QStringLiteral("MSG_FILE")));
     lstAfter->setHeading(0, getCaption(QStringLiteral("MSG_FILE")));
     lstBefore->setHeading(1, getCaption(QStringLiteral("MSG_CREATION")));

@@ -186,9 +186,6 @@ public:
     bool _mnuTest_Action();
     bool _mnuRename_Action();
     void thrRename_Run();
-    // True when a row of the After list already names the target: its name under "Original
-    // location", its path otherwise (letter case counts).
-    bool isDupe(const QString& path) const;
 
     // ---- Toolbar and splitters. ----
     void tbMain_Action(QAction* item);
@@ -213,6 +210,9 @@ public:
     void chkDelete1_Action();
     void cmdBrowse_Action();
     void cmdBrowse1_Action();
+    // Shows fSaveAs in both folder fields; with none, the Simple field shows its prompt
+    // ("MSG_BROWSEFOLDER") and the Advanced field is empty.
+    void showSaveFolder();
     bool txtSaveAs_KeyDown(int key);
     bool txtSaveAs1_KeyDown(int key);
     bool _mnuAboutThis_Action();

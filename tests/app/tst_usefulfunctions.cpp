@@ -242,6 +242,8 @@ private slots:
         QTest::newRow("control characters") << QStringLiteral("Line\none\ttwo\x01") << true
                                             << QStringLiteral("Lineonetwo");
         QTest::newRow("NUL padding") << QString::fromUtf8("Title\0\0", 7) << true << QStringLiteral("Title");
+        QTest::newRow("C1 control characters, not their neighbours")
+            << QString::fromUtf16(u"~\u0080a\u0085b\u009F\u00A0") << true << QString::fromUtf16(u"~ab\u00A0");
     }
     void entryChecks()
     {

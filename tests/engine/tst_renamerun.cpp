@@ -173,13 +173,24 @@ private slots:
                                          "ok c3.txt"}));
     }
 
+    // Targets are told apart by their whole paths: the same new name in two folders is no
+    // duplicate, in one folder it is (in a renaming run the first one is on disk by then).
     void sameTargetTwiceInATest()
     {
-        prepare({"one/x.txt", "two/x.txt"}, {"Change Name > same"});
+        prepare({"a/photo.jpg", "b/photo.jpg", "c/one.txt", "c/two.txt"}, {"Change Name > x"});
         run();
-        QCOMPARE(results(), (QStringList{"ok same.txt",
-                                         "error Error: Another file has already been renamed with this name, try "
-                                         "adding numbers - " + pathOf("two/same.txt")}));
+        const QString duplicate = QStringLiteral("error Error: Another file has already been renamed with this name, "
+                                                 "try adding numbers - ");
+        QCOMPARE(results(), (QStringList{"ok x.jpg", "ok x.jpg", "ok x.txt", duplicate + pathOf("c/x.txt")}));
+
+        ScriptedInteraction seam;
+        window->chkDelete->setChecked(true);
+        run(true);
+        QCOMPARE(results(), (QStringList{"ok x.jpg", "ok x.jpg", "ok x.txt",
+                                         "error Error: File already exists - " + pathOf("c/x.txt")}));
+        for (const char* renamed : {"a/x.jpg", "b/x.jpg", "c/x.txt", "c/two.txt"})
+            QVERIFY2(QFile::exists(pathOf(renamed)), renamed);
+        QVERIFY(seam.messages.isEmpty());
     }
 
     void todayIsOneDateForTheWholeRun()

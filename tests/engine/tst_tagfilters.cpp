@@ -1,7 +1,6 @@
 // The tag filters as plain functions: cutting a template into tokens, filling it from a lookup
 // (one that fails included), the audio number texts and token values, and tag rows applied to
-// an MP3 and a JPEG made at test time (tagged-mp3.py with mutagen, and exiftool) and to a
-// folder.
+// an MP3, a WAV, an AIFF and a JPEG made at test time (mutagen and exiftool) and to a folder.
 
 #include "../metadata/audio/AudioFixtures.h"
 #include "TestFolders.h"
@@ -212,6 +211,42 @@ private slots:
         readers.reset();
         QCOMPARE(applied({"Audio tags > Format:  [Artist]  > Position: 1"}, path, readers),
                  QStringLiteral("track_03.mp3"));
+    }
+
+    // A raw frame of an ID3 chunk reads as its text, as it does at the start of an MP3: the
+    // UTF-16 of a WAV file and of an AIFF file keeps no byte-order mark, zero byte or stray
+    // byte of a character beyond Latin-1, and a C1 control character of the tag does not
+    // reach the name.
+    void rawTagsOfWavAndAiff_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("encoding"); // 1: UTF-16 with its byte-order mark, 2: UTF-16BE
+        QTest::newRow("WAV, UTF-16") << "take.wav" << audiofixtures::untaggedWav() << 1;
+        QTest::newRow("AIFF, UTF-16BE") << "take.aif" << audiofixtures::untaggedAiff() << 2;
+    }
+    void rawTagsOfWavAndAiff()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, encoding);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        QVERIFY(testsupport::writeFile(path, bytes));
+        const QString script = QStringLiteral(R"(
+import mutagen
+from mutagen.id3 import TIT2, TPE1
+f = mutagen.File(sys.argv[1])
+f.add_tags()
+f.tags.add(TIT2(encoding=int(sys.argv[2]), text='Sil\u0085ence'))
+f.tags.add(TPE1(encoding=int(sys.argv[2]), text='Quartet \u03a9'))
+f.save(v2_version=4)
+)");
+        AUDIO_RUN_MUTAGEN(script, (QStringList{path, QString::number(encoding)}));
+
+        TagReaders readers;
+        QCOMPARE(applied({"Clear Name", "Audio tags > Format: [TIT2] - [tpe1] > Position: 0"}, path, readers),
+                 QString::fromUtf16(u"Silence - Quartet \u03A9.") + QFileInfo(name).suffix());
     }
 
     void tagRowsOnAJpeg()

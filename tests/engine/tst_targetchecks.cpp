@@ -1,5 +1,5 @@
 // The target of an item and the chain of checks, as plain functions over a few values: the
-// disk and the After list are stand-ins that know a handful of paths and texts, except for the
+// disk and the run's earlier targets are stand-ins that know a handful of paths, except for the
 // cases that need real folders and links.
 
 #include "TestFolders.h"
@@ -20,9 +20,9 @@ Q_DECLARE_METATYPE(engine::TargetCheck)
 
 namespace {
 
-// A disk that holds the given entries (folders end with "/") and an After list that holds the
-// given texts.
-TargetProbes fakeProbes(const QStringList& entries, const QStringList& afterRows)
+// A disk that holds the given entries (folders end with "/") and a run whose earlier items took
+// the given target paths.
+TargetProbes fakeProbes(const QStringList& entries, const QStringList& earlierTargets)
 {
     QSet<QString> files;
     QSet<QString> folders;
@@ -35,8 +35,8 @@ TargetProbes fakeProbes(const QStringList& entries, const QStringList& afterRows
     TargetProbes probes;
     probes.exists = [files, folders](const QString& path) { return files.contains(path) || folders.contains(path); };
     probes.isFolder = [folders](const QString& path) { return folders.contains(path); };
-    probes.isDupe = [rows = QSet<QString>(afterRows.begin(), afterRows.end())](const QString& text) {
-        return rows.contains(text);
+    probes.isDupe = [taken = QSet<QString>(earlierTargets.begin(), earlierTargets.end())](const QString& path) {
+        return taken.contains(path);
     };
     probes.canonical = [](const QString& path) { return path; };
     return probes;
@@ -61,7 +61,7 @@ private slots:
         QTest::addColumn<QString>("extension");
         QTest::addColumn<QString>("saveFolder");   // empty with "Original location"; "-" for none
         QTest::addColumn<QStringList>("entries");  // what the disk holds besides the item
-        QTest::addColumn<QStringList>("afterRows");
+        QTest::addColumn<QStringList>("earlierTargets");
         QTest::addColumn<TargetCheck>("check");
         QTest::addColumn<QString>("row");          // the error row, or the success row
 
@@ -108,10 +108,14 @@ private slots:
             << "Error: File names cannot begin with a period or be longer than 255 characters. - /f/.hidden";
         QTest::newRow("no folder above the item") << "/" << "x" << "" << "" << QStringList{} << QStringList{}
                                                   << C::IllegalName << "Error: Illegal characters in path. - /";
-        QTest::newRow("a name met before in the run") << "/g/a.txt" << "b" << "txt" << "" << QStringList{}
-                                                      << QStringList{"b.txt"} << C::Duplicate
-                                                      << "Error: Another file has already been renamed with this name, "
-                                                         "try adding numbers - /g/b.txt";
+        QTest::newRow("a target met before in the run") << "/g/a.txt" << "b" << "txt" << "" << QStringList{}
+                                                        << QStringList{"/g/b.txt"} << C::Duplicate
+                                                        << "Error: Another file has already been renamed with this "
+                                                           "name, try adding numbers - /g/b.txt";
+        QTest::newRow("the same name in another folder") << "/g/a.txt" << "b" << "txt" << "" << QStringList{}
+                                                         << QStringList{"/f/b.txt"} << C::Passed << "b.txt";
+        QTest::newRow("names that differ in letter case are not the same")
+            << "/g/a.txt" << "b" << "txt" << "" << QStringList{} << QStringList{"/g/B.txt"} << C::Passed << "b.txt";
         QTest::newRow("a path met before in the run") << "/g/a.txt" << "b" << "txt" << "/out" << QStringList{"/out/"}
                                                       << QStringList{"/out/b.txt"} << C::Duplicate
                                                       << "Error: Another file has already been renamed with this name, "
@@ -120,7 +124,7 @@ private slots:
             << "/g/a.txt" << "b" << "txt" << "/out" << QStringList{"/out/"} << QStringList{"/out/B.txt"} << C::Passed
             << "/out/b.txt";
         QTest::newRow("an existing target comes before a duplicate")
-            << "/g/a.txt" << "b" << "txt" << "" << QStringList{"/g/b.txt"} << QStringList{"b.txt"} << C::Exists
+            << "/g/a.txt" << "b" << "txt" << "" << QStringList{"/g/b.txt"} << QStringList{"/g/b.txt"} << C::Exists
             << "Error: File already exists - /g/b.txt";
         QTest::newRow("a folder into its own subfolder") << "/x/a/" << "a2" << "" << "/x/a/sub"
                                                          << QStringList{"/x/a/sub/"} << QStringList{} << C::FolderWithinItself
@@ -138,7 +142,7 @@ private slots:
         QFETCH(QString, extension);
         QFETCH(QString, saveFolder);
         QFETCH(QStringList, entries);
-        QFETCH(QStringList, afterRows);
+        QFETCH(QStringList, earlierTargets);
         QFETCH(TargetCheck, check);
         QFETCH(QString, row);
 
@@ -156,7 +160,7 @@ private slots:
         if (saveFolder != QLatin1String("-"))
             options.saveFolder = saveFolder;
         const Target target = checkTarget(item, WorkingName{workingName, extension}, options,
-                                          fakeProbes(entries, afterRows));
+                                          fakeProbes(entries, earlierTargets));
         QCOMPARE(target.check, check);
         QCOMPARE(check == TargetCheck::Passed ? successRowText(target, options.originalLocation) : errorRowText(target),
                  row);

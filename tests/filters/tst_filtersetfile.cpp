@@ -287,9 +287,16 @@ private slots:
         QCOMPARE(other->lastFolder, QStringLiteral("/photos"));
         QVERIFY(other->chkSaveFiles1->isChecked() && other->chkSaveFiles->isChecked());
         QVERIFY(!other->chkDelete1->isChecked() && !other->chkDelete->isChecked());
-        QCOMPARE(other->txtSaveAs1->text(), QStringLiteral("Browse for folder"));
+        // The prompt names no folder: the Simple field shows its own prompt again, the Advanced
+        // field nothing, and saving the loaded job gives the same file byte for byte.
+        QCOMPARE(other->txtSaveAs->text(), QStringLiteral("Browse for folder"));
+        QCOMPARE(other->txtSaveAs1->text(), QString());
         QVERIFY(other->cmdSave->isEnabled() && other->cmdClear->isEnabled());
         QVERIFY(!other->cmdEdit->isEnabled());
+        const QString again = path(QStringLiteral("example-again.act"));
+        seam.saveAnswers.enqueue(again);
+        other->cmdSave_Action();
+        QCOMPARE(testsupport::readFile(again), testsupport::readFile(file));
     }
 
     void failedSaveShowsThePermissionMessage()
@@ -335,9 +342,10 @@ private slots:
         QCOMPARE(cells(w->lstFilters), QStringList{"Make upper case"});
         QVERIFY(!w->chkDelete1->isChecked() && !w->chkSaveFiles1->isChecked());
         QVERIFY(!w->chkDelete->isChecked() && !w->chkSaveFiles->isChecked());
-        QCOMPARE(w->txtSaveAs1->text(), QString());
-        // Only a line of their own sets the folders.
+        // Only a line of their own sets the folders; both fields show the save folder in force.
         QCOMPARE(w->fSaveAs, QStringLiteral("/kept"));
+        QCOMPARE(w->txtSaveAs->text(), QStringLiteral("/kept"));
+        QCOMPARE(w->txtSaveAs1->text(), QStringLiteral("/kept"));
         QCOMPARE(w->lastFolder, QStringLiteral("/kept too"));
 
         // A file without filter rows leaves Save and Clear disabled.
@@ -362,13 +370,43 @@ private slots:
         QFETCH(bool, chosen);
         frmMain* w = open();
         w->fSaveAs = QStringLiteral("/before");
-        const QString simpleField = w->txtSaveAs->text();
+        w->showSaveFolder();
         w->applyFilterSet(filters::parseFilterSet(QStringLiteral("NEWFOLDER=") + value + QStringLiteral("\nDIR=")
                                                   + value));
-        QCOMPARE(w->txtSaveAs1->text(), value);
-        QCOMPARE(w->txtSaveAs->text(), simpleField);
         QCOMPARE(w->fSaveAs, chosen ? value : QString());
+        // The fields show the folder, or with none the Simple field's prompt and an empty
+        // Advanced field: the folder chosen before is no longer shown, nor is a text that
+        // names no folder.
+        QCOMPARE(w->txtSaveAs->text(), chosen ? value : QStringLiteral("Browse for folder"));
+        QCOMPARE(w->txtSaveAs1->text(), chosen ? value : QString());
         QCOMPARE(w->lastFolder, QDir::isAbsolutePath(value) ? value : QString());
+    }
+
+    // A loaded save folder is the one a later save writes, so it survives round trips: load,
+    // save, load the saved file, save again.
+    void loadedSaveFolderSurvivesASave()
+    {
+        const QString target = path(QStringLiteral("results"));
+        QVERIFY(QDir().mkpath(target));
+        QString file = path(QStringLiteral("with-folder.act"));
+        QVERIFY(testsupport::writeFile(file, ("Make upper case\nSAVEIN=False\nNEWFOLDER=" + target + "\n").toUtf8()));
+        ScriptedInteraction seam;
+        for (int round = 1; round <= 2; ++round) {
+            frmMain* w = open();
+            w->TabPanel1->setCurrentIndex(1);
+            seam.openAnswers.enqueue(QStringList{file});
+            w->cmdLoad->click();
+            QCOMPARE(w->fSaveAs, target);
+            QCOMPARE(w->txtSaveAs->text(), target);
+            QCOMPARE(w->txtSaveAs1->text(), target);
+            QVERIFY(w->txtSaveAs->isEnabled() && w->txtSaveAs1->isEnabled());
+
+            file = path(QStringLiteral("saved-%1.act").arg(round));
+            seam.saveAnswers.enqueue(file);
+            w->cmdSave_Action();
+            QCOMPARE(filters::parseFilterSet(QString::fromUtf8(testsupport::readFile(file))).newFolder, OptText(target));
+        }
+        QVERIFY(seam.messages.isEmpty());
     }
 
     void cancelledOpenOnlySetsTheButtons()

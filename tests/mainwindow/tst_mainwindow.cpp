@@ -45,6 +45,7 @@
 #include <QToolButton>
 
 #include <memory>
+#include <utility>
 
 class tst_MainWindow : public QObject {
     Q_OBJECT
@@ -681,6 +682,27 @@ private slots:
         QCOMPARE(w->cmbPresets->count(), 14);
     }
 
+    // With no folder chosen, the Simple tab's folder field shows its prompt in the language in
+    // force, and the Advanced tab's shows nothing at all, at opening and after each change of
+    // language.
+    void folderFieldsFollowTheLanguage()
+    {
+        modLanguages::createLanguageFiles();
+        frmMain* w = open();
+        const auto advancedFieldIsEmpty = [w] {
+            return w->txtSaveAs1->text().isEmpty() && w->txtSaveAs1->placeholderText().isEmpty();
+        };
+        QCOMPARE(w->txtSaveAs->text(), QStringLiteral("Browse for folder"));
+        QVERIFY(advancedFieldIsEmpty());
+        for (const auto& [language, prompt] : {std::pair{"German - Deutsch", "Zielordner wählen"},
+                                               std::pair{"English - English", "Browse for folder"}}) {
+            modLanguages::LoadLang(QString::fromUtf8(language));
+            modLanguages::translateForm(w, QStringLiteral("FRMMAIN"));
+            QCOMPARE(w->txtSaveAs->text(), QString::fromUtf8(prompt));
+            QVERIFY2(advancedFieldIsEmpty(), language);
+        }
+    }
+
     void languageChangeEmptiesTheFilterListAndKeepsTheFiles()
     {
         frmMain* w = open();
@@ -696,7 +718,8 @@ private slots:
         QCOMPARE(w->lstFilters->ListCount(), 0);
         QCOMPARE(w->lstBefore->ListCount(), 2);
         QVERIFY(w->toolItem(6)->isEnabled());
-        QCOMPARE(w->txtSaveAs->text(), QStringLiteral("Browse for folder"));
+        // A chosen folder stays in both fields: the Simple field's text is what a saved set keeps.
+        QCOMPARE(w->txtSaveAs->text(), QStringLiteral("/tmp"));
         QCOMPARE(w->txtSaveAs1->text(), QStringLiteral("/tmp"));
         QCOMPARE(w->fSaveAs, QStringLiteral("/tmp"));
         QCOMPARE(w->cmbFilters->currentText(), QStringLiteral("Please choose one..."));

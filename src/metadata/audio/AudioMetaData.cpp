@@ -143,8 +143,11 @@ QString AudioMetaData::TagText(const QString& key) const
         return {};
     const QVariant value = AllTags->value(key);
     // An ID3v2 text or URL frame keeps its encoding byte in AllTags; the bytes as they stand
-    // would put that byte (or UTF-16 pairs) into a name.
-    const bool id3TextFrame = IntMetaDataKind == KindID3 && value.typeId() == QMetaType::QByteArray
+    // would put that byte (or UTF-16 pairs) into a name. The raw tags of an MP3, AIFF or WAV
+    // file all come from an ID3v2 tag, whether at the start of the file or in a chunk.
+    const bool id3Container = IntMetaDataKind == KindID3 || IntMetaDataKind == KindAIFF
+                              || IntMetaDataKind == KindWAV;
+    const bool id3TextFrame = id3Container && value.typeId() == QMetaType::QByteArray
                               && (key.startsWith(QLatin1Char('T'), Qt::CaseInsensitive)
                                   || key.startsWith(QLatin1Char('W'), Qt::CaseInsensitive));
     return id3TextFrame ? TagDataAsString(value.toByteArray()) : AudioTagDictionary::valueText(value);

@@ -73,8 +73,9 @@ public:
     qint32 MetaDataKind() const { return IntMetaDataKind; }
 
     // The text a tag token takes from the raw tag under key (AllTags): an ID3v2 text or URL
-    // frame ("TIT2", "TP1", "WOAR") decoded as its encoding byte says, any other value as
-    // AudioTagDictionary::valueText gives it. Empty when AllTags holds no such key.
+    // frame ("TIT2", "TP1", "WOAR") of an MP3 file or of an AIFF or WAV file's ID3 chunk
+    // decoded as its encoding byte says, any other value as AudioTagDictionary::valueText
+    // gives it. Empty when AllTags holds no such key.
     QString TagText(const QString& key) const;
 
     // Decodes UTF-16 text that begins at start (byte-order mark FF FE or FE FF, else

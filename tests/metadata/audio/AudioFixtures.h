@@ -118,6 +118,41 @@ inline QByteArray id3v1(const QByteArray& title, const QByteArray& artist, const
     return tag + char(genre);
 }
 
+inline QByteArray aiffChunk(const QByteArray& id, const QByteArray& data)
+{
+    return id + be32(quint32(data.size())) + data;
+}
+
+inline QByteArray wavChunk(const QByteArray& id, const QByteArray& data)
+{
+    return id + le32(quint32(data.size())) + data;
+}
+
+inline QByteArray aiffFile(const QByteArray& chunks, const QByteArray& formType = "AIFF")
+{
+    return "FORM" + be32(quint32(4 + chunks.size())) + formType + chunks;
+}
+
+inline QByteArray wavFile(const QByteArray& chunks, const QByteArray& formType = "WAVE")
+{
+    return "RIFF" + le32(quint32(4 + chunks.size())) + formType + chunks;
+}
+
+// Untagged files with the sound chunks that a tag writer such as mutagen needs to accept them:
+// one channel of 16-bit sound, at 44100 Hz with no sample (AIFF) or at 8000 Hz with two (WAV).
+inline QByteArray untaggedAiff()
+{
+    const QByteArray comm = QByteArray::fromHex("0001") + be32(0) + QByteArray::fromHex("0010")
+                            + QByteArray::fromHex("400EAC44") + QByteArray(6, '\0');
+    return aiffFile(aiffChunk("COMM", comm) + aiffChunk("SSND", QByteArray(8, '\0')));
+}
+
+inline QByteArray untaggedWav()
+{
+    const QByteArray fmt = le16(1) + le16(1) + le32(8000) + le32(16000) + le16(2) + le16(16);
+    return wavFile(wavChunk("fmt ", fmt) + wavChunk("data", QByteArray(4, '\0')));
+}
+
 enum class Mutagen { Ok, Missing, Failed };
 
 // Runs a mutagen script with Debian's python3; the script's arguments follow it, its standard

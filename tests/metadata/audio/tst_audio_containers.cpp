@@ -145,26 +145,6 @@ QByteArray wmPicture(quint8 type, const QString& mime, const QString& descriptio
 
 // --- AIFF and WAV ---
 
-QByteArray aiffChunk(const QByteArray& id, const QByteArray& data)
-{
-    return id + be32(quint32(data.size())) + data;
-}
-
-QByteArray wavChunk(const QByteArray& id, const QByteArray& data)
-{
-    return id + le32(quint32(data.size())) + data;
-}
-
-QByteArray aiffFile(const QByteArray& chunks, const QByteArray& formType = "AIFF")
-{
-    return "FORM" + be32(quint32(4 + chunks.size())) + formType + chunks;
-}
-
-QByteArray wavFile(const QByteArray& chunks, const QByteArray& formType = "WAVE")
-{
-    return "RIFF" + le32(quint32(4 + chunks.size())) + formType + chunks;
-}
-
 QByteArray id3v23(const QByteArray& title)
 {
     return id3Tag(3, id3Frame(3, "TIT2", '\0' + title) + id3Frame(3, "COMM", QByteArray("\0eng\0from id3", 13)));
@@ -531,11 +511,8 @@ f.save()
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("kind");
-        const QByteArray comm = QByteArray::fromHex("0001") + be32(0) + QByteArray::fromHex("0010")
-                                + QByteArray::fromHex("400EAC44") + QByteArray(6, '\0');
-        QTest::newRow("AIFF") << "fixture.aif" << aiffFile(aiffChunk("COMM", comm) + aiffChunk("SSND", QByteArray(8, '\0'))) << 4;
-        const QByteArray fmt = le16(1) + le16(1) + le32(8000) + le32(16000) + le16(2) + le16(16);
-        QTest::newRow("WAV") << "fixture.wav" << wavFile(wavChunk("fmt ", fmt) + wavChunk("data", QByteArray(4, '\0'))) << 5;
+        QTest::newRow("AIFF") << "fixture.aif" << untaggedAiff() << 4;
+        QTest::newRow("WAV") << "fixture.wav" << untaggedWav() << 5;
     }
     void mutagenAiffAndWav()
     {
