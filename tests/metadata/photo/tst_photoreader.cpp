@@ -458,6 +458,16 @@ private slots:
             << QStringList{"Headline=" + QString(0x8000, QLatin1Char('h'))};
         QTest::newRow("length past the block end read whole")
             << QByteArray("\x1C\x02\x5A\0\x08", 5) + "Oslo!" << "" << QStringList{"City=Oslo!"};
+        QByteArray manyKeywords;
+        QStringList keywords;
+        for (int i = 0; i < 10000; ++i) {
+            keywords << QStringLiteral("k%1").arg(i, 5, 10, QLatin1Char('0'));
+            manyKeywords += iptcDataset(25, keywords.last().toLatin1());
+        }
+        QTest::newRow("joined keywords cut like a value text")
+            << manyKeywords << ""
+            << QStringList{"Keywords=" + keywords.join(QStringLiteral("; ")).left(metadata::TagDict::kLongestText)
+                           + QStringLiteral("...")};
     }
     void iptcDatasets()
     {
