@@ -1,12 +1,15 @@
 // bench_photo_read [--per-size N] [FILE...]
+// bench_photo_read --crafted FILE LABEL on|off   (one crafted read with the debug log on or off;
+//                                               the bench runs it itself)
 //
 // Reads photos with ExifInfo::ProcessFile in this one process and prints files per second,
 // next to the I/O floor (open, read the first 64 KB and the last 128 bytes, close) and
 // `exiv2 -pa` over the same files in the same run (one exiv2 process per batch of files, its
 // output discarded). Without file arguments it reads a mix: JPEGs tagged by exiftool as the
 // tests make them, and JPEGs of three sizes with a camera-like Exif segment (some thirty
-// tags), each kind reported apart, after the hostile TIFF of the tests (65,535 Exif offsets
-// into one shared region, 10 MB) with its time and memory. Prints figures, never fails.
+// tags), each kind reported apart, after the hostile TIFFs of the tests (65,535 Exif offsets
+// into one shared region, and into IFD0's own entries), each read in a fresh process with
+// its time and resident peak. Prints figures, never fails.
 
 #include "../common/IoFloor.h"
 #include "../common/ProcStatus.h"
@@ -211,28 +214,66 @@ QStringList makeExiftoolJpegs(const QString& folder, int count)
     return paths;
 }
 
-// The hostile TIFF of the tests: its reading time and how far the resident peak grows.
-void reportCrafted(const QString& folder)
+// The hostile TIFFs of the tests, by name, at about megabytes MB.
+QByteArray craftedBytes(const QString& name, qint64 megabytes)
 {
-    const QString path = folder + QStringLiteral("/crafted.tif");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(fixtures::sharedRegionExifOffsets(10 * 1024 * 1024)) < 0)
-        return;
-    file.close();
+    const qint64 size = megabytes * 1024 * 1024;
+    if (name == QLatin1String("shared"))
+        return fixtures::sharedRegionExifOffsets(size);
+    if (name == QLatin1String("own"))
+        return fixtures::exifOffsetsIntoOwnEntries(size);
+    return {};
+}
+
+// Run in a fresh process, so the peak is this file's alone: reads the crafted file at path
+// once and prints the time, the tags, the longest value text and the resident peak.
+int readCrafted(const QString& path, const QString& label, bool debugLog)
+{
     const long peakBefore = bench::statusKb("VmHWM");
+    const qint64 cpuBefore = bench::cpuMs();
     QElapsedTimer timer;
     timer.start();
-    int tags = 0;
-    {
-        metadata::ExifInfo info;
-        info.ProcessFile(path);
-        tags = info.ExifDict.count();
-    }
+    metadata::ExifInfo info;
+    info.setDebugLog(debugLog);
+    info.ProcessFile(path);
+    qsizetype longest = 0;
+    for (int i = 0; i < info.ExifDict.count(); ++i)
+        longest = qMax(longest, info.ExifDict.valueAt(i).size());
     const double seconds = timer.nsecsElapsed() / 1e9;
-    std::printf("crafted   10 MB TIFF, 65,535 Exif offsets into one region: %.3f s, %d tags, peak resident "
-                "memory grew by %ld KB (from %ld KB)\n",
-                seconds, tags, bench::statusKb("VmHWM") - peakBefore, peakBefore);
-    QFile::remove(path);
+    const double cpuSeconds = (bench::cpuMs() - cpuBefore) / 1e3;
+    std::printf("crafted   %s, debug log %-3s: %6.3f s (%.2f s of processor time), %d tags, longest value text %lld "
+                "characters, peak resident %ld KB (%ld KB before the read)\n",
+                qPrintable(label), debugLog ? "on" : "off", seconds, cpuSeconds, info.ExifDict.count(),
+                static_cast<long long>(longest), bench::statusKb("VmHWM"), peakBefore);
+    return 0;
+}
+
+// The crafted TIFFs, each read in a process of its own: "shared" holds 65,535 Exif offsets
+// into one shared region of large Undefined values, "own" 65,535 Exif offsets two bytes
+// apart into IFD0's own entries.
+void reportCrafted(const QString& self, const QString& folder)
+{
+    const struct {
+        const char* name;
+        int megabytes;
+    } kRuns[] = {{"shared", 10}, {"own", 10}, {"own", 40}};
+    for (const auto& run : kRuns) {
+        const QString path = folder + QStringLiteral("/crafted.tif");
+        {
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(craftedBytes(run.name, run.megabytes)) < 0)
+                continue;
+        }
+        const QString label = QStringLiteral("%1 %2 MB TIFF").arg(QLatin1String(run.name), -6).arg(run.megabytes, 3);
+        for (const char* log : {"on", "off"}) {
+            std::fflush(stdout);
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedChannels);
+            child.start(self, {QStringLiteral("--crafted"), path, label, QLatin1String(log)});
+            child.waitForFinished(-1);
+        }
+        QFile::remove(path);
+    }
 }
 
 } // namespace
@@ -242,6 +283,8 @@ int main(int argc, char* argv[])
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    if (args.size() == 4 && args.first() == QLatin1String("--crafted"))
+        return readCrafted(args.at(1), args.at(2), args.at(3) == QLatin1String("on"));
     int perSize = 150;
     if (args.size() >= 2 && args.first() == QLatin1String("--per-size")) {
         perSize = qMax(1, args.at(1).toInt());
@@ -255,7 +298,7 @@ int main(int argc, char* argv[])
         return 0;
     }
     QTemporaryDir dir;
-    reportCrafted(dir.path());
+    reportCrafted(app.applicationFilePath(), dir.path());
     const QStringList tagged = makeExiftoolJpegs(dir.path(), perSize);
     const QStringList small = makeJpegs(dir.path(), QStringLiteral("small"), QSize(160, 120), perSize);
     const QStringList medium = makeJpegs(dir.path(), QStringLiteral("medium"), QSize(1600, 1200), perSize);

@@ -18,8 +18,10 @@ constexpr int kMaxNesting = 32;
 // overlap or are reached from many places, value bytes read again for every entry that
 // points at them, and the text made of them (a byte can become several characters: "&h"
 // and two hex digits, or a number and ", "). A real photo reads each entry and each value
-// once and walks two or three directories.
-constexpr qint64 kEntryAllowance = 4096;
+// once and walks two or three directories. Its directories never overlap, so it holds at
+// most one 12-byte entry per 12 bytes; the visited-directory set alone does not give that
+// bound, since directories that start two bytes apart are all new to it.
+constexpr qint64 kEntryAllowance = 256;
 constexpr qint64 kValueAllowance = 64 * 1024;
 constexpr qint64 kTextAllowance = 256 * 1024;
 constexpr int kMaxDirectories = 64;
@@ -75,7 +77,7 @@ void ExifInfo::dispatch()
     visitedResourceAreas_.clear();
     visitedIptcBlocks_.clear();
     iptcValues_.clear();
-    entriesLeft_ = kEntryAllowance + Instream->length() / 3;
+    entriesLeft_ = kEntryAllowance + Instream->length() / kEntrySize;
     valueBytesLeft_ = kValueAllowance + 4 * Instream->length();
     textLeft_ = kTextAllowance + 2 * Instream->length();
     directoriesLeft_ = kMaxDirectories;

@@ -6,10 +6,11 @@
 // of the walk that nothing in the program reads.
 //
 // Hostile files end the walk cleanly: nested walks are bounded (a set of visited positions
-// and a depth cap), counts are clamped to the bytes that remain, nothing is read past the
-// end and no allocation exceeds what the file can back. The stream never throws; an
-// exception from below (only std::bad_alloc in practice) reaches the caller of ProcessFile
-// with ExifDict holding what was stored so far.
+// and a depth cap), counts are clamped to the bytes that remain and the entries walked to
+// those the file's size holds, nothing is read past the end, no allocation exceeds what the
+// file can back, and no value text is longer than TagDict::kLongestText characters and a
+// cut mark. The stream never throws; an exception from below (only std::bad_alloc in
+// practice) reaches the caller of ProcessFile with ExifDict holding what was stored so far.
 
 #include "metadata/photo/TagDict.h"
 #include "metadata/stream/ByteStream.h"
@@ -78,6 +79,9 @@ protected:
     QList<QString> DebugLevelString;
     qint64 ExifBase = 0;
     std::unique_ptr<ByteStream> Instream;
+    // The entry's denominators (0 for what is not a rational) and, in TagValue, its numbers:
+    // one element per number as far as TagString shows them, a single 0 for a value that
+    // is not numbers.
     QList<qint32> TagBottom;
     qint32 TagComp = 0;
     QString TagFormat;
@@ -89,6 +93,8 @@ protected:
     QList<double> TagValue;
 
 private:
+    // The size of a directory entry: tag, type, count and value field.
+    static constexpr qint64 kEntrySize = 12;
     // The current-entry scratch, kept across a nested walk that reuses it.
     struct EntryScratch {
         QList<qint32> bottom;
@@ -129,6 +135,11 @@ private:
     // True when the directory at position (named name in the debug log) may be walked: it
     // was not walked before and the file's directory bound is not reached. Marks it walked.
     bool startDirectory(qint64 position, const QString& name);
+    // How many of the declared entries of the directory at the stream position (named name
+    // in the debug log) are walked: no more than the bytes left hold, nor than the file's
+    // entry budget has left. They are taken from the budget at once, so the walks nested in
+    // the directory's entries get only what remains and the directory is walked whole.
+    qint64 takeEntries(qint64 declared, const QString& name);
 
     // The open levels joined by "/", kept with DebugLevelString.
     QString debugPrefix_;

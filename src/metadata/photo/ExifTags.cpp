@@ -210,8 +210,7 @@ void ExifInfo::walkExifSubIFD()
 
     IncreaseDebugLevel(QStringLiteral("SubIFD"));
     WriteDebug(QStringLiteral("---------- Exif SubIFD : starts at byte ") + QString::number(in.position()));
-    qint64 count = in.readUInt16();
-    count = qMin(count, qMin(in.remaining() / 12, entriesLeft_));
+    const qint64 count = takeEntries(in.readUInt16(), QStringLiteral("Exif SubIFD"));
     WriteDebug(QStringLiteral("---------- Exif SubIFD ") + QString::number(count) + QStringLiteral(" entries : start at byte ")
                + QString::number(in.position()));
     WriteDebug(QStringLiteral("TagNo(hex) # [Name] # Type * NoOf # Numerator(0) Denominator(0) # FormattedString"));

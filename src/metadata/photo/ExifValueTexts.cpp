@@ -1,5 +1,7 @@
 #include "metadata/photo/ExifValueTexts.h"
 
+#include "metadata/photo/TagDict.h"
+
 #include <QHash>
 #include <QList>
 #include <cmath>
@@ -199,9 +201,12 @@ QString flashText(double v)
 QString componentsText(const ValueInput& in)
 {
     static const char* const kNames[] = {nullptr, "Y ", "Cb ", "Cr ", "R ", "G ", "B "};
+    // Bytes past the end of raw count as 0 and add nothing; the text stops once it is
+    // longer than a value text is kept.
     QString text;
-    for (qint32 i = 0; i < in.count; ++i) {
-        const int byte = i < in.raw.size() ? static_cast<uchar>(in.raw.at(i)) : 0;
+    const qsizetype end = qMin<qsizetype>(qMax(in.count, 0), in.raw.size());
+    for (qsizetype i = 0; i < end && !TagDict::isCut(text); ++i) {
+        const int byte = static_cast<uchar>(in.raw.at(i));
         if (byte >= 1 && byte <= 6)
             text += QLatin1String(kNames[byte]);
     }

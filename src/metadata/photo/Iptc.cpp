@@ -108,17 +108,21 @@ void ExifInfo::ProcessIPTC(qint64 end)
 
         if (name) {
             const QString key = QLatin1String(name);
-            const QString stored = IPTCDict.value(key);
+            const qsizetype at = IPTCDict.indexOf(key);
             QSet<QString>& held = iptcValues_[key];
-            if (stored.isEmpty()) {
+            // The stored text is appended to in place: a copy of it held here would make
+            // every join copy the whole text.
+            if (at < 0 || IPTCDict.valueRefAt(at).isEmpty()) {
                 IPTCDict.set(key, value);
                 held.clear();
                 for (const QString& piece : value.split(kSeparator))
                     held.insert(piece.toCaseFolded());
-            } else if (!held.contains(value.toCaseFolded())) {
+            } else if (QString& stored = IPTCDict.valueRefAt(at);
+                       !TagDict::isCut(stored) && !held.contains(value.toCaseFolded())) {
                 // Splitting "stored; value" at "; " gives the pieces of both sides, so the
                 // set stays equal to the pieces of the whole stored text.
-                IPTCDict.valueRefAt(IPTCDict.indexOf(key)) += kSeparator + value;
+                stored += kSeparator + value;
+                TagDict::cutLongText(stored);
                 for (const QString& piece : value.split(kSeparator))
                     held.insert(piece.toCaseFolded());
             }

@@ -13,16 +13,41 @@ size_t qHash(const TagDict::CaseKey& key, size_t seed) noexcept
     return h;
 }
 
+namespace {
+
+// The bytes setHex keeps: those hexText spells out, and one more to know whether it is cut.
+constexpr qsizetype kHexBytesKept = TagDict::kHexBytesShown + 1;
+
+} // namespace
+
+void TagDict::cutLongText(QString& text)
+{
+    if (isCut(text)) {
+        text.truncate(kLongestText);
+        text += QLatin1String(kCutMark);
+    }
+}
+
+qsizetype TagDict::hexTextLength(qsizetype count)
+{
+    return count > kHexBytesShown ? kLongestText + qsizetype(sizeof kCutMark - 1) : 2 + 2 * count;
+}
+
 QString TagDict::hexText(const QByteArray& bytes)
 {
-    QString text(2 + 2 * bytes.size(), Qt::Uninitialized);
+    const qsizetype shown = qMin(bytes.size(), kHexBytesShown);
+    QString text(hexTextLength(bytes.size()), Qt::Uninitialized);
     static const char kDigits[] = "0123456789ABCDEF";
     QChar* out = text.data();
     *out++ = QLatin1Char('&');
     *out++ = QLatin1Char('h');
-    for (const char c : bytes) {
+    for (const char c : QByteArrayView(bytes).first(shown)) {
         *out++ = QLatin1Char(kDigits[uchar(c) >> 4]);
         *out++ = QLatin1Char(kDigits[uchar(c) & 0xF]);
+    }
+    if (shown < bytes.size()) {
+        for (const char* c = kCutMark; *c; ++c)
+            *out++ = QLatin1Char(*c);
     }
     return text;
 }
@@ -60,7 +85,7 @@ void TagDict::set(const QString& key, const QString& value)
 
 void TagDict::setHex(const QString& key, const QByteArray& bytes)
 {
-    values_[slotOf(key)] = Value{QString(), bytes, true};
+    values_[slotOf(key)] = Value{QString(), bytes.left(kHexBytesKept), true};
 }
 
 QString& TagDict::valueRefAt(qsizetype index)
@@ -76,8 +101,9 @@ QString& TagDict::valueRefAt(qsizetype index)
 
 bool TagDict::holdsHexOf(qsizetype index, const QByteArray& bytes) const
 {
+    // Equal kept bytes give equal texts, whatever follows them.
     const Value& v = values_.at(index);
-    return v.pending && v.hexOf == bytes;
+    return v.pending && QByteArrayView(v.hexOf) == QByteArrayView(bytes).first(qMin(bytes.size(), kHexBytesKept));
 }
 
 void TagDict::remove(const QString& key)

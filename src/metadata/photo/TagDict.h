@@ -12,6 +12,16 @@ namespace metadata {
 
 class TagDict {
 public:
+    // The longest value text the dictionaries hold, in characters. A longer text keeps its
+    // first kLongestText characters followed by kCutMark: no name has room for more, and
+    // without a bound one hostile value grows into a text many times the file's size.
+    static constexpr qsizetype kLongestText = 64 * 1024;
+    static constexpr char kCutMark[] = "...";
+    // Cuts text to the longest a value holds. A text cut already stays as it is.
+    static void cutLongText(QString& text);
+    // True when text is longer than a value holds: whatever is appended to it is cut off.
+    static bool isCut(const QString& text) { return text.size() > kLongestText; }
+
     int count() const { return static_cast<int>(keys_.size()); }
     bool isEmpty() const { return keys_.isEmpty(); }
     // The key at index 0 .. count() - 1, spelled as it was first set.
@@ -24,14 +34,18 @@ public:
     QString value(const QString& key, const QString& fallback = {}) const;
     // Sets the value; a new key goes to the end, a known key keeps its place and spelling.
     void set(const QString& key, const QString& value);
-    // Sets the value to "&h" and the upper-case hexadecimal digits of bytes, made when asked.
+    // Sets the value to hexText(bytes), made when asked; only the bytes that text shows are kept.
     void setHex(const QString& key, const QByteArray& bytes);
     // The stored value at index (0 .. count() - 1) itself, for appending in place.
     QString& valueRefAt(qsizetype index);
-    // True when the value at index is held as the bytes whose hexadecimal text it is.
+    // True when the value at index is held as hexText(bytes), not made yet.
     bool holdsHexOf(qsizetype index, const QByteArray& bytes) const;
-    // The text "&h" and two upper-case hexadecimal digits per byte.
+    // The text "&h" and two upper-case hexadecimal digits per byte, cut like every value
+    // text: only the first kHexBytesShown bytes are spelled out.
     static QString hexText(const QByteArray& bytes);
+    // The length of hexText of count bytes.
+    static qsizetype hexTextLength(qsizetype count);
+    static constexpr qsizetype kHexBytesShown = (kLongestText - 2) / 2;
     void remove(const QString& key);
     void clear();
 

@@ -5,8 +5,10 @@
 //
 // Limits: an entry count or a value count never reaches past the bytes the file has left
 // (cut short there), values are counted in 64 bits, each directory position is walked once
-// per file, and a per-file budget of entries and value bytes keeps overlapping structures
-// from making the walk quadratic.
+// per file, and a per-file budget of entries (one per 12 bytes of the file) and of value
+// bytes keeps overlapping structures from making the walk quadratic. A value's text is cut
+// at TagDict::kLongestText characters, and a number value keeps only the elements its text
+// shows.
 
 // One allocation per concatenated debug line, not one per piece.
 #define QT_USE_QSTRINGBUILDER
@@ -41,7 +43,6 @@ constexpr FieldType kFieldTypes[13] = {
     {"Double Float", 8},
 };
 
-constexpr int kEntrySize = 12;
 // Undefined values up to this many bytes get their text at once; longer ones when asked.
 constexpr qsizetype kEagerHexBytes = 64;
 constexpr int kTagIptc = 0x83BB;
@@ -109,8 +110,7 @@ void ExifInfo::ProcessTIFF()
     const qint64 start = in.position();
     if (!startDirectory(start, QStringLiteral("IFD0")))
         return leave();
-    qint64 count = in.readUInt16();
-    count = qMin(count, qMin(in.remaining() / kEntrySize, entriesLeft_));
+    const qint64 count = takeEntries(in.readUInt16(), QStringLiteral("IFD0"));
 
     IncreaseDebugLevel(QStringLiteral("IFD0"));
     WriteDebug(QStringLiteral("---------- IFD0 : starts at byte ") + QString::number(start));
@@ -131,7 +131,6 @@ void ExifInfo::ProcessTag()
 {
     ByteStream& in = *Instream;
     yieldToOthers();
-    --entriesLeft_;
     const qint64 entryStart = in.position();
     // The entry's head in one read; at the end of the file the missing bytes read as 0.
     QByteArray head = in.read(8);
@@ -161,12 +160,17 @@ void ExifInfo::makePendingText()
     if (!hexPending_)
         return;
     hexPending_ = false;
-    const qint64 digits = qMax<qint64>(0, takeTextBudget(2 + 2 * TagUndefined.size()) - 2);
-    TagString = TagDict::hexText(TagUndefined.left(digits / 2));
+    const qint64 wanted = TagDict::hexTextLength(TagUndefined.size());
+    const qint64 granted = takeTextBudget(wanted);
+    TagString = granted == wanted ? TagDict::hexText(TagUndefined)
+                                  : TagDict::hexText(TagUndefined.left(qMax<qint64>(0, granted - 2) / 2));
 }
 
 void ExifInfo::storeTag()
 {
+    // Texts are cut where they are made; the value texts of the tag dictionary (a label
+    // after a long default text) are cut here.
+    TagDict::cutLongText(TagString);
     const qsizetype at = ExifDict.indexOf(TagName);
     if (at < 0) {
         if (hexPending_)
@@ -182,10 +186,14 @@ void ExifInfo::storeTag()
     QString& stored = ExifDict.valueRefAt(at);
     if (stored.isEmpty()) {
         stored = TagString;
-    } else if (stored.size() != TagString.size() || stored.compare(TagString, Qt::CaseInsensitive) != 0) {
-        // A join makes new text: it draws on the text budget like a value does.
-        if (takeTextBudget(2 + TagString.size()) == 2 + TagString.size())
+    } else if (!TagDict::isCut(stored)
+               && (stored.size() != TagString.size() || stored.compare(TagString, Qt::CaseInsensitive) != 0)) {
+        // A join makes new text: it draws on the text budget like a value does, and the
+        // joined text is cut like a single one.
+        if (takeTextBudget(2 + TagString.size()) == 2 + TagString.size()) {
             stored += QStringLiteral("; ") + TagString;
+            TagDict::cutLongText(stored);
+        }
     }
 }
 
@@ -240,8 +248,11 @@ void ExifInfo::ReadType()
     // Only numbers have elements to keep. A text, an Undefined value (a maker note of many
     // kilobytes), the resource blocks of tag 0x8649 or an unknown type keeps a single zero
     // element, not one per byte: filling those took more time than the rest of a camera JPEG.
+    // Numbers keep the elements their text shows; an element's text takes a character at
+    // least, so a text cut at the longest a value holds never shows more elements than that.
     const bool numeric = elementSize > 0 && TagType != 2 && TagType != 7 && TagNo != kTagPhotoshop;
-    const qsizetype elements = numeric ? static_cast<qsizetype>(count) : qMin<qsizetype>(1, count);
+    const qsizetype elements = numeric ? static_cast<qsizetype>(qMin<quint64>(count, TagDict::kLongestText))
+                                       : qMin<qsizetype>(1, count);
     TagValue.fill(0.0, elements);
     TagBottom.fill(0, elements);
 
@@ -271,8 +282,9 @@ void ExifInfo::ReadType()
         QByteArray text = in.read(byteSize);
         if (text.endsWith('\0'))
             text.chop(1);
-        text.truncate(takeTextBudget(text.size()));
         TagString = textFromBytes(text);
+        TagDict::cutLongText(TagString);
+        TagString.truncate(takeTextBudget(TagString.size()));
     } else if (TagType == 7) {
         TagUndefined = in.read(byteSize);
         // A long value's text is made only when something asks for it (see TagDict).
@@ -280,16 +292,21 @@ void ExifInfo::ReadType()
         if (TagUndefined.size() <= kEagerHexBytes)
             makePendingText();
     } else if (elementSize > 0) {
-        QByteArray bytes = in.read(byteSize);
+        // Only the elements that can be kept are read.
+        const qint64 readSize = static_cast<qint64>(elements) * elementSize;
+        QByteArray bytes = in.read(readSize);
         // At the end of the file the missing bytes read as zeros.
-        if (bytes.size() < byteSize)
-            bytes.append(byteSize - bytes.size(), '\0');
+        if (bytes.size() < readSize)
+            bytes.append(readSize - bytes.size(), '\0');
         const bool le = in.littleEndian;
         const QString separator = TagType == 9 ? QStringLiteral("; ") : QStringLiteral(", ");
-        // The text stops growing where the file's text budget ends; the values are all kept.
-        const qint64 room = textLeft_;
-        TagString.reserve(static_cast<qsizetype>(qMin<qint64>(room, static_cast<qint64>(count) * 4)));
-        for (qsizetype i = 0; i < static_cast<qsizetype>(count); ++i) {
+        // The text stops where it is cut or where the file's text budget ends, and so do the
+        // elements kept; the first is always kept, since the tag dictionary reads it.
+        const qint64 room = qMin<qint64>(textLeft_, TagDict::kLongestText + 1);
+        TagString.reserve(static_cast<qsizetype>(qMin<qint64>(room, static_cast<qint64>(elements) * 4)));
+        qsizetype kept = 0;
+        while (kept < elements) {
+            const qsizetype i = kept++;
             const char* p = bytes.constData() + i * elementSize;
             double v = 0;
             switch (TagType) {
@@ -324,8 +341,6 @@ void ExifInfo::ReadType()
             // A long value gives other threads a turn now and then, not at every element.
             if ((i & 4095) == 4095)
                 yieldToOthers();
-            if (TagString.size() >= room)
-                continue;
             if (i > 0)
                 TagString += separator;
             TagString += numberText(v);
@@ -333,10 +348,26 @@ void ExifInfo::ReadType()
                 TagString += QLatin1Char('/');
                 TagString += QString::number(TagBottom[i]);
             }
+            if (TagString.size() >= room)
+                break;
         }
-        takeTextBudget(TagString.size());
+        TagValue.resize(kept);
+        TagBottom.resize(kept);
+        TagDict::cutLongText(TagString);
+        TagString.truncate(takeTextBudget(TagString.size()));
     }
     in.setPosition(after);
+}
+
+qint64 ExifInfo::takeEntries(qint64 declared, const QString& name)
+{
+    const qint64 count = qMin(declared, Instream->remaining() / kEntrySize);
+    const qint64 granted = qMin(count, qMax<qint64>(0, entriesLeft_));
+    entriesLeft_ -= granted;
+    if (granted < count)
+        WriteDebug(QStringLiteral("---------- ") + name + QStringLiteral(" : ") + QString::number(count - granted)
+                   + QStringLiteral(" entries left out, more entries than the file's size holds"));
+    return granted;
 }
 
 } // namespace metadata

@@ -73,6 +73,28 @@ struct Entry {
     }
 };
 
+// A directory: the entry count, the entries, the next-directory link, then the values longer
+// than four bytes (each padded to an even size), which start at block offset dataAt.
+inline QByteArray directory(const QList<Entry>& entries, quint32 dataAt, quint32 link, bool le)
+{
+    QByteArray dir = number(entries.size(), 2, le);
+    QByteArray data;
+    for (const Entry& e : entries) {
+        const QByteArray value = e.encode(le);
+        dir += number(e.tag, 2, le) + number(e.type, 2, le) + number(e.count, 4, le);
+        if (value.size() > 4) {
+            dir += number(dataAt + data.size(), 4, le);
+            data += value;
+            if (value.size() % 2)
+                data += '\0';
+        } else {
+            dir += value + QByteArray(4 - value.size(), '\0');
+        }
+    }
+    dir += number(link, 4, le);
+    return dir + data;
+}
+
 // A TIFF block: header, IFD0 (with an Exif offset entry appended when exif is not empty),
 // IFD0's values, then the Exif sub-directory and its values. Offsets count from the
 // block's first byte.
@@ -96,28 +118,10 @@ inline QByteArray tiff(bool le, QList<Entry> ifd0, const QList<Entry>& exif = {}
     if (!exif.isEmpty())
         ifd0.last().numbers = {exifAt};
 
-    const auto directory = [le](const QList<Entry>& entries, quint32 dataAt, quint32 link) {
-        QByteArray dir = number(entries.size(), 2, le);
-        QByteArray data;
-        for (const Entry& e : entries) {
-            const QByteArray value = e.encode(le);
-            dir += number(e.tag, 2, le) + number(e.type, 2, le) + number(e.count, 4, le);
-            if (value.size() > 4) {
-                dir += number(dataAt + data.size(), 4, le);
-                data += value;
-                if (value.size() % 2)
-                    data += '\0';
-            } else {
-                dir += value + QByteArray(4 - value.size(), '\0');
-            }
-        }
-        dir += number(link, 4, le);
-        return dir + data;
-    };
     QByteArray block = (le ? QByteArray("II") : QByteArray("MM")) + number(42, 2, le) + number(ifd0At, 4, le);
-    block += directory(ifd0, ifd0DataAt, ifd1Link);
+    block += directory(ifd0, ifd0DataAt, ifd1Link, le);
     if (!exif.isEmpty())
-        block += directory(exif, exifAt + dirSize(exif.size()), 0);
+        block += directory(exif, exifAt + dirSize(exif.size()), 0, le);
     return block;
 }
 
@@ -193,6 +197,25 @@ inline QByteArray sharedRegionExifOffsets(qint64 size)
     // value offset 0x00070007.
     while (block.size() < size)
         block += QByteArray("\x07\0", 2);
+    return block;
+}
+
+// A hostile little-endian TIFF of about size bytes. IFD0 holds the given ordinary entries
+// (their values longer than four bytes follow the directory), then offsets Exif offset
+// entries whose targets lie two bytes apart inside IFD0 itself, the first at its start;
+// zeros fill the file up to size. Every target is a new position, so the visited-directory
+// set does not stop them, and read at those shifts IFD0's entries make directories of tens
+// of thousands of entries, one of them of tag 0 with signed shorts from byte 65,540 to the
+// end of the file (where the offsets reach the first Exif offset entry's count field).
+inline QByteArray exifOffsetsIntoOwnEntries(qint64 size, int offsets = 65535, QList<Entry> ordinary = {})
+{
+    Q_ASSERT(ordinary.size() + offsets <= 65535);
+    for (int i = 0; i < offsets; ++i)
+        ordinary << Entry::num(0x8769, 4, {8 + 2 * i});
+    QByteArray block = QByteArray("II") + number(42, 2, true) + number(8, 4, true)
+                       + directory(ordinary, 8 + 2 + 12 * ordinary.size() + 4, 0, true);
+    if (block.size() < size)
+        block += QByteArray(size - block.size(), '\0');
     return block;
 }
 

@@ -458,6 +458,16 @@ private slots:
             << QStringList{"Headline=" + QString(0x8000, QLatin1Char('h'))};
         QTest::newRow("length past the block end read whole")
             << QByteArray("\x1C\x02\x5A\0\x08", 5) + "Oslo!" << "" << QStringList{"City=Oslo!"};
+        QByteArray manyKeywords;
+        QStringList keywords;
+        for (int i = 0; i < 10000; ++i) {
+            keywords << QStringLiteral("k%1").arg(i, 5, 10, QLatin1Char('0'));
+            manyKeywords += iptcDataset(25, keywords.last().toLatin1());
+        }
+        QTest::newRow("joined keywords cut like a value text")
+            << manyKeywords << ""
+            << QStringList{"Keywords=" + keywords.join(QStringLiteral("; ")).left(metadata::TagDict::kLongestText)
+                           + QStringLiteral("...")};
     }
     void iptcDatasets()
     {
@@ -640,6 +650,96 @@ private slots:
         for (int i = 0; i < info.ExifDict.count(); ++i)
             text += info.ExifDict.key(i).size() + info.ExifDict.valueAt(i).size();
         QVERIFY2(text < 4 * block.size(), qPrintable(QString::number(text)));
+    }
+
+    // A value text keeps at most its first 65,536 characters, then "..."; one that fits is
+    // kept whole, and a joined text is cut like a single one.
+    void longValueTextsAreCut_data()
+    {
+        QTest::addColumn<QByteArray>("block");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        const qsizetype longest = metadata::TagDict::kLongestText;
+        const auto cut = [longest](const QString& full) { return full.left(longest) + QStringLiteral("..."); };
+        const auto numbers = [](int count, qint64 value) { return QList<qint64>(count, value); };
+        const auto joined = [](int count, const QString& piece) {
+            return QStringList(count, piece).join(QStringLiteral(", "));
+        };
+        const QString unknown = QStringLiteral("Unknown(1234)");
+
+        QTest::newRow("Undefined that fits") << tiff(true, {Entry::bytes(0x1234, 7, 32767, QByteArray(32767, '\xAB'))})
+                                             << unknown << QStringLiteral("&h") + QString(QStringLiteral("AB")).repeated(32767);
+        QTest::newRow("long Undefined") << tiff(true, {Entry::bytes(0x1234, 7, 40000, QByteArray(40000, '\xAB'))})
+                                        << unknown << QStringLiteral("&h") + QString(QStringLiteral("AB")).repeated(32767) + QStringLiteral("...");
+        QTest::newRow("ASCII that fits") << tiff(true, {Entry::ascii(0x1234, QByteArray(longest, 'a'))}) << unknown
+                                         << QString(longest, QLatin1Char('a'));
+        QTest::newRow("long ASCII") << tiff(true, {Entry::ascii(0x1234, QByteArray(70000, 'a'))}) << unknown
+                                    << cut(QString(70000, QLatin1Char('a')));
+        QTest::newRow("bytes that fit") << tiff(true, {Entry::num(0x1234, 1, numbers(20000, 7))}) << unknown
+                                        << joined(20000, QStringLiteral("7"));
+        QTest::newRow("many bytes") << tiff(true, {Entry::num(0x1234, 1, numbers(30000, 7))}) << unknown
+                                    << cut(joined(30000, QStringLiteral("7")));
+        QTest::newRow("many rationals") << tiff(true, {Entry::num(0x1234, 5, numbers(40000, 3))}) << unknown
+                                        << cut(joined(20000, QStringLiteral("3/3")));
+        QTest::newRow("long ComponentsConfiguration")
+            << tiff(true, {}, {Entry::bytes(37121, 7, 30000, QByteArray(30000, '\x02'))})
+            << QStringLiteral("ComponentsConfiguration") << cut(QStringLiteral("Cb ").repeated(30000));
+        QTest::newRow("joined texts")
+            << tiff(true, {Entry::ascii(270, QByteArray(40000, 'a')), Entry::ascii(270, QByteArray(40000, 'b')),
+                           Entry::ascii(270, QByteArray(10, 'c'))})
+            << QStringLiteral("ImageDescription")
+            << cut(QString(40000, QLatin1Char('a')) + QStringLiteral("; ") + QString(40000, QLatin1Char('b')));
+        QByteArray later(40000, '\xAB');
+        later[35000] = '\x01';
+        QTest::newRow("Undefined values equal as far as shown")
+            << tiff(true, {Entry::bytes(37500, 7, 40000, QByteArray(40000, '\xAB')), Entry::bytes(37500, 7, 40000, later)})
+            << QStringLiteral("MakerNote") << QStringLiteral("&h") + QString(QStringLiteral("AB")).repeated(32767) + QStringLiteral("...");
+    }
+    void longValueTextsAreCut()
+    {
+        QFETCH(QByteArray, block);
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        ExifInfo info;
+        info.processBytes(block, kPath);
+        QCOMPARE(info.ExifError, QString());
+        QCOMPARE(info.ExifDict.value(key), text);
+    }
+
+    void offsetsIntoTheirOwnDirectoryStayBounded()
+    {
+        // 64 Exif offsets two bytes apart into IFD0's own entries: every target is a
+        // directory not walked before, read out of step with the entries, so each declares
+        // thousands of entries and some hold values that run over the rest of the file. The
+        // walk visits no more entries than the file's size holds (one yield per entry, and
+        // one per 4096 elements of a long value), a value longer than the longest text is cut
+        // with the cut mark, and the ordinary tags read as in any file
+        const QList<Entry> ordinary = {Entry::ascii(271, "Crafted"), Entry::ascii(272, "Offsets Cam"),
+                                       Entry::num(274, 3, {6}), Entry::num(282, 5, {72, 1})};
+        const QByteArray block = exifOffsetsIntoOwnEntries(256 * 1024, 64, ordinary);
+        qint64 yields = 0;
+        metadata::setYieldFunction([&yields] { ++yields; });
+        ExifInfo info;
+        info.processBytes(block, kPath);
+        metadata::setYieldFunction({});
+        QCOMPARE(info.ExifError, QString());
+        QVERIFY2(yields <= block.size() / 12 + 1024, qPrintable(QString::number(yields)));
+
+        QCOMPARE(info.ExifDict.value("Make"), QStringLiteral("Crafted"));
+        QCOMPARE(info.ExifDict.value("Model"), QStringLiteral("Offsets Cam"));
+        QCOMPARE(info.ExifDict.value("Orientation"), QStringLiteral("90 deg CCW"));
+        QCOMPARE(info.ExifDict.value("XResolution"), QStringLiteral("72"));
+        QVERIFY(info.ExifDict.value("ExifOffset").startsWith(QStringLiteral("8; 10; 12")));
+
+        const qsizetype cutLength = metadata::TagDict::kLongestText + 3;
+        int cut = 0;
+        for (int i = 0; i < info.ExifDict.count(); ++i) {
+            const QString value = info.ExifDict.valueAt(i);
+            QVERIFY2(value.size() <= cutLength, qPrintable(info.ExifDict.key(i)));
+            if (value.size() == cutLength && value.endsWith(QStringLiteral("...")))
+                ++cut;
+        }
+        QVERIFY(cut >= 1);
     }
 
     void walksGiveOtherThreadsATurn()
