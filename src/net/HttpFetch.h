@@ -29,7 +29,9 @@ namespace modUsefulFunctions {
 // UTF-8 text, whatever its status (a 404 page is returned like any page), or one of these
 // texts, which callers tell from a page by its content:
 //   "Connection Error"           no complete answer within the time-out, no connection, an
-//                                address that is not http or https, or no scratch file
+//                                address that is not http or https, no scratch file, or an
+//                                answer past the HTTP client's bound (16 MiB once decoded,
+//                                platform/HttpClient.h); then nothing of it is kept
 //   caption of MSG_CONNECTION01  an eleventh redirection in a row
 //   caption of MSG_CONNECTION02  a redirection to the address just requested (any letter case)
 //   caption of MSG_CONNECTION04  the proxy demands a login: status 407, or the proxy's own

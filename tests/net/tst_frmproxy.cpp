@@ -1,7 +1,7 @@
 // The connection settings window: its opening with each stored mode, the mode changes and what
 // they store (and do not), the fields stored on key release, the port arrows, the connection
-// test against a server on 127.0.0.1 (log, page file, viewer), a proxy login demand met by the
-// test, German captions and the kept geometry.
+// test against a server on 127.0.0.1 (log, page file, viewer, an answer past the size bound),
+// a proxy login demand met by the test, German captions and the kept geometry.
 
 #include "FakeKeyring.h"
 #include "LoopbackHttp.h"
@@ -233,6 +233,9 @@ private slots:
         QTest::newRow("empty page") << "/empty" << "" << "<html><body></body></html>";
         QTest::newRow("failure shown as a page") << "closed" << "Connection Error"
                                                  << "<html><body>Connection Error</body></html>";
+        QTest::newRow("gzip answer growing past the bound")
+            << QStringLiteral("/gzip/%1").arg(qint64(1) << 30) << "Connection Error"
+            << "<html><body>Connection Error</body></html>";
     }
 
     void goFillsTheLogAndShowsThePage()
