@@ -3,7 +3,7 @@
 # only when one of them is missing. Run as root, or as a user who may use sudo.
 set -eu
 build_pkgs="g++ cmake ninja-build ccache qt6-base-dev libboost-context-dev libcurl4-openssl-dev libsqlite3-dev qtkeychain-qt6-dev qt6-translations-l10n"
-test_pkgs="xvfb xauth x11-utils x11-apps tinyproxy python3 libimage-exiftool-perl python3-mutagen clang sqlite3 python3-xlib"
+test_pkgs="xvfb xauth x11-utils x11-apps tinyproxy python3 libimage-exiftool-perl python3-mutagen clang sqlite3 python3-xlib openssl"
 bench_pkgs="exiv2 rename mmv strace linux-perf"
 want="$build_pkgs"
 case "${1:-run}" in

@@ -34,9 +34,11 @@ namespace modUsefulFunctions {
 //                                platform/HttpClient.h); then nothing of it is kept
 //   caption of MSG_CONNECTION01  an eleventh redirection in a row
 //   caption of MSG_CONNECTION02  a redirection to the address just requested (any letter case)
-//   caption of MSG_CONNECTION04  the proxy demands a login: status 407, or the proxy's own
-//                                answer 401; the user is shown MSG_CONNECTION03 first, and the
-//                                connection settings window opens afterwards (not waited for)
+//   caption of MSG_CONNECTION04  a login demand: status 407, the proxy's own 401, or the
+//                                proxy's refusal of the tunnel for an https address (an answer
+//                                from inside the tunnel is the server's and never counts); the
+//                                user is shown MSG_CONNECTION03 first, and the connection
+//                                settings window opens afterwards (not waited for)
 // A relative "Location" is resolved against the requested address; a redirection without
 // one leads to the empty address ("Connection Error").
 // log: an area that gets the fetch's report (the proxy in use, two empty lines, the result),

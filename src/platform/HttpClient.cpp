@@ -1,5 +1,6 @@
 #include "platform/HttpClient.h"
 
+#include <QFile>
 #include <QIODevice>
 #include <QUrl>
 
@@ -16,6 +17,12 @@ struct CurlGlobal {
 void ensureCurlGlobal()
 {
     static CurlGlobal global;
+}
+
+QString& certificateAuthorityFile()
+{
+    static QString pemFile;
+    return pemFile;
 }
 
 // What one answer has brought so far. libcurl hands the body over already decoded, so the
@@ -118,6 +125,7 @@ bool HttpClient::get(const QString& address, QIODevice& body, qint32 timeoutSeco
     // libcurl copies every string option, so these buffers may go when the call returns.
     const QByteArray url = address.toUtf8();
     const QByteArray agent = d->userAgent.toUtf8();
+    const QByteArray certificateAuthorities = QFile::encodeName(certificateAuthorityFile());
     AnswerCount answer;
     answer.body = &body;
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
@@ -131,6 +139,8 @@ bool HttpClient::get(const QString& address, QIODevice& body, qint32 timeoutSeco
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void*>(&answer));
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &countHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, static_cast<void*>(&answer));
+    if (!certificateAuthorities.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, certificateAuthorities.constData());
     if (!agent.isEmpty())
         curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.constData());
 
@@ -199,6 +209,11 @@ QString HttpClient::responseHeader(const QByteArray& name) const
     if (curl_easy_header(d->curl, name.constData(), 0, CURLH_HEADER, -1, &header) != CURLHE_OK || !header)
         return {};
     return QString::fromUtf8(header->value);
+}
+
+void HttpClient::setCertificateAuthorities(const QString& pemFile)
+{
+    certificateAuthorityFile() = pemFile;
 }
 
 } // namespace platform

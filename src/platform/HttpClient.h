@@ -56,6 +56,11 @@ public:
     // answer has no such header.
     QString responseHeader(const QByteArray& name) const;
 
+    // Certificate authorities (a PEM file) that every client trusts from now on in place of the
+    // system's bundle, for tests that run a TLS server of their own; empty puts the system's
+    // bundle back.
+    static void setCertificateAuthorities(const QString& pemFile);
+
 private:
     struct Private;
     std::unique_ptr<Private> d;

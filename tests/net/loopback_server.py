@@ -1,10 +1,11 @@
 """Loopback HTTP server for the network tests.
 
-Usage: loopback_server.py LOG_FILE PICTURE_FILE
+Usage: loopback_server.py LOG_FILE PICTURE_FILE [CERTIFICATE_FILE KEY_FILE]
 
-Listens on 127.0.0.1 on a free port and prints that port as its first line. Every request is
-appended to LOG_FILE as one JSON line {"path": ..., "headers": {...}} before it is answered, so
-a test sees what reached the server (and what did not).
+Listens on 127.0.0.1 on a free port and prints that port as its first line; given a
+certificate and its key, it speaks HTTPS. Every request is appended to LOG_FILE as one JSON line
+{"path": ..., "headers": {...}} before it is answered, so a test sees what reached the server
+(and what did not).
 
 Paths:
   /page               200, a small HTML page
@@ -42,10 +43,12 @@ import os
 import sys
 import threading
 import time
+import ssl
 import urllib.parse
 import zlib
 
 log_path = sys.argv[1]
+scheme = "https" if len(sys.argv) > 4 else "http"
 scripted_path = os.path.join(os.path.dirname(log_path), "scripted.json")
 picture_path = sys.argv[2]
 log_lock = threading.Lock()
@@ -130,7 +133,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         self.log({"path": self.path, "headers": dict(self.headers.items())})
-        base = "http://" + self.headers.get("Host", "")
+        base = scheme + "://" + self.headers.get("Host", "")
         path = self.path
         if path == "/page":
             self.answer(200, b"<p>hello page</p>", [("Content-Type", "text/html")])
@@ -196,5 +199,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
 server.daemon_threads = True
+if scheme == "https":
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(sys.argv[3], sys.argv[4])
+    server.socket = context.wrap_socket(server.socket, server_side=True)
 print(server.server_address[1], flush=True)
 server.serve_forever()

@@ -1,7 +1,8 @@
-// The HTTP fetch against a server the test starts on 127.0.0.1 and a real tinyproxy with Basic
-// authentication: results, status codes, log lines, redirections, proxy login demands, where
-// the credentials go (and where not), the bound on an answer's size, the proxy settings
-// record, and that no scratch file is left behind.
+// The HTTP fetch against servers the test starts on 127.0.0.1 (HTTP, and HTTPS with a
+// certificate of its own) and a real tinyproxy with Basic authentication: results, status
+// codes, log lines, redirections, proxy login demands (and the server's own answers that are
+// none), where the credentials go (and where not), the bound on an answer's size, the proxy
+// settings record, and that no scratch file is left behind.
 
 #include "TestFolders.h"
 #include "FakeKeyring.h"
@@ -67,6 +68,8 @@ class HttpFetchTest : public QObject {
     testsupport::LoopbackServer server;
     testsupport::TinyProxy proxy;
     bool proxyUp = false;
+    testsupport::LoopbackServer tlsServer;
+    bool tlsUp = false;
     std::unique_ptr<QTemporaryDir> data;
     std::unique_ptr<ScriptedInteraction> seam;
     std::unique_ptr<FakeKeyring> keyring;
@@ -108,6 +111,10 @@ private slots:
         QVERIFY(fixtures.isValid());
         QVERIFY2(server.start(fixtures.path()), "the loopback server did not start");
         proxyUp = proxy.start(fixtures.path(), kUser, kPassword);
+        const QString tlsFolder = fixtures.filePath(QStringLiteral("tls"));
+        tlsUp = QDir().mkpath(tlsFolder) && tlsServer.startTls(tlsFolder);
+        if (tlsUp)
+            platform::HttpClient::setCertificateAuthorities(tlsServer.certificatePath());
     }
 
     void init()
@@ -128,6 +135,7 @@ private slots:
 
     void cleanupTestCase()
     {
+        platform::HttpClient::setCertificateAuthorities(QString());
         qInstallMessageHandler(nullptr);
         for (const QString& message : capturedMessages()) {
             QVERIFY2(!message.contains(kPassword), qPrintable(message));
@@ -473,6 +481,36 @@ private slots:
             QCOMPARE(testsupport::readFile(local), QByteArray("old bytes"));
             QVERIFY(!QFileInfo::exists(help));
         }
+    }
+
+    // Inside a tunnel every answer is the server's own, whatever its status: only the proxy's
+    // answer to the tunnel request can refuse the login (proxyRefusesTheLogin).
+    void httpsAnswersThroughTheProxyArePages_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<int>("status");
+        QTest::newRow("page") << "/page" << "<p>hello page</p>" << 200;
+        QTest::newRow("the server's own 401") << "/origin-login" << "the server's own login page" << 401;
+        QTest::newRow("the server's own 407") << "/proxy-login" << "proxy login" << 407;
+    }
+
+    void httpsAnswersThroughTheProxyArePages()
+    {
+        if (!proxyUp)
+            QSKIP("tinyproxy is not installed");
+        if (!tlsUp)
+            QSKIP("the HTTPS server did not start (openssl missing?)");
+        QFETCH(QString, path);
+        useProxy(true, kPassword);
+        tlsServer.clearRequests();
+        qint32 status = 0;
+        QTEST(mu::getURLSource(tlsServer.url(path), nullptr, 0, 30, &status), "result");
+        QTEST(int(status), "status");
+        QVERIFY(seam->asked.isEmpty());
+        QVERIFY(!frmProxy::existing());
+        QCOMPARE(tlsServer.requests().size(), 1);
+        QVERIFY(!tlsServer.anyRequestHad(QStringLiteral("Proxy-Authorization")));
     }
 };
 
