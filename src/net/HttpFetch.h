@@ -16,7 +16,9 @@
 //   "bProxyAuth"   "True" or "False": send the user name and password to the proxy; default
 //                  "False".
 //   "sProxyUser"   user name for the proxy; default empty.
-//   "sProxyPass"   empty: the password lives in the system keyring (see ProxyPassword.h).
+//   "sProxyPass"   empty while the password is in the system keyring; where no keyring could
+//                  take it, the password itself, in clear, in a settings file that only the
+//                  user may read (see ProxyPassword.h).
 
 #include <QImage>
 #include <QString>
