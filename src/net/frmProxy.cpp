@@ -12,6 +12,7 @@
 #include "platform/Form.h"
 #include "platform/HtmlViewer.h"
 #include "platform/Interaction.h"
+#include "platform/SpellChecking.h"
 #include "platform/UpDownArrows.h"
 
 #include <QCheckBox>
@@ -186,6 +187,7 @@ void frmProxy::Event_Open()
 {
     modUsefulFunctions::AdjustButtons(this);
     modLanguages::translateForm(this, geometry->sFormName);
+    platform::enableSpellChecking(ta1, modLanguages::strLangShort);
     geometry->load();
     const QString mode = modVantrel::getPrefsData(QStringLiteral("iProxy"), QStringLiteral("1"));
     // Any other stored text selects no mode and changes nothing.

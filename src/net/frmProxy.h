@@ -7,7 +7,8 @@
 // unlock prompt, so it is stored once per change, when the field is left, on Go and when the
 // window closes, and the window says once when it had to go to the settings file instead. A
 // fetch that meets a proxy login demand opens the window; nothing else does. One instance,
-// created on first use, gone when closed; it keeps its geometry.
+// created on first use, gone when closed; it keeps its geometry. The log area has spell
+// checking.
 
 #include <QWidget>
 

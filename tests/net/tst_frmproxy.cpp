@@ -8,6 +8,7 @@
 #include "LoopbackHttp.h"
 #include "ScriptedInteraction.h"
 #include "ShippedLanguages.h"
+#include "SpellMarks.h"
 #include "TestFolders.h"
 #include "app/WindowGeometry.h"
 #include "app/modOrvask.h"
@@ -17,10 +18,12 @@
 #include "net/ProxyPassword.h"
 #include "net/frmProxy.h"
 #include "platform/HtmlViewer.h"
+#include "platform/SpellChecking.h"
 #include "platform/UpDownArrows.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -373,6 +376,36 @@ private slots:
             for (int x = 0; x < drawn.width(); ++x)
                 QVERIFY(drawn.pixel(x, y) != qRgb(255, 0, 0));
         }
+    }
+
+    // The log area marks unknown words in the program's language (English where the language
+    // has no dictionary); the viewer has no spell checking.
+    void logAreaChecksSpelling_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("English") << "English - English" << "en" << "the qzxwvk house";
+        QTest::newRow("German") << "German - Deutsch" << "de" << "das qzxwvk Haus";
+    }
+
+    void logAreaChecksSpelling()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, code);
+        QFETCH(QString, text);
+        frmProxy* w = open({QStringLiteral("Language"), language});
+        auto* highlighter = w->ta1->document()->findChild<platform::SpellHighlighter*>();
+        QVERIFY(highlighter);
+        QVERIFY(!w->HTMLViewer1->document()->findChild<platform::SpellHighlighter*>());
+        if (highlighter->dictionary().isEmpty())
+            QSKIP("no spelling dictionary is installed");
+        QCOMPARE(highlighter->dictionary(), platform::spellDictionaryFor(code));
+        if (!QFileInfo(highlighter->dictionary()).completeBaseName().startsWith(code))
+            QSKIP("the language's own dictionary is not installed");
+        w->ta1->setPlainText(text);
+        QCOMPARE(testsupport::wavyUnderlined(*w->ta1->document()), QStringList{QStringLiteral("qzxwvk")});
+        QCOMPARE(w->ta1->toPlainText(), text);
     }
 
     void germanCaptions()
