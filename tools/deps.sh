@@ -2,13 +2,15 @@
 # Installs the Debian 12 packages that building, running and testing Zorvane need,
 # only when one of them is missing. Run as root, or as a user who may use sudo.
 set -eu
-build_pkgs="g++ cmake ninja-build ccache qt6-base-dev libboost-context-dev libcurl4-openssl-dev libsqlite3-dev qtkeychain-qt6-dev qt6-translations-l10n"
-test_pkgs="xvfb xauth x11-utils x11-apps tinyproxy python3 libimage-exiftool-perl python3-mutagen clang sqlite3 python3-xlib"
+build_pkgs="g++ cmake ninja-build ccache qt6-base-dev libboost-context-dev libcurl4-openssl-dev libsqlite3-dev qtkeychain-qt6-dev qt6-translations-l10n libhunspell-dev"
+# Spelling dictionaries of the shipped languages, which the text areas' spell checking loads.
+run_pkgs="hunspell-en-us hunspell-de-de hunspell-fr hunspell-es"
+test_pkgs="xvfb xauth x11-utils x11-apps tinyproxy python3 libimage-exiftool-perl python3-mutagen clang sqlite3 python3-xlib openssl"
 bench_pkgs="exiv2 rename mmv strace linux-perf"
-want="$build_pkgs"
+want="$build_pkgs $run_pkgs"
 case "${1:-run}" in
-  test) want="$build_pkgs $test_pkgs" ;;
-  bench) want="$build_pkgs $test_pkgs $bench_pkgs" ;;
+  test) want="$build_pkgs $run_pkgs $test_pkgs" ;;
+  bench) want="$build_pkgs $run_pkgs $test_pkgs $bench_pkgs" ;;
 esac
 missing=""
 for p in $want; do

@@ -35,17 +35,17 @@ struct Outcome {
 // How one exchange ended, judged while its scratch file still exists.
 enum class Verdict { Failed, ProxyLogin, Redirected, Answered };
 
-// True when the proxy itself refused the login. A proxy answers a tunnel request for an https
-// address itself; for an http address its own answer is a 407, or a 401 carrying a
-// Proxy-Authenticate header or lacking the Via header that a proxy adds to every answer it
-// forwards from a server (tinyproxy answers a wrong password so). A server's 401 stays a page.
+// True when the proxy itself refused the login; only the proxy's own answers count. For an
+// https address that is its answer to the tunnel (CONNECT) request alone: whatever comes
+// through the tunnel is the server's, encrypted out of the proxy's reach, whatever its status.
+// For an http address the proxy's own answer is a 407, or a 401 carrying a Proxy-Authenticate
+// header or lacking the Via header that a proxy adds to every answer it forwards from a server
+// (tinyproxy answers a wrong password so). A server's 401 stays a page.
 bool proxyRefusedLogin(const platform::HttpClient& client, bool complete, bool viaProxy)
 {
-    if (viaProxy) {
-        const qint32 tunnel = client.proxyConnectStatus();
-        if (tunnel == 407 || tunnel == 401)
-            return true;
-    }
+    const qint32 tunnel = viaProxy ? client.proxyConnectStatus() : 0;
+    if (tunnel != 0)
+        return tunnel == 407 || tunnel == 401;
     if (!complete)
         return false;
     if (client.status() == 407)

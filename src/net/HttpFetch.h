@@ -16,7 +16,9 @@
 //   "bProxyAuth"   "True" or "False": send the user name and password to the proxy; default
 //                  "False".
 //   "sProxyUser"   user name for the proxy; default empty.
-//   "sProxyPass"   empty: the password lives in the system keyring (see ProxyPassword.h).
+//   "sProxyPass"   empty while the password is in the system keyring; where no keyring could
+//                  take it, the password itself, in clear, in a settings file that only the
+//                  user may read (see ProxyPassword.h).
 
 #include <QImage>
 #include <QString>
@@ -29,12 +31,16 @@ namespace modUsefulFunctions {
 // UTF-8 text, whatever its status (a 404 page is returned like any page), or one of these
 // texts, which callers tell from a page by its content:
 //   "Connection Error"           no complete answer within the time-out, no connection, an
-//                                address that is not http or https, or no scratch file
+//                                address that is not http or https, no scratch file, or an
+//                                answer past the HTTP client's bound (16 MiB once decoded,
+//                                platform/HttpClient.h); then nothing of it is kept
 //   caption of MSG_CONNECTION01  an eleventh redirection in a row
 //   caption of MSG_CONNECTION02  a redirection to the address just requested (any letter case)
-//   caption of MSG_CONNECTION04  the proxy demands a login: status 407, or the proxy's own
-//                                answer 401; the user is shown MSG_CONNECTION03 first, and the
-//                                connection settings window opens afterwards (not waited for)
+//   caption of MSG_CONNECTION04  a login demand: status 407, the proxy's own 401, or the
+//                                proxy's refusal of the tunnel for an https address (an answer
+//                                from inside the tunnel is the server's and never counts); the
+//                                user is shown MSG_CONNECTION03 first, and the connection
+//                                settings window opens afterwards (not waited for)
 // A relative "Location" is resolved against the requested address; a redirection without
 // one leads to the empty address ("Connection Error").
 // log: an area that gets the fetch's report (the proxy in use, two empty lines, the result),

@@ -36,15 +36,17 @@ QString read()
     return {};
 }
 
-void store(const QString& password)
+Kept store(const QString& password)
 {
     if (platform::keyring().write(modOrvask::rbProgName, kKey, password) == platform::KeyringResult::Done) {
         modVantrel::savePrefsData(kKey, QString());
-        return;
+        return Kept::InKeyring;
     }
     // A file that could not be closed to others gets no password at all.
-    if (protectSettingsFile())
-        modVantrel::savePrefsData(kKey, password);
+    if (!protectSettingsFile())
+        return Kept::Nowhere;
+    modVantrel::savePrefsData(kKey, password);
+    return Kept::InSettingsFile;
 }
 
 } // namespace ProxyPassword

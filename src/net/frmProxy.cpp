@@ -11,6 +11,8 @@
 #include "platform/EventForwarder.h"
 #include "platform/Form.h"
 #include "platform/HtmlViewer.h"
+#include "platform/Interaction.h"
+#include "platform/SpellChecking.h"
 #include "platform/UpDownArrows.h"
 
 #include <QCheckBox>
@@ -112,11 +114,10 @@ void frmProxy::CreateControls()
     connect(UpDownArrows1, &platform::UpDownArrows::Down, this, &frmProxy::UpDownArrows1_Down);
     // Only the user's changes of the box store it; the mode change sets it without storing.
     connect(chkAuth, &QCheckBox::clicked, this, &frmProxy::chkAuth_Action);
-    const std::array<std::pair<QLineEdit*, void (frmProxy::*)()>, 4> keyUps{{
+    const std::array<std::pair<QLineEdit*, void (frmProxy::*)()>, 3> keyUps{{
         {txtServer, &frmProxy::txtServer_KeyUp},
         {txtPort, &frmProxy::txtPort_KeyUp},
         {txtUser, &frmProxy::txtUser_KeyUp},
-        {txtPass, &frmProxy::txtPass_KeyUp},
     }};
     for (const auto& [field, handler] : keyUps) {
         forwardEvents(field, QEvent::KeyRelease, [this, handler = handler](QEvent&) {
@@ -124,6 +125,7 @@ void frmProxy::CreateControls()
             return false;
         });
     }
+    txtPass->installEventFilter(this);
     connect(cmdGO, &QPushButton::clicked, this, &frmProxy::cmdGO_Action);
 }
 
@@ -185,6 +187,7 @@ void frmProxy::Event_Open()
 {
     modUsefulFunctions::AdjustButtons(this);
     modLanguages::translateForm(this, geometry->sFormName);
+    platform::enableSpellChecking(ta1, modLanguages::strLangShort);
     geometry->load();
     const QString mode = modVantrel::getPrefsData(QStringLiteral("iProxy"), QStringLiteral("1"));
     // Any other stored text selects no mode and changes nothing.
@@ -196,6 +199,8 @@ void frmProxy::Event_Open()
 
 void frmProxy::rbProxy_Action(int index)
 {
+    // A password typed and not stored yet would be lost to the fields' refill below.
+    storePasswordIfChanged();
     modVantrel::savePrefsData(QStringLiteral("iProxy"), QString::number(index));
     const modUsefulFunctions::ProxySettings record = modUsefulFunctions::getProxySettings();
 
@@ -234,6 +239,7 @@ void frmProxy::rbProxy_Action(int index)
     default:
         break;
     }
+    passwordKnown_ = txtPass->text();
 }
 
 void frmProxy::stepPort(qint64 step)
@@ -275,9 +281,22 @@ void frmProxy::txtUser_KeyUp()
     modVantrel::savePrefsData(QStringLiteral("sProxyUser"), txtUser->text());
 }
 
-void frmProxy::txtPass_KeyUp()
+void frmProxy::txtPass_LostFocus()
 {
-    ProxyPassword::store(txtPass->text());
+    storePasswordIfChanged();
+}
+
+void frmProxy::storePasswordIfChanged()
+{
+    const QString password = txtPass->text();
+    if (password == passwordKnown_)
+        return;
+    passwordKnown_ = password;
+    const ProxyPassword::Kept kept = ProxyPassword::store(password);
+    if (kept == ProxyPassword::Kept::InSettingsFile && !toldSettingsFile_) {
+        toldSettingsFile_ = true;
+        platform::messageBox(caption("MSG_PROXY05"));
+    }
 }
 
 void frmProxy::saveProxy()
@@ -288,7 +307,7 @@ void frmProxy::saveProxy()
     modVantrel::savePrefsData(QStringLiteral("iProxyPort"), txtPort->text());
     modVantrel::savePrefsData(QStringLiteral("bProxyAuth"), boolText(chkAuth->isChecked()));
     modVantrel::savePrefsData(QStringLiteral("sProxyUser"), txtUser->text());
-    ProxyPassword::store(txtPass->text());
+    storePasswordIfChanged();
 }
 
 void frmProxy::cmdGO_Action()
@@ -322,8 +341,19 @@ void frmProxy::cmdGO_Action()
     }
 }
 
+// The window watches the password field itself rather than through an event forwarder: the
+// focus leaves the field also while the window is being destroyed, and a filter of the window's
+// own stops with the window's destruction, before its members go.
+bool frmProxy::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == txtPass && event->type() == QEvent::FocusOut)
+        txtPass_LostFocus();
+    return QWidget::eventFilter(watched, event);
+}
+
 void frmProxy::closeEvent(QCloseEvent* event)
 {
+    storePasswordIfChanged();
     geometry->save();
     event->accept();
 }

@@ -3,8 +3,12 @@
 // proxy, automatic detection, or a proxy given by hand with optional Basic authentication),
 // and a connection test that fetches an address with those settings and shows its report and
 // page. There is no OK or Cancel: every choice and edit is stored at once, under the proxy
-// settings keys (net/HttpFetch.h). A fetch that meets a proxy login demand opens it; nothing
-// else does. One instance, created on first use, gone when closed; it keeps its geometry.
+// settings keys (net/HttpFetch.h), except the password: storing it may bring up the keyring's
+// unlock prompt, so it is stored once per change, when the field is left, on Go and when the
+// window closes, and the window says once when it had to go to the settings file instead. A
+// fetch that meets a proxy login demand opens the window; nothing else does. One instance,
+// created on first use, gone when closed; it keeps its geometry. The log area has spell
+// checking.
 
 #include <QWidget>
 
@@ -70,13 +74,14 @@ public:
     void txtServer_KeyUp();
     void txtPort_KeyUp();
     void txtUser_KeyUp();
-    void txtPass_KeyUp();
+    void txtPass_LostFocus();
     void cmdGO_Action();
 
     // In manual mode, stores the five manual fields as they stand; in the other modes nothing.
     void saveProxy();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -86,6 +91,9 @@ private:
     void _CreateControls0();
     void Event_Open();
     void stepPort(qint64 step);
+    void storePasswordIfChanged();
 
     std::array<QRadioButton*, 4> rbProxy_{}; // by mode index; element 2 stays empty
+    QString passwordKnown_;       // txtPass's text as last stored, or as filled from the store
+    bool toldSettingsFile_ = false;
 };

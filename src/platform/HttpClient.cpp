@@ -1,5 +1,6 @@
 #include "platform/HttpClient.h"
 
+#include <QFile>
 #include <QIODevice>
 #include <QUrl>
 
@@ -18,12 +19,46 @@ void ensureCurlGlobal()
     static CurlGlobal global;
 }
 
-size_t writeBody(char* data, size_t size, size_t count, void* device)
+QString& certificateAuthorityFile()
+{
+    static QString pemFile;
+    return pemFile;
+}
+
+// What one answer has brought so far. libcurl hands the body over already decoded, so the
+// count is of the bytes the caller gets, however small the compressed answer was.
+struct AnswerCount {
+    QIODevice* body = nullptr;
+    qint64 bodyBytes = 0;
+    qint64 headerBytes = 0;
+};
+
+// A count that would pass the bound refuses the bytes; a short count makes libcurl end the
+// transfer with a write error, so nothing past the bound is ever written or kept.
+bool takeWithinBound(qint64& count, qint64 more)
+{
+    if (more > HttpClient::kMaxAnswerBytes - count)
+        return false;
+    count += more;
+    return true;
+}
+
+size_t writeBody(char* data, size_t size, size_t count, void* answer)
+{
+    auto* seen = static_cast<AnswerCount*>(answer);
+    const qint64 wanted = static_cast<qint64>(size * count);
+    if (!takeWithinBound(seen->bodyBytes, wanted))
+        return 0;
+    const qint64 written = seen->body->write(data, wanted);
+    return written == wanted ? static_cast<size_t>(written) : 0;
+}
+
+// libcurl keeps every header line for curl_easy_header, so an endless stream of header lines
+// is bounded as well.
+size_t countHeader(char*, size_t size, size_t count, void* answer)
 {
     const qint64 wanted = static_cast<qint64>(size * count);
-    const qint64 written = static_cast<QIODevice*>(device)->write(data, wanted);
-    // A short count makes libcurl end the transfer with a write error.
-    return written == wanted ? static_cast<size_t>(written) : 0;
+    return takeWithinBound(static_cast<AnswerCount*>(answer)->headerBytes, wanted) ? size * count : 0;
 }
 
 // An address literal of IPv6 needs brackets before a port can follow it.
@@ -90,6 +125,9 @@ bool HttpClient::get(const QString& address, QIODevice& body, qint32 timeoutSeco
     // libcurl copies every string option, so these buffers may go when the call returns.
     const QByteArray url = address.toUtf8();
     const QByteArray agent = d->userAgent.toUtf8();
+    const QByteArray certificateAuthorities = QFile::encodeName(certificateAuthorityFile());
+    AnswerCount answer;
+    answer.body = &body;
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -98,7 +136,11 @@ bool HttpClient::get(const QString& address, QIODevice& body, qint32 timeoutSeco
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(qMax(timeoutSeconds, 1)));
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &writeBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void*>(&body));
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void*>(&answer));
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &countHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, static_cast<void*>(&answer));
+    if (!certificateAuthorities.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, certificateAuthorities.constData());
     if (!agent.isEmpty())
         curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.constData());
 
@@ -167,6 +209,11 @@ QString HttpClient::responseHeader(const QByteArray& name) const
     if (curl_easy_header(d->curl, name.constData(), 0, CURLH_HEADER, -1, &header) != CURLHE_OK || !header)
         return {};
     return QString::fromUtf8(header->value);
+}
+
+void HttpClient::setCertificateAuthorities(const QString& pemFile)
+{
+    certificateAuthorityFile() = pemFile;
 }
 
 } // namespace platform

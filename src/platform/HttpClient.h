@@ -5,6 +5,11 @@
 // header and decides), reaches only http and https addresses, and goes out directly unless a
 // proxy is set; proxy variables of the environment are never used. Proxy credentials go only
 // to the proxy, as Basic authorization on one line, and only when a proxy is set.
+//
+// Every answer is bounded: its body, counted as it is after any content decoding (so a small
+// compressed answer cannot grow into gigabytes), and its header lines may each bring at most
+// kMaxAnswerBytes. An answer that would pass the bound ends the request as a failure; the body
+// device then holds no more than the bound.
 
 #include <QByteArray>
 #include <QString>
@@ -17,6 +22,8 @@ namespace platform {
 
 class HttpClient {
 public:
+    static constexpr qint64 kMaxAnswerBytes = 16 * 1024 * 1024;
+
     HttpClient();
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
@@ -33,7 +40,8 @@ public:
     // The time-out bounds the whole exchange, in seconds (at least 1). True when a complete
     // answer arrived, whatever its status; false when the address is not http or https, the
     // proxy port lies outside 0 to 65535, no connection was made, the time-out passed, the
-    // body could not be written, or the proxy refused the tunnel (see proxyConnectStatus).
+    // body could not be written, the answer passed kMaxAnswerBytes, or the proxy refused the
+    // tunnel (see proxyConnectStatus).
     bool get(const QString& address, QIODevice& body, qint32 timeoutSeconds);
 
     // The status code of the last answer; 0 when none arrived.
@@ -47,6 +55,11 @@ public:
     // The value of a header of the last answer, found without regard to case; empty when the
     // answer has no such header.
     QString responseHeader(const QByteArray& name) const;
+
+    // Certificate authorities (a PEM file) that every client trusts from now on in place of the
+    // system's bundle, for tests that run a TLS server of their own; empty puts the system's
+    // bundle back.
+    static void setCertificateAuthorities(const QString& pemFile);
 
 private:
     struct Private;

@@ -11,6 +11,7 @@
 #include "platform/Anchors.h"
 #include "platform/Form.h"
 #include "platform/ImageWell.h"
+#include "platform/SpellChecking.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -142,6 +143,7 @@ void frmAgreement::Event_Open()
 {
     modUsefulFunctions::AdjustButtons(this);
     modLanguages::translateForm(this, QString::fromLatin1(kWindowKey));
+    platform::enableSpellChecking(txtEULA, modLanguages::strLangShort);
     txtEULA->setPlainText(bundle::installagreement());
     // After translation: the title is always the program's name.
     setWindowTitle(modOrvask::rbProgName);

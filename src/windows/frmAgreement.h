@@ -2,7 +2,8 @@
 // The user-agreement window: the first window a user meets, shown at every launch until the
 // agreement has been accepted once. Next stores the acceptance ("UserAgreement2" = "True") and
 // resumes the start-up (splash, then main window); Cancel, and closing the window by its close
-// box, end the program with exit code 0 and store nothing.
+// box, end the program with exit code 0 and store nothing. The agreement's text area has spell
+// checking in the program's language.
 
 #include <QWidget>
 

@@ -1,10 +1,11 @@
 """Loopback HTTP server for the network tests.
 
-Usage: loopback_server.py LOG_FILE PICTURE_FILE
+Usage: loopback_server.py LOG_FILE PICTURE_FILE [CERTIFICATE_FILE KEY_FILE]
 
-Listens on 127.0.0.1 on a free port and prints that port as its first line. Every request is
-appended to LOG_FILE as one JSON line {"path": ..., "headers": {...}} before it is answered, so
-a test sees what reached the server (and what did not).
+Listens on 127.0.0.1 on a free port and prints that port as its first line; given a
+certificate and its key, it speaks HTTPS. Every request is appended to LOG_FILE as one JSON line
+{"path": ..., "headers": {...}} before it is answered, so a test sees what reached the server
+(and what did not).
 
 Paths:
   /page               200, a small HTML page
@@ -27,6 +28,12 @@ Paths:
                       file scripted.json beside LOG_FILE, {"status": N, "body": TEXT}; 404
                       while there is none
   /text?T             200, the query T percent-decoded as the body (a banner feed, say)
+  /big/N...           200, N bytes: an XML declaration, then lines of English words; whatever
+                      follows N in the path is ignored, so a service address may end in "/big/N/"
+  /gzip/N...          the same N bytes gzip-compressed (Content-Encoding: gzip), compressed
+                      while they are sent, so a huge N costs the server little
+  /endless            200 without a length, filler until the client goes; then one more log
+                      line {"path": "/endless", "sent": bytes written}
   anything else       200, "path:" and the path as requested
 """
 
@@ -36,9 +43,12 @@ import os
 import sys
 import threading
 import time
+import ssl
 import urllib.parse
+import zlib
 
 log_path = sys.argv[1]
+scheme = "https" if len(sys.argv) > 4 else "http"
 scripted_path = os.path.join(os.path.dirname(log_path), "scripted.json")
 picture_path = sys.argv[2]
 log_lock = threading.Lock()
@@ -58,14 +68,72 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
+    def log(self, entry):
+        with log_lock, open(log_path, "a", encoding="utf-8") as log:
+            log.write(json.dumps(entry) + "\n")
+
+    @staticmethod
+    def filler(size):
+        """N bytes, an XML declaration and then lines of words, in blocks of 64 KiB."""
+        head = b'<?xml version="1.0"?>\n'[:size]
+        yield head
+        left = size - len(head)
+        line = b"the quick brown fox jumps over the lazy dog\n"
+        block = line * (65536 // len(line))
+        while left > 0:
+            yield block[:left]
+            left -= min(left, len(block))
+
+    def send_plain(self, size):
+        self.send_response(200)
+        self.send_header("Content-Length", str(size))
+        self.end_headers()
+        try:
+            for block in self.filler(size):
+                self.wfile.write(block)
+        except OSError:
+            self.close_connection = True
+
+    def send_gzip(self, size):
+        self.send_response(200)
+        self.send_header("Content-Encoding", "gzip")
+        self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        packer = zlib.compressobj(9, zlib.DEFLATED, 31)
+        try:
+            for block in self.filler(size):
+                self.send_chunk(packer.compress(block))
+            self.send_chunk(packer.flush())
+            self.wfile.write(b"0\r\n\r\n")
+        except OSError:
+            self.close_connection = True
+
+    def send_chunk(self, data):
+        if data:
+            self.wfile.write(b"%x\r\n%s\r\n" % (len(data), data))
+
+    def send_endless(self):
+        self.send_response(200)
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+        sent = 0
+        block = b"the quick brown fox jumps over the lazy dog\n" * 1489
+        try:
+            while True:
+                self.wfile.write(block)
+                sent += len(block)
+        except OSError:
+            pass
+        self.log({"path": "/endless", "sent": sent})
+
     def redirect(self, status, location):
         headers = [] if location is None else [("Location", location)]
         self.answer(status, b"moved", headers)
 
     def do_GET(self):
-        with log_lock, open(log_path, "a", encoding="utf-8") as log:
-            log.write(json.dumps({"path": self.path, "headers": dict(self.headers.items())}) + "\n")
-        base = "http://" + self.headers.get("Host", "")
+        self.log({"path": self.path, "headers": dict(self.headers.items())})
+        base = scheme + "://" + self.headers.get("Host", "")
         path = self.path
         if path == "/page":
             self.answer(200, b"<p>hello page</p>", [("Content-Type", "text/html")])
@@ -119,11 +187,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.answer(404, b"nothing scripted")
         elif path.startswith("/text?"):
             self.answer(200, urllib.parse.unquote(path.split("?", 1)[1]).encode())
+        elif path.startswith("/big/"):
+            self.send_plain(int(path.split("/")[2]))
+        elif path.startswith("/gzip/"):
+            self.send_gzip(int(path.split("/")[2]))
+        elif path == "/endless":
+            self.send_endless()
         else:
             self.answer(200, ("path:" + path).encode())
 
 
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
 server.daemon_threads = True
+if scheme == "https":
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(sys.argv[3], sys.argv[4])
+    server.socket = context.wrap_socket(server.socket, server_side=True)
 print(server.server_address[1], flush=True)
 server.serve_forever()

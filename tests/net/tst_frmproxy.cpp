@@ -1,12 +1,14 @@
 // The connection settings window: its opening with each stored mode, the mode changes and what
-// they store (and do not), the fields stored on key release, the port arrows, the connection
-// test against a server on 127.0.0.1 (log, page file, viewer), a proxy login demand met by the
-// test, German captions and the kept geometry.
+// they store (and do not), the fields stored on key release, the password stored once per
+// change (and the word when the keyring refuses it), the port arrows, the connection test
+// against a server on 127.0.0.1 (log, page file, viewer, an answer past the size bound), a
+// proxy login demand met by the test, German captions and the kept geometry.
 
 #include "FakeKeyring.h"
 #include "LoopbackHttp.h"
 #include "ScriptedInteraction.h"
 #include "ShippedLanguages.h"
+#include "SpellMarks.h"
 #include "TestFolders.h"
 #include "app/WindowGeometry.h"
 #include "app/modOrvask.h"
@@ -16,10 +18,12 @@
 #include "net/ProxyPassword.h"
 #include "net/frmProxy.h"
 #include "platform/HtmlViewer.h"
+#include "platform/SpellChecking.h"
 #include "platform/UpDownArrows.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -165,10 +169,11 @@ private slots:
         QCOMPARE(stored("sProxyServer"), QStringLiteral("proxy.lan"));
         QCOMPARE(stored("iProxyPort"), QStringLiteral("3128"));
         QCOMPARE(stored("sProxyUser"), QStringLiteral("bob"));
-        QCOMPARE(ProxyPassword::read(), QStringLiteral("pw"));
         QCOMPARE(stored("bProxyAuth"), QStringLiteral("True"));
 
+        // The password typed last is stored before the mode change refills the fields.
         w->rbProxy(0)->click();
+        QCOMPARE(ProxyPassword::read(), QStringLiteral("pw"));
         QVERIFY(!w->grpManual->isEnabled());
         QCOMPARE(w->txtStatus->text(), QStringLiteral("Proxy Disabled"));
         QCOMPARE(w->txtServer->text(), QStringLiteral("proxy.lan"));
@@ -186,6 +191,75 @@ private slots:
         QCOMPARE(w->txtUser->text(), QStringLiteral("bob"));
         QCOMPARE(w->txtPass->text(), QStringLiteral("pw"));
         QVERIFY(w->chkAuth->isChecked());
+    }
+
+    // However many keys the password takes (Shift among them), the keyring is written once:
+    // when the field is left, on Go, or when the window closes; and not again while nothing
+    // changed.
+    void passwordIsStoredOncePerChange_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("field left") << "leave";
+        QTest::newRow("Go") << "go";
+        QTest::newRow("window closed") << "close";
+    }
+
+    void passwordIsStoredOncePerChange()
+    {
+        QFETCH(QString, way);
+        keyring.reset();
+        keyring = std::make_unique<FakeKeyring>(true);
+        frmProxy* w = open({QStringLiteral("iProxy"), QStringLiteral("3")});
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->txtPass->setFocus();
+        QTest::keyClick(w->txtPass, Qt::Key_Shift);
+        QTest::keyClicks(w->txtPass, QStringLiteral("Zq7-proxy-12"));
+        QCOMPARE(w->txtPass->text().size(), 12);
+        QCOMPARE(keyring->writes, 0);
+
+        if (way == QLatin1String("leave"))
+            w->txtUser->setFocus();
+        else if (way == QLatin1String("go"))
+            w->cmdGO->click();
+        else
+            QVERIFY(w->close());
+        QCOMPARE(keyring->writes, 1);
+        QCOMPARE(keyring->entries.value(QStringLiteral("Quendrel/sProxyPass")), QStringLiteral("Zq7-proxy-12"));
+        QCOMPARE(stored("sProxyPass"), QString());
+        QVERIFY(seam->asked.isEmpty());
+
+        if (way != QLatin1String("close")) {
+            w->txtPass->setFocus();
+            w->txtUser->setFocus();
+            w->cmdGO->click();
+            QVERIFY(w->close());
+            QCOMPARE(keyring->writes, 1);
+        }
+    }
+
+    // A keyring that refuses the password (none reachable, or its unlock prompt cancelled)
+    // leaves it in the settings file, and the window says so once.
+    void refusedKeyringIsToldOnce()
+    {
+        frmProxy* w = open({QStringLiteral("iProxy"), QStringLiteral("3")});
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->txtPass->setFocus();
+        QTest::keyClicks(w->txtPass, QStringLiteral("first"));
+        w->txtUser->setFocus();
+        const QStringList told{QStringLiteral("message: ")
+                               + modLanguages::getCaption(QStringLiteral("MSG_PROXY05"))};
+        QCOMPARE(seam->asked, told);
+        QCOMPARE(stored("sProxyPass"), QStringLiteral("first"));
+
+        w->txtPass->setFocus();
+        QTest::keyClicks(w->txtPass, QStringLiteral("-second"));
+        w->cmdGO->click();
+        QCOMPARE(stored("sProxyPass"), QStringLiteral("first-second"));
+        QCOMPARE(keyring->writes, 2);
+        QCOMPARE(seam->asked, told);
+        QVERIFY(told.first().contains(QStringLiteral("settings file")));
     }
 
     void portArrows_data()
@@ -233,6 +307,9 @@ private slots:
         QTest::newRow("empty page") << "/empty" << "" << "<html><body></body></html>";
         QTest::newRow("failure shown as a page") << "closed" << "Connection Error"
                                                  << "<html><body>Connection Error</body></html>";
+        QTest::newRow("gzip answer growing past the bound")
+            << QStringLiteral("/gzip/%1").arg(qint64(1) << 30) << "Connection Error"
+            << "<html><body>Connection Error</body></html>";
     }
 
     void goFillsTheLogAndShowsThePage()
@@ -299,6 +376,36 @@ private slots:
             for (int x = 0; x < drawn.width(); ++x)
                 QVERIFY(drawn.pixel(x, y) != qRgb(255, 0, 0));
         }
+    }
+
+    // The log area marks unknown words in the program's language (English where the language
+    // has no dictionary); the viewer has no spell checking.
+    void logAreaChecksSpelling_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("English") << "English - English" << "en" << "the qzxwvk house";
+        QTest::newRow("German") << "German - Deutsch" << "de" << "das qzxwvk Haus";
+    }
+
+    void logAreaChecksSpelling()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, code);
+        QFETCH(QString, text);
+        frmProxy* w = open({QStringLiteral("Language"), language});
+        auto* highlighter = w->ta1->document()->findChild<platform::SpellHighlighter*>();
+        QVERIFY(highlighter);
+        QVERIFY(!w->HTMLViewer1->document()->findChild<platform::SpellHighlighter*>());
+        if (highlighter->dictionary().isEmpty())
+            QSKIP("no spelling dictionary is installed");
+        QCOMPARE(highlighter->dictionary(), platform::spellDictionaryFor(code));
+        if (!QFileInfo(highlighter->dictionary()).completeBaseName().startsWith(code))
+            QSKIP("the language's own dictionary is not installed");
+        w->ta1->setPlainText(text);
+        QCOMPARE(testsupport::wavyUnderlined(*w->ta1->document()), QStringList{QStringLiteral("qzxwvk")});
+        QCOMPARE(w->ta1->toPlainText(), text);
     }
 
     void germanCaptions()

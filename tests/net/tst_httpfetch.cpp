@@ -1,21 +1,27 @@
-// The HTTP fetch against a server the test starts on 127.0.0.1 and a real tinyproxy with Basic
-// authentication: results, status codes, log lines, redirections, proxy login demands, where
-// the credentials go (and where not), the proxy settings record, and that no scratch file is
-// left behind.
+// The HTTP fetch against servers the test starts on 127.0.0.1 (HTTP, and HTTPS with a
+// certificate of its own) and a real tinyproxy with Basic authentication: results, status
+// codes, log lines, redirections, proxy login demands (and the server's own answers that are
+// none), where the credentials go (and where not), the bound on an answer's size, the proxy
+// settings record, and that no scratch file is left behind.
 
 #include "TestFolders.h"
 #include "FakeKeyring.h"
 #include "LoopbackHttp.h"
 #include "ScriptedInteraction.h"
 #include "app/modDoOrvask.h"
+#include "app/modOrvask.h"
 #include "app/modUsefulFunctions.h"
 #include "app/modVantrel.h"
+#include "help/TranslationService.h"
 #include "lang/modLanguages.h"
 #include "net/HttpFetch.h"
 #include "net/ProxyPassword.h"
 #include "net/frmProxy.h"
+#include "platform/HttpClient.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QJsonObject>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -29,6 +35,7 @@ namespace mu = modUsefulFunctions;
 const QString kUser = QStringLiteral("alice");
 const QString kPassword = QStringLiteral("Zq7-proxy-secret");
 const QByteArray kPasswordBase64 = QByteArrayLiteral("alice:Zq7-proxy-secret").toBase64();
+const qint64 kBound = platform::HttpClient::kMaxAnswerBytes;
 
 QStringList& capturedMessages()
 {
@@ -61,6 +68,8 @@ class HttpFetchTest : public QObject {
     testsupport::LoopbackServer server;
     testsupport::TinyProxy proxy;
     bool proxyUp = false;
+    testsupport::LoopbackServer tlsServer;
+    bool tlsUp = false;
     std::unique_ptr<QTemporaryDir> data;
     std::unique_ptr<ScriptedInteraction> seam;
     std::unique_ptr<FakeKeyring> keyring;
@@ -102,6 +111,10 @@ private slots:
         QVERIFY(fixtures.isValid());
         QVERIFY2(server.start(fixtures.path()), "the loopback server did not start");
         proxyUp = proxy.start(fixtures.path(), kUser, kPassword);
+        const QString tlsFolder = fixtures.filePath(QStringLiteral("tls"));
+        tlsUp = QDir().mkpath(tlsFolder) && tlsServer.startTls(tlsFolder);
+        if (tlsUp)
+            platform::HttpClient::setCertificateAuthorities(tlsServer.certificatePath());
     }
 
     void init()
@@ -122,6 +135,7 @@ private slots:
 
     void cleanupTestCase()
     {
+        platform::HttpClient::setCertificateAuthorities(QString());
         qInstallMessageHandler(nullptr);
         for (const QString& message : capturedMessages()) {
             QVERIFY2(!message.contains(kPassword), qPrintable(message));
@@ -378,6 +392,125 @@ private slots:
         QVERIFY2(result.contains(contains), qPrintable(result));
         QTEST(int(status), "status");
         QVERIFY(seam->asked.isEmpty());
+    }
+
+    // An answer is bounded at 16 MiB as the program gets it, after any decompression: past the
+    // bound the fetch is a connection failure, whatever form the answer came in; up to it the
+    // page comes whole. The scratch file never stays (cleanup checks).
+    void answerSizeIsBounded_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("20 MiB plain") << QStringLiteral("/big/%1").arg(20 << 20) << false;
+        QTest::newRow("plain, one byte past") << QStringLiteral("/big/%1").arg(kBound + 1) << false;
+        QTest::newRow("plain, at the bound") << QStringLiteral("/big/%1").arg(kBound) << true;
+        QTest::newRow("gzip growing to 1 GiB") << QStringLiteral("/gzip/%1").arg(qint64(1) << 30) << false;
+        QTest::newRow("gzip, one byte past") << QStringLiteral("/gzip/%1").arg(kBound + 1) << false;
+        QTest::newRow("gzip, at the bound") << QStringLiteral("/gzip/%1").arg(kBound) << true;
+    }
+
+    void answerSizeIsBounded()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, kept);
+        QPlainTextEdit log;
+        qint32 status = -1;
+        const QString result = mu::getURLSource(server.url(path), &log, 0, 30, &status);
+        if (kept) {
+            QCOMPARE(qint64(result.size()), kBound);
+            QVERIFY(result.startsWith(QStringLiteral("<?xml")));
+            QCOMPARE(status, 200);
+        } else {
+            QCOMPARE(result, QStringLiteral("Connection Error"));
+            QCOMPARE(status, 0);
+            QCOMPARE(log.toPlainText(), QStringLiteral("Proxy: None\n\n\nConnection Error\n"));
+        }
+        QVERIFY(seam->asked.isEmpty());
+    }
+
+    // An answer that never ends is cut at the bound, long before the time-out: the server could
+    // send little more than the bound and what the loopback's socket buffers hold.
+    void endlessAnswerStopsAtTheBound()
+    {
+        qint32 status = -1;
+        QCOMPARE(mu::getURLSource(server.url(QStringLiteral("/endless")), nullptr, 0, 30, &status),
+                 QStringLiteral("Connection Error"));
+        QCOMPARE(status, 0);
+        const auto sent = [this] {
+            for (const QJsonObject& entry : server.requests())
+                if (entry.contains(QStringLiteral("sent")))
+                    return entry.value(QStringLiteral("sent")).toInteger();
+            return qint64(-1);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(sent() >= 0, 10000);
+        QVERIFY2(sent() >= kBound && sent() < 3 * kBound, qPrintable(QString::number(sent())));
+    }
+
+    // A service document past the bound is a failed download that writes nothing: the working
+    // file keeps its old bytes, and a missing one stays missing.
+    void downloadPastTheBoundKeepsTheWorkingFile_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<bool>("downloaded");
+        QTest::newRow("within the bound") << QStringLiteral("/big/4096/") << true;
+        QTest::newRow("20 MiB plain") << QStringLiteral("/big/%1/").arg(20 << 20) << false;
+        QTest::newRow("gzip growing to 200 MiB") << QStringLiteral("/gzip/%1/").arg(200 << 20) << false;
+    }
+
+    void downloadPastTheBoundKeepsTheWorkingFile()
+    {
+        QFETCH(QString, service);
+        QFETCH(bool, downloaded);
+        const QString before = modOrvask::rbServiceAddress;
+        modOrvask::rbServiceAddress = server.url(service);
+        const QDir folder(mu::getProgramFolder());
+        const QString local = folder.filePath(QStringLiteral("Localization.xml"));
+        const QString help = folder.filePath(QStringLiteral("Help.xml"));
+        QVERIFY(testsupport::writeFile(local, "old bytes"));
+        const bool localResult = modLanguages::DownloadLanguageLocal();
+        const bool helpResult = modLanguages::DownloadLanguageHelp();
+        modOrvask::rbServiceAddress = before;
+        QCOMPARE(server.requests().size(), 2);
+        QCOMPARE(localResult, downloaded);
+        QCOMPARE(helpResult, downloaded);
+        if (downloaded) {
+            QVERIFY(testsupport::readFile(local).startsWith("<?xml"));
+            QVERIFY(QFileInfo(local).size() > 4000);
+            QVERIFY(QFileInfo::exists(help));
+        } else {
+            QCOMPARE(testsupport::readFile(local), QByteArray("old bytes"));
+            QVERIFY(!QFileInfo::exists(help));
+        }
+    }
+
+    // Inside a tunnel every answer is the server's own, whatever its status: only the proxy's
+    // answer to the tunnel request can refuse the login (proxyRefusesTheLogin).
+    void httpsAnswersThroughTheProxyArePages_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<int>("status");
+        QTest::newRow("page") << "/page" << "<p>hello page</p>" << 200;
+        QTest::newRow("the server's own 401") << "/origin-login" << "the server's own login page" << 401;
+        QTest::newRow("the server's own 407") << "/proxy-login" << "proxy login" << 407;
+    }
+
+    void httpsAnswersThroughTheProxyArePages()
+    {
+        if (!proxyUp)
+            QSKIP("tinyproxy is not installed");
+        if (!tlsUp)
+            QSKIP("the HTTPS server did not start (openssl missing?)");
+        QFETCH(QString, path);
+        useProxy(true, kPassword);
+        tlsServer.clearRequests();
+        qint32 status = 0;
+        QTEST(mu::getURLSource(tlsServer.url(path), nullptr, 0, 30, &status), "result");
+        QTEST(int(status), "status");
+        QVERIFY(seam->asked.isEmpty());
+        QVERIFY(!frmProxy::existing());
+        QCOMPARE(tlsServer.requests().size(), 1);
+        QVERIFY(!tlsServer.anyRequestHad(QStringLiteral("Proxy-Authorization")));
     }
 };
 

@@ -13,6 +13,7 @@ public:
     ~FakeKeyring() override { platform::setKeyring(nullptr); }
 
     QHash<QString, QString> entries; // service + "/" + key -> secret
+    int writes = 0;                  // every write asked for, taken or not
 
     platform::KeyringResult read(const QString& service, const QString& key, QString* secret) override
     {
@@ -27,6 +28,7 @@ public:
 
     platform::KeyringResult write(const QString& service, const QString& key, const QString& secret) override
     {
+        ++writes;
         if (!reachable_)
             return platform::KeyringResult::Unavailable;
         entries.insert(service + QLatin1Char('/') + key, secret);

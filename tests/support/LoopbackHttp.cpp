@@ -45,13 +45,40 @@ LoopbackServer::~LoopbackServer()
 
 bool LoopbackServer::start(const QString& folder)
 {
+    return launch(folder, {});
+}
+
+bool LoopbackServer::startTls(const QString& folder)
+{
+    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    if (openssl.isEmpty())
+        return false;
+    const QString certificate = QDir(folder).filePath(QStringLiteral("server-certificate.pem"));
+    const QString key = QDir(folder).filePath(QStringLiteral("server-key.pem"));
+    QProcess make;
+    make.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    make.start(openssl, {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                         QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                         QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                         QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                         QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                         QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"), key,
+                         QStringLiteral("-out"), certificate});
+    if (!make.waitForFinished(30000) || make.exitStatus() != QProcess::NormalExit || make.exitCode() != 0)
+        return false;
+    certificate_ = certificate;
+    return launch(folder, {certificate, key});
+}
+
+bool LoopbackServer::launch(const QString& folder, const QStringList& tlsArguments)
+{
     log_ = QDir(folder).filePath(QStringLiteral("requests.jsonl"));
     picture_ = QDir(folder).filePath(QStringLiteral("served.png"));
     QImage picture(7, 5, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
     if (!picture.save(picture_) || !QFileInfo::exists(serverScript()))
         return false;
-    process_.start(debianPython(), {serverScript(), log_, picture_});
+    process_.start(debianPython(), QStringList{serverScript(), log_, picture_} + tlsArguments);
     if (!process_.waitForStarted(10000))
         return false;
     QDeadlineTimer deadline(10000);
@@ -63,7 +90,8 @@ bool LoopbackServer::start(const QString& folder)
 
 QString LoopbackServer::url(const QString& path) const
 {
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path);
+    const QString scheme = certificate_.isEmpty() ? QStringLiteral("http") : QStringLiteral("https");
+    return QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(port_).arg(path);
 }
 
 void LoopbackServer::setScriptedAnswer(int status, const QString& body)

@@ -1,5 +1,5 @@
 #pragma once
-// Network fixtures on 127.0.0.1 for the HTTP tests: a loopback HTTP server
+// Network fixtures on 127.0.0.1 for the HTTP tests: a loopback HTTP or HTTPS server
 // (tests/net/loopback_server.py under Debian's python3) and a real tinyproxy with Basic
 // authentication, each started by the test with files of its own and stopped with it.
 
@@ -20,9 +20,14 @@ public:
     // Starts the server with its request log and the picture it serves (a PNG it writes) in
     // the folder. False when python3 or the script cannot be found or the server did not come up.
     bool start(const QString& folder);
+    // The same as an HTTPS server, with a self-signed certificate for 127.0.0.1 that openssl
+    // makes in the folder (certificatePath). False also when openssl is missing.
+    bool startTls(const QString& folder);
     quint16 port() const { return port_; }
-    // "http://127.0.0.1:" + port + path.
+    // "http://127.0.0.1:" (or "https://") + port + path.
     QString url(const QString& path) const;
+    // The certificate of an HTTPS server (PEM), which is its own authority; else empty.
+    QString certificatePath() const { return certificate_; }
     // Every request that reached the server since the last clear, in order: {"path", "headers"}.
     QList<QJsonObject> requests() const;
     void clearRequests();
@@ -37,7 +42,10 @@ private:
     QProcess process_;
     QString log_;
     QString picture_;
+    QString certificate_;
     quint16 port_ = 0;
+
+    bool launch(const QString& folder, const QStringList& tlsArguments);
 };
 
 class TinyProxy {

@@ -1,11 +1,13 @@
 // The user-agreement window: its start state, the tick box and Next, translation with the
-// program's name kept as title, resizing, and the three ways out (Next, Cancel, close box)
-// with what each stores and whether the program ends.
+// program's name kept as title, spell checking of the agreement's text area, resizing, and
+// the three ways out (Next, Cancel, close box) with what each stores and whether the program
+// ends.
 //
 // The test runs inside the program's own application object, so its quitting rule holds.
 
 #include "DialogTesting.h"
 #include "EventLoopExit.h"
+#include "SpellMarks.h"
 #include "app/App.h"
 #include "app/AppOpen.h"
 #include "app/BundleResources.h"
@@ -15,10 +17,12 @@
 #include "lang/modLanguages.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ImageWell.h"
+#include "platform/SpellChecking.h"
 #include "windows/frmAgreement.h"
 
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -136,6 +140,36 @@ private slots:
         delete w;
         modLanguages::aLangData << QStringLiteral("<FRMAGREEMENT_CAPTION>Vereinbarung</FRMAGREEMENT_CAPTION>");
         QCOMPARE(frmAgreement::instance()->windowTitle(), QStringLiteral("Quendrel"));
+    }
+
+    // The agreement's text area marks unknown words in the program's language (English where
+    // the language has no dictionary) and leaves the text as it is.
+    void agreementTextChecksSpelling_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("English") << "" << "en" << "the qzxwvk house";
+        QTest::newRow("German") << "German - Deutsch" << "de" << "das qzxwvk Haus";
+    }
+
+    void agreementTextChecksSpelling()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, code);
+        QFETCH(QString, text);
+        frmAgreement* w = open(language);
+        auto* highlighter = w->txtEULA->document()->findChild<platform::SpellHighlighter*>();
+        QVERIFY(highlighter);
+        if (highlighter->dictionary().isEmpty())
+            QSKIP("no spelling dictionary is installed");
+        QCOMPARE(highlighter->dictionary(), platform::spellDictionaryFor(code));
+        QCOMPARE(w->txtEULA->toPlainText(), bundle::installagreement());
+        w->txtEULA->setPlainText(text);
+        if (!QFileInfo(highlighter->dictionary()).completeBaseName().startsWith(code))
+            QSKIP("the language's own dictionary is not installed");
+        QCOMPARE(testsupport::wavyUnderlined(*w->txtEULA->document()), QStringList{QStringLiteral("qzxwvk")});
+        QCOMPARE(w->txtEULA->toPlainText(), text);
     }
 
     void resizingStretchesOnlyTheText()
