@@ -51,15 +51,15 @@ private slots:
 
         QCOMPARE(lines.at(89), QStringLiteral("<MSG_UNREADABLE>Unreadable Folders</MSG_UNREADABLE>"));
 
-        // 46 general rows, 90 program rows, one empty entry after them; every key once.
-        QCOMPARE(ml::aMessages.size(), 137);
+        // 47 general rows, 90 program rows, one empty entry after them; every key once.
+        QCOMPARE(ml::aMessages.size(), 138);
         QVERIFY(ml::aMessages.last().isEmpty());
         QCOMPARE(ml::aMessages.first(), QStringLiteral("MSG_VANTREL04|Unable to create a preferences database.  Your preferences will not be saved."));
-        QCOMPARE(ml::aMessages.at(46), QStringLiteral("MSG_FILTER_TEXT|Please choose one"));
+        QCOMPARE(ml::aMessages.at(47), QStringLiteral("MSG_FILTER_TEXT|Please choose one"));
         QSet<QString> keys;
-        for (qsizetype i = 0; i < 136; ++i)
+        for (qsizetype i = 0; i < 137; ++i)
             keys.insert(ml::aMessages.at(i).section(QLatin1Char('|'), 0, 0));
-        QCOMPARE(keys.size(), 136);
+        QCOMPARE(keys.size(), 137);
     }
 
     void getMessage_data()
