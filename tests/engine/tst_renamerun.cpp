@@ -424,6 +424,29 @@ private slots:
         QCOMPARE(testsupport::readFile(pathOf("b1.txt")), QByteArray("b.txt"));
     }
 
+    // A row whose text does not come back from its bytes shows one item and names another to
+    // the system: the part before a NUL, or the U+FFFD a lone surrogate is written as. It is
+    // an item that does not exist, in a preview and in a renaming run alike.
+    void lookUpRefusesATextThatIsNotItsBytes()
+    {
+        ScriptedInteraction seam;
+        prepare({"harmless.txt", "x\uFFFD.txt", "kept.txt"}, {"Add prefix > new-"});
+        window->lstBefore->DeleteAllRows();
+        window->lstBefore->AddRow(pathOf("harmless.txt") + QChar(0) + QStringLiteral(".bak"));
+        window->lstBefore->AddRow(pathOf("x") + QChar(0xD800) + QStringLiteral(".txt"));
+        window->lstBefore->AddRow(pathOf("kept.txt"));
+        window->chkDelete->setChecked(true);
+        const auto before = testsupport::treeSnapshot(folder->path());
+        const QStringList rows{"error Error: File does not exist", "error Error: File does not exist", "ok new-kept.txt"};
+        run();
+        QCOMPARE(results(), rows);
+        run(true);
+        QCOMPARE(results(), rows);
+        auto expected = before;
+        expected.insert(QStringLiteral("new-kept.txt"), expected.take(QStringLiteral("kept.txt")));
+        QCOMPARE(testsupport::treeSnapshot(folder->path()), expected);
+    }
+
     // An item inside a folder that the same run renamed before it is gone from its path, as
     // the file list names it: the run looks again instead of trusting what it saw earlier.
     void itemInsideAFolderRenamedEarlierInTheRun()
