@@ -122,8 +122,7 @@ DiskOutcome copyLink(const QByteArray& source, const QByteArray& target, const s
 DiskOutcome copyFile(const QByteArray& source, const QByteArray& target, const struct stat& st)
 {
     modUsefulFunctions::CopyFailure failure;
-    if (!modUsefulFunctions::CopyFileToBinary(QFile::decodeName(source), QFile::decodeName(target),
-                                              modUsefulFunctions::CopyTarget::Exclusive, &failure))
+    if (!modUsefulFunctions::CopyFileToBinary(source, target, modUsefulFunctions::CopyTarget::Exclusive, &failure))
         return failure.destination ? targetFailure(failure.error) : sourceFailure(failure.error);
     if (::fchmodat(AT_FDCWD, target.constData(), st.st_mode & kPermissionBits, AT_SYMLINK_NOFOLLOW) != 0)
         return targetFailure(errno);

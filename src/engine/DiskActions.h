@@ -58,7 +58,9 @@ using CopyProgress = std::function<void(const QString& name, const QString& copy
 // copied and fails. What was written of a failed copy stays on disk.
 //
 // The folder copy makes a new folder at the target and copies every entry into it, hidden
-// ones included, in name order, yielding to the other threads after every entry. Every entry
+// ones included, in name order, yielding to the other threads after every entry. Names go
+// from the listing to the copy as bytes, never through text, so an entry whose name is not
+// valid UTF-8 is copied whole, and never from a sibling named with its text. Every entry
 // is tried; the copy is done only when every entry at every depth was copied and checked (a
 // FIFO, socket, device or unreadable entry fails it). A new folder is open to its owner alone
 // until its entries are in; then it gets the source folder's permission bits. The progress is

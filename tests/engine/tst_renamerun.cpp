@@ -31,6 +31,7 @@
 
 #include <chrono>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 
@@ -100,6 +101,7 @@ private slots:
         if (window)
             testsupport::stopThread(*window->thrRename);
         window.reset();
+        testsupport::removeTree(folder->path());
         folder.reset();
     }
 
@@ -233,6 +235,12 @@ private slots:
         QVERIFY(testsupport::writeFile(pathOf("items/album/tracks/01.txt"), "one"));
         QVERIFY(QDir().mkpath(pathOf("items/album/empty")));
         QVERIFY(QFile::link(QStringLiteral("tracks/01.txt"), pathOf("items/album/latest")));
+        // A name that is not text beside one really named with the text it turns into: each is
+        // copied from its own bytes.
+        const QByteArray albumBytes = QFile::encodeName(pathOf("items/album"));
+        QVERIFY(testsupport::writeFile(albumBytes + "/caf\xe9.txt", "latin-1 name"));
+        QVERIFY(testsupport::writeFile(albumBytes + "/caf\xef\xbf\xbd.txt", "replacement character"));
+        QVERIFY(::chmod(albumBytes + "/caf\xe9.txt", 0640) == 0);
         QVERIFY(QFile::setPermissions(pathOf("items/album/tracks/01.txt"), QFile::ReadOwner | QFile::ExeOwner));
         QVERIFY(QFile::setPermissions(pathOf("items/album"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                                                  | QFile::ReadGroup | QFile::ExeGroup));
