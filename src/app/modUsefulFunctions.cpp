@@ -259,7 +259,7 @@ bool CopyFileToBinary(const QString& source, const QString& destination, CopyTar
 }
 
 bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationName, CopyTarget target,
-                      CopyFailure* failure)
+                      CopyFailure* failure, CopyFlush flush)
 {
     using platform::FileDescriptor;
     constexpr ssize_t chunkSize = 20480;
@@ -321,6 +321,8 @@ bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationNam
             return fail(errno, true);
         platform::YieldToNextThread();
     }
+    if (flush == CopyFlush::Data && ::fdatasync(out.get()) != 0)
+        return fail(errno, true);
     if (!out.close())
         return fail(errno, true);
 

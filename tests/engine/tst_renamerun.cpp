@@ -85,6 +85,28 @@ private:
     QString status() const { return window->txtStatus->text(); }
     bool renameEnabled() const { return window->toolItem(7)->isEnabled() && window->cmdRename->isEnabled(); }
 
+    // Starts a renaming run that copies "big.bin" (the bytes) into "out", and returns the
+    // copy's path once the copy is under way. Time slices of 0 ms give the test a turn after
+    // every chunk.
+    QString startLargeCopy(const QByteArray& bytes, bool deleteOriginals)
+    {
+        [&] {
+            QVERIFY(testsupport::writeFile(pathOf("big.bin"), bytes));
+            QVERIFY(QDir().mkpath(pathOf("out")));
+        }();
+        prepare({}, {"Add prefix > new-"});
+        window->lstBefore->AddRow(pathOf("big.bin"));
+        window->chkSaveFiles->setChecked(false);
+        window->chkDelete->setChecked(deleteOriginals);
+        window->fSaveAs = pathOf("out");
+        window->toolItem(7)->setEnabled(true);
+        platform::setTimeSlice(0ms);
+        window->Rename();
+        const QString copy = pathOf("out/new-big.bin");
+        [&] { QVERIFY(platform::waitUntil([&] { return QFileInfo(copy).size() > 0; }, 10000)); }();
+        return copy;
+    }
+
 private slots:
     void initTestCase() { testsupport::startLanguages(); }
 
@@ -546,24 +568,28 @@ private slots:
 
     // Stop in the middle of a large copy: the source stays whole and is still named by its
     // Before row; what was written of the copy stays.
+    // "Delete originals" ticked while a copy runs counts at the next decision: the copy, made
+    // without waiting for the disk, is flushed with its whole file system, then the source goes.
+    void deleteOriginalsTickedDuringTheCopy()
+    {
+        ScriptedInteraction seam;
+        const QByteArray bytes(8 << 20, 'd');
+        const QString copy = startLargeCopy(bytes, false);
+        QVERIFY(QFileInfo(copy).size() < bytes.size());
+        window->chkDelete->setChecked(true);
+        QVERIFY(runEnds());
+        QCOMPARE(results(), QStringList{"ok " + copy});
+        QVERIFY(testsupport::readFile(copy) == bytes);
+        QVERIFY(!QFileInfo::exists(pathOf("big.bin")));
+    }
+
     void cancelDuringALargeCopy()
     {
         ScriptedInteraction seam;
         QByteArray bytes(8 << 20, Qt::Uninitialized);
         for (qsizetype i = 0; i < bytes.size(); ++i)
             bytes[i] = char(i * 7 + i / 4096);
-        QVERIFY(testsupport::writeFile(pathOf("big.bin"), bytes));
-        QVERIFY(QDir().mkpath(pathOf("out")));
-        prepare({}, {"Add prefix > new-"});
-        window->lstBefore->AddRow(pathOf("big.bin"));
-        window->chkSaveFiles->setChecked(false);
-        window->chkDelete->setChecked(true);
-        window->fSaveAs = pathOf("out");
-        window->toolItem(7)->setEnabled(true);
-        platform::setTimeSlice(0ms);
-        window->Rename();
-        const QString copy = pathOf("out/new-big.bin");
-        QVERIFY(platform::waitUntil([&] { return QFileInfo(copy).size() > 0; }, 10000));
+        const QString copy = startLargeCopy(bytes, true);
         QCOMPARE(status(), QStringLiteral("Copying big.bin > new-big.bin"));
         seam.messageAnswers.enqueue(platform::Answer::Ok);
         window->bCancelPushed = true;
