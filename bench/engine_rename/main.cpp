@@ -5,7 +5,10 @@
 //      floor: the same renames as bare renameat2 calls, alone and after the two look-ups
 //      every item's checks need, best of two each.
 //   2. Copy mode of 10,000 files of 100 KB, listed one by one and copied into a chosen
-//      folder, and the same files as one listed folder (the folder copy), next to `cp -r`.
+//      folder, and the same files as one listed folder (the folder copy), next to `cp -r`;
+//      then moved ("Delete originals" ticked: copied, flushed to disk, then deleted), listed
+//      one by one and as one folder, each after the disk has written out what the set-up
+//      left in the page cache.
 // Every run prints its wall and processor time and the longest gap between two ticks of a
 // 10 ms timer on the user-interface thread (target under 50 ms). Then, when strace is
 // installed, the system calls per item of `zorvane-run --rename-now` (a run of many items
@@ -263,6 +266,21 @@ int main(int argc, char** argv)
         QDir().mkpath(work.filePath(QStringLiteral("out-folder")));
         window.fSaveAs = work.filePath(QStringLiteral("out-folder"));
         renamingRun(window, {source}, "Rename, one folder copied");
+
+        window.chkDelete->setChecked(true);
+        QDir().mkpath(work.filePath(QStringLiteral("moved-files")));
+        window.fSaveAs = work.filePath(QStringLiteral("moved-files"));
+        ::sync();
+        renamingRun(window, files, "Rename, files moved into a folder");
+        const QString second = work.filePath(QStringLiteral("source-2"));
+        QDir().mkpath(second);
+        if (makeFiles(second, copyFiles, 100 * 1024).isEmpty())
+            return 1;
+        QDir().mkpath(work.filePath(QStringLiteral("moved-folder")));
+        window.fSaveAs = work.filePath(QStringLiteral("moved-folder"));
+        ::sync();
+        renamingRun(window, {second}, "Rename, one folder moved");
+        window.chkDelete->setChecked(false);
     }
 
     // 3. System calls per item of the command-line runner.

@@ -255,6 +255,12 @@ bool writeAll(int fd, const char* data, ssize_t length)
 bool CopyFileToBinary(const QString& source, const QString& destination, CopyTarget target,
                       CopyFailure* failure)
 {
+    return CopyFileToBinary(QFile::encodeName(source), QFile::encodeName(destination), target, failure);
+}
+
+bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationName, CopyTarget target,
+                      CopyFailure* failure, CopyFlush flush)
+{
     using platform::FileDescriptor;
     constexpr ssize_t chunkSize = 20480;
     // Records why the copy failed; error is the errno of the call just made, or 0.
@@ -263,12 +269,12 @@ bool CopyFileToBinary(const QString& source, const QString& destination, CopyTar
             *failure = CopyFailure{error, atDestination};
         return false;
     };
-    if (source.isEmpty() || destination.isEmpty())
+    if (source.isEmpty() || destinationName.isEmpty())
         return fail(0, false);
 
     // Non-blocking so that a FIFO given as the source cannot hang the open; it is refused
     // below like any other item that is not a regular file.
-    FileDescriptor in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    FileDescriptor in(::open(source.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!in.valid())
         return fail(errno, false);
     struct stat sourceInfo {};
@@ -280,7 +286,6 @@ bool CopyFileToBinary(const QString& source, const QString& destination, CopyTar
     if (inFlags < 0 || ::fcntl(in.get(), F_SETFL, inFlags & ~O_NONBLOCK) != 0)
         return fail(errno, false);
 
-    const QByteArray destinationName = QFile::encodeName(destination);
     // O_NOFOLLOW: a symbolic link at the destination is refused rather than written through.
     // O_NONBLOCK: a FIFO without a reader cannot hang the open. No O_TRUNC: the destination is
     // emptied only once it is known to be a regular file other than the source, since
@@ -316,6 +321,8 @@ bool CopyFileToBinary(const QString& source, const QString& destination, CopyTar
             return fail(errno, true);
         platform::YieldToNextThread();
     }
+    if (flush == CopyFlush::Data && ::fdatasync(out.get()) != 0)
+        return fail(errno, true);
     if (!out.close())
         return fail(errno, true);
 

@@ -89,6 +89,16 @@ struct CopyFailure {
 };
 bool CopyFileToBinary(const QString& source, const QString& destination,
                       CopyTarget target = CopyTarget::Replace, CopyFailure* failure = nullptr);
+enum class CopyFlush {
+    None, // the copy may still wait in the page cache when the call returns
+    Data, // the copy's contents are on the disk (fdatasync) before it is closed; a failure of
+          // the flush fails the copy
+};
+// The same with both paths given as their bytes on disk, for a caller that has them as bytes:
+// a folder copy carries its entries' names as it listed them, so a name that is not text is
+// copied from and to itself, never from a sibling whose name is that text.
+bool CopyFileToBinary(const QByteArray& source, const QByteArray& destination, CopyTarget target,
+                      CopyFailure* failure, CopyFlush flush = CopyFlush::None);
 
 // Flagged rows are a row's text followed by "|||1" (selected) or "|||0" (not selected); the
 // flag is the text after the last "|||", so a row text holding "|||" stays whole.

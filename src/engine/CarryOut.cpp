@@ -30,15 +30,23 @@ void carryOutRename(frmMain& window, const PassedItem& item, RunTally& tally)
     const bool inPlace = window.chkSaveFiles->isChecked() && window.chkDelete->isChecked();
     DiskOutcome outcome;
     CopiedEntry copied;
+    // A copy whose source goes afterwards is flushed to disk first, so a crash right after the
+    // move never leaves an empty copy and no source. A copy that keeps its source need not wait
+    // for the disk.
+    const modUsefulFunctions::CopyFlush flush =
+        window.chkDelete->isChecked() ? modUsefulFunctions::CopyFlush::Data : modUsefulFunctions::CopyFlush::None;
     if (inPlace) {
         window.txtStatus->setText(progressText("MSG_RENAMING", item.source.name, item.target.name));
         outcome = renameNoReplace(source, target);
     } else {
         if (!item.source.isFolder)
             window.txtStatus->setText(progressText("MSG_COPYING", item.source.name, item.target.name));
-        ItemCopy copy = copyItem(source, target, [&window](const QString& name, const QString& copyName) {
-            window.txtStatus->setText(progressText("MSG_COPYING", name, copyName));
-        });
+        ItemCopy copy = copyItem(
+            source, target,
+            [&window](const QString& name, const QString& copyName) {
+                window.txtStatus->setText(progressText("MSG_COPYING", name, copyName));
+            },
+            flush);
         outcome = copy.outcome;
         copied = std::move(copy.source);
     }
@@ -63,8 +71,10 @@ void carryOutRename(frmMain& window, const PassedItem& item, RunTally& tally)
     ++tally.successes;
 
     // A renamed source is gone already; a copied one goes when asked, and then only what was
-    // copied as it was copied.
-    if (!inPlace && window.chkDelete->isChecked() && source != target)
+    // copied as it was copied. "Delete originals" ticked while the copy ran finds the copy
+    // unflushed: the disk is flushed whole first, and the source stays when that fails.
+    if (!inPlace && window.chkDelete->isChecked() && source != target
+        && (flush == modUsefulFunctions::CopyFlush::Data || flushFileSystemOf(target)))
         deleteCopiedSource(source, copied);
 }
 

@@ -28,7 +28,8 @@ struct PassedItem {
 // folder) and, when "Delete originals" is ticked, deletes what was copied of the source. Writes
 // the status line, the item's success or write-failure row and its Before row: the target's
 // path with the success picture, or after a failure the source's path with the failure
-// picture. Nothing is ever replaced, and a source is deleted only after its copy is complete.
+// picture. Nothing is ever replaced, and a source is deleted only after its copy is complete
+// and flushed to disk.
 // A refusal of the disk to write sets tally.writeFailure.
 void carryOutRename(frmMain& window, const PassedItem& item, RunTally& tally);
 

@@ -21,6 +21,7 @@ namespace engine {
 namespace {
 
 using Descriptor = platform::FileDescriptor;
+using modUsefulFunctions::CopyFlush;
 
 constexpr mode_t kPermissionBits = 0777;
 
@@ -37,6 +38,19 @@ QByteArray childOf(const QByteArray& folder, const QByteArray& name)
 QByteArray nameOf(const QByteArray& path)
 {
     return path.mid(path.lastIndexOf('/') + 1);
+}
+
+// The folder an absolute path's entry is in.
+QByteArray folderOf(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash <= 0 ? QByteArray("/") : path.left(slash);
+}
+
+// An open handle of the folder an absolute path's entry is in.
+int openFolderOf(const QByteArray& path)
+{
+    return ::open(folderOf(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 CopiedEntry entryOf(const QByteArray& name, const struct stat& st)
@@ -119,20 +133,30 @@ DiskOutcome copyLink(const QByteArray& source, const QByteArray& target, const s
     return DiskOutcome{true, 0, false};
 }
 
-DiskOutcome copyFile(const QByteArray& source, const QByteArray& target, const struct stat& st)
+DiskOutcome copyFile(const QByteArray& source, const QByteArray& target, const struct stat& st, CopyFlush flush)
 {
     modUsefulFunctions::CopyFailure failure;
-    if (!modUsefulFunctions::CopyFileToBinary(QFile::decodeName(source), QFile::decodeName(target),
-                                              modUsefulFunctions::CopyTarget::Exclusive, &failure))
+    if (!modUsefulFunctions::CopyFileToBinary(source, target, modUsefulFunctions::CopyTarget::Exclusive, &failure,
+                                              flush))
         return failure.destination ? targetFailure(failure.error) : sourceFailure(failure.error);
     if (::fchmodat(AT_FDCWD, target.constData(), st.st_mode & kPermissionBits, AT_SYMLINK_NOFOLLOW) != 0)
         return targetFailure(errno);
     return DiskOutcome{true, 0, false};
 }
 
-// One copy of an item: who hears of each file, and the folders the copy has made so far.
+// Writes a folder's entries to the disk: an entry made in it is there after a crash.
+DiskOutcome flushFolder(int folder)
+{
+    if (::fsync(folder) != 0)
+        return targetFailure(errno);
+    return DiskOutcome{true, 0, false};
+}
+
+// One copy of an item: who hears of each file, whether it is flushed to disk, and the folders
+// the copy has made so far.
 struct CopyRun {
     const CopyProgress& progress;
+    CopyFlush flush;
     // A copied folder met again inside the source is the copy itself (a target inside the
     // source): walking it would copy the copy without end.
     std::set<std::pair<dev_t, ino_t>> madeFolders;
@@ -198,11 +222,19 @@ DiskOutcome copyFolderRenamer(const QByteArray& source, const QByteArray& target
             entry.children.push_back(std::move(child));
         platform::YieldToNextThread();
     }
+    // Opened while it is still its owner's alone, so that the source's permission bits cannot
+    // keep the copy from reading it for the flush.
+    Descriptor madeFolder(::open(target.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
-    if (::lstat(source.constData(), &st) != 0)
-        noteFailure(total, sourceFailure(errno));
-    else if (::fchmodat(AT_FDCWD, target.constData(), st.st_mode & kPermissionBits, AT_SYMLINK_NOFOLLOW) != 0)
+    if (!madeFolder.valid())
         noteFailure(total, targetFailure(errno));
+    else if (::lstat(source.constData(), &st) != 0)
+        noteFailure(total, sourceFailure(errno));
+    else if (::fchmod(madeFolder.get(), st.st_mode & kPermissionBits) != 0)
+        noteFailure(total, targetFailure(errno));
+    // Its entries were flushed as they were made; now the folder that names them.
+    else if (total.done && run.flush == CopyFlush::Data)
+        noteFailure(total, flushFolder(madeFolder.get()));
     return total;
 }
 
@@ -220,7 +252,7 @@ DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, Copied
     case S_IFREG:
         if (inFolder && run.progress)
             run.progress(QFile::decodeName(entry.name), QFile::decodeName(nameOf(target)));
-        outcome = copyFile(source, target, st);
+        outcome = copyFile(source, target, st, run.flush);
         break;
     case S_IFLNK:
         outcome = copyLink(source, target, st);
@@ -304,23 +336,34 @@ DiskOutcome renameNoReplace(const QString& source, const QString& target)
     return DiskOutcome{true, 0, false};
 }
 
-ItemCopy copyItem(const QString& source, const QString& target, const CopyProgress& progress)
+ItemCopy copyItem(const QString& source, const QString& target, const CopyProgress& progress, CopyFlush flush)
 {
     ItemCopy copy;
-    CopyRun run{progress, {}};
-    copy.outcome = copyEntry(native(source), native(target), copy.source, run, false);
+    CopyRun run{progress, flush, {}};
+    const QByteArray to = native(target);
+    copy.outcome = copyEntry(native(source), to, copy.source, run, false);
+    // Last, the folder that names the copy: without it a crash could leave the copy whole on
+    // the disk and no entry for it.
+    if (copy.outcome.done && flush == CopyFlush::Data) {
+        Descriptor folder(openFolderOf(to));
+        copy.outcome = folder.valid() ? flushFolder(folder.get()) : targetFailure(errno);
+    }
     return copy;
+}
+
+bool flushFileSystemOf(const QString& path)
+{
+    Descriptor folder(openFolderOf(native(path)));
+    return folder.valid() && ::syncfs(folder.get()) == 0;
 }
 
 void deleteCopiedSource(const QString& source, const CopiedEntry& copied)
 {
     const QByteArray path = native(source);
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0)
+    if (!path.startsWith('/'))
         return;
-    const QByteArray folderPath = slash == 0 ? QByteArray("/") : path.left(slash);
-    Descriptor folder(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.valid() && copied.name == path.mid(slash + 1))
+    Descriptor folder(openFolderOf(path));
+    if (folder.valid() && copied.name == nameOf(path))
         deleteEntry(folder.get(), copied);
 }
 

@@ -8,6 +8,8 @@
 // entries exclusively, and a symbolic link is copied or renamed as the link itself, never
 // followed. A delete removes only what the copy read, as it was when it was read.
 
+#include "app/modUsefulFunctions.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -58,12 +60,25 @@ using CopyProgress = std::function<void(const QString& name, const QString& copy
 // copied and fails. What was written of a failed copy stays on disk.
 //
 // The folder copy makes a new folder at the target and copies every entry into it, hidden
-// ones included, in name order, yielding to the other threads after every entry. Every entry
+// ones included, in name order, yielding to the other threads after every entry. Names go
+// from the listing to the copy as bytes, never through text, so an entry whose name is not
+// valid UTF-8 is copied whole, and never from a sibling named with its text. Every entry
 // is tried; the copy is done only when every entry at every depth was copied and checked (a
 // FIFO, socket, device or unreadable entry fails it). A new folder is open to its owner alone
 // until its entries are in; then it gets the source folder's permission bits. The progress is
 // told before each file inside a folder copy.
-ItemCopy copyItem(const QString& source, const QString& target, const CopyProgress& progress);
+//
+// With CopyFlush::Data (a copy whose source is deleted next) the copy is on the disk before
+// the call returns: each copied file's data (fdatasync), each folder made once its entries
+// are in and the target's folder (fsync). A flush that fails fails the copy. Without it the
+// copy may still wait in the page cache.
+ItemCopy copyItem(const QString& source, const QString& target, const CopyProgress& progress,
+                  modUsefulFunctions::CopyFlush flush = modUsefulFunctions::CopyFlush::None);
+
+// Writes out to the disk everything that waits to be written to the file system holding the
+// path (syncfs): for a copy made without flushing whose source is to be deleted after all.
+// False when that fails.
+bool flushFileSystemOf(const QString& path);
 
 // Deletes the source of a complete copy: each entry that the copy read and that is still the
 // same entry (same file, same length, same modification time), and then each folder that is

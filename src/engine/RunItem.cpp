@@ -1,5 +1,6 @@
 #include "engine/RunItem.h"
 
+#include "mainwindow/FileRow.h"
 #include "platform/Threads.h"
 
 #include <QFile>
@@ -58,7 +59,9 @@ bool mayNeedTidying(const QString& path)
 
 std::optional<RunItem> resolveWith(const QString& rowPath, EntryLookup* lookup)
 {
-    if (!rowPath.startsWith(QLatin1Char('/')))
+    // A text that does not come back from its bytes (a NUL, a lone surrogate) would have the
+    // run look up, and act on, another item than the one its row shows.
+    if (!rowPath.startsWith(QLatin1Char('/')) || !filerow::textSurvivesAsBytes(rowPath))
         return std::nullopt;
     QString path = rowPath;
     if (mayNeedTidying(path) && !tidyPath(path))

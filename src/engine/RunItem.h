@@ -55,7 +55,8 @@ struct RunItem {
 
 // The item a row's path names, read from the entry itself: a symbolic link is an item (a
 // file, whatever it points to) even when it dangles. None when the path is not absolute, has
-// a "." or ".." part, or nothing is there.
+// a "." or ".." part, does not come back unchanged from its bytes (filerow::textSurvivesAsBytes),
+// or nothing is there.
 std::optional<RunItem> resolveItem(const QString& path);
 std::optional<RunItem> resolveItem(const QString& path, EntryLookup& lookup);
 

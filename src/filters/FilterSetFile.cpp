@@ -7,10 +7,14 @@
 // comes back whole. Every other line is a filter row without its leading white space; its
 // trailing blanks stay, so "Add suffix > " keeps its empty value. A later line of a key
 // overrides an earlier one; rows and files keep the order in which they stand.
+//
+// The file is taken as UTF-8 text, and each line's bytes are walked beside its text: a value
+// that names an item is kept only when its bytes survive as text.
 
 #include "filters/FilterSetFile.h"
 
 #include "app/modUsefulFunctions.h"
+#include "mainwindow/FileRow.h"
 #include "platform/TextFiles.h"
 
 #include <QFile>
@@ -35,13 +39,22 @@ QString boolText(bool value)
     return value ? QStringLiteral("True") : QStringLiteral("False");
 }
 
-// Reads a key line into the set; false when the line begins with no key.
-bool readKeyLine(QStringView line, FilterSet& set)
+// Reads a key line into the set; false when the line begins with no key. lineBytes: the
+// line's bytes in the file, of which the line is the text.
+bool readKeyLine(QStringView line, QByteArrayView lineBytes, FilterSet& set)
 {
     const auto valueAfter = [line](QLatin1String key) -> std::optional<QString> {
         if (!line.startsWith(key, Qt::CaseInsensitive))
             return std::nullopt;
         return line.mid(key.size()).toString();
+    };
+    // The blanks and the key before a value are text of their own, which no bad byte or NUL
+    // can be part of; so the value's bytes survive as text exactly when the line's do.
+    const auto faithful = [&] {
+        if (filerow::bytesSurviveAsText(lineBytes))
+            return true;
+        ++set.leftOut;
+        return false;
     };
     // Most lines of a long file are files: their key is tried first. A line that begins with
     // a plain ASCII character no key begins with is a row without further comparing (a letter
@@ -49,42 +62,56 @@ bool readKeyLine(QStringView line, FilterSet& set)
     const char16_t first = line.front().unicode();
     if (first < 0x80 && !std::strchr("DdFfNnSs", char(first)))
         return false;
-    if (auto value = valueAfter(kFile))
-        set.files.append(std::move(*value));
-    else if (auto value = valueAfter(kDir))
-        set.lastFolder = std::move(*value);
-    else if (auto value = valueAfter(kDeleteOriginals))
+    if (auto value = valueAfter(kFile)) {
+        if (faithful())
+            set.files.append(std::move(*value));
+    } else if (auto value = valueAfter(kDir)) {
+        set.lastFolder = faithful() ? std::move(*value) : QString();
+    } else if (auto value = valueAfter(kDeleteOriginals)) {
         set.deleteOriginals = modUsefulFunctions::cBool(*value);
-    else if (auto value = valueAfter(kOriginalLocation))
+    } else if (auto value = valueAfter(kOriginalLocation)) {
         set.originalLocation = modUsefulFunctions::cBool(*value);
-    else if (auto value = valueAfter(kNewFolder))
-        set.newFolder = std::move(*value);
-    else
+    } else if (auto value = valueAfter(kNewFolder)) {
+        set.newFolder = faithful() ? std::move(*value) : QString();
+    } else {
         return false;
+    }
     return true;
 }
 
 } // namespace
 
-FilterSet parseFilterSet(const QString& text)
+FilterSet parseFilterSet(const QByteArray& bytes)
 {
     FilterSet set;
+    // The decoder drops a byte-order mark at the start and keeps every "\n" as one of its own,
+    // so the text's lines and the bytes' lines pair up one by one.
+    const QString text = QString::fromUtf8(bytes);
     const QStringView all(text);
+    const QByteArrayView allBytes(bytes);
+    qsizetype byteFrom = allBytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     for (qsizetype from = 0; from <= all.size();) {
         qsizetype end = all.indexOf(u'\n', from);
         if (end < 0)
             end = all.size();
+        qsizetype byteEnd = allBytes.indexOf('\n', byteFrom);
+        if (byteEnd < 0)
+            byteEnd = allBytes.size();
         QStringView line = all.sliced(from, end - from);
+        QByteArrayView lineBytes = allBytes.sliced(byteFrom, byteEnd - byteFrom);
         from = end + 1;
-        if (line.endsWith(u'\r'))
+        byteFrom = byteEnd + 1;
+        if (line.endsWith(u'\r')) {
             line.chop(1);
+            lineBytes.chop(1);
+        }
         qsizetype start = 0;
         while (start < line.size() && line.at(start).isSpace())
             ++start;
         if (start == line.size())
             continue;
         line = line.mid(start);
-        if (!readKeyLine(line, set))
+        if (!readKeyLine(line, lineBytes, set))
             set.rows.append(line.toString());
     }
     return set;
@@ -122,7 +149,7 @@ bool saveFilterSetFile(const QString& path, const QString& text)
     return platform::writeTextAtomically(path, text);
 }
 
-std::optional<QString> readFilterSetFile(const QString& path)
+std::optional<QByteArray> readFilterSetFile(const QString& path)
 {
     // Opened without waiting, so a FIFO with no writer cannot hold the window up; only a
     // regular file is read.
@@ -142,7 +169,7 @@ std::optional<QString> readFilterSetFile(const QString& path)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
-    return QString::fromUtf8(bytes);
+    return bytes;
 }
 
 } // namespace filters

@@ -4,6 +4,7 @@
 // Load buttons and the command-line runner share this one reader and writer; the main window
 // applies a parsed set with frmMain::applyFilterSet.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -25,10 +26,15 @@ struct FilterSet {
     bool deleteOriginals = false;       // "DELORIG="
     bool originalLocation = false;      // "SAVEIN="
     std::optional<QString> newFolder;   // "NEWFOLDER=" value; none when the text has no such line
+    qsizetype leftOut = 0;              // "FILE=", "DIR=" and "NEWFOLDER=" values left out
 };
 
-// Reads a filter set from the whole text of a file (never fails: any text is a filter set).
-FilterSet parseFilterSet(const QString& text);
+// Reads a filter set from the whole of a file's bytes, UTF-8 (never fails: any text is a
+// filter set). A "FILE=", "DIR=" or "NEWFOLDER=" value whose bytes would not survive as text
+// (filerow::bytesSurviveAsText: not valid UTF-8, or holding a NUL) is left out and counted:
+// its text would name another item than the file means. Such a "FILE=" line gives no row, and
+// such a "DIR=" or "NEWFOLDER=" line gives an empty value, so it names no folder.
+FilterSet parseFilterSet(const QByteArray& bytes);
 
 // The whole text of a filter-set file for the set, every line ended by "\n".
 QString writeFilterSet(const FilterSet& set);
@@ -43,8 +49,8 @@ bool fitsOneLine(const QString& text);
 // replaces it, so a failed write keeps the old file whole. False on any failure.
 bool saveFilterSetFile(const QString& path, const QString& text);
 
-// The whole text of a filter-set file (UTF-8), or none when it is no regular file or cannot be
+// The whole of a filter-set file's bytes, or none when it is no regular file or cannot be
 // read. A FIFO or a device is refused before it is opened: reading one could wait for ever.
-std::optional<QString> readFilterSetFile(const QString& path);
+std::optional<QByteArray> readFilterSetFile(const QString& path);
 
 }  // namespace filters

@@ -4,13 +4,15 @@
 // Saving takes the filter rows, the Before list's paths, the last folder and the Simple tab's
 // output options (the Advanced tab's boxes mirror into them), and changes nothing in the
 // window. Loading replaces the filter list, the Before list and the Advanced tab's options;
-// the Advanced boxes' change handlers carry the options over to the Simple tab's. Loading
+// the Advanced boxes' change handlers carry the options over to the Simple tab's; paths that
+// the file holds in bytes that are not text are left out, and a message says how many. Loading
 // shifts the Before list's rows, so it waits for no renaming run: it is refused while one is
 // under way, and a preview run is stopped first.
 
 #include "mainwindow/frmMain.h"
 
 #include "filters/FilterSetFile.h"
+#include "lang/modLanguages.h"
 #include "platform/Interaction.h"
 #include "platform/ListControl.h"
 
@@ -98,8 +100,8 @@ void frmMain::cmdLoad_Action()
             return;
         // The file is read before anything is reset: a file that cannot be read leaves the
         // lists and options as they were.
-        if (const std::optional<QString> text = filters::readFilterSetFile(chosen.constFirst())) {
-            applyFilterSet(filters::parseFilterSet(*text));
+        if (const std::optional<QByteArray> bytes = filters::readFilterSetFile(chosen.constFirst())) {
+            applyFilterSet(filters::parseFilterSet(*bytes));
             return;
         }
         platform::messageBox(QString::fromLatin1(kUnreadableMessage));
@@ -143,4 +145,9 @@ void frmMain::applyFilterSet(const filters::FilterSet& set)
             rename->setEnabled(false);
         cmdRename->setEnabled(false);
     }
+    // Paths the file holds but the list could not take faithfully: say how many, so nobody
+    // takes the loaded list for the whole job.
+    if (set.leftOut > 0)
+        platform::messageBox(modLanguages::getCaption(QStringLiteral("MSG_PATHSLEFTOUT")) + QStringLiteral(": ")
+                             + QString::number(set.leftOut));
 }

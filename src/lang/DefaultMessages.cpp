@@ -162,6 +162,8 @@ constexpr Row programTable[] = {
     // that could not be read.
     {"MSG_NOTUTF8", "Non-UTF-8 Names Left Out"},
     {"MSG_UNREADABLE", "Unreadable Folders"},
+    // After loading a filter-set file, followed by ": " and the count.
+    {"MSG_PATHSLEFTOUT", "Paths left out (not valid UTF-8 or holding a NUL character)"},
 };
 
 QString rowLiteral(const Row& row)

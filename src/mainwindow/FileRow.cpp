@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <dirent.h>
@@ -48,13 +49,30 @@ bool namesItem(const QString& path)
     return QDir::isAbsolutePath(path);
 }
 
-bool bytesSurviveAsText(const QByteArray& name)
+bool bytesSurviveAsText(QByteArrayView bytes)
 {
-    return QFile::encodeName(QFile::decodeName(name)) == name;
+    // Plain ASCII without a NUL, as most names are, is its own text.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) - 1u < 0x7Fu; }))
+        return true;
+    if (bytes.contains('\0'))
+        return false;
+    // The round trip itself, not a UTF-8 check alone: a byte-order mark at the start is valid
+    // UTF-8 that the trip drops.
+    return QFile::encodeName(QFile::decodeName(bytes.toByteArray())) == bytes;
+}
+
+bool textSurvivesAsBytes(const QString& text)
+{
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() - 1u < 0x7Fu; }))
+        return true;
+    const QByteArray bytes = QFile::encodeName(text);
+    return bytesSurviveAsText(bytes) && QFile::decodeName(bytes) == text;
 }
 
 bool pathIsFaithful(const QString& path)
 {
+    if (!textSurvivesAsBytes(path))
+        return false;
     // Every other text encodes to the one byte string that decodes to it.
     if (!path.contains(QChar::ReplacementCharacter))
         return true;

@@ -39,6 +39,7 @@ class FileCopyTest : public QObject {
 
 private slots:
     void initTestCase() { QVERIFY(folder_.isValid()); }
+    void cleanupTestCase() { testsupport::removeTree(folder_.path()); }
 
     void copiesByteIdentical_data()
     {
@@ -87,6 +88,20 @@ private slots:
         QCOMPARE(testsupport::readFile(taken), QByteArray("somebody else's file"));
         QVERIFY(CopyFileToBinary(source, fresh, CopyTarget::Exclusive));
         QCOMPARE(testsupport::readFile(fresh), QByteArray("source"));
+    }
+
+    // Paths given as bytes: a name that is not text is read and written as itself, never as
+    // the sibling really named with the text it would turn into.
+    void copiesANameThatIsNotText()
+    {
+        const QByteArray folder = QFile::encodeName(path(QStringLiteral("not text")));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("not text/out"))));
+        QVERIFY(testsupport::writeFile(folder + "/caf\xe9.txt", "latin-1 name"));
+        QVERIFY(testsupport::writeFile(folder + "/caf\xef\xbf\xbd.txt", "replacement character"));
+        QVERIFY(CopyFileToBinary(folder + "/caf\xe9.txt", folder + "/out/caf\xe9.txt", CopyTarget::Exclusive, nullptr));
+        const auto copied = testsupport::treeSnapshot(path(QStringLiteral("not text/out")));
+        QCOMPARE(copied.keys(), QStringList{"caf%E9.txt"});
+        QCOMPARE(copied.first(), testsupport::treeSnapshot(path(QStringLiteral("not text"))).value("caf%E9.txt"));
     }
 
     void refusesWhatCannotBeCopied_data()

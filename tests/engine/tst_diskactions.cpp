@@ -155,16 +155,24 @@ private slots:
         QCOMPARE(testsupport::readFile(pathOf(QStringLiteral("outside.txt"))), QByteArray("outside"));
     }
 
+    // Flushed to disk or not (a copy whose source is deleted next), the copy is the same.
+    void copyReproducesATree_data()
+    {
+        QTest::addColumn<modUsefulFunctions::CopyFlush>("flush");
+        QTest::newRow("left in the page cache") << modUsefulFunctions::CopyFlush::None;
+        QTest::newRow("flushed to disk") << modUsefulFunctions::CopyFlush::Data;
+    }
     void copyReproducesATree()
     {
+        QFETCH(modUsefulFunctions::CopyFlush, flush);
         const QString source = makeTree(QStringLiteral("tree"));
         QVERIFY(setMode(source, 0711));
         const auto before = treeSnapshot(source);
         QStringList told;
-        const engine::ItemCopy copy = engine::copyItem(source, pathOf(QStringLiteral("copy")),
-                                                       [&told](const QString& name, const QString& copyName) {
-                                                           told << name + QStringLiteral(" > ") + copyName;
-                                                       });
+        const engine::ItemCopy copy = engine::copyItem(
+            source, pathOf(QStringLiteral("copy")),
+            [&told](const QString& name, const QString& copyName) { told << name + QStringLiteral(" > ") + copyName; },
+            flush);
         QVERIFY(copy.outcome.done);
         QCOMPARE(treeSnapshot(pathOf(QStringLiteral("copy"))), before);
         QCOMPARE(treeSnapshot(source), before);

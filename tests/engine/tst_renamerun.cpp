@@ -31,6 +31,7 @@
 
 #include <chrono>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 
@@ -84,6 +85,28 @@ private:
     QString status() const { return window->txtStatus->text(); }
     bool renameEnabled() const { return window->toolItem(7)->isEnabled() && window->cmdRename->isEnabled(); }
 
+    // Starts a renaming run that copies "big.bin" (the bytes) into "out", and returns the
+    // copy's path once the copy is under way. Time slices of 0 ms give the test a turn after
+    // every chunk.
+    QString startLargeCopy(const QByteArray& bytes, bool deleteOriginals)
+    {
+        [&] {
+            QVERIFY(testsupport::writeFile(pathOf("big.bin"), bytes));
+            QVERIFY(QDir().mkpath(pathOf("out")));
+        }();
+        prepare({}, {"Add prefix > new-"});
+        window->lstBefore->AddRow(pathOf("big.bin"));
+        window->chkSaveFiles->setChecked(false);
+        window->chkDelete->setChecked(deleteOriginals);
+        window->fSaveAs = pathOf("out");
+        window->toolItem(7)->setEnabled(true);
+        platform::setTimeSlice(0ms);
+        window->Rename();
+        const QString copy = pathOf("out/new-big.bin");
+        [&] { QVERIFY(platform::waitUntil([&] { return QFileInfo(copy).size() > 0; }, 10000)); }();
+        return copy;
+    }
+
 private slots:
     void initTestCase() { testsupport::startLanguages(); }
 
@@ -100,6 +123,7 @@ private slots:
         if (window)
             testsupport::stopThread(*window->thrRename);
         window.reset();
+        testsupport::removeTree(folder->path());
         folder.reset();
     }
 
@@ -244,6 +268,12 @@ private slots:
         QVERIFY(testsupport::writeFile(pathOf("items/album/tracks/01.txt"), "one"));
         QVERIFY(QDir().mkpath(pathOf("items/album/empty")));
         QVERIFY(QFile::link(QStringLiteral("tracks/01.txt"), pathOf("items/album/latest")));
+        // A name that is not text beside one really named with the text it turns into: each is
+        // copied from its own bytes.
+        const QByteArray albumBytes = QFile::encodeName(pathOf("items/album"));
+        QVERIFY(testsupport::writeFile(albumBytes + "/caf\xe9.txt", "latin-1 name"));
+        QVERIFY(testsupport::writeFile(albumBytes + "/caf\xef\xbf\xbd.txt", "replacement character"));
+        QVERIFY(::chmod(albumBytes + "/caf\xe9.txt", 0640) == 0);
         QVERIFY(QFile::setPermissions(pathOf("items/album/tracks/01.txt"), QFile::ReadOwner | QFile::ExeOwner));
         QVERIFY(QFile::setPermissions(pathOf("items/album"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                                                  | QFile::ReadGroup | QFile::ExeGroup));
@@ -435,6 +465,29 @@ private slots:
         QCOMPARE(testsupport::readFile(pathOf("b1.txt")), QByteArray("b.txt"));
     }
 
+    // A row whose text does not come back from its bytes shows one item and names another to
+    // the system: the part before a NUL, or the U+FFFD a lone surrogate is written as. It is
+    // an item that does not exist, in a preview and in a renaming run alike.
+    void lookUpRefusesATextThatIsNotItsBytes()
+    {
+        ScriptedInteraction seam;
+        prepare({"harmless.txt", "x\uFFFD.txt", "kept.txt"}, {"Add prefix > new-"});
+        window->lstBefore->DeleteAllRows();
+        window->lstBefore->AddRow(pathOf("harmless.txt") + QChar(0) + QStringLiteral(".bak"));
+        window->lstBefore->AddRow(pathOf("x") + QChar(0xD800) + QStringLiteral(".txt"));
+        window->lstBefore->AddRow(pathOf("kept.txt"));
+        window->chkDelete->setChecked(true);
+        const auto before = testsupport::treeSnapshot(folder->path());
+        const QStringList rows{"error Error: File does not exist", "error Error: File does not exist", "ok new-kept.txt"};
+        run();
+        QCOMPARE(results(), rows);
+        run(true);
+        QCOMPARE(results(), rows);
+        auto expected = before;
+        expected.insert(QStringLiteral("new-kept.txt"), expected.take(QStringLiteral("kept.txt")));
+        QCOMPARE(testsupport::treeSnapshot(folder->path()), expected);
+    }
+
     // An item inside a folder that the same run renamed before it is gone from its path, as
     // the file list names it: the run looks again instead of trusting what it saw earlier.
     void itemInsideAFolderRenamedEarlierInTheRun()
@@ -526,24 +579,28 @@ private slots:
 
     // Stop in the middle of a large copy: the source stays whole and is still named by its
     // Before row; what was written of the copy stays.
+    // "Delete originals" ticked while a copy runs counts at the next decision: the copy, made
+    // without waiting for the disk, is flushed with its whole file system, then the source goes.
+    void deleteOriginalsTickedDuringTheCopy()
+    {
+        ScriptedInteraction seam;
+        const QByteArray bytes(8 << 20, 'd');
+        const QString copy = startLargeCopy(bytes, false);
+        QVERIFY(QFileInfo(copy).size() < bytes.size());
+        window->chkDelete->setChecked(true);
+        QVERIFY(runEnds());
+        QCOMPARE(results(), QStringList{"ok " + copy});
+        QVERIFY(testsupport::readFile(copy) == bytes);
+        QVERIFY(!QFileInfo::exists(pathOf("big.bin")));
+    }
+
     void cancelDuringALargeCopy()
     {
         ScriptedInteraction seam;
         QByteArray bytes(8 << 20, Qt::Uninitialized);
         for (qsizetype i = 0; i < bytes.size(); ++i)
             bytes[i] = char(i * 7 + i / 4096);
-        QVERIFY(testsupport::writeFile(pathOf("big.bin"), bytes));
-        QVERIFY(QDir().mkpath(pathOf("out")));
-        prepare({}, {"Add prefix > new-"});
-        window->lstBefore->AddRow(pathOf("big.bin"));
-        window->chkSaveFiles->setChecked(false);
-        window->chkDelete->setChecked(true);
-        window->fSaveAs = pathOf("out");
-        window->toolItem(7)->setEnabled(true);
-        platform::setTimeSlice(0ms);
-        window->Rename();
-        const QString copy = pathOf("out/new-big.bin");
-        QVERIFY(platform::waitUntil([&] { return QFileInfo(copy).size() > 0; }, 10000));
+        const QString copy = startLargeCopy(bytes, true);
         QCOMPARE(status(), QStringLiteral("Copying big.bin > new-big.bin"));
         seam.messageAnswers.enqueue(platform::Answer::Ok);
         window->bCancelPushed = true;

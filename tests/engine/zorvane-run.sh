@@ -3,9 +3,9 @@
 # the expected rows and summary and changes nothing on disk; --rename carries out a run after a
 # clean Test (a "/" from a tag becomes "-") and stops after a Test with an error row;
 # --rename-now carries out at once, copying beside or renaming in place, and never replaces a
-# file; as a user who may not write into the chosen folder, every item is a write-failure row
-# and the write-permission message comes once; a bad command line and an unreadable file exit
-# with 2.
+# file; paths of the file that are not text are left out and counted on standard error; as a
+# user who may not write into the chosen folder, every item is a write-failure row and the
+# write-permission message comes once; a bad command line and an unreadable file exit with 2.
 # Usage: zorvane-run.sh TOOL   (run by tests/run-test.sh, which gives it a data folder of its own)
 set -u
 tool=$1
@@ -95,6 +95,23 @@ check "in place: renamed" "a yes no" \
       "$(cat "$files/new-a.txt") $([ -d "$files/new-Album.2012" ] && echo yes) $([ -e "$files/a.txt" ] && echo yes || echo no)"
 mv "$files/new-a.txt" "$files/a.txt" && mv "$files/new-Album.2012" "$files/Album.2012"
 check "in place: back as before" "$before" "$(snapshot)"
+
+# Paths in bytes that are not text: "bad\xff.txt" beside a sibling really named "bad\uFFFD.txt",
+# and "harmless.txt" cut from the rest of its path by a NUL. Neither line gives a row, the count
+# goes to standard error, and the run renames nothing.
+odd="$work/odd"
+mkdir -p "$odd"
+for name in $'bad\xff.txt' $'bad\xef\xbf\xbd.txt' harmless.txt important; do printf '%s' "$name" >"$odd/$name"; done
+oddsnap() { (cd "$odd" && find . -print0 | sort -z | xargs -0 sha1sum 2>/dev/null; find . | sort); }
+oddbefore=$(oddsnap)
+{ printf 'Add prefix > new-\n'; printf 'FILE=%s/bad\xff.txt\n' "$odd"
+  printf 'FILE=%s/harmless.txt\0/../important\n' "$odd"; printf 'SAVEIN=True\nDELORIG=True\n'; } >"$work/odd.act"
+out=$("$tool" "$work/odd.act" --rename-now 2>"$work/err.txt"); code=$?
+check "not text: the run reaches its end" 0 "$code"
+check "not text: no row" "Complete - Success: 0 - Errors: 0 - Test: False" "$(printf '%s\n' "$out" | sed 's/ - Time: .*//')"
+check "not text: told on standard error" 1 \
+      "$(grep -cxF 'Paths left out (not valid UTF-8 or holding a NUL character): 2' "$work/err.txt")"
+check "not text: nothing renamed" "$oddbefore" "$(oddsnap)"
 
 # As "nobody" when run as root (CI), where permission bits stop nothing.
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then

@@ -30,6 +30,7 @@
 
 using filters::FilterSet;
 using OptText = std::optional<QString>;
+using OptBytes = std::optional<QByteArray>;
 
 Q_DECLARE_METATYPE(OptText)
 
@@ -95,6 +96,8 @@ private slots:
         modVantrel::setDBPaths();
         modVantrel::createDatabase();
     }
+
+    void cleanupTestCase() { testsupport::removeTree(folder_.path()); }
 
     void cleanup()
     {
@@ -165,7 +168,61 @@ private slots:
         want.deleteOriginals = deleteOriginals;
         want.originalLocation = originalLocation;
         want.newFolder = newFolder;
-        compareSets(filters::parseFilterSet(text), want);
+        compareSets(filters::parseFilterSet(text.toUtf8()), want);
+    }
+
+    // A value that names an item counts only when its bytes are the bytes of its text; every
+    // other value is left out and counted. Filter rows are text and stay as they are.
+    void loaderLeavesOutPathsThatAreNotText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<OptText>("lastFolder");
+        QTest::addColumn<OptText>("newFolder");
+        QTest::addColumn<int>("leftOut");
+        const QStringList none;
+        QTest::newRow("a byte that is not UTF-8") << QByteArray("FILE=/a/bad\xff.txt\nFILE=/a/good.txt\n") << none
+                                                  << QStringList{"/a/good.txt"} << OptText() << OptText() << 1;
+        QTest::newRow("a NUL") << QByteArray("FILE=/a/harmless.txt") + '\0' + "/../important\nFILE=/b\n" << none
+                               << QStringList{"/b"} << OptText() << OptText() << 1;
+        QTest::newRow("U+FFFD written in UTF-8 is itself")
+            << QByteArray("FILE=/a/bad\xef\xbf\xbd.txt") << none << QStringList{QString::fromUtf8("/a/bad\uFFFD.txt")}
+            << OptText() << OptText() << 0;
+        QTest::newRow("an overlong \"/\"") << QByteArray("FILE=/a\xc0\xaf..\xc0\xaf" "etc") << none << none << OptText()
+                                          << OptText() << 1;
+        QTest::newRow("a surrogate in UTF-8") << QByteArray("FILE=/a/\xed\xa0\x80") << none << none << OptText()
+                                              << OptText() << 1;
+        QTest::newRow("a cut sequence before the line end")
+            << QByteArray("FILE=/a/\xe2\x82\r\nFILE=/c\r\n") << none << QStringList{"/c"} << OptText() << OptText() << 1;
+        QTest::newRow("folders name none") << QByteArray("DIR=/a\xe9\nNEWFOLDER=/b\xe9\n") << none << none << OptText("")
+                                           << OptText("") << 2;
+        QTest::newRow("a later folder line still counts")
+            << QByteArray("NEWFOLDER=/b\xe9\nNEWFOLDER=/out\n") << none << none << OptText() << OptText("/out") << 1;
+        QTest::newRow("a byte-order mark before the first line")
+            << QByteArray("\xef\xbb\xbf" "FILE=/a\n") << none << QStringList{"/a"} << OptText() << OptText() << 0;
+        QTest::newRow("a byte-order mark inside a path")
+            << QByteArray("FILE=/a/\xef\xbb\xbfx\n") << none << QStringList{QString::fromUtf8("/a/\uFEFFx")} << OptText()
+            << OptText() << 0;
+        QTest::newRow("a filter row keeps its text") << QByteArray("Add prefix > \xff\nFILE=/a\n")
+                                                     << QStringList{QString::fromUtf8("Add prefix > \uFFFD")}
+                                                     << QStringList{"/a"} << OptText() << OptText() << 0;
+    }
+
+    void loaderLeavesOutPathsThatAreNotText()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, files);
+        QFETCH(OptText, lastFolder);
+        QFETCH(OptText, newFolder);
+        QFETCH(int, leftOut);
+        const FilterSet set = filters::parseFilterSet(bytes);
+        QCOMPARE(set.rows, rows);
+        QCOMPARE(set.files, files);
+        QCOMPARE(set.lastFolder, lastFolder);
+        QCOMPARE(set.newFolder, newFolder);
+        QCOMPARE(set.leftOut, qsizetype(leftOut));
     }
 
     void writerAndReaderAgree()
@@ -177,7 +234,7 @@ private slots:
         set.deleteOriginals = true;
         set.originalLocation = false;
         set.newFolder = QStringLiteral("/out/x=y");
-        compareSets(filters::parseFilterSet(filters::writeFilterSet(set)), set);
+        compareSets(filters::parseFilterSet(filters::writeFilterSet(set).toUtf8()), set);
 
         // Without a last folder there is no DIR line; the three option lines are always there.
         FilterSet bare;
@@ -230,15 +287,15 @@ private slots:
     {
         const QString file = path(QStringLiteral("read.act"));
         QVERIFY(testsupport::writeFile(file, QByteArray("Make upper case\r\nFILE=/ü\n")));
-        QCOMPARE(filters::readFilterSetFile(file), OptText(QStringLiteral("Make upper case\r\nFILE=/ü\n")));
-        QCOMPARE(filters::readFilterSetFile(path(QStringLiteral("absent.act"))), OptText());
-        QCOMPARE(filters::readFilterSetFile(folder_.path()), OptText());
+        QCOMPARE(filters::readFilterSetFile(file), OptBytes("Make upper case\r\nFILE=/ü\n"));
+        QCOMPARE(filters::readFilterSetFile(path(QStringLiteral("absent.act"))), OptBytes());
+        QCOMPARE(filters::readFilterSetFile(folder_.path()), OptBytes());
         // A FIFO without a writer would block a plain open.
         const QString fifo = path(QStringLiteral("pipe.act"));
         QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(filters::readFilterSetFile(fifo), OptText());
+        QCOMPARE(filters::readFilterSetFile(fifo), OptBytes());
         QVERIFY(clock.elapsed() < 5000);
     }
 
@@ -320,7 +377,7 @@ private slots:
         const QString file = path(QStringLiteral("linebreak.act"));
         seam.saveAnswers.enqueue(file);
         w->cmdSave_Action();
-        const FilterSet saved = filters::parseFilterSet(QString::fromUtf8(testsupport::readFile(file)));
+        const FilterSet saved = filters::parseFilterSet(testsupport::readFile(file));
         QCOMPARE(saved.files, (QStringList{"/photos/one.jpg", "/photos/two=2.jpg"}));
         QCOMPARE(saved.rows.size(), 2);
         QCOMPARE(seam.messages.size(), 1);
@@ -337,7 +394,7 @@ private slots:
         QVERIFY(w->chkSaveFiles1->isChecked());
         w->fSaveAs = QStringLiteral("/kept");
         w->lastFolder = QStringLiteral("/kept too");
-        w->applyFilterSet(filters::parseFilterSet(QStringLiteral("Make upper case\n")));
+        w->applyFilterSet(filters::parseFilterSet("Make upper case\n"));
         QCOMPARE(w->lstBefore->ListCount(), 0);
         QCOMPARE(cells(w->lstFilters), QStringList{"Make upper case"});
         QVERIFY(!w->chkDelete1->isChecked() && !w->chkSaveFiles1->isChecked());
@@ -349,7 +406,7 @@ private slots:
         QCOMPARE(w->lastFolder, QStringLiteral("/kept too"));
 
         // A file without filter rows leaves Save and Clear disabled.
-        w->applyFilterSet(filters::parseFilterSet(QStringLiteral("FILE=/b\n")));
+        w->applyFilterSet(filters::parseFilterSet("FILE=/b\n"));
         QVERIFY(!w->cmdSave->isEnabled() && !w->cmdClear->isEnabled());
     }
 
@@ -371,8 +428,8 @@ private slots:
         frmMain* w = open();
         w->fSaveAs = QStringLiteral("/before");
         w->showSaveFolder();
-        w->applyFilterSet(filters::parseFilterSet(QStringLiteral("NEWFOLDER=") + value + QStringLiteral("\nDIR=")
-                                                  + value));
+        w->applyFilterSet(filters::parseFilterSet((QStringLiteral("NEWFOLDER=") + value + QStringLiteral("\nDIR=")
+                                                   + value).toUtf8()));
         QCOMPARE(w->fSaveAs, chosen ? value : QString());
         // The fields show the folder, or with none the Simple field's prompt and an empty
         // Advanced field: the folder chosen before is no longer shown, nor is a text that
@@ -404,9 +461,41 @@ private slots:
             file = path(QStringLiteral("saved-%1.act").arg(round));
             seam.saveAnswers.enqueue(file);
             w->cmdSave_Action();
-            QCOMPARE(filters::parseFilterSet(QString::fromUtf8(testsupport::readFile(file))).newFolder, OptText(target));
+            QCOMPARE(filters::parseFilterSet(testsupport::readFile(file)).newFolder, OptText(target));
         }
         QVERIFY(seam.messages.isEmpty());
+    }
+
+    // A file that names a folder's "bad\xff.txt" beside a sibling really called "bad\uFFFD.txt",
+    // and "harmless.txt" cut off by a NUL from the rest of its path: neither line gives a row,
+    // the window says so, and a renaming run touches neither file; the good line still acts.
+    void pathsThatAreNotTextAreLeftOutAndTold()
+    {
+        const QByteArray folder = QFile::encodeName(path(QStringLiteral("confusable")));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("confusable"))));
+        for (const char* name : {"bad\xff.txt", "bad\xef\xbf\xbd.txt", "harmless.txt", "important", "good.txt"})
+            QVERIFY(testsupport::writeFile(folder + '/' + name, name));
+        const auto before = testsupport::treeSnapshot(path(QStringLiteral("confusable")));
+        const QString file = path(QStringLiteral("confusable.act"));
+        QVERIFY(testsupport::writeFile(file, "Add prefix > new-\nFILE=" + folder + "/bad\xff.txt\nFILE=" + folder
+                                                 + "/harmless.txt" + '\0' + "/../important\nFILE=" + folder
+                                                 + "/good.txt\nSAVEIN=True\nDELORIG=True\n"));
+        frmMain* w = open();
+        w->TabPanel1->setCurrentIndex(1);
+        ScriptedInteraction seam;
+        seam.openAnswers.enqueue(QStringList{file});
+        w->cmdLoad_Action();
+        QCOMPARE(cells(w->lstBefore), QStringList{QFile::decodeName(folder + "/good.txt")});
+        QCOMPARE(seam.messages.size(), 1);
+        QCOMPARE(seam.messages.first().text,
+                 QStringLiteral("Paths left out (not valid UTF-8 or holding a NUL character): 2"));
+
+        w->doRename(true);
+        QVERIFY(platform::waitUntil([w] { return w->thrRename->State() != platform::ThreadState::Running; }, 20000));
+        QCOMPARE(cells(w->lstAfter), QStringList{"new-good.txt"});
+        auto expected = before;
+        expected.insert(QStringLiteral("new-good.txt"), expected.take(QStringLiteral("good.txt")));
+        QCOMPARE(testsupport::treeSnapshot(path(QStringLiteral("confusable"))), expected);
     }
 
     void cancelledOpenOnlySetsTheButtons()
@@ -485,7 +574,7 @@ private slots:
         // enabling rule runs on the way.
         w->toolItem(7)->setEnabled(true);
         w->cmdRename->setEnabled(true);
-        w->applyFilterSet(filters::parseFilterSet(QStringLiteral("Clear Name\nFILE=/b\nSAVEIN=False\n")));
+        w->applyFilterSet(filters::parseFilterSet("Clear Name\nFILE=/b\nSAVEIN=False\n"));
         QVERIFY(!w->toolItem(7)->isEnabled());
         QVERIFY(!w->cmdRename->isEnabled());
     }

@@ -6,14 +6,18 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <dirent.h>
+#include <cstdio>
+#include <fcntl.h>
+#include <ftw.h>
 #include <sys/stat.h>
+#include <vector>
 #include <unistd.h>
 
 namespace testsupport {
@@ -35,35 +39,86 @@ QByteArray readFile(const QString& path)
     return f.readAll();
 }
 
+bool writeFile(const QByteArray& nativePath, const QByteArray& bytes)
+{
+    const int fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && written;
+}
+
+bool removeTree(const QString& folder)
+{
+    const auto remove = [](const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); };
+    return ::nftw(QFile::encodeName(folder).constData(), remove, 16, FTW_DEPTH | FTW_PHYS) == 0;
+}
+
+namespace {
+
+QString entryOf(const QByteArray& native)
+{
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0)
+        return QStringLiteral("gone");
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("dir %1").arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    if (S_ISREG(st.st_mode)) {
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        // Read as root too when the file is not readable: the snapshot tells what is there.
+        const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        bool read = fd >= 0;
+        char buffer[65536];
+        for (ssize_t got = 0; read && (got = ::read(fd, buffer, sizeof buffer)) != 0;) {
+            read = got > 0;
+            if (read)
+                hash.addData(QByteArrayView(buffer, got));
+        }
+        if (fd >= 0)
+            ::close(fd);
+        return QStringLiteral("file %1 ").arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'))
+               + (read ? QString::fromLatin1(hash.result().toHex()) : QStringLiteral("unreadable"));
+    }
+    if (S_ISLNK(st.st_mode)) {
+        char target[4096];
+        const ssize_t length = ::readlink(native.constData(), target, sizeof target);
+        return QStringLiteral("link ") + QFile::decodeName(QByteArray(target, length < 0 ? 0 : int(length)));
+    }
+    return QStringLiteral("other");
+}
+
+// Adds every entry under folder (its bytes) to entries, keyed by the path relative to the top.
+void snapshotInto(const QByteArray& folder, const QByteArray& relative, QMap<QString, QString>& entries)
+{
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    std::vector<QByteArray> names;
+    while (const dirent* found = ::readdir(dir)) {
+        const QByteArray name(found->d_name);
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    for (const QByteArray& name : names) {
+        const QByteArray native = folder + '/' + name;
+        const QByteArray path = relative.isEmpty() ? name : relative + '/' + name;
+        const QString text = QFile::decodeName(path);
+        const QString key = QFile::encodeName(text) == path ? text : QString::fromLatin1(path.toPercentEncoding("/"));
+        const QString entry = entryOf(native);
+        entries.insert(key, entry);
+        // Links to folders are not walked into.
+        if (entry.startsWith(QLatin1String("dir ")))
+            snapshotInto(native, path, entries);
+    }
+}
+
+} // namespace
+
 QMap<QString, QString> treeSnapshot(const QString& folder)
 {
     QMap<QString, QString> entries;
-    // The iterator does not walk into links to folders (no FollowSymlinks).
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QByteArray native = QFile::encodeName(path);
-        struct stat st {};
-        QString entry = QStringLiteral("other");
-        if (::lstat(native.constData(), &st) != 0) {
-            entry = QStringLiteral("gone");
-        } else if (S_ISDIR(st.st_mode)) {
-            entry = QStringLiteral("dir %1").arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
-        } else if (S_ISREG(st.st_mode)) {
-            QFile file(path);
-            QCryptographicHash hash(QCryptographicHash::Sha1);
-            // Read as root too when the file is not readable: the snapshot tells what is there.
-            entry = QStringLiteral("file %1 ").arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'))
-                    + (file.open(QIODevice::ReadOnly) && hash.addData(&file) ? QString::fromLatin1(hash.result().toHex())
-                                                                             : QStringLiteral("unreadable"));
-        } else if (S_ISLNK(st.st_mode)) {
-            char target[4096];
-            const ssize_t length = ::readlink(native.constData(), target, sizeof target);
-            entry = QStringLiteral("link ") + QFile::decodeName(QByteArray(target, length < 0 ? 0 : int(length)));
-        }
-        entries.insert(QDir(folder).relativeFilePath(path), entry);
-    }
+    snapshotInto(QFile::encodeName(folder), QByteArray(), entries);
     return entries;
 }
 

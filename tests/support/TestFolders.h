@@ -17,11 +17,17 @@ namespace testsupport {
 // Writes bytes to a file, creating its folders; fails the calling test's QVERIFY on error.
 bool writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
+// The same at a path given as its bytes, for names that are not text ("caf\xe9.txt").
+bool writeFile(const QByteArray& nativePath, const QByteArray& bytes);
+// Removes the folder and everything under it, walking names as bytes: QDir's removal (and so
+// QTemporaryDir's) goes through text and leaves a name that is not valid UTF-8 behind.
+bool removeTree(const QString& folder);
 
 // Every entry under the folder (hidden ones included, links not followed), by relative path:
 // "dir 0755" for a folder, "file 0644 SHA1" for a file, "link TARGET" for a symbolic link and
 // "other" for anything else. Two folders with equal snapshots hold the same names, contents,
-// permission bits and links.
+// permission bits and links. The walk is on the names' bytes: a relative path that is not
+// valid UTF-8 is given percent-encoded ("sub/caf%E9.txt"), so it never stands for another.
 QMap<QString, QString> treeSnapshot(const QString& folder);
 
 // Points XDG_DATA_HOME at a new temporary folder and creates an empty settings store in the

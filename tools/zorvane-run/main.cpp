@@ -4,7 +4,8 @@
 // The window opens as the program opens it, with the program's data folder (XDG_DATA_HOME)
 // and its stored language, but without the agreement and splash windows, and with automatic
 // testing off for this run only (the setting is not changed). Every message box is printed to
-// standard error and answered Cancel. MODE:
+// standard error and answered Cancel; so is the count of paths that loading the file left out
+// because their bytes are not text. MODE:
 //     --test        runs Test
 //     --rename      runs Test, then the renaming run when that Test enabled Rename
 //     --rename-now  runs the renaming run at once, as if Rename were enabled
@@ -117,7 +118,7 @@ int main(int argc, char* argv[])
     else
         return usage();
 
-    const std::optional<QString> text = filters::readFilterSetFile(args.at(0));
+    const std::optional<QByteArray> text = filters::readFilterSetFile(args.at(0));
     if (!text) {
         std::fprintf(stderr, "zorvane-run: cannot read %s\n", qUtf8Printable(args.at(0)));
         return 2;
