@@ -107,7 +107,7 @@ int main(int argc, char** argv)
     platform::setInteraction(previous);
     // The part of the load that is no list's: the file read whole and split into lines.
     print("  of which reading and splitting the file:", bench::measure([&] {
-        const std::optional<QString> text = filters::readFilterSetFile(file);
+        const std::optional<QByteArray> text = filters::readFilterSetFile(file);
         if (text)
             filters::parseFilterSet(*text);
     }));
