@@ -65,8 +65,9 @@ bool textSurvivesAsBytes(const QString& text)
 {
     if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() - 1u < 0x7Fu; }))
         return true;
-    const QByteArray bytes = QFile::encodeName(text);
-    return bytesSurviveAsText(bytes) && QFile::decodeName(bytes) == text;
+    // Text that comes back from its bytes unchanged has bytes that come back from their text
+    // unchanged too; only the NUL, which survives both trips, still has to be refused.
+    return !text.contains(QChar(u'\0')) && QFile::decodeName(QFile::encodeName(text)) == text;
 }
 
 bool pathIsFaithful(const QString& path)
