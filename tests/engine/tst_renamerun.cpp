@@ -411,6 +411,10 @@ private slots:
             << QStringList{"ok " + nfc + "-x.txt", "ok " + nfd + "-x.txt"};
         QTest::newRow("typed slash") << QStringList{"d.txt"} << QStringList{"Change Name > x/y"} << QStringList{}
                                      << QStringList{"error Error: Illegal characters in path. - %1"};
+        // Its bytes would name the file beside it.
+        QTest::newRow("a lone surrogate typed")
+            << QStringList{"e.txt"} << QStringList{"Change Name > x" + QString(QChar(0xD800))}
+            << QStringList{"x\uFFFD.txt"} << QStringList{"error Error: Illegal characters in path. - %1"};
     }
     void trapFolder()
     {
