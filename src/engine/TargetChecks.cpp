@@ -1,6 +1,7 @@
 #include "engine/TargetChecks.h"
 
 #include "lang/modLanguages.h"
+#include "mainwindow/FileRow.h"
 
 #include <QFile>
 #include <QStringBuilder>
@@ -73,7 +74,7 @@ QString targetName(const WorkingName& working, bool isFolder)
 bool childNameFormable(const QString& name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-           && !name.contains(QLatin1Char('/')) && !name.contains(QChar(u'\0'));
+           && !name.contains(QLatin1Char('/')) && filerow::textSurvivesAsBytes(name);
 }
 
 bool breaksNameRule(const QString& name)

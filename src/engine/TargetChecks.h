@@ -57,8 +57,10 @@ struct Target {
 // extension when it has one.
 QString targetName(const WorkingName& working, bool isFolder);
 
-// Whether a child of that name can be formed: not empty, not "." or "..", and holding
-// neither "/" nor NUL.
+// Whether a child of that name can be formed: not empty, not "." or "..", holding no "/",
+// and coming back unchanged from its bytes (filerow::textSurvivesAsBytes: no NUL, no lone
+// surrogate). A name that does not would be written to disk as another name than the row
+// shows, which the next run could not find.
 bool childNameFormable(const QString& name);
 
 // The name rule: a name fails when it begins with "." or is longer than 255 characters, or

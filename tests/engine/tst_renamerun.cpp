@@ -4,8 +4,10 @@
 // captions, rows added during the run). The renaming run on real folders: the four
 // combinations of the output options, the checks' rows, a folder of traps where a careless
 // rename would lose files, a target taken after the checks, a folder the user may not write
-// to, a cancelled copy, and the Before rows that stay put during the run.
+// to, a cancelled copy, the Before rows that stay put during the run, and names made from tags
+// that hold a lone surrogate.
 
+#include "../metadata/audio/AudioFixtures.h"
 #include "DialogTesting.h"
 #include "TestFolders.h"
 #include "ScriptedInteraction.h"
@@ -411,6 +413,10 @@ private slots:
             << QStringList{"ok " + nfc + "-x.txt", "ok " + nfd + "-x.txt"};
         QTest::newRow("typed slash") << QStringList{"d.txt"} << QStringList{"Change Name > x/y"} << QStringList{}
                                      << QStringList{"error Error: Illegal characters in path. - %1"};
+        // Its bytes would name the file beside it.
+        QTest::newRow("a lone surrogate typed")
+            << QStringList{"e.txt"} << QStringList{"Change Name > x" + QString(QChar(0xD800))}
+            << QStringList{"x\uFFFD.txt"} << QStringList{"error Error: Illegal characters in path. - %1"};
     }
     void trapFolder()
     {
@@ -486,6 +492,55 @@ private slots:
         auto expected = before;
         expected.insert(QStringLiteral("new-kept.txt"), expected.take(QStringLiteral("kept.txt")));
         QCOMPARE(testsupport::treeSnapshot(folder->path()), expected);
+    }
+
+    // A title holding a lone UTF-16 surrogate reads with U+FFFD in its place, so the name a row
+    // shows is the name written: "Sur<D800>x" and "Sur<D801>x" both read "Sur\uFFFDx", and the
+    // second is a duplicate in a preview and finds the first on disk in a renaming run; a whole
+    // pair is kept. A second run finds every renamed file where its row says.
+    void loneSurrogateTagsNameFilesByTheirBytes()
+    {
+        ScriptedInteraction seam;
+        const auto wavTitled = [](const char* utf16le) {
+            using namespace audiofixtures;
+            // encoding 1, the byte-order mark, "Sur", the units given, "x"
+            const QByteArray title = QByteArray::fromHex(QByteArray("01 FF FE 53 00 75 00 72 00 ") + utf16le
+                                                         + " 78 00");
+            const QByteArray tag = id3Tag(3, id3Frame(3, "TIT2", title));
+            return wavFile(untaggedWav().mid(12) + wavChunk("id3 ", tag));
+        };
+        const QByteArray a = wavTitled("00 D8");
+        QVERIFY(testsupport::writeFile(pathOf("a.wav"), a));
+        QVERIFY(testsupport::writeFile(pathOf("b.wav"), wavTitled("01 D8")));
+        QVERIFY(testsupport::writeFile(pathOf("c.wav"), wavTitled("3D D8 00 DE")));
+        prepare({}, {"Clear Name", "Audio tags > Format: [Title] > Position: 0"});
+        for (const char* name : {"a.wav", "b.wav", "c.wav"})
+            window->lstBefore->AddRow(pathOf(name));
+        window->chkSaveFiles->setChecked(true);
+        window->chkDelete->setChecked(true);
+        const QString replaced = QStringLiteral("Sur\uFFFDx.wav");
+        const QString pair = QString::fromUtf16(u"Sur\U0001F600x.wav");
+
+        run();
+        QCOMPARE(results(), (QStringList{"ok " + replaced,
+                                         "error Error: Another file has already been renamed with this name, try "
+                                         "adding numbers - " + pathOf(replaced),
+                                         "ok " + pair}));
+        run(true);
+        QCOMPARE(results(), (QStringList{"ok " + replaced, "error Error: File already exists - " + pathOf(replaced),
+                                         "ok " + pair}));
+        QCOMPARE(testsupport::readFile(pathOf(replaced)), a);
+        QStringList files = QDir(folder->path()).entryList(QDir::Files);
+        files.sort();
+        QStringList expectedFiles{replaced, pair, "b.wav"};
+        expectedFiles.sort();
+        QCOMPARE(files, expectedFiles);
+        QCOMPARE(window->lstBefore->List(0), pathOf(replaced));
+
+        window->lstFilters->DeleteAllRows();
+        window->lstFilters->AddRow(QStringLiteral("Add suffix > -2"));
+        run(true);
+        QCOMPARE(results(), (QStringList{"ok Sur\uFFFDx-2.wav", "ok b-2.wav", "ok " + pair.chopped(4) + "-2.wav"}));
     }
 
     // An item inside a folder that the same run renamed before it is gone from its path, as

@@ -101,6 +101,18 @@ private slots:
                                  << C::IllegalName << "Error: Illegal characters in path. - /f";
         QTest::newRow("a NUL") << "/f/a.txt" << QString::fromUtf8("a\0b", 3) << "" << "/out" << QStringList{"/out/"}
                                << QStringList{} << C::IllegalName << "Error: Illegal characters in path. - /out";
+        // A lone surrogate has no bytes: the name on disk would be another (U+FFFD), even one
+        // that is there, so it is refused before anything is looked up.
+        const QString high(QChar(0xD800));
+        QTest::newRow("a lone surrogate") << "/f/a.wav" << "Sur" + high + "x" << "wav" << ""
+                                          << QStringList{"/f/Sur\uFFFDx.wav"} << QStringList{} << C::IllegalName
+                                          << "Error: Illegal characters in path. - /f";
+        QTest::newRow("a lone surrogate in the extension") << "/f/a.txt" << "a" << QString(QChar(0xDC00)) << "/out"
+                                                           << QStringList{"/out/"} << QStringList{} << C::IllegalName
+                                                           << "Error: Illegal characters in path. - /out";
+        QTest::newRow("a surrogate pair is text") << "/f/a.txt" << QString::fromUtf16(u"\U0001F600") << "txt" << ""
+                                                  << QStringList{} << QStringList{} << C::Passed
+                                                  << QString::fromUtf16(u"\U0001F600.txt");
         QTest::newRow("a folder named ..") << "/f/x/" << ".." << "" << "" << QStringList{} << QStringList{}
                                            << C::IllegalName << "Error: Illegal characters in path. - /f";
         QTest::newRow("an illegal name in a hidden folder: its name rule first")

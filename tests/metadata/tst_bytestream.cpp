@@ -1,5 +1,6 @@
 // The byte stream at the end of its data: numbers past the end read 0, byte reads come
-// back short, and the byte order switch applies to every multi-byte read.
+// back short, and the byte order switch applies to every multi-byte read. UTF-16 from a file
+// becomes text with no lone surrogate.
 
 #include "TestFolders.h"
 #include "metadata/stream/ByteStream.h"
@@ -79,6 +80,42 @@ private slots:
         QCOMPARE(f.readSingle(), 1.5f);
         ByteStream n(QByteArray("\xFF\xFE", 2));
         QCOMPARE(n.readInt16(), qint16(-2));
+    }
+
+    // UTF-16 from a file keeps whole pairs and nothing else of the surrogates: a lone one,
+    // wherever it stands, becomes U+FFFD, so every text read has bytes of its own.
+    void utf16Surrogates_data()
+    {
+        QTest::addColumn<QList<quint16>>("units");
+        QTest::addColumn<QString>("text");
+        const QString r(QChar::ReplacementCharacter);
+        QTest::newRow("lone high") << QList<quint16>{'S', 0xD800, 'x'} << "S" + r + "x";
+        QTest::newRow("lone low") << QList<quint16>{'S', 0xDC00, 'x'} << "S" + r + "x";
+        QTest::newRow("reversed pair") << QList<quint16>{0xDE00, 0xD83D} << r + r;
+        QTest::newRow("valid pair kept") << QList<quint16>{'a', 0xD83D, 0xDE00, 'b'} << QString::fromUtf16(u"a😀b");
+        QTest::newRow("high at the end") << QList<quint16>{'a', 0xDBFF} << "a" + r;
+        QTest::newRow("low at the start") << QList<quint16>{0xDFFF, 'a'} << r + "a";
+        QTest::newRow("two highs, then a low") << QList<quint16>{0xD800, 0xD801, 0xDC00}
+                                               << r + QString::fromUtf16(u"𐐀");
+        QTest::newRow("a pair, then a lone low") << QList<quint16>{0xD83D, 0xDE00, 0xDE00}
+                                                 << QString::fromUtf16(u"😀") + r;
+    }
+    void utf16Surrogates()
+    {
+        QFETCH(QList<quint16>, units);
+        QFETCH(QString, text);
+        QByteArray little;
+        QByteArray big;
+        for (const quint16 unit : units) {
+            little += char(unit & 0xFF);
+            little += char(unit >> 8);
+            big += char(unit >> 8);
+            big += char(unit & 0xFF);
+        }
+        QCOMPARE(metadata::textFromUtf16(little, true), text);
+        QCOMPARE(metadata::textFromUtf16(big, false), text);
+        // an odd last byte is no unit
+        QCOMPARE(metadata::textFromUtf16(little + 'z', true), text);
     }
 
     void bufferedReadsAcrossTheBuffer()

@@ -31,10 +31,7 @@ QString AudioMetaData::ReadWindowsUTF16String(ByteStream& stream, qint64 length)
 {
     if (length <= 0)
         return {};
-    const QByteArray bytes = stream.read(length);
-    QString text(bytes.size() / 2, Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        text[i] = QChar(char16_t(uchar(bytes.at(2 * i)) | uchar(bytes.at(2 * i + 1)) << 8));
+    QString text = textFromUtf16(stream.read(length), true);
     // Writers store the terminator inside the length; only that one is dropped.
     if (text.endsWith(QChar(u'\0')))
         text.chop(1);
@@ -245,10 +242,7 @@ void AudioMetaData::readWMPicture(AudioPictureObject& picture, const QByteArray&
         while (end + 1 < data.size() && (data.at(end) != '\0' || data.at(end + 1) != '\0'))
             end += 2;
         *next = end + 2;
-        QString out((qMin(end, data.size()) - from) / 2, Qt::Uninitialized);
-        for (qsizetype i = 0; i < out.size(); ++i)
-            out[i] = QChar(char16_t(uchar(data.at(from + 2 * i)) | uchar(data.at(from + 2 * i + 1)) << 8));
-        return out;
+        return textFromUtf16(QByteArrayView(data).sliced(from, qMin(end, data.size()) - from), true);
     };
     qsizetype next = 0;
     const QString mime = text(5, &next);

@@ -101,18 +101,6 @@ qsizetype alignedZeroPair(const QByteArray& bytes, qsizetype start)
     return -1;
 }
 
-QString utf16Text(const QByteArray& bytes, bool littleEndian)
-{
-    QString text(bytes.size() / 2, Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const auto first = static_cast<uchar>(bytes.at(2 * i));
-        const auto second = static_cast<uchar>(bytes.at(2 * i + 1));
-        text[i] = littleEndian ? QChar(char16_t(first | second << 8))
-                               : QChar(char16_t(second | first << 8));
-    }
-    return text;
-}
-
 } // namespace
 
 void AudioMetaData::readID3v1(ByteStream& stream)
@@ -294,7 +282,7 @@ QString AudioMetaData::readUTF16String(QByteArray& buffer, qint32 start)
             buffer[end + 1] = first;
         }
     }
-    return utf16Text(buffer.mid(from, end - from), true);
+    return textFromUtf16(buffer.mid(from, end - from), true);
 }
 
 QString AudioMetaData::TagDataAsString(const QByteArray& data)
@@ -396,10 +384,10 @@ void AudioMetaData::readAPIC(AudioPictureObject& picture, const QByteArray& data
         }
         const qsizetype end = alignedZeroPair(data, textStart);
         if (end < 0) {
-            picture.Description = utf16Text(data.mid(textStart), littleEndian);
+            picture.Description = textFromUtf16(data.mid(textStart), littleEndian);
             return;
         }
-        picture.Description = utf16Text(data.mid(textStart, end - textStart), littleEndian);
+        picture.Description = textFromUtf16(data.mid(textStart, end - textStart), littleEndian);
         picture.RAWPictureData = sharedTail(data, end + 2);
         return;
     }

@@ -24,6 +24,27 @@ QString textFromBytes(const QByteArray& bytes)
     return text;
 }
 
+QString textFromUtf16(QByteArrayView bytes, bool littleEndian)
+{
+    const qsizetype size = bytes.size() / 2;
+    QString text(size, Qt::Uninitialized);
+    char16_t* units = reinterpret_cast<char16_t*>(text.data());
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto first = static_cast<uchar>(bytes[2 * i]);
+        const auto second = static_cast<uchar>(bytes[2 * i + 1]);
+        units[i] = littleEndian ? char16_t(first | second << 8) : char16_t(second | first << 8);
+    }
+    for (qsizetype i = 0; i < size; ++i) {
+        if (!QChar::isSurrogate(units[i]))
+            continue;
+        if (QChar::isHighSurrogate(units[i]) && i + 1 < size && QChar::isLowSurrogate(units[i + 1]))
+            ++i;
+        else
+            units[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
 ByteStream::ByteStream() = default;
 
 ByteStream::ByteStream(QByteArray data)

@@ -8,6 +8,7 @@
 // bytes that remain in the file, whatever count a caller asks for.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QtGlobal>
 #include <memory>
@@ -20,6 +21,13 @@ namespace metadata {
 // per byte), so names built from tags are not garbled. An initial byte-order mark is dropped;
 // embedded NULs stay. The photo and the audio reader both take their byte strings this way.
 QString textFromBytes(const QByteArray& bytes);
+
+// UTF-16 read from a file as text, two bytes to a unit in the given byte order; an odd last
+// byte is left out. A surrogate that is not the first half of a pair followed by its second
+// half becomes U+FFFD: a text holding one has no bytes of its own, so a name made from it
+// would be written to disk as another name than the one shown. Every reader that takes
+// UTF-16 from a file takes it through here.
+QString textFromUtf16(QByteArrayView bytes, bool littleEndian);
 
 class ByteStream {
 public:

@@ -209,6 +209,8 @@ private slots:
         QTest::newRow("gnre 0 has no genre") << item("gnre", 0, QByteArray::fromHex("0000")) << "file" << "Unknown";
         QTest::newRow("gnre cut short") << atom("gnre", QByteArray(6, '\0')) << "file" << "Unknown";
         QTest::newRow("upper-case item name") << textItem("\xA9NAM", "Loud") << "Loud" << "";
+        QTest::newRow("a surrogate written as UTF-8 is no text of its own")
+            << textItem("\xA9nam", "Sur\xED\xA0\x80x") << QStringLiteral("Sur\uFFFD\uFFFD\uFFFDx") << "";
     }
     void mp4ItemValues()
     {
@@ -401,6 +403,33 @@ tags.save(sys.argv[1])
         QCOMPARE(tags.AllTags->value(QStringLiteral("A")).toString(), QStringLiteral("abc"));
         QCOMPARE(tags.AllTags->value(QStringLiteral("B")).toString(), QStringLiteral("abc"));
         QCOMPARE(tags.AllTags->value(QStringLiteral("C")).toString(), QString::fromUtf16(u"abc\0", 4));
+    }
+
+    // A lone surrogate in any ASF text becomes U+FFFD: the content description, an attribute's
+    // name and value, a library record and a picture's description.
+    void loneSurrogatesInAsfTexts()
+    {
+        const QString high(QChar(0xD800));
+        const QString low(QChar(0xDC00));
+        const QString r(QChar::ReplacementCharacter);
+        const QByteArray jpeg("\xFF\xD8jpeg", 6);
+        const QByteArray bytes = asfFile({
+            contentDescription("Sur" + high + "x", low + "Artist", {}, {}, {}),
+            extendedContent({descriptor(QStringLiteral("WM/AlbumTitle"), 0, utf16("Album" + high)),
+                             descriptor("Mood" + low + high, 0, utf16(QStringLiteral("calm"))),
+                             descriptor(QStringLiteral("WM/Picture"), 1,
+                                        wmPicture(3, QStringLiteral("image/jpeg"), "Cover" + high, jpeg))}),
+            headerExtension({metadataLibrary({libraryRecord(QStringLiteral("WM/Composer"), 0, utf16(high))})}),
+        });
+        const AudioMetaData tags = readBytes(bytes);
+        QCOMPARE(tags.Title, "Sur" + r + "x");
+        QCOMPARE(tags.Artist, r + "Artist");
+        QCOMPARE(tags.Album, "Album" + r);
+        QCOMPARE(tags.AllTags->value("Mood" + r + r).toString(), QStringLiteral("calm"));
+        QCOMPARE(tags.artwork.size(), 1);
+        QCOMPARE(tags.artwork.at(0).Description, "Cover" + r);
+        QCOMPARE(tags.artwork.at(0).RAWPictureData, jpeg);
+        QCOMPARE(tags.Composer, r);
     }
 
     void mutagenWMA()

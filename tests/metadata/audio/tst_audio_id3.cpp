@@ -400,6 +400,38 @@ private slots:
         QCOMPARE(AudioMetaData().TagText(QStringLiteral("TIT2")), QString());
     }
 
+    // A lone surrogate in UTF-16 text becomes U+FFFD in every version and form of ID3 text: a
+    // text frame, its raw text for a tag token, and a comment.
+    void loneSurrogatesInId3Text_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QByteArray>("payload"); // the encoding byte and the text
+        const QByteArray le = hex("53 00 75 00 72 00 00 D8 78 00");
+        const QByteArray be = hex("00 53 00 75 00 72 D8 00 00 78");
+        for (const int version : {2, 3, 4}) {
+            QTest::addRow("2.%d, UTF-16 LE with its mark", version) << version << hex("01 FF FE") + le;
+            QTest::addRow("2.%d, UTF-16 BE with its mark", version) << version << hex("01 FE FF") + be;
+            QTest::addRow("2.%d, UTF-16 without a mark", version) << version << hex("01") + be;
+            QTest::addRow("2.%d, UTF-16BE", version) << version << hex("02") + be;
+        }
+    }
+    void loneSurrogatesInId3Text()
+    {
+        QFETCH(int, version);
+        QFETCH(QByteArray, payload);
+        const QByteArray title = version == 2 ? "TT2" : "TIT2";
+        // the comment's language, then an empty description ended by a UTF-16 zero
+        const QByteArray comment = payload.left(1) + "eng" + QByteArray(2, '\0') + payload.mid(1);
+        const QByteArray frames = id3Frame(version, title, payload)
+                                  + id3Frame(version, version == 2 ? "COM" : "COMM", comment);
+        const AudioMetaData tags = readBytes(id3Tag(version, frames) + mp3Audio());
+        const QString expected = QStringLiteral("Sur\uFFFDx");
+        QCOMPARE(tags.Title, expected);
+        QCOMPARE(tags.TagText(QString::fromLatin1(title)), expected);
+        QCOMPARE(tags.Comments.size(), 1);
+        QCOMPARE(tags.Comments.at(0).value, expected);
+    }
+
     void extendedHeaderIsSkipped_data()
     {
         QTest::addColumn<int>("version");
@@ -563,6 +595,15 @@ private slots:
         QTest::newRow("PIC lower-case png") << 2 << (QByteArray("\0png\x05", 5) + "d" + '\0' + jpeg) << 2 << 5 << "d" << jpeg;
         QTest::newRow("PIC utf-16") << 2 << (QByteArray("\x01JPG\x03", 5) + hex("FF FE 41 00 00 00") + jpeg)
                                     << 1 << 3 << "A" << jpeg;
+        QTest::newRow("APIC utf-16, lone surrogates")
+            << 3 << (QByteArray("\x01image/jpeg\0\x03", 13) + hex("FF FE 00 DC 41 00 00 D8 00 00") + jpeg)
+            << 1 << 3 << QStringLiteral("\uFFFDA\uFFFD") << jpeg;
+        QTest::newRow("APIC encoding 2, lone surrogate")
+            << 4 << (QByteArray("\x02image/jpeg\0\x03", 13) + hex("D8 00 00 41 00 00") + jpeg)
+            << 1 << 3 << QStringLiteral("\uFFFDA") << jpeg;
+        QTest::newRow("PIC utf-16, lone surrogate")
+            << 2 << (QByteArray("\x01JPG\x03", 5) + hex("FE FF 00 41 DC 00 00 00") + jpeg)
+            << 1 << 3 << QStringLiteral("A\uFFFD") << jpeg;
     }
     void pictures()
     {
