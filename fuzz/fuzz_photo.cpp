@@ -1,5 +1,6 @@
-// libFuzzer target: ExifInfo over any bytes, as ProcessFile would read them from a file.
-// A finding is a crash, a sanitizer report, a leak or a hang; the reader itself never fails.
+// libFuzzer target: ExifInfo over any bytes, as ProcessFile would read them from a file, with
+// the debug log off as the rename filters and the tag dialog read. A finding is a crash, a
+// sanitizer report, a leak or a hang; the reader itself never fails.
 
 #include "metadata/photo/ExifInfo.h"
 
@@ -11,6 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     metadata::ExifInfo info;
+    info.setDebugLog(false);
     info.processBytes(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)),
                       QStringLiteral("fuzz"));
     // Touch every result so a bad string or dictionary shows up here.

@@ -1,5 +1,6 @@
 // bench_photo_read [--per-size N] [FILE...]
-// bench_photo_read --crafted FILE LABEL on|off   (one crafted read with the debug log on or off;
+// bench_photo_read --crafted                   (the crafted files alone)
+// bench_photo_read --crafted FILE LABEL on|off (one crafted read with the debug log on or off;
 //                                               the bench runs it itself)
 //
 // Reads photos with ExifInfo::ProcessFile in this one process and prints files per second,
@@ -7,9 +8,14 @@
 // `exiv2 -pa` over the same files in the same run (one exiv2 process per batch of files, its
 // output discarded). Without file arguments it reads a mix: JPEGs tagged by exiftool as the
 // tests make them, and JPEGs of three sizes with a camera-like Exif segment (some thirty
-// tags), each kind reported apart, after the hostile TIFFs of the tests (65,535 Exif offsets
-// into one shared region, and into IFD0's own entries), each read in a fresh process with
-// its time and resident peak. Prints figures, never fails.
+// tags), each kind reported apart, after the crafted TIFFs, each read in a fresh process
+// with its time and resident peak (VmHWM): the hostile TIFFs of the tests (65,535 Exif
+// offsets into one shared region, and into IFD0's own entries) and six shapes at 10 MB and
+// 100 MB (eight ASCII values to the end of the file, four Undefined values to the end,
+// 65,535 ASCII values of 64 KB and 65,535 Undefined values of 32 KB over one shared region,
+// a looping chain of 40 directories with an ASCII value to the end each, and directories of
+// 65,535 short entries linked in a loop). A crafted read should take at most 0.5 s at 10 MB
+// and 5 s at 100 MB, with a peak of at most 100 MB. Prints figures, never fails.
 
 #include "../common/IoFloor.h"
 #include "../common/ProcStatus.h"
@@ -214,7 +220,7 @@ QStringList makeExiftoolJpegs(const QString& folder, int count)
     return paths;
 }
 
-// The hostile TIFFs of the tests, by name, at about megabytes MB.
+// The crafted TIFFs by name, at about megabytes MB.
 QByteArray craftedBytes(const QString& name, qint64 megabytes)
 {
     const qint64 size = megabytes * 1024 * 1024;
@@ -222,11 +228,24 @@ QByteArray craftedBytes(const QString& name, qint64 megabytes)
         return fixtures::sharedRegionExifOffsets(size);
     if (name == QLatin1String("own"))
         return fixtures::exifOffsetsIntoOwnEntries(size);
+    if (name == QLatin1String("ascii-end"))
+        return fixtures::crafted::asciiToTheEnd(size);
+    if (name == QLatin1String("undef-end"))
+        return fixtures::crafted::undefinedToTheEnd(size);
+    if (name == QLatin1String("ascii-64k"))
+        return fixtures::crafted::sharedRegion(size, 2, 64 * 1024);
+    if (name == QLatin1String("undef-32k"))
+        return fixtures::crafted::sharedRegion(size, 7, 32 * 1024);
+    if (name == QLatin1String("chain"))
+        return fixtures::crafted::directoryChain(size);
+    if (name == QLatin1String("many-dirs"))
+        return fixtures::crafted::manyDirectories(size);
     return {};
 }
 
 // Run in a fresh process, so the peak is this file's alone: reads the crafted file at path
-// once and prints the time, the tags, the longest value text and the resident peak.
+// once and prints the time, the tags, the longest value text, all value text and the
+// resident peak.
 int readCrafted(const QString& path, const QString& label, bool debugLog)
 {
     const long peakBefore = bench::statusKb("VmHWM");
@@ -237,26 +256,32 @@ int readCrafted(const QString& path, const QString& label, bool debugLog)
     info.setDebugLog(debugLog);
     info.ProcessFile(path);
     qsizetype longest = 0;
-    for (int i = 0; i < info.ExifDict.count(); ++i)
-        longest = qMax(longest, info.ExifDict.valueAt(i).size());
+    qint64 text = 0;
+    for (const metadata::TagDict* dict : {&info.ExifDict, &info.IPTCDict}) {
+        for (int i = 0; i < dict->count(); ++i) {
+            const qsizetype size = dict->valueAt(i).size();
+            longest = qMax(longest, size);
+            text += size;
+        }
+    }
     const double seconds = timer.nsecsElapsed() / 1e9;
     const double cpuSeconds = (bench::cpuMs() - cpuBefore) / 1e3;
-    std::printf("crafted   %s, debug log %-3s: %6.3f s (%.2f s of processor time), %d tags, longest value text %lld "
-                "characters, peak resident %ld KB (%ld KB before the read)\n",
+    std::printf("crafted   %s, debug log %-3s: %6.3f s (%.2f s of processor time), %5d tags, longest value text %6lld, "
+                "all value text %8lld characters, peak resident %7ld KB (%ld KB before the read)\n",
                 qPrintable(label), debugLog ? "on" : "off", seconds, cpuSeconds, info.ExifDict.count(),
-                static_cast<long long>(longest), bench::statusKb("VmHWM"), peakBefore);
+                static_cast<long long>(longest), static_cast<long long>(text), bench::statusKb("VmHWM"), peakBefore);
     return 0;
 }
 
-// The crafted TIFFs, each read in a process of its own: "shared" holds 65,535 Exif offsets
-// into one shared region of large Undefined values, "own" 65,535 Exif offsets two bytes
-// apart into IFD0's own entries.
+// The crafted TIFFs, each read in a process of its own with the debug log on and off.
 void reportCrafted(const QString& self, const QString& folder)
 {
     const struct {
         const char* name;
         int megabytes;
-    } kRuns[] = {{"shared", 10}, {"own", 10}, {"own", 40}};
+    } kRuns[] = {{"shared", 10},    {"own", 10},       {"own", 40},        {"ascii-end", 10}, {"ascii-end", 100},
+                 {"undef-end", 10}, {"undef-end", 100}, {"ascii-64k", 10}, {"ascii-64k", 100}, {"undef-32k", 10},
+                 {"undef-32k", 100}, {"chain", 10},     {"chain", 100},    {"many-dirs", 10}, {"many-dirs", 100}};
     for (const auto& run : kRuns) {
         const QString path = folder + QStringLiteral("/crafted.tif");
         {
@@ -264,7 +289,7 @@ void reportCrafted(const QString& self, const QString& folder)
             if (!file.open(QIODevice::WriteOnly) || file.write(craftedBytes(run.name, run.megabytes)) < 0)
                 continue;
         }
-        const QString label = QStringLiteral("%1 %2 MB TIFF").arg(QLatin1String(run.name), -6).arg(run.megabytes, 3);
+        const QString label = QStringLiteral("%1 %2 MB TIFF").arg(QLatin1String(run.name), -9).arg(run.megabytes, 3);
         for (const char* log : {"on", "off"}) {
             std::fflush(stdout);
             QProcess child;
@@ -280,11 +305,20 @@ void reportCrafted(const QString& self, const QString& folder)
 
 int main(int argc, char* argv[])
 {
+    if (argc == 5 && qstrcmp(argv[1], "--crafted") == 0) {
+        // The crafted read runs without a GUI application, so its peak is mostly the read's.
+        QCoreApplication app(argc, argv);
+        const QStringList args = app.arguments().mid(1);
+        return readCrafted(args.at(1), args.at(2), args.at(3) == QLatin1String("on"));
+    }
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    if (args.size() == 4 && args.first() == QLatin1String("--crafted"))
-        return readCrafted(args.at(1), args.at(2), args.at(3) == QLatin1String("on"));
+    if (args.size() == 1 && args.first() == QLatin1String("--crafted")) {
+        QTemporaryDir dir;
+        reportCrafted(app.applicationFilePath(), dir.path());
+        return 0;
+    }
     int perSize = 150;
     if (args.size() >= 2 && args.first() == QLatin1String("--per-size")) {
         perSize = qMax(1, args.at(1).toInt());

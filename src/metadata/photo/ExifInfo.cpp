@@ -14,16 +14,24 @@ namespace {
 // inside the Exif sub-directory) stop at this depth.
 constexpr int kMaxNesting = 32;
 
-// Per-file budgets that keep hostile files linear in their size: directory entries that
-// overlap or are reached from many places, value bytes read again for every entry that
-// points at them, and the text made of them (a byte can become several characters: "&h"
-// and two hex digits, or a number and ", "). A real photo reads each entry and each value
-// once and walks two or three directories. Its directories never overlap, so it holds at
-// most one 12-byte entry per 12 bytes; the visited-directory set alone does not give that
-// bound, since directories that start two bytes apart are all new to it.
+// Per-file budgets that keep hostile files linear in their size: records (directory entries,
+// IPTC datasets, image resources and JPEG segments) that overlap or are reached from many
+// places, value bytes read again for every entry that points at them, and the text made of
+// them (a byte can become several characters: "&h" and two hex digits, or a number and
+// ", "). A real photo reads each entry and each value once and walks two or three
+// directories. Its directories never overlap, so it holds at most one 12-byte entry per 12
+// bytes; the visited-directory set alone does not give that bound, since directories that
+// start two bytes apart are all new to it.
 constexpr qint64 kEntryAllowance = 256;
 constexpr qint64 kValueAllowance = 64 * 1024;
 constexpr qint64 kTextAllowance = 256 * 1024;
+// The fixed bounds that the budgets never pass, however large the file: 65,536 records (a
+// full directory's worth), 32 MiB of value bytes (XMP packets included) and 4 Mi characters of
+// value text (8 MB). A camera photo holds a few thousand characters of value text, or some
+// 70,000 with a maker note cut at the longest a value holds.
+constexpr qint64 kMostEntries = 64 * 1024;
+constexpr qint64 kMostValueBytes = 32 * 1024 * 1024;
+constexpr qint64 kMostText = 4 * 1024 * 1024;
 constexpr int kMaxDirectories = 64;
 // The debug log, which nothing in the program reads, stops growing at this many characters.
 constexpr qsizetype kDebugAllowance = 1024 * 1024;
@@ -77,9 +85,11 @@ void ExifInfo::dispatch()
     visitedResourceAreas_.clear();
     visitedIptcBlocks_.clear();
     iptcValues_.clear();
-    entriesLeft_ = kEntryAllowance + Instream->length() / kEntrySize;
-    valueBytesLeft_ = kValueAllowance + 4 * Instream->length();
-    textLeft_ = kTextAllowance + 2 * Instream->length();
+    const qint64 length = Instream->length();
+    entriesLeft_ = qMin(kEntryAllowance + length / kEntrySize, kMostEntries);
+    valueBytesLeft_ = qMin(kValueAllowance + 4 * length, kMostValueBytes);
+    textLeft_ = qMin(kTextAllowance + 2 * length, kMostText);
+    valuesClosed_ = false;
     directoriesLeft_ = kMaxDirectories;
 
     Instream->littleEndian = false;
@@ -182,7 +192,8 @@ bool ExifInfo::enterNested(const char* what)
 
 ExifInfo::EntryScratch ExifInfo::saveScratch() const
 {
-    return {TagBottom, TagComp, TagFormat, TagName, TagNo, TagString, TagType, TagUndefined, TagValue, hexPending_};
+    return {TagBottom, TagComp,  TagFormat,   TagName,     TagNo,        TagString,
+            TagType,   TagUndefined, TagValue, hexPending_, valueDropped_};
 }
 
 void ExifInfo::restoreScratch(EntryScratch&& s)
@@ -197,6 +208,7 @@ void ExifInfo::restoreScratch(EntryScratch&& s)
     TagUndefined = std::move(s.undefined);
     TagValue = std::move(s.value);
     hexPending_ = s.hexPending;
+    valueDropped_ = s.valueDropped;
 }
 
 qint64 ExifInfo::blockPosition(quint32 offset) const
@@ -204,18 +216,37 @@ qint64 ExifInfo::blockPosition(quint32 offset) const
     return static_cast<qint32>(static_cast<quint32>(ExifBase) + offset);
 }
 
-qint64 ExifInfo::takeValueBudget(qint64 want)
+bool ExifInfo::takeValueBytes(qint64 count)
 {
-    const qint64 granted = qBound<qint64>(0, want, valueBytesLeft_);
-    valueBytesLeft_ -= granted;
-    return granted;
+    if (valuesClosed_ || count > valueBytesLeft_)
+        return closeValues();
+    valueBytesLeft_ -= qMax<qint64>(0, count);
+    return true;
 }
 
-qint64 ExifInfo::takeTextBudget(qint64 want)
+bool ExifInfo::takeText(qint64 characters)
 {
-    const qint64 granted = qBound<qint64>(0, want, textLeft_);
-    textLeft_ -= granted;
-    return granted;
+    if (valuesClosed_ || characters > textLeft_)
+        return closeValues();
+    textLeft_ -= qMax<qint64>(0, characters);
+    return true;
+}
+
+bool ExifInfo::closeValues()
+{
+    if (!valuesClosed_)
+        WriteDebug(QStringLiteral("---------- The file's budget of value bytes or value text is spent : later values read ")
+                   + TagDict::cutMark());
+    valuesClosed_ = true;
+    return false;
+}
+
+bool ExifInfo::takeRecord()
+{
+    if (entriesLeft_ <= 0)
+        return false;
+    --entriesLeft_;
+    return true;
 }
 
 bool ExifInfo::startDirectory(qint64 position, const QString& name)

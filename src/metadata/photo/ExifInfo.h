@@ -6,11 +6,16 @@
 // of the walk that nothing in the program reads.
 //
 // Hostile files end the walk cleanly: nested walks are bounded (a set of visited positions
-// and a depth cap), counts are clamped to the bytes that remain and the entries walked to
-// those the file's size holds, nothing is read past the end, no allocation exceeds what the
-// file can back, and no value text is longer than TagDict::kLongestText characters and a
-// cut mark. The stream never throws; an exception from below (only std::bad_alloc in
-// practice) reaches the caller of ProcessFile with ExifDict holding what was stored so far.
+// and a depth cap), counts are clamped to the bytes that remain and the records walked
+// (directory entries, IPTC datasets, image resources, JPEG segments) to those the file's size
+// holds, nothing is read past the end, no allocation exceeds what the file can back, and no
+// value text is longer than TagDict::kLongestText characters and a cut mark. A value's text
+// is made only from the bytes its cut keeps, and the value bytes read and the value text made
+// for one file have a budget that grows with the file up to a fixed bound (ExifInfo.cpp): a
+// value beyond it reads as the cut mark alone. So the work and memory of a read grow at most
+// linearly with the file and never past a fixed bound. The stream never throws; an exception
+// from below (only std::bad_alloc in practice) reaches the caller of ProcessFile with
+// ExifDict holding what was stored so far.
 
 #include "metadata/photo/TagDict.h"
 #include "metadata/stream/ByteStream.h"
@@ -107,6 +112,7 @@ private:
         QByteArray undefined;
         QList<double> value;
         bool hexPending;
+        bool valueDropped;
     };
     EntryScratch saveScratch() const;
     void restoreScratch(EntryScratch&& s);
@@ -127,11 +133,18 @@ private:
     // False once the debug log has reached its allowance; later lines are not even built.
     bool debugOpen() const;
     void leaveNested() { --depth_; }
-    // Takes up to want bytes of the per-file value budget; returns what was granted.
-    qint64 takeValueBudget(qint64 want);
-    // Takes up to want characters of the per-file budget of value text; returns what was
-    // granted.
-    qint64 takeTextBudget(qint64 want);
+    // Take count value bytes about to be read, or characters of value text just made, from the
+    // file's budgets. False when the budget has no room for them: it is then closed, and this
+    // value and every later one read as the cut mark alone.
+    bool takeValueBytes(qint64 count);
+    bool takeText(qint64 characters);
+    bool closeValues();
+    // Takes one record (a directory entry, an IPTC dataset, an image resource or a JPEG
+    // segment) from the file's entry budget; false when none is left.
+    bool takeRecord();
+    // The current entry's value is not read, or its text not kept: the budget is spent. Its
+    // text is the cut mark alone and it has no values.
+    void dropValue();
     // True when the directory at position (named name in the debug log) may be walked: it
     // was not walked before and the file's directory bound is not reached. Marks it walked.
     bool startDirectory(qint64 position, const QString& name);
@@ -153,8 +166,12 @@ private:
     qint64 entriesLeft_ = 0;
     qint64 valueBytesLeft_ = 0;
     qint64 textLeft_ = 0;
+    // Set once a value did not fit in the budgets: every later value reads as the cut mark.
+    bool valuesClosed_ = false;
     // TagString is the "&h" text of TagUndefined, not made yet.
     bool hexPending_ = false;
+    // The current entry's value was dropped for the budget (dropValue).
+    bool valueDropped_ = false;
     int directoriesLeft_ = 0;
     // Case-folded values already held per IPTC name, so a repeat is found without
     // splitting the stored text again.

@@ -164,7 +164,12 @@ void ExifInfo::SpecificTagProcess()
         }
         break;
     case TagText::RawBytes:
-        TagString = textFromBytes(TagUndefined);
+        // Only the start of a long value was read (ReadType): its text is cut in any case.
+        if (!valueDropped_) {
+            TagString = TagDict::cutTextFromBytes(TagUndefined, TagUndefined.size() < TagDict::kTextBytes);
+            if (!takeText(TagString.size()))
+                dropValue();
+        }
         break;
     case TagText::Xmp:
         TagString = QStringLiteral("See XMPMetadata property");

@@ -5,7 +5,8 @@
 // a plain count of up to 65535 bytes. A zero byte where a tag marker is due ends the block
 // quietly (padding); the sequence 1C 00 00 00 00 is skipped; any other record ends the block
 // with an error. Nineteen datasets are kept in IPTCDict; a repeated dataset adds its value
-// after "; " unless an equal value (ignoring case) is already held.
+// after "; " unless an equal value (ignoring case) is already held. Every dataset counts
+// against the file's entry budget, and its value text against the file's text budget.
 
 // One allocation per concatenated debug line, not one per piece.
 #define QT_USE_QSTRINGBUILDER
@@ -78,6 +79,13 @@ void ExifInfo::ProcessIPTC(qint64 end)
             finish(&none);
             return;
         }
+        // A dataset is a record of the file's entry budget like a directory entry, so datasets
+        // repeated without end, or blocks read again from many places, end the reading here.
+        if (!takeRecord()) {
+            WriteDebug(QStringLiteral("---------- IPTC : more datasets than the file's size holds : block left at byte ")
+                       + QString::number(in.position()));
+            return finish(nullptr);
+        }
         // Reads past the end give 0, so a truncated block ends here quietly.
         quint8 marker = in.readUInt8();
         if (marker == 0)
@@ -103,8 +111,22 @@ void ExifInfo::ProcessIPTC(qint64 end)
         const quint8 dataset = in.readUInt8();
         const char* name = datasetNames()[dataset];
         const quint16 length = in.readUInt16();
-        const QByteArray data = in.read(length);
-        const QString value = textFromBytes(data);
+        // A value is read only to be stored or logged. Its text is no longer than its 65,535
+        // bytes at most and needs no cut; it draws on the file's text budget, and beyond the
+        // budget it reads as the cut mark alone.
+        QByteArray data;
+        QString value;
+        if (name && valuesClosed_) {
+            in.skip(length);
+            value = TagDict::cutMark();
+        } else if (name || debugOpen()) {
+            data = in.read(length);
+            value = textFromBytes(data);
+            if (name && !takeText(value.size()))
+                value = TagDict::cutMark();
+        } else {
+            in.skip(length);
+        }
 
         if (name) {
             const QString key = QLatin1String(name);
@@ -118,9 +140,11 @@ void ExifInfo::ProcessIPTC(qint64 end)
                 for (const QString& piece : value.split(kSeparator))
                     held.insert(piece.toCaseFolded());
             } else if (QString& stored = IPTCDict.valueRefAt(at);
-                       !TagDict::isCut(stored) && !held.contains(value.toCaseFolded())) {
+                       !TagDict::isCut(stored) && !held.contains(value.toCaseFolded())
+                       && takeText(kSeparator.size() + value.size())) {
                 // Splitting "stored; value" at "; " gives the pieces of both sides, so the
-                // set stays equal to the pieces of the whole stored text.
+                // set stays equal to the pieces of the whole stored text. The join is new
+                // text, drawn from the budget like a value.
                 stored += kSeparator + value;
                 TagDict::cutLongText(stored);
                 for (const QString& piece : value.split(kSeparator))

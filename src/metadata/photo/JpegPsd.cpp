@@ -4,11 +4,13 @@
 // before the first start of scan (FFDA) is taken as followed by a 16-bit length. APP1 "Exif"
 // goes to the TIFF walk, any other APP1 is an XMP packet, APP13 holds image-resource blocks.
 // The walk stops at FFDA, so the image data is never read. A length below 2 cannot move the
-// walk forward and ends it.
+// walk forward and ends it, and every segment counts against the file's entry budget.
 // PSD: the 26-byte header and the colour-mode data are skipped; the image-resource section
 // is walked. Resources 0x0404 (IPTC), 0x0422 (Exif) and 0x0424 (XMP) are read, others
-// skipped. Every resource area is walked once per file, and nesting (a TIFF directory's tag
-// 0x8649 holding another 0x0422 block) is bounded by ExifInfo's depth cap.
+// skipped. Every resource area is walked once per file, every resource counts against the
+// file's entry budget and every XMP packet against its budget of value bytes, and nesting (a
+// TIFF directory's tag 0x8649 holding another 0x0422 block) is bounded by ExifInfo's depth
+// cap.
 
 // One allocation per concatenated debug line, not one per piece.
 #define QT_USE_QSTRINGBUILDER
@@ -23,6 +25,13 @@ void ExifInfo::ProcessJPEG()
     ByteStream& in = *Instream;
     while (!in.eof()) {
         yieldToOthers();
+        // A segment is a record of the file's entry budget, so a file of empty segments
+        // cannot make the walk longer than that.
+        if (!takeRecord()) {
+            WriteDebug(QStringLiteral("---------- JPEG : more segments than the file's size holds : walk ends at byte ")
+                       + QString::number(in.position()));
+            break;
+        }
         const QString marker = HexStr(in.read(2));
         // A TIFF walk of an earlier segment may have left the stream little-endian.
         in.littleEndian = false;
@@ -105,6 +114,14 @@ void ExifInfo::Process8BIM(qint64 end)
     // The first block is read even when the area is empty.
     for (;;) {
         yieldToOthers();
+        // A resource is a record of the file's entry budget, so areas walked again from many
+        // places end there.
+        if (!takeRecord()) {
+            WriteDebug(QStringLiteral("---------- Photoshop 8BIM Image Resource Blocks : more blocks than the file's size "
+                                      "holds : area left at byte ")
+                       + QString::number(in.position()));
+            break;
+        }
         if (in.read(4).compare("8BIM", Qt::CaseInsensitive) != 0) {
             IPTCError = QStringLiteral(
                 "Photoshop Image Resource blocks found, but not in expected format - 8BIM block not found");
@@ -135,8 +152,14 @@ void ExifInfo::Process8BIM(qint64 end)
         } else if (id == QLatin1String("0424")) {
             WriteDebug(QStringLiteral("---------- XMP : Photoshop 8BIM Image Resource Block (x0424) : Starts at byte ")
                        + QString::number(in.position() - 2));
-            // The size is already rounded to even: an odd packet keeps its pad byte.
-            XMPMetadata = in.read(size);
+            // The size is already rounded to even: an odd packet keeps its pad byte. The packet
+            // draws on the file's budget of value bytes; beyond it none is kept.
+            const qint64 packet = qMin(size, in.remaining());
+            if (takeValueBytes(packet))
+                XMPMetadata = in.read(packet);
+            else
+                XMPMetadata.clear();
+            in.setPosition(next);
         } else {
             in.setPosition(next);
         }

@@ -1,5 +1,10 @@
 #include "metadata/photo/TagDict.h"
 
+#include "metadata/stream/ByteStream.h"
+
+#include <QStringBuilder>
+#include <QStringDecoder>
+
 namespace metadata {
 
 size_t qHash(const TagDict::CaseKey& key, size_t seed) noexcept
@@ -13,19 +18,27 @@ size_t qHash(const TagDict::CaseKey& key, size_t seed) noexcept
     return h;
 }
 
-namespace {
-
-// The bytes setHex keeps: those hexText spells out, and one more to know whether it is cut.
-constexpr qsizetype kHexBytesKept = TagDict::kHexBytesShown + 1;
-
-} // namespace
-
 void TagDict::cutLongText(QString& text)
 {
-    if (isCut(text)) {
-        text.truncate(kLongestText);
-        text += QLatin1String(kCutMark);
+    if (isCut(text))
+        text = QStringView(text).first(kLongestText) % QLatin1String(kCutMark);
+}
+
+QString TagDict::cutTextFromBytes(const QByteArray& bytes, bool complete)
+{
+    QString text;
+    if (complete) {
+        text = textFromBytes(bytes);
+    } else {
+        // A decoder that keeps state holds back a sequence cut off at the end instead of
+        // taking it for an error.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        text = utf8.decode(bytes);
+        if (utf8.hasError())
+            text = QString::fromLatin1(QByteArrayView(bytes).first(qMin(bytes.size(), kLongestText + 1)));
     }
+    cutLongText(text);
+    return text;
 }
 
 qsizetype TagDict::hexTextLength(qsizetype count)

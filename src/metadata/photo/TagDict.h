@@ -17,8 +17,21 @@ public:
     // without a bound one hostile value grows into a text many times the file's size.
     static constexpr qsizetype kLongestText = 64 * 1024;
     static constexpr char kCutMark[] = "...";
-    // Cuts text to the longest a value holds. A text cut already stays as it is.
+    // Cuts text to the longest a value holds; the cut text gets a buffer of its own size, so
+    // what is cut off is freed. A text cut already stays as it is.
     static void cutLongText(QString& text);
+    // The cut mark alone: the text of a value that the file's budget of value text has no
+    // room for.
+    static QString cutMark() { return QLatin1String(kCutMark); }
+    // The bytes of a longer string that its text needs: the text of this many bytes is
+    // longer than a value holds, whether they read as UTF-8 (three bytes a character at
+    // most, with one sequence cut off at the end) or as Latin-1.
+    static constexpr qsizetype kTextBytes = 3 * (kLongestText + 2);
+    // The text of bytes as a value holds it: UTF-8 when they are valid UTF-8, else Latin-1,
+    // cut like every value text. complete is false when bytes are only the first kTextBytes
+    // (or more) of a longer string: their text is cut in any case, and whether it is UTF-8
+    // is judged on them, a sequence cut off at their end included.
+    static QString cutTextFromBytes(const QByteArray& bytes, bool complete);
     // True when text is longer than a value holds: whatever is appended to it is cut off.
     static bool isCut(const QString& text) { return text.size() > kLongestText; }
 
@@ -46,6 +59,9 @@ public:
     // The length of hexText of count bytes.
     static qsizetype hexTextLength(qsizetype count);
     static constexpr qsizetype kHexBytesShown = (kLongestText - 2) / 2;
+    // The bytes that hexText of a longer string needs: those it spells out and one more, which
+    // tells that it is cut.
+    static constexpr qsizetype kHexBytesKept = kHexBytesShown + 1;
     void remove(const QString& key);
     void clear();
 

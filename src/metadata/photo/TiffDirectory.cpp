@@ -5,15 +5,18 @@
 //
 // Limits: an entry count or a value count never reaches past the bytes the file has left
 // (cut short there), values are counted in 64 bits, each directory position is walked once
-// per file, and a per-file budget of entries (one per 12 bytes of the file) and of value
-// bytes keeps overlapping structures from making the walk quadratic. A value's text is cut
-// at TagDict::kLongestText characters, and a number value keeps only the elements its text
-// shows.
+// per file, and per-file budgets of entries (one per 12 bytes of the file), of value bytes and
+// of value text, each with a fixed bound, keep overlapping structures from making the walk
+// quadratic or large. A value's text is cut at TagDict::kLongestText characters and made only
+// from the bytes the cut keeps: a number value reads only the elements its text shows, a text
+// the bytes of its first characters, an Undefined value the bytes its hexadecimal text spells
+// out. A value the budgets have no room for reads as the cut mark alone.
 
 // One allocation per concatenated debug line, not one per piece.
 #define QT_USE_QSTRINGBUILDER
 
 #include "metadata/photo/ExifInfo.h"
+#include "metadata/photo/ExifTags.h"
 #include "metadata/stream/Yield.h"
 
 #include <cstring>
@@ -160,10 +163,18 @@ void ExifInfo::makePendingText()
     if (!hexPending_)
         return;
     hexPending_ = false;
-    const qint64 wanted = TagDict::hexTextLength(TagUndefined.size());
-    const qint64 granted = takeTextBudget(wanted);
-    TagString = granted == wanted ? TagDict::hexText(TagUndefined)
-                                  : TagDict::hexText(TagUndefined.left(qMax<qint64>(0, granted - 2) / 2));
+    TagString = TagDict::hexText(TagUndefined);
+}
+
+void ExifInfo::dropValue()
+{
+    TagString = TagDict::cutMark();
+    TagUndefined.clear();
+    TagValue.clear();
+    TagBottom.clear();
+    TagComp = 0;
+    hexPending_ = false;
+    valueDropped_ = true;
 }
 
 void ExifInfo::storeTag()
@@ -190,7 +201,7 @@ void ExifInfo::storeTag()
                && (stored.size() != TagString.size() || stored.compare(TagString, Qt::CaseInsensitive) != 0)) {
         // A join makes new text: it draws on the text budget like a value does, and the
         // joined text is cut like a single one.
-        if (takeTextBudget(2 + TagString.size()) == 2 + TagString.size()) {
+        if (takeText(2 + TagString.size())) {
             stored += QStringLiteral("; ") + TagString;
             TagDict::cutLongText(stored);
         }
@@ -223,13 +234,7 @@ void ExifInfo::ReadType()
         const qint64 target = blockPosition(static_cast<quint32>(offset));
         available = (target >= 0 && target <= in.length()) ? in.length() - target : 0;
         in.setPosition(target);
-        available = takeValueBudget(available < byteSize ? available : byteSize);
     }
-    // A type without an element size reads nothing, yet TagValue and TagBottom still get an
-    // element per count: those elements draw on the file's value budget like bytes read, so a
-    // directory full of such entries cannot allocate its entry count times the file's size.
-    if (elementSize == 0)
-        available = takeValueBudget(qMin<qint64>(available, static_cast<qint64>(count)));
     // A value never reaches past the bytes left: it is cut to the whole elements there. A
     // type without an element size reads nothing but still counts as one byte an element.
     const int step = elementSize > 0 ? elementSize : 1;
@@ -241,10 +246,14 @@ void ExifInfo::ReadType()
                    + QString::number(count) + QStringLiteral(", the bytes the file has there"));
     }
     TagComp = static_cast<qint32>(count);
+    // A value at an offset is read without moving the stream's buffer away from the directory.
+    const bool atOffset = byteSize > 4;
+    const auto readValue = [&in, atOffset](qint64 size) { return atOffset ? in.readAside(size) : in.read(size); };
 
     TagString.clear();
     TagUndefined.clear();
     hexPending_ = false;
+    valueDropped_ = false;
     // Only numbers have elements to keep. A text, an Undefined value (a maker note of many
     // kilobytes), the resource blocks of tag 0x8649 or an unknown type keeps a single zero
     // element, not one per byte: filling those took more time than the rest of a camera JPEG.
@@ -277,32 +286,63 @@ void ExifInfo::ReadType()
         restoreScratch(std::move(entry));
         WriteDebug(QStringLiteral("x8649 # Photoshop Image Resource Blocks # ... end of embedded data"));
     } else if (TagType == 2) {
-        // The last byte is dropped only when it is the terminator: cameras that leave the
-        // NUL out would otherwise lose the last digit of a date. Inner NULs stay.
-        QByteArray text = in.read(byteSize);
-        if (text.endsWith('\0'))
-            text.chop(1);
-        TagString = textFromBytes(text);
-        TagDict::cutLongText(TagString);
-        TagString.truncate(takeTextBudget(TagString.size()));
+        // Only the bytes whose text the cut keeps are read and converted.
+        const qint64 readSize = qMin<qint64>(byteSize, TagDict::kTextBytes);
+        if (takeValueBytes(readSize)) {
+            QByteArray text = readValue(readSize);
+            const bool complete = readSize == byteSize;
+            // The last byte is dropped only when it is the terminator: cameras that leave the
+            // NUL out would otherwise lose the last digit of a date. Inner NULs stay.
+            if (complete && text.endsWith('\0'))
+                text.chop(1);
+            TagString = TagDict::cutTextFromBytes(text, complete);
+        }
+        if (valuesClosed_ || !takeText(TagString.size()))
+            dropValue();
     } else if (TagType == 7) {
-        TagUndefined = in.read(byteSize);
-        // A long value's text is made only when something asks for it (see TagDict).
-        hexPending_ = true;
-        if (TagUndefined.size() <= kEagerHexBytes)
-            makePendingText();
+        const exiftags::Tag* tag = exiftags::find(static_cast<quint16>(TagNo));
+        const exiftags::TagText kind = tag ? tag->text : exiftags::TagText::Default;
+        // Only the bytes that the tag's text can show are read: all of an XMP packet, which is
+        // kept as it is, the start of a version tag's text, or the bytes a hexadecimal text
+        // spells out before its cut.
+        const qint64 readSize = qMin<qint64>(byteSize, kind == exiftags::TagText::Xmp        ? byteSize
+                                                       : kind == exiftags::TagText::RawBytes ? TagDict::kTextBytes
+                                                                                              : TagDict::kHexBytesKept);
+        if (!takeValueBytes(readSize)) {
+            dropValue();
+        } else {
+            TagUndefined = readValue(readSize);
+            // Where the hexadecimal text is the entry's text, it is made only when something
+            // asks for it (see TagDict), but drawn from the text budget now.
+            const bool hexText = kind == exiftags::TagText::Default || kind == exiftags::TagText::Value
+                                 || kind == exiftags::TagText::ExifOffset;
+            if (hexText) {
+                if (!takeText(TagDict::hexTextLength(TagUndefined.size()))) {
+                    dropValue();
+                } else {
+                    hexPending_ = true;
+                    if (TagUndefined.size() <= kEagerHexBytes)
+                        makePendingText();
+                }
+            }
+        }
     } else if (elementSize > 0) {
         // Only the elements that can be kept are read.
         const qint64 readSize = static_cast<qint64>(elements) * elementSize;
-        QByteArray bytes = in.read(readSize);
+        if (!takeValueBytes(readSize)) {
+            dropValue();
+            in.setPosition(after);
+            return;
+        }
+        QByteArray bytes = readValue(readSize);
         // At the end of the file the missing bytes read as zeros.
         if (bytes.size() < readSize)
             bytes.append(readSize - bytes.size(), '\0');
         const bool le = in.littleEndian;
         const QString separator = TagType == 9 ? QStringLiteral("; ") : QStringLiteral(", ");
-        // The text stops where it is cut or where the file's text budget ends, and so do the
-        // elements kept; the first is always kept, since the tag dictionary reads it.
-        const qint64 room = qMin<qint64>(textLeft_, TagDict::kLongestText + 1);
+        // The text stops where it is cut, and so do the elements kept; the first is always
+        // kept, since the tag dictionary reads it.
+        constexpr qint64 room = TagDict::kLongestText + 1;
         TagString.reserve(static_cast<qsizetype>(qMin<qint64>(room, static_cast<qint64>(elements) * 4)));
         qsizetype kept = 0;
         while (kept < elements) {
@@ -354,7 +394,10 @@ void ExifInfo::ReadType()
         TagValue.resize(kept);
         TagBottom.resize(kept);
         TagDict::cutLongText(TagString);
-        TagString.truncate(takeTextBudget(TagString.size()));
+        // The text may go into the dictionary: it keeps no room beyond its characters.
+        TagString.squeeze();
+        if (!takeText(TagString.size()))
+            dropValue();
     }
     in.setPosition(after);
 }

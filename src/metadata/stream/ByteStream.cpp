@@ -180,6 +180,18 @@ QByteArray ByteStream::read(qint64 count)
     return out;
 }
 
+QByteArray ByteStream::readAside(qint64 count)
+{
+    const qint64 n = qMin(count, remaining());
+    if (inMemory_ || !open_ || n <= 0 || (pos_ >= bufStart_ && pos_ + n <= bufStart_ + bufSize_))
+        return read(count);
+    QByteArray out(n, Qt::Uninitialized);
+    const qint64 got = readAt(pos_, out.data(), n);
+    out.resize(qMax<qint64>(0, got));
+    pos_ += out.size();
+    return out;
+}
+
 quint64 ByteStream::readNumber(int size)
 {
     // Numbers are read where they stand in the buffer, without a byte string of their own.

@@ -68,6 +68,10 @@ public:
     double readDouble();
     // Up to count bytes; fewer (possibly none) at the end of the stream.
     QByteArray read(qint64 count);
+    // As read(), but bytes that are not in the read buffer come straight from the file and the
+    // buffer keeps what it holds: for a value far from where the reading goes on, so that a
+    // walk that alternates between the two does not refill the buffer twice for each.
+    QByteArray readAside(qint64 count);
 
     // Writing (streams opened read-write, or in memory). Returns false on any failure; the
     // stream's error() then tells why. Writes go straight to the device at the position.

@@ -219,4 +219,137 @@ inline QByteArray exifOffsetsIntoOwnEntries(qint64 size, int offsets = 65535, QL
     return block;
 }
 
+// Crafted little-endian TIFFs of about size bytes, one per shape of hostile value or
+// directory that a reader must keep within a fixed amount of work and memory. The
+// benchmark reads them at many megabytes; the tests at a few hundred kilobytes.
+namespace crafted {
+
+// A directory entry in little-endian order.
+inline QByteArray entry(quint16 tag, quint16 type, quint32 count, quint32 field)
+{
+    return number(tag, 2, true) + number(type, 2, true) + number(count, 4, true) + number(field, 4, true);
+}
+
+// Tags that start walks or readers of their own, which these shapes leave out.
+inline bool special(quint32 tag) { return tag == 700 || tag == 0x83BB || tag == 0x8649 || tag == 0x8769; }
+
+// Fills block up to size with text: ASCII words and two-byte UTF-8 letters.
+inline void fillText(QByteArray& block, qint64 size)
+{
+    const QByteArray piece = QByteArrayLiteral("Zorvane \xC3\xA9t\xC3\xA9 fjord ");
+    block.reserve(size);
+    while (block.size() < size)
+        block += piece.left(size - block.size());
+}
+
+// Fills block up to size with every byte value in turn.
+inline void fillBytes(QByteArray& block, qint64 size)
+{
+    block.reserve(size);
+    for (qint64 i = block.size(); i < size; ++i)
+        block += char(i & 0xFF);
+}
+
+inline QByteArray header() { return QByteArray("II") + number(42, 2, true) + number(8, 4, true); }
+
+// IFD0 of eight ASCII entries with the count 0xFFFFFFFF whose values start a byte apart
+// after the directory and run to the end of the file.
+inline QByteArray asciiToTheEnd(qint64 size)
+{
+    const quint16 tags[8] = {270, 271, 272, 305, 306, 315, 33432, 36867};
+    const quint32 valuesAt = 8 + 2 + 12 * 8 + 4;
+    QByteArray block = header() + number(8, 2, true);
+    for (int i = 0; i < 8; ++i)
+        block += entry(tags[i], 2, 0xFFFFFFFFu, valuesAt + i);
+    block += number(0, 4, true);
+    fillText(block, size);
+    return block;
+}
+
+// IFD0 of four Undefined entries with the count 0xFFFFFFFF, the two version tags (whose text
+// is their bytes) and two unknown tags (whose text is hexadecimal), values to the end.
+inline QByteArray undefinedToTheEnd(qint64 size)
+{
+    const quint16 tags[4] = {36864, 40960, 0xC0DE, 0xC0DF};
+    const quint32 valuesAt = 8 + 2 + 12 * 4 + 4;
+    QByteArray block = header() + number(4, 2, true);
+    for (int i = 0; i < 4; ++i)
+        block += entry(tags[i], 7, 0xFFFFFFFFu, valuesAt + i);
+    block += number(0, 4, true);
+    fillBytes(block, size);
+    return block;
+}
+
+// IFD0 of 65,535 entries of distinct tags, each a value of valueBytes bytes of the given type
+// (2 ASCII, 7 Undefined); the values overlap, spread evenly over one region that fills the
+// file.
+inline QByteArray sharedRegion(qint64 size, quint16 type, quint32 valueBytes)
+{
+    constexpr int kEntries = 65535;
+    const qint64 regionAt = 8 + 2 + 12 * kEntries + 4;
+    const qint64 step = qMax<qint64>(1, (size - regionAt - valueBytes) / kEntries);
+    QByteArray block = header() + number(kEntries, 2, true);
+    block.reserve(qMax(size, regionAt + valueBytes));
+    for (int i = 0; i < kEntries; ++i)
+        block += entry(special(i + 1) ? 1 : i + 1, type, valueBytes, quint32(regionAt + i * step));
+    block += number(0, 4, true);
+    if (type == 2)
+        fillText(block, qMax(size, regionAt + valueBytes));
+    else
+        fillBytes(block, qMax(size, regionAt + valueBytes));
+    return block;
+}
+
+// A chain of directories: IFD0 and the directories after it each hold an ASCII entry with the
+// count 0xFFFFFFFF, whose value runs to the end of the file, and an Exif offset to the next;
+// the last leads back to IFD0.
+inline QByteArray directoryChain(qint64 size, int directories = 40)
+{
+    constexpr quint32 kDirectorySize = 2 + 2 * 12 + 4;
+    const quint32 valuesAt = 8 + kDirectorySize * directories;
+    QByteArray block = header();
+    for (int i = 0; i < directories; ++i) {
+        const quint32 next = 8 + kDirectorySize * ((i + 1) % directories);
+        block += number(2, 2, true) + entry(quint16(0xC100 + i), 2, 0xFFFFFFFFu, valuesAt + i)
+                 + entry(0x8769, 4, 1, next) + number(next, 4, true);
+    }
+    fillText(block, size);
+    return block;
+}
+
+// Directories of 65,535 short entries each, as many as fit in size (at least one, at most
+// 128). Each leads to the next by an Exif offset entry and by its next-directory link, the
+// last back to IFD0, and IFD0 holds an Exif offset entry to every other directory as well.
+inline QByteArray manyDirectories(qint64 size)
+{
+    constexpr int kEntries = 65535;
+    constexpr qint64 kDirectorySize = 2 + 12 * kEntries + 4;
+    const int count = int(qBound(qint64(1), (size - 8) / kDirectorySize, qint64(128)));
+    const auto at = [](int i) { return quint32(8 + kDirectorySize * i); };
+    QByteArray block = header();
+    block.reserve(qMax(size, 8 + kDirectorySize * count));
+    for (int d = 0; d < count; ++d) {
+        block += number(kEntries, 2, true);
+        int made = 0;
+        block += entry(0x8769, 4, 1, at((d + 1) % count));
+        ++made;
+        if (d == 0) {
+            for (int other = 2; other < count; ++other, ++made)
+                block += entry(0x8769, 4, 1, at(other));
+        }
+        for (quint32 tag = 1; made < kEntries; ++tag) {
+            if (special(tag))
+                continue;
+            block += entry(quint16(tag), 3, 1, tag & 0xFFFF);
+            ++made;
+        }
+        block += number(at((d + 1) % count), 4, true);
+    }
+    if (block.size() < size)
+        block += QByteArray(size - block.size(), '\0');
+    return block;
+}
+
+} // namespace crafted
+
 } // namespace fixtures

@@ -30,6 +30,7 @@ struct Probe : ExifInfo {
     using ExifInfo::TagComp;
     using ExifInfo::TagFormat;
     using ExifInfo::TagType;
+    using ExifInfo::TagUndefined;
     using ExifInfo::TagValue;
     using ExifInfo::WriteDebug;
 };
@@ -460,8 +461,8 @@ private slots:
             << QByteArray("\x1C\x02\x5A\0\x08", 5) + "Oslo!" << "" << QStringList{"City=Oslo!"};
         QByteArray manyKeywords;
         QStringList keywords;
-        for (int i = 0; i < 10000; ++i) {
-            keywords << QStringLiteral("k%1").arg(i, 5, 10, QLatin1Char('0'));
+        for (int i = 0; i < 2500; ++i) {
+            keywords << QStringLiteral("keyword %1").arg(i, 22, 10, QLatin1Char('0'));
             manyKeywords += iptcDataset(25, keywords.last().toLatin1());
         }
         QTest::newRow("joined keywords cut like a value text")
@@ -616,22 +617,20 @@ private slots:
     void manyUnknownTypeEntriesStayLinear()
     {
         // 2000 entries of an unknown type with the largest count, ahead of 100 KB of bytes:
-        // nothing is read for them, and together they get no more elements than the file's
-        // value budget, not 2000 times the bytes left
+        // nothing is read for them, and each keeps a single zero element, not one per byte
+        // left
         QList<Entry> entries;
         for (int i = 0; i < 2000; ++i)
             entries << Entry::bytes(0x1234, 99, 0xFFFFFFFFu, QByteArray(4, '\0'));
         const QByteArray block = tiff(true, entries) + QByteArray(100 * 1024, 'x');
-        ExifInfo info;
+        Probe info;
         info.processBytes(block, kPath);
         QCOMPARE(info.ExifError, QString());
         const QRegularExpression entryLine(QStringLiteral("x1234 # [^#]*# 99=[^*]*\\* (\\d+) #"));
-        qint64 elements = 0;
-        int lines = 0;
-        for (auto it = entryLine.globalMatch(info.DebugData); it.hasNext(); ++lines)
-            elements += it.next().captured(1).toLongLong();
-        QCOMPARE(lines, 2000);
-        QVERIFY2(elements <= 64 * 1024 + 4 * block.size(), qPrintable(QString::number(elements)));
+        QCOMPARE(info.DebugData.count(entryLine), 2000);
+        QVERIFY(info.TagComp > 100 * 1024);
+        QCOMPARE(info.TagValue, QList<double>{0});
+        QCOMPARE(info.TagBottom, QList<qint32>{0});
     }
 
     void offsetsIntoASharedRegionStayLinear()
@@ -704,6 +703,135 @@ private slots:
         info.processBytes(block, kPath);
         QCOMPARE(info.ExifError, QString());
         QCOMPARE(info.ExifDict.value(key), text);
+    }
+
+    // A cut value's text is made from the bytes its cut keeps: only those are read, whether
+    // they are UTF-8 is judged on them, and the stored text holds no more than it shows.
+    void longValuesReadOnlyWhatTheirTextShows_data()
+    {
+        QTest::addColumn<QByteArray>("block");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        const auto cut = [](const QString& full) {
+            return full.left(metadata::TagDict::kLongestText) + QStringLiteral("...");
+        };
+        const QByteArray letters = QByteArray("\xC3\xA9").repeated(150000);
+        QTest::newRow("text with a bad byte after its cut")
+            << tiff(true, {Entry::bytes(270, 2, 300001, letters + "\xFF")}) << "ImageDescription"
+            << cut(QString::fromUtf8(letters));
+        QTest::newRow("text whose read ends inside a character")
+            << tiff(true, {Entry::bytes(270, 2, 300002, 'a' + letters + '\0')}) << "ImageDescription"
+            << cut(QLatin1Char('a') + QString::fromUtf8(letters));
+        QTest::newRow("version tag with a bad byte after its cut")
+            << tiff(true, {Entry::bytes(36864, 7, 300001, letters + "\xFF")}) << "ExifVersion"
+            << cut(QString::fromUtf8(letters));
+        QTest::newRow("Undefined value of a megabyte")
+            << tiff(true, {Entry::bytes(0x1234, 7, 1 << 20, QByteArray(1 << 20, '\x5A'))}) << "Unknown(1234)"
+            << cut(QStringLiteral("&h") + QStringLiteral("5A").repeated(40000));
+        // a short value far beyond what the stream reads ahead of the directory
+        QByteArray far = tiff(true, {Entry::bytes(0x1234, 5, 1, QByteArray(8, '\0'))});
+        far.replace(8 + 2 + 8, 4, number(200000, 4, true));
+        far += QByteArray(200000 - far.size(), '\0') + number(3, 4, true) + number(4, 4, true);
+        QTest::newRow("fraction far from its directory") << far << "Unknown(1234)" << "3/4";
+    }
+    void longValuesReadOnlyWhatTheirTextShows()
+    {
+        QFETCH(QByteArray, block);
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        Probe info;
+        info.processBytes(block, kPath);
+        const QString value = info.ExifDict.value(key);
+        QCOMPARE(value, text);
+        QVERIFY2(value.capacity() < value.size() + 16, qPrintable(QString::number(value.capacity())));
+        QVERIFY(info.TagUndefined.size() <= metadata::TagDict::kTextBytes);
+        if (info.TagType == 7 && key.startsWith(QLatin1String("Unknown")))
+            QCOMPARE(info.TagUndefined.size(), metadata::TagDict::kHexBytesKept);
+
+        // a file reads the same, its values read past the stream's buffer
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("long.tif"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(block) == block.size());
+        file.close();
+        ExifInfo fromFile;
+        fromFile.ProcessFile(path);
+        QCOMPARE(fromFile.ExifDict.value(key), text);
+    }
+
+    void valueTextBeyondTheFileBudgetIsTheCutMark()
+    {
+        // forty long texts over one region of 70 KB, then a short text and an IPTC block: the
+        // file's budget holds a few of the long texts; the value that does not fit, and every
+        // one after it, reads as the cut mark alone
+        QList<Entry> entries;
+        for (int i = 0; i < 40; ++i)
+            entries << Entry::bytes(quint16(0xC000 + i), 2, 70000, QByteArray(4, '\0'));
+        entries << Entry::ascii(271, "Can") << Entry::bytes(0x83BB, 7, 9, iptcDataset(90, "Oslo"));
+        QByteArray block = tiff(true, entries);
+        const qsizetype regionAt = block.size();
+        for (int i = 0; i < 40; ++i)
+            block.replace(8 + 2 + 12 * i + 8, 4, number(quint32(regionAt), 4, true));
+        block += QByteArray("region ").repeated(10000);
+        ExifInfo info;
+        info.processBytes(block, kPath);
+
+        const QString full = QString::fromLatin1(block.mid(regionAt, metadata::TagDict::kLongestText)) + QStringLiteral("...");
+        int kept = 0;
+        while (kept < 40 && info.ExifDict.value(QStringLiteral("Unknown(%1)").arg(0xC000 + kept, 0, 16).toUpper()) == full)
+            ++kept;
+        QVERIFY2(kept >= 1 && kept < 40, qPrintable(QString::number(kept)));
+        for (int i = kept; i < 40; ++i)
+            QCOMPARE(info.ExifDict.value(QStringLiteral("Unknown(%1)").arg(0xC000 + i, 0, 16).toUpper()), QStringLiteral("..."));
+        QCOMPARE(info.ExifDict.value("Make"), QStringLiteral("..."));
+        QCOMPARE(info.IPTCDict.value("City"), QStringLiteral("..."));
+        QCOMPARE(info.ExifError, QString());
+    }
+
+    void directoriesLinkedTwiceAreWalkedOnce()
+    {
+        // five directories linked in a loop by Exif offsets, each with a text to the end of the
+        // file: each is walked once, and the link back to IFD0 ends the walk
+        const QByteArray block = crafted::directoryChain(4096, 5);
+        ExifInfo info;
+        info.processBytes(block, kPath);
+        QCOMPARE(keys(info.ExifDict), QStringList({"Unknown(C100)", "Unknown(C101)", "Unknown(C102)", "Unknown(C103)",
+                                                   "Unknown(C104)", "ExifOffset"}));
+        QCOMPARE(info.DebugData.count(QStringLiteral("Exif SubIFD : starts at byte")), 4);
+        QCOMPARE(info.DebugData.count(QStringLiteral("directory at byte 8 already walked")), 1);
+        // the texts start a byte apart after the five 30-byte directories
+        QCOMPARE(info.ExifDict.value("Unknown(C104)"), metadata::textFromBytes(block.mid(8 + 5 * 30 + 4)));
+    }
+
+    void repeatedIptcDatasetsAreBounded()
+    {
+        // a block of 30,000 Keywords datasets holds more than the file's entry budget: the
+        // reading stops there with what it stored
+        QByteArray repeated = iptcDataset(25, "a").repeated(30000);
+        ExifInfo info;
+        info.processBytes(tiff(false, {Entry::bytes(0x83BB, 7, repeated.size(), repeated)}), kPath);
+        QCOMPARE(info.IPTCDict.value("Keywords"), QStringLiteral("a"));
+        QVERIFY(info.DebugData.contains(QStringLiteral("more datasets than the file's size holds")));
+
+        // 1000 IPTC entries that start a dataset apart in one block of 20,000: each block is
+        // new, but together they read no more datasets than the file's entry budget
+        repeated = iptcDataset(25, "a").repeated(20000);
+        QList<Entry> entries;
+        for (int i = 0; i < 1000; ++i)
+            entries << Entry::bytes(0x83BB, 7, repeated.size() - 6 * i, QByteArray(4, '\0'));
+        QByteArray block = tiff(true, entries);
+        const qsizetype blockAt = block.size();
+        for (int i = 0; i < 1000; ++i)
+            block.replace(8 + 2 + 12 * i + 8, 4, number(quint32(blockAt + 6 * i), 4, true));
+        block += repeated;
+        qint64 yields = 0;
+        metadata::setYieldFunction([&yields] { ++yields; });
+        ExifInfo shifted;
+        shifted.processBytes(block, kPath);
+        metadata::setYieldFunction({});
+        QCOMPARE(shifted.IPTCDict.value("Keywords"), QStringLiteral("a"));
+        // one yield per record of the budget, and one more for each block where it ends
+        QVERIFY2(yields <= 256 + block.size() / 12 + 1000, qPrintable(QString::number(yields)));
     }
 
     void offsetsIntoTheirOwnDirectoryStayBounded()
