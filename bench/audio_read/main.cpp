@@ -3,6 +3,10 @@
 // close) and mutagen (python3-mutagen) reading the same files, all in the same run.
 // Usage: bench_audio_read [files per kind, default 1000] [FILE...]; given files are read as
 // one more group.
+//        bench_audio_read --crafted [FOLDER]
+// reads the hostile files of the reader's tests (CraftedAudio.h) at 256 KB and 4 MB, each in a
+// process of its own, and prints the time and the resident peak of each read; with a folder,
+// the files are written there and kept (for the fuzzer's seeds or for zorvane-tags).
 //
 // MP3: ID3v2.3 with 20 frames, every second file with a 500 KB cover picture; and an MP3
 // tagged by mutagen as the writer's tests make it (texts, a comment, a cover), copied.
@@ -12,9 +16,12 @@
 
 #include "../common/Id3Bytes.h"
 #include "../common/IoFloor.h"
+#include "../common/ProcStatus.h"
+#include "CraftedAudio.h"
 #include "metadata/audio/AudioMetaData.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -219,11 +226,76 @@ void measure(const Files& files)
                 qPrintable(files.kind), theirs, theirs > 0 ? ours / theirs : 0.0);
 }
 
+// Run in a fresh process, so the peak is this read's alone: reads the file once and prints
+// the time, what was kept and the resident peak.
+int readCrafted(const QString& path, const QString& label)
+{
+    const long peakBefore = bench::statusKb("VmHWM");
+    QElapsedTimer timer;
+    timer.start();
+    metadata::AudioMetaData tags;
+    tags.Read(path);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    qint64 kept = 0;
+    for (const metadata::AudioMultiLanguageStringObject& comment : tags.Comments)
+        kept += comment.value.size();
+    for (const metadata::AudioPictureObject& picture : tags.artwork)
+        kept += picture.RAWPictureData.size();
+    std::printf("crafted %-28s %7.3f s, peak resident %7ld KB (%ld KB before the read); %lld comments, "
+                "%lld pictures, %lld bytes and characters kept in them; title \"%s\"\n",
+                qPrintable(label), seconds, bench::statusKb("VmHWM"), peakBefore,
+                static_cast<long long>(tags.Comments.size()), static_cast<long long>(tags.artwork.size()),
+                static_cast<long long>(kept), qPrintable(tags.Title.left(40)));
+    return 0;
+}
+
+// Each crafted shape at 256 KB and 4 MB, read in a process of its own; a read that takes more
+// than a minute is stopped and reported so.
+void reportCrafted(const QString& self, const QString& keepIn)
+{
+    QTemporaryDir scratch;
+    const QString folder = keepIn.isEmpty() ? scratch.path() : keepIn;
+    QDir().mkpath(folder);
+    for (const craftedaudio::ShapeName& shape : craftedaudio::kShapes) {
+        for (const qint64 kb : {256, 4096}) {
+            const QString name = QStringLiteral("%1-%2k.%3").arg(QLatin1String(shape.name)).arg(kb).arg(QLatin1String(shape.suffix));
+            const QString path = folder + QLatin1Char('/') + name;
+            {
+                QFile file(path);
+                if (!file.open(QIODevice::WriteOnly) || file.write(craftedaudio::crafted(shape.shape, kb * 1024)) < 0) {
+                    std::printf("crafted %s: cannot write the file\n", qPrintable(name));
+                    continue;
+                }
+            }
+            std::fflush(stdout);
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedChannels);
+            child.start(self, {QStringLiteral("--crafted-read"), path, name});
+            if (!child.waitForFinished(60000)) {
+                child.kill();
+                child.waitForFinished(-1);
+                std::printf("crafted %-28s stopped after 60 s\n", qPrintable(name));
+            } else if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+                std::printf("crafted %-28s ended abnormally (exit code %d)\n", qPrintable(name), child.exitCode());
+            }
+            if (keepIn.isEmpty())
+                QFile::remove(path);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() == 3 && args.first() == QLatin1String("--crafted-read"))
+        return readCrafted(args.at(1), args.at(2));
+    if (!args.isEmpty() && args.first() == QLatin1String("--crafted")) {
+        reportCrafted(app.applicationFilePath(), args.value(1));
+        return 0;
+    }
     const int count = argc > 1 ? qMax(1, atoi(argv[1])) : 1000;
     QTemporaryDir dir;
     if (!dir.isValid()) {

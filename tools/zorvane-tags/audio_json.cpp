@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <exception>
 
 using metadata::AudioMetaData;
 using metadata::AudioMultiLanguageStringObject;
@@ -25,11 +26,17 @@ QJsonArray stringObjects(const QList<AudioMultiLanguageStringObject>& list)
 
 } // namespace
 
-// The audio reader's view of a file: null when the file could not be opened.
+// The audio reader's view of a file: null when the file could not be opened. A reader failure
+// (such as memory running out) reads nothing, as in the rename filters: only the failure is
+// reported.
 QJsonValue audioJson(const QString& path)
 {
     AudioMetaData tags;
-    tags.Read(path);
+    try {
+        tags.Read(path);
+    } catch (const std::exception& e) {
+        return QJsonObject{{QStringLiteral("exception"), QString::fromLocal8Bit(e.what())}};
+    }
     if (!tags.AllTags)
         return QJsonValue::Null;
 

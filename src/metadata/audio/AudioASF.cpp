@@ -4,9 +4,11 @@
 // go into AllTags and through ProcessASFTag. Nothing after the Header Object is read.
 //
 // All numbers are little-endian, texts UTF-16LE. Every object size and attribute length is
-// checked against the object around it: an object under 24 bytes or past its parent, or an
-// attribute past its object, ends the walk with what was read so far. After each object the
-// walk goes on at the object's end as its size gives it.
+// checked against the object around it (the Header Object's children against the Header
+// Object's size): an object under 24 bytes or past its parent, or an attribute past its
+// object, ends the walk with what was read so far. After each object the walk goes on at the
+// object's end as its size gives it. An attribute or a content description past the read's
+// budget is not kept.
 
 #include "metadata/audio/AudioASF.h"
 
@@ -38,21 +40,30 @@ QString AudioMetaData::ReadWindowsUTF16String(ByteStream& stream, qint64 length)
     return text;
 }
 
-// Reads one attribute value of the given type; false when it would run past end. A BOOL is 4
-// bytes in the Extended Content Description Object and 2 in the Metadata Library Object; a
-// GUID is followed by 4 more bytes in the former.
+namespace {
+
+// The bytes an attribute value of the given type takes. A BOOL is 4 bytes in the Extended
+// Content Description Object and 2 in the Metadata Library Object; a GUID is followed by 4
+// more bytes in the former.
+qint64 asfValueWidth(quint16 type, qint64 length, bool metadataLibrary)
+{
+    switch (type) {
+    case 2: return metadataLibrary ? 2 : 4;
+    case 3: return 4;
+    case 4: return 8;
+    case 5: return 2;
+    case 6: return metadataLibrary ? 16 : 20;
+    default: return length;
+    }
+}
+
+} // namespace
+
+// Reads one attribute value of the given type; false when it would run past end.
 bool AudioMetaData::readASFValue(ByteStream& stream, quint16 type, qint64 length, qint64 end,
                                  bool metadataLibrary, QVariant* value)
 {
-    qint64 width = length;
-    switch (type) {
-    case 2: width = metadataLibrary ? 2 : 4; break;
-    case 3: width = 4; break;
-    case 4: width = 8; break;
-    case 5: width = 2; break;
-    case 6: width = metadataLibrary ? 16 : 20; break;
-    default: break;
-    }
+    const qint64 width = asfValueWidth(type, length, metadataLibrary);
     if (width < 0 || width > end - stream.position())
         return false;
     switch (type) {
@@ -91,7 +102,9 @@ void AudioMetaData::readASF(ByteStream& stream)
     using namespace AudioASF;
     stream.littleEndian = true;
     stream.setPosition(16);
-    stream.readUInt64(); // the Header Object's size is not needed: the children count
+    // The children count ends the walk; the Header Object's size holds its children.
+    const quint64 headerSize = stream.readUInt64();
+    const ByteStream::Window header(stream, qint64(qMin(headerSize, quint64(stream.length()))));
     const quint32 children = stream.readUInt32();
     stream.skip(2);
     for (quint32 i = 0; i < children; ++i) {
@@ -127,6 +140,8 @@ bool AudioMetaData::readASFContentDescription(ByteStream& stream, qint64 end)
         total += length;
     if (total > end - stream.position())
         return false;
+    if (!keep(total))
+        return true;
     Title = ReadWindowsUTF16String(stream, lengths[0]);
     Artist = ReadWindowsUTF16String(stream, lengths[1]);
     Copyright = ReadWindowsUTF16String(stream, lengths[2]);
@@ -160,9 +175,15 @@ bool AudioMetaData::readASFAttributes(ByteStream& stream, qint64 end, bool metad
             type = stream.readUInt16();
             valueLength = stream.readUInt16();
         }
+        if (stream.position() > end)
+            return false;
+        const qint64 width = asfValueWidth(type, valueLength, metadataLibrary);
+        if (width >= 0 && width <= end - stream.position() && !keep(nameLength + width)) {
+            stream.skip(width);
+            continue;
+        }
         QVariant value;
-        if (stream.position() > end
-            || !readASFValue(stream, type, valueLength, end, metadataLibrary, &value))
+        if (!readASFValue(stream, type, valueLength, end, metadataLibrary, &value))
             return false;
         AllTags->set(name, value);
         ProcessASFTag(name, value);

@@ -3,6 +3,8 @@
 // nothing trimmed) and the comments of a COMT chunk; both give the ID3v2 tag of an "ID3 " chunk.
 // AIFF-C ("AIFC") is not read. A chunk may be followed by one zero pad byte, recognised by its
 // value. A negative chunk size, or one that runs past the end of the file, ends the walk.
+// What a chunk holds (its comments, its ID3 tag) is read only within the chunk, and the walk
+// goes on at the chunk's end; a comment or text past the read's budget is not kept.
 
 #include "metadata/audio/AudioChunks.h"
 
@@ -10,12 +12,14 @@
 #include "metadata/stream/ByteStream.h"
 #include "metadata/stream/Yield.h"
 
+#include <optional>
+
 namespace metadata {
 namespace {
 
 bool sameId(const QByteArray& id, const char* known)
 {
-    return id.compare(QByteArray(known), Qt::CaseInsensitive) == 0;
+    return id.compare(QByteArrayView(known), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -60,28 +64,9 @@ void AudioMetaData::walkChunks(ByteStream& stream)
         if (size < 0)
             return;
         const qint64 dataStart = stream.position();
-        if (sameId(id, kID3)) {
-            stream.skip(3);
-            TAGMajorVersion = 2;
-            const bool littleEndian = stream.littleEndian;
-            ReadID3Block(stream);
-            stream.littleEndian = littleEndian;
-        } else if (aiff && sameId(id, kComments)) {
-            const quint16 count = stream.readUInt16();
-            for (quint16 i = 0; i < count && !stream.eof(); ++i) {
-                yieldToOthers();
-                stream.skip(6); // time stamp and marker id
-                const quint16 length = stream.readUInt16();
-                Comments.append(AudioMultiLanguageStringObject(BytesAsText(stream.read(length)), {}, {}));
-            }
-        } else if (aiff && sameId(id, kName)) {
-            Title = BytesAsText(stream.read(size));
-        } else if (aiff && sameId(id, kAuthor)) {
-            Artist = BytesAsText(stream.read(size));
-        } else if (aiff && sameId(id, kCopyright)) {
-            Copyright = BytesAsText(stream.read(size));
-        } else if (aiff && sameId(id, kAnnotation)) {
-            Comments.append(AudioMultiLanguageStringObject(BytesAsText(stream.read(size)), {}, {}));
+        {
+            const ByteStream::Window chunk(stream, dataStart + size);
+            readChunk(stream, id, aiff);
         }
         if (size > stream.length() - dataStart)
             return;
@@ -89,6 +74,48 @@ void AudioMetaData::walkChunks(ByteStream& stream)
         // A zero byte here is a pad byte; anything else starts the next chunk's id.
         if (!stream.eof() && stream.readUInt8() != 0)
             stream.setPosition(stream.position() - 1);
+    }
+}
+
+// Acts on one chunk by its id, the stream held to the chunk's data.
+void AudioMetaData::readChunk(ByteStream& stream, const QByteArray& id, bool aiff)
+{
+    using namespace AudioChunks;
+    // The chunk's data, or nothing when it does not fit the budget.
+    const auto keptData = [this, &stream]() -> std::optional<QString> {
+        if (!keep(stream.remaining()))
+            return std::nullopt;
+        return BytesAsText(stream.read(stream.remaining()));
+    };
+    if (sameId(id, kID3)) {
+        stream.skip(3);
+        TAGMajorVersion = 2;
+        const bool littleEndian = stream.littleEndian;
+        ReadID3Block(stream);
+        stream.littleEndian = littleEndian;
+    } else if (aiff && sameId(id, kComments)) {
+        const quint16 count = stream.readUInt16();
+        for (quint16 i = 0; i < count && !stream.eof(); ++i) {
+            yieldToOthers();
+            stream.skip(6); // time stamp and marker id
+            const qint64 length = qMin<qint64>(stream.readUInt16(), stream.remaining());
+            if (keep(length))
+                Comments.append(AudioMultiLanguageStringObject(BytesAsText(stream.read(length)), {}, {}));
+            else
+                stream.skip(length);
+        }
+    } else if (aiff && sameId(id, kName)) {
+        if (const std::optional<QString> text = keptData())
+            Title = *text;
+    } else if (aiff && sameId(id, kAuthor)) {
+        if (const std::optional<QString> text = keptData())
+            Artist = *text;
+    } else if (aiff && sameId(id, kCopyright)) {
+        if (const std::optional<QString> text = keptData())
+            Copyright = *text;
+    } else if (aiff && sameId(id, kAnnotation)) {
+        if (const std::optional<QString> text = keptData())
+            Comments.append(AudioMultiLanguageStringObject(*text, {}, {}));
     }
 }
 

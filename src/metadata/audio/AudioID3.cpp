@@ -6,8 +6,10 @@
 // unsynchronisation and the 2.4 data-length indicator are undone, so AllTags holds each frame's
 // data; compressed and encrypted frames are kept as stored. An empty frame with a real id is
 // passed over; zero bytes where a frame id should be (padding) end the walk. Frame sizes: 24-bit in 2.2, plain signed 32-bit in 2.3
-// (negative ends the walk), syncsafe in 2.4. A frame is read only as far as the file goes, so
-// no size can make the reader allocate more than the bytes that remain.
+// (negative ends the walk), syncsafe in 2.4. The tag is read only within its stated size and
+// what holds it (the file, or an AIFF or WAV chunk), and a frame only within the tag, so no
+// size can make the reader allocate more than the tag's bytes. A frame past the read's budget
+// is passed over.
 
 #include "metadata/audio/AudioID3.h"
 
@@ -131,15 +133,15 @@ void AudioMetaData::ReadID3Block(ByteStream& stream)
     TAGBugVersion = stream.readUInt8();
     FileFlags = stream.readUInt8();
     const qint32 tagSize = AsInteger(stream.read(4));
-    const qint64 tagEnd = stream.position() + tagSize;
+    const ByteStream::Window tag(stream, stream.position() + tagSize);
 
     if (TAGMinorVersion < 4 && (FileFlags & kUnsynchronisationFlag) && tagSize > 0) {
         // Up to 2.3 unsynchronisation covers the whole tag: undo it, then walk the result.
-        ByteStream tag(resynchronised(stream.read(tagSize)));
-        readID3Frames(tag, tag.length());
+        ByteStream resynchronisedTag(resynchronised(stream.read(tagSize)));
+        readID3Frames(resynchronisedTag, resynchronisedTag.length());
         return;
     }
-    readID3Frames(stream, tagEnd);
+    readID3Frames(stream, stream.length());
 }
 
 void AudioMetaData::readID3Frames(ByteStream& stream, qint64 tagEnd)
@@ -168,7 +170,14 @@ void AudioMetaData::readID3Frames(ByteStream& stream, qint64 tagEnd)
             continue;
         if (size < 1)
             return;
-        QByteArray payload = stream.read(size);
+        const qint64 bytes = qMin(size, stream.remaining());
+        if (!keep(bytes)) {
+            stream.skip(bytes);
+            if (stream.eof() || stream.position() >= tagEnd)
+                return;
+            continue;
+        }
+        QByteArray payload = stream.read(bytes);
         if (TAGMinorVersion == 4) {
             if ((FileFlags & kUnsynchronisationFlag) || (frameFlags & kFrameUnsynchronisedFlag))
                 payload = resynchronised(payload);
@@ -180,7 +189,7 @@ void AudioMetaData::readID3Frames(ByteStream& stream, qint64 tagEnd)
             payload.remove(0, 4);
         const QString frameId = QString::fromLatin1(id);
         AllTags->set(frameId, payload);
-        framesRead_.append({frameId, frameFlags, body, payload});
+        framesRead_.push_back({frameId, frameFlags, body, payload});
         framesReadVersion_ = TAGMinorVersion;
         if (!applyID3Frame(frameId, payload))
             return;

@@ -6,7 +6,9 @@
 // The top-level walk goes on past "mdat" (files with the index at the end are common) and
 // skips it by its size: 32-bit, the 64-bit form (size 1) or to the end of the file (size 0),
 // without reading it. A size that cannot move forward ends the walk; nesting is capped at
-// kMaxDepth; nothing is read past the end of its container's bytes in the file.
+// kMaxDepth. An atom is read only within its container: one that claims more is cut at the
+// container's end, so the container's walk goes on after what its child read. An item past the
+// read's budget is not kept.
 
 #include "metadata/audio/AudioMP4.h"
 
@@ -109,8 +111,8 @@ void AudioMetaData::readMP4(ByteStream& stream)
 
 void AudioMetaData::ReadQTAtom(ByteStream& stream, qint64 end, int depth)
 {
-    end = qMin(end, stream.length());
-    while (end - stream.position() > 7) {
+    const ByteStream::Window container(stream, end);
+    while (stream.remaining() > 7) {
         const qint64 childStart = stream.position();
         const qint32 childSize = stream.readInt32();
         // A size of 0 or less costs these four bytes and nothing else (the version word of a
@@ -127,11 +129,12 @@ void AudioMetaData::ReadQTAtom(ByteStream& stream, qint64 end, int depth)
                 stream.setPosition(childEnd);
             continue;
         }
-        if (AudioMP4::isAnyOf(name, {u"mvhd", u"trak", u"iods", u"hdlr", u"----"}) || childSize < 13) {
+        if (AudioMP4::isAnyOf(name, {u"mvhd", u"trak", u"iods", u"hdlr", u"----"}) || childSize < 13
+            || !keep(childEnd - stream.position())) {
             stream.setPosition(childEnd);
             continue;
         }
-        applyMP4Item(name, stream.read(childSize - 8));
+        applyMP4Item(name, stream.read(childEnd - stream.position()));
     }
 }
 

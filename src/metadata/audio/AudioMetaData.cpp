@@ -55,6 +55,7 @@ void AudioMetaData::readStream(ByteStream& stream, const QString& fileName, bool
     *this = AudioMetaData();
     DumpAllTags = dumpAllTags;
     AllTags.emplace();
+    keepBudget_ = qMin(stream.length(), kKeepCap) + kKeepAllowance;
     stream.littleEndian = false;
 
     QString title = fileName;
@@ -130,6 +131,17 @@ void AudioMetaData::detect(ByteStream& stream)
     if (stream.length() >= 16 && ReadGUID(stream).compare(QLatin1String(AudioASF::kHeaderObject),
                                                            Qt::CaseInsensitive) == 0)
         IntMetaDataKind = KindASF;
+}
+
+bool AudioMetaData::keep(qint64 bytes)
+{
+    const qint64 cost = qMax<qint64>(0, bytes) + kKeepEntryCost;
+    if (cost > keepBudget_) {
+        keptAll_ = false;
+        return false;
+    }
+    keepBudget_ -= cost;
+    return true;
 }
 
 QString AudioMetaData::TagVersion() const

@@ -17,6 +17,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <deque>
 #include <optional>
 #include <utility>
 
@@ -39,6 +40,13 @@ public:
     // Reads the file's tags. Error becomes 0, or 6 when no container is recognised. A missing
     // path or a file that cannot be opened reads nothing and changes nothing else. Every Read
     // that opens its file starts from a clean object, so an object may be reused.
+    //
+    // Every nested structure (chunk, atom, object, tag, frame) is read only within its parent,
+    // and a walk goes on after what it read, so the work grows linearly with the file. What a
+    // read keeps (frames, items, attributes, comments, pictures) shares one budget: the file's
+    // size, at most kKeepCap, plus kKeepAllowance; each kept entry costs its bytes plus
+    // kKeepEntryCost. An entry that no longer fits is passed over and not kept. Throws what
+    // the allocator throws (std::bad_alloc); the callers take that as nothing read.
     void Read(const QString& path, bool dumpAllTags = false);
     // The same over bytes held in memory, with fileName standing for the file's name (the
     // default title comes from it).
@@ -56,6 +64,7 @@ public:
         WriteErrorNoAudio = 6,     // no ID3v2 tag, no ID3v1 block and no MPEG frame sync
         WriteErrorWriteFailed = 7, // a write, flush or rename failed, or the file vanished
         WriteErrorTooLarge = 8,    // the tag or one frame does not fit its size field
+        WriteErrorPartialRead = 9, // the read passed frames over (its budget): writing would lose them
     };
     // An empty tag object to fill and write: kind 1 with major version 2 and minor version 2, 3
     // or 4 for an ID3v2.2/2.3/2.4 tag, major version 1 for an ID3v1 block. Reads no file.
@@ -161,6 +170,7 @@ private:
     void readAIFF(ByteStream& stream);
     void readWAV(ByteStream& stream);
     void walkChunks(ByteStream& stream);
+    void readChunk(ByteStream& stream, const QByteArray& id, bool aiff);
 
     // Tables.
     static void CreateDictionaries();
@@ -214,9 +224,22 @@ private:
     // Diagnostic lines of the dump flag go nowhere; the flag is kept for the callers' sake.
     void Log(const QString&) const {}
 
+    // The budget of what one read keeps (see Read). The cap bounds the memory of a read of any
+    // file; the allowance lets a small file keep its few entries' fixed costs; the entry cost
+    // bounds the number of entries, whose memory is not in their bytes.
+    static constexpr qint64 kKeepCap = 64 * 1024 * 1024;
+    static constexpr qint64 kKeepAllowance = 64 * 1024;
+    static constexpr qint64 kKeepEntryCost = 16;
+    // Charges an entry of bytes to the budget; false, charging nothing, when it does not fit.
+    bool keep(qint64 bytes);
+    qint64 keepBudget_ = 0;
+    // False once a read has passed an entry over for the budget.
+    bool keptAll_ = true;
+
     bool DumpAllTags = false;
     qint32 IntMetaDataKind = KindNone;
-    QList<ID3Frame> framesRead_;
+    // A deque: it grows without moving the frames already read (a tag may hold very many).
+    std::deque<ID3Frame> framesRead_;
     // The ID3v2 minor version the frames were read in.
     qint32 framesReadVersion_ = 0;
 };

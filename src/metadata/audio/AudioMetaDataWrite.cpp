@@ -394,7 +394,7 @@ QList<const AudioMetaData::ID3Frame*> AudioMetaData::framesReadOf(const QString&
 
 bool AudioMetaData::keptAsRead(const QString& id) const
 {
-    if (framesRead_.isEmpty() || !AllTags)
+    if (framesRead_.empty() || !AllTags)
         return false;
     const QVariant value = AllTags->value(id);
     if (value.typeId() != QMetaType::QByteArray)
@@ -463,7 +463,7 @@ bool samePictures(const QList<AudioPictureObject>& a, const QList<AudioPictureOb
 void AudioMetaData::updateFrameSet()
 {
     const bool version22 = TAGMinorVersion == 2;
-    const bool readHere = !framesRead_.isEmpty();
+    const bool readHere = !framesRead_.empty();
     const AudioMetaData asRead = readHere ? fieldsAsRead() : AudioMetaData();
     // A step whose field the caller left as the read gave it keeps the frames read under its id.
     const auto unchanged = [&](const FrameStep& row) {
@@ -650,6 +650,10 @@ bool AudioMetaData::WriteTo(const QString& path)
     }
     if (IntMetaDataKind != KindID3)
         return false;
+    if (!keptAll_) {
+        Error = WriteErrorPartialRead;
+        return false;
+    }
 
     // Writes head, then the kept audio, then tail into a new file that replaces the old one.
     const auto rewrite = [&](const QByteArray& head, const QByteArray& tail) {

@@ -23,3 +23,6 @@ public:
 };
 
 } // namespace metadata
+
+// Its members move by their bytes, so a long list grows without copying every element.
+Q_DECLARE_TYPEINFO(metadata::AudioMultiLanguageStringObject, Q_RELOCATABLE_TYPE);

@@ -48,3 +48,6 @@ public:
 };
 
 } // namespace metadata
+
+// Its members move by their bytes, so a long list grows without copying every element.
+Q_DECLARE_TYPEINFO(metadata::AudioPictureObject, Q_RELOCATABLE_TYPE);

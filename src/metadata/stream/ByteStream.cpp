@@ -306,4 +306,15 @@ bool ByteStream::resize(qint64 length)
     return true;
 }
 
+ByteStream::Window::Window(ByteStream& stream, qint64 end)
+    : stream_(stream), outerLength_(stream.length_)
+{
+    stream_.length_ = qBound(stream_.pos_, end, outerLength_);
+}
+
+ByteStream::Window::~Window()
+{
+    stream_.length_ = outerLength_;
+}
+
 } // namespace metadata

@@ -87,6 +87,22 @@ public:
     // The bytes of an in-memory stream (after writes).
     const QByteArray& memory() const { return memory_; }
 
+    // Holds the stream to the bytes before end while it lives, so a nested structure (a chunk,
+    // an atom, a tag) is read only within its parent: length(), remaining() and eof() speak of
+    // that end, and reads and positions stop there. end is clamped to the current position and
+    // the current end, so windows nest; each gives back the end it found when it closes.
+    class Window {
+    public:
+        Window(ByteStream& stream, qint64 end);
+        ~Window();
+        Window(const Window&) = delete;
+        Window& operator=(const Window&) = delete;
+
+    private:
+        ByteStream& stream_;
+        qint64 outerLength_;
+    };
+
 private:
     static std::unique_ptr<ByteStream> openFile(const QString& path, int mode);
     bool fill(qint64 need);

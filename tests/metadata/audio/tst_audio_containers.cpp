@@ -2,6 +2,7 @@
 // WAV chunk walks.
 
 #include "AudioFixtures.h"
+#include "CraftedAudio.h"
 
 #include <QTemporaryDir>
 #include <algorithm>
@@ -9,6 +10,7 @@
 
 using metadata::AudioMetaData;
 using metadata::AudioMetaDataTestAccess;
+using metadata::AudioTagDictionary;
 using namespace audiofixtures;
 
 namespace {
@@ -366,6 +368,8 @@ tags.save(sys.argv[1])
         QTest::newRow("object size 0") << asfFile({guid(kFileProperties) + le64(0) + QByteArray(40, '\0'), cd}) << "file";
         QTest::newRow("object past the file") << asfFile({guid(kFileProperties) + le64(1 << 30), cd}) << "file";
         QTest::newRow("more children than written") << asfFile({cd}).replace(24, 4, le32(1000000)) << "T";
+        QTest::newRow("child past the Header Object's size")
+            << asfFile({asfObject(kFileProperties, QByteArray(40, '\0')), cd}).replace(16, 8, le64(30 + 64)) << "file";
         QTest::newRow("attribute past its object")
             << asfFile({extendedContent({descriptor(QStringLiteral("Title"), 0, utf16(QStringLiteral("x")), 5000)}), cd}) << "file";
         QTest::newRow("empty content description") << asfFile({contentDescription({}, {}, {}, {}, {})}) << "";
@@ -506,6 +510,11 @@ f.save()
                        + wavChunk("id3 ", id3v23("Second")))
             << 5 << "Second";
         QTest::newRow("WAV upper-case ID3 chunk") << wavFile(wavChunk("ID3 ", tag)) << 5 << "Tagged";
+        QTest::newRow("ID3 tag held to its chunk")
+            << wavFile(wavChunk("id3 ", QByteArray("ID3\x03\0\0\x7F\x7F\x7F\x7FTIT2", 14) + be32(0x100)
+                                            + QByteArray("\0\0\0Cut", 6))
+                       + wavChunk("data", "Audio"))
+            << 5 << "Cut";
         QTest::newRow("odd chunk followed by an id byte")
             << aiffFile(aiffChunk("ANNO", "abc") + aiffChunk("NAME", "Next")) << 4 << "Next";
         QTest::newRow("even chunk, next id starts with zero")
@@ -533,6 +542,56 @@ f.save()
         QCOMPARE(tags.Comments.size(), 1);
         QCOMPARE(tags.Comments.at(0).value, QStringLiteral("from id3"));
         QCOMPARE(tags.Comments.at(0).Language, QByteArray("eng"));
+    }
+
+    // Each crafted unit claims far more than its chunk or atom holds: the claim is cut at the
+    // parent's end, so nothing of the units is kept, and the walk goes on after each unit to
+    // the real tag at the end.
+    void craftedNestedSizesStayInTheirParents_data()
+    {
+        QTest::addColumn<int>("shape");
+        QTest::addColumn<int>("kind");
+        for (const craftedaudio::ShapeName& shape : craftedaudio::kShapes)
+            QTest::newRow(shape.name) << int(shape.shape)
+                                      << (shape.shape == craftedaudio::Shape::WavId3Title ? 5
+                                          : shape.shape == craftedaudio::Shape::Mp4Covers ? 3 : 4);
+    }
+    void craftedNestedSizesStayInTheirParents()
+    {
+        QFETCH(int, shape);
+        QFETCH(int, kind);
+        const auto crafted = craftedaudio::Shape(shape);
+        const QByteArray bytes = craftedaudio::crafted(crafted, 300);
+        const qint64 units = craftedaudio::unitCount(crafted, 300);
+        QVERIFY(units >= 8);
+        const AudioMetaData tags = readBytes(bytes);
+        QCOMPARE(tags.MetaDataKind(), kind);
+        QCOMPARE(tags.Title, QString::fromLatin1(craftedaudio::kRealTitle));
+
+        qint64 kept = 0;
+        for (const auto& comment : tags.Comments)
+            kept += comment.value.size();
+        for (const auto& picture : tags.artwork)
+            kept += picture.RAWPictureData.size();
+        QCOMPARE(kept, 0);
+        // one (empty) comment or picture per unit, where the unit holds one
+        const qint64 entries = tags.Comments.size() + tags.artwork.size();
+        QCOMPARE(entries, crafted == craftedaudio::Shape::WavId3Title ? 0 : units);
+        for (int i = 0; i < tags.AllTags->count(); ++i)
+            QVERIFY(AudioTagDictionary::valueText(tags.AllTags->value(tags.AllTags->key(i))).size() <= 16);
+    }
+
+    // What one read keeps shares a budget of about the file's size: entries past it (here the
+    // fixed cost of 10,000 empty comments) are passed over, and the reader still ends.
+    void keptEntriesShareOneBudget()
+    {
+        QByteArray comments = QByteArray::fromHex("2710"); // 10,000
+        for (int i = 0; i < 10000; ++i)
+            comments += be32(0) + QByteArray::fromHex("0001") + QByteArray::fromHex("0000");
+        const AudioMetaData tags = readBytes(aiffFile(aiffChunk("COMT", comments) + aiffChunk("NAME", "Late")));
+        QVERIFY(tags.Comments.size() > 5000);
+        QVERIFY(tags.Comments.size() < 10000);
+        QCOMPARE(tags.Title, QStringLiteral("file"));
     }
 
     void mutagenAiffAndWav_data()

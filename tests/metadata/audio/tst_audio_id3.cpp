@@ -500,12 +500,14 @@ private slots:
         QTest::addColumn<QString>("title");
         const QByteArray title = id3Frame(3, "TIT2", QByteArray("\0T", 2));
         QTest::newRow("version 5 reads no frame") << (QByteArray("ID3\x05\0\0", 6) + syncsafe(12) + title) << 0 << "song";
-        QTest::newRow("tag size 0 still reads one frame") << (QByteArray("ID3\x03\0\0", 6) + syncsafe(0) + title + title) << 1 << "T";
+        QTest::newRow("tag size 0 holds no frame") << (QByteArray("ID3\x03\0\0", 6) + syncsafe(0) + title + title) << 0 << "song";
         QTest::newRow("negative 2.3 size")
             << id3Tag(3, QByteArray("TIT2\xFF\0\0\0\0\0", 10) + title) << 0 << "song";
         QTest::newRow("an ID3 frame ends the walk")
             << id3Tag(2, id3Frame(2, "ID3", "x") + id3Frame(2, "TT2", QByteArray("\0T", 2))) << 1 << "song";
         QTest::newRow("frame past the file end") << id3Tag(3, QByteArray("TIT2\x00\x10\x00\x00\0\0\0Cut", 14)) << 1 << "Cut";
+        QTest::newRow("frame cut at the tag's end")
+            << id3Tag(3, QByteArray("TIT2\x00\x00\x01\x00\0\0\0Cut", 14)) + "Audio" << 1 << "Cut";
         QTest::newRow("truncated header") << QByteArray("ID3\x03\0", 5) << 0 << "song";
     }
     void frameWalkEnds()

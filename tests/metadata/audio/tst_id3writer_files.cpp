@@ -530,6 +530,24 @@ private slots:
         QCOMPARE(mutagenFrames(path)[QStringLiteral("TXXX")].toArray().size(), 3);
     }
 
+    // A read that passed frames over for its budget (here the fixed cost of 8,000 one-byte
+    // frames) cannot write the tag back without them: the file stays as it was.
+    void aReadPastItsBudgetIsNotWrittenBack()
+    {
+        QByteArray frames;
+        for (int i = 0; i < 8000; ++i)
+            frames += id3Frame(2, "TXX", QByteArray(1, '\0'));
+        const QByteArray bytes = id3Tag(2, frames) + mpegAudio();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("many.mp3"));
+        QVERIFY(testsupport::writeFile(path, bytes));
+        AudioMetaData tags(path);
+        tags.Album = QStringLiteral("New album");
+        QVERIFY(!tags.WriteTo(path));
+        QCOMPARE(tags.Error, int(AudioMetaData::WriteErrorPartialRead));
+        QCOMPARE(testsupport::readFile(path), bytes);
+    }
+
     // Compressed frames keep their flags and bytes through a write of another field, so the
     // title and the user-defined text still read as they did (by mutagen too).
     void compressedFramesAreWrittenBack_data()
