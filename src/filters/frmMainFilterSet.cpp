@@ -16,7 +16,6 @@
 #include "platform/Interaction.h"
 #include "platform/ListControl.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -138,13 +137,6 @@ void frmMain::applyFilterSet(const filters::FilterSet& set)
     showSaveFolder();
 
     followFilterRowCount(*this);
-    // The loaded rows and files have not been previewed: Rename waits for a test of them, also
-    // when no option changed and so no enabling rule ran.
-    if (!renamingRunUnderWay()) {
-        if (QAction* rename = toolItem(7))
-            rename->setEnabled(false);
-        cmdRename->setEnabled(false);
-    }
     // Paths the file holds but the list could not take faithfully: say how many, so nobody
     // takes the loaded list for the whole job.
     if (set.leftOut > 0)

@@ -538,7 +538,10 @@ private slots:
         w->bAutoTest = false;
         fillBefore(w, 3);
         w->lstFilters->AddRow(QStringLiteral("Make upper case"));
-        w->toolItem(7)->setEnabled(true);
+        w->checkToolbar();
+        w->Test();
+        QVERIFY(runEnds());
+        QVERIFY(w->toolItem(7)->isEnabled());
         w->Rename();
         QCOMPARE(w->thrRename->State(), platform::ThreadState::Running);
         w->checkToolbar();
