@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include <algorithm>
 
@@ -114,7 +115,12 @@ void frmMain::applyFilterSet(const filters::FilterSet& set)
     // keep their values unless the set names them.
     chkDelete1->setChecked(false);
     chkSaveFiles1->setChecked(false);
-    lstBefore->DeleteAllRows();
+    {
+        // A selection lost with the old rows is no reason for the enabling rule: loading runs
+        // none of its own.
+        const QSignalBlocker noChangeEvents(lstBefore);
+        lstBefore->DeleteAllRows();
+    }
     lstFilters->DeleteAllRows();
 
     for (const QString& row : set.rows)

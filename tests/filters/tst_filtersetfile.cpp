@@ -570,6 +570,10 @@ private slots:
         w->lstBefore->AddRow(QStringLiteral("/a"));
         w->lstFilters->AddRow(QStringLiteral("Make upper case"));
         w->chkSaveFiles1->setChecked(false);
+        // A selected row, whose selection goes with it, and automatic testing on.
+        w->lstBefore->setSelected(0, true);
+        QCoreApplication::processEvents();
+        w->bAutoTest = true;
         // Rename enabled by an earlier error-free test; the file changes no option, so no
         // enabling rule runs on the way.
         w->toolItem(7)->setEnabled(true);
@@ -577,6 +581,7 @@ private slots:
         w->applyFilterSet(filters::parseFilterSet("Clear Name\nFILE=/b\nSAVEIN=False\n"));
         QVERIFY(!w->toolItem(7)->isEnabled());
         QVERIFY(!w->cmdRename->isEnabled());
+        QCOMPARE(w->thrRename->State(), platform::ThreadState::NotRunning);
     }
 };
 

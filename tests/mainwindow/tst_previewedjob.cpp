@@ -140,6 +140,62 @@ private slots:
         testsupport::removeTree(folder->path());
     }
 
+    // The job of the report: a cleared list whose selection was lost left Rename enabled after
+    // an automatic preview of nothing, and files added by dialog were then renamed unseen.
+    void clearFilesWithARowSelectedLeavesNothingToRename()
+    {
+        frmMain* w = open(true);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->TabPanel1->setCurrentIndex(1);
+        w->cmbFilters->setEditText(QStringLiteral("Add prefix"));
+        confirmNextDialogWith(QStringLiteral("x_"));
+        w->cmdAddFilter->click();
+        QCOMPARE(w->lstFilters->List(0), QStringLiteral("Add prefix > x_"));
+        w->chkDelete1->click();
+        QVERIFY(w->chkDelete->isChecked());
+        seam->folderAnswers.enqueue(folder->filePath(QStringLiteral("job")));
+        menu("mnuAddFolder");
+        QVERIFY(settled());
+        QCOMPARE(w->lstBefore->ListCount(), 2);
+        QCOMPARE(w->lstAfter->ListCount(), 2);
+        QVERIFY(renameOn());
+
+        // A click on a row: the selection changes, the rule runs and the automatic preview
+        // enables Rename again.
+        const QRect row = w->lstBefore->visualRect(w->lstBefore->model()->index(1, 0));
+        QTest::mouseClick(w->lstBefore->viewport(), Qt::LeftButton, {}, row.center());
+        QVERIFY(w->lstBefore->Selected(1));
+        QVERIFY(settled());
+        QVERIFY(renameOn());
+
+        const QString status = w->txtStatus->text();
+        seam->messageAnswers.enqueue(platform::Answer::Ok);
+        menu("mnuClearFiles");
+        QCOMPARE(seam->messages.size(), 1);
+        QCOMPARE(w->lstBefore->ListCount(), 0);
+        QCOMPARE(w->lstAfter->ListCount(), 0);
+        // No preview of the rows on their way out was started.
+        QCOMPARE(w->thrRename->State(), platform::ThreadState::NotRunning);
+        QVERIFY(settled());
+        QVERIFY(!w->toolItem(6)->isEnabled());
+        QVERIFY(renameOff());
+        QCOMPARE(w->txtStatus->text(), status);
+
+        seam->openAnswers.enqueue(QStringList{more("c.txt"), more("d.txt")});
+        menu("mnuAddFiles");
+        QCOMPARE(w->lstBefore->ListCount(), 2);
+        // Rename, asked for at once, does nothing; nor once the rows show.
+        menu("mnuRename");
+        QVERIFY(settled());
+        QCOMPARE(w->lstAfter->ListCount(), 0);
+        QVERIFY(renameOff());
+        menu("mnuRename");
+        QVERIFY(settled());
+        QVERIFY(QFile::exists(more("c.txt")) && QFile::exists(more("d.txt")));
+        QVERIFY(!QFile::exists(more("x_c.txt")) && !QFile::exists(more("x_d.txt")));
+    }
+
     void everyChangeAfterACleanPreviewDisablesRename_data()
     {
         QTest::addColumn<QString>("change");
