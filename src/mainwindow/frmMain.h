@@ -214,7 +214,7 @@ public:
     void cmdBrowse_Action();
     void cmdBrowse1_Action();
     // Shows fSaveAs in both folder fields; with none, the Simple field shows its prompt
-    // ("MSG_BROWSEFOLDER") and the Advanced field is empty.
+    // ("MSG_BROWSEFOLDER") and the Advanced field is empty, with that prompt as its cue.
     void showSaveFolder();
     bool txtSaveAs_KeyDown(int key);
     bool txtSaveAs1_KeyDown(int key);

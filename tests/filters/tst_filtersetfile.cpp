@@ -345,9 +345,11 @@ private slots:
         QVERIFY(other->chkSaveFiles1->isChecked() && other->chkSaveFiles->isChecked());
         QVERIFY(!other->chkDelete1->isChecked() && !other->chkDelete->isChecked());
         // The prompt names no folder: the Simple field shows its own prompt again, the Advanced
-        // field nothing, and saving the loaded job gives the same file byte for byte.
+        // field no text, only the prompt as its cue, and saving the loaded job gives the same
+        // file byte for byte.
         QCOMPARE(other->txtSaveAs->text(), QStringLiteral("Browse for folder"));
         QCOMPARE(other->txtSaveAs1->text(), QString());
+        QCOMPARE(other->txtSaveAs1->placeholderText(), QStringLiteral("Browse for folder"));
         QVERIFY(other->cmdSave->isEnabled() && other->cmdClear->isEnabled());
         QVERIFY(!other->cmdEdit->isEnabled());
         const QString again = path(QStringLiteral("example-again.act"));
