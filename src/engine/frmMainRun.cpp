@@ -28,6 +28,7 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSet>
 
 namespace {
@@ -265,6 +266,9 @@ void frmMain::Test()
 
 void frmMain::Rename()
 {
+    // A change the lists have not told of yet (rows appended since the view last caught up)
+    // still disables Rename before it can act.
+    followPreviewedJob();
     QAction* item = toolItem(7);
     if (item && item->isEnabled())
         doRename(true);
@@ -283,6 +287,9 @@ void frmMain::doRename(bool rename)
     if (platform::askOkCancel(caption("MSG_CANCEL")) != platform::Answer::Ok)
         return;
     thrRename->Kill();
+    // A cancelled renaming run may have changed rows already; Rename stays enabled only while
+    // the window holds the previewed job.
+    followPreviewedJob();
     txtStatus->setText(caption("MSG_CANCELED"));
     ProgressBar1->setValue(ProgressBar1->maximum());
     if (mRename) {
@@ -350,6 +357,10 @@ void frmMain::thrRename_Run()
     RenameRun run(*this, renaming);
     run.values.runDate = modUsefulFunctions::Now();
     bCancelPushed = false;
+    // What a preview goes over, kept until its end, which decides whether Rename may act on it.
+    const auto stopped = qScopeGuard([this] { forgetRunningPreview(); });
+    if (!renaming)
+        startPreviewOfJob();
     QElapsedTimer elapsed;
     elapsed.start();
     if (renaming) {
@@ -373,7 +384,7 @@ void frmMain::thrRename_Run()
     run.showProgress(true);
 
     const qint64 milliseconds = elapsed.elapsed();
-    const bool enableRename = run.tally.errors == 0 && !renaming;
+    const bool enableRename = endRunKeepingJob(!renaming && run.tally.errors == 0 && run.progress > 0);
     if (QAction* item = toolItem(7))
         item->setEnabled(enableRename);
     cmdRename->setEnabled(enableRename);

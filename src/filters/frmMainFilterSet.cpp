@@ -16,13 +16,13 @@
 #include "platform/Interaction.h"
 #include "platform/ListControl.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include <algorithm>
 
@@ -115,7 +115,12 @@ void frmMain::applyFilterSet(const filters::FilterSet& set)
     // keep their values unless the set names them.
     chkDelete1->setChecked(false);
     chkSaveFiles1->setChecked(false);
-    lstBefore->DeleteAllRows();
+    {
+        // A selection lost with the old rows is no reason for the enabling rule: loading runs
+        // none of its own.
+        const QSignalBlocker noChangeEvents(lstBefore);
+        lstBefore->DeleteAllRows();
+    }
     lstFilters->DeleteAllRows();
 
     for (const QString& row : set.rows)
@@ -138,13 +143,6 @@ void frmMain::applyFilterSet(const filters::FilterSet& set)
     showSaveFolder();
 
     followFilterRowCount(*this);
-    // The loaded rows and files have not been previewed: Rename waits for a test of them, also
-    // when no option changed and so no enabling rule ran.
-    if (!renamingRunUnderWay()) {
-        if (QAction* rename = toolItem(7))
-            rename->setEnabled(false);
-        cmdRename->setEnabled(false);
-    }
     // Paths the file holds but the list could not take faithfully: say how many, so nobody
     // takes the loaded list for the whole job.
     if (set.leftOut > 0)

@@ -45,14 +45,17 @@ void frmMain::chkDelete1_Action()
 
 void frmMain::showSaveFolder()
 {
+    // The Advanced field's cue, shown while it is empty, is a hint and never a value: it
+    // follows the language and is never saved with a filter set.
+    txtSaveAs1->setPlaceholderText(modLanguages::getCaption(QStringLiteral("MSG_BROWSEFOLDER")));
     if (!fSaveAs.isEmpty()) {
         txtSaveAs->setText(fSaveAs);
         txtSaveAs1->setText(fSaveAs);
         return;
     }
     // With no folder the Simple field shows its prompt, which a saved filter set carries as
-    // its "NEWFOLDER=" value. The Advanced field stays empty: a prompt in it would read as
-    // a folder.
+    // its "NEWFOLDER=" value. The Advanced field stays empty: a prompt as its text would read
+    // as a folder.
     txtSaveAs->setText(modLanguages::getCaption(QStringLiteral("MSG_BROWSEFOLDER")));
     txtSaveAs1->setText(QString());
 }

@@ -262,6 +262,7 @@ frmMain::frmMain()
     connectControls();
     AddMenuHandlers();
     connectRowsOptionsAndHandlers();
+    watchPreviewedJob();
     Event_Open();
 }
 

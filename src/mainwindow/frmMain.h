@@ -7,12 +7,15 @@
 // The members of the filter list and of the rename run are defined in filters/frmMainFilters.cpp
 // and engine/frmMainRun.cpp; the window's construction, opening and enabling rule here.
 
+#include "mainwindow/PreviewedJob.h"
+
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
 #include <deque>
+#include <optional>
 #include <vector>
 
 class Canvas;
@@ -211,7 +214,7 @@ public:
     void cmdBrowse_Action();
     void cmdBrowse1_Action();
     // Shows fSaveAs in both folder fields; with none, the Simple field shows its prompt
-    // ("MSG_BROWSEFOLDER") and the Advanced field is empty.
+    // ("MSG_BROWSEFOLDER") and the Advanced field is empty, with that prompt as its cue.
     void showSaveFolder();
     bool txtSaveAs_KeyDown(int key);
     bool txtSaveAs1_KeyDown(int key);
@@ -235,6 +238,27 @@ public:
     bool imgBanner_MouseDown(int x, int y);
 
 private:
+    // ---- What Rename may act on (PreviewedJob.cpp). A preview run that ends without errors
+    // over at least one row keeps the job it went over; Rename is enabled only while the
+    // window still holds it. ----
+    PreviewedJob currentJob() const;
+    bool holdsJob(const PreviewedJob& job) const;
+    // Drops the kept job, and the running preview's, once the window no longer holds it. With
+    // no job kept, Rename is disabled (but for the Rename item during a renaming run, which
+    // reads "Stop"). Runs at every change of the lists and the options, and before a Rename
+    // request acts.
+    void followPreviewedJob();
+    // A preview run starts over the window's job as it stands.
+    void startPreviewOfJob();
+    // The end of a run: a clean preview (no errors, at least one row) whose job the window
+    // still holds keeps it; every other run keeps none. True when a job is kept.
+    bool endRunKeepingJob(bool cleanPreview);
+    // A preview run stopped before its end keeps nothing of its own.
+    void forgetRunningPreview();
+    void watchPreviewedJob();
+    std::optional<PreviewedJob> previewedJob_;  // the last clean preview's job, while it holds
+    std::optional<PreviewedJob> previewingJob_; // the running preview's job, while it holds
+
     // True while a renaming run is under way; its rows must not shift.
     bool renamingRunUnderWay() const;
     // Whether the Before list's rows may shift now: refused (with a beep) during a renaming

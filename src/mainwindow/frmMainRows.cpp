@@ -178,6 +178,10 @@ void frmMain::Remove()
     const bool clear = platform::askOkCancel(question) == Answer::Ok;
     // A run may have started while the question was open.
     if (clear && mayShiftBeforeRows()) {
+        // The list tells of the selection its rows take with them while it still counts them:
+        // the enabling rule then started a preview of the rows on their way out. It runs below,
+        // over the emptied list.
+        const QSignalBlocker noChangeEvents(lstBefore);
         lstBefore->DeleteAllRows();
         lstAfter->DeleteAllRows();
     }

@@ -101,7 +101,8 @@ private:
         window->chkSaveFiles->setChecked(false);
         window->chkDelete->setChecked(deleteOriginals);
         window->fSaveAs = pathOf("out");
-        window->toolItem(7)->setEnabled(true);
+        run();
+        [&] { QVERIFY(renameEnabled()); }();
         platform::setTimeSlice(0ms);
         window->Rename();
         const QString copy = pathOf("out/new-big.bin");
@@ -154,13 +155,15 @@ private slots:
         QCOMPARE(results().first(), QStringLiteral("ok ") + out + QStringLiteral("/new-Photo 000101.jpg"));
     }
 
-    void emptyListEnablesRename()
+    // A preview of nothing shows nothing to rename.
+    void emptyListEnablesNothing()
     {
         window->lstFilters->AddRow(QStringLiteral("Make upper case"));
         run();
         QVERIFY(results().isEmpty());
         QVERIFY(status().startsWith(QStringLiteral("Complete - Success: 0 - Errors: 0 - Test: True")));
-        QVERIFY(renameEnabled());
+        QVERIFY(!window->toolItem(7)->isEnabled());
+        QVERIFY(!window->cmdRename->isEnabled());
     }
 
     // A missing item uses no number: the next item gets the one it would have had.

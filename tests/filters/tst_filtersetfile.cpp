@@ -345,9 +345,11 @@ private slots:
         QVERIFY(other->chkSaveFiles1->isChecked() && other->chkSaveFiles->isChecked());
         QVERIFY(!other->chkDelete1->isChecked() && !other->chkDelete->isChecked());
         // The prompt names no folder: the Simple field shows its own prompt again, the Advanced
-        // field nothing, and saving the loaded job gives the same file byte for byte.
+        // field no text, only the prompt as its cue, and saving the loaded job gives the same
+        // file byte for byte.
         QCOMPARE(other->txtSaveAs->text(), QStringLiteral("Browse for folder"));
         QCOMPARE(other->txtSaveAs1->text(), QString());
+        QCOMPARE(other->txtSaveAs1->placeholderText(), QStringLiteral("Browse for folder"));
         QVERIFY(other->cmdSave->isEnabled() && other->cmdClear->isEnabled());
         QVERIFY(!other->cmdEdit->isEnabled());
         const QString again = path(QStringLiteral("example-again.act"));
@@ -570,6 +572,10 @@ private slots:
         w->lstBefore->AddRow(QStringLiteral("/a"));
         w->lstFilters->AddRow(QStringLiteral("Make upper case"));
         w->chkSaveFiles1->setChecked(false);
+        // A selected row, whose selection goes with it, and automatic testing on.
+        w->lstBefore->setSelected(0, true);
+        QCoreApplication::processEvents();
+        w->bAutoTest = true;
         // Rename enabled by an earlier error-free test; the file changes no option, so no
         // enabling rule runs on the way.
         w->toolItem(7)->setEnabled(true);
@@ -577,6 +583,7 @@ private slots:
         w->applyFilterSet(filters::parseFilterSet("Clear Name\nFILE=/b\nSAVEIN=False\n"));
         QVERIFY(!w->toolItem(7)->isEnabled());
         QVERIFY(!w->cmdRename->isEnabled());
+        QCOMPARE(w->thrRename->State(), platform::ThreadState::NotRunning);
     }
 };
 

@@ -432,7 +432,14 @@ private slots:
         window->lstFilters->AddRow(QStringLiteral("Make upper case"));
         window->mSearch = QStringLiteral("unset");
         window->toolItem(6)->setEnabled(true);
-        window->toolItem(7)->setEnabled(true);
+        if (item == 5) {
+            // Rename acts only on what a preview without errors showed.
+            for (QChar letter : QStringLiteral("abc"))
+                QVERIFY(testsupport::writeFile(pathOf(letter), {}));
+            window->Test();
+            QVERIFY(runEnds());
+            QVERIFY(window->toolItem(7)->isEnabled());
+        }
 
         QMenu base;
         window->lstBefore_ConstructContextualMenu(base, 0, 0);
@@ -509,6 +516,7 @@ private slots:
                                         window->cmdBrowse1};
 
         for (int round = 0; round < 2; ++round) {
+            window->toolItem(6)->setEnabled(true);
             window->toolItem(7)->setEnabled(true);
             QSignalSpy boxRuns(box, &QCheckBox::toggled);
             QSignalSpy twinRuns(other, &QCheckBox::toggled);
@@ -516,8 +524,10 @@ private slots:
             QCOMPARE(boxRuns.size(), 1);
             QCOMPARE(twinRuns.size(), 1);
             QCOMPARE(other->isChecked(), box->isChecked());
-            // Only "Original location" runs the enabling rule, which disables Rename.
-            QCOMPARE(window->toolItem(7)->isEnabled(), !originalLocation);
+            // Either box changes what a renaming run would do, which disables Rename; only
+            // "Original location" runs the enabling rule, which sets Test by the (empty) lists.
+            QVERIFY(!window->toolItem(7)->isEnabled());
+            QCOMPARE(window->toolItem(6)->isEnabled(), !originalLocation);
             const bool enabled = !window->chkSaveFiles->isChecked();
             for (QWidget* control : saveControls)
                 QCOMPARE(control->isEnabled(), enabled);

@@ -538,7 +538,10 @@ private slots:
         w->bAutoTest = false;
         fillBefore(w, 3);
         w->lstFilters->AddRow(QStringLiteral("Make upper case"));
-        w->toolItem(7)->setEnabled(true);
+        w->checkToolbar();
+        w->Test();
+        QVERIFY(runEnds());
+        QVERIFY(w->toolItem(7)->isEnabled());
         w->Rename();
         QCOMPARE(w->thrRename->State(), platform::ThreadState::Running);
         w->checkToolbar();
@@ -683,23 +686,22 @@ private slots:
     }
 
     // With no folder chosen, the Simple tab's folder field shows its prompt in the language in
-    // force, and the Advanced tab's shows nothing at all, at opening and after each change of
-    // language.
+    // force, and the Advanced tab's stays empty with that prompt as its cue, at opening and
+    // after each change of language.
     void folderFieldsFollowTheLanguage()
     {
         modLanguages::createLanguageFiles();
         frmMain* w = open();
-        const auto advancedFieldIsEmpty = [w] {
-            return w->txtSaveAs1->text().isEmpty() && w->txtSaveAs1->placeholderText().isEmpty();
-        };
         QCOMPARE(w->txtSaveAs->text(), QStringLiteral("Browse for folder"));
-        QVERIFY(advancedFieldIsEmpty());
+        QCOMPARE(w->txtSaveAs1->text(), QString());
+        QCOMPARE(w->txtSaveAs1->placeholderText(), QStringLiteral("Browse for folder"));
         for (const auto& [language, prompt] : {std::pair{"German - Deutsch", "Zielordner wählen"},
                                                std::pair{"English - English", "Browse for folder"}}) {
             modLanguages::LoadLang(QString::fromUtf8(language));
             modLanguages::translateForm(w, QStringLiteral("FRMMAIN"));
             QCOMPARE(w->txtSaveAs->text(), QString::fromUtf8(prompt));
-            QVERIFY2(advancedFieldIsEmpty(), language);
+            QCOMPARE(w->txtSaveAs1->text(), QString());
+            QCOMPARE(w->txtSaveAs1->placeholderText(), QString::fromUtf8(prompt));
         }
     }
 

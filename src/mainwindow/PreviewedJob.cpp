@@ -1,0 +1,114 @@
+// Rename acts only on what the last preview showed.
+//
+// A preview run that ends without errors over at least one row keeps the job it went over: the
+// Before list's paths, the filter rows and the output options the run reads. Rename is enabled
+// only while the window still holds exactly that job. Every change of them is seen where it
+// happens, by the two lists' models and by the option controls themselves, so no way of
+// changing them is missed: adding by dialog or by drop, a folder add, a filter-set file, a
+// change of language, an option that runs no enabling rule. A change drops the kept job and
+// disables Rename at once; whether a test then starts is left to the handler that made it.
+//
+// A preview run also keeps what it started from while it runs: a change in the middle of the
+// run, even one undone before its end, means its rows showed no single job, and it enables
+// nothing.
+//
+// The list models tell of appended rows when the view is next brought up to date, as the
+// rows show. A Rename request therefore looks at the lists itself before it acts.
+
+#include "mainwindow/frmMain.h"
+
+#include "platform/ListControl.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+PreviewedJob frmMain::currentJob() const
+{
+    PreviewedJob job;
+    job.paths.reserve(lstBefore->ListCount());
+    for (int row = 0; row < lstBefore->ListCount(); ++row)
+        job.paths.append(lstBefore->List(row));
+    for (int row = 0; row < lstFilters->ListCount(); ++row)
+        job.filterRows.append(lstFilters->List(row));
+    job.originalLocation = chkSaveFiles->isChecked();
+    job.deleteOriginals = chkDelete->isChecked();
+    job.saveFolder = fSaveAs;
+    return job;
+}
+
+bool frmMain::holdsJob(const PreviewedJob& job) const
+{
+    // Compared in place: the window's rows are not copied at every change.
+    if (chkSaveFiles->isChecked() != job.originalLocation || chkDelete->isChecked() != job.deleteOriginals
+        || fSaveAs != job.saveFolder || lstBefore->ListCount() != job.paths.size()
+        || lstFilters->ListCount() != job.filterRows.size())
+        return false;
+    for (int row = 0; row < lstFilters->ListCount(); ++row)
+        if (lstFilters->List(row) != job.filterRows.at(row))
+            return false;
+    for (int row = 0; row < lstBefore->ListCount(); ++row)
+        if (lstBefore->List(row) != job.paths.at(row))
+            return false;
+    return true;
+}
+
+void frmMain::followPreviewedJob()
+{
+    if (previewingJob_ && !holdsJob(*previewingJob_))
+        previewingJob_.reset();
+    if (previewedJob_ && !holdsJob(*previewedJob_))
+        previewedJob_.reset();
+    if (previewedJob_)
+        return;
+    // The Rename item reads "Stop" while a renaming run is under way (whose own new paths
+    // change the Before list) and must stay usable to cancel it.
+    if (QAction* rename = toolItem(7); rename && !renamingRunUnderWay())
+        rename->setEnabled(false);
+    cmdRename->setEnabled(false);
+}
+
+void frmMain::startPreviewOfJob()
+{
+    // A preview of the job already kept (a rule run by a mere selection, a Test pressed again)
+    // shares its rows instead of copying a hundred thousand paths once more.
+    if (previewedJob_ && holdsJob(*previewedJob_))
+        previewingJob_ = previewedJob_;
+    else
+        previewingJob_ = currentJob();
+}
+
+bool frmMain::endRunKeepingJob(bool cleanPreview)
+{
+    std::optional<PreviewedJob> job;
+    job.swap(previewingJob_);
+    if (cleanPreview && job && holdsJob(*job))
+        previewedJob_ = std::move(job);
+    else
+        previewedJob_.reset();
+    return previewedJob_.has_value();
+}
+
+void frmMain::forgetRunningPreview()
+{
+    previewingJob_.reset();
+}
+
+void frmMain::watchPreviewedJob()
+{
+    for (platform::ListControl* list : {lstBefore, lstFilters}) {
+        const QAbstractItemModel* model = list->model();
+        connect(model, &QAbstractItemModel::rowsInserted, this, &frmMain::followPreviewedJob);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &frmMain::followPreviewedJob);
+        connect(model, &QAbstractItemModel::rowsMoved, this, &frmMain::followPreviewedJob);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &frmMain::followPreviewedJob);
+        connect(model, &QAbstractItemModel::modelReset, this, &frmMain::followPreviewedJob);
+        connect(model, &QAbstractItemModel::dataChanged, this, &frmMain::followPreviewedJob);
+    }
+    for (QCheckBox* box : {chkSaveFiles, chkDelete})
+        connect(box, &QCheckBox::toggled, this, &frmMain::followPreviewedJob);
+    // The save folder itself is a plain value; every change of it shows in its fields.
+    for (QLineEdit* field : {txtSaveAs, txtSaveAs1})
+        connect(field, &QLineEdit::textChanged, this, &frmMain::followPreviewedJob);
+}

@@ -1,0 +1,358 @@
+// Rename acts only on what the last preview showed: a preview without errors over at least one
+// row enables it, and every change of the Before list, the filter list or the output options
+// afterwards disables it, whichever way the change comes, also where no enabling rule runs.
+
+#include "ScriptedInteraction.h"
+#include "TestFolders.h"
+#include "ThreadTesting.h"
+
+#include "app/MenuBar1.h"
+#include "app/Toolbar1.h"
+#include "app/modDoOrvask.h"
+#include "app/modVantrel.h"
+#include "dialogs/msgBoxTextSingle.h"
+#include "lang/LanguageFiles.h"
+#include "lang/WindowTranslation.h"
+#include "lang/modLanguages.h"
+#include "mainwindow/frmMain.h"
+#include "mainwindow/frmSearch.h"
+#include "platform/ListControl.h"
+#include "platform/Threads.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+class tst_PreviewedJob : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<frmMain> window;
+    std::unique_ptr<ScriptedInteraction> seam;
+
+    // The files a job renames lie in "job"; files to be added later in "more".
+    QString job(const QString& name) const { return folder->filePath(QStringLiteral("job/") + name); }
+    QString more(const QString& name) const { return folder->filePath(QStringLiteral("more/") + name); }
+
+    frmMain* open(bool autoTest)
+    {
+        window.reset();
+        QFile::remove(modVantrel::DBPrefs);
+        modVantrel::createDatabase();
+        // The large-collection question stays away.
+        modVantrel::savePrefsData(QStringLiteral("WarnedOnce"), QStringLiteral("True"));
+        window = std::make_unique<frmMain>();
+        window->bAutoTest = autoTest;
+        return window.get();
+    }
+
+    bool renameOff() const { return !window->toolItem(7)->isEnabled() && !window->cmdRename->isEnabled(); }
+    bool renameOn() const { return window->toolItem(7)->isEnabled() && window->cmdRename->isEnabled(); }
+
+    // Lets the window catch up: no worker runs and both lists show every row they hold.
+    bool settled() const
+    {
+        return platform::waitUntil(
+            [this] {
+                frmMain* w = window.get();
+                return w->thrRename->State() != platform::ThreadState::Running
+                       && w->thrAddFolder->State() != platform::ThreadState::Running
+                       && w->lstBefore->model()->rowCount() == w->lstBefore->ListCount()
+                       && w->lstFilters->model()->rowCount() == w->lstFilters->ListCount();
+            },
+            10000);
+    }
+
+    static void menu(const char* name) { MenuBar1::instance()->item(QString::fromLatin1(name))->trigger(); }
+
+    void confirmNextDialogWith(const QString& text)
+    {
+        seam->dialogAnswers.enqueue([text](QDialog& dialog) {
+            auto* box = qobject_cast<msgBoxTextSingle*>(&dialog);
+            if (box)
+                box->EditField1->setText(text);
+            if (auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("cmdOK")))
+                ok->click();
+            return dialog.result();
+        });
+    }
+
+    // A drop of the files on the window, as the toolkit delivers it.
+    void drop(const QStringList& paths)
+    {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& path : paths)
+            urls << QUrl::fromLocalFile(path);
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.get(), &enter);
+        QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.get(), &dropped);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        modDoOrvask::doOrvask();
+        modLanguages::setMessages();
+        modVantrel::setDBPaths();
+        modLanguages::createLanguageFiles();
+    }
+
+    void init()
+    {
+        folder = std::make_unique<QTemporaryDir>();
+        for (const char* name : {"job/a.txt", "job/b.txt", "more/c.txt", "more/d.txt"})
+            QVERIFY(testsupport::writeFile(folder->filePath(QString::fromLatin1(name)), name));
+        seam = std::make_unique<ScriptedInteraction>();
+    }
+
+    void cleanup()
+    {
+        if (frmSearch* search = frmSearch::existing())
+            delete search;
+        if (window) {
+            testsupport::stopThread(*window->thrRename);
+            testsupport::stopThread(*window->thrAddFolder);
+        }
+        window.reset();
+        seam.reset();
+        modLanguages::LoadLang(QStringLiteral("English - English"));
+        platform::setTimeSlice(10ms);
+        testsupport::removeTree(folder->path());
+    }
+
+    // The job of the report: a cleared list whose selection was lost left Rename enabled after
+    // an automatic preview of nothing, and files added by dialog were then renamed unseen.
+    void clearFilesWithARowSelectedLeavesNothingToRename()
+    {
+        frmMain* w = open(true);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->TabPanel1->setCurrentIndex(1);
+        w->cmbFilters->setEditText(QStringLiteral("Add prefix"));
+        confirmNextDialogWith(QStringLiteral("x_"));
+        w->cmdAddFilter->click();
+        QCOMPARE(w->lstFilters->List(0), QStringLiteral("Add prefix > x_"));
+        w->chkDelete1->click();
+        QVERIFY(w->chkDelete->isChecked());
+        seam->folderAnswers.enqueue(folder->filePath(QStringLiteral("job")));
+        menu("mnuAddFolder");
+        QVERIFY(settled());
+        QCOMPARE(w->lstBefore->ListCount(), 2);
+        QCOMPARE(w->lstAfter->ListCount(), 2);
+        QVERIFY(renameOn());
+
+        // A click on a row: the selection changes, the rule runs and the automatic preview
+        // enables Rename again.
+        const QRect row = w->lstBefore->visualRect(w->lstBefore->model()->index(1, 0));
+        QTest::mouseClick(w->lstBefore->viewport(), Qt::LeftButton, {}, row.center());
+        QVERIFY(w->lstBefore->Selected(1));
+        QVERIFY(settled());
+        QVERIFY(renameOn());
+
+        const QString status = w->txtStatus->text();
+        seam->messageAnswers.enqueue(platform::Answer::Ok);
+        menu("mnuClearFiles");
+        QCOMPARE(seam->messages.size(), 1);
+        QCOMPARE(w->lstBefore->ListCount(), 0);
+        QCOMPARE(w->lstAfter->ListCount(), 0);
+        // No preview of the rows on their way out was started.
+        QCOMPARE(w->thrRename->State(), platform::ThreadState::NotRunning);
+        QVERIFY(settled());
+        QVERIFY(!w->toolItem(6)->isEnabled());
+        QVERIFY(renameOff());
+        QCOMPARE(w->txtStatus->text(), status);
+
+        seam->openAnswers.enqueue(QStringList{more("c.txt"), more("d.txt")});
+        menu("mnuAddFiles");
+        QCOMPARE(w->lstBefore->ListCount(), 2);
+        // Rename, asked for at once, does nothing; nor once the rows show.
+        menu("mnuRename");
+        QVERIFY(settled());
+        QCOMPARE(w->lstAfter->ListCount(), 0);
+        QVERIFY(renameOff());
+        menu("mnuRename");
+        QVERIFY(settled());
+        QVERIFY(QFile::exists(more("c.txt")) && QFile::exists(more("d.txt")));
+        QVERIFY(!QFile::exists(more("x_c.txt")) && !QFile::exists(more("x_d.txt")));
+    }
+
+    void everyChangeAfterACleanPreviewDisablesRename_data()
+    {
+        QTest::addColumn<QString>("change");
+        for (const char* change :
+             {"add by dialog", "drop", "folder add", "search add", "clear", "remove selected", "move up",
+              "sort by a heading", "drag rows of the Before list", "filter-set load", "language change",
+              "Delete originals", "Original location", "save folder", "add a filter", "edit a filter",
+              "drag rows of the filter list", "remove a filter"})
+            QTest::newRow(change) << QString::fromLatin1(change);
+    }
+
+    void everyChangeAfterACleanPreviewDisablesRename()
+    {
+        QFETCH(QString, change);
+        frmMain* w = open(false);
+        w->TabPanel1->setCurrentIndex(1);
+        // Out of order, and the second row of each list selected, so that a sort, a move or a
+        // removal changes them.
+        w->lstBefore->AddRow(job(QStringLiteral("b.txt")));
+        w->lstBefore->AddRow(job(QStringLiteral("a.txt")));
+        w->lstBefore->setSelected(1, true);
+        w->lstFilters->AddRow(QStringLiteral("Add prefix > x_"));
+        w->lstFilters->AddRow(QStringLiteral("Add suffix > _y"));
+        w->lstFilters->setSelected(1, true);
+        w->setFilterButtons();
+        w->checkToolbar();
+        w->Test();
+        QVERIFY(settled());
+        QVERIFY(renameOn());
+        const auto before = testsupport::treeSnapshot(folder->filePath(QStringLiteral("job")));
+
+        const QString actFile = folder->filePath(QStringLiteral("other.act"));
+        const std::map<QString, std::function<void()>> changes{
+            {"add by dialog", [&] {
+                 seam->openAnswers.enqueue(QStringList{more("c.txt")});
+                 w->Add();
+             }},
+            {"drop", [&] { drop({more("c.txt")}); }},
+            {"folder add", [&] {
+                 w->AddFolder(folder->filePath(QStringLiteral("more")), QStringLiteral("*.*"), QString());
+                 QVERIFY(testsupport::threadEnds(*w->thrAddFolder));
+             }},
+            {"search add", [&] {
+                 frmSearch* search = frmSearch::instance();
+                 seam->folderAnswers.enqueue(folder->filePath(QStringLiteral("more")));
+                 search->cmdBrowse->click();
+                 search->cmdSearch->click();
+             }},
+            {"clear", [&] {
+                 seam->messageAnswers.enqueue(platform::Answer::Ok);
+                 w->Remove();
+             }},
+            {"remove selected", [&] { w->cmdDelFilter1->click(); }},
+            {"move up", [&] { w->cmdUp->click(); }},
+            {"sort by a heading", [&] { w->lstBefore->clickHeading(0); }},
+            {"drag rows of the Before list", [&] { w->lstBefore->dropSelectedRowsAt(0); }},
+            {"filter-set load", [&] {
+                 QVERIFY(testsupport::writeFile(actFile, ("Make upper case\nFILE=" + more("c.txt") + "\nSAVEIN=True\n").toUtf8()));
+                 seam->openAnswers.enqueue(QStringList{actFile});
+                 w->cmdLoad->click();
+             }},
+            {"language change", [&] {
+                 modLanguages::LoadLang(QStringLiteral("German - Deutsch"));
+                 modLanguages::translateForm(w, QStringLiteral("FRMMAIN"));
+             }},
+            {"Delete originals", [&] { w->chkDelete1->click(); }},
+            {"Original location", [&] { w->chkSaveFiles1->click(); }},
+            {"save folder", [&] {
+                 seam->folderAnswers.enqueue(folder->filePath(QStringLiteral("more")));
+                 w->cmdBrowse1_Action();
+             }},
+            {"add a filter", [&] {
+                 w->cmbFilters->setEditText(QStringLiteral("Make upper case"));
+                 w->cmdAddFilter->click();
+             }},
+            {"edit a filter", [&] {
+                 w->lstFilters->setListIndex(0);
+                 confirmNextDialogWith(QStringLiteral("z_"));
+                 w->cmdEdit_Action();
+             }},
+            {"drag rows of the filter list", [&] { w->lstFilters->dropSelectedRowsAt(0); }},
+            {"remove a filter", [&] { w->cmdDelFilter->click(); }},
+        };
+        changes.at(change)();
+
+        // Asked for before the window has caught up, Rename does nothing.
+        w->Rename();
+        QCOMPARE(w->thrRename->State(), platform::ThreadState::NotRunning);
+        QVERIFY(settled());
+        QVERIFY(renameOff());
+        QCOMPARE(testsupport::treeSnapshot(folder->filePath(QStringLiteral("job"))), before);
+    }
+
+    // A change in the middle of a preview, even one undone before its end, leaves the rows it
+    // showed without one job behind them: the preview enables nothing.
+    void changeDuringAPreviewEnablesNothing()
+    {
+        frmMain* w = open(false);
+        for (int i = 0; i < 400; ++i) {
+            const QString path = job(QStringLiteral("n%1.txt").arg(i));
+            QVERIFY(testsupport::writeFile(path, {}));
+            w->lstBefore->AddRow(path);
+        }
+        w->lstFilters->AddRow(QStringLiteral("Make upper case"));
+        w->checkToolbar();
+        platform::setTimeSlice(0ms);
+        w->Test();
+        QVERIFY(platform::waitUntil([w] { return w->lstAfter->ListCount() > 0; }, 5000));
+        w->chkDelete->click();
+        w->chkDelete->click();
+        QVERIFY(w->thrRename->State() == platform::ThreadState::Running);
+        QVERIFY(testsupport::threadEnds(*w->thrRename));
+        QCOMPARE(w->lstAfter->ListCount(), 400);
+        QVERIFY(w->txtStatus->text().startsWith(QStringLiteral("Complete - Success: 400 - Errors: 0")));
+        QVERIFY(renameOff());
+
+        // The same preview undisturbed enables Rename.
+        w->Test();
+        QVERIFY(testsupport::threadEnds(*w->thrRename));
+        QVERIFY(renameOn());
+    }
+
+    // The renaming run writes the new paths into the Before list, a change like any other; its
+    // Rename item, reading "Stop", stays usable meanwhile, and a cancelled run leaves Rename
+    // disabled once rows have changed.
+    void stopStaysUsableWhileTheRunWritesItsRows()
+    {
+        frmMain* w = open(false);
+        for (int i = 0; i < 1000; ++i) {
+            const QString path = job(QStringLiteral("n%1.txt").arg(i));
+            QVERIFY(testsupport::writeFile(path, {}));
+            w->lstBefore->AddRow(path);
+        }
+        w->lstFilters->AddRow(QStringLiteral("Add prefix > x_"));
+        w->chkDelete->setChecked(true);
+        w->checkToolbar();
+        w->Test();
+        QVERIFY(settled());
+        QVERIFY(renameOn());
+
+        platform::setTimeSlice(0ms);
+        w->Rename();
+        QVERIFY(platform::waitUntil([w] { return w->lstAfter->ListCount() > 2; }, 5000));
+        QVERIFY(platform::waitUntil([this, w] { return w->lstBefore->List(0) == job(QStringLiteral("x_n0.txt")); }, 5000));
+        QVERIFY(platform::waitUntil([w] { return !w->cmdRename->isEnabled(); }, 5000));
+        QCOMPARE(w->thrRename->State(), platform::ThreadState::Running);
+        QCOMPARE(w->toolItem(7)->text(), QStringLiteral("Stop"));
+        QVERIFY(w->toolItem(7)->isEnabled());
+
+        seam->messageAnswers.enqueue(platform::Answer::Ok);
+        w->tbMain->actionTriggered(w->toolItem(7));
+        QCOMPARE(seam->messages.size(), 1);
+        QCOMPARE(w->thrRename->State(), platform::ThreadState::NotRunning);
+        QCOMPARE(w->toolItem(7)->text(), QStringLiteral("Rename"));
+        QVERIFY(renameOff());
+    }
+};
+
+QTEST_MAIN(tst_PreviewedJob)
+#include "tst_previewedjob.moc"
