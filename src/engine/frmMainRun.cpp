@@ -266,9 +266,6 @@ void frmMain::Test()
 
 void frmMain::Rename()
 {
-    // A change the lists have not told of yet (rows appended since the view last caught up)
-    // still disables Rename before it can act.
-    followPreviewedJob();
     QAction* item = toolItem(7);
     if (item && item->isEnabled())
         doRename(true);

@@ -12,8 +12,9 @@
 // run, even one undone before its end, means its rows showed no single job, and it enables
 // nothing.
 //
-// The list models tell of appended rows when the view is next brought up to date, as the
-// rows show. A Rename request therefore looks at the lists itself before it acts.
+// The views hear of appended rows and new texts in batches, later; the window listens to
+// the list models' own immediate notice of those two, so Rename is disabled the moment a row
+// is appended or a path rewritten, not when the view next catches up.
 
 #include "mainwindow/frmMain.h"
 
@@ -98,13 +99,12 @@ void frmMain::forgetRunningPreview()
 void frmMain::watchPreviewedJob()
 {
     for (platform::ListControl* list : {lstBefore, lstFilters}) {
-        const QAbstractItemModel* model = list->model();
-        connect(model, &QAbstractItemModel::rowsInserted, this, &frmMain::followPreviewedJob);
+        const platform::ListModel* model = list->listModel();
+        connect(model, &platform::ListModel::column0Written, this, &frmMain::followPreviewedJob);
         connect(model, &QAbstractItemModel::rowsRemoved, this, &frmMain::followPreviewedJob);
         connect(model, &QAbstractItemModel::rowsMoved, this, &frmMain::followPreviewedJob);
         connect(model, &QAbstractItemModel::layoutChanged, this, &frmMain::followPreviewedJob);
         connect(model, &QAbstractItemModel::modelReset, this, &frmMain::followPreviewedJob);
-        connect(model, &QAbstractItemModel::dataChanged, this, &frmMain::followPreviewedJob);
     }
     for (QCheckBox* box : {chkSaveFiles, chkDelete})
         connect(box, &QCheckBox::toggled, this, &frmMain::followPreviewedJob);

@@ -245,8 +245,7 @@ private:
     bool holdsJob(const PreviewedJob& job) const;
     // Drops the kept job, and the running preview's, once the window no longer holds it. With
     // no job kept, Rename is disabled (but for the Rename item during a renaming run, which
-    // reads "Stop"). Runs at every change of the lists and the options, and before a Rename
-    // request acts.
+    // reads "Stop"). Runs at every change of the lists and the options, as it happens.
     void followPreviewedJob();
     // A preview run starts over the window's job as it stands.
     void startPreviewOfJob();

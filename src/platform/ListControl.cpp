@@ -250,6 +250,7 @@ void ListModel::appendRow(const QString& text)
         const qint64 since = sinceFlush_.isValid() ? sinceFlush_.elapsed() : kFlushSpacingMs;
         flushTimer_.start(int(std::max<qint64>(0, kFlushSpacingMs - since)));
     }
+    emit column0Written();
 }
 
 void ListModel::reserve(int count)
@@ -361,6 +362,8 @@ void ListModel::setCell(int row, int column, const QString& text)
         cells.more[std::size_t(column) - 1] = text;
     }
     noteChanged(row);
+    if (column == 0)
+        emit column0Written();
 }
 
 QPixmap ListModel::picture(int row) const

@@ -104,6 +104,12 @@ public:
     // index it scans the rows.
     bool hasColumn0Text(const QString& text) const;
 
+signals:
+    // A row was appended or a row's column 0 text was written. Said at once, unlike the
+    // views' own notices of those two changes (which come in batches, later): a window that
+    // must know its rows' texts as they stand listens here.
+    void column0Written();
+
 private:
     // A row's first cell is kept in the row itself: most rows of most lists have that one
     // cell, and it then costs no allocation of its own.

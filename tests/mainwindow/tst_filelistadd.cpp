@@ -548,6 +548,7 @@ private slots:
             w->lstBefore->AddRow(path);
         if (!chosen.isEmpty())
             seam.openAnswers.enqueue(under(chosen));
+        w->toolItem(6)->setEnabled(true);
         w->toolItem(7)->setEnabled(true);
         w->Add();
 
@@ -561,8 +562,10 @@ private slots:
         QCOMPARE(w->mAdded + w->mDupes, qint32(chosen.size()));
         QCOMPARE(w->lastFolder, chosen.isEmpty() ? before : QFileInfo(under(chosen).last()).absolutePath());
         QCOMPARE(storedLastFolder(), kNoValue);
-        // Adding by dialog leaves the Test and Rename items alone.
-        QVERIFY(w->toolItem(7)->isEnabled());
+        // Adding by dialog runs no enabling rule: the Test item stays as it was. Rename goes
+        // off as soon as a row was added (those rows were never previewed), and only then.
+        QVERIFY(w->toolItem(6)->isEnabled());
+        QCOMPARE(w->toolItem(7)->isEnabled(), w->lstBefore->ListCount() == listed.size());
         for (int i = listed.size(); i < w->lstBefore->ListCount(); ++i) {
             QVERIFY(!w->lstBefore->Cell(i, 1).isEmpty());
             const bool folder = QFileInfo(w->lstBefore->List(i)).isDir();

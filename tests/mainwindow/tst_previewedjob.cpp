@@ -281,6 +281,10 @@ private slots:
         };
         changes.at(change)();
 
+        // A change made here and now (not by the folder-add thread) has disabled Rename
+        // already, before any view caught up with it.
+        if (w->thrAddFolder->State() == platform::ThreadState::NotRunning)
+            QVERIFY(renameOff());
         // Asked for before the window has caught up, Rename does nothing.
         w->Rename();
         QCOMPARE(w->thrRename->State(), platform::ThreadState::NotRunning);
