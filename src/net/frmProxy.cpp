@@ -15,6 +15,7 @@
 #include "platform/SpellChecking.h"
 #include "platform/UpDownArrows.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
@@ -27,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextCursor>
+#include <QTimer>
 
 namespace {
 
@@ -281,12 +283,12 @@ void frmProxy::txtUser_KeyUp()
     modVantrel::savePrefsData(QStringLiteral("sProxyUser"), txtUser->text());
 }
 
-void frmProxy::txtPass_LostFocus()
+void frmProxy::txtPass_LostFocus(Qt::FocusReason reason)
 {
-    storePasswordIfChanged();
+    storePasswordIfChanged(reason == Qt::MouseFocusReason);
 }
 
-void frmProxy::storePasswordIfChanged()
+void frmProxy::storePasswordIfChanged(bool clickUnderWay)
 {
     const QString password = txtPass->text();
     if (password == passwordKnown_)
@@ -295,8 +297,33 @@ void frmProxy::storePasswordIfChanged()
     const ProxyPassword::Kept kept = ProxyPassword::store(password);
     if (kept == ProxyPassword::Kept::InSettingsFile && !toldSettingsFile_) {
         toldSettingsFile_ = true;
-        platform::messageBox(caption("MSG_PROXY05"));
+        tellSettingsFileLater(clickUnderWay);
     }
+}
+
+// The word that the password went to the settings file waits until what the user is doing has
+// been done. The field is left by the press of a click (on Go, say): a box opened then would
+// take the click's release, and the click would do nothing. So after a press it waits for the
+// release and for what the release sets off; otherwise it waits for the current event to end.
+void frmProxy::tellSettingsFileLater(bool clickUnderWay)
+{
+    settingsFileNoticeDue_ = true;
+    if (clickUnderWay) {
+        noticeAwaitsRelease_ = true;
+        qApp->installEventFilter(this);
+    } else {
+        QTimer::singleShot(0, this, &frmProxy::tellSettingsFileIfDue);
+    }
+}
+
+void frmProxy::tellSettingsFileIfDue()
+{
+    // A message box of the connection test runs events before the test has ended; the test
+    // gives the word when it ends.
+    if (!settingsFileNoticeDue_ || noticeAwaitsRelease_ || connectionTestRunning_)
+        return;
+    settingsFileNoticeDue_ = false;
+    platform::messageBox(caption("MSG_PROXY05"));
 }
 
 void frmProxy::saveProxy()
@@ -312,6 +339,7 @@ void frmProxy::saveProxy()
 
 void frmProxy::cmdGO_Action()
 {
+    connectionTestRunning_ = true;
     saveProxy();
     ta1->clear();
     const QPointer<frmProxy> self(this);
@@ -339,21 +367,36 @@ void frmProxy::cmdGO_Action()
         start.setPosition(0);
         ta1->setTextCursor(start);
     }
+    connectionTestRunning_ = false;
+    tellSettingsFileIfDue();
 }
 
 // The window watches the password field itself rather than through an event forwarder: the
 // focus leaves the field also while the window is being destroyed, and a filter of the window's
-// own stops with the window's destruction, before its members go.
+// own stops with the window's destruction, before its members go. While the word about the
+// settings file waits for a click to end, it also watches the application's events for the
+// release.
 bool frmProxy::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == txtPass && event->type() == QEvent::FocusOut)
-        txtPass_LostFocus();
+    if (watched == txtPass && event->type() == QEvent::FocusOut) {
+        txtPass_LostFocus(static_cast<QFocusEvent*>(event)->reason());
+    } else if (noticeAwaitsRelease_ && event->type() == QEvent::MouseButtonRelease) {
+        // The release goes on to its widget, and what it sets off runs before the word.
+        noticeAwaitsRelease_ = false;
+        qApp->removeEventFilter(this);
+        QTimer::singleShot(0, this, &frmProxy::tellSettingsFileIfDue);
+    }
     return QWidget::eventFilter(watched, event);
 }
 
 void frmProxy::closeEvent(QCloseEvent* event)
 {
     storePasswordIfChanged();
+    // The window goes: a word still due is given now.
+    if (settingsFileNoticeDue_) {
+        settingsFileNoticeDue_ = false;
+        platform::messageBox(caption("MSG_PROXY05"));
+    }
     geometry->save();
     event->accept();
 }

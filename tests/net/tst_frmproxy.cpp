@@ -1,8 +1,9 @@
 // The connection settings window: its opening with each stored mode, the mode changes and what
 // they store (and do not), the fields stored on key release, the password stored once per
-// change (and the word when the keyring refuses it), the port arrows, the connection test
-// against a server on 127.0.0.1 (log, page file, viewer, an answer past the size bound), a
-// proxy login demand met by the test, German captions and the kept geometry.
+// change (and the word when the keyring refuses it, which never takes the click on Go), the
+// port arrows, the connection test against a server on 127.0.0.1 (log, page file, viewer, an
+// answer past the size bound), a proxy login demand met by the test, German captions and the
+// kept geometry.
 
 #include "FakeKeyring.h"
 #include "LoopbackHttp.h"
@@ -21,6 +22,7 @@
 #include "platform/SpellChecking.h"
 #include "platform/UpDownArrows.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
@@ -250,7 +252,7 @@ private slots:
         w->txtUser->setFocus();
         const QStringList told{QStringLiteral("message: ")
                                + modLanguages::getCaption(QStringLiteral("MSG_PROXY05"))};
-        QCOMPARE(seam->asked, told);
+        QTRY_COMPARE(seam->asked, told);
         QCOMPARE(stored("sProxyPass"), QStringLiteral("first"));
 
         w->txtPass->setFocus();
@@ -260,6 +262,38 @@ private slots:
         QCOMPARE(keyring->writes, 2);
         QCOMPARE(seam->asked, told);
         QVERIFY(told.first().contains(QStringLiteral("settings file")));
+    }
+
+    // A click on Go that takes the focus from a changed password field stores the password and
+    // runs the test, and the word about the settings file comes once, after the test. The
+    // click's press and release come through the window as a user's do, with events run between
+    // them: a box opened at the press would take the release, and Go would do nothing.
+    void clickOnGoLeavingThePasswordStoresItAndTests()
+    {
+        frmProxy* w = open({QStringLiteral("iProxy"), QStringLiteral("3")});
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        server.clearRequests();
+        w->txtPass->setFocus();
+        QTest::keyClicks(w->txtPass, QStringLiteral("typed"));
+
+        const QPoint onGo = w->cmdGO->mapTo(w, w->cmdGO->rect().center());
+        QTest::mousePress(w->windowHandle(), Qt::LeftButton, {}, onGo);
+        QCOMPARE(QApplication::focusWidget(), w->cmdGO);
+        QCOMPARE(stored("sProxyPass"), QStringLiteral("typed"));
+        QTest::qWait(50);
+        QVERIFY(seam->asked.isEmpty());
+        QVERIFY(server.requests().isEmpty());
+
+        QTest::mouseRelease(w->windowHandle(), Qt::LeftButton, {}, onGo);
+        QCOMPARE(server.requests().size(), 1);
+        QVERIFY(w->ta1->toPlainText().endsWith(QStringLiteral("\n\n\n<p>hello page</p>\n")));
+        const QStringList told{QStringLiteral("message: ")
+                               + modLanguages::getCaption(QStringLiteral("MSG_PROXY05"))};
+        QTRY_COMPARE(seam->asked, told);
+        QTest::qWait(50);
+        QCOMPARE(seam->asked, told);
+        QCOMPARE(keyring->writes, 1);
     }
 
     void portArrows_data()
