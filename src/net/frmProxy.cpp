@@ -6,6 +6,7 @@
 #include "app/modVantrel.h"
 #include "lang/WindowTranslation.h"
 #include "lang/modLanguages.h"
+#include "net/AnswerDisplay.h"
 #include "net/HttpFetch.h"
 #include "net/ProxyPassword.h"
 #include "platform/EventForwarder.h"
@@ -27,6 +28,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTimer>
 
@@ -60,6 +63,22 @@ QGroupBox* makeGroup(frmProxy* window, QWidget* parent, const char* name, QRect 
     auto* group = platform::makeControl<QGroupBox>(window, parent, name, design);
     group->setTitle(QString::fromUtf8(title));
     return group;
+}
+
+// Shows the page file in the viewer as a window shows any answer: a long page only in part,
+// followed by a line, in plain text, that says how much of it is not shown.
+void showPageFile(platform::HtmlViewer* viewer, QFile& pageFile)
+{
+    const QByteArray head = pageFile.read(AnswerDisplay::kShownBytes);
+    const AnswerDisplay::Shown shown = AnswerDisplay::shownPart(head, pageFile.size());
+    viewer->setHtml(shown.text);
+    if (shown.bytesNotShown == 0)
+        return;
+    // A block of its own with plain formats, outside whatever list or table the cut page ends in.
+    QTextCursor end(viewer->document());
+    end.movePosition(QTextCursor::End);
+    end.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    end.insertText(AnswerDisplay::notShownLine(shown.bytesNotShown));
 }
 
 } // namespace
@@ -343,7 +362,7 @@ void frmProxy::cmdGO_Action()
     saveProxy();
     ta1->clear();
     const QPointer<frmProxy> self(this);
-    QString page = modUsefulFunctions::getURLSource(txtURL->text(), ta1, 0, 30);
+    const QString page = modUsefulFunctions::getURLSource(txtURL->text(), ta1, 0, 30);
     // The user may have closed this window while the fetch's message box was open.
     if (!self)
         return;
@@ -352,17 +371,22 @@ void frmProxy::cmdGO_Action()
     // when this one could be neither removed nor written.
     const QString pageFile = QDir(modUsefulFunctions::getProgramFolder()).filePath(QStringLiteral("temp.html"));
     QFile::remove(pageFile);
-    if (!page.contains(QLatin1String("<html>"), Qt::CaseInsensitive))
-        page = QStringLiteral("<html><body>") + page + QStringLiteral("</body></html>");
     {
         // Made anew: a file or link that appeared at the name meanwhile is not written through.
         QFile out(pageFile);
-        if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            // Wrapped as it is written, so a page of many megabytes is not copied for it.
+            const bool wrap = !page.contains(QLatin1String("<html>"), Qt::CaseInsensitive);
+            if (wrap)
+                out.write("<html><body>");
             out.write(page.toUtf8());
+            if (wrap)
+                out.write("</body></html>");
+        }
     }
     QFile in(pageFile);
     if (in.open(QIODevice::ReadOnly)) {
-        HTMLViewer1->setHtml(QString::fromUtf8(in.readAll()));
+        showPageFile(HTMLViewer1, in);
         QTextCursor start = ta1->textCursor();
         start.setPosition(0);
         ta1->setTextCursor(start);

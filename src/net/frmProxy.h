@@ -2,13 +2,14 @@
 // The connection settings window: how the program's HTTP requests reach the network (no
 // proxy, automatic detection, or a proxy given by hand with optional Basic authentication),
 // and a connection test that fetches an address with those settings and shows its report and
-// page. There is no OK or Cancel: every choice and edit is stored at once, under the proxy
-// settings keys (net/HttpFetch.h), except the password: storing it may bring up the keyring's
-// unlock prompt, so it is stored once per change, when the field is left, on Go and when the
-// window closes, and the window says once when it had to go to the settings file instead,
-// after the click or key that stored it has done its work. A fetch that meets a proxy login
-// demand opens the window; nothing else does. One instance, created on first use, gone when
-// closed; it keeps its geometry. The log area has spell checking.
+// page (a long answer only in part, net/AnswerDisplay.h). There is no OK or Cancel: every
+// choice and edit is stored at once, under the proxy settings keys (net/HttpFetch.h), except
+// the password: storing it may bring up the keyring's unlock prompt, so it is stored once per
+// change, when the field is left, on Go and when the window closes, and the window says once
+// when it had to go to the settings file instead, after the click or key that stored it has
+// done its work. A fetch that meets a proxy login demand opens the window; nothing else does.
+// One instance, created on first use, gone when closed; it keeps its geometry. The log area
+// has spell checking.
 
 #include <QWidget>
 

@@ -2,8 +2,8 @@
 // they store (and do not), the fields stored on key release, the password stored once per
 // change (and the word when the keyring refuses it, which never takes the click on Go), the
 // port arrows, the connection test against a server on 127.0.0.1 (log, page file, viewer, an
-// answer past the size bound), a proxy login demand met by the test, German captions and the
-// kept geometry.
+// answer past the size bound, long answers shown in part), a proxy login demand met by the
+// test, German captions and the kept geometry.
 
 #include "FakeKeyring.h"
 #include "LoopbackHttp.h"
@@ -364,6 +364,55 @@ private slots:
         QCOMPARE(w->HTMLViewer1->toPlainText().trimmed(),
                  QTextDocumentFragment::fromHtml(written).toPlainText().trimmed());
         QVERIFY(seam->asked.isEmpty());
+    }
+
+    // A long answer shows in the log and in the viewer only in part: its first 256 KiB, each line
+    // cut at 4,096 characters, then a line that says how many bytes are not shown. The page file
+    // keeps it whole, and a later short answer shows whole again.
+    void longAnswerShowsInPart_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QByteArray>("answer");
+        // What the loopback server sends on these paths.
+        const QByteArray letters("abcdefghijklmnopqrstuvwxyz0123456789");
+        const QByteArray line = letters.repeated((1 << 20) / letters.size() + 1).left(1 << 20);
+        QTest::newRow("one line of 1 MiB") << QStringLiteral("/line/%1").arg(1 << 20) << line;
+        const QByteArray words("the quick brown fox jumps over the lazy dog\n");
+        const QByteArray lines = ("<?xml version=\"1.0\"?>\n" + words.repeated(300000 / words.size() + 1)).left(300000);
+        QTest::newRow("short lines past 256 KiB") << QStringLiteral("/big/300000") << lines;
+    }
+
+    void longAnswerShowsInPart()
+    {
+        QFETCH(QString, address);
+        QFETCH(QByteArray, answer);
+        frmProxy* w = open({QStringLiteral("iProxy"), QStringLiteral("0")});
+        w->txtURL->setText(server.url(address));
+        w->cmdGO->click();
+
+        // The answer's first 256 KiB, its lines cut (the one line to its first 4,096 characters).
+        QByteArray shown;
+        for (const QByteArray& part : answer.left(256 * 1024).split('\n'))
+            shown += part.left(4096) + '\n';
+        shown.chop(1);
+        const QString notShown = QStringLiteral("Bytes not shown: %1").arg(answer.size() - shown.size());
+        QCOMPARE(w->ta1->toPlainText(),
+                 QStringLiteral("Proxy: None\n\n\n") + QString::fromLatin1(shown) + '\n' + notShown + '\n');
+
+        const QByteArray page = "<html><body>" + answer + "</body></html>";
+        QCOMPARE(testsupport::readFile(pageFile()), page);
+        QByteArray pageShown;
+        for (const QByteArray& part : page.left(256 * 1024).split('\n'))
+            pageShown += part.left(4096) + '\n';
+        pageShown.chop(1);
+        QCOMPARE(w->HTMLViewer1->toPlainText(),
+                 QTextDocumentFragment::fromHtml(QString::fromLatin1(pageShown)).toPlainText()
+                     + QStringLiteral("\nBytes not shown: %1").arg(page.size() - pageShown.size()));
+
+        w->txtURL->setText(server.url(QStringLiteral("/page")));
+        w->cmdGO->click();
+        QCOMPARE(w->ta1->toPlainText(), QStringLiteral("Proxy: None\n\n\n<p>hello page</p>\n"));
+        QCOMPARE(w->HTMLViewer1->toPlainText(), QStringLiteral("hello page"));
     }
 
     void goInManualModeStoresTheFieldsAsTheyStand()
