@@ -28,10 +28,14 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringEncoder>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTimer>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -148,6 +152,12 @@ void frmProxy::CreateControls()
     }
     txtPass->installEventFilter(this);
     connect(cmdGO, &QPushButton::clicked, this, &frmProxy::cmdGO_Action);
+    // A timer of interval 0, not a posted call: it fires once the input and timers already
+    // waiting have had their turn, where a posted call would run before them.
+    pageTimer_ = new QTimer(this);
+    pageTimer_->setSingleShot(true);
+    pageTimer_->setInterval(0);
+    connect(pageTimer_, &QTimer::timeout, this, &frmProxy::showTestPage);
 }
 
 void frmProxy::_CreateControls0()
@@ -191,6 +201,9 @@ void frmProxy::_CreateControls0()
     cmdGO->setDefault(false);
     lblURL = makeLabel(this, grpTest, "lblURL", {350, 38, 57, 20}, "URL:");
     HTMLViewer1 = platform::makeControl<platform::HtmlViewer>(this, grpTest, "HTMLViewer1", {350, 219, 277, 169});
+    // A scroll bar that appeared when a long page arrives would narrow the viewer, and the whole
+    // page would be laid out a second time.
+    HTMLViewer1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtURL = platform::makeControl<QLineEdit>(this, grpTest, "txtURL", {419, 37, 150, 22});
     txtURL->setText(modOrvask::rbProxyTestURL);
     ta1 = platform::makeControl<QPlainTextEdit>(this, grpTest, "ta1", {350, 77, 277, 128});
@@ -366,7 +379,16 @@ void frmProxy::cmdGO_Action()
     // The user may have closed this window while the fetch's message box was open.
     if (!self)
         return;
+    // The page is written and shown once the window has had its turn of events (the log is
+    // painted, input and timers run): a long page takes a while to lay out, and right after the
+    // fetch it would hold the window twice as long. A later test's page replaces this one's.
+    pendingPage_ = page;
+    pageTimer_->start();
+}
 
+void frmProxy::showTestPage()
+{
+    const QString page = std::exchange(pendingPage_, QString());
     // The page reaches the viewer by way of the page file, as an earlier test's page does
     // when this one could be neither removed nor written.
     const QString pageFile = QDir(modUsefulFunctions::getProgramFolder()).filePath(QStringLiteral("temp.html"));
@@ -375,11 +397,15 @@ void frmProxy::cmdGO_Action()
         // Made anew: a file or link that appeared at the name meanwhile is not written through.
         QFile out(pageFile);
         if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            // Wrapped as it is written, so a page of many megabytes is not copied for it.
+            // Wrapped and encoded as it is written, a piece at a time: a page of many megabytes
+            // is neither copied nor encoded whole into memory, which costs more than the writing.
             const bool wrap = !page.contains(QLatin1String("<html>"), Qt::CaseInsensitive);
             if (wrap)
                 out.write("<html><body>");
-            out.write(page.toUtf8());
+            QStringEncoder toUtf8(QStringEncoder::Utf8);
+            constexpr qsizetype kPiece = 256 * 1024;
+            for (qsizetype at = 0; at < page.size(); at += kPiece)
+                out.write(toUtf8(QStringView(page).sliced(at, std::min(kPiece, page.size() - at))));
             if (wrap)
                 out.write("</body></html>");
         }

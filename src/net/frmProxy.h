@@ -22,6 +22,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 
 namespace modUsefulFunctions {
 class WindowStateTracker;
@@ -93,6 +94,7 @@ private:
     void _CreateControls0();
     void Event_Open();
     void stepPort(qint64 step);
+    void showTestPage();
     void storePasswordIfChanged(bool clickUnderWay = false);
     void tellSettingsFileLater(bool clickUnderWay);
     void tellSettingsFileIfDue();
@@ -103,4 +105,6 @@ private:
     bool settingsFileNoticeDue_ = false;  // ... and is still to be given
     bool noticeAwaitsRelease_ = false;    // ... once the click under way has ended
     bool connectionTestRunning_ = false;
+    QTimer* pageTimer_ = nullptr;   // shows pendingPage_ after the test's fetch
+    QString pendingPage_;
 };

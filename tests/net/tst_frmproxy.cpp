@@ -77,6 +77,13 @@ class FrmProxyTest : public QObject {
         return w;
     }
 
+    // The connection test: Go, then the turn of events after which the page shows.
+    static void runTest(frmProxy* w)
+    {
+        w->cmdGO->click();
+        QCoreApplication::processEvents();
+    }
+
     static QList<int> selectedModes(frmProxy* w)
     {
         QList<int> selected;
@@ -223,7 +230,7 @@ private slots:
         if (way == QLatin1String("leave"))
             w->txtUser->setFocus();
         else if (way == QLatin1String("go"))
-            w->cmdGO->click();
+            runTest(w);
         else
             QVERIFY(w->close());
         QCOMPARE(keyring->writes, 1);
@@ -234,7 +241,7 @@ private slots:
         if (way != QLatin1String("close")) {
             w->txtPass->setFocus();
             w->txtUser->setFocus();
-            w->cmdGO->click();
+            runTest(w);
             QVERIFY(w->close());
             QCOMPARE(keyring->writes, 1);
         }
@@ -257,7 +264,7 @@ private slots:
 
         w->txtPass->setFocus();
         QTest::keyClicks(w->txtPass, QStringLiteral("-second"));
-        w->cmdGO->click();
+        runTest(w);
         QCOMPARE(stored("sProxyPass"), QStringLiteral("first-second"));
         QCOMPARE(keyring->writes, 2);
         QCOMPARE(seam->asked, told);
@@ -357,7 +364,7 @@ private slots:
         w->txtURL->setText(address == QLatin1String("closed")
                                ? QStringLiteral("http://127.0.0.1:%1/").arg(testsupport::closedPort())
                                : server.url(address));
-        w->cmdGO->click();
+        runTest(w);
         QCOMPARE(w->ta1->toPlainText(), QStringLiteral("Proxy: None\n\n\n") + result + QLatin1Char('\n'));
         QCOMPARE(w->ta1->textCursor().position(), 0);
         QCOMPARE(QString::fromUtf8(testsupport::readFile(pageFile())), written);
@@ -388,7 +395,7 @@ private slots:
         QFETCH(QByteArray, answer);
         frmProxy* w = open({QStringLiteral("iProxy"), QStringLiteral("0")});
         w->txtURL->setText(server.url(address));
-        w->cmdGO->click();
+        runTest(w);
 
         // The answer's first 256 KiB, its lines cut (the one line to its first 4,096 characters).
         QByteArray shown;
@@ -410,7 +417,7 @@ private slots:
                      + QStringLiteral("\nBytes not shown: %1").arg(page.size() - pageShown.size()));
 
         w->txtURL->setText(server.url(QStringLiteral("/page")));
-        w->cmdGO->click();
+        runTest(w);
         QCOMPARE(w->ta1->toPlainText(), QStringLiteral("Proxy: None\n\n\n<p>hello page</p>\n"));
         QCOMPARE(w->HTMLViewer1->toPlainText(), QStringLiteral("hello page"));
     }
@@ -423,7 +430,7 @@ private slots:
         w->txtPort->setText(QStringLiteral("1"));
         QCOMPARE(stored("sProxyUser"), QStringLiteral("(none)"));
         // No server: the test goes directly, and the log names the empty proxy.
-        w->cmdGO->click();
+        runTest(w);
         QCOMPARE(stored("sProxyUser"), QStringLiteral("pasted"));
         QCOMPARE(stored("iProxyPort"), QStringLiteral("1"));
         QCOMPARE(stored("bProxyAuth"), QStringLiteral("False"));
@@ -435,7 +442,7 @@ private slots:
     {
         frmProxy* w = open({QStringLiteral("iProxy"), QStringLiteral("0")});
         w->txtURL->setText(server.url(QStringLiteral("/proxy-login")));
-        w->cmdGO->click();
+        runTest(w);
         QCOMPARE(seam->asked, QStringList{QStringLiteral("message: ") + modLanguages::getCaption(
                                               QStringLiteral("MSG_CONNECTION03"))});
         QCOMPARE(frmProxy::existing(), w);
@@ -452,7 +459,7 @@ private slots:
         QVERIFY(red.save(picture));
         frmProxy* w = open({QStringLiteral("iProxy"), QStringLiteral("0")});
         w->txtURL->setText(server.url(QStringLiteral("/local-image?") + picture));
-        w->cmdGO->click();
+        runTest(w);
         QVERIFY(w->HTMLViewer1->toPlainText().contains(QStringLiteral("image below")));
         const QImage drawn = w->HTMLViewer1->grab().toImage();
         for (int y = 0; y < drawn.height(); ++y) {
