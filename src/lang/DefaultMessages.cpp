@@ -41,6 +41,8 @@ constexpr Row generalTable[] = {
     {"MSG_PROXY04", "Manual"},
     // Said once by the connection settings window when the keyring refused the proxy password.
     {"MSG_PROXY05", "The system keyring could not take the proxy password, so it is kept in the settings file, which only you can read."},
+    // Ends what the connection test shows of a long answer, followed by ": " and the count.
+    {"MSG_PROXY06", "Bytes not shown"},
     {"MSG_SOCIAL", "Social"},
     {"MSG_SOCIAL_RATE", "Rate"},
     {"MSG_SOCIAL_TWEET", "Tweet"},

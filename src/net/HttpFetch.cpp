@@ -4,6 +4,7 @@
 #include "app/modUsefulFunctions.h"
 #include "app/modVantrel.h"
 #include "lang/modLanguages.h"
+#include "net/AnswerDisplay.h"
 #include "net/ProxyPassword.h"
 #include "net/frmProxy.h"
 #include "platform/HttpClient.h"
@@ -16,6 +17,8 @@
 #include <QTextCursor>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace modUsefulFunctions {
 namespace {
 
@@ -25,9 +28,12 @@ constexpr qint32 kMostRedirections = 10;
 enum class Kind { Text, Picture };
 
 // What one fetch hands back: the text fetch returns `text`, the picture fetch `picture`, and
-// both write `text` as the log's last line.
+// both write `text` as the log's last line. A page also keeps the bytes that the log shows of
+// it, as they came, and its length (else -1), so a long text is not encoded again for the log.
 struct Outcome {
     QString text;
+    QByteArray pageHead;
+    qint64 pageBytes = -1;
     QImage picture;
     qint32 status = 0;
 };
@@ -64,6 +70,34 @@ QString redirectionTarget(const QString& requested, const QString& location)
     if (!reference.isRelative())
         return location;
     return QUrl(requested).resolved(reference).toString(QUrl::FullyEncoded);
+}
+
+// The result as the log shows it: a long answer only in part, followed by a line that says how
+// much is not shown.
+void logResult(const Outcome& outcome, QPlainTextEdit* log)
+{
+    if (!log)
+        return;
+    const QByteArray failure = outcome.pageBytes < 0 ? outcome.text.toUtf8() : QByteArray();
+    const AnswerDisplay::Shown shown = outcome.pageBytes < 0
+        ? AnswerDisplay::shownPart(failure, failure.size())
+        : AnswerDisplay::shownPart(outcome.pageHead, outcome.pageBytes);
+    outputToTextarea(shown.text, log);
+    if (shown.bytesNotShown > 0)
+        outputToTextarea(AnswerDisplay::notShownLine(shown.bytesNotShown), log);
+}
+
+// Takes the page from the scratch file; a file that cannot be read gives the empty page.
+void takePage(QFile& scratch, Kind kind, Outcome& outcome)
+{
+    QByteArray page;
+    if (scratch.flush() && scratch.seek(0))
+        page = scratch.readAll();
+    outcome.text = QString::fromUtf8(page);
+    outcome.pageHead = page.first(std::min(page.size(), AnswerDisplay::kShownBytes));
+    outcome.pageBytes = page.size();
+    if (kind == Kind::Picture)
+        outcome.picture = QImage::fromData(page);
 }
 
 void showProxyLoginDemand()
@@ -121,12 +155,7 @@ Outcome fetch(QString address, const QPointer<QPlainTextEdit>& log, qint32 depth
                 requested = client.requestedAddress();
         } else if (complete) {
             verdict = Verdict::Answered;
-            QByteArray body;
-            if (scratch.flush() && scratch.seek(0))
-                body = scratch.readAll();
-            outcome.text = QString::fromUtf8(body);
-            if (kind == Kind::Picture)
-                outcome.picture = QImage::fromData(body);
+            takePage(scratch, kind, outcome);
         }
         outcome.status = complete ? client.status() : 0;
     } // the scratch file is removed here, before any nested fetch or message box
@@ -157,7 +186,7 @@ Outcome fetch(QString address, const QPointer<QPlainTextEdit>& log, qint32 depth
 
     outputToTextarea(QString(), log);
     outputToTextarea(QString(), log);
-    outputToTextarea(outcome.text, log);
+    logResult(outcome, log);
     return outcome;
 }
 

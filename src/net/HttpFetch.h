@@ -44,7 +44,8 @@ namespace modUsefulFunctions {
 // A relative "Location" is resolved against the requested address; a redirection without
 // one leads to the empty address ("Connection Error").
 // log: an area that gets the fetch's report (the proxy in use, two empty lines, the result),
-// or nullptr for none. The proxy password and its Base64 form are never written to it.
+// or nullptr for none. A long result shows there only in part (net/AnswerDisplay.h); the
+// returned text is whole. The proxy password and its Base64 form are never written to it.
 // depth: redirections already followed; callers pass 0. timeoutSeconds: 30 for texts.
 // statusCode, when given, receives the status of the last answer (the one whose body or
 // failure is the result): 0 when no answer arrived, 407 for a refused proxy login. Callers

@@ -6,6 +6,7 @@
 #include "app/modVantrel.h"
 #include "lang/WindowTranslation.h"
 #include "lang/modLanguages.h"
+#include "net/AnswerDisplay.h"
 #include "net/HttpFetch.h"
 #include "net/ProxyPassword.h"
 #include "platform/EventForwarder.h"
@@ -15,6 +16,7 @@
 #include "platform/SpellChecking.h"
 #include "platform/UpDownArrows.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
@@ -26,7 +28,14 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringEncoder>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTimer>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -58,6 +67,22 @@ QGroupBox* makeGroup(frmProxy* window, QWidget* parent, const char* name, QRect 
     auto* group = platform::makeControl<QGroupBox>(window, parent, name, design);
     group->setTitle(QString::fromUtf8(title));
     return group;
+}
+
+// Shows the page file in the viewer as a window shows any answer: a long page only in part,
+// followed by a line, in plain text, that says how much of it is not shown.
+void showPageFile(platform::HtmlViewer* viewer, QFile& pageFile)
+{
+    const QByteArray head = pageFile.read(AnswerDisplay::kShownBytes);
+    const AnswerDisplay::Shown shown = AnswerDisplay::shownPart(head, pageFile.size());
+    viewer->setHtml(shown.text);
+    if (shown.bytesNotShown == 0)
+        return;
+    // A block of its own with plain formats, outside whatever list or table the cut page ends in.
+    QTextCursor end(viewer->document());
+    end.movePosition(QTextCursor::End);
+    end.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    end.insertText(AnswerDisplay::notShownLine(shown.bytesNotShown));
 }
 
 } // namespace
@@ -127,6 +152,12 @@ void frmProxy::CreateControls()
     }
     txtPass->installEventFilter(this);
     connect(cmdGO, &QPushButton::clicked, this, &frmProxy::cmdGO_Action);
+    // A timer of interval 0, not a posted call: it fires once the input and timers already
+    // waiting have had their turn, where a posted call would run before them.
+    pageTimer_ = new QTimer(this);
+    pageTimer_->setSingleShot(true);
+    pageTimer_->setInterval(0);
+    connect(pageTimer_, &QTimer::timeout, this, &frmProxy::showTestPage);
 }
 
 void frmProxy::_CreateControls0()
@@ -170,6 +201,9 @@ void frmProxy::_CreateControls0()
     cmdGO->setDefault(false);
     lblURL = makeLabel(this, grpTest, "lblURL", {350, 38, 57, 20}, "URL:");
     HTMLViewer1 = platform::makeControl<platform::HtmlViewer>(this, grpTest, "HTMLViewer1", {350, 219, 277, 169});
+    // A scroll bar that appeared when a long page arrives would narrow the viewer, and the whole
+    // page would be laid out a second time.
+    HTMLViewer1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtURL = platform::makeControl<QLineEdit>(this, grpTest, "txtURL", {419, 37, 150, 22});
     txtURL->setText(modOrvask::rbProxyTestURL);
     ta1 = platform::makeControl<QPlainTextEdit>(this, grpTest, "ta1", {350, 77, 277, 128});
@@ -281,12 +315,12 @@ void frmProxy::txtUser_KeyUp()
     modVantrel::savePrefsData(QStringLiteral("sProxyUser"), txtUser->text());
 }
 
-void frmProxy::txtPass_LostFocus()
+void frmProxy::txtPass_LostFocus(Qt::FocusReason reason)
 {
-    storePasswordIfChanged();
+    storePasswordIfChanged(reason == Qt::MouseFocusReason);
 }
 
-void frmProxy::storePasswordIfChanged()
+void frmProxy::storePasswordIfChanged(bool clickUnderWay)
 {
     const QString password = txtPass->text();
     if (password == passwordKnown_)
@@ -295,8 +329,33 @@ void frmProxy::storePasswordIfChanged()
     const ProxyPassword::Kept kept = ProxyPassword::store(password);
     if (kept == ProxyPassword::Kept::InSettingsFile && !toldSettingsFile_) {
         toldSettingsFile_ = true;
-        platform::messageBox(caption("MSG_PROXY05"));
+        tellSettingsFileLater(clickUnderWay);
     }
+}
+
+// The word that the password went to the settings file waits until what the user is doing has
+// been done. The field is left by the press of a click (on Go, say): a box opened then would
+// take the click's release, and the click would do nothing. So after a press it waits for the
+// release and for what the release sets off; otherwise it waits for the current event to end.
+void frmProxy::tellSettingsFileLater(bool clickUnderWay)
+{
+    settingsFileNoticeDue_ = true;
+    if (clickUnderWay) {
+        noticeAwaitsRelease_ = true;
+        qApp->installEventFilter(this);
+    } else {
+        QTimer::singleShot(0, this, &frmProxy::tellSettingsFileIfDue);
+    }
+}
+
+void frmProxy::tellSettingsFileIfDue()
+{
+    // A message box of the connection test runs events before the test has ended; the test
+    // gives the word when it ends.
+    if (!settingsFileNoticeDue_ || noticeAwaitsRelease_ || connectionTestRunning_)
+        return;
+    settingsFileNoticeDue_ = false;
+    platform::messageBox(caption("MSG_PROXY05"));
 }
 
 void frmProxy::saveProxy()
@@ -312,48 +371,82 @@ void frmProxy::saveProxy()
 
 void frmProxy::cmdGO_Action()
 {
+    connectionTestRunning_ = true;
     saveProxy();
     ta1->clear();
     const QPointer<frmProxy> self(this);
-    QString page = modUsefulFunctions::getURLSource(txtURL->text(), ta1, 0, 30);
+    const QString page = modUsefulFunctions::getURLSource(txtURL->text(), ta1, 0, 30);
     // The user may have closed this window while the fetch's message box was open.
     if (!self)
         return;
+    // The page is written and shown once the window has had its turn of events (the log is
+    // painted, input and timers run): a long page takes a while to lay out, and right after the
+    // fetch it would hold the window twice as long. A later test's page replaces this one's.
+    pendingPage_ = page;
+    pageTimer_->start();
+}
 
+void frmProxy::showTestPage()
+{
+    const QString page = std::exchange(pendingPage_, QString());
     // The page reaches the viewer by way of the page file, as an earlier test's page does
     // when this one could be neither removed nor written.
     const QString pageFile = QDir(modUsefulFunctions::getProgramFolder()).filePath(QStringLiteral("temp.html"));
     QFile::remove(pageFile);
-    if (!page.contains(QLatin1String("<html>"), Qt::CaseInsensitive))
-        page = QStringLiteral("<html><body>") + page + QStringLiteral("</body></html>");
     {
         // Made anew: a file or link that appeared at the name meanwhile is not written through.
         QFile out(pageFile);
-        if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            out.write(page.toUtf8());
+        if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            // Wrapped and encoded as it is written, a piece at a time: a page of many megabytes
+            // is neither copied nor encoded whole into memory, which costs more than the writing.
+            const bool wrap = !page.contains(QLatin1String("<html>"), Qt::CaseInsensitive);
+            if (wrap)
+                out.write("<html><body>");
+            QStringEncoder toUtf8(QStringEncoder::Utf8);
+            constexpr qsizetype kPiece = 256 * 1024;
+            for (qsizetype at = 0; at < page.size(); at += kPiece)
+                out.write(toUtf8(QStringView(page).sliced(at, std::min(kPiece, page.size() - at))));
+            if (wrap)
+                out.write("</body></html>");
+        }
     }
     QFile in(pageFile);
     if (in.open(QIODevice::ReadOnly)) {
-        HTMLViewer1->setHtml(QString::fromUtf8(in.readAll()));
+        showPageFile(HTMLViewer1, in);
         QTextCursor start = ta1->textCursor();
         start.setPosition(0);
         ta1->setTextCursor(start);
     }
+    connectionTestRunning_ = false;
+    tellSettingsFileIfDue();
 }
 
 // The window watches the password field itself rather than through an event forwarder: the
 // focus leaves the field also while the window is being destroyed, and a filter of the window's
-// own stops with the window's destruction, before its members go.
+// own stops with the window's destruction, before its members go. While the word about the
+// settings file waits for a click to end, it also watches the application's events for the
+// release.
 bool frmProxy::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == txtPass && event->type() == QEvent::FocusOut)
-        txtPass_LostFocus();
+    if (watched == txtPass && event->type() == QEvent::FocusOut) {
+        txtPass_LostFocus(static_cast<QFocusEvent*>(event)->reason());
+    } else if (noticeAwaitsRelease_ && event->type() == QEvent::MouseButtonRelease) {
+        // The release goes on to its widget, and what it sets off runs before the word.
+        noticeAwaitsRelease_ = false;
+        qApp->removeEventFilter(this);
+        QTimer::singleShot(0, this, &frmProxy::tellSettingsFileIfDue);
+    }
     return QWidget::eventFilter(watched, event);
 }
 
 void frmProxy::closeEvent(QCloseEvent* event)
 {
     storePasswordIfChanged();
+    // The window goes: a word still due is given now.
+    if (settingsFileNoticeDue_) {
+        settingsFileNoticeDue_ = false;
+        platform::messageBox(caption("MSG_PROXY05"));
+    }
     geometry->save();
     event->accept();
 }

@@ -2,13 +2,14 @@
 // The connection settings window: how the program's HTTP requests reach the network (no
 // proxy, automatic detection, or a proxy given by hand with optional Basic authentication),
 // and a connection test that fetches an address with those settings and shows its report and
-// page. There is no OK or Cancel: every choice and edit is stored at once, under the proxy
-// settings keys (net/HttpFetch.h), except the password: storing it may bring up the keyring's
-// unlock prompt, so it is stored once per change, when the field is left, on Go and when the
-// window closes, and the window says once when it had to go to the settings file instead. A
-// fetch that meets a proxy login demand opens the window; nothing else does. One instance,
-// created on first use, gone when closed; it keeps its geometry. The log area has spell
-// checking.
+// page (a long answer only in part, net/AnswerDisplay.h). There is no OK or Cancel: every
+// choice and edit is stored at once, under the proxy settings keys (net/HttpFetch.h), except
+// the password: storing it may bring up the keyring's unlock prompt, so it is stored once per
+// change, when the field is left, on Go and when the window closes, and the window says once
+// when it had to go to the settings file instead, after the click or key that stored it has
+// done its work. A fetch that meets a proxy login demand opens the window; nothing else does.
+// One instance, created on first use, gone when closed; it keeps its geometry. The log area
+// has spell checking.
 
 #include <QWidget>
 
@@ -21,6 +22,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 
 namespace modUsefulFunctions {
 class WindowStateTracker;
@@ -74,7 +76,8 @@ public:
     void txtServer_KeyUp();
     void txtPort_KeyUp();
     void txtUser_KeyUp();
-    void txtPass_LostFocus();
+    // reason: how the focus left; a mouse press means a click is under way.
+    void txtPass_LostFocus(Qt::FocusReason reason);
     void cmdGO_Action();
 
     // In manual mode, stores the five manual fields as they stand; in the other modes nothing.
@@ -91,9 +94,17 @@ private:
     void _CreateControls0();
     void Event_Open();
     void stepPort(qint64 step);
-    void storePasswordIfChanged();
+    void showTestPage();
+    void storePasswordIfChanged(bool clickUnderWay = false);
+    void tellSettingsFileLater(bool clickUnderWay);
+    void tellSettingsFileIfDue();
 
     std::array<QRadioButton*, 4> rbProxy_{}; // by mode index; element 2 stays empty
     QString passwordKnown_;       // txtPass's text as last stored, or as filled from the store
-    bool toldSettingsFile_ = false;
+    bool toldSettingsFile_ = false;       // the word about the settings file was given or is due
+    bool settingsFileNoticeDue_ = false;  // ... and is still to be given
+    bool noticeAwaitsRelease_ = false;    // ... once the click under way has ended
+    bool connectionTestRunning_ = false;
+    QTimer* pageTimer_ = nullptr;   // shows pendingPage_ after the test's fetch
+    QString pendingPage_;
 };

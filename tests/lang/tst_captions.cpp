@@ -51,15 +51,15 @@ private slots:
 
         QCOMPARE(lines.at(89), QStringLiteral("<MSG_UNREADABLE>Unreadable Folders</MSG_UNREADABLE>"));
 
-        // 47 general rows, 91 program rows, one empty entry after them; every key once.
-        QCOMPARE(ml::aMessages.size(), 139);
+        // 48 general rows, 91 program rows, one empty entry after them; every key once.
+        QCOMPARE(ml::aMessages.size(), 140);
         QVERIFY(ml::aMessages.last().isEmpty());
         QCOMPARE(ml::aMessages.first(), QStringLiteral("MSG_VANTREL04|Unable to create a preferences database.  Your preferences will not be saved."));
-        QCOMPARE(ml::aMessages.at(47), QStringLiteral("MSG_FILTER_TEXT|Please choose one"));
+        QCOMPARE(ml::aMessages.at(48), QStringLiteral("MSG_FILTER_TEXT|Please choose one"));
         QSet<QString> keys;
-        for (qsizetype i = 0; i < 138; ++i)
+        for (qsizetype i = 0; i < 139; ++i)
             keys.insert(ml::aMessages.at(i).section(QLatin1Char('|'), 0, 0));
-        QCOMPARE(keys.size(), 138);
+        QCOMPARE(keys.size(), 139);
     }
 
     void getMessage_data()

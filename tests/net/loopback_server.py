@@ -30,6 +30,8 @@ Paths:
   /text?T             200, the query T percent-decoded as the body (a banner feed, say)
   /big/N...           200, N bytes: an XML declaration, then lines of English words; whatever
                       follows N in the path is ignored, so a service address may end in "/big/N/"
+  /line/N[/L]         200, N bytes without a blank (letters and digits): one line with no line
+                      end, or lines of L bytes, each ending in a line end
   /gzip/N...          the same N bytes gzip-compressed (Content-Encoding: gzip), compressed
                       while they are sent, so a huge N costs the server little
   /endless            200 without a length, filler until the client goes; then one more log
@@ -84,12 +86,26 @@ class Handler(http.server.BaseHTTPRequestHandler):
             yield block[:left]
             left -= min(left, len(block))
 
-    def send_plain(self, size):
+    @staticmethod
+    def long_lines(size, length=None):
+        """N bytes without a blank, one line or lines of the length given, in blocks of 64 KiB."""
+        unit = b"abcdefghijklmnopqrstuvwxyz0123456789"
+        if length:
+            line = (unit * (length // len(unit) + 1))[:length - 1] + b"\n"
+            block = line * max(1, 65536 // length)
+        else:
+            block = unit * (65536 // len(unit))
+        left = size
+        while left > 0:
+            yield block[:left]
+            left -= min(left, len(block))
+
+    def send_plain(self, size, blocks=None):
         self.send_response(200)
         self.send_header("Content-Length", str(size))
         self.end_headers()
         try:
-            for block in self.filler(size):
+            for block in (blocks or self.filler)(size):
                 self.wfile.write(block)
         except OSError:
             self.close_connection = True
@@ -189,6 +205,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.answer(200, urllib.parse.unquote(path.split("?", 1)[1]).encode())
         elif path.startswith("/big/"):
             self.send_plain(int(path.split("/")[2]))
+        elif path.startswith("/line/"):
+            parts = path.split("/")
+            length = int(parts[3]) if len(parts) > 3 and parts[3] else None
+            self.send_plain(int(parts[2]), lambda size: self.long_lines(size, length))
         elif path.startswith("/gzip/"):
             self.send_gzip(int(path.split("/")[2]))
         elif path == "/endless":

@@ -1,8 +1,9 @@
 // The connection settings window: its opening with each stored mode, the mode changes and what
 // they store (and do not), the fields stored on key release, the password stored once per
-// change (and the word when the keyring refuses it), the port arrows, the connection test
-// against a server on 127.0.0.1 (log, page file, viewer, an answer past the size bound), a
-// proxy login demand met by the test, German captions and the kept geometry.
+// change (and the word when the keyring refuses it, which never takes the click on Go), the
+// port arrows, the connection test against a server on 127.0.0.1 (log, page file, viewer, an
+// answer past the size bound, long answers shown in part), a proxy login demand met by the
+// test, German captions and the kept geometry.
 
 #include "FakeKeyring.h"
 #include "LoopbackHttp.h"
@@ -21,6 +22,7 @@
 #include "platform/SpellChecking.h"
 #include "platform/UpDownArrows.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
@@ -73,6 +75,13 @@ class FrmProxyTest : public QObject {
         frmProxy* w = frmProxy::instance();
         w->show();
         return w;
+    }
+
+    // The connection test: Go, then the turn of events after which the page shows.
+    static void runTest(frmProxy* w)
+    {
+        w->cmdGO->click();
+        QCoreApplication::processEvents();
     }
 
     static QList<int> selectedModes(frmProxy* w)
@@ -221,7 +230,7 @@ private slots:
         if (way == QLatin1String("leave"))
             w->txtUser->setFocus();
         else if (way == QLatin1String("go"))
-            w->cmdGO->click();
+            runTest(w);
         else
             QVERIFY(w->close());
         QCOMPARE(keyring->writes, 1);
@@ -232,7 +241,7 @@ private slots:
         if (way != QLatin1String("close")) {
             w->txtPass->setFocus();
             w->txtUser->setFocus();
-            w->cmdGO->click();
+            runTest(w);
             QVERIFY(w->close());
             QCOMPARE(keyring->writes, 1);
         }
@@ -250,16 +259,48 @@ private slots:
         w->txtUser->setFocus();
         const QStringList told{QStringLiteral("message: ")
                                + modLanguages::getCaption(QStringLiteral("MSG_PROXY05"))};
-        QCOMPARE(seam->asked, told);
+        QTRY_COMPARE(seam->asked, told);
         QCOMPARE(stored("sProxyPass"), QStringLiteral("first"));
 
         w->txtPass->setFocus();
         QTest::keyClicks(w->txtPass, QStringLiteral("-second"));
-        w->cmdGO->click();
+        runTest(w);
         QCOMPARE(stored("sProxyPass"), QStringLiteral("first-second"));
         QCOMPARE(keyring->writes, 2);
         QCOMPARE(seam->asked, told);
         QVERIFY(told.first().contains(QStringLiteral("settings file")));
+    }
+
+    // A click on Go that takes the focus from a changed password field stores the password and
+    // runs the test, and the word about the settings file comes once, after the test. The
+    // click's press and release come through the window as a user's do, with events run between
+    // them: a box opened at the press would take the release, and Go would do nothing.
+    void clickOnGoLeavingThePasswordStoresItAndTests()
+    {
+        frmProxy* w = open({QStringLiteral("iProxy"), QStringLiteral("3")});
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        server.clearRequests();
+        w->txtPass->setFocus();
+        QTest::keyClicks(w->txtPass, QStringLiteral("typed"));
+
+        const QPoint onGo = w->cmdGO->mapTo(w, w->cmdGO->rect().center());
+        QTest::mousePress(w->windowHandle(), Qt::LeftButton, {}, onGo);
+        QCOMPARE(QApplication::focusWidget(), w->cmdGO);
+        QCOMPARE(stored("sProxyPass"), QStringLiteral("typed"));
+        QTest::qWait(50);
+        QVERIFY(seam->asked.isEmpty());
+        QVERIFY(server.requests().isEmpty());
+
+        QTest::mouseRelease(w->windowHandle(), Qt::LeftButton, {}, onGo);
+        QCOMPARE(server.requests().size(), 1);
+        QVERIFY(w->ta1->toPlainText().endsWith(QStringLiteral("\n\n\n<p>hello page</p>\n")));
+        const QStringList told{QStringLiteral("message: ")
+                               + modLanguages::getCaption(QStringLiteral("MSG_PROXY05"))};
+        QTRY_COMPARE(seam->asked, told);
+        QTest::qWait(50);
+        QCOMPARE(seam->asked, told);
+        QCOMPARE(keyring->writes, 1);
     }
 
     void portArrows_data()
@@ -323,13 +364,62 @@ private slots:
         w->txtURL->setText(address == QLatin1String("closed")
                                ? QStringLiteral("http://127.0.0.1:%1/").arg(testsupport::closedPort())
                                : server.url(address));
-        w->cmdGO->click();
+        runTest(w);
         QCOMPARE(w->ta1->toPlainText(), QStringLiteral("Proxy: None\n\n\n") + result + QLatin1Char('\n'));
         QCOMPARE(w->ta1->textCursor().position(), 0);
         QCOMPARE(QString::fromUtf8(testsupport::readFile(pageFile())), written);
         QCOMPARE(w->HTMLViewer1->toPlainText().trimmed(),
                  QTextDocumentFragment::fromHtml(written).toPlainText().trimmed());
         QVERIFY(seam->asked.isEmpty());
+    }
+
+    // A long answer shows in the log and in the viewer only in part: its first 256 KiB, each line
+    // cut at 4,096 characters, then a line that says how many bytes are not shown. The page file
+    // keeps it whole, and a later short answer shows whole again.
+    void longAnswerShowsInPart_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QByteArray>("answer");
+        // What the loopback server sends on these paths.
+        const QByteArray letters("abcdefghijklmnopqrstuvwxyz0123456789");
+        const QByteArray line = letters.repeated((1 << 20) / letters.size() + 1).left(1 << 20);
+        QTest::newRow("one line of 1 MiB") << QStringLiteral("/line/%1").arg(1 << 20) << line;
+        const QByteArray words("the quick brown fox jumps over the lazy dog\n");
+        const QByteArray lines = ("<?xml version=\"1.0\"?>\n" + words.repeated(300000 / words.size() + 1)).left(300000);
+        QTest::newRow("short lines past 256 KiB") << QStringLiteral("/big/300000") << lines;
+    }
+
+    void longAnswerShowsInPart()
+    {
+        QFETCH(QString, address);
+        QFETCH(QByteArray, answer);
+        frmProxy* w = open({QStringLiteral("iProxy"), QStringLiteral("0")});
+        w->txtURL->setText(server.url(address));
+        runTest(w);
+
+        // The answer's first 256 KiB, its lines cut (the one line to its first 4,096 characters).
+        QByteArray shown;
+        for (const QByteArray& part : answer.left(256 * 1024).split('\n'))
+            shown += part.left(4096) + '\n';
+        shown.chop(1);
+        const QString notShown = QStringLiteral("Bytes not shown: %1").arg(answer.size() - shown.size());
+        QCOMPARE(w->ta1->toPlainText(),
+                 QStringLiteral("Proxy: None\n\n\n") + QString::fromLatin1(shown) + '\n' + notShown + '\n');
+
+        const QByteArray page = "<html><body>" + answer + "</body></html>";
+        QCOMPARE(testsupport::readFile(pageFile()), page);
+        QByteArray pageShown;
+        for (const QByteArray& part : page.left(256 * 1024).split('\n'))
+            pageShown += part.left(4096) + '\n';
+        pageShown.chop(1);
+        QCOMPARE(w->HTMLViewer1->toPlainText(),
+                 QTextDocumentFragment::fromHtml(QString::fromLatin1(pageShown)).toPlainText()
+                     + QStringLiteral("\nBytes not shown: %1").arg(page.size() - pageShown.size()));
+
+        w->txtURL->setText(server.url(QStringLiteral("/page")));
+        runTest(w);
+        QCOMPARE(w->ta1->toPlainText(), QStringLiteral("Proxy: None\n\n\n<p>hello page</p>\n"));
+        QCOMPARE(w->HTMLViewer1->toPlainText(), QStringLiteral("hello page"));
     }
 
     void goInManualModeStoresTheFieldsAsTheyStand()
@@ -340,7 +430,7 @@ private slots:
         w->txtPort->setText(QStringLiteral("1"));
         QCOMPARE(stored("sProxyUser"), QStringLiteral("(none)"));
         // No server: the test goes directly, and the log names the empty proxy.
-        w->cmdGO->click();
+        runTest(w);
         QCOMPARE(stored("sProxyUser"), QStringLiteral("pasted"));
         QCOMPARE(stored("iProxyPort"), QStringLiteral("1"));
         QCOMPARE(stored("bProxyAuth"), QStringLiteral("False"));
@@ -352,7 +442,7 @@ private slots:
     {
         frmProxy* w = open({QStringLiteral("iProxy"), QStringLiteral("0")});
         w->txtURL->setText(server.url(QStringLiteral("/proxy-login")));
-        w->cmdGO->click();
+        runTest(w);
         QCOMPARE(seam->asked, QStringList{QStringLiteral("message: ") + modLanguages::getCaption(
                                               QStringLiteral("MSG_CONNECTION03"))});
         QCOMPARE(frmProxy::existing(), w);
@@ -369,7 +459,7 @@ private slots:
         QVERIFY(red.save(picture));
         frmProxy* w = open({QStringLiteral("iProxy"), QStringLiteral("0")});
         w->txtURL->setText(server.url(QStringLiteral("/local-image?") + picture));
-        w->cmdGO->click();
+        runTest(w);
         QVERIFY(w->HTMLViewer1->toPlainText().contains(QStringLiteral("image below")));
         const QImage drawn = w->HTMLViewer1->grab().toImage();
         for (int y = 0; y < drawn.height(); ++y) {
