@@ -5,7 +5,6 @@
 #include <QByteArray>
 
 #include <algorithm>
-#include <cstring>
 
 namespace AnswerDisplay {
 namespace {
@@ -52,27 +51,31 @@ Shown shownPart(QByteArrayView head, qint64 totalBytes)
     const qsizetype end = partEnd(head, totalBytes);
     const char* bytes = head.data();
     QByteArray shown;
-    shown.reserve(end);
-    qsizetype pos = 0;
-    while (pos < end) {
-        const void* newline = std::memchr(bytes + pos, '\n', size_t(end - pos));
-        const qsizetype lineEnd = newline ? static_cast<const char*>(newline) - bytes : end;
-        qsizetype cut = pos;
-        qsizetype characters = 0;
-        for (; cut < lineEnd; ++cut) {
-            if (continuesCharacter(bytes[cut]))
-                continue;
-            if (characters == kShownLineLength)
-                break;
+    shown.reserve(end + end / kShownLineLength + 1);
+    qsizetype characters = 0; // of the line being shown so far
+    qsizetype run = 0;        // characters since the last blank
+    bool longRun = false;
+    for (qsizetype pos = 0; pos < end; ++pos) {
+        const char byte = bytes[pos];
+        if (byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n')
+            run = 0;
+        else if (!continuesCharacter(byte) && ++run == kShownLineLength)
+            longRun = true;
+        if (byte == '\n') {
+            characters = 0;
+        } else if (!continuesCharacter(byte)) {
+            // A long line goes on in a line of its own: every byte of the part is shown.
+            if (characters == kShownLineLength) {
+                shown.append('\n');
+                characters = 0;
+            }
             ++characters;
         }
-        shown.append(bytes + pos, cut - pos);
-        if (newline)
-            shown.append('\n');
-        pos = newline ? lineEnd + 1 : lineEnd;
+        shown.append(byte);
     }
     Shown part;
-    part.bytesNotShown = std::max<qint64>(0, totalBytes - shown.size());
+    part.bytesNotShown = std::max<qint64>(0, totalBytes - end);
+    part.longRun = longRun;
     part.text = QString::fromUtf8(shown);
     return part;
 }

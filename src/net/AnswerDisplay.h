@@ -1,7 +1,7 @@
 #pragma once
 // What a window shows of an answer from the network (the connection test's log and its viewer):
-// at most the answer's first 256 KiB, each line of it cut at 4,096 characters, then a line that
-// says how many of the answer's bytes are not shown. An answer may be as long as the HTTP
+// at most the answer's first 256 KiB, a line longer than 4,096 characters cut there and going
+// on in the next line, then a line that says how many of the answer's bytes are not shown. An answer may be as long as the HTTP
 // client lets it be (16 MiB) and may be one line; Qt lays out a line in time that grows with the
 // square of its length, so an answer shown whole froze the window for minutes. Only what is
 // shown is bounded: what a fetch returns and what is stored stay whole.
@@ -16,7 +16,10 @@ constexpr qsizetype kShownLineLength = 4096;
 
 struct Shown {
     QString text;             // the part shown; its lines end as the answer's do
-    qint64 bytesNotShown = 0; // the answer's bytes past the part and in the tails of cut lines
+    qint64 bytesNotShown = 0; // the answer's bytes past the part
+    // The part holds a run of kShownLineLength characters or more with no blank, space, tab or
+    // line end in it (a cut line of letters, say).
+    bool longRun = false;
 };
 
 // The part of an answer that a window shows. head: the answer's first bytes, UTF-8, at least

@@ -75,6 +75,10 @@ void showPageFile(platform::HtmlViewer* viewer, QFile& pageFile)
 {
     const QByteArray head = pageFile.read(AnswerDisplay::kShownBytes);
     const AnswerDisplay::Shown shown = AnswerDisplay::shownPart(head, pageFile.size());
+    // Wrapping at word boundaries looks for a boundary along the rest of a word at every line
+    // it wraps, so a run of thousands of characters with no blank takes a third of a second
+    // to lay out in this narrow pane; such a page wraps anywhere, a fourth of that.
+    viewer->setWordWrapMode(shown.longRun ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
     viewer->setHtml(shown.text);
     if (shown.bytesNotShown == 0)
         return;

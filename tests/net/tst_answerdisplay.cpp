@@ -1,6 +1,7 @@
-// The part of an answer that a window shows: the byte bound never splits a character, lines
-// are cut by characters (not bytes), and the count of bytes not shown is exact, also for bytes
-// that are not UTF-8 and for an answer of which only the head was read.
+// The part of an answer that a window shows: the byte bound never splits a character, a long
+// line goes on in the next line after 4,096 characters (counted as characters, not bytes), and
+// the count of bytes not shown is exact, also for bytes that are not UTF-8 and for an answer of
+// which only the head was read.
 
 #include "net/AnswerDisplay.h"
 
@@ -31,13 +32,21 @@ private slots:
         };
         whole("empty", QByteArray(), QString(), 0);
         whole("short lines are whole", "one\r\ntwo\n\nthree\n", QStringLiteral("one\r\ntwo\n\nthree\n"), 0);
-        whole("a long line is cut, the next one kept", QByteArray(5000, 'a') + "\nnext",
-              QString(4096, QLatin1Char('a')) + QStringLiteral("\nnext"), 904);
-        whole("lines are cut by characters", repeated("\xC3\xA9", 4100), QString(4096, QChar(0xE9)), 8);
+        whole("a long line goes on in the next", QByteArray(5000, 'a') + "\nnext",
+              QString(4096, QLatin1Char('a')) + '\n' + QString(904, QLatin1Char('a')) + QStringLiteral("\nnext"), 0);
+        whole("a line of exactly 4,096 characters is whole", QByteArray(4096, 'a') + "\nb",
+              QString(4096, QLatin1Char('a')) + QStringLiteral("\nb"), 0);
+        whole("lines are cut by characters", repeated("\xC3\xA9", 4100),
+              QString(4096, QChar(0xE9)) + '\n' + QString(4, QChar(0xE9)), 0);
         whole("a character beyond one UTF-16 unit stays whole", repeated("\xF0\x9D\x84\x9E", 4097),
-              QString::fromUtf8(repeated("\xF0\x9D\x84\x9E", 4096)), 4);
+              QString::fromUtf8(repeated("\xF0\x9D\x84\x9E", 4096) + "\n\xF0\x9D\x84\x9E"), 0);
         whole("bytes that are not UTF-8 count one each", QByteArray(5000, '\xFF'),
-              QString(4096, QChar::ReplacementCharacter), 904);
+              QString(4096, QChar::ReplacementCharacter) + '\n' + QString(904, QChar::ReplacementCharacter), 0);
+
+        // One line of 1 MiB: its first 256 KiB, in 64 lines of 4,096 characters.
+        const QByteArray oneLine(1 << 20, 'o');
+        whole("the first 256 KiB of one long line", oneLine,
+              QStringList(64, QString(4096, QLatin1Char('o'))).join('\n'), 768 * 1024);
         whole("an answer that ends inside a character shows it", "ab\xE2\x82",
               QString::fromUtf8("ab\xE2\x82"), 0);
 
@@ -66,6 +75,25 @@ private slots:
         const AnswerDisplay::Shown part = AnswerDisplay::shownPart(head, totalBytes);
         QCOMPARE(part.text, shown);
         QCOMPARE(part.bytesNotShown, notShown);
+    }
+
+    // A run of 4,096 characters with no blank is told, so the viewer can lay it out cheaply.
+    void longRunIsTold_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("longRun");
+        QTest::newRow("short words") << QByteArray("lorem ipsum ").repeated(2000) << false;
+        QTest::newRow("a long line of words") << QByteArray("lorem-ipsum ").repeated(2000) << false;
+        QTest::newRow("4,095 letters, then a blank") << (QByteArray(4095, 'a') + ' ').repeated(3) << false;
+        QTest::newRow("4,096 letters") << QByteArray(4096, 'a') << true;
+        QTest::newRow("4,096 two-byte letters") << QByteArray("\xC3\xA9").repeated(4096) << true;
+    }
+
+    void longRunIsTold()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, longRun);
+        QCOMPARE(AnswerDisplay::shownPart(answer, answer.size()).longRun, longRun);
     }
 };
 

@@ -397,24 +397,30 @@ private slots:
         w->txtURL->setText(server.url(address));
         runTest(w);
 
-        // The answer's first 256 KiB, its lines cut (the one line to its first 4,096 characters).
-        QByteArray shown;
-        for (const QByteArray& part : answer.left(256 * 1024).split('\n'))
-            shown += part.left(4096) + '\n';
-        shown.chop(1);
-        const QString notShown = QStringLiteral("Bytes not shown: %1").arg(answer.size() - shown.size());
+        // The answer's first 256 KiB, a long line going on in the next after 4,096 characters
+        // (the one line of 1 MiB in 64 lines).
+        const auto brokenLines = [](const QByteArray& text) {
+            QByteArray broken;
+            for (const QByteArray& part : text.left(256 * 1024).split('\n')) {
+                for (qsizetype from = 0; from < part.size(); from += 4096)
+                    broken += part.mid(from, 4096) + '\n';
+                if (part.isEmpty())
+                    broken += '\n';
+            }
+            broken.chop(1);
+            return broken;
+        };
+        const QByteArray shown = brokenLines(answer);
+        const QString notShown = QStringLiteral("Bytes not shown: %1").arg(answer.size() - 256 * 1024);
         QCOMPARE(w->ta1->toPlainText(),
                  QStringLiteral("Proxy: None\n\n\n") + QString::fromLatin1(shown) + '\n' + notShown + '\n');
 
         const QByteArray page = "<html><body>" + answer + "</body></html>";
         QCOMPARE(testsupport::readFile(pageFile()), page);
-        QByteArray pageShown;
-        for (const QByteArray& part : page.left(256 * 1024).split('\n'))
-            pageShown += part.left(4096) + '\n';
-        pageShown.chop(1);
+        const QByteArray pageShown = brokenLines(page);
         QCOMPARE(w->HTMLViewer1->toPlainText(),
                  QTextDocumentFragment::fromHtml(QString::fromLatin1(pageShown)).toPlainText()
-                     + QStringLiteral("\nBytes not shown: %1").arg(page.size() - pageShown.size()));
+                     + QStringLiteral("\nBytes not shown: %1").arg(page.size() - 256 * 1024));
 
         w->txtURL->setText(server.url(QStringLiteral("/page")));
         runTest(w);
