@@ -70,35 +70,31 @@ QString getDefaultFolder();
 // Per-window button hook; changes nothing in this program.
 void AdjustButtons(QWidget* window);
 
-enum class CopyTarget {
-    Replace,   // a file already at the destination is replaced
-    Exclusive, // the destination must not exist yet; an existing one makes the copy fail
-};
-
 // Copies the bytes of the source file to the destination in chunks of 20480 bytes, giving
 // the other cooperative threads a turn after each chunk. True when the destination then
-// exists with the source's length. False when either path is empty, the source is not a
-// readable regular file, the destination is the source itself (nothing is touched then),
-// the destination cannot be created, is a symbolic link or is no regular file (a FIFO, a
-// device), or a read, write or close fails.
-// A destination left incomplete by a failure stays where it is. No dates or permissions are
-// copied. When failure is given, a False result fills it in.
+// exists with the source's length. The destination is made new (it must not exist: nothing is
+// ever replaced, a link there is not followed, and the source itself is never emptied), open
+// to its owner alone, and takes the source's permission bits before a byte is written, so the
+// copy is never readable by anyone the source keeps out. No dates are copied. False when
+// either path is empty, the source is not a readable regular file, something already has the
+// destination's name, the destination cannot be made, or a read, write, flush or close fails.
+// A destination left incomplete by a failure stays where it is. When failure is given, a
+// False result fills it in.
 struct CopyFailure {
     int error = 0;            // the system's error number of the call that failed; 0 for none
-    bool destination = false; // that call created, wrote or closed the destination
+    bool destination = false; // that call made, wrote, flushed or closed the destination
 };
-bool CopyFileToBinary(const QString& source, const QString& destination,
-                      CopyTarget target = CopyTarget::Replace, CopyFailure* failure = nullptr);
+bool CopyFileToBinary(const QString& source, const QString& destination, CopyFailure* failure = nullptr);
 enum class CopyFlush {
     None, // the copy may still wait in the page cache when the call returns
-    Data, // the copy's contents are on the disk (fdatasync) before it is closed; a failure of
-          // the flush fails the copy
+    Disk, // the copy, its contents and its attributes, is on the disk (fsync) before it is
+          // closed; a failure of the flush fails the copy
 };
 // The same with both paths given as their bytes on disk, for a caller that has them as bytes:
 // a folder copy carries its entries' names as it listed them, so a name that is not text is
 // copied from and to itself, never from a sibling whose name is that text.
-bool CopyFileToBinary(const QByteArray& source, const QByteArray& destination, CopyTarget target,
-                      CopyFailure* failure, CopyFlush flush = CopyFlush::None);
+bool CopyFileToBinary(const QByteArray& source, const QByteArray& destination, CopyFailure* failure,
+                      CopyFlush flush = CopyFlush::None);
 
 // Flagged rows are a row's text followed by "|||1" (selected) or "|||0" (not selected); the
 // flag is the text after the last "|||", so a row text holding "|||" stays whole.

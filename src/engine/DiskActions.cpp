@@ -133,14 +133,11 @@ DiskOutcome copyLink(const QByteArray& source, const QByteArray& target, const s
     return DiskOutcome{true, 0, false};
 }
 
-DiskOutcome copyFile(const QByteArray& source, const QByteArray& target, const struct stat& st, CopyFlush flush)
+DiskOutcome copyFile(const QByteArray& source, const QByteArray& target, CopyFlush flush)
 {
     modUsefulFunctions::CopyFailure failure;
-    if (!modUsefulFunctions::CopyFileToBinary(source, target, modUsefulFunctions::CopyTarget::Exclusive, &failure,
-                                              flush))
+    if (!modUsefulFunctions::CopyFileToBinary(source, target, &failure, flush))
         return failure.destination ? targetFailure(failure.error) : sourceFailure(failure.error);
-    if (::fchmodat(AT_FDCWD, target.constData(), st.st_mode & kPermissionBits, AT_SYMLINK_NOFOLLOW) != 0)
-        return targetFailure(errno);
     return DiskOutcome{true, 0, false};
 }
 
@@ -233,7 +230,7 @@ DiskOutcome copyFolderRenamer(const QByteArray& source, const QByteArray& target
     else if (::fchmod(madeFolder.get(), st.st_mode & kPermissionBits) != 0)
         noteFailure(total, targetFailure(errno));
     // Its entries were flushed as they were made; now the folder that names them.
-    else if (total.done && run.flush == CopyFlush::Data)
+    else if (total.done && run.flush == CopyFlush::Disk)
         noteFailure(total, flushFolder(madeFolder.get()));
     return total;
 }
@@ -252,7 +249,7 @@ DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, Copied
     case S_IFREG:
         if (inFolder && run.progress)
             run.progress(QFile::decodeName(entry.name), QFile::decodeName(nameOf(target)));
-        outcome = copyFile(source, target, st, run.flush);
+        outcome = copyFile(source, target, run.flush);
         break;
     case S_IFLNK:
         outcome = copyLink(source, target, st);
@@ -344,7 +341,7 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
     copy.outcome = copyEntry(native(source), to, copy.source, run, false);
     // Last, the folder that names the copy: without it a crash could leave the copy whole on
     // the disk and no entry for it.
-    if (copy.outcome.done && flush == CopyFlush::Data) {
+    if (copy.outcome.done && flush == CopyFlush::Disk) {
         Descriptor folder(openFolderOf(to));
         copy.outcome = folder.valid() ? flushFolder(folder.get()) : targetFailure(errno);
     }

@@ -4,7 +4,8 @@
 // captions, rows added during the run). The renaming run on real folders: the four
 // combinations of the output options, the checks' rows, a folder of traps where a careless
 // rename would lose files, a target taken after the checks, a folder the user may not write
-// to, a cancelled copy, and the Before rows that stay put during the run.
+// to, a cancelled copy, and the Before rows that stay put during the run. A copy's permission
+// bits while it fills.
 
 #include "DialogTesting.h"
 #include "TestFolders.h"
@@ -35,6 +36,19 @@
 
 using namespace std::chrono_literals;
 
+namespace {
+
+// Gives the process the file-mode mask while it lives.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : previous_(::umask(mask)) {}
+    ~Umask() { ::umask(previous_); }
+
+private:
+    mode_t previous_;
+};
+
+} // namespace
 
 class tst_RenameRun : public QObject {
     Q_OBJECT
@@ -612,6 +626,61 @@ private slots:
         QVERIFY(QFileInfo(copy).size() < bytes.size());
         QCOMPARE(window->lstBefore->List(0), pathOf("big.bin"));
         QVERIFY(results().isEmpty());
+    }
+
+    // A copy is never open to more than its source allows, from its first byte to its end: a
+    // private file copied into a folder open to all stays private while it fills, with or
+    // without "Delete originals", and every copy ends with its source's permission bits. A
+    // second worker looks at the copy at every yield of the run, so after every chunk.
+    void copyIsNeverWiderThanItsSource_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("deleteOriginals");
+        QTest::newRow("private, kept") << 0600 << false;
+        QTest::newRow("private, moved") << 0600 << true;
+        QTest::newRow("read-only, moved") << 0400 << true;
+        QTest::newRow("group may read, kept") << 0640 << false;
+    }
+    void copyIsNeverWiderThanItsSource()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, deleteOriginals);
+        ScriptedInteraction seam;
+        const Umask umask(022);
+        const QByteArray bytes(5 * 20480 + 1, 's');
+        QVERIFY(testsupport::writeFile(pathOf("items/secret.bin"), bytes));
+        QCOMPARE(::chmod(QFile::encodeName(pathOf("items/secret.bin")).constData(), mode_t(mode)), 0);
+        QVERIFY(QDir().mkpath(pathOf("out")));
+        QCOMPARE(::chmod(QFile::encodeName(pathOf("out")).constData(), 0755), 0);
+        prepare({}, {"Add prefix > new-"});
+        window->lstBefore->AddRow(pathOf("items/secret.bin"));
+        window->chkSaveFiles->setChecked(false);
+        window->chkDelete->setChecked(deleteOriginals);
+        window->fSaveAs = pathOf("out");
+        const QByteArray copy = QFile::encodeName(pathOf("out/new-secret.bin"));
+
+        QList<int> seen;
+        bool watching = true;
+        platform::Thread watcher;
+        watcher.setRunHandler([&] {
+            while (watching) {
+                struct stat st {};
+                if (::lstat(copy.constData(), &st) == 0)
+                    seen << int(st.st_mode & 07777);
+                platform::YieldToNextThread();
+            }
+        });
+        platform::setTimeSlice(0ms);
+        watcher.Run();
+        run(true);
+        watching = false;
+        QVERIFY(testsupport::threadEnds(watcher));
+
+        QVERIFY2(seen.size() >= 6, "the copy was not watched after every chunk");
+        QCOMPARE(seen, QList<int>(seen.size(), mode));
+        QCOMPARE(results(), QStringList{"ok " + pathOf("out/new-secret.bin")});
+        QVERIFY(testsupport::readFile(copy) == bytes);
+        QCOMPARE(QFileInfo::exists(pathOf("items/secret.bin")), !deleteOriginals);
     }
 
     // While a renaming run is under way, its Before rows cannot be shifted under it: each
