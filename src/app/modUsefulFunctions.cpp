@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <limits>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -250,7 +251,39 @@ bool writeAll(int fd, const char* data, ssize_t length)
     return true;
 }
 
+int systemFlush(int descriptor, FlushScope scope)
+{
+    const int result = scope == FlushScope::Item ? ::fsync(descriptor) : ::syncfs(descriptor);
+    return result == 0 ? 0 : errno;
+}
+
+FlushCall flushCall;
+
 } // namespace
+
+void setFlushCall(FlushCall call)
+{
+    flushCall = std::move(call);
+}
+
+int flushToDisk(int descriptor, FlushScope scope)
+{
+    // What the flush uses is shared with its system thread: a worker unwound by Stop while the
+    // flush runs leaves it to that thread, which closes the descriptor when the flush is done.
+    struct Flush {
+        Flush(int own, FlushCall with, FlushScope what) : item(own), call(std::move(with)), scope(what) {}
+        platform::FileDescriptor item;
+        FlushCall call;
+        FlushScope scope;
+        int error = 0;
+    };
+    const int own = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    if (own < 0)
+        return errno;
+    auto flush = std::make_shared<Flush>(own, flushCall ? flushCall : FlushCall(systemFlush), scope);
+    platform::runOnSystemThread([flush] { flush->error = flush->call(flush->item.get(), flush->scope); });
+    return flush->error;
+}
 
 bool CopyFileToBinary(const QString& source, const QString& destination, CopyFailure* failure)
 {
@@ -310,8 +343,10 @@ bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationNam
             return fail(errno, true);
         platform::YieldToNextThread();
     }
-    if (flush == CopyFlush::Disk && ::fsync(out.get()) != 0)
-        return fail(errno, true);
+    if (flush == CopyFlush::Disk) {
+        if (const int error = flushToDisk(out.get(), FlushScope::Item))
+            return fail(error, true);
+    }
     if (!out.close())
         return fail(errno, true);
 

@@ -1,14 +1,15 @@
 #pragma once
 // Small shared helpers that every subsystem calls: conversions, the date mask, the program's
-// folders, the file copy and the moving of selected list rows. None keeps state between
-// calls and none shows a message. Files and folders are absolute paths; an empty path stands
-// for an absent handle.
+// folders, the file copy and its flush to disk, and the moving of selected list rows. None
+// keeps state between calls (the flush call a test puts in place aside) and none shows a
+// message. Files and folders are absolute paths; an empty path stands for an absent handle.
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class QWidget;
@@ -87,14 +88,32 @@ struct CopyFailure {
 bool CopyFileToBinary(const QString& source, const QString& destination, CopyFailure* failure = nullptr);
 enum class CopyFlush {
     None, // the copy may still wait in the page cache when the call returns
-    Disk, // the copy, its contents and its attributes, is on the disk (fsync) before it is
-          // closed; a failure of the flush fails the copy
+    Disk, // the copy, its contents and its attributes, is on the disk (flushToDisk) before it
+          // is closed; a failure of the flush fails the copy
 };
 // The same with both paths given as their bytes on disk, for a caller that has them as bytes:
 // a folder copy carries its entries' names as it listed them, so a name that is not text is
 // copied from and to itself, never from a sibling whose name is that text.
 bool CopyFileToBinary(const QByteArray& source, const QByteArray& destination, CopyFailure* failure,
                       CopyFlush flush = CopyFlush::None);
+
+enum class FlushScope {
+    Item,       // the open file or folder, its contents and its attributes (fsync)
+    FileSystem, // everything that waits to be written to the file system holding it (syncfs)
+};
+// Writes the open item's descriptor out to the disk as the scope says; 0 on success, else the
+// error number of the failure. From a worker the flush runs on a system thread while the worker
+// waits (platform::runOnSystemThread), so the window keeps redrawing and answering Stop however
+// long the disk takes. The flush holds a descriptor of its own, so the caller may close its
+// own, or be unwound by a Stop, while the flush still runs.
+int flushToDisk(int descriptor, FlushScope scope);
+
+// The system call behind every flush (fsync or syncfs): given a descriptor and a scope, it
+// returns 0 or an error number. Runs on the flush's system thread.
+using FlushCall = std::function<int(int descriptor, FlushScope scope)>;
+// Puts call in place of the system's flush for every flush that starts after it, so a test can
+// see what is flushed and when, and make a flush fail; an empty call puts the system's back.
+void setFlushCall(FlushCall call);
 
 // Flagged rows are a row's text followed by "|||1" (selected) or "|||0" (not selected); the
 // flag is the text after the last "|||", so a row text holding "|||" stays whole.

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <set>
 #include <utility>
@@ -144,8 +145,8 @@ DiskOutcome copyFile(const QByteArray& source, const QByteArray& target, CopyFlu
 // Writes a folder's entries to the disk: an entry made in it is there after a crash.
 DiskOutcome flushFolder(int folder)
 {
-    if (::fsync(folder) != 0)
-        return targetFailure(errno);
+    if (const int error = modUsefulFunctions::flushToDisk(folder, modUsefulFunctions::FlushScope::Item))
+        return targetFailure(error);
     return DiskOutcome{true, 0, false};
 }
 
@@ -270,13 +271,26 @@ DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, Copied
     return outcome;
 }
 
+// Removes a folder's entry that is no folder. On a system thread, while the worker waits
+// parked: the file system takes a while to free the blocks of a large file (a third of a
+// second for 1 GB), which the window must not wait for. The thread has its own descriptor of
+// the folder, so a Stop meanwhile frees nothing it uses.
+void unlinkEntry(int folder, const QByteArray& name)
+{
+    const int own = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (own < 0)
+        return;
+    const auto shared = std::make_shared<Descriptor>(own);
+    platform::runOnSystemThread([shared, name] { ::unlinkat(shared->get(), name.constData(), 0); });
+}
+
 void deleteEntry(int folder, const CopiedEntry& entry)
 {
     struct stat st {};
     if (::fstatat(folder, entry.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !sameEntry(entry, st))
         return;
     if (entry.type != S_IFDIR) {
-        ::unlinkat(folder, entry.name.constData(), 0);
+        unlinkEntry(folder, entry.name);
         return;
     }
     {
@@ -351,7 +365,8 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
 bool flushFileSystemOf(const QString& path)
 {
     Descriptor folder(openFolderOf(native(path)));
-    return folder.valid() && ::syncfs(folder.get()) == 0;
+    return folder.valid()
+           && modUsefulFunctions::flushToDisk(folder.get(), modUsefulFunctions::FlushScope::FileSystem) == 0;
 }
 
 void deleteCopiedSource(const QString& source, const CopiedEntry& copied)
