@@ -9,11 +9,15 @@
 //      then moved ("Delete originals" ticked: copied, flushed to disk, then deleted), listed
 //      one by one and as one folder, each after the disk has written out what the set-up
 //      left in the page cache.
+//   3. A move of one large file (1 GB by default) into another folder: copied, flushed to
+//      disk, then deleted, next to `cp` and `sync FILE` doing the same. The flush of the whole
+//      file comes last; the window must keep answering meanwhile (target: longest gap at most
+//      100 ms).
 // Every run prints its wall and processor time and the longest gap between two ticks of a
 // 10 ms timer on the user-interface thread (target under 50 ms). Then, when strace is
 // installed, the system calls per item of `zorvane-run --rename-now` (a run of many items
 // less a run of one, so start-up does not count).
-//     build/bin/bench_engine_rename [files to rename] [files to copy]
+//     build/bin/bench_engine_rename [files to rename] [files to copy] [MB of the moved file]
 
 #include "../common/EmptyFiles.h"
 #include "../common/GapMeter.h"
@@ -80,6 +84,21 @@ QStringList makeFiles(const QString& folder, int count, qsizetype size)
         paths << path;
     }
     return paths;
+}
+
+// A file of the given size in MB whose blocks differ, written in blocks of 1 MB.
+bool makeLargeFile(const QString& path, int megabytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (int i = 0; i < megabytes; ++i) {
+        std::fill(block.begin(), block.end(), char(i));
+        if (file.write(block) != block.size())
+            return false;
+    }
+    return true;
 }
 
 // Runs one renaming run over the items and prints what it cost.
@@ -210,6 +229,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int renameFiles = argc > 1 ? std::max(1, atoi(argv[1])) : 100000;
     const int copyFiles = argc > 2 ? std::max(1, atoi(argv[2])) : 10000;
+    const int movedMb = argc > 3 ? std::max(1, atoi(argv[3])) : 1024;
     bench::startServices();
 
     frmMain window;
@@ -283,7 +303,32 @@ int main(int argc, char** argv)
         window.chkDelete->setChecked(false);
     }
 
-    // 3. System calls per item of the command-line runner.
+    // 3. One large file moved into another folder, next to cp and a flush of the copy.
+    std::printf("\n3. move of one file of %d MB into another folder (target: longest UI gap at most 100 ms)\n", movedMb);
+    window.lstFilters->DeleteAllRows();
+    window.lstFilters->AddRow(QStringLiteral("Add prefix > m_"));
+    window.chkSaveFiles->setChecked(false);
+    window.chkDelete->setChecked(true);
+    for (int round = 1; round <= 2; ++round) {
+        QTemporaryDir work;
+        const QString source = work.filePath(QStringLiteral("large.bin"));
+        if (!makeLargeFile(source, movedMb))
+            return 1;
+        QDir().mkpath(work.filePath(QStringLiteral("by-cp")));
+        ::sync();
+        const qint64 cp = timedShell(QStringLiteral("cp \"$1/large.bin\" \"$1/by-cp/\" && sync \"$1/by-cp/large.bin\""),
+                                     work.path());
+        std::printf("%-34s %6lld ms\n", "cp + sync FILE", static_cast<long long>(cp));
+        const QString moved = work.filePath(QStringLiteral("moved"));
+        QDir().mkpath(moved);
+        window.fSaveAs = moved;
+        ::sync();
+        renamingRun(window, {source}, "Rename, one large file moved");
+        if (QFileInfo::exists(source) || QFileInfo(moved + QStringLiteral("/m_large.bin")).size() != qint64(movedMb) << 20)
+            std::printf("the move FAILED\n");
+    }
+
+    // 4. System calls per item of the command-line runner.
     const QString runner = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("zorvane-run"));
     if (QFileInfo::exists(runner) && !QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty()) {
         QTemporaryDir scratch;

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <limits>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -250,16 +251,47 @@ bool writeAll(int fd, const char* data, ssize_t length)
     return true;
 }
 
-} // namespace
-
-bool CopyFileToBinary(const QString& source, const QString& destination, CopyTarget target,
-                      CopyFailure* failure)
+int systemFlush(int descriptor, FlushScope scope)
 {
-    return CopyFileToBinary(QFile::encodeName(source), QFile::encodeName(destination), target, failure);
+    const int result = scope == FlushScope::Item ? ::fsync(descriptor) : ::syncfs(descriptor);
+    return result == 0 ? 0 : errno;
 }
 
-bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationName, CopyTarget target,
-                      CopyFailure* failure, CopyFlush flush)
+FlushCall flushCall;
+
+} // namespace
+
+void setFlushCall(FlushCall call)
+{
+    flushCall = std::move(call);
+}
+
+int flushToDisk(int descriptor, FlushScope scope)
+{
+    // What the flush uses is shared with its system thread: a worker unwound by Stop while the
+    // flush runs leaves it to that thread, which closes the descriptor when the flush is done.
+    struct Flush {
+        Flush(int own, FlushCall with, FlushScope what) : item(own), call(std::move(with)), scope(what) {}
+        platform::FileDescriptor item;
+        FlushCall call;
+        FlushScope scope;
+        int error = 0;
+    };
+    const int own = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    if (own < 0)
+        return errno;
+    auto flush = std::make_shared<Flush>(own, flushCall ? flushCall : FlushCall(systemFlush), scope);
+    platform::runOnSystemThread([flush] { flush->error = flush->call(flush->item.get(), flush->scope); });
+    return flush->error;
+}
+
+bool CopyFileToBinary(const QString& source, const QString& destination, CopyFailure* failure)
+{
+    return CopyFileToBinary(QFile::encodeName(source), QFile::encodeName(destination), failure);
+}
+
+bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationName, CopyFailure* failure,
+                      CopyFlush flush)
 {
     using platform::FileDescriptor;
     constexpr ssize_t chunkSize = 20480;
@@ -286,24 +318,14 @@ bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationNam
     if (inFlags < 0 || ::fcntl(in.get(), F_SETFL, inFlags & ~O_NONBLOCK) != 0)
         return fail(errno, false);
 
-    // O_NOFOLLOW: a symbolic link at the destination is refused rather than written through.
-    // O_NONBLOCK: a FIFO without a reader cannot hang the open. No O_TRUNC: the destination is
-    // emptied only once it is known to be a regular file other than the source, since
-    // truncating the source itself would destroy it before a byte is read.
-    const int createFlags = target == CopyTarget::Exclusive ? O_CREAT | O_EXCL : O_CREAT;
-    FileDescriptor out(::open(destinationName.constData(),
-                              O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | createFlags, 0666));
+    // O_EXCL: a new regular file or nothing. Whatever has the name already (a file, the source
+    // itself, a link, a FIFO) stays as it is, and a link is not followed. Open to its owner alone
+    // from the start, it takes the source's permission bits before a byte is in it: a private
+    // file's copy is never readable by others, not even while it fills.
+    FileDescriptor out(::open(destinationName.constData(), O_WRONLY | O_CLOEXEC | O_CREAT | O_EXCL, 0600));
     if (!out.valid())
         return fail(errno, true);
-    struct stat destinationInfo {};
-    if (::fstat(out.get(), &destinationInfo) != 0)
-        return fail(errno, true);
-    if (!S_ISREG(destinationInfo.st_mode)
-        || (destinationInfo.st_dev == sourceInfo.st_dev && destinationInfo.st_ino == sourceInfo.st_ino))
-        return fail(0, true);
-    const int outFlags = ::fcntl(out.get(), F_GETFL);
-    if (outFlags < 0 || ::fcntl(out.get(), F_SETFL, outFlags & ~O_NONBLOCK) != 0
-        || ::ftruncate(out.get(), 0) != 0)
+    if (::fchmod(out.get(), sourceInfo.st_mode & 0777) != 0)
         return fail(errno, true);
 
     // On the heap: the copy runs on a worker's own stack, which is kept small.
@@ -321,8 +343,10 @@ bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationNam
             return fail(errno, true);
         platform::YieldToNextThread();
     }
-    if (flush == CopyFlush::Data && ::fdatasync(out.get()) != 0)
-        return fail(errno, true);
+    if (flush == CopyFlush::Disk) {
+        if (const int error = flushToDisk(out.get(), FlushScope::Item))
+            return fail(error, true);
+    }
     if (!out.close())
         return fail(errno, true);
 

@@ -1,14 +1,15 @@
 #pragma once
 // Small shared helpers that every subsystem calls: conversions, the date mask, the program's
-// folders, the file copy and the moving of selected list rows. None keeps state between
-// calls and none shows a message. Files and folders are absolute paths; an empty path stands
-// for an absent handle.
+// folders, the file copy and its flush to disk, and the moving of selected list rows. None
+// keeps state between calls (the flush call a test puts in place aside) and none shows a
+// message. Files and folders are absolute paths; an empty path stands for an absent handle.
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class QWidget;
@@ -70,35 +71,49 @@ QString getDefaultFolder();
 // Per-window button hook; changes nothing in this program.
 void AdjustButtons(QWidget* window);
 
-enum class CopyTarget {
-    Replace,   // a file already at the destination is replaced
-    Exclusive, // the destination must not exist yet; an existing one makes the copy fail
-};
-
 // Copies the bytes of the source file to the destination in chunks of 20480 bytes, giving
 // the other cooperative threads a turn after each chunk. True when the destination then
-// exists with the source's length. False when either path is empty, the source is not a
-// readable regular file, the destination is the source itself (nothing is touched then),
-// the destination cannot be created, is a symbolic link or is no regular file (a FIFO, a
-// device), or a read, write or close fails.
-// A destination left incomplete by a failure stays where it is. No dates or permissions are
-// copied. When failure is given, a False result fills it in.
+// exists with the source's length. The destination is made new (it must not exist: nothing is
+// ever replaced, a link there is not followed, and the source itself is never emptied), open
+// to its owner alone, and takes the source's permission bits before a byte is written, so the
+// copy is never readable by anyone the source keeps out. No dates are copied. False when
+// either path is empty, the source is not a readable regular file, something already has the
+// destination's name, the destination cannot be made, or a read, write, flush or close fails.
+// A destination left incomplete by a failure stays where it is. When failure is given, a
+// False result fills it in.
 struct CopyFailure {
     int error = 0;            // the system's error number of the call that failed; 0 for none
-    bool destination = false; // that call created, wrote or closed the destination
+    bool destination = false; // that call made, wrote, flushed or closed the destination
 };
-bool CopyFileToBinary(const QString& source, const QString& destination,
-                      CopyTarget target = CopyTarget::Replace, CopyFailure* failure = nullptr);
+bool CopyFileToBinary(const QString& source, const QString& destination, CopyFailure* failure = nullptr);
 enum class CopyFlush {
     None, // the copy may still wait in the page cache when the call returns
-    Data, // the copy's contents are on the disk (fdatasync) before it is closed; a failure of
-          // the flush fails the copy
+    Disk, // the copy, its contents and its attributes, is on the disk (flushToDisk) before it
+          // is closed; a failure of the flush fails the copy
 };
 // The same with both paths given as their bytes on disk, for a caller that has them as bytes:
 // a folder copy carries its entries' names as it listed them, so a name that is not text is
 // copied from and to itself, never from a sibling whose name is that text.
-bool CopyFileToBinary(const QByteArray& source, const QByteArray& destination, CopyTarget target,
-                      CopyFailure* failure, CopyFlush flush = CopyFlush::None);
+bool CopyFileToBinary(const QByteArray& source, const QByteArray& destination, CopyFailure* failure,
+                      CopyFlush flush = CopyFlush::None);
+
+enum class FlushScope {
+    Item,       // the open file or folder, its contents and its attributes (fsync)
+    FileSystem, // everything that waits to be written to the file system holding it (syncfs)
+};
+// Writes the open item's descriptor out to the disk as the scope says; 0 on success, else the
+// error number of the failure. From a worker the flush runs on a system thread while the worker
+// waits (platform::runOnSystemThread), so the window keeps redrawing and answering Stop however
+// long the disk takes. The flush holds a descriptor of its own, so the caller may close its
+// own, or be unwound by a Stop, while the flush still runs.
+int flushToDisk(int descriptor, FlushScope scope);
+
+// The system call behind every flush (fsync or syncfs): given a descriptor and a scope, it
+// returns 0 or an error number. Runs on the flush's system thread.
+using FlushCall = std::function<int(int descriptor, FlushScope scope)>;
+// Puts call in place of the system's flush for every flush that starts after it, so a test can
+// see what is flushed and when, and make a flush fail; an empty call puts the system's back.
+void setFlushCall(FlushCall call);
 
 // Flagged rows are a row's text followed by "|||1" (selected) or "|||0" (not selected); the
 // flag is the text after the last "|||", so a row text holding "|||" stays whole.

@@ -34,7 +34,7 @@ void carryOutRename(frmMain& window, const PassedItem& item, RunTally& tally)
     // move never leaves an empty copy and no source. A copy that keeps its source need not wait
     // for the disk.
     const modUsefulFunctions::CopyFlush flush =
-        window.chkDelete->isChecked() ? modUsefulFunctions::CopyFlush::Data : modUsefulFunctions::CopyFlush::None;
+        window.chkDelete->isChecked() ? modUsefulFunctions::CopyFlush::Disk : modUsefulFunctions::CopyFlush::None;
     if (inPlace) {
         window.txtStatus->setText(progressText("MSG_RENAMING", item.source.name, item.target.name));
         outcome = renameNoReplace(source, target);
@@ -74,7 +74,7 @@ void carryOutRename(frmMain& window, const PassedItem& item, RunTally& tally)
     // copied as it was copied. "Delete originals" ticked while the copy ran finds the copy
     // unflushed: the disk is flushed whole first, and the source stays when that fails.
     if (!inPlace && window.chkDelete->isChecked() && source != target
-        && (flush == modUsefulFunctions::CopyFlush::Data || flushFileSystemOf(target)))
+        && (flush == modUsefulFunctions::CopyFlush::Disk || flushFileSystemOf(target)))
         deleteCopiedSource(source, copied);
 }
 

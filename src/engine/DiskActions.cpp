@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <set>
 #include <utility>
@@ -133,22 +134,19 @@ DiskOutcome copyLink(const QByteArray& source, const QByteArray& target, const s
     return DiskOutcome{true, 0, false};
 }
 
-DiskOutcome copyFile(const QByteArray& source, const QByteArray& target, const struct stat& st, CopyFlush flush)
+DiskOutcome copyFile(const QByteArray& source, const QByteArray& target, CopyFlush flush)
 {
     modUsefulFunctions::CopyFailure failure;
-    if (!modUsefulFunctions::CopyFileToBinary(source, target, modUsefulFunctions::CopyTarget::Exclusive, &failure,
-                                              flush))
+    if (!modUsefulFunctions::CopyFileToBinary(source, target, &failure, flush))
         return failure.destination ? targetFailure(failure.error) : sourceFailure(failure.error);
-    if (::fchmodat(AT_FDCWD, target.constData(), st.st_mode & kPermissionBits, AT_SYMLINK_NOFOLLOW) != 0)
-        return targetFailure(errno);
     return DiskOutcome{true, 0, false};
 }
 
 // Writes a folder's entries to the disk: an entry made in it is there after a crash.
 DiskOutcome flushFolder(int folder)
 {
-    if (::fsync(folder) != 0)
-        return targetFailure(errno);
+    if (const int error = modUsefulFunctions::flushToDisk(folder, modUsefulFunctions::FlushScope::Item))
+        return targetFailure(error);
     return DiskOutcome{true, 0, false};
 }
 
@@ -233,7 +231,7 @@ DiskOutcome copyFolderRenamer(const QByteArray& source, const QByteArray& target
     else if (::fchmod(madeFolder.get(), st.st_mode & kPermissionBits) != 0)
         noteFailure(total, targetFailure(errno));
     // Its entries were flushed as they were made; now the folder that names them.
-    else if (total.done && run.flush == CopyFlush::Data)
+    else if (total.done && run.flush == CopyFlush::Disk)
         noteFailure(total, flushFolder(madeFolder.get()));
     return total;
 }
@@ -252,7 +250,7 @@ DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, Copied
     case S_IFREG:
         if (inFolder && run.progress)
             run.progress(QFile::decodeName(entry.name), QFile::decodeName(nameOf(target)));
-        outcome = copyFile(source, target, st, run.flush);
+        outcome = copyFile(source, target, run.flush);
         break;
     case S_IFLNK:
         outcome = copyLink(source, target, st);
@@ -273,13 +271,26 @@ DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, Copied
     return outcome;
 }
 
+// Removes a folder's entry that is no folder. On a system thread, while the worker waits
+// parked: the file system takes a while to free the blocks of a large file (a third of a
+// second for 1 GB), which the window must not wait for. The thread has its own descriptor of
+// the folder, so a Stop meanwhile frees nothing it uses.
+void unlinkEntry(int folder, const QByteArray& name)
+{
+    const int own = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (own < 0)
+        return;
+    const auto shared = std::make_shared<Descriptor>(own);
+    platform::runOnSystemThread([shared, name] { ::unlinkat(shared->get(), name.constData(), 0); });
+}
+
 void deleteEntry(int folder, const CopiedEntry& entry)
 {
     struct stat st {};
     if (::fstatat(folder, entry.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !sameEntry(entry, st))
         return;
     if (entry.type != S_IFDIR) {
-        ::unlinkat(folder, entry.name.constData(), 0);
+        unlinkEntry(folder, entry.name);
         return;
     }
     {
@@ -344,7 +355,7 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
     copy.outcome = copyEntry(native(source), to, copy.source, run, false);
     // Last, the folder that names the copy: without it a crash could leave the copy whole on
     // the disk and no entry for it.
-    if (copy.outcome.done && flush == CopyFlush::Data) {
+    if (copy.outcome.done && flush == CopyFlush::Disk) {
         Descriptor folder(openFolderOf(to));
         copy.outcome = folder.valid() ? flushFolder(folder.get()) : targetFailure(errno);
     }
@@ -354,7 +365,8 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
 bool flushFileSystemOf(const QString& path)
 {
     Descriptor folder(openFolderOf(native(path)));
-    return folder.valid() && ::syncfs(folder.get()) == 0;
+    return folder.valid()
+           && modUsefulFunctions::flushToDisk(folder.get(), modUsefulFunctions::FlushScope::FileSystem) == 0;
 }
 
 void deleteCopiedSource(const QString& source, const CopiedEntry& copied)

@@ -56,8 +56,9 @@ using CopyProgress = std::function<void(const QString& name, const QString& copy
 
 // Copies the item to the target path, which must not exist: a regular file through the
 // program's chunked file copy, a symbolic link as a link with the same contents, a folder as
-// a tree (the folder copy). Permission bits are kept. A FIFO, socket or device cannot be
-// copied and fails. What was written of a failed copy stays on disk.
+// a tree (the folder copy). Permission bits are kept; a file's copy has them before a byte is
+// in it. A FIFO, socket or device cannot be copied and fails. What was written of a failed
+// copy stays on disk.
 //
 // The folder copy makes a new folder at the target and copies every entry into it, hidden
 // ones included, in name order, yielding to the other threads after every entry. Names go
@@ -68,22 +69,25 @@ using CopyProgress = std::function<void(const QString& name, const QString& copy
 // until its entries are in; then it gets the source folder's permission bits. The progress is
 // told before each file inside a folder copy.
 //
-// With CopyFlush::Data (a copy whose source is deleted next) the copy is on the disk before
-// the call returns: each copied file's data (fdatasync), each folder made once its entries
-// are in and the target's folder (fsync). A flush that fails fails the copy. Without it the
-// copy may still wait in the page cache.
+// With CopyFlush::Disk (a copy whose source is deleted next) the copy is on the disk before
+// the call returns: each copied file with its attributes, each folder made once its entries
+// are in, and last the target's folder (modUsefulFunctions::flushToDisk, during which the
+// worker waits parked and the window goes on). A flush that fails fails the copy. Without it
+// the copy may still wait in the page cache.
 ItemCopy copyItem(const QString& source, const QString& target, const CopyProgress& progress,
                   modUsefulFunctions::CopyFlush flush = modUsefulFunctions::CopyFlush::None);
 
 // Writes out to the disk everything that waits to be written to the file system holding the
-// path (syncfs): for a copy made without flushing whose source is to be deleted after all.
-// False when that fails.
+// path (syncfs, through modUsefulFunctions::flushToDisk): for a copy made without flushing
+// whose source is to be deleted after all. False when that fails.
 bool flushFileSystemOf(const QString& path);
 
 // Deletes the source of a complete copy: each entry that the copy read and that is still the
 // same entry (same file, same length, same modification time), and then each folder that is
 // left empty. Whatever appeared or changed since the copy stays, and with it the folders that
-// hold it. Yields to the other threads after every entry. Failures are not reported.
+// hold it. Yields to the other threads after every entry; a file is removed on a system thread
+// while the worker waits (platform::runOnSystemThread), since freeing a large file's blocks
+// takes a while. Failures are not reported.
 void deleteCopiedSource(const QString& source, const CopiedEntry& copied);
 
 } // namespace engine

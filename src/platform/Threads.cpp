@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtGlobal>
 
@@ -11,8 +12,10 @@
 #include <boost/context/protected_fixedsize_stack.hpp>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cxxabi.h>
 #include <exception>
+#include <mutex>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -45,10 +48,22 @@ struct Job {
     std::exception_ptr error;
 };
 
+// A call that blocks, which a worker hands to a system thread. Shared by the worker and that
+// thread: a killed worker leaves it to the thread.
+struct SystemJob {
+    std::function<void()> work;
+    std::exception_ptr error;
+    std::mutex lock;
+    std::condition_variable ended; // done has become true
+    bool done = false;             // work has returned
+    bool parked = false;           // the worker stopped waiting on ended and parked
+};
+
 enum class Park {
-    None,  // running, or never started
-    Yield, // gave up its turn; runnable
-    Job,   // waits until its job has run on the main stack
+    None,   // running, or never started
+    Yield,  // gave up its turn; runnable
+    Job,    // waits until its job has run on the main stack
+    System, // waits until its system job has returned (or it is killed)
 };
 
 // The C++ runtime keeps its exception bookkeeping (the exceptions being handled, the count of
@@ -72,6 +87,7 @@ struct Fiber {
     bool onStack = false; // running now, or running an event loop further down this stack
     Park park = Park::None;
     std::shared_ptr<Job> job;
+    std::shared_ptr<SystemJob> systemJob;
     QString error;
     EhGlobals eh;
 #ifdef ZV_ASAN_FIBERS
@@ -89,6 +105,7 @@ using detail::Fiber;
 using detail::Job;
 using detail::KillSignal;
 using detail::Park;
+using detail::SystemJob;
 using Clock = std::chrono::steady_clock;
 
 // Virtual size; only the pages a worker touches take memory. Below it sits a guard page, so an
@@ -186,6 +203,13 @@ void report(const QString& error)
     }
 }
 
+class Scheduler;
+
+// The scheduler a system thread wakes when its job has returned; cleared, under the lock,
+// before the scheduler goes, so a thread that ends later wakes nothing.
+std::mutex wakeLock;
+Scheduler* wakeTarget = nullptr;
+
 class Scheduler : public QObject {
     Q_OBJECT
 public:
@@ -193,10 +217,16 @@ public:
     {
         tick_.setInterval(0);
         connect(&tick_, &QTimer::timeout, this, &Scheduler::tick);
+        std::lock_guard<std::mutex> lock(wakeLock);
+        wakeTarget = this;
     }
 
     ~Scheduler() override
     {
+        {
+            std::lock_guard<std::mutex> lock(wakeLock);
+            wakeTarget = nullptr;
+        }
         // The application is going away: unwind what still runs, so its destructors run.
         const auto fibers = fibers_;
         for (const auto& f : fibers)
@@ -240,12 +270,30 @@ public:
         resume(fiber);
     }
 
+    // Called from any system thread: a worker waiting for a system job may go on.
+    static void wakeFromSystemThread()
+    {
+        std::lock_guard<std::mutex> lock(wakeLock);
+        if (wakeTarget)
+            QMetaObject::invokeMethod(
+                wakeTarget, [target = wakeTarget] { target->tick_.start(); }, Qt::QueuedConnection);
+    }
+
 signals:
     // A worker's turn has ended (it yielded, parked or finished).
     void sliceEnded();
 
 private:
-    static bool runnable(const Fiber& f) { return !f.finished && !f.onStack && f.park != Park::Job; }
+    static bool runnable(const Fiber& f)
+    {
+        if (f.finished || f.onStack || f.park == Park::Job)
+            return false;
+        // A killed worker unwinds at once; its system job ends on its own.
+        if (f.park != Park::System || f.killed)
+            return true;
+        std::lock_guard<std::mutex> lock(f.systemJob->lock);
+        return f.systemJob->done;
+    }
 
     void tick()
     {
@@ -439,6 +487,68 @@ void runOnMainStack(const std::function<void()>& work)
     job->work = work;
     f->job = job;
     suspend(*f, Park::Job);
+    if (job->error)
+        std::rethrow_exception(job->error);
+}
+
+namespace {
+
+// The system threads that run the workers' blocking calls, kept for reuse: a move of many
+// small files hands several calls per file over. Never destroyed, so the program's end does
+// not wait for a flush that still runs.
+QThreadPool& systemThreads()
+{
+    static QThreadPool* const pool = new QThreadPool;
+    return *pool;
+}
+
+} // namespace
+
+void runOnSystemThread(std::function<void()> work)
+{
+    Fiber* f = running;
+    if (!f) {
+        work();
+        return;
+    }
+    throwIfKilled(*f);
+    auto job = std::make_shared<SystemJob>();
+    job->work = std::move(work);
+    systemThreads().start([job] {
+        try {
+            job->work();
+        } catch (...) {
+            job->error = std::current_exception();
+        }
+        job->work = nullptr;
+        bool wake = false;
+        {
+            std::lock_guard<std::mutex> lock(job->lock);
+            job->done = true;
+            wake = job->parked;
+        }
+        job->ended.notify_all();
+        if (wake)
+            Scheduler::wakeFromSystemThread();
+    });
+    // A call that returns within what is left of the time slice is waited for here, as though
+    // it ran on this thread: most flushes of small files do, and a park for each of them would
+    // give the event loop a turn (and the window a redraw) several times per file. A longer
+    // one parks the worker.
+    bool done = false;
+    {
+        std::unique_lock<std::mutex> lock(job->lock);
+        done = job->ended.wait_until(lock, sliceStart + slice, [&job] { return job->done; });
+        job->parked = !done;
+    }
+    if (!done) {
+        f->systemJob = job;
+        struct Forget {
+            Fiber& f;
+            ~Forget() { f.systemJob.reset(); }
+        } forget{*f};
+        suspend(*f, Park::System);
+    }
     if (job->error)
         std::rethrow_exception(job->error);
 }

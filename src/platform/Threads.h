@@ -7,9 +7,11 @@
 //
 // A worker that needs a modal dialog or a message box asks through the interaction seam; the
 // request is carried out on the main stack by the scheduler and the worker waits, parked, for
-// the answer (runOnMainStack). Kill takes effect at the worker's next yield: its stack unwinds
-// through a private exception type, so destructors run. Code that catches (...) inside a
-// worker must rethrow; a killed worker that swallows it is stopped again at its next yield.
+// the answer (runOnMainStack). A system call that may block for long (a flush to the disk)
+// runs on a system thread while the worker waits, parked, the same way (runOnSystemThread).
+// Kill takes effect at the worker's next yield: its stack unwinds through a private exception
+// type, so destructors run. Code that catches (...) inside a worker must rethrow; a killed
+// worker that swallows it is stopped again at its next yield.
 // An exception that escapes a worker's handler is reported (qWarning and the handler set with
 // setWorkerErrorHandler) and ends that worker only.
 
@@ -81,6 +83,16 @@ quint64 switchCount();
 // Runs work on the main stack. From a worker, the worker waits until the scheduler has run it;
 // an exception thrown by work is rethrown in the worker. On the main stack it runs at once.
 void runOnMainStack(const std::function<void()>& work);
+
+// Runs work on a system thread (one of a pool kept for such calls), for a call that may block
+// for long (a flush to the disk). From a worker, the worker waits until work has returned: a
+// call that returns within what is left of its time slice is waited for without a switch, a
+// longer one parks the worker while the event loop and the other workers go on. An exception
+// thrown by work is rethrown in the worker. Kill during the wait unwinds the worker at once,
+// without waiting for work, which ends on its own: so work must own what it uses (captures by
+// value or by shared ownership), never refer to the worker's stack. Work and what it owns are
+// destroyed on that system thread. On the main stack work runs at once.
+void runOnSystemThread(std::function<void()> work);
 
 // Waits until condition() holds, letting workers and events run meanwhile: on the main stack
 // it runs a local event loop, in a worker it yields. timeoutMs < 0 waits without limit.

@@ -16,7 +16,6 @@
 #include <unistd.h>
 
 using modUsefulFunctions::CopyFileToBinary;
-using modUsefulFunctions::CopyTarget;
 
 namespace {
 
@@ -56,37 +55,32 @@ private slots:
         const QString source = path(QStringLiteral("source-%1").arg(size));
         const QString destination = path(QStringLiteral("copy-%1").arg(size));
         QVERIFY(testsupport::writeFile(source, bytes));
+        QVERIFY(QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
         QVERIFY(CopyFileToBinary(source, destination));
         QCOMPARE(QFileInfo(destination).size(), qint64(size));
+        QCOMPARE(QFileInfo(destination).permissions(), QFileInfo(source).permissions());
         QVERIFY(testsupport::readFile(destination) == bytes);
         QVERIFY(testsupport::readFile(source) == bytes);
         QFile::remove(source);
         QFile::remove(destination);
     }
 
-    void replacesALongerDestination()
-    {
-        const QString source = path(QStringLiteral("short"));
-        const QString destination = path(QStringLiteral("long"));
-        QVERIFY(testsupport::writeFile(source, "new contents"));
-        QVERIFY(testsupport::writeFile(destination, noise(100000)));
-        QVERIFY(CopyFileToBinary(source, destination));
-        QCOMPARE(testsupport::readFile(destination), QByteArray("new contents"));
-    }
-
-    void exclusiveTargetNeverReplaces()
+    // Whatever has the destination's name already stays as it is: a file, even a longer one,
+    // is not replaced.
+    void neverReplacesADestination()
     {
         const QString source = path(QStringLiteral("exclusive-source"));
         const QString taken = path(QStringLiteral("exclusive-taken"));
         const QString fresh = path(QStringLiteral("exclusive-fresh"));
         QVERIFY(testsupport::writeFile(source, "source"));
-        QVERIFY(testsupport::writeFile(taken, "somebody else's file"));
+        const QByteArray someoneElses = noise(100000);
+        QVERIFY(testsupport::writeFile(taken, someoneElses));
         modUsefulFunctions::CopyFailure failure;
-        QVERIFY(!CopyFileToBinary(source, taken, CopyTarget::Exclusive, &failure));
+        QVERIFY(!CopyFileToBinary(source, taken, &failure));
         QCOMPARE(failure.error, EEXIST);
         QVERIFY(failure.destination);
-        QCOMPARE(testsupport::readFile(taken), QByteArray("somebody else's file"));
-        QVERIFY(CopyFileToBinary(source, fresh, CopyTarget::Exclusive));
+        QVERIFY(testsupport::readFile(taken) == someoneElses);
+        QVERIFY(CopyFileToBinary(source, fresh));
         QCOMPARE(testsupport::readFile(fresh), QByteArray("source"));
     }
 
@@ -98,7 +92,7 @@ private slots:
         QVERIFY(QDir().mkpath(path(QStringLiteral("not text/out"))));
         QVERIFY(testsupport::writeFile(folder + "/caf\xe9.txt", "latin-1 name"));
         QVERIFY(testsupport::writeFile(folder + "/caf\xef\xbf\xbd.txt", "replacement character"));
-        QVERIFY(CopyFileToBinary(folder + "/caf\xe9.txt", folder + "/out/caf\xe9.txt", CopyTarget::Exclusive, nullptr));
+        QVERIFY(CopyFileToBinary(folder + "/caf\xe9.txt", folder + "/out/caf\xe9.txt", nullptr));
         const auto copied = testsupport::treeSnapshot(path(QStringLiteral("not text/out")));
         QCOMPARE(copied.keys(), QStringList{"caf%E9.txt"});
         QCOMPARE(copied.first(), testsupport::treeSnapshot(path(QStringLiteral("not text"))).value("caf%E9.txt"));
@@ -122,7 +116,7 @@ private slots:
         QFETCH(QString, destination);
         QVERIFY(testsupport::writeFile(path(QStringLiteral("plain")), "plain"));
         modUsefulFunctions::CopyFailure failure;
-        QVERIFY(!CopyFileToBinary(source, destination, CopyTarget::Replace, &failure));
+        QVERIFY(!CopyFileToBinary(source, destination, &failure));
         // Only a refused destination is the destination's failure.
         QCOMPARE(failure.destination, QByteArray(QTest::currentDataTag()).startsWith("destination"));
         QCOMPARE(testsupport::readFile(path(QStringLiteral("plain"))), QByteArray("plain"));
@@ -214,7 +208,7 @@ private slots:
         // The same user can copy the source elsewhere: only the folder's permission stops it.
         QVERIFY(testsupport::runUnprivileged([&] {
             modUsefulFunctions::CopyFailure failure;
-            return !CopyFileToBinary(source, destination, CopyTarget::Replace, &failure) && failure.error == EACCES
+            return !CopyFileToBinary(source, destination, &failure) && failure.error == EACCES
                    && failure.destination && CopyFileToBinary(source, open + QStringLiteral("/copy"));
         }));
         QVERIFY(!QFileInfo::exists(destination));

@@ -160,7 +160,7 @@ private slots:
     {
         QTest::addColumn<modUsefulFunctions::CopyFlush>("flush");
         QTest::newRow("left in the page cache") << modUsefulFunctions::CopyFlush::None;
-        QTest::newRow("flushed to disk") << modUsefulFunctions::CopyFlush::Data;
+        QTest::newRow("flushed to disk") << modUsefulFunctions::CopyFlush::Disk;
     }
     void copyReproducesATree()
     {

@@ -5,7 +5,9 @@
 // combinations of the output options, the checks' rows, a folder of traps where a careless
 // rename would lose files, a target taken after the checks, a folder the user may not write
 // to, a cancelled copy, the Before rows that stay put during the run, and names made from tags
-// that hold a lone surrogate.
+// that hold a lone surrogate. A copy's permission bits while it fills; a move's flushes to disk
+// before its source goes (seen through the flush call), a flush that fails, and Stop while a
+// flush runs.
 
 #include "../metadata/audio/AudioFixtures.h"
 #include "DialogTesting.h"
@@ -16,6 +18,7 @@
 
 #include "app/BundleResources.h"
 #include "app/Toolbar1.h"
+#include "app/modUsefulFunctions.h"
 #include "engine/CarryOut.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ListControl.h"
@@ -31,12 +34,93 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace std::chrono_literals;
 
+namespace {
+
+// Stands in for the system's flush while it lives. Records every flush as the flushed item's
+// path relative to the base folder ("sync " in front for a whole file system), notes each one
+// made when the watched source was gone already, and fails with EIO the flush of the item
+// named failAt. Flushes run on a system thread: what they record is read once the run ended.
+class FlushSeam {
+public:
+    FlushSeam(const QString& base, const QString& source) : base_(QDir(base).canonicalPath()), source_(source)
+    {
+        modUsefulFunctions::setFlushCall(
+            [this](int descriptor, modUsefulFunctions::FlushScope scope) { return flush(descriptor, scope); });
+    }
+    ~FlushSeam() { modUsefulFunctions::setFlushCall({}); }
+
+    QString failAt;
+    // Holds each flush until release() (at most ten seconds), so a test can act meanwhile.
+    bool hold = false;
+    std::atomic<bool> holding{false};
+    std::atomic<bool> returned{false};
+    std::atomic<bool> descriptorOpenAtReturn{false};
+    void release() { released_ = true; }
+
+    QStringList flushed() const
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        return flushed_;
+    }
+    QStringList afterTheSourceWent() const
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        return afterTheSourceWent_;
+    }
+
+private:
+    int flush(int descriptor, modUsefulFunctions::FlushScope scope)
+    {
+        QString item = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(descriptor));
+        item = item == base_ ? QString() : item.mid(base_.size() + 1);
+        if (scope == modUsefulFunctions::FlushScope::FileSystem)
+            item.prepend(QStringLiteral("sync "));
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            flushed_ << item;
+            if (!QFileInfo::exists(source_))
+                afterTheSourceWent_ << item;
+        }
+        if (hold) {
+            holding = true;
+            for (int waited = 0; !released_ && waited < 10000; waited += 5)
+                std::this_thread::sleep_for(5ms);
+        }
+        struct stat st {};
+        descriptorOpenAtReturn = ::fstat(descriptor, &st) == 0;
+        returned = true;
+        return item == failAt ? EIO : 0;
+    }
+
+    const QString base_;
+    const QString source_;
+    std::atomic<bool> released_{false};
+    mutable std::mutex lock_;
+    QStringList flushed_;
+    QStringList afterTheSourceWent_;
+};
+
+// Gives the process the file-mode mask while it lives.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : previous_(::umask(mask)) {}
+    ~Umask() { ::umask(previous_); }
+
+private:
+    mode_t previous_;
+};
+
+} // namespace
 
 class tst_RenameRun : public QObject {
     Q_OBJECT
@@ -108,6 +192,28 @@ private:
         const QString copy = pathOf("out/new-big.bin");
         [&] { QVERIFY(platform::waitUntil([&] { return QFileInfo(copy).size() > 0; }, 10000)); }();
         return copy;
+    }
+
+    // Lists "items/photo.jpg" (a file) or "items/album" (a folder with a file and a subfolder
+    // holding one) to be moved into "out" with the prefix "new-", and returns its path.
+    QString prepareMove(bool folderItem)
+    {
+        const QString source = folderItem ? pathOf("items/album") : pathOf("items/photo.jpg");
+        [&] {
+            if (folderItem) {
+                QVERIFY(testsupport::writeFile(source + QStringLiteral("/one.txt"), "one"));
+                QVERIFY(testsupport::writeFile(source + QStringLiteral("/sub/two.txt"), "two"));
+            } else {
+                QVERIFY(testsupport::writeFile(source, QByteArray(50000, 'p')));
+            }
+            QVERIFY(QDir().mkpath(pathOf("out")));
+        }();
+        prepare({}, {"Add prefix > new-"});
+        window->lstBefore->AddRow(source);
+        window->chkSaveFiles->setChecked(false);
+        window->chkDelete->setChecked(true);
+        window->fSaveAs = pathOf("out");
+        return source;
     }
 
 private slots:
@@ -643,6 +749,7 @@ private slots:
     {
         ScriptedInteraction seam;
         const QByteArray bytes(8 << 20, 'd');
+        FlushSeam flush(folder->path(), pathOf("big.bin"));
         const QString copy = startLargeCopy(bytes, false);
         QVERIFY(QFileInfo(copy).size() < bytes.size());
         window->chkDelete->setChecked(true);
@@ -650,6 +757,8 @@ private slots:
         QCOMPARE(results(), QStringList{"ok " + copy});
         QVERIFY(testsupport::readFile(copy) == bytes);
         QVERIFY(!QFileInfo::exists(pathOf("big.bin")));
+        QCOMPARE(flush.flushed(), QStringList{"sync out"});
+        QCOMPARE(flush.afterTheSourceWent(), QStringList());
     }
 
     void cancelDuringALargeCopy()
@@ -669,6 +778,144 @@ private slots:
         QVERIFY(testsupport::readFile(pathOf("big.bin")) == bytes);
         QVERIFY(QFileInfo(copy).size() < bytes.size());
         QCOMPARE(window->lstBefore->List(0), pathOf("big.bin"));
+        QVERIFY(results().isEmpty());
+    }
+
+    // A copy is never open to more than its source allows, from its first byte to its end: a
+    // private file copied into a folder open to all stays private while it fills, with or
+    // without "Delete originals", and every copy ends with its source's permission bits. A
+    // second worker looks at the copy at every yield of the run, so after every chunk.
+    void copyIsNeverWiderThanItsSource_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("deleteOriginals");
+        QTest::newRow("private, kept") << 0600 << false;
+        QTest::newRow("private, moved") << 0600 << true;
+        QTest::newRow("read-only, moved") << 0400 << true;
+        QTest::newRow("group may read, kept") << 0640 << false;
+    }
+    void copyIsNeverWiderThanItsSource()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, deleteOriginals);
+        ScriptedInteraction seam;
+        const Umask umask(022);
+        const QByteArray bytes(5 * 20480 + 1, 's');
+        QVERIFY(testsupport::writeFile(pathOf("items/secret.bin"), bytes));
+        QCOMPARE(::chmod(QFile::encodeName(pathOf("items/secret.bin")).constData(), mode_t(mode)), 0);
+        QVERIFY(QDir().mkpath(pathOf("out")));
+        QCOMPARE(::chmod(QFile::encodeName(pathOf("out")).constData(), 0755), 0);
+        prepare({}, {"Add prefix > new-"});
+        window->lstBefore->AddRow(pathOf("items/secret.bin"));
+        window->chkSaveFiles->setChecked(false);
+        window->chkDelete->setChecked(deleteOriginals);
+        window->fSaveAs = pathOf("out");
+        const QByteArray copy = QFile::encodeName(pathOf("out/new-secret.bin"));
+
+        QList<int> seen;
+        bool watching = true;
+        platform::Thread watcher;
+        watcher.setRunHandler([&] {
+            while (watching) {
+                struct stat st {};
+                if (::lstat(copy.constData(), &st) == 0)
+                    seen << int(st.st_mode & 07777);
+                platform::YieldToNextThread();
+            }
+        });
+        platform::setTimeSlice(0ms);
+        watcher.Run();
+        run(true);
+        watching = false;
+        QVERIFY(testsupport::threadEnds(watcher));
+
+        QVERIFY2(seen.size() >= 6, "the copy was not watched after every chunk");
+        QCOMPARE(seen, QList<int>(seen.size(), mode));
+        QCOMPARE(results(), QStringList{"ok " + pathOf("out/new-secret.bin")});
+        QVERIFY(testsupport::readFile(copy) == bytes);
+        QCOMPARE(QFileInfo::exists(pathOf("items/secret.bin")), !deleteOriginals);
+    }
+
+    // A move deletes its source only once the copy, every folder it made and the folder it
+    // lies in are on the disk.
+    void moveFlushesBeforeItDeletes_data()
+    {
+        QTest::addColumn<bool>("folderItem");
+        QTest::addColumn<QStringList>("flushes");
+        QTest::newRow("file") << false << QStringList{"out/new-photo.jpg", "out"};
+        QTest::newRow("folder") << true
+                                << QStringList{"out/new-album/one.txt", "out/new-album/sub/two.txt",
+                                               "out/new-album/sub", "out/new-album", "out"};
+    }
+    void moveFlushesBeforeItDeletes()
+    {
+        QFETCH(bool, folderItem);
+        QFETCH(QStringList, flushes);
+        ScriptedInteraction seam;
+        const QString source = prepareMove(folderItem);
+        FlushSeam flush(folder->path(), source);
+        run(true);
+        QCOMPARE(results().size(), 1);
+        QVERIFY(results().first().startsWith(QStringLiteral("ok ")));
+        QVERIFY(!QFileInfo::exists(source));
+        QCOMPARE(flush.flushed(), flushes);
+        QCOMPARE(flush.afterTheSourceWent(), QStringList());
+    }
+
+    // A flush that fails is a write failure: the write-failure row and the message, and the
+    // source stays whole, named again by its Before row.
+    void failedFlushKeepsTheSource_data()
+    {
+        QTest::addColumn<bool>("folderItem");
+        QTest::addColumn<QString>("failAt");
+        QTest::newRow("the copied file") << false << "out/new-photo.jpg";
+        QTest::newRow("the target's folder") << false << "out";
+        QTest::newRow("a file inside a copied folder") << true << "out/new-album/sub/two.txt";
+        QTest::newRow("a folder made") << true << "out/new-album";
+    }
+    void failedFlushKeepsTheSource()
+    {
+        QFETCH(bool, folderItem);
+        QFETCH(QString, failAt);
+        ScriptedInteraction seam;
+        const QString source = prepareMove(folderItem);
+        const auto before = testsupport::treeSnapshot(pathOf("items"));
+        FlushSeam flush(folder->path(), source);
+        flush.failAt = failAt;
+        run(true);
+        QVERIFY(flush.flushed().contains(failAt));
+        const QString target = pathOf(folderItem ? "out/new-album" : "out/new-photo.jpg");
+        QCOMPARE(results(), QStringList{"error Write Error: " + target});
+        QCOMPARE(testsupport::treeSnapshot(pathOf("items")), before);
+        QCOMPARE(window->lstBefore->List(0), source);
+        QCOMPARE(window->lstBefore->RowPicture(0).cacheKey(), bundle::imgX().cacheKey());
+        QCOMPARE(seam.messages.size(), 1);
+        QVERIFY(status().startsWith(QStringLiteral("Complete - Success: 0 - Errors: 1 - Test: False")));
+    }
+
+    // The flush runs while the window goes on: Stop is asked and answered during it, the run
+    // ends at once and keeps the source, and the flush, left to finish on its own, still has
+    // its descriptor.
+    void stopDuringAFlushKeepsTheSource()
+    {
+        ScriptedInteraction seam;
+        const QString source = prepareMove(false);
+        FlushSeam flush(folder->path(), source);
+        flush.hold = true;
+        window->toolItem(7)->setEnabled(true);
+        window->Rename();
+        QVERIFY(platform::waitUntil([&] { return flush.holding.load(); }, 10000));
+        seam.messageAnswers.enqueue(platform::Answer::Ok);
+        window->bCancelPushed = true;
+        window->Rename();
+        QVERIFY(runEnds());
+        QVERIFY(!flush.returned);
+        QCOMPARE(status(), QStringLiteral("Canceled"));
+        flush.release();
+        QVERIFY(platform::waitUntil([&] { return flush.returned.load(); }, 10000));
+        QVERIFY(flush.descriptorOpenAtReturn);
+        QCOMPARE(testsupport::readFile(source), QByteArray(50000, 'p'));
+        QCOMPARE(window->lstBefore->List(0), source);
         QVERIFY(results().isEmpty());
     }
 
