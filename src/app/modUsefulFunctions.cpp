@@ -251,10 +251,9 @@ bool writeAll(int fd, const char* data, ssize_t length)
     return true;
 }
 
-int systemFlush(int descriptor, FlushScope scope)
+int systemFlush(int descriptor)
 {
-    const int result = scope == FlushScope::Item ? ::fsync(descriptor) : ::syncfs(descriptor);
-    return result == 0 ? 0 : errno;
+    return ::fsync(descriptor) == 0 ? 0 : errno;
 }
 
 FlushCall flushCall;
@@ -266,22 +265,21 @@ void setFlushCall(FlushCall call)
     flushCall = std::move(call);
 }
 
-int flushToDisk(int descriptor, FlushScope scope)
+int flushToDisk(int descriptor)
 {
     // What the flush uses is shared with its system thread: a worker unwound by Stop while the
     // flush runs leaves it to that thread, which closes the descriptor when the flush is done.
     struct Flush {
-        Flush(int own, FlushCall with, FlushScope what) : item(own), call(std::move(with)), scope(what) {}
+        Flush(int own, FlushCall with) : item(own), call(std::move(with)) {}
         platform::FileDescriptor item;
         FlushCall call;
-        FlushScope scope;
         int error = 0;
     };
     const int own = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
     if (own < 0)
         return errno;
-    auto flush = std::make_shared<Flush>(own, flushCall ? flushCall : FlushCall(systemFlush), scope);
-    platform::runOnSystemThread([flush] { flush->error = flush->call(flush->item.get(), flush->scope); });
+    auto flush = std::make_shared<Flush>(own, flushCall ? flushCall : FlushCall(systemFlush));
+    platform::runOnSystemThread([flush] { flush->error = flush->call(flush->item.get()); });
     return flush->error;
 }
 
@@ -344,7 +342,7 @@ bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationNam
         platform::YieldToNextThread();
     }
     if (flush == CopyFlush::Disk) {
-        if (const int error = flushToDisk(out.get(), FlushScope::Item))
+        if (const int error = flushToDisk(out.get()))
             return fail(error, true);
     }
     if (!out.close())

@@ -97,20 +97,16 @@ enum class CopyFlush {
 bool CopyFileToBinary(const QByteArray& source, const QByteArray& destination, CopyFailure* failure,
                       CopyFlush flush = CopyFlush::None);
 
-enum class FlushScope {
-    Item,       // the open file or folder, its contents and its attributes (fsync)
-    FileSystem, // everything that waits to be written to the file system holding it (syncfs)
-};
-// Writes the open item's descriptor out to the disk as the scope says; 0 on success, else the
-// error number of the failure. From a worker the flush runs on a system thread while the worker
+// Writes the open file or folder out to the disk, its contents and its attributes (fsync); 0 on
+// success, else the error number of the failure. From a worker the flush runs on a system thread while the worker
 // waits (platform::runOnSystemThread), so the window keeps redrawing and answering Stop however
 // long the disk takes. The flush holds a descriptor of its own, so the caller may close its
 // own, or be unwound by a Stop, while the flush still runs.
-int flushToDisk(int descriptor, FlushScope scope);
+int flushToDisk(int descriptor);
 
-// The system call behind every flush (fsync or syncfs): given a descriptor and a scope, it
-// returns 0 or an error number. Runs on the flush's system thread.
-using FlushCall = std::function<int(int descriptor, FlushScope scope)>;
+// The system call behind every flush (fsync): given a descriptor, it returns 0 or an error
+// number. Runs on the flush's system thread.
+using FlushCall = std::function<int(int descriptor)>;
 // Puts call in place of the system's flush for every flush that starts after it, so a test can
 // see what is flushed and when, and make a flush fail; an empty call puts the system's back.
 void setFlushCall(FlushCall call);

@@ -6,7 +6,6 @@
 #include "mainwindow/frmMain.h"
 #include "platform/ListControl.h"
 
-#include <QCheckBox>
 #include <QLabel>
 #include <QStringBuilder>
 
@@ -21,20 +20,18 @@ QString progressText(const char* key, const QString& name, const QString& newNam
 
 } // namespace
 
-void carryOutRename(frmMain& window, const PassedItem& item, RunTally& tally)
+void carryOutRename(frmMain& window, const PassedItem& item, const RunOptions& options, RunTally& tally)
 {
     const QString& source = item.source.path;
     const QString& target = item.target.path;
-    // The options are read at each decision: a change made during a long copy counts from the
-    // next decision on.
-    const bool inPlace = window.chkSaveFiles->isChecked() && window.chkDelete->isChecked();
+    const bool inPlace = options.target.originalLocation && options.deleteOriginals;
     DiskOutcome outcome;
     CopiedEntry copied;
     // A copy whose source goes afterwards is flushed to disk first, so a crash right after the
     // move never leaves an empty copy and no source. A copy that keeps its source need not wait
     // for the disk.
     const modUsefulFunctions::CopyFlush flush =
-        window.chkDelete->isChecked() ? modUsefulFunctions::CopyFlush::Disk : modUsefulFunctions::CopyFlush::None;
+        options.deleteOriginals ? modUsefulFunctions::CopyFlush::Disk : modUsefulFunctions::CopyFlush::None;
     if (inPlace) {
         window.txtStatus->setText(progressText("MSG_RENAMING", item.source.name, item.target.name));
         outcome = renameNoReplace(source, target);
@@ -66,15 +63,13 @@ void carryOutRename(frmMain& window, const PassedItem& item, RunTally& tally)
     }
     window.lstBefore->setCell(item.beforeRow, 0, target);
     window.lstBefore->setRowPicture(item.beforeRow, bundle::imgCheck());
-    window.lstAfter->AddRow(successRowText(item.target, window.chkSaveFiles->isChecked()));
+    window.lstAfter->AddRow(successRowText(item.target, options.target.originalLocation));
     window.addPictureSuccess();
     ++tally.successes;
 
     // A renamed source is gone already; a copied one goes when asked, and then only what was
-    // copied as it was copied. "Delete originals" ticked while the copy ran finds the copy
-    // unflushed: the disk is flushed whole first, and the source stays when that fails.
-    if (!inPlace && window.chkDelete->isChecked() && source != target
-        && (flush == modUsefulFunctions::CopyFlush::Disk || flushFileSystemOf(target)))
+    // copied as it was copied (and flushed, above).
+    if (!inPlace && options.deleteOriginals && source != target)
         deleteCopiedSource(source, copied);
 }
 

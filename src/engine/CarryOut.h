@@ -16,6 +16,13 @@ struct RunTally {
     bool writeFailure = false; // a rename or copy was refused by the disk: the run's end says so once
 };
 
+// The output options a renaming run carries its items out by. The run takes them once, at its
+// start, as its preview showed them: ticking a box while it runs changes nothing of that run.
+struct RunOptions {
+    TargetOptions target;        // "Original location" and the save folder
+    bool deleteOriginals = false; // "Delete originals"
+};
+
 // An item that passed the checks, with the Before-list row it came from.
 struct PassedItem {
     int beforeRow = -1;
@@ -23,14 +30,14 @@ struct PassedItem {
     Target target;
 };
 
-// Carries out a renaming run's item: renames it in place when "Original location" and
-// "Delete originals" are both ticked, else copies it (beside the source or into the save
-// folder) and, when "Delete originals" is ticked, deletes what was copied of the source. Writes
+// Carries out a renaming run's item by the run's options: renames it in place when "Original
+// location" and "Delete originals" are both ticked, else copies it (beside the source or into
+// the save folder) and, when "Delete originals" is ticked, deletes what was copied of the source. Writes
 // the status line, the item's success or write-failure row and its Before row: the target's
 // path with the success picture, or after a failure the source's path with the failure
 // picture. Nothing is ever replaced, and a source is deleted only after its copy is complete
 // and flushed to disk.
 // A refusal of the disk to write sets tally.writeFailure.
-void carryOutRename(frmMain& window, const PassedItem& item, RunTally& tally);
+void carryOutRename(frmMain& window, const PassedItem& item, const RunOptions& options, RunTally& tally);
 
 } // namespace engine

@@ -145,7 +145,7 @@ DiskOutcome copyFile(const QByteArray& source, const QByteArray& target, CopyFlu
 // Writes a folder's entries to the disk: an entry made in it is there after a crash.
 DiskOutcome flushFolder(int folder)
 {
-    if (const int error = modUsefulFunctions::flushToDisk(folder, modUsefulFunctions::FlushScope::Item))
+    if (const int error = modUsefulFunctions::flushToDisk(folder))
         return targetFailure(error);
     return DiskOutcome{true, 0, false};
 }
@@ -360,13 +360,6 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
         copy.outcome = folder.valid() ? flushFolder(folder.get()) : targetFailure(errno);
     }
     return copy;
-}
-
-bool flushFileSystemOf(const QString& path)
-{
-    Descriptor folder(openFolderOf(native(path)));
-    return folder.valid()
-           && modUsefulFunctions::flushToDisk(folder.get(), modUsefulFunctions::FlushScope::FileSystem) == 0;
 }
 
 void deleteCopiedSource(const QString& source, const CopiedEntry& copied)

@@ -77,11 +77,6 @@ using CopyProgress = std::function<void(const QString& name, const QString& copy
 ItemCopy copyItem(const QString& source, const QString& target, const CopyProgress& progress,
                   modUsefulFunctions::CopyFlush flush = modUsefulFunctions::CopyFlush::None);
 
-// Writes out to the disk everything that waits to be written to the file system holding the
-// path (syncfs, through modUsefulFunctions::flushToDisk): for a copy made without flushing
-// whose source is to be deleted after all. False when that fails.
-bool flushFileSystemOf(const QString& path);
-
 // Deletes the source of a complete copy: each entry that the copy read and that is still the
 // same entry (same file, same length, same modification time), and then each folder that is
 // left empty. Whatever appeared or changed since the copy stays, and with it the folders that

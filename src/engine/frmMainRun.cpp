@@ -71,6 +71,14 @@ QString summaryText(const engine::RunTally& tally, bool renaming, qint64 millise
 
 // One rename run: its values, its tallies and the steps of one item, from the row's path to
 // the item's result rows.
+//
+// A preview reads the Before list, the filter list and the options live: rows added while it
+// runs get rows in it too. A renaming run acts only on what its preview showed: it takes the
+// window's job at its start (the Before rows, the filter rows and the options, which Rename
+// found equal to the last clean preview's) and goes over that job alone. Rows added while it
+// runs wait for the next preview; a filter row or a box changed meanwhile counts from the next
+// run on. Its rows cannot shift under it (the window refuses such edits meanwhile), so row i of
+// the job is row i of the Before list, where the item's result is written.
 class RenameRun {
     // A filter row taken apart, kept while its text and the caption table stay as they are.
     struct SplitRow {
@@ -83,8 +91,12 @@ class RenameRun {
     };
 
 public:
-    RenameRun(frmMain& window, bool renaming) : window_(window), renaming_(renaming)
+    // job: what a renaming run goes over; a preview reads the window instead.
+    RenameRun(frmMain& window, std::optional<PreviewedJob> job)
+        : window_(window), renaming_(job.has_value()), job_(std::move(job))
     {
+        if (job_)
+            options_ = engine::RunOptions{{job_->originalLocation, job_->saveFolder}, job_->deleteOriginals};
         probes_ = engine::diskProbes(&lookup_);
         probes_.isDupe = [this](const QString& path) { return targets_.contains(path); };
     }
@@ -94,6 +106,9 @@ public:
     engine::RunValues values;
     engine::RunTally tally;
     int progress = 0; // items done
+
+    // The run's items: the job's rows, or the Before list's as it stands now.
+    int itemCount() const { return job_ ? int(job_->paths.size()) : window_.lstBefore->ListCount(); }
 
     // A yield point of the run. The progress bar is brought up to date when the event loop
     // gets a turn, so the window shows it as if it were set after every item, while setting it
@@ -126,7 +141,7 @@ public:
     // failed, checks the target and shows or carries out the result.
     void item(int row)
     {
-        const QString rowPath = window_.lstBefore->List(row);
+        const QString rowPath = job_ ? job_->paths.at(row) : window_.lstBefore->List(row);
         readers_.reset();
         try {
             const std::optional<engine::RunItem> item = engine::resolveItem(rowPath, lookup_);
@@ -159,7 +174,7 @@ private:
         }
     }
 
-    // Every row of the filter list in turn; the list is read as it stands at each row. A row
+    // Every filter row in turn; a preview reads the list as it stands at each row. A row
     // that names no filter type, or lacks a part its filter reads, writes its error row and
     // fails the item, but the rows after it still apply. False when a row failed.
     bool applyFilterRows(const engine::RunItem& item, engine::WorkingName& working)
@@ -167,7 +182,7 @@ private:
         const engine::ItemDates dates{[&item] { return engine::itemCreationDate(item.path); },
                                       [&item] { return engine::itemModificationDate(item.path); }};
         bool failed = false;
-        for (int j = 0; j < window_.lstFilters->ListCount(); ++j) {
+        for (int j = 0; j < (job_ ? int(job_->filterRows.size()) : window_.lstFilters->ListCount()); ++j) {
             const SplitRow& row = splitRow(j);
             const QStringList& parts = row.filter.parts;
             const qint32 type = row.type;
@@ -196,7 +211,7 @@ private:
         if (size_t(j) >= rows_.size())
             rows_.resize(size_t(j) + 1);
         SplitRow& row = rows_[size_t(j)];
-        const QString text = window_.lstFilters->List(j);
+        const QString text = job_ ? job_->filterRows.at(j) : window_.lstFilters->List(j);
         const bool typed = row.split && row.text == text;
         if (!typed) {
             row.text = text;
@@ -216,7 +231,8 @@ private:
     // The target, its checks, and the result: a preview row, or the renaming itself.
     void finish(int row, const engine::RunItem& item, const engine::WorkingName& working)
     {
-        const engine::TargetOptions options{window_.chkSaveFiles->isChecked(), window_.fSaveAs};
+        const engine::TargetOptions options =
+            job_ ? options_.target : engine::TargetOptions{window_.chkSaveFiles->isChecked(), window_.fSaveAs};
         const engine::Target target = engine::checkTarget(item, working, options, probes_);
         if (target.check != engine::TargetCheck::Passed)
             addRow(engine::errorRowText(target), false);
@@ -225,7 +241,7 @@ private:
             targets_.insert(target.path);
         } else {
             const qint64 successes = tally.successes;
-            engine::carryOutRename(window_, engine::PassedItem{row, item, target}, tally);
+            engine::carryOutRename(window_, engine::PassedItem{row, item, target}, options_, tally);
             if (tally.successes > successes)
                 targets_.insert(target.path);
             // A folder may also be reached by other paths (through links), which its move
@@ -243,6 +259,8 @@ private:
     QElapsedTimer progressShown_;
     frmMain& window_;
     const bool renaming_;
+    const std::optional<PreviewedJob> job_;
+    engine::RunOptions options_; // a renaming run's, from its job
     std::vector<SplitRow> rows_;
     // Every item's working name and extension, in the same two strings: the filters change
     // them in place, so the strings' room serves item after item.
@@ -351,7 +369,7 @@ bool frmMain::_mnuRename_Action()
 void frmMain::thrRename_Run()
 {
     const bool renaming = mRename;
-    RenameRun run(*this, renaming);
+    RenameRun run(*this, renaming ? std::optional<PreviewedJob>(currentJob()) : std::nullopt);
     run.values.runDate = modUsefulFunctions::Now();
     bCancelPushed = false;
     // What a preview goes over, kept until its end, which decides whether Rename may act on it.
@@ -367,13 +385,13 @@ void frmMain::thrRename_Run()
     }
     lstAfter->DeleteAllRows();
     // Every item gives at least one row.
-    lstAfter->reserveRows(lstBefore->ListCount());
+    lstAfter->reserveRows(run.itemCount());
     run.values.counter = -1;
     // The bar keeps its old value until the first item is done.
-    ProgressBar1->setMaximum(lstBefore->ListCount());
+    ProgressBar1->setMaximum(run.itemCount());
 
-    // The Before list is read live, by index: rows added meanwhile are processed too.
-    for (int row = 0; row < lstBefore->ListCount(); ++row) {
+    // A preview reads the Before list live, by index: rows added meanwhile are processed too.
+    for (int row = 0; row < run.itemCount(); ++row) {
         run.item(row);
         ++run.progress;
         run.yield();

@@ -55,7 +55,7 @@ public:
     FlushSeam(const QString& base, const QString& source) : base_(QDir(base).canonicalPath()), source_(source)
     {
         modUsefulFunctions::setFlushCall(
-            [this](int descriptor, modUsefulFunctions::FlushScope scope) { return flush(descriptor, scope); });
+            [this](int descriptor) { return flush(descriptor); });
     }
     ~FlushSeam() { modUsefulFunctions::setFlushCall({}); }
 
@@ -79,12 +79,10 @@ public:
     }
 
 private:
-    int flush(int descriptor, modUsefulFunctions::FlushScope scope)
+    int flush(int descriptor)
     {
         QString item = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(descriptor));
         item = item == base_ ? QString() : item.mid(base_.size() + 1);
-        if (scope == modUsefulFunctions::FlushScope::FileSystem)
-            item.prepend(QStringLiteral("sync "));
         {
             std::lock_guard<std::mutex> lock(lock_);
             flushed_ << item;
@@ -697,7 +695,7 @@ private slots:
         item.target.name = QStringLiteral("late.txt");
         item.target.path = pathOf("late.txt");
         engine::RunTally tally;
-        engine::carryOutRename(*window, item, tally);
+        engine::carryOutRename(*window, item, engine::RunOptions{{true, QString()}, deleteOriginals}, tally);
         QCOMPARE(results(), (QStringList{"error Write Error: " + pathOf("late.txt")}));
         QCOMPARE(tally.errors, 1);
         QVERIFY(!tally.writeFailure);
@@ -745,20 +743,28 @@ private slots:
     // Before row; what was written of the copy stays.
     // "Delete originals" ticked while a copy runs counts at the next decision: the copy, made
     // without waiting for the disk, is flushed with its whole file system, then the source goes.
-    void deleteOriginalsTickedDuringTheCopy()
+    // A renaming run carries out what its preview showed: a row added, a filter row changed and
+    // "Delete originals" ticked while it runs change nothing of it.
+    void changesDuringARenamingRunWaitForTheNextPreview()
     {
         ScriptedInteraction seam;
         const QByteArray bytes(8 << 20, 'd');
         FlushSeam flush(folder->path(), pathOf("big.bin"));
+        QVERIFY(testsupport::writeFile(pathOf("late.txt"), "late"));
         const QString copy = startLargeCopy(bytes, false);
         QVERIFY(QFileInfo(copy).size() < bytes.size());
+        window->lstBefore->AddRow(pathOf("late.txt"));
+        window->lstFilters->setCell(0, 0, QStringLiteral("Add prefix > other-"));
         window->chkDelete->setChecked(true);
         QVERIFY(runEnds());
         QCOMPARE(results(), QStringList{"ok " + copy});
         QVERIFY(testsupport::readFile(copy) == bytes);
-        QVERIFY(!QFileInfo::exists(pathOf("big.bin")));
-        QCOMPARE(flush.flushed(), QStringList{"sync out"});
-        QCOMPARE(flush.afterTheSourceWent(), QStringList());
+        QVERIFY(testsupport::readFile(pathOf("big.bin")) == bytes);
+        QCOMPARE(flush.flushed(), QStringList());
+        QCOMPARE(QDir(pathOf("out")).entryList(QDir::Files), QStringList{"new-big.bin"});
+        QCOMPARE(window->lstBefore->List(0), copy);
+        QCOMPARE(window->lstBefore->List(1), pathOf("late.txt"));
+        QVERIFY(!renameEnabled());
     }
 
     void cancelDuringALargeCopy()
