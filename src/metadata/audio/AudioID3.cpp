@@ -138,16 +138,16 @@ void AudioMetaData::ReadID3Block(ByteStream& stream)
     if (TAGMinorVersion < 4 && (FileFlags & kUnsynchronisationFlag) && tagSize > 0) {
         // Up to 2.3 unsynchronisation covers the whole tag: undo it, then walk the result.
         ByteStream resynchronisedTag(resynchronised(stream.read(tagSize)));
-        readID3Frames(resynchronisedTag, resynchronisedTag.length());
+        readID3Frames(resynchronisedTag);
         return;
     }
-    readID3Frames(stream, stream.length());
+    readID3Frames(stream);
 }
 
-void AudioMetaData::readID3Frames(ByteStream& stream, qint64 tagEnd)
+void AudioMetaData::readID3Frames(ByteStream& stream)
 {
     if ((FileFlags & kExtendedHeaderFlag) && (TAGMinorVersion == 3 || TAGMinorVersion == 4))
-        skipExtendedHeader(stream, tagEnd);
+        skipExtendedHeader(stream);
 
     while (TAGMinorVersion <= 4) {
         QByteArray id;
@@ -165,15 +165,14 @@ void AudioMetaData::readID3Frames(ByteStream& stream, qint64 tagEnd)
         }
         // Padding reads as a zero size, and so does a tag cut short by the end of the file.
         // An empty frame with a real id is passed over: the frames after it still count.
-        if (size == 0 && !id.isEmpty() && id.at(0) != '\0' && !stream.eof()
-            && stream.position() < tagEnd)
+        if (size == 0 && !id.isEmpty() && id.at(0) != '\0' && !stream.eof())
             continue;
         if (size < 1)
             return;
         const qint64 bytes = qMin(size, stream.remaining());
         if (!keep(bytes)) {
             stream.skip(bytes);
-            if (stream.eof() || stream.position() >= tagEnd)
+            if (stream.eof())
                 return;
             continue;
         }
@@ -194,12 +193,12 @@ void AudioMetaData::readID3Frames(ByteStream& stream, qint64 tagEnd)
         if (!applyID3Frame(frameId, payload))
             return;
         yieldToOthers();
-        if (stream.eof() || stream.position() >= tagEnd)
+        if (stream.eof())
             return;
     }
 }
 
-void AudioMetaData::skipExtendedHeader(ByteStream& stream, qint64 tagEnd)
+void AudioMetaData::skipExtendedHeader(ByteStream& stream)
 {
     // Some writers set the flag without writing the header: a size field that reads as a
     // frame id means the frames start right here.
@@ -211,7 +210,7 @@ void AudioMetaData::skipExtendedHeader(ByteStream& stream, qint64 tagEnd)
     // 2.3 counts the bytes after the size field; 2.4 counts the whole header, syncsafe.
     const qint64 size = TAGMinorVersion == 3 ? qint64(qFromBigEndian<quint32>(sizeBytes.leftJustified(4, '\0').constData()))
                                              : qint64(AsInteger(sizeBytes)) - 4;
-    if (sizeBytes.size() < 4 || looksLikeFrameId || size < 0 || stream.position() + size > tagEnd) {
+    if (sizeBytes.size() < 4 || looksLikeFrameId || size < 0 || size > stream.remaining()) {
         stream.setPosition(start);
         return;
     }

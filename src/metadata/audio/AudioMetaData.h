@@ -144,8 +144,9 @@ private:
     // ID3v1 and ID3v2 (AudioID3.cpp).
     void readID3v1(ByteStream& stream);
     void ReadID3Block(ByteStream& stream);
-    void readID3Frames(ByteStream& stream, qint64 tagEnd);
-    void skipExtendedHeader(ByteStream& stream, qint64 tagEnd);
+    // The stream is held to the tag (ByteStream::Window): its end is the tag's end.
+    void readID3Frames(ByteStream& stream);
+    void skipExtendedHeader(ByteStream& stream);
     bool applyID3Frame(const QString& id, const QByteArray& payload);
     static QString TagDataAsString(const QByteArray& data);
     static qint32 AsInteger(const QByteArray& data);

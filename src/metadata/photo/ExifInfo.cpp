@@ -218,22 +218,20 @@ qint64 ExifInfo::blockPosition(quint32 offset) const
 
 bool ExifInfo::takeValueBytes(qint64 count)
 {
-    if (valuesClosed_ || count > valueBytesLeft_)
-        return closeValues();
-    valueBytesLeft_ -= qMax<qint64>(0, count);
-    return true;
+    return takeFromValueBudget(valueBytesLeft_, count);
 }
 
 bool ExifInfo::takeText(qint64 characters)
 {
-    if (valuesClosed_ || characters > textLeft_)
-        return closeValues();
-    textLeft_ -= qMax<qint64>(0, characters);
-    return true;
+    return takeFromValueBudget(textLeft_, characters);
 }
 
-bool ExifInfo::closeValues()
+bool ExifInfo::takeFromValueBudget(qint64& left, qint64 amount)
 {
+    if (!valuesClosed_ && amount <= left) {
+        left -= qMax<qint64>(0, amount);
+        return true;
+    }
     if (!valuesClosed_)
         WriteDebug(QStringLiteral("---------- The file's budget of value bytes or value text is spent : later values read ")
                    + TagDict::cutMark());

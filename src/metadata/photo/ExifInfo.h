@@ -138,7 +138,7 @@ private:
     // value and every later one read as the cut mark alone.
     bool takeValueBytes(qint64 count);
     bool takeText(qint64 characters);
-    bool closeValues();
+    bool takeFromValueBudget(qint64& left, qint64 amount);
     // Takes one record (a directory entry, an IPTC dataset, an image resource or a JPEG
     // segment) from the file's entry budget; false when none is left.
     bool takeRecord();

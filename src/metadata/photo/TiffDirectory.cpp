@@ -297,7 +297,7 @@ void ExifInfo::ReadType()
                 text.chop(1);
             TagString = TagDict::cutTextFromBytes(text, complete);
         }
-        if (valuesClosed_ || !takeText(TagString.size()))
+        if (!takeText(TagString.size()))
             dropValue();
     } else if (TagType == 7) {
         const exiftags::Tag* tag = exiftags::find(static_cast<quint16>(TagNo));
