@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <limits>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -267,20 +266,7 @@ void setFlushCall(FlushCall call)
 
 int flushToDisk(int descriptor)
 {
-    // What the flush uses is shared with its system thread: a worker unwound by Stop while the
-    // flush runs leaves it to that thread, which closes the descriptor when the flush is done.
-    struct Flush {
-        Flush(int own, FlushCall with) : item(own), call(std::move(with)) {}
-        platform::FileDescriptor item;
-        FlushCall call;
-        int error = 0;
-    };
-    const int own = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-    if (own < 0)
-        return errno;
-    auto flush = std::make_shared<Flush>(own, flushCall ? flushCall : FlushCall(systemFlush));
-    platform::runOnSystemThread([flush] { flush->error = flush->call(flush->item.get()); });
-    return flush->error;
+    return platform::runOnSystemThread(descriptor, flushCall ? flushCall : FlushCall(systemFlush));
 }
 
 bool CopyFileToBinary(const QString& source, const QString& destination, CopyFailure* failure)

@@ -98,10 +98,10 @@ bool CopyFileToBinary(const QByteArray& source, const QByteArray& destination, C
                       CopyFlush flush = CopyFlush::None);
 
 // Writes the open file or folder out to the disk, its contents and its attributes (fsync); 0 on
-// success, else the error number of the failure. From a worker the flush runs on a system thread while the worker
-// waits (platform::runOnSystemThread), so the window keeps redrawing and answering Stop however
-// long the disk takes. The flush holds a descriptor of its own, so the caller may close its
-// own, or be unwound by a Stop, while the flush still runs.
+// success, else the error number of the failure. From a worker the flush runs on a system
+// thread while the worker waits (platform::runOnSystemThread), so the window keeps redrawing
+// and answering Stop however long the disk takes. The flush holds a descriptor of its own, so
+// the caller may close its own, or be unwound by a Stop, while the flush still runs.
 int flushToDisk(int descriptor);
 
 // The system call behind every flush (fsync): given a descriptor, it returns 0 or an error

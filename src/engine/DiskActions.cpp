@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
-#include <memory>
 #include <optional>
 #include <set>
 #include <utility>
@@ -273,15 +272,10 @@ DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, Copied
 
 // Removes a folder's entry that is no folder. On a system thread, while the worker waits
 // parked: the file system takes a while to free the blocks of a large file (a third of a
-// second for 1 GB), which the window must not wait for. The thread has its own descriptor of
-// the folder, so a Stop meanwhile frees nothing it uses.
+// second for 1 GB), which the window must not wait for.
 void unlinkEntry(int folder, const QByteArray& name)
 {
-    const int own = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-    if (own < 0)
-        return;
-    const auto shared = std::make_shared<Descriptor>(own);
-    platform::runOnSystemThread([shared, name] { ::unlinkat(shared->get(), name.constData(), 0); });
+    platform::runOnSystemThread(folder, [name](int own) { return ::unlinkat(own, name.constData(), 0); });
 }
 
 void deleteEntry(int folder, const CopiedEntry& entry)

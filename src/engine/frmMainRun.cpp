@@ -93,10 +93,8 @@ class RenameRun {
 public:
     // job: what a renaming run goes over; a preview reads the window instead.
     RenameRun(frmMain& window, std::optional<PreviewedJob> job)
-        : window_(window), renaming_(job.has_value()), job_(std::move(job))
+        : window_(window), job_(std::move(job))
     {
-        if (job_)
-            options_ = engine::RunOptions{{job_->originalLocation, job_->saveFolder}, job_->deleteOriginals};
         probes_ = engine::diskProbes(&lookup_);
         probes_.isDupe = [this](const QString& path) { return targets_.contains(path); };
     }
@@ -109,6 +107,9 @@ public:
 
     // The run's items: the job's rows, or the Before list's as it stands now.
     int itemCount() const { return job_ ? int(job_->paths.size()) : window_.lstBefore->ListCount(); }
+    QString itemPath(int row) const { return job_ ? job_->paths.at(row) : window_.lstBefore->List(row); }
+    int filterCount() const { return job_ ? int(job_->filterRows.size()) : window_.lstFilters->ListCount(); }
+    QString filterText(int j) const { return job_ ? job_->filterRows.at(j) : window_.lstFilters->List(j); }
 
     // A yield point of the run. The progress bar is brought up to date when the event loop
     // gets a turn, so the window shows it as if it were set after every item, while setting it
@@ -141,7 +142,7 @@ public:
     // failed, checks the target and shows or carries out the result.
     void item(int row)
     {
-        const QString rowPath = job_ ? job_->paths.at(row) : window_.lstBefore->List(row);
+        const QString rowPath = itemPath(row);
         readers_.reset();
         try {
             const std::optional<engine::RunItem> item = engine::resolveItem(rowPath, lookup_);
@@ -182,7 +183,7 @@ private:
         const engine::ItemDates dates{[&item] { return engine::itemCreationDate(item.path); },
                                       [&item] { return engine::itemModificationDate(item.path); }};
         bool failed = false;
-        for (int j = 0; j < (job_ ? int(job_->filterRows.size()) : window_.lstFilters->ListCount()); ++j) {
+        for (int j = 0; j < filterCount(); ++j) {
             const SplitRow& row = splitRow(j);
             const QStringList& parts = row.filter.parts;
             const qint32 type = row.type;
@@ -211,7 +212,7 @@ private:
         if (size_t(j) >= rows_.size())
             rows_.resize(size_t(j) + 1);
         SplitRow& row = rows_[size_t(j)];
-        const QString text = job_ ? job_->filterRows.at(j) : window_.lstFilters->List(j);
+        const QString text = filterText(j);
         const bool typed = row.split && row.text == text;
         if (!typed) {
             row.text = text;
@@ -232,16 +233,18 @@ private:
     void finish(int row, const engine::RunItem& item, const engine::WorkingName& working)
     {
         const engine::TargetOptions options =
-            job_ ? options_.target : engine::TargetOptions{window_.chkSaveFiles->isChecked(), window_.fSaveAs};
+            job_ ? engine::TargetOptions{job_->originalLocation, job_->saveFolder}
+                 : engine::TargetOptions{window_.chkSaveFiles->isChecked(), window_.fSaveAs};
         const engine::Target target = engine::checkTarget(item, working, options, probes_);
         if (target.check != engine::TargetCheck::Passed)
             addRow(engine::errorRowText(target), false);
-        else if (!renaming_) {
+        else if (!job_) {
             addRow(engine::successRowText(target, options.originalLocation), true);
             targets_.insert(target.path);
         } else {
             const qint64 successes = tally.successes;
-            engine::carryOutRename(window_, engine::PassedItem{row, item, target}, options_, tally);
+            engine::carryOutRename(window_, engine::PassedItem{row, item, target},
+                                   engine::RunOptions{options, job_->deleteOriginals}, tally);
             if (tally.successes > successes)
                 targets_.insert(target.path);
             // A folder may also be reached by other paths (through links), which its move
@@ -258,9 +261,8 @@ private:
     static constexpr qint64 kProgressMs = 40;
     QElapsedTimer progressShown_;
     frmMain& window_;
-    const bool renaming_;
+    // A renaming run's job; none for a preview.
     const std::optional<PreviewedJob> job_;
-    engine::RunOptions options_; // a renaming run's, from its job
     std::vector<SplitRow> rows_;
     // Every item's working name and extension, in the same two strings: the filters change
     // them in place, so the strings' room serves item after item.

@@ -12,6 +12,4 @@ struct PreviewedJob {
     bool originalLocation = true;
     bool deleteOriginals = false;
     QString saveFolder;      // fSaveAs
-
-    bool operator==(const PreviewedJob&) const = default;
 };

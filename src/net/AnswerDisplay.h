@@ -1,10 +1,11 @@
 #pragma once
 // What a window shows of an answer from the network (the connection test's log and its viewer):
 // at most the answer's first 256 KiB, a line longer than 4,096 characters cut there and going
-// on in the next line, then a line that says how many of the answer's bytes are not shown. An answer may be as long as the HTTP
-// client lets it be (16 MiB) and may be one line; Qt lays out a line in time that grows with the
-// square of its length, so an answer shown whole froze the window for minutes. Only what is
-// shown is bounded: what a fetch returns and what is stored stay whole.
+// on in the next line, then a line that says how many of the answer's bytes are not shown. An
+// answer may be as long as the HTTP client lets it be (16 MiB) and may be one line; Qt lays out
+// a line in time that grows with the square of its length, so an answer shown whole froze the
+// window for minutes. Only what is shown is bounded: what a fetch returns and what is stored
+// stay whole.
 
 #include <QByteArrayView>
 #include <QString>

@@ -1,5 +1,7 @@
 #include "platform/Threads.h"
 
+#include "platform/FileDescriptor.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -12,9 +14,11 @@
 #include <boost/context/protected_fixedsize_stack.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cxxabi.h>
 #include <exception>
+#include <fcntl.h>
 #include <mutex>
 #include <vector>
 
@@ -551,6 +555,22 @@ void runOnSystemThread(std::function<void()> work)
     }
     if (job->error)
         std::rethrow_exception(job->error);
+}
+
+int runOnSystemThread(int descriptor, std::function<int(int descriptor)> call)
+{
+    struct Shared {
+        Shared(int own, std::function<int(int)> with) : item(own), call(std::move(with)) {}
+        FileDescriptor item;
+        std::function<int(int)> call;
+        int result = 0;
+    };
+    const int own = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    if (own < 0)
+        return errno;
+    auto shared = std::make_shared<Shared>(own, std::move(call));
+    runOnSystemThread([shared] { shared->result = shared->call(shared->item.get()); });
+    return shared->result;
 }
 
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
