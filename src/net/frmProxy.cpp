@@ -356,7 +356,14 @@ void frmProxy::tellSettingsFileIfDue()
 {
     // A message box of the connection test runs events before the test has ended; the test
     // gives the word when it ends.
-    if (!settingsFileNoticeDue_ || noticeAwaitsRelease_ || connectionTestRunning_)
+    if (noticeAwaitsRelease_ || connectionTestRunning_)
+        return;
+    tellSettingsFile();
+}
+
+void frmProxy::tellSettingsFile()
+{
+    if (!settingsFileNoticeDue_)
         return;
     settingsFileNoticeDue_ = false;
     platform::messageBox(caption("MSG_PROXY05"));
@@ -447,10 +454,7 @@ void frmProxy::closeEvent(QCloseEvent* event)
 {
     storePasswordIfChanged();
     // The window goes: a word still due is given now.
-    if (settingsFileNoticeDue_) {
-        settingsFileNoticeDue_ = false;
-        platform::messageBox(caption("MSG_PROXY05"));
-    }
+    tellSettingsFile();
     geometry->save();
     event->accept();
 }

@@ -97,7 +97,10 @@ private:
     void showTestPage();
     void storePasswordIfChanged(bool clickUnderWay = false);
     void tellSettingsFileLater(bool clickUnderWay);
+    // Gives the word once what the user did has been done.
     void tellSettingsFileIfDue();
+    // Gives the word now when it is still due.
+    void tellSettingsFile();
 
     std::array<QRadioButton*, 4> rbProxy_{}; // by mode index; element 2 stays empty
     QString passwordKnown_;       // txtPass's text as last stored, or as filled from the store

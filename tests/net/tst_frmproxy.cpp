@@ -271,6 +271,22 @@ private slots:
         QVERIFY(told.first().contains(QStringLiteral("settings file")));
     }
 
+    // A window closed with a changed password stores it as it goes, and gives the word then,
+    // once: nothing of the window is left to give it later.
+    void refusedKeyringIsToldAsTheWindowCloses()
+    {
+        frmProxy* w = open({QStringLiteral("iProxy"), QStringLiteral("3")});
+        QTest::keyClicks(w->txtPass, QStringLiteral("typed"));
+        QVERIFY(seam->asked.isEmpty());
+        QVERIFY(w->close());
+        const QStringList told{QStringLiteral("message: ")
+                               + modLanguages::getCaption(QStringLiteral("MSG_PROXY05"))};
+        QCOMPARE(seam->asked, told);
+        QCOMPARE(stored("sProxyPass"), QStringLiteral("typed"));
+        QTest::qWait(50);
+        QCOMPARE(seam->asked, told);
+    }
+
     // A click on Go that takes the focus from a changed password field stores the password and
     // runs the test, and the word about the settings file comes once, after the test. The
     // click's press and release come through the window as a user's do, with events run between
