@@ -11,6 +11,8 @@
 // One instance, created on first use, gone when closed; it keeps its geometry. The log area
 // has spell checking.
 
+#include "net/AnswerDisplay.h"
+
 #include <QWidget>
 
 #include <array>
@@ -110,4 +112,5 @@ private:
     bool connectionTestRunning_ = false;
     QTimer* pageTimer_ = nullptr;   // shows pendingPage_ after the test's fetch
     QString pendingPage_;
+    AnswerDisplay::Shown pendingInLog_; // what the log shows of pendingPage_
 };
