@@ -82,9 +82,11 @@ void frmMain::startPreviewOfJob()
 
 bool frmMain::endRunKeepingJob(bool cleanPreview)
 {
+    // The running preview's job is still there only while the window holds it: every change
+    // dropped it as it happened.
     std::optional<PreviewedJob> job;
     job.swap(previewingJob_);
-    if (cleanPreview && job && holdsJob(*job))
+    if (cleanPreview && job)
         previewedJob_ = std::move(job);
     else
         previewedJob_.reset();
@@ -98,13 +100,13 @@ void frmMain::forgetRunningPreview()
 
 void frmMain::watchPreviewedJob()
 {
+    // The list model tells of every change of its rows by these three: an append or a new
+    // first cell, a removal (clearing too), a reorder (a move, a drag, a sort).
     for (platform::ListControl* list : {lstBefore, lstFilters}) {
         const platform::ListModel* model = list->listModel();
         connect(model, &platform::ListModel::column0Written, this, &frmMain::followPreviewedJob);
         connect(model, &QAbstractItemModel::rowsRemoved, this, &frmMain::followPreviewedJob);
-        connect(model, &QAbstractItemModel::rowsMoved, this, &frmMain::followPreviewedJob);
         connect(model, &QAbstractItemModel::layoutChanged, this, &frmMain::followPreviewedJob);
-        connect(model, &QAbstractItemModel::modelReset, this, &frmMain::followPreviewedJob);
     }
     for (QCheckBox* box : {chkSaveFiles, chkDelete})
         connect(box, &QCheckBox::toggled, this, &frmMain::followPreviewedJob);

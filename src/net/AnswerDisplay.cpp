@@ -49,11 +49,18 @@ qsizetype partEnd(QByteArrayView head, qint64 totalBytes)
 Shown shownPart(QByteArrayView head, qint64 totalBytes)
 {
     const qsizetype end = partEnd(head, totalBytes);
-    const char* bytes = head.data();
+    return shownLines(head.first(end), std::max<qint64>(0, totalBytes - end));
+}
+
+Shown shownLines(QByteArrayView part, qint64 bytesNotShown)
+{
+    const qsizetype end = part.size();
+    const char* bytes = part.data();
     QByteArray shown;
     shown.reserve(end + end / kShownLineLength + 1);
     qsizetype characters = 0; // of the line being shown so far
     qsizetype run = 0;        // characters since the last blank
+    qsizetype cuts = 0;       // line ends put in
     bool longRun = false;
     for (qsizetype pos = 0; pos < end; ++pos) {
         const char byte = bytes[pos];
@@ -68,16 +75,18 @@ Shown shownPart(QByteArrayView head, qint64 totalBytes)
             if (characters == kShownLineLength) {
                 shown.append('\n');
                 characters = 0;
+                ++cuts;
             }
             ++characters;
         }
         shown.append(byte);
     }
-    Shown part;
-    part.bytesNotShown = std::max<qint64>(0, totalBytes - end);
-    part.longRun = longRun;
-    part.text = QString::fromUtf8(shown);
-    return part;
+    Shown laidOut;
+    laidOut.bytesNotShown = bytesNotShown;
+    laidOut.longRun = longRun;
+    laidOut.text = QString::fromUtf8(shown);
+    laidOut.characters = laidOut.text.size() - cuts;
+    return laidOut;
 }
 
 QString notShownLine(qint64 bytesNotShown)

@@ -18,6 +18,10 @@ constexpr qsizetype kShownLineLength = 4096;
 struct Shown {
     QString text;             // the part shown; its lines end as the answer's do
     qint64 bytesNotShown = 0; // the answer's bytes past the part
+    // The length of the part in the answer's own text (its bytes read as UTF-8): the part's
+    // text without the line ends put in to cut long lines. The part is the answer's text up to
+    // there, so a window that shows the answer from elsewhere (a page file) can show the same.
+    qsizetype characters = 0;
     // The part holds a run of kShownLineLength characters or more with no blank, space, tab or
     // line end in it (a cut line of letters, say).
     bool longRun = false;
@@ -29,6 +33,11 @@ struct Shown {
 // byte bound would cut is left out whole. A character is counted by its UTF-8 lead byte, so a
 // byte that is not UTF-8 counts as one.
 Shown shownPart(QByteArrayView head, qint64 totalBytes);
+
+// A part bounded already (the first bytes of a page file that hold an answer's part) laid out
+// as shownPart lays out its part: nothing is left out, long lines are cut; bytesNotShown is the
+// answer's count, as given.
+Shown shownLines(QByteArrayView part, qint64 bytesNotShown);
 
 // The line shown after a part when bytes are not shown: the caption of MSG_PROXY06, ": " and
 // the count in decimal.

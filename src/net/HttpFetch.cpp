@@ -72,16 +72,21 @@ QString redirectionTarget(const QString& requested, const QString& location)
     return QUrl(requested).resolved(reference).toString(QUrl::FullyEncoded);
 }
 
-// The result as the log shows it: a long answer only in part, followed by a line that says how
-// much is not shown.
+// What the log shows of the result: a long answer only in part.
+AnswerDisplay::Shown shownOf(const Outcome& outcome)
+{
+    if (outcome.pageBytes >= 0)
+        return AnswerDisplay::shownPart(outcome.pageHead, outcome.pageBytes);
+    const QByteArray failure = outcome.text.toUtf8();
+    return AnswerDisplay::shownPart(failure, failure.size());
+}
+
+// The result as the log shows it, followed by a line that says how much is not shown.
 void logResult(const Outcome& outcome, QPlainTextEdit* log)
 {
     if (!log)
         return;
-    const QByteArray failure = outcome.pageBytes < 0 ? outcome.text.toUtf8() : QByteArray();
-    const AnswerDisplay::Shown shown = outcome.pageBytes < 0
-        ? AnswerDisplay::shownPart(failure, failure.size())
-        : AnswerDisplay::shownPart(outcome.pageHead, outcome.pageBytes);
+    const AnswerDisplay::Shown shown = shownOf(outcome);
     outputToTextarea(shown.text, log);
     if (shown.bytesNotShown > 0)
         outputToTextarea(AnswerDisplay::notShownLine(shown.bytesNotShown), log);
@@ -193,11 +198,13 @@ Outcome fetch(QString address, const QPointer<QPlainTextEdit>& log, qint32 depth
 } // namespace
 
 QString getURLSource(const QString& address, QPlainTextEdit* log, qint32 depth, qint32 timeoutSeconds,
-                     qint32* statusCode)
+                     qint32* statusCode, AnswerDisplay::Shown* shown)
 {
     const Outcome outcome = fetch(address, log, depth, timeoutSeconds, Kind::Text);
     if (statusCode)
         *statusCode = outcome.status;
+    if (shown)
+        *shown = shownOf(outcome);
     return outcome.text;
 }
 

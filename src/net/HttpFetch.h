@@ -25,6 +25,10 @@
 
 class QPlainTextEdit;
 
+namespace AnswerDisplay {
+struct Shown;
+}
+
 namespace modUsefulFunctions {
 
 // The text fetch. Blanks in the address become "%20". The result is the body of the answer as
@@ -49,9 +53,11 @@ namespace modUsefulFunctions {
 // depth: redirections already followed; callers pass 0. timeoutSeconds: 30 for texts.
 // statusCode, when given, receives the status of the last answer (the one whose body or
 // failure is the result): 0 when no answer arrived, 407 for a refused proxy login. Callers
-// that accept only a good page check for 200.
+// that accept only a good page check for 200. shown, when given, receives what the log shows
+// (or would show) of the result, counted in the answer's own bytes, so that another window can
+// show the same part and the same count.
 QString getURLSource(const QString& address, QPlainTextEdit* log, qint32 depth, qint32 timeoutSeconds,
-                     qint32* statusCode = nullptr);
+                     qint32* statusCode = nullptr, AnswerDisplay::Shown* shown = nullptr);
 
 // The picture fetch: the text fetch's rules, with these differences. The address is used as
 // given (blanks stay). The result is the picture of the final answer's body, or a null image

@@ -69,12 +69,10 @@ QGroupBox* makeGroup(frmProxy* window, QWidget* parent, const char* name, QRect 
     return group;
 }
 
-// Shows the page file in the viewer as a window shows any answer: a long page only in part,
-// followed by a line, in plain text, that says how much of it is not shown.
-void showPageFile(platform::HtmlViewer* viewer, QFile& pageFile)
+// Shows a part of a page in the viewer, followed by a line, in plain text, that says how much
+// is not shown.
+void showPart(platform::HtmlViewer* viewer, const AnswerDisplay::Shown& shown)
 {
-    const QByteArray head = pageFile.read(AnswerDisplay::kShownBytes);
-    const AnswerDisplay::Shown shown = AnswerDisplay::shownPart(head, pageFile.size());
     // Wrapping at word boundaries looks for a boundary along the rest of a word at every line
     // it wraps, so a run of thousands of characters with no blank takes a third of a second
     // to lay out in this narrow pane; such a page wraps anywhere, a fourth of that.
@@ -356,7 +354,14 @@ void frmProxy::tellSettingsFileIfDue()
 {
     // A message box of the connection test runs events before the test has ended; the test
     // gives the word when it ends.
-    if (!settingsFileNoticeDue_ || noticeAwaitsRelease_ || connectionTestRunning_)
+    if (noticeAwaitsRelease_ || connectionTestRunning_)
+        return;
+    tellSettingsFile();
+}
+
+void frmProxy::tellSettingsFile()
+{
+    if (!settingsFileNoticeDue_)
         return;
     settingsFileNoticeDue_ = false;
     platform::messageBox(caption("MSG_PROXY05"));
@@ -379,7 +384,8 @@ void frmProxy::cmdGO_Action()
     saveProxy();
     ta1->clear();
     const QPointer<frmProxy> self(this);
-    const QString page = modUsefulFunctions::getURLSource(txtURL->text(), ta1, 0, 30);
+    AnswerDisplay::Shown inLog;
+    const QString page = modUsefulFunctions::getURLSource(txtURL->text(), ta1, 0, 30, nullptr, &inLog);
     // The user may have closed this window while the fetch's message box was open.
     if (!self)
         return;
@@ -387,16 +393,19 @@ void frmProxy::cmdGO_Action()
     // painted, input and timers run): a long page takes a while to lay out, and right after the
     // fetch it would hold the window twice as long. A later test's page replaces this one's.
     pendingPage_ = page;
+    pendingInLog_ = inLog;
     pageTimer_->start();
 }
 
 void frmProxy::showTestPage()
 {
     const QString page = std::exchange(pendingPage_, QString());
+    const AnswerDisplay::Shown inLog = std::exchange(pendingInLog_, AnswerDisplay::Shown());
     // The page reaches the viewer by way of the page file, as an earlier test's page does
     // when this one could be neither removed nor written.
     const QString pageFile = QDir(modUsefulFunctions::getProgramFolder()).filePath(QStringLiteral("temp.html"));
     QFile::remove(pageFile);
+    qint64 partBytes = -1; // the bytes of the page file that hold the part the log shows
     {
         // Made anew: a file or link that appeared at the name meanwhile is not written through.
         QFile out(pageFile);
@@ -404,19 +413,33 @@ void frmProxy::showTestPage()
             // Wrapped and encoded as it is written, a piece at a time: a page of many megabytes
             // is neither copied nor encoded whole into memory, which costs more than the writing.
             const bool wrap = !page.contains(QLatin1String("<html>"), Qt::CaseInsensitive);
-            if (wrap)
-                out.write("<html><body>");
+            const QByteArray before = wrap ? QByteArrayLiteral("<html><body>") : QByteArray();
+            bool whole = true;
+            const auto put = [&out, &whole](const QByteArray& bytes) {
+                whole = whole && out.write(bytes) == bytes.size();
+            };
+            put(before);
             QStringEncoder toUtf8(QStringEncoder::Utf8);
             constexpr qsizetype kPiece = 256 * 1024;
-            for (qsizetype at = 0; at < page.size(); at += kPiece)
-                out.write(toUtf8(QStringView(page).sliced(at, std::min(kPiece, page.size() - at))));
+            for (qsizetype at = 0; whole && at < page.size(); at += kPiece)
+                put(toUtf8(QStringView(page).sliced(at, std::min(kPiece, page.size() - at))));
             if (wrap)
-                out.write("</body></html>");
+                put(QByteArrayLiteral("</body></html>"));
+            if (whole && out.flush()) {
+                const QStringView part = QStringView(page).first(std::min(inLog.characters, page.size()));
+                partBytes = before.size() + part.toUtf8().size();
+            }
         }
     }
     QFile in(pageFile);
     if (in.open(QIODevice::ReadOnly)) {
-        showPageFile(HTMLViewer1, in);
+        // The viewer shows the part of this test's answer that the log shows, in its page, and
+        // says the log's count of the answer's bytes not shown: the page's wrapping and the
+        // encoding of bytes that are not UTF-8 count for nothing. A page that this test could not
+        // write is shown as any answer, by its own bytes.
+        showPart(HTMLViewer1, partBytes >= 0
+                                  ? AnswerDisplay::shownLines(in.read(partBytes), inLog.bytesNotShown)
+                                  : AnswerDisplay::shownPart(in.read(AnswerDisplay::kShownBytes), in.size()));
         QTextCursor start = ta1->textCursor();
         start.setPosition(0);
         ta1->setTextCursor(start);
@@ -447,10 +470,7 @@ void frmProxy::closeEvent(QCloseEvent* event)
 {
     storePasswordIfChanged();
     // The window goes: a word still due is given now.
-    if (settingsFileNoticeDue_) {
-        settingsFileNoticeDue_ = false;
-        platform::messageBox(caption("MSG_PROXY05"));
-    }
+    tellSettingsFile();
     geometry->save();
     event->accept();
 }

@@ -11,6 +11,8 @@
 // One instance, created on first use, gone when closed; it keeps its geometry. The log area
 // has spell checking.
 
+#include "net/AnswerDisplay.h"
+
 #include <QWidget>
 
 #include <array>
@@ -97,7 +99,10 @@ private:
     void showTestPage();
     void storePasswordIfChanged(bool clickUnderWay = false);
     void tellSettingsFileLater(bool clickUnderWay);
+    // Gives the word once what the user did has been done.
     void tellSettingsFileIfDue();
+    // Gives the word now when it is still due.
+    void tellSettingsFile();
 
     std::array<QRadioButton*, 4> rbProxy_{}; // by mode index; element 2 stays empty
     QString passwordKnown_;       // txtPass's text as last stored, or as filled from the store
@@ -107,4 +112,5 @@ private:
     bool connectionTestRunning_ = false;
     QTimer* pageTimer_ = nullptr;   // shows pendingPage_ after the test's fetch
     QString pendingPage_;
+    AnswerDisplay::Shown pendingInLog_; // what the log shows of pendingPage_
 };

@@ -294,22 +294,39 @@ private slots:
     }
 
     // A change in the middle of a preview, even one undone before its end, leaves the rows it
-    // showed without one job behind them: the preview enables nothing.
+    // showed without one job behind them: the preview enables nothing. A filter row removed
+    // meanwhile shows nowhere but in the filter list itself.
+    void changeDuringAPreviewEnablesNothing_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("an option changed and changed back") << "option";
+        QTest::newRow("a filter row removed") << "filter row";
+    }
+
     void changeDuringAPreviewEnablesNothing()
     {
+        QFETCH(QString, change);
         frmMain* w = open(false);
+        w->TabPanel1->setCurrentIndex(1);
         for (int i = 0; i < 400; ++i) {
             const QString path = job(QStringLiteral("n%1.txt").arg(i));
             QVERIFY(testsupport::writeFile(path, {}));
             w->lstBefore->AddRow(path);
         }
         w->lstFilters->AddRow(QStringLiteral("Make upper case"));
+        w->lstFilters->AddRow(QStringLiteral("Add suffix > _y"));
         w->checkToolbar();
         platform::setTimeSlice(0ms);
         w->Test();
         QVERIFY(platform::waitUntil([w] { return w->lstAfter->ListCount() > 0; }, 5000));
-        w->chkDelete->click();
-        w->chkDelete->click();
+        if (change == QLatin1String("option")) {
+            w->chkDelete->click();
+            w->chkDelete->click();
+        } else {
+            w->lstFilters->setSelected(1, true);
+            w->cmdDelFilter->click();
+            QCOMPARE(w->lstFilters->ListCount(), 1);
+        }
         QVERIFY(w->thrRename->State() == platform::ThreadState::Running);
         QVERIFY(testsupport::threadEnds(*w->thrRename));
         QCOMPARE(w->lstAfter->ListCount(), 400);

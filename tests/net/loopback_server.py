@@ -32,6 +32,9 @@ Paths:
                       follows N in the path is ignored, so a service address may end in "/big/N/"
   /line/N[/L]         200, N bytes without a blank (letters and digits): one line with no line
                       end, or lines of L bytes, each ending in a line end
+  /latin1/N           200, N bytes of lines of French words in Latin-1 (not UTF-8)
+  /html/N[/fragment]  200, N bytes: "<html><body>" and lines of paragraphs; with "/fragment",
+                      the paragraphs only
   /gzip/N...          the same N bytes gzip-compressed (Content-Encoding: gzip), compressed
                       while they are sent, so a huge N costs the server little
   /endless            200 without a length, filler until the client goes; then one more log
@@ -77,10 +80,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
     @staticmethod
     def filler(size):
         """N bytes, an XML declaration and then lines of words, in blocks of 64 KiB."""
-        head = b'<?xml version="1.0"?>\n'[:size]
+        return Handler.lines_of(b"the quick brown fox jumps over the lazy dog\n", size, b'<?xml version="1.0"?>\n')
+
+    @staticmethod
+    def lines_of(line, size, head=b""):
+        """N bytes: the head, then the line over and over, in blocks of about 64 KiB."""
+        head = head[:size]
         yield head
         left = size - len(head)
-        line = b"the quick brown fox jumps over the lazy dog\n"
         block = line * (65536 // len(line))
         while left > 0:
             yield block[:left]
@@ -209,6 +216,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             parts = path.split("/")
             length = int(parts[3]) if len(parts) > 3 and parts[3] else None
             self.send_plain(int(parts[2]), lambda size: self.long_lines(size, length))
+        elif path.startswith("/latin1/"):
+            line = "caf\u00e9 cr\u00e8me br\u00fbl\u00e9e \u00e0 la fa\u00e7on\n".encode("latin-1")
+            self.send_plain(int(path.split("/")[2]), lambda size: self.lines_of(line, size))
+        elif path.startswith("/html/"):
+            parts = path.split("/")
+            head = b"" if parts[3:] == ["fragment"] else b"<html><body>\n"
+            line = b"<p>the quick brown fox jumps over the lazy dog</p>\n"
+            self.send_plain(int(parts[2]), lambda size: self.lines_of(line, size, head))
         elif path.startswith("/gzip/"):
             self.send_gzip(int(path.split("/")[2]))
         elif path == "/endless":

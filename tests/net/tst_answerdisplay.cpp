@@ -1,7 +1,7 @@
 // The part of an answer that a window shows: the byte bound never splits a character, a long
 // line goes on in the next line after 4,096 characters (counted as characters, not bytes), and
 // the count of bytes not shown is exact, also for bytes that are not UTF-8 and for an answer of
-// which only the head was read.
+// which only the head was read; the part's length in the answer's text leads to the same part.
 
 #include "net/AnswerDisplay.h"
 
@@ -75,6 +75,11 @@ private slots:
         const AnswerDisplay::Shown part = AnswerDisplay::shownPart(head, totalBytes);
         QCOMPARE(part.text, shown);
         QCOMPARE(part.bytesNotShown, notShown);
+        // The part is the answer's text up to its length in characters: laid out from there (as
+        // the viewer lays out a page file, where bytes that are not UTF-8 are written as
+        // replacement characters), it reads the same.
+        const QByteArray fromText = QString::fromUtf8(head).first(part.characters).toUtf8();
+        QCOMPARE(AnswerDisplay::shownLines(fromText, part.bytesNotShown).text, shown);
     }
 
     // A run of 4,096 characters with no blank is told, so the viewer can lay it out cheaply.

@@ -271,6 +271,22 @@ private slots:
         QVERIFY(told.first().contains(QStringLiteral("settings file")));
     }
 
+    // A window closed with a changed password stores it as it goes, and gives the word then,
+    // once: nothing of the window is left to give it later.
+    void refusedKeyringIsToldAsTheWindowCloses()
+    {
+        frmProxy* w = open({QStringLiteral("iProxy"), QStringLiteral("3")});
+        QTest::keyClicks(w->txtPass, QStringLiteral("typed"));
+        QVERIFY(seam->asked.isEmpty());
+        QVERIFY(w->close());
+        const QStringList told{QStringLiteral("message: ")
+                               + modLanguages::getCaption(QStringLiteral("MSG_PROXY05"))};
+        QCOMPARE(seam->asked, told);
+        QCOMPARE(stored("sProxyPass"), QStringLiteral("typed"));
+        QTest::qWait(50);
+        QCOMPARE(seam->asked, told);
+    }
+
     // A click on Go that takes the focus from a changed password field stores the password and
     // runs the test, and the word about the settings file comes once, after the test. The
     // click's press and release come through the window as a user's do, with events run between
@@ -374,53 +390,71 @@ private slots:
     }
 
     // A long answer shows in the log and in the viewer only in part: its first 256 KiB, each line
-    // cut at 4,096 characters, then a line that says how many bytes are not shown. The page file
-    // keeps it whole, and a later short answer shows whole again.
+    // cut at 4,096 characters, then a line that says how many of the answer's bytes are not
+    // shown. The viewer shows the same part of the answer in its page and gives the same count,
+    // however the page file differs from the answer (wrapped in a page, bytes that are not UTF-8
+    // written as replacement characters). The page file keeps the page whole, and a later short
+    // answer shows whole again.
     void longAnswerShowsInPart_data()
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QByteArray>("answer");
-        // What the loopback server sends on these paths.
+        QTest::addColumn<bool>("wrapped");
+        // What the loopback server sends on these paths; none of them has a character across
+        // the bound, so 256 KiB of each is shown.
+        const auto lines = [](const QByteArray& head, const QByteArray& line, qsizetype size) {
+            return (head + line.repeated(size / line.size() + 1)).left(size);
+        };
         const QByteArray letters("abcdefghijklmnopqrstuvwxyz0123456789");
-        const QByteArray line = letters.repeated((1 << 20) / letters.size() + 1).left(1 << 20);
-        QTest::newRow("one line of 1 MiB") << QStringLiteral("/line/%1").arg(1 << 20) << line;
-        const QByteArray words("the quick brown fox jumps over the lazy dog\n");
-        const QByteArray lines = ("<?xml version=\"1.0\"?>\n" + words.repeated(300000 / words.size() + 1)).left(300000);
-        QTest::newRow("short lines past 256 KiB") << QStringLiteral("/big/300000") << lines;
+        QTest::newRow("one line of 1 MiB") << QStringLiteral("/line/%1").arg(1 << 20)
+                                           << lines({}, letters, 1 << 20) << true;
+        QTest::newRow("short lines past 256 KiB")
+            << QStringLiteral("/big/300000")
+            << lines("<?xml version=\"1.0\"?>\n", "the quick brown fox jumps over the lazy dog\n", 300000) << true;
+        QTest::newRow("bytes that are not UTF-8")
+            << QStringLiteral("/latin1/300000")
+            << lines({}, "caf\xE9 cr\xE8me br\xFBl\xE9\x65 \xE0 la fa\xE7on\n", 300000) << true;
+        const QByteArray paragraph("<p>the quick brown fox jumps over the lazy dog</p>\n");
+        QTest::newRow("an HTML fragment") << QStringLiteral("/html/300000/fragment")
+                                          << lines({}, paragraph, 300000) << true;
+        QTest::newRow("an HTML page") << QStringLiteral("/html/300000")
+                                      << lines("<html><body>\n", paragraph, 300000) << false;
     }
 
     void longAnswerShowsInPart()
     {
         QFETCH(QString, address);
         QFETCH(QByteArray, answer);
+        QFETCH(bool, wrapped);
         frmProxy* w = open({QStringLiteral("iProxy"), QStringLiteral("0")});
         w->txtURL->setText(server.url(address));
         runTest(w);
 
-        // The answer's first 256 KiB, a long line going on in the next after 4,096 characters
-        // (the one line of 1 MiB in 64 lines).
+        // A long line goes on in the next after 4,096 characters (the one line of 1 MiB in 64).
         const auto brokenLines = [](const QByteArray& text) {
             QByteArray broken;
-            for (const QByteArray& part : text.left(256 * 1024).split('\n')) {
+            for (const QByteArray& part : text.split('\n')) {
                 for (qsizetype from = 0; from < part.size(); from += 4096)
                     broken += part.mid(from, 4096) + '\n';
                 if (part.isEmpty())
                     broken += '\n';
             }
             broken.chop(1);
-            return broken;
+            return QString::fromUtf8(broken);
         };
-        const QByteArray shown = brokenLines(answer);
-        const QString notShown = QStringLiteral("Bytes not shown: %1").arg(answer.size() - 256 * 1024);
-        QCOMPARE(w->ta1->toPlainText(),
-                 QStringLiteral("Proxy: None\n\n\n") + QString::fromLatin1(shown) + '\n' + notShown + '\n');
+        const QByteArray shown = answer.left(256 * 1024);
+        const QString notShown = QStringLiteral("Bytes not shown: %1").arg(answer.size() - shown.size());
+        // The log and the viewer each end in the count.
+        const QString log = w->ta1->toPlainText();
+        const QString viewer = w->HTMLViewer1->toPlainText();
+        QCOMPARE(log.section('\n', -2, -2), notShown);
+        QCOMPARE(viewer.section('\n', -1), notShown);
 
-        const QByteArray page = "<html><body>" + answer + "</body></html>";
-        QCOMPARE(testsupport::readFile(pageFile()), page);
-        const QByteArray pageShown = brokenLines(page);
-        QCOMPARE(w->HTMLViewer1->toPlainText(),
-                 QTextDocumentFragment::fromHtml(QString::fromLatin1(pageShown)).toPlainText()
-                     + QStringLiteral("\nBytes not shown: %1").arg(page.size() - 256 * 1024));
+        QCOMPARE(log, QStringLiteral("Proxy: None\n\n\n") + brokenLines(shown) + '\n' + notShown + '\n');
+        const QByteArray before = wrapped ? "<html><body>" : "";
+        QCOMPARE(viewer, QTextDocumentFragment::fromHtml(brokenLines(before + shown)).toPlainText() + '\n' + notShown);
+        const QString page = before + QString::fromUtf8(answer) + (wrapped ? "</body></html>" : "");
+        QCOMPARE(QString::fromUtf8(testsupport::readFile(pageFile())), page);
 
         w->txtURL->setText(server.url(QStringLiteral("/page")));
         runTest(w);
