@@ -254,9 +254,14 @@ bool writeAll(int fd, const char* data, ssize_t length)
 // The permission bits a copy may take from its source: never setuid, setgid or sticky.
 constexpr mode_t kPermissionBits = 0777;
 
-int systemFlush(int descriptor)
+// The system call of every flush: fsync writes a copy's attributes (its length, group, list and
+// permission bits) with its data. fdatasync would leave all but the length to the file
+// system's own time, so a crash right after a move could find the copy without them.
+constexpr SystemFlush kSystemFlush = &::fsync;
+
+int systemFlush(int descriptor, SystemFlush system)
 {
-    return ::fsync(descriptor) == 0 ? 0 : errno;
+    return system(descriptor) == 0 ? 0 : errno;
 }
 
 FlushCall flushCall;
@@ -354,7 +359,8 @@ void setFlushCall(FlushCall call)
 
 int flushToDisk(int descriptor)
 {
-    return platform::runOnSystemThread(descriptor, flushCall ? flushCall : FlushCall(systemFlush));
+    const FlushCall call = flushCall ? flushCall : FlushCall(systemFlush);
+    return platform::runOnSystemThread(descriptor, [call](int own) { return call(own, kSystemFlush); });
 }
 
 bool CopyFileToBinary(const QString& source, const QString& destination, CopyFailure* failure)

@@ -143,11 +143,14 @@ void setCopyMadeCall(CopyMadeCall call);
 // the caller may close its own, or be unwound by a Stop, while the flush still runs.
 int flushToDisk(int descriptor);
 
-// The system call behind every flush (fsync): given a descriptor, it returns 0 or an error
-// number. Runs on the flush's system thread.
-using FlushCall = std::function<int(int descriptor)>;
+// The system call a flush makes: fsync, which writes the attributes too (fdatasync would not).
+using SystemFlush = int (*)(int descriptor);
+// What runs each flush, on the flush's system thread: given a descriptor and the system call
+// to make (it returns 0, or -1 with errno set), it returns 0 or an error number.
+using FlushCall = std::function<int(int descriptor, SystemFlush system)>;
 // Puts call in place of the system's flush for every flush that starts after it, so a test can
-// see what is flushed and when, and make a flush fail; an empty call puts the system's back.
+// see what is flushed, by which call and when, and make a flush fail; an empty call puts the
+// system's back.
 void setFlushCall(FlushCall call);
 
 // Flagged rows are a row's text followed by "|||1" (selected) or "|||0" (not selected); the

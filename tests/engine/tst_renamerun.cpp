@@ -54,15 +54,19 @@ using namespace std::chrono_literals;
 namespace {
 
 // Stands in for the system's flush while it lives. Records every flush as the flushed item's
-// path relative to the base folder ("sync " in front for a whole file system), notes each one
-// made when the watched source was gone already, and fails with EIO the flush of the item
-// named failAt. Flushes run on a system thread: what they record is read once the run ended.
+// path relative to the base folder, notes each one made when the watched source was gone
+// already and each one that would not have been an fsync, and fails with EIO the flush of the
+// item named failAt. Flushes run on a system thread: what they record is read once the run
+// ended.
 class FlushSeam {
 public:
     FlushSeam(const QString& base, const QString& source) : base_(QDir(base).canonicalPath()), source_(source)
     {
-        modUsefulFunctions::setFlushCall(
-            [this](int descriptor) { return flush(descriptor); });
+        modUsefulFunctions::setFlushCall([this](int descriptor, modUsefulFunctions::SystemFlush system) {
+            if (system != &::fsync)
+                notFsync = true;
+            return flush(descriptor);
+        });
     }
     ~FlushSeam() { modUsefulFunctions::setFlushCall({}); }
 
@@ -72,6 +76,8 @@ public:
     std::atomic<bool> holding{false};
     std::atomic<bool> returned{false};
     std::atomic<bool> descriptorOpenAtReturn{false};
+    // A flush would have written the data alone (fdatasync), or anything else but fsync.
+    std::atomic<bool> notFsync{false};
     void release() { released_ = true; }
 
     QStringList flushed() const
@@ -1123,7 +1129,7 @@ private slots:
     }
 
     // A move deletes its source only once the copy, every folder it made and the folder it
-    // lies in are on the disk.
+    // lies in are on the disk, with their attributes (fsync).
     void moveFlushesBeforeItDeletes_data()
     {
         QTest::addColumn<bool>("folderItem");
@@ -1146,6 +1152,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(source));
         QCOMPARE(flush.flushed(), flushes);
         QCOMPARE(flush.afterTheSourceWent(), QStringList());
+        QVERIFY2(!flush.notFsync, "a flush would not have written the copy's attributes");
     }
 
     // A flush that fails is a write failure: the write-failure row and the message, and the
