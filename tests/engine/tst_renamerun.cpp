@@ -323,10 +323,10 @@ private:
     QString status() const { return window->txtStatus->text(); }
     bool renameEnabled() const { return window->toolItem(7)->isEnabled() && window->cmdRename->isEnabled(); }
 
-    // Starts a renaming run that copies "big.bin" (the bytes) into "out", and returns the
-    // copy's path once the copy is under way. Time slices of 0 ms give the test a turn after
-    // every chunk.
-    QString startLargeCopy(const QByteArray& bytes, bool deleteOriginals)
+    // Starts a renaming run that copies "big.bin" (the bytes), and then the items listed after
+    // it, into "out", and returns the copy's path once the copy is under way. Time slices of
+    // 0 ms give the test a turn after every chunk.
+    QString startLargeCopy(const QByteArray& bytes, bool deleteOriginals, const QStringList& after = {})
     {
         [&] {
             QVERIFY(testsupport::writeFile(pathOf("big.bin"), bytes));
@@ -334,6 +334,7 @@ private:
         }();
         prepare({}, {"Add prefix > new-"});
         window->lstBefore->AddRow(pathOf("big.bin"));
+        prepare(after, {});
         window->chkSaveFiles->setChecked(false);
         window->chkDelete->setChecked(deleteOriginals);
         window->fSaveAs = pathOf("out");
@@ -893,34 +894,35 @@ private slots:
         QCOMPARE(testsupport::treeSnapshot(folder->path()), before);
     }
 
-    // Stop in the middle of a large copy: the source stays whole and is still named by its
-    // Before row; what was written of the copy stays.
-    // "Delete originals" ticked while a copy runs counts at the next decision: the copy, made
-    // without waiting for the disk, is flushed with its whole file system, then the source goes.
     // A renaming run carries out what its preview showed: a row added, a filter row changed and
-    // "Delete originals" ticked while it runs change nothing of it.
+    // "Delete originals" ticked while its first item copies change nothing of it, neither that
+    // item nor the next.
     void changesDuringARenamingRunWaitForTheNextPreview()
     {
         ScriptedInteraction seam;
         const QByteArray bytes(8 << 20, 'd');
         FlushSeam flush(folder->path(), pathOf("big.bin"));
         QVERIFY(testsupport::writeFile(pathOf("late.txt"), "late"));
-        const QString copy = startLargeCopy(bytes, false);
+        const QString copy = startLargeCopy(bytes, false, {"small.txt"});
         QVERIFY(QFileInfo(copy).size() < bytes.size());
         window->lstBefore->AddRow(pathOf("late.txt"));
         window->lstFilters->setCell(0, 0, QStringLiteral("Add prefix > other-"));
         window->chkDelete->setChecked(true);
         QVERIFY(runEnds());
-        QCOMPARE(results(), QStringList{"ok " + copy});
+        QCOMPARE(results(), (QStringList{"ok " + copy, "ok " + pathOf("out/new-small.txt")}));
         QVERIFY(testsupport::readFile(copy) == bytes);
         QVERIFY(testsupport::readFile(pathOf("big.bin")) == bytes);
+        QCOMPARE(testsupport::readFile(pathOf("small.txt")), QByteArray("small.txt"));
         QCOMPARE(flush.flushed(), QStringList());
-        QCOMPARE(QDir(pathOf("out")).entryList(QDir::Files), QStringList{"new-big.bin"});
+        QCOMPARE(QDir(pathOf("out")).entryList(QDir::Files), (QStringList{"new-big.bin", "new-small.txt"}));
         QCOMPARE(window->lstBefore->List(0), copy);
-        QCOMPARE(window->lstBefore->List(1), pathOf("late.txt"));
+        QCOMPARE(window->lstBefore->List(1), pathOf("out/new-small.txt"));
+        QCOMPARE(window->lstBefore->List(2), pathOf("late.txt"));
         QVERIFY(!renameEnabled());
     }
 
+    // Stop in the middle of a large copy: the source stays whole and is still named by its
+    // Before row; what was written of the copy stays.
     void cancelDuringALargeCopy()
     {
         ScriptedInteraction seam;
