@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages that building, running and testing Zorvane need,
 # only when one of them is missing. Run as root, or as a user who may use sudo.
 set -eu
-build_pkgs="g++ cmake ninja-build ccache qt6-base-dev libboost-context-dev libcurl4-openssl-dev libsqlite3-dev qtkeychain-qt6-dev qt6-translations-l10n libhunspell-dev"
+build_pkgs="g++ cmake ninja-build ccache qt6-base-dev libboost-context-dev libcurl4-openssl-dev libsqlite3-dev qtkeychain-qt6-dev qt6-translations-l10n libhunspell-dev libacl1-dev"
 # Spelling dictionaries of the shipped languages, which the text areas' spell checking loads.
 run_pkgs="hunspell-en-us hunspell-de-de hunspell-fr hunspell-es"
 test_pkgs="xvfb xauth x11-utils x11-apps tinyproxy python3 libimage-exiftool-perl python3-mutagen clang sqlite3 python3-xlib openssl"

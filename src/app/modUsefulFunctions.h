@@ -1,8 +1,9 @@
 #pragma once
 // Small shared helpers that every subsystem calls: conversions, the date mask, the program's
-// folders, the file copy and its flush to disk, and the moving of selected list rows. None
-// keeps state between calls (the flush call a test puts in place aside) and none shows a
-// message. Files and folders are absolute paths; an empty path stands for an absent handle.
+// folders, the file copy, the access it takes from its source and its flush to disk, and the
+// moving of selected list rows. None keeps state between calls (the calls a test puts in place
+// aside) and none shows a message. Files and folders are absolute paths; an empty path stands
+// for an absent handle.
 
 #include <QDateTime>
 #include <QList>
@@ -10,6 +11,8 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+#include <sys/stat.h>
 #include <vector>
 
 class QWidget;
@@ -75,8 +78,8 @@ void AdjustButtons(QWidget* window);
 // the other cooperative threads a turn after each chunk. True when the destination then
 // exists with the source's length. The destination is made new (it must not exist: nothing is
 // ever replaced, a link there is not followed, and the source itself is never emptied), open
-// to its owner alone, and takes the source's permission bits before a byte is written, so the
-// copy is never readable by anyone the source keeps out. No dates are copied. False when
+// to its owner alone, and takes the source's access (CopyAccess) before a byte is written, so
+// the copy is never readable by anyone the source keeps out. No dates are copied. False when
 // either path is empty, the source is not a readable regular file, something already has the
 // destination's name, the destination cannot be made, or a read, write, flush or close fails.
 // A destination left incomplete by a failure stays where it is. When failure is given, a
@@ -97,6 +100,42 @@ enum class CopyFlush {
 bool CopyFileToBinary(const QByteArray& source, const QByteArray& destination, CopyFailure* failure,
                       CopyFlush flush = CopyFlush::None);
 
+// Who may use a copy, as its source allows: the source's group, its permission bits (never
+// setuid, setgid or sticky) and its access list, read from the open source. Every copy, a file
+// or a folder, is made open to its owner alone (a file at 0600, a folder at 0700) and takes
+// them in two steps on its open descriptor, so it is never open to anyone its source keeps out:
+// not its folder's group, not the users an inherited list names.
+class CopyAccess {
+public:
+    // source: the open source; sourceInfo: its status.
+    CopyAccess(int source, const struct stat& sourceInfo);
+
+    // The first step on a copy just made, before a byte is written or an entry put in it: it
+    // takes the source's group, whatever group its folder hands out. Where the system refuses
+    // that group (the user is no member of it), the copy's own group is to get nothing:
+    // giveAccess leaves it none. A setgid bit the copy took from its folder goes, so nothing
+    // made in a copied folder takes a group from it. 0, or the error number of a failed call.
+    int takeGroup(int copy);
+    // The second step, before a file's first byte and once a folder's entries are in: the copy
+    // gets the source's access list, and with it its permission bits. Where the copy cannot
+    // carry the list (a file system without lists), it gets the permission bits when the list
+    // says no more than they do; otherwise, and where the source's list could not be read, it
+    // stays open to its owner alone. 0, or the error number of a failed call.
+    int giveAccess(int copy) const;
+
+private:
+    mode_t mode_;
+    gid_t group_;
+    bool groupRefused_ = false;
+    std::shared_ptr<void> list_; // the source's access list; none when it could not be read
+};
+
+// Told of every copy, file or folder, right as it was made, before anything is done to it or
+// written to it (given its open descriptor). For tests, which look at how a copy starts out;
+// an empty call removes it.
+using CopyMadeCall = std::function<void(int descriptor)>;
+void setCopyMadeCall(CopyMadeCall call);
+
 // Writes the open file or folder out to the disk, its contents and its attributes (fsync); 0 on
 // success, else the error number of the failure. From a worker the flush runs on a system
 // thread while the worker waits (platform::runOnSystemThread), so the window keeps redrawing
@@ -104,11 +143,14 @@ bool CopyFileToBinary(const QByteArray& source, const QByteArray& destination, C
 // the caller may close its own, or be unwound by a Stop, while the flush still runs.
 int flushToDisk(int descriptor);
 
-// The system call behind every flush (fsync): given a descriptor, it returns 0 or an error
-// number. Runs on the flush's system thread.
-using FlushCall = std::function<int(int descriptor)>;
+// The system call a flush makes: fsync, which writes the attributes too (fdatasync would not).
+using SystemFlush = int (*)(int descriptor);
+// What runs each flush, on the flush's system thread: given a descriptor and the system call
+// to make (it returns 0, or -1 with errno set), it returns 0 or an error number.
+using FlushCall = std::function<int(int descriptor, SystemFlush system)>;
 // Puts call in place of the system's flush for every flush that starts after it, so a test can
-// see what is flushed and when, and make a flush fail; an empty call puts the system's back.
+// see what is flushed, by which call and when, and make a flush fail; an empty call puts the
+// system's back.
 void setFlushCall(FlushCall call);
 
 // Flagged rows are a row's text followed by "|||1" (selected) or "|||0" (not selected); the

@@ -21,9 +21,8 @@ namespace engine {
 namespace {
 
 using Descriptor = platform::FileDescriptor;
+using modUsefulFunctions::CopyAccess;
 using modUsefulFunctions::CopyFlush;
-
-constexpr mode_t kPermissionBits = 0777;
 
 QByteArray native(const QString& path)
 {
@@ -167,6 +166,7 @@ DiskOutcome copyFolderRenamer(const QByteArray& source, const QByteArray& target
     if (run.madeFolders.count({entry.device, entry.inode}))
         return sourceFailure(ELOOP);
     std::vector<QByteArray> names;
+    std::optional<CopyAccess> access;
     {
         // O_NOFOLLOW: a folder swapped for a link since it was looked at is not walked into.
         Descriptor folder(::open(source.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -177,6 +177,7 @@ DiskOutcome copyFolderRenamer(const QByteArray& source, const QByteArray& target
             return sourceFailure(errno);
         if (!sameEntry(entry, st))
             return sourceFailure(0);
+        access.emplace(folder.get(), st);
         const int listing = ::dup(folder.get());
         if (listing < 0)
             return sourceFailure(errno);
@@ -200,14 +201,21 @@ DiskOutcome copyFolderRenamer(const QByteArray& source, const QByteArray& target
     // Name order (byte order), as every listing of the program.
     std::sort(names.begin(), names.end());
 
-    // Open to its owner alone while it fills: nobody else can put anything into it meanwhile,
-    // and a read-only source folder does not stop its own entries from being copied in.
+    // Open to its owner alone while it fills: nobody else can look into it or put anything
+    // into it meanwhile, and a read-only source folder does not stop its own entries from being
+    // copied in. It takes the source's group before anything is in it, and the source's list
+    // and permission bits once everything is.
     if (::mkdir(target.constData(), 0700) != 0)
         return targetFailure(errno);
-    struct stat made {};
-    if (::lstat(target.constData(), &made) != 0)
-        return targetFailure(errno);
-    run.madeFolders.insert({made.st_dev, made.st_ino});
+    {
+        Descriptor made(::open(target.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat madeInfo {};
+        if (!made.valid() || ::fstat(made.get(), &madeInfo) != 0)
+            return targetFailure(errno);
+        run.madeFolders.insert({madeInfo.st_dev, madeInfo.st_ino});
+        if (const int error = access->takeGroup(made.get()))
+            return targetFailure(error);
+    }
 
     DiskOutcome total{true, 0, false};
     for (const QByteArray& name : names) {
@@ -222,13 +230,10 @@ DiskOutcome copyFolderRenamer(const QByteArray& source, const QByteArray& target
     // Opened while it is still its owner's alone, so that the source's permission bits cannot
     // keep the copy from reading it for the flush.
     Descriptor madeFolder(::open(target.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st {};
     if (!madeFolder.valid())
         noteFailure(total, targetFailure(errno));
-    else if (::lstat(source.constData(), &st) != 0)
-        noteFailure(total, sourceFailure(errno));
-    else if (::fchmod(madeFolder.get(), st.st_mode & kPermissionBits) != 0)
-        noteFailure(total, targetFailure(errno));
+    else if (const int error = access->giveAccess(madeFolder.get()))
+        noteFailure(total, targetFailure(error));
     // Its entries were flushed as they were made; now the folder that names them.
     else if (total.done && run.flush == CopyFlush::Disk)
         noteFailure(total, flushFolder(madeFolder.get()));

@@ -34,28 +34,39 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <acl/libacl.h>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <grp.h>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
 namespace {
 
 // Stands in for the system's flush while it lives. Records every flush as the flushed item's
-// path relative to the base folder ("sync " in front for a whole file system), notes each one
-// made when the watched source was gone already, and fails with EIO the flush of the item
-// named failAt. Flushes run on a system thread: what they record is read once the run ended.
+// path relative to the base folder, notes each one made when the watched source was gone
+// already and each one that would not have been an fsync, and fails with EIO the flush of the
+// item named failAt. Flushes run on a system thread: what they record is read once the run
+// ended.
 class FlushSeam {
 public:
     FlushSeam(const QString& base, const QString& source) : base_(QDir(base).canonicalPath()), source_(source)
     {
-        modUsefulFunctions::setFlushCall(
-            [this](int descriptor) { return flush(descriptor); });
+        modUsefulFunctions::setFlushCall([this](int descriptor, modUsefulFunctions::SystemFlush system) {
+            if (system != &::fsync)
+                notFsync = true;
+            return flush(descriptor);
+        });
     }
     ~FlushSeam() { modUsefulFunctions::setFlushCall({}); }
 
@@ -65,6 +76,8 @@ public:
     std::atomic<bool> holding{false};
     std::atomic<bool> returned{false};
     std::atomic<bool> descriptorOpenAtReturn{false};
+    // A flush would have written the data alone (fdatasync), or anything else but fsync.
+    std::atomic<bool> notFsync{false};
     void release() { released_ = true; }
 
     QStringList flushed() const
@@ -106,6 +119,147 @@ private:
     mutable std::mutex lock_;
     QStringList flushed_;
     QStringList afterTheSourceWent_;
+};
+
+// Who may do what with an entry: its owner, each user and group its access list names, its
+// owning group, and everyone else ("other"), each with the permission bits it gets ("user:0"
+// = 6 is read and write for root), the list's mask applied. Whoever gets nothing is left out.
+QMap<QString, int> accessOf(const QByteArray& path)
+{
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0)
+        return {{QStringLiteral("missing"), 7}};
+    acl_t list = ::acl_get_file(path.constData(), ACL_TYPE_ACCESS);
+    if (!list)
+        list = ::acl_from_mode(st.st_mode);
+    struct Entry {
+        acl_tag_t tag;
+        QString who;
+        int bits;
+    };
+    std::vector<Entry> entries;
+    int mask = 7;
+    acl_entry_t entry = nullptr;
+    for (int found = ::acl_get_entry(list, ACL_FIRST_ENTRY, &entry); found == 1;
+         found = ::acl_get_entry(list, ACL_NEXT_ENTRY, &entry)) {
+        acl_tag_t tag = ACL_UNDEFINED_TAG;
+        acl_permset_t permissions = nullptr;
+        ::acl_get_tag_type(entry, &tag);
+        ::acl_get_permset(entry, &permissions);
+        const int bits = (::acl_get_perm(permissions, ACL_READ) == 1 ? 4 : 0)
+                         | (::acl_get_perm(permissions, ACL_WRITE) == 1 ? 2 : 0)
+                         | (::acl_get_perm(permissions, ACL_EXECUTE) == 1 ? 1 : 0);
+        const auto qualifier = [entry] {
+            void* id = ::acl_get_qualifier(entry);
+            const unsigned number = id ? *static_cast<id_t*>(id) : unsigned(-1);
+            ::acl_free(id);
+            return QString::number(number);
+        };
+        switch (tag) {
+        case ACL_USER_OBJ: entries.push_back({tag, "user:" + QString::number(st.st_uid), bits}); break;
+        case ACL_USER: entries.push_back({tag, "user:" + qualifier(), bits}); break;
+        case ACL_GROUP_OBJ: entries.push_back({tag, "group:" + QString::number(st.st_gid), bits}); break;
+        case ACL_GROUP: entries.push_back({tag, "group:" + qualifier(), bits}); break;
+        case ACL_MASK: mask = bits; break;
+        default: entries.push_back({tag, QStringLiteral("other"), bits}); break;
+        }
+    }
+    ::acl_free(list);
+    QMap<QString, int> access;
+    const QString owner = "user:" + QString::number(st.st_uid);
+    for (const Entry& e : entries) {
+        // The owner's own entry decides for the owner.
+        if (e.tag == ACL_USER && e.who == owner)
+            continue;
+        const bool masked = e.tag == ACL_USER || e.tag == ACL_GROUP_OBJ || e.tag == ACL_GROUP;
+        if (const int bits = masked ? e.bits & mask : e.bits)
+            access[e.who] |= bits;
+    }
+    return access;
+}
+
+// Whether the copy lets nobody do anything the source does not let them do.
+bool noWider(const QMap<QString, int>& copy, const QMap<QString, int>& source)
+{
+    for (auto it = copy.cbegin(); it != copy.cend(); ++it) {
+        if ((it.value() & ~source.value(it.key())) != 0)
+            return false;
+    }
+    return true;
+}
+
+QString accessText(const QMap<QString, int>& access)
+{
+    QStringList parts;
+    for (auto it = access.cbegin(); it != access.cend(); ++it)
+        parts << it.key() + "=" + QString::number(it.value());
+    return parts.join(' ');
+}
+
+// An entry's access list as text, with numbers for names; its plain permission bits when it
+// has no list.
+QString listOf(const QByteArray& path)
+{
+    acl_t list = ::acl_get_file(path.constData(), ACL_TYPE_ACCESS);
+    if (!list)
+        return QString();
+    char* text = ::acl_to_any_text(list, nullptr, ',', TEXT_NUMERIC_IDS);
+    const QString result = QString::fromUtf8(text);
+    ::acl_free(text);
+    ::acl_free(list);
+    return result;
+}
+
+bool setList(const QString& path, acl_type_t type, const char* text)
+{
+    acl_t list = ::acl_from_text(text);
+    const bool set = list && ::acl_set_file(QFile::encodeName(path).constData(), type, list) == 0;
+    ::acl_free(list);
+    return set;
+}
+
+// Makes the calling thread alone act as the user "nobody" while it lives, without the right to
+// give a file a group "nobody" is no member of; the system threads that flush and delete stay
+// as they were. Not a child process: a child would find the pool of system threads the parent
+// had, but not its threads. Only for root, who may come back.
+class ThreadAsNobody {
+public:
+    ThreadAsNobody()
+    {
+        groups_.resize(size_t(std::max(::getgroups(0, nullptr), 0)));
+        groups_.resize(size_t(std::max(::getgroups(int(groups_.size()), groups_.data()), 0)));
+        // The system calls themselves: the library's functions would change every thread.
+        acting_ = ::syscall(SYS_setgroups, 0, nullptr) == 0
+                  && ::syscall(SYS_setresgid, -1, testsupport::nobodyId, -1) == 0
+                  && ::syscall(SYS_setresuid, -1, testsupport::nobodyId, -1) == 0;
+    }
+    ~ThreadAsNobody()
+    {
+        ::syscall(SYS_setresuid, -1, 0, -1);
+        ::syscall(SYS_setresgid, -1, 0, -1);
+        ::syscall(SYS_setgroups, groups_.size(), groups_.data());
+    }
+    bool acting() const { return acting_; }
+
+private:
+    std::vector<gid_t> groups_;
+    bool acting_ = false;
+};
+
+// Records the mode of every copy, file or folder, right as it was made (in octal), while it
+// lives.
+class MadeModes {
+public:
+    MadeModes()
+    {
+        modUsefulFunctions::setCopyMadeCall([this](int descriptor) {
+            struct stat st {};
+            modes << (::fstat(descriptor, &st) == 0 ? QString::number(st.st_mode & 07777, 8) : QString());
+        });
+    }
+    ~MadeModes() { modUsefulFunctions::setCopyMadeCall({}); }
+
+    QStringList modes;
 };
 
 // Gives the process the file-mode mask while it lives.
@@ -169,10 +323,10 @@ private:
     QString status() const { return window->txtStatus->text(); }
     bool renameEnabled() const { return window->toolItem(7)->isEnabled() && window->cmdRename->isEnabled(); }
 
-    // Starts a renaming run that copies "big.bin" (the bytes) into "out", and returns the
-    // copy's path once the copy is under way. Time slices of 0 ms give the test a turn after
-    // every chunk.
-    QString startLargeCopy(const QByteArray& bytes, bool deleteOriginals)
+    // Starts a renaming run that copies "big.bin" (the bytes), and then the items listed after
+    // it, into "out", and returns the copy's path once the copy is under way. Time slices of
+    // 0 ms give the test a turn after every chunk.
+    QString startLargeCopy(const QByteArray& bytes, bool deleteOriginals, const QStringList& after = {})
     {
         [&] {
             QVERIFY(testsupport::writeFile(pathOf("big.bin"), bytes));
@@ -180,6 +334,7 @@ private:
         }();
         prepare({}, {"Add prefix > new-"});
         window->lstBefore->AddRow(pathOf("big.bin"));
+        prepare(after, {});
         window->chkSaveFiles->setChecked(false);
         window->chkDelete->setChecked(deleteOriginals);
         window->fSaveAs = pathOf("out");
@@ -739,34 +894,35 @@ private slots:
         QCOMPARE(testsupport::treeSnapshot(folder->path()), before);
     }
 
-    // Stop in the middle of a large copy: the source stays whole and is still named by its
-    // Before row; what was written of the copy stays.
-    // "Delete originals" ticked while a copy runs counts at the next decision: the copy, made
-    // without waiting for the disk, is flushed with its whole file system, then the source goes.
     // A renaming run carries out what its preview showed: a row added, a filter row changed and
-    // "Delete originals" ticked while it runs change nothing of it.
+    // "Delete originals" ticked while its first item copies change nothing of it, neither that
+    // item nor the next.
     void changesDuringARenamingRunWaitForTheNextPreview()
     {
         ScriptedInteraction seam;
         const QByteArray bytes(8 << 20, 'd');
         FlushSeam flush(folder->path(), pathOf("big.bin"));
         QVERIFY(testsupport::writeFile(pathOf("late.txt"), "late"));
-        const QString copy = startLargeCopy(bytes, false);
+        const QString copy = startLargeCopy(bytes, false, {"small.txt"});
         QVERIFY(QFileInfo(copy).size() < bytes.size());
         window->lstBefore->AddRow(pathOf("late.txt"));
         window->lstFilters->setCell(0, 0, QStringLiteral("Add prefix > other-"));
         window->chkDelete->setChecked(true);
         QVERIFY(runEnds());
-        QCOMPARE(results(), QStringList{"ok " + copy});
+        QCOMPARE(results(), (QStringList{"ok " + copy, "ok " + pathOf("out/new-small.txt")}));
         QVERIFY(testsupport::readFile(copy) == bytes);
         QVERIFY(testsupport::readFile(pathOf("big.bin")) == bytes);
+        QCOMPARE(testsupport::readFile(pathOf("small.txt")), QByteArray("small.txt"));
         QCOMPARE(flush.flushed(), QStringList());
-        QCOMPARE(QDir(pathOf("out")).entryList(QDir::Files), QStringList{"new-big.bin"});
+        QCOMPARE(QDir(pathOf("out")).entryList(QDir::Files), (QStringList{"new-big.bin", "new-small.txt"}));
         QCOMPARE(window->lstBefore->List(0), copy);
-        QCOMPARE(window->lstBefore->List(1), pathOf("late.txt"));
+        QCOMPARE(window->lstBefore->List(1), pathOf("out/new-small.txt"));
+        QCOMPARE(window->lstBefore->List(2), pathOf("late.txt"));
         QVERIFY(!renameEnabled());
     }
 
+    // Stop in the middle of a large copy: the source stays whole and is still named by its
+    // Before row; what was written of the copy stays.
     void cancelDuringALargeCopy()
     {
         ScriptedInteraction seam;
@@ -787,10 +943,11 @@ private slots:
         QVERIFY(results().isEmpty());
     }
 
-    // A copy is never open to more than its source allows, from its first byte to its end: a
-    // private file copied into a folder open to all stays private while it fills, with or
-    // without "Delete originals", and every copy ends with its source's permission bits. A
-    // second worker looks at the copy at every yield of the run, so after every chunk.
+    // A copy is never open to more than its source allows, from its making to its end: a
+    // private file copied into a folder open to all is made owner-only and stays private while
+    // it fills, with or without "Delete originals", and every copy ends with its source's
+    // permission bits. The copy is seen as it was made, and then by a second worker at every
+    // yield of the run, so after every chunk.
     void copyIsNeverWiderThanItsSource_data()
     {
         QTest::addColumn<int>("mode");
@@ -805,12 +962,12 @@ private slots:
         QFETCH(int, mode);
         QFETCH(bool, deleteOriginals);
         ScriptedInteraction seam;
-        const Umask umask(022);
+        const Umask umask(0);
         const QByteArray bytes(5 * 20480 + 1, 's');
         QVERIFY(testsupport::writeFile(pathOf("items/secret.bin"), bytes));
         QCOMPARE(::chmod(QFile::encodeName(pathOf("items/secret.bin")).constData(), mode_t(mode)), 0);
         QVERIFY(QDir().mkpath(pathOf("out")));
-        QCOMPARE(::chmod(QFile::encodeName(pathOf("out")).constData(), 0755), 0);
+        QCOMPARE(::chmod(QFile::encodeName(pathOf("out")).constData(), 0777), 0);
         prepare({}, {"Add prefix > new-"});
         window->lstBefore->AddRow(pathOf("items/secret.bin"));
         window->chkSaveFiles->setChecked(false);
@@ -818,6 +975,7 @@ private slots:
         window->fSaveAs = pathOf("out");
         const QByteArray copy = QFile::encodeName(pathOf("out/new-secret.bin"));
 
+        MadeModes made;
         QList<int> seen;
         bool watching = true;
         platform::Thread watcher;
@@ -835,6 +993,7 @@ private slots:
         watching = false;
         QVERIFY(testsupport::threadEnds(watcher));
 
+        QCOMPARE(made.modes, QStringList{"600"});
         QVERIFY2(seen.size() >= 6, "the copy was not watched after every chunk");
         QCOMPARE(seen, QList<int>(seen.size(), mode));
         QCOMPARE(results(), QStringList{"ok " + pathOf("out/new-secret.bin")});
@@ -842,8 +1001,137 @@ private slots:
         QCOMPARE(QFileInfo::exists(pathOf("items/secret.bin")), !deleteOriginals);
     }
 
+    // A copy lets in nobody its source keeps out, whatever group the target folder hands out:
+    // a file or a folder tree, copied or moved (a move copies, then deletes), of another group,
+    // into a folder that hands out its own group (setgid), with an access list that shuts out
+    // its own group and lets in one named user, into a folder whose default list names a user,
+    // and copied by a user who may not give the copy its source's group. Each copy, each file
+    // and folder in it, is made owner-only; it ends with its source's group and list, or where
+    // the group is refused, with nothing for its own group.
+    void copyLetsInNobodyItsSourceKeepsOut_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<bool>("folderItem");
+        QTest::addColumn<bool>("move");
+        for (const char* scenario : {"another group", "setgid target", "access list", "target's default list",
+                                     "group refused"}) {
+            for (const bool folderItem : {false, true}) {
+                for (const bool move : {false, true})
+                    QTest::addRow("%s, %s, %s", scenario, folderItem ? "folder" : "file", move ? "moved" : "copied")
+                        << QString::fromLatin1(scenario) << folderItem << move;
+            }
+        }
+    }
+    void copyLetsInNobodyItsSourceKeepsOut()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(bool, folderItem);
+        QFETCH(bool, move);
+        const bool refused = scenario == QLatin1String("group refused");
+        if (::geteuid() != 0 && scenario != QLatin1String("access list")
+            && scenario != QLatin1String("target's default list"))
+            QSKIP("needs root: to give the source or the target folder a group the user is no member of, "
+                  "and to act as another user");
+        // Each look-up overwrites the answer of the one before.
+        const group* found = ::getgrnam("daemon");
+        const gid_t sourceGroup = found ? found->gr_gid : gid_t(-1);
+        found = ::getgrnam("bin");
+        const gid_t targetGroup = found ? found->gr_gid : gid_t(-1);
+        if (sourceGroup == gid_t(-1) || targetGroup == gid_t(-1) || !::getpwnam("daemon") || !::getpwnam("bin"))
+            QSKIP("needs the system's users and groups \"daemon\" and \"bin\"");
+        const Umask umask(0);
+        ScriptedInteraction seam;
+
+        const QString item = pathOf(folderItem ? "items/album" : "items/photo.jpg");
+        const QStringList entries = folderItem ? QStringList{"", "/one.txt", "/sub", "/sub/two.txt"} : QStringList{""};
+        if (folderItem) {
+            QVERIFY(testsupport::writeFile(item + "/one.txt", "one"));
+            QVERIFY(testsupport::writeFile(item + "/sub/two.txt", "two"));
+        } else {
+            QVERIFY(testsupport::writeFile(item, QByteArray(50000, 'p')));
+        }
+        const QString out = pathOf("out");
+        QVERIFY(QDir().mkpath(out));
+        QCOMPARE(::chmod(QFile::encodeName(out).constData(), 0777), 0);
+        for (const QString& entry : entries) {
+            const QByteArray path = QFile::encodeName(item + entry);
+            const bool isFolder = QFileInfo(item + entry).isDir();
+            QCOMPARE(::chmod(path.constData(), isFolder ? 0750 : 0640), 0);
+            if (scenario == QLatin1String("access list")) {
+                QVERIFY(setList(item + entry, ACL_TYPE_ACCESS,
+                                isFolder ? "u::rwx,g::---,o::---,m::r-x,u:bin:r-x"
+                                         : "u::rw-,g::---,o::---,m::r--,u:bin:r--"));
+            } else if (scenario != QLatin1String("target's default list")) {
+                QCOMPARE(::lchown(path.constData(), refused ? testsupport::nobodyId : uid_t(-1), sourceGroup), 0);
+            }
+        }
+        if (scenario == QLatin1String("setgid target")) {
+            QCOMPARE(::chown(QFile::encodeName(out).constData(), uid_t(-1), targetGroup), 0);
+            QCOMPARE(::chmod(QFile::encodeName(out).constData(), 02777), 0);
+        } else if (scenario == QLatin1String("target's default list")) {
+            QVERIFY(setList(out, ACL_TYPE_DEFAULT, "u::rwx,g::r-x,o::r-x,m::rwx,u:daemon:rwx"));
+        } else if (refused) {
+            // The copy is made by "nobody", who owns the source and may write where it goes.
+            QCOMPARE(::chmod(QFile::encodeName(folder->path()).constData(), 0755), 0);
+            QCOMPARE(::chown(QFile::encodeName(pathOf("items")).constData(), testsupport::nobodyId, uid_t(-1)), 0);
+        }
+
+        QMap<QString, QMap<QString, int>> sourceAccess;
+        QMap<QString, QString> sourceList;
+        QMap<QString, gid_t> sourceGroups;
+        for (const QString& entry : entries) {
+            const QByteArray path = QFile::encodeName(item + entry);
+            struct stat st {};
+            QCOMPARE(::lstat(path.constData(), &st), 0);
+            sourceAccess[entry] = accessOf(path);
+            sourceList[entry] = listOf(path);
+            sourceGroups[entry] = st.st_gid;
+        }
+
+        prepare({}, {"Add prefix > new-"});
+        window->lstBefore->AddRow(item);
+        window->chkSaveFiles->setChecked(false);
+        window->chkDelete->setChecked(move);
+        window->fSaveAs = out;
+        const QString target = pathOf(folderItem ? "out/new-album" : "out/new-photo.jpg");
+        QStringList made;
+        {
+            MadeModes watch;
+            std::optional<ThreadAsNobody> nobody;
+            if (refused) {
+                nobody.emplace();
+                QVERIFY(nobody->acting());
+            }
+            run(true);
+            made = watch.modes;
+        }
+        QCOMPARE(results(), QStringList{"ok " + target});
+        // Made open to its owner alone, whatever it took from its folder.
+        QCOMPARE(made.size(), entries.size());
+        for (const QString& mode : made)
+            QVERIFY2((mode.toInt(nullptr, 8) & 077) == 0, qPrintable(mode));
+
+        for (const QString& entry : entries) {
+            const QByteArray copy = QFile::encodeName(target + entry);
+            struct stat st {};
+            QCOMPARE(::lstat(copy.constData(), &st), 0);
+            const QMap<QString, int> access = accessOf(copy);
+            QVERIFY2(noWider(access, sourceAccess[entry]),
+                     qPrintable(entry + ": the copy lets in " + accessText(access) + ", the source "
+                                + accessText(sourceAccess[entry])));
+            QCOMPARE(st.st_mode & 07000, mode_t(0));
+            if (refused) {
+                QCOMPARE(st.st_mode & 070, mode_t(0));
+            } else {
+                QCOMPARE(st.st_gid, sourceGroups[entry]);
+                QCOMPARE(listOf(copy), sourceList[entry]);
+            }
+        }
+        QCOMPARE(QFileInfo::exists(item), !move);
+    }
+
     // A move deletes its source only once the copy, every folder it made and the folder it
-    // lies in are on the disk.
+    // lies in are on the disk, with their attributes (fsync).
     void moveFlushesBeforeItDeletes_data()
     {
         QTest::addColumn<bool>("folderItem");
@@ -866,6 +1154,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(source));
         QCOMPARE(flush.flushed(), flushes);
         QCOMPARE(flush.afterTheSourceWent(), QStringList());
+        QVERIFY2(!flush.notFsync, "a flush would not have written the copy's attributes");
     }
 
     // A flush that fails is a write failure: the write-failure row and the message, and the

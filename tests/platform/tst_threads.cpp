@@ -1,4 +1,5 @@
 #include "ScriptedInteraction.h"
+#include "platform/FileDescriptor.h"
 #include "platform/Threads.h"
 
 #include <QApplication>
@@ -6,10 +7,18 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <memory>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using platform::ThreadState;
 
@@ -236,6 +245,69 @@ private slots:
             QVERIFY(platform::waitUntil([&] { return passes > 0; }, 5000));
         }
         QCOMPARE(destroyed, 2);
+    }
+
+    // A worker hands a call on an open file to a system thread and waits, parked, while the call
+    // is held: the event loop goes on meanwhile, Kill unwinds the worker at once (the call still
+    // held), and the call keeps a descriptor of its own, which still reads the file after the
+    // worker has closed its own on the way out.
+    void killUnwindsAWorkerParkedOnASystemCall()
+    {
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        QCOMPARE(file.write("held"), qint64(4));
+        QVERIFY(file.flush());
+        // Shared with the call, which outlives the worker and, should a check fail, the test.
+        struct Held {
+            std::atomic<bool> holding{false};
+            std::atomic<bool> released{false};
+            std::atomic<bool> returned{false};
+            std::atomic<bool> descriptorOpen{false};
+            char read[4] = {};
+        };
+        const auto held = std::make_shared<Held>();
+        int destroyed = 0;
+        bool wentOn = false;
+        platform::Thread worker;
+        worker.setRunHandler([&] {
+            Tracked guard(destroyed);
+            platform::FileDescriptor own(::open(QFile::encodeName(file.fileName()).constData(), O_RDONLY | O_CLOEXEC));
+            platform::runOnSystemThread(own.get(), [held](int descriptor) {
+                held->holding = true;
+                for (int waited = 0; !held->released && waited < 20000; waited += 5)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                struct stat st {};
+                held->descriptorOpen = ::fstat(descriptor, &st) == 0;
+                const bool read = ::pread(descriptor, held->read, sizeof held->read, 0) == sizeof held->read;
+                held->returned = true;
+                return read ? 0 : errno;
+            });
+            wentOn = true;
+        });
+        int ticks = 0;
+        QTimer timer;
+        timer.setInterval(1);
+        QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start();
+        worker.Run();
+        const auto release = qScopeGuard([held] { held->released = true; });
+
+        QVERIFY(platform::waitUntil([&] { return held->holding.load(); }, 5000));
+        const int ticksAtHold = ticks;
+        QVERIFY(platform::waitUntil([&] { return ticks >= ticksAtHold + 5; }, 5000));
+        QVERIFY2(!held->returned, "the event loop did not run while the call was held");
+        QCOMPARE(worker.State(), ThreadState::Running);
+
+        worker.Kill();
+        QCOMPARE(worker.State(), ThreadState::NotRunning);
+        QCOMPARE(destroyed, 1);
+        QVERIFY(!held->returned);
+        QVERIFY(!wentOn);
+
+        held->released = true;
+        QVERIFY(platform::waitUntil([&] { return held->returned.load(); }, 5000));
+        QVERIFY(held->descriptorOpen);
+        QCOMPARE(QByteArray(held->read, sizeof held->read), QByteArray("held"));
     }
 
     void workerDialogRunsOnMainStackWithScriptedAnswer()
