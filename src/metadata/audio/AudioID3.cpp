@@ -3,8 +3,9 @@
 //
 // ID3v2: every frame's raw payload goes into AllTags under its id; twenty ids fill fields.
 // An extended header is skipped (and ignored when its flag is set but no header was written);
-// unsynchronisation and the 2.4 data-length indicator are undone, so AllTags holds each frame's
-// data; compressed and encrypted frames are kept as stored. An empty frame with a real id is
+// unsynchronisation (of the whole tag up to 2.3, piece by piece as the walk goes, or of a 2.4
+// frame) and the 2.4 data-length indicator are undone, so AllTags holds each frame's data;
+// compressed and encrypted frames are kept as stored. An empty frame with a real id is
 // passed over; zero bytes where a frame id should be (padding) end the walk. Frame sizes: 24-bit in 2.2, plain signed 32-bit in 2.3
 // (negative ends the walk), syncsafe in 2.4. The tag is read only within its stated size and
 // what holds it (the file, or an AIFF or WAV chunk), and a frame only within the tag, so no
@@ -136,9 +137,11 @@ void AudioMetaData::ReadID3Block(ByteStream& stream)
     const ByteStream::Window tag(stream, stream.position() + tagSize);
 
     if (TAGMinorVersion < 4 && (FileFlags & kUnsynchronisationFlag) && tagSize > 0) {
-        // Up to 2.3 unsynchronisation covers the whole tag: undo it, then walk the result.
-        ByteStream resynchronisedTag(resynchronised(stream.read(tagSize)));
-        readID3Frames(resynchronisedTag);
+        // Up to 2.3 unsynchronisation covers the whole tag, frame headers included: walk the
+        // tag as it stands for, undone as the walk reads it.
+        const std::unique_ptr<ByteStream> resynchronisedTag = ByteStream::resynchronised(stream, stream.length());
+        readID3Frames(*resynchronisedTag);
+        stream.setPosition(stream.length());
         return;
     }
     readID3Frames(stream);

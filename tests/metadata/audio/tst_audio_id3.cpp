@@ -469,6 +469,28 @@ private slots:
         QCOMPARE(tags.Title, QStringLiteral("A"));
     }
 
+    // Unsynchronisation of a whole tag is undone as the walk reads it, piece by piece: a
+    // picture of 200,000 FF bytes, each stored with the zero byte that unsynchronisation put after
+    // it, reads back whole across the pieces, and the frame after it in step, from memory and
+    // from a file alike.
+    void unsynchronisedTagIsUndoneInPieces()
+    {
+        const QByteArray picture(200000, '\xFF');
+        QByteArray frames = id3Frame(3, "APIC", QByteArray("\0image/jpeg\0\x03\0", 14) + picture)
+                            + id3Frame(3, "TIT2", QByteArray("\0After", 6));
+        // only the picture holds FF bytes
+        frames.replace(QByteArray("\xFF"), QByteArray("\xFF\0", 2));
+        const QByteArray bytes = QByteArray("ID3\x03\0\x80", 6) + syncsafe(quint32(frames.size())) + frames + mp3Audio();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("unsynchronised.mp3"));
+        QVERIFY(testsupport::writeFile(path, bytes));
+        for (const AudioMetaData& tags : {readBytes(bytes), AudioMetaData(path)}) {
+            QCOMPARE(tags.artwork.size(), 1);
+            QVERIFY(tags.artwork.at(0).RAWPictureData == picture);
+            QCOMPARE(tags.Title, QStringLiteral("After"));
+        }
+    }
+
     void extendedHeaderFlagWithoutHeader()
     {
         const QByteArray frames = id3Frame(4, "TIT2", QByteArray("\0Direct", 7));
