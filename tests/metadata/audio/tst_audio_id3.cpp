@@ -491,6 +491,19 @@ private slots:
         }
     }
 
+    // A picture shares its frame's bytes, but its description is a text of its own, charged to
+    // the read's budget when it is decoded: one the budget has no room for stays empty.
+    void pictureDescriptionPastTheBudgetStaysEmpty()
+    {
+        const QByteArray payload = QByteArray("\0image/png\0\x03", 12) + QByteArray(1000 * 1000, 'd') + '\0'
+                                   + QByteArray("\x89PNG", 4);
+        const AudioMetaData tags = readBytes(id3Tag(3, id3Frame(3, "APIC", payload)) + mp3Audio());
+        QCOMPARE(tags.artwork.size(), 1);
+        QCOMPARE(tags.artwork.at(0).RAWPictureData, QByteArray("\x89PNG", 4));
+        QCOMPARE(tags.artwork.at(0).format, 2);
+        QCOMPARE(tags.artwork.at(0).Description, QString());
+    }
+
     void extendedHeaderFlagWithoutHeader()
     {
         const QByteArray frames = id3Frame(4, "TIT2", QByteArray("\0Direct", 7));
