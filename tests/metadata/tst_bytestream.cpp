@@ -1,6 +1,6 @@
 // The byte stream at the end of its data: numbers past the end read 0, byte reads come
 // back short, and the byte order switch applies to every multi-byte read. UTF-16 from a file
-// becomes text with no lone surrogate.
+// becomes text with no lone surrogate. An unsynchronised stretch reads as what it stands for.
 
 #include "TestFolders.h"
 #include "metadata/stream/ByteStream.h"
@@ -133,6 +133,53 @@ private slots:
             s->setPosition(at);
             QCOMPARE(s->read(3), data.mid(at, 3));
         }
+    }
+
+    // A resynchronised stretch reads as the bytes it stands for (every zero byte after an FF
+    // left out) at every position, forward and back, across the pieces it is undone in; its
+    // source keeps its own position.
+    void resynchronisedStretch_data()
+    {
+        QTest::addColumn<bool>("fromFile");
+        QTest::newRow("memory") << false;
+        QTest::newRow("file") << true;
+    }
+    void resynchronisedStretch()
+    {
+        QFETCH(bool, fromFile);
+        // the first piece ends between an FF and its zero byte
+        QByteArray raw = QByteArray(65535, 'a') + QByteArray("\xFF\0", 2);
+        QByteArray meant = QByteArray(65535, 'a') + '\xFF';
+        for (int i = 0; i < 70000; ++i) {
+            switch (i % 4) {
+            case 0: raw += QByteArray("\xFF\0", 2); meant += '\xFF'; break;
+            case 1: raw += QByteArray("\xFF\xFF\0", 3); meant += QByteArray("\xFF\xFF", 2); break;
+            case 2: raw += QByteArray("\xFF\0\0", 3); meant += QByteArray("\xFF\0", 2); break;
+            default: raw += char(i & 0x7F); meant += char(i & 0x7F); break;
+            }
+        }
+        // an FF at the stretch's end keeps the zero byte that follows outside it
+        raw += '\xFF';
+        meant += '\xFF';
+        const QByteArray bytes = "abc" + raw + QByteArray(1, '\0') + "xyz";
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("stretch.bin"));
+        QVERIFY(testsupport::writeFile(path, bytes));
+        std::unique_ptr<ByteStream> source = fromFile ? ByteStream::openRead(path) : std::make_unique<ByteStream>(bytes);
+        source->setPosition(3);
+        const auto stream = ByteStream::resynchronised(*source, 3 + raw.size());
+        QCOMPARE(stream->length(), qint64(meant.size()));
+        QByteArray read;
+        for (qint64 step = 1; !stream->eof(); step = step * 3 % 100001)
+            read += stream->read(step);
+        QVERIFY(read == meant);
+        for (const qint64 at : {qint64(65530), qint64(7), qint64(meant.size() - 3), qint64(131070), qint64(200001)}) {
+            stream->setPosition(at);
+            QCOMPARE(stream->read(9), meant.mid(at, 9));
+        }
+        stream->setPosition(65535);
+        QCOMPARE(stream->readUInt16(), quint16(uchar(meant.at(65535)) << 8 | uchar(meant.at(65536))));
+        QCOMPARE(source->position(), qint64(3));
     }
 };
 

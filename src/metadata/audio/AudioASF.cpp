@@ -7,8 +7,8 @@
 // checked against the object around it (the Header Object's children against the Header
 // Object's size): an object under 24 bytes or past its parent, or an attribute past its
 // object, ends the walk with what was read so far. After each object the walk goes on at the
-// object's end as its size gives it. An attribute or a content description past the read's
-// budget is not kept.
+// object's end as its size gives it. An attribute or a content description that does not fit the
+// read's budget is passed over.
 
 #include "metadata/audio/AudioASF.h"
 
@@ -59,42 +59,32 @@ qint64 asfValueWidth(quint16 type, qint64 length, bool metadataLibrary)
 
 } // namespace
 
-// Reads one attribute value of the given type; false when it would run past end.
-bool AudioMetaData::readASFValue(ByteStream& stream, quint16 type, qint64 length, qint64 end,
-                                 bool metadataLibrary, QVariant* value)
+// Reads one attribute value of the given type over its width (asfValueWidth), which the caller
+// has held to the object's end.
+QVariant AudioMetaData::readASFValue(ByteStream& stream, quint16 type, qint64 width)
 {
-    const qint64 width = asfValueWidth(type, length, metadataLibrary);
-    if (width < 0 || width > end - stream.position())
-        return false;
     switch (type) {
     case 0:
-        *value = ReadWindowsUTF16String(stream, width);
-        break;
+        return ReadWindowsUTF16String(stream, width);
     case 1:
-        *value = stream.read(width);
-        break;
+        return stream.read(width);
     case 2:
-        *value = QString::number(width == 4 ? stream.readUInt32() : stream.readUInt16());
-        break;
+        return QString::number(width == 4 ? stream.readUInt32() : stream.readUInt16());
     case 3:
-        *value = QString::number(stream.readUInt32());
-        break;
+        return QString::number(stream.readUInt32());
     case 4:
-        *value = QString::number(stream.readUInt64());
-        break;
+        return QString::number(stream.readUInt64());
     case 5:
-        *value = QString::number(stream.readUInt16());
-        break;
-    case 6:
-        *value = ReadGUID(stream);
+        return QString::number(stream.readUInt16());
+    case 6: {
+        const QString guid = ReadGUID(stream);
         stream.skip(width - 16);
-        break;
+        return guid;
+    }
     default:
         stream.skip(width);
-        *value = QString();
-        break;
+        return QString();
     }
-    return true;
 }
 
 void AudioMetaData::readASF(ByteStream& stream)
@@ -140,13 +130,15 @@ bool AudioMetaData::readASFContentDescription(ByteStream& stream, qint64 end)
         total += length;
     if (total > end - stream.position())
         return false;
-    if (!keep(total))
-        return true;
-    Title = ReadWindowsUTF16String(stream, lengths[0]);
-    Artist = ReadWindowsUTF16String(stream, lengths[1]);
-    Copyright = ReadWindowsUTF16String(stream, lengths[2]);
-    Comments.append(createAMLSO(ReadWindowsUTF16String(stream, lengths[3])));
-    AllTags->set(QStringLiteral("Rating"), ReadWindowsUTF16String(stream, lengths[4]));
+    // Five texts of their own (UTF-16 keeps its bytes' size), the comment and the "Rating" entry.
+    const qint64 cost = 5 * kStringCost + total + kListElementCost + kTagEntryCost;
+    keepOrPass(stream, stream.position() + total, cost, [&] {
+        Title = ReadWindowsUTF16String(stream, lengths[0]);
+        Artist = ReadWindowsUTF16String(stream, lengths[1]);
+        Copyright = ReadWindowsUTF16String(stream, lengths[2]);
+        Comments.append(createAMLSO(ReadWindowsUTF16String(stream, lengths[3])));
+        AllTags->set(QStringLiteral("Rating"), ReadWindowsUTF16String(stream, lengths[4]));
+    });
     return true;
 }
 
@@ -155,38 +147,43 @@ bool AudioMetaData::readASFAttributes(ByteStream& stream, qint64 end, bool metad
     const quint16 count = stream.readUInt16();
     for (quint16 i = 0; i < count; ++i) {
         yieldToOthers();
+        // The Extended Content Description Object puts the name ahead of the value's type and
+        // length, the Metadata Library Object after them.
         qint64 nameLength = 0;
         quint16 type = 0;
         qint64 valueLength = 0;
-        QString name;
+        qint64 nameStart = 0;
         if (metadataLibrary) {
             stream.skip(4); // language list index and stream number
             nameLength = stream.readUInt16();
             type = stream.readUInt16();
             valueLength = stream.readUInt32();
-            if (stream.position() > end || nameLength > end - stream.position())
+            nameStart = stream.position();
+            if (nameStart > end || nameLength > end - nameStart)
                 return false;
-            name = ReadWindowsUTF16String(stream, nameLength);
+            stream.skip(nameLength);
         } else {
             nameLength = stream.readUInt16();
-            if (stream.position() > end || nameLength > end - stream.position())
+            nameStart = stream.position();
+            if (nameStart > end || nameLength > end - nameStart)
                 return false;
-            name = ReadWindowsUTF16String(stream, nameLength);
+            stream.skip(nameLength);
             type = stream.readUInt16();
             valueLength = stream.readUInt16();
         }
-        if (stream.position() > end)
-            return false;
+        const qint64 valueStart = stream.position();
         const qint64 width = asfValueWidth(type, valueLength, metadataLibrary);
-        if (width >= 0 && width <= end - stream.position() && !keep(nameLength + width)) {
-            stream.skip(width);
-            continue;
-        }
-        QVariant value;
-        if (!readASFValue(stream, type, valueLength, end, metadataLibrary, &value))
+        if (valueStart > end || width < 0 || width > end - valueStart)
             return false;
-        AllTags->set(name, value);
-        ProcessASFTag(name, value);
+        // The name is what tells the attribute's cost: read it, then go on behind the header.
+        stream.setPosition(nameStart);
+        const QString name = ReadWindowsUTF16String(stream, nameLength);
+        stream.setPosition(valueStart);
+        keepOrPass(stream, valueStart + width, asfAttributeCost(name, type, nameLength, width), [&] {
+            const QVariant value = readASFValue(stream, type, width);
+            AllTags->set(name, value);
+            ProcessASFTag(name, value);
+        });
     }
     return true;
 }
@@ -215,40 +212,86 @@ bool AudioMetaData::readASFHeaderExtension(ByteStream& stream, qint64 end)
     return true;
 }
 
-void AudioMetaData::ProcessASFTag(const QString& name, const QVariant& value)
+namespace {
+
+// The attributes that fill fields, in the order they are tried; names compare ignoring case.
+enum class Target { Text, Number, Picture, Lyrics };
+
+struct AttributeRow {
+    const char* name;
+    Target target;
+    QString AudioMetaData::*text = nullptr;
+    qint32 AudioMetaData::*number = nullptr;
+};
+
+const AttributeRow* attributeRow(const QString& name)
 {
-    const auto is = [&name](const char* known) {
-        return name.compare(QLatin1String(known), Qt::CaseInsensitive) == 0;
+    using M = AudioMetaData;
+    static const AttributeRow rows[] = {
+        {"Title", Target::Text, &M::Title},
+        {"WM/AlbumTitle", Target::Text, &M::Album},
+        {"WM/AlbumArtist", Target::Text, &M::Artist},
+        {"WM/Composer", Target::Text, &M::Composer},
+        {"WMFSDKVersion", Target::Text, &M::EncoderUsed},
+        {"WM/GenreID", Target::Text, &M::Genre},
+        {"WM/Genre", Target::Text, &M::Genre},
+        {"WM/TrackNumber", Target::Number, nullptr, &M::TrackNumber},
+        {"WM/Year", Target::Number, nullptr, &M::Year},
+        {"WM/Publisher", Target::Text, &M::Publisher},
+        {"Copyright", Target::Text, &M::Copyright},
+        {"WM/Picture", Target::Picture},
+        {"WM/Lyrics", Target::Lyrics},
     };
-    const QString text = AudioTagDictionary::valueText(value);
-    if (is("Title"))
-        Title = text;
-    else if (is("WM/AlbumTitle"))
-        Album = text;
-    else if (is("WM/AlbumArtist"))
-        Artist = text;
-    else if (is("WM/Composer"))
-        Composer = text;
-    else if (is("WMFSDKVersion"))
-        EncoderUsed = text;
-    else if (is("WM/GenreID") || is("WM/Genre"))
-        Genre = text;
-    else if (is("WM/TrackNumber"))
-        TrackNumber = TextAsNumber(text);
-    else if (is("WM/Year"))
-        Year = TextAsNumber(text);
-    else if (is("WM/Publisher"))
-        Publisher = text;
-    else if (is("Copyright"))
-        Copyright = text;
-    else if (is("WM/Picture"))
-        artwork.append(createPicture(value.typeId() == QMetaType::QByteArray ? value.toByteArray()
-                                                                             : text.toUtf8()));
-    else if (is("WM/Lyrics"))
-        Lyrics.append(createAMLSO(text));
+    for (const AttributeRow& row : rows) {
+        if (name.compare(QLatin1String(row.name), Qt::CaseInsensitive) == 0)
+            return &row;
+    }
+    return nullptr;
 }
 
-void AudioMetaData::readWMPicture(AudioPictureObject& picture, const QByteArray& data) const
+} // namespace
+
+qint64 AudioMetaData::asfAttributeCost(const QString& name, quint16 type, qint64 nameBytes, qint64 width)
+{
+    // The name as key and as folded key (UTF-16 keeps its bytes' size), the AllTags entry, and
+    // the value: a text or the bytes of a byte array, or a short text of a number or GUID.
+    qint64 cost = kTagEntryCost + 2 * nameBytes + kStringCost + (type <= 1 ? width : 72);
+    const AttributeRow* row = attributeRow(name);
+    if (!row)
+        return cost;
+    // A field or lyrics takes a byte array as a text of its own (two bytes a byte), a picture
+    // takes a text as bytes of its own; a picture shares a byte array's bytes.
+    if ((row->target == Target::Picture) != (type == 1))
+        cost += kStringCost + 2 * width;
+    if (row->target == Target::Picture || row->target == Target::Lyrics)
+        cost += kListElementCost;
+    return cost;
+}
+
+void AudioMetaData::ProcessASFTag(const QString& name, const QVariant& value)
+{
+    const AttributeRow* row = attributeRow(name);
+    if (!row)
+        return;
+    switch (row->target) {
+    case Target::Text:
+        this->*row->text = AudioTagDictionary::valueText(value);
+        break;
+    case Target::Number:
+        this->*row->number = TextAsNumber(AudioTagDictionary::valueText(value));
+        break;
+    case Target::Picture:
+        artwork.append(createPicture(value.typeId() == QMetaType::QByteArray
+                                         ? value.toByteArray()
+                                         : AudioTagDictionary::valueText(value).toUtf8()));
+        break;
+    case Target::Lyrics:
+        Lyrics.append(createAMLSO(AudioTagDictionary::valueText(value)));
+        break;
+    }
+}
+
+void AudioMetaData::readWMPicture(AudioPictureObject& picture, const QByteArray& data)
 {
     // Layout: type byte, 32-bit data length, MIME type and description as zero-terminated
     // UTF-16LE, then the picture data, which is the last "data length" bytes of the value.
@@ -258,21 +301,25 @@ void AudioMetaData::readWMPicture(AudioPictureObject& picture, const QByteArray&
     const quint32 length = qFromLittleEndian<quint32>(data.constData() + 1);
     if (length <= quint32(data.size() - 5))
         picture.RAWPictureData = sharedTail(data, data.size() - qsizetype(length));
+    // The UTF-16LE text from from up to its zero terminator; next is where the one after it starts.
     const auto text = [&data](qsizetype from, qsizetype* next) {
         qsizetype end = from;
         while (end + 1 < data.size() && (data.at(end) != '\0' || data.at(end + 1) != '\0'))
             end += 2;
         *next = end + 2;
-        return textFromUtf16(QByteArrayView(data).sliced(from, qMin(end, data.size()) - from), true);
+        return QByteArrayView(data).sliced(from, qMin(end, data.size()) - from);
     };
     qsizetype next = 0;
-    const QString mime = text(5, &next);
+    const QString mime = textFromUtf16(text(5, &next), true);
     if (mime.compare(QLatin1String("image/JPEG"), Qt::CaseInsensitive) == 0)
         picture.format = 1;
     else if (mime.compare(QLatin1String("image/png"), Qt::CaseInsensitive) == 0)
         picture.format = 2;
-    if (next < data.size())
-        picture.Description = text(next, &next);
+    if (next >= data.size())
+        return;
+    const QByteArrayView description = text(next, &next);
+    if (keepText(description.size()))
+        picture.Description = textFromUtf16(description, true);
 }
 
 } // namespace metadata

@@ -4,15 +4,13 @@
 // AIFF-C ("AIFC") is not read. A chunk may be followed by one zero pad byte, recognised by its
 // value. A negative chunk size, or one that runs past the end of the file, ends the walk.
 // What a chunk holds (its comments, its ID3 tag) is read only within the chunk, and the walk
-// goes on at the chunk's end; a comment or text past the read's budget is not kept.
+// goes on at the chunk's end; a comment or text that does not fit the read's budget is not kept.
 
 #include "metadata/audio/AudioChunks.h"
 
 #include "metadata/audio/AudioMetaData.h"
 #include "metadata/stream/ByteStream.h"
 #include "metadata/stream/Yield.h"
-
-#include <optional>
 
 namespace metadata {
 namespace {
@@ -81,11 +79,14 @@ void AudioMetaData::walkChunks(ByteStream& stream)
 void AudioMetaData::readChunk(ByteStream& stream, const QByteArray& id, bool aiff)
 {
     using namespace AudioChunks;
-    // The chunk's data, or nothing when it does not fit the budget.
-    const auto keptData = [this, &stream]() -> std::optional<QString> {
-        if (!keep(stream.remaining()))
-            return std::nullopt;
-        return BytesAsText(stream.read(stream.remaining()));
+    // A text chunk's data, all of it, as a field's text or as a comment.
+    const auto keepData = [this, &stream](qint64 holder, const auto& take) {
+        const qint64 bytes = stream.remaining();
+        keepOrPass(stream, stream.length(), holder + 2 * bytes,
+                   [&] { take(BytesAsText(stream.read(bytes))); });
+    };
+    const auto comment = [this](const QString& text) {
+        Comments.append(AudioMultiLanguageStringObject(text, {}, {}));
     };
     if (sameId(id, kID3)) {
         stream.skip(3);
@@ -99,23 +100,17 @@ void AudioMetaData::readChunk(ByteStream& stream, const QByteArray& id, bool aif
             yieldToOthers();
             stream.skip(6); // time stamp and marker id
             const qint64 length = qMin<qint64>(stream.readUInt16(), stream.remaining());
-            if (keep(length))
-                Comments.append(AudioMultiLanguageStringObject(BytesAsText(stream.read(length)), {}, {}));
-            else
-                stream.skip(length);
+            keepOrPass(stream, stream.position() + length, kListElementCost + 2 * length,
+                       [&] { comment(BytesAsText(stream.read(length))); });
         }
     } else if (aiff && sameId(id, kName)) {
-        if (const std::optional<QString> text = keptData())
-            Title = *text;
+        keepData(kStringCost, [this](const QString& text) { Title = text; });
     } else if (aiff && sameId(id, kAuthor)) {
-        if (const std::optional<QString> text = keptData())
-            Artist = *text;
+        keepData(kStringCost, [this](const QString& text) { Artist = text; });
     } else if (aiff && sameId(id, kCopyright)) {
-        if (const std::optional<QString> text = keptData())
-            Copyright = *text;
+        keepData(kStringCost, [this](const QString& text) { Copyright = text; });
     } else if (aiff && sameId(id, kAnnotation)) {
-        if (const std::optional<QString> text = keptData())
-            Comments.append(AudioMultiLanguageStringObject(*text, {}, {}));
+        keepData(kListElementCost, comment);
     }
 }
 

@@ -3,19 +3,21 @@
 //
 // ID3v2: every frame's raw payload goes into AllTags under its id; twenty ids fill fields.
 // An extended header is skipped (and ignored when its flag is set but no header was written);
-// unsynchronisation and the 2.4 data-length indicator are undone, so AllTags holds each frame's
-// data; compressed and encrypted frames are kept as stored. An empty frame with a real id is
+// unsynchronisation (of the whole tag up to 2.3, piece by piece as the walk goes, or of a 2.4
+// frame) and the 2.4 data-length indicator are undone, so AllTags holds each frame's data;
+// compressed and encrypted frames are kept as stored. An empty frame with a real id is
 // passed over; zero bytes where a frame id should be (padding) end the walk. Frame sizes: 24-bit in 2.2, plain signed 32-bit in 2.3
 // (negative ends the walk), syncsafe in 2.4. The tag is read only within its stated size and
 // what holds it (the file, or an AIFF or WAV chunk), and a frame only within the tag, so no
-// size can make the reader allocate more than the tag's bytes. A frame past the read's budget
-// is passed over.
+// size can make the reader allocate more than the tag's bytes. A frame that does not fit the
+// read's budget is passed over at the cost of its header.
 
 #include "metadata/audio/AudioID3.h"
 
 #include "metadata/stream/ByteStream.h"
 #include "metadata/stream/Yield.h"
 
+#include <QHash>
 #include <QStringList>
 #include <QtEndian>
 #include <algorithm>
@@ -51,8 +53,45 @@ const std::array<FrameRow, 20>& frameTable()
     return rows;
 }
 
+namespace {
+
+// An id of up to four ASCII characters as one number, its letters in upper case: the key of the
+// frame table's index. 0 for any other id.
+quint32 packedId(QStringView id)
+{
+    if (id.size() > 4)
+        return 0;
+    quint32 packed = 0;
+    for (const QChar c : id) {
+        if (c.unicode() >= 0x80)
+            return 0;
+        packed = packed << 8 | QChar::toUpper(c.unicode());
+    }
+    return packed;
+}
+
+} // namespace
+
 const FrameRow* findFrame(QStringView id)
 {
+    // Every frame read is looked up, also one the read's budget passes over: the ids of the
+    // table are indexed once. A non-ASCII id compares with each row, as case folding may make
+    // it equal to a row's id ("T\u017F\u017FE" folds to "tsse").
+    static const QHash<quint32, const FrameRow*> index = [] {
+        QHash<quint32, const FrameRow*> rows;
+        for (const FrameRow& row : frameTable()) {
+            for (const char* id : {row.id22, row.id23, row.id23Other}) {
+                const QString text = id ? QString::fromLatin1(id) : QString();
+                if (id && !rows.contains(packedId(text)))
+                    rows.insert(packedId(text), &row);
+            }
+        }
+        return rows;
+    }();
+    if (id.size() < 3 || id.size() > 4)
+        return nullptr;
+    if (const quint32 packed = packedId(id))
+        return index.value(packed);
     const auto same = [id](const char* candidate) {
         return candidate && id.compare(QLatin1String(candidate), Qt::CaseInsensitive) == 0;
     };
@@ -91,6 +130,14 @@ QString id3v1Text(const QByteArray& field)
     QByteArray bytes = field;
     bytes.replace('\0', QByteArray());
     return AudioMetaData::BytesAsText(bytes).trimmed();
+}
+
+// The bytes of data from from up to end, or to its end when end is -1; none when from lies past
+// it.
+QByteArrayView span(const QByteArray& data, qsizetype from, qsizetype end)
+{
+    const qsizetype start = qMin(from, data.size());
+    return QByteArrayView(data).sliced(start, qMax(start, end < 0 ? data.size() : end) - start);
 }
 
 // Index of the first two zero bytes at an even distance from start, or -1.
@@ -136,9 +183,12 @@ void AudioMetaData::ReadID3Block(ByteStream& stream)
     const ByteStream::Window tag(stream, stream.position() + tagSize);
 
     if (TAGMinorVersion < 4 && (FileFlags & kUnsynchronisationFlag) && tagSize > 0) {
-        // Up to 2.3 unsynchronisation covers the whole tag: undo it, then walk the result.
-        ByteStream resynchronisedTag(resynchronised(stream.read(tagSize)));
-        readID3Frames(resynchronisedTag);
+        // Up to 2.3 unsynchronisation covers the whole tag, frame headers included: walk the
+        // tag as it stands for, undone as the walk reads it.
+        const std::unique_ptr<ByteStream> resynchronisedTag =
+            ByteStream::resynchronised(stream, stream.length());
+        readID3Frames(*resynchronisedTag);
+        stream.setPosition(stream.length());
         return;
     }
     readID3Frames(stream);
@@ -150,6 +200,7 @@ void AudioMetaData::readID3Frames(ByteStream& stream)
         skipExtendedHeader(stream);
 
     while (TAGMinorVersion <= 4) {
+        yieldToOthers();
         QByteArray id;
         qint64 size = 0;
         quint16 frameFlags = 0;
@@ -170,32 +221,53 @@ void AudioMetaData::readID3Frames(ByteStream& stream)
         if (size < 1)
             return;
         const qint64 bytes = qMin(size, stream.remaining());
-        if (!keep(bytes)) {
-            stream.skip(bytes);
-            if (stream.eof())
-                return;
-            continue;
-        }
-        QByteArray payload = stream.read(bytes);
-        if (TAGMinorVersion == 4) {
-            if ((FileFlags & kUnsynchronisationFlag) || (frameFlags & kFrameUnsynchronisedFlag))
-                payload = resynchronised(payload);
-            frameFlags &= ~kFrameUnsynchronisedFlag;
-        }
-        const QByteArray body = payload;
-        // The data-length indicator is four bytes ahead of the frame's own data.
-        if (TAGMinorVersion == 4 && (frameFlags & kFrameDataLengthFlag))
-            payload.remove(0, 4);
         const QString frameId = QString::fromLatin1(id);
-        AllTags->set(frameId, payload);
-        framesRead_.push_back({frameId, frameFlags, body, payload});
-        framesReadVersion_ = TAGMinorVersion;
-        if (!applyID3Frame(frameId, payload))
-            return;
-        yieldToOthers();
-        if (stream.eof())
+        const bool unsynchronised = TAGMinorVersion == 4 && ((FileFlags & kUnsynchronisationFlag)
+                                                             || (frameFlags & kFrameUnsynchronisedFlag));
+        if (TAGMinorVersion == 4)
+            frameFlags &= ~kFrameUnsynchronisedFlag;
+        // The data-length indicator is four bytes ahead of the frame's own data.
+        const bool dataLength = TAGMinorVersion == 4 && (frameFlags & kFrameDataLengthFlag);
+        bool goOn = true;
+        keepOrPass(stream, stream.position() + bytes, id3FrameCost(frameId, bytes, dataLength), [&] {
+            QByteArray payload = stream.read(bytes);
+            if (unsynchronised)
+                payload = resynchronised(payload);
+            const QByteArray body = payload;
+            if (dataLength)
+                payload.remove(0, 4);
+            AllTags->set(frameId, payload);
+            framesRead_.push_back({frameId, frameFlags, body, payload});
+            framesReadVersion_ = TAGMinorVersion;
+            goOn = applyID3Frame(frameId, payload);
+        });
+        if (!goOn || stream.eof())
             return;
     }
+}
+
+qint64 AudioMetaData::id3FrameCost(const QString& id, qint64 bytes, bool dataLength) const
+{
+    // The payload is shared by AllTags, the record kept for the writer and a picture's data;
+    // a data-length indicator leaves the writer's body apart from it.
+    qint64 cost = kFrameRecordCost + kTagEntryCost + bytes * (dataLength ? 2 : 1);
+    const AudioID3::FrameRow* row = AudioID3::findFrame(id);
+    switch (row ? row->conversion : AudioID3::Conversion::EndOfTag) {
+    case AudioID3::Conversion::Text:
+    case AudioID3::Conversion::Genre:
+        cost += kStringCost + 2 * bytes;
+        break;
+    case AudioID3::Conversion::Comment:
+    case AudioID3::Conversion::Lyrics:
+        cost += kListElementCost + 2 * bytes;
+        break;
+    case AudioID3::Conversion::Picture:
+        cost += kListElementCost;
+        break;
+    default:
+        break;
+    }
+    return cost;
 }
 
 void AudioMetaData::skipExtendedHeader(ByteStream& stream)
@@ -365,7 +437,7 @@ AudioMultiLanguageStringObject AudioMetaData::createAMLSO(const QByteArray& data
     return AudioMultiLanguageStringObject(TagDataAsString(text), language, description);
 }
 
-void AudioMetaData::readAPIC(AudioPictureObject& picture, const QByteArray& data) const
+void AudioMetaData::readAPIC(AudioPictureObject& picture, const QByteArray& data)
 {
     // Layout: encoding byte, MIME type and a zero byte, picture type byte, description in the
     // encoding with its terminator, picture data to the end.
@@ -391,25 +463,24 @@ void AudioMetaData::readAPIC(AudioPictureObject& picture, const QByteArray& data
             textStart += 2;
         }
         const qsizetype end = alignedZeroPair(data, textStart);
-        if (end < 0) {
-            picture.Description = textFromUtf16(data.mid(textStart), littleEndian);
-            return;
-        }
-        picture.Description = textFromUtf16(data.mid(textStart, end - textStart), littleEndian);
-        picture.RAWPictureData = sharedTail(data, end + 2);
+        const QByteArrayView text = span(data, textStart, end);
+        if (keepText(text.size()))
+            picture.Description = textFromUtf16(text, littleEndian);
+        if (end >= 0)
+            picture.RAWPictureData = sharedTail(data, end + 2);
         return;
     }
     const qsizetype end = data.indexOf('\0', descriptionStart);
-    const QByteArray description = end < 0 ? data.mid(descriptionStart)
-                                           : data.mid(descriptionStart, end - descriptionStart);
+    const QByteArrayView description = span(data, descriptionStart, end);
     // ID3 text follows its encoding byte: 3 is UTF-8, every other value ISO-8859-1.
-    picture.Description = encoding == 3 ? QString::fromUtf8(description)
-                                        : QString::fromLatin1(description);
+    if (keepText(description.size()))
+        picture.Description = encoding == 3 ? QString::fromUtf8(description)
+                                            : QString::fromLatin1(description);
     if (end >= 0)
         picture.RAWPictureData = sharedTail(data, end + 1);
 }
 
-void AudioMetaData::readPIC(AudioPictureObject& picture, const QByteArray& data) const
+void AudioMetaData::readPIC(AudioPictureObject& picture, const QByteArray& data)
 {
     // Layout: encoding byte, 3-letter image format, picture type byte, description with its
     // terminator, picture data to the end.
@@ -422,19 +493,19 @@ void AudioMetaData::readPIC(AudioPictureObject& picture, const QByteArray& data)
     if (data.size() < 5)
         return;
     picture.Type = static_cast<uchar>(data.at(4));
-    if (encoding == 1) {
-        const qsizetype end = alignedZeroPair(data, 5);
-        QByteArray description = end < 0 ? data.mid(5) : data.mid(5, end - 5);
-        description.append('\0');
-        picture.Description = readUTF16String(description, 0).remove(QChar(u'\0'));
-        if (end >= 0)
-            picture.RAWPictureData = sharedTail(data, end + 2);
-        return;
+    const qsizetype end = encoding == 1 ? alignedZeroPair(data, 5) : data.indexOf('\0', 5);
+    const QByteArrayView description = span(data, 5, end);
+    if (keepText(description.size())) {
+        if (encoding == 1) {
+            QByteArray terminated = description.toByteArray();
+            terminated.append('\0');
+            picture.Description = readUTF16String(terminated, 0).remove(QChar(u'\0'));
+        } else {
+            picture.Description = QString::fromLatin1(description);
+        }
     }
-    const qsizetype end = data.indexOf('\0', 5);
-    picture.Description = QString::fromLatin1(end < 0 ? data.mid(5) : data.mid(5, end - 5));
     if (end >= 0)
-        picture.RAWPictureData = sharedTail(data, end + 1);
+        picture.RAWPictureData = sharedTail(data, end + (encoding == 1 ? 2 : 1));
 }
 
 } // namespace metadata

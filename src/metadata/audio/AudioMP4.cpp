@@ -7,8 +7,8 @@
 // skips it by its size: 32-bit, the 64-bit form (size 1) or to the end of the file (size 0),
 // without reading it. A size that cannot move forward ends the walk; nesting is capped at
 // kMaxDepth. An atom is read only within its container: one that claims more is cut at the
-// container's end, so the container's walk goes on after what its child read. An item past the
-// read's budget is not kept.
+// container's end, so the container's walk goes on after what its child read. An item that does
+// not fit the read's budget is passed over at the cost of its header.
 
 #include "metadata/audio/AudioMP4.h"
 
@@ -129,13 +129,33 @@ void AudioMetaData::ReadQTAtom(ByteStream& stream, qint64 end, int depth)
                 stream.setPosition(childEnd);
             continue;
         }
-        if (AudioMP4::isAnyOf(name, {u"mvhd", u"trak", u"iods", u"hdlr", u"----"}) || childSize < 13
-            || !keep(childEnd - stream.position())) {
+        if (AudioMP4::isAnyOf(name, {u"mvhd", u"trak", u"iods", u"hdlr", u"----"}) || childSize < 13) {
             stream.setPosition(childEnd);
             continue;
         }
-        applyMP4Item(name, stream.read(childEnd - stream.position()));
+        const qint64 bytes = childEnd - stream.position();
+        keepOrPass(stream, childEnd, mp4ItemCost(stream, name, bytes),
+                   [&] { applyMP4Item(name, stream.read(bytes)); });
     }
+}
+
+qint64 AudioMetaData::mp4ItemCost(ByteStream& stream, const QString& name, qint64 bytes)
+{
+    // The head of the item's payload tells whether it holds a text: the "data" form with the
+    // type word 1, or the plain form.
+    const qint64 start = stream.position();
+    const QByteArray head = stream.read(12);
+    stream.setPosition(start);
+    const bool dataForm = head.mid(4, 4).compare("data", Qt::CaseInsensitive) == 0;
+    const bool text = !dataForm || (head.size() == 12 && qFromBigEndian<quint32>(head.constData() + 8) == 1);
+    // The payload (a picture keeps it), the text at up to two bytes a byte, the AllTags entry,
+    // and the object of a comment, lyrics or picture item.
+    qint64 cost = bytes + kTagEntryCost;
+    if (text)
+        cost += kStringCost + 2 * bytes;
+    if (AudioMP4::isAnyOf(name, {u"©cmt", u"@inf", u"desc", u"©lyr", u"covr"}))
+        cost += kListElementCost;
+    return cost;
 }
 
 void AudioMetaData::applyMP4Item(const QString& name, const QByteArray& payload)

@@ -133,9 +133,8 @@ void AudioMetaData::detect(ByteStream& stream)
         IntMetaDataKind = KindASF;
 }
 
-bool AudioMetaData::keep(qint64 bytes)
+bool AudioMetaData::keep(qint64 cost)
 {
-    const qint64 cost = qMax<qint64>(0, bytes) + kKeepEntryCost;
     if (cost > keepBudget_) {
         keptAll_ = false;
         return false;
@@ -275,7 +274,7 @@ AudioMultiLanguageStringObject AudioMetaData::createAMLSO(const QString& text) c
     return AudioMultiLanguageStringObject(text, {}, {});
 }
 
-AudioPictureObject AudioMetaData::createPicture(const QByteArray& data) const
+AudioPictureObject AudioMetaData::createPicture(const QByteArray& data)
 {
     AudioPictureObject picture;
     if (data.isEmpty())

@@ -12,18 +12,18 @@
 #include "metadata/audio/AudioMultiLanguageStringObject.h"
 #include "metadata/audio/AudioPictureObject.h"
 #include "metadata/audio/AudioTagDictionary.h"
+#include "metadata/stream/ByteStream.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <utility>
 
 namespace metadata {
-
-class ByteStream;
 
 class AudioMetaData {
 public:
@@ -44,9 +44,10 @@ public:
     // Every nested structure (chunk, atom, object, tag, frame) is read only within its parent,
     // and a walk goes on after what it read, so the work grows linearly with the file. What a
     // read keeps (frames, items, attributes, comments, pictures) shares one budget: the file's
-    // size, at most kKeepCap, plus kKeepAllowance; each kept entry costs its bytes plus
-    // kKeepEntryCost. An entry that no longer fits is passed over and not kept. Throws what
-    // the allocator throws (std::bad_alloc); the callers take that as nothing read.
+    // size, at most kKeepCap, plus kKeepAllowance. Each entry is charged what keeping it costs in
+    // memory before anything of it is read; an entry that no longer fits is passed over (its
+    // header read, nothing else) and not kept. Throws what the allocator throws
+    // (std::bad_alloc); the callers take that as nothing read.
     void Read(const QString& path, bool dumpAllTags = false);
     // The same over bytes held in memory, with fileName standing for the file's name (the
     // default title comes from it).
@@ -148,6 +149,8 @@ private:
     void readID3Frames(ByteStream& stream);
     void skipExtendedHeader(ByteStream& stream);
     bool applyID3Frame(const QString& id, const QByteArray& payload);
+    // What keeping a frame of id with bytes of payload costs (the budget of Read).
+    qint64 id3FrameCost(const QString& id, qint64 bytes, bool dataLength) const;
     static QString TagDataAsString(const QByteArray& data);
     static qint32 AsInteger(const QByteArray& data);
 
@@ -155,17 +158,21 @@ private:
     void readMP4(ByteStream& stream);
     void ReadQTAtom(ByteStream& stream, qint64 end, int depth);
     void applyMP4Item(const QString& name, const QByteArray& payload);
+    // What keeping the item whose payload of bytes starts at the stream's position costs.
+    qint64 mp4ItemCost(ByteStream& stream, const QString& name, qint64 bytes);
 
     // ASF header objects (AudioASF.cpp).
     void readASF(ByteStream& stream);
     bool readASFContentDescription(ByteStream& stream, qint64 end);
     bool readASFAttributes(ByteStream& stream, qint64 end, bool metadataLibrary);
     bool readASFHeaderExtension(ByteStream& stream, qint64 end);
-    static bool readASFValue(ByteStream& stream, quint16 type, qint64 length, qint64 end,
-                             bool metadataLibrary, QVariant* value);
+    static QVariant readASFValue(ByteStream& stream, quint16 type, qint64 width);
     static QString ReadWindowsUTF16String(ByteStream& stream, qint64 length);
     void ProcessASFTag(const QString& name, const QVariant& value);
-    void readWMPicture(AudioPictureObject& picture, const QByteArray& data) const;
+    // What keeping an attribute costs (the budget of Read), told by its name, its value's type
+    // and the bytes of both.
+    static qint64 asfAttributeCost(const QString& name, quint16 type, qint64 nameBytes, qint64 width);
+    void readWMPicture(AudioPictureObject& picture, const QByteArray& data);
 
     // AIFF and WAV chunks (AudioChunks.cpp).
     void readAIFF(ByteStream& stream);
@@ -181,9 +188,12 @@ private:
     // Element makers, by the container being read.
     AudioMultiLanguageStringObject createAMLSO(const QByteArray& data) const;
     AudioMultiLanguageStringObject createAMLSO(const QString& text) const;
-    AudioPictureObject createPicture(const QByteArray& data) const;
-    void readAPIC(AudioPictureObject& picture, const QByteArray& data) const;
-    void readPIC(AudioPictureObject& picture, const QByteArray& data) const;
+    // A picture shares the bytes it is made from; its description is charged to the read's
+    // budget when it is decoded (its size is known only then) and stays empty when it does not
+    // fit.
+    AudioPictureObject createPicture(const QByteArray& data);
+    void readAPIC(AudioPictureObject& picture, const QByteArray& data);
+    void readPIC(AudioPictureObject& picture, const QByteArray& data);
 
     static QString ReadGUID(ByteStream& stream);
     // The bytes of whole from offset from to its end, sharing whole's memory (no copy): a
@@ -226,14 +236,42 @@ private:
     void Log(const QString&) const {}
 
     // The budget of what one read keeps (see Read). The cap bounds the memory of a read of any
-    // file; the allowance lets a small file keep its few entries' fixed costs; the entry cost
-    // bounds the number of entries, whose memory is not in their bytes.
+    // file; the allowance lets a small file keep its few entries. An object that has read no
+    // file charges nothing (the writer and the tests make element objects of their own).
     static constexpr qint64 kKeepCap = 64 * 1024 * 1024;
-    static constexpr qint64 kKeepAllowance = 64 * 1024;
-    static constexpr qint64 kKeepEntryCost = 16;
-    // Charges an entry of bytes to the budget; false, charging nothing, when it does not fit.
-    bool keep(qint64 bytes);
-    qint64 keepBudget_ = 0;
+    static constexpr qint64 kKeepAllowance = 256 * 1024;
+    // What keeping an entry costs beside each copy of its bytes that stays (as read, a body kept
+    // apart for the writer, a text decoded from them at two bytes a character): the records
+    // that hold them. Reads of millions of entries take no more resident memory than this says.
+    // A byte string or text of its own: its block's header and the allocator's rounding.
+    static constexpr qint64 kStringCost = 48;
+    // An ID3 frame kept for the writer: its record in framesRead_ and the blocks of its id and
+    // payload.
+    static constexpr qint64 kFrameRecordCost = sizeof(ID3Frame) + 2 * kStringCost;
+    // An AllTags entry: its place in the ordered list, its node in the index (kept at most half
+    // full) and its folded key.
+    static constexpr qint64 kTagEntryCost = sizeof(std::pair<QString, QVariant>)
+                                            + 2 * (sizeof(QString) + sizeof(int)) + kStringCost;
+    // A comment, lyrics or picture object in its list, with the blocks of its short strings.
+    static constexpr qint64 kListElementCost = qMax(sizeof(AudioMultiLanguageStringObject),
+                                                    sizeof(AudioPictureObject))
+                                               + 2 * kStringCost;
+    // Charges cost to the budget; false, charging nothing, when it does not fit: the read then
+    // no longer holds everything the file does.
+    bool keep(qint64 cost);
+    // Charges a text of its own decoded from bytes of the file (two bytes a character at most).
+    bool keepText(qint64 bytes) { return keep(kStringCost + 2 * bytes); }
+    // The one step for every entry a read may keep (a frame, an item, an attribute, a comment, a
+    // text chunk): once the budget has granted cost, fill reads the entry and makes what keeping
+    // it makes; otherwise nothing of it is read. Either way the stream then stands at end.
+    template <typename Fill>
+    void keepOrPass(ByteStream& stream, qint64 end, qint64 cost, Fill&& fill)
+    {
+        if (keep(cost))
+            fill();
+        stream.setPosition(end);
+    }
+    qint64 keepBudget_ = std::numeric_limits<qint64>::max();
     // False once a read has passed an entry over for the budget.
     bool keptAll_ = true;
 

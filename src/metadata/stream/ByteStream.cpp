@@ -100,6 +100,69 @@ std::unique_ptr<ByteStream> ByteStream::openFile(const QString& path, int mode)
     return stream;
 }
 
+std::unique_ptr<ByteStream> ByteStream::resynchronised(ByteStream& source, qint64 end)
+{
+    auto stream = std::make_unique<ByteStream>();
+    stream->resync_ = std::make_unique<Resynchronising>();
+    Resynchronising& resync = *stream->resync_;
+    resync.source = &source;
+    resync.start.raw = source.position();
+    resync.rawEnd = qBound(resync.start.raw, end, source.length());
+    resync.at = resync.start;
+    resync.lastRead = resync.start;
+    stream->open_ = source.isOpen();
+    stream->length_ = stream->resynchronise(0, nullptr, 0);
+    return stream;
+}
+
+qint64 ByteStream::resynchronise(qint64 pos, char* into, qint64 count)
+{
+    Resynchronising& resync = *resync_;
+    Cursor& at = resync.at;
+    if (pos < at.pos)
+        at = pos >= resync.lastRead.pos ? resync.lastRead : resync.start;
+    // Without a target the undoing runs to the stretch's end and gives the length.
+    const bool toEnd = !into;
+    qint64 written = 0;
+    while (at.raw < resync.rawEnd && (toEnd || written < count)) {
+        const qint64 want = qMin(kBufferSize, resync.rawEnd - at.raw);
+        const ByteStream& source = *resync.source;
+        qint64 got = 0;
+        const char* data = nullptr;
+        if (source.inMemory_) {
+            got = qMin(want, qint64(source.memory_.size()) - at.raw);
+            data = source.memory_.constData() + at.raw;
+        } else {
+            resync.piece.resize(want);
+            got = resync.source->readAt(at.raw, resync.piece.data(), want);
+            data = resync.piece.constData();
+        }
+        if (got <= 0)
+            break;
+        const auto* bytes = reinterpret_cast<const uchar*>(data);
+        const qint64 pieceStart = at.raw;
+        qint64 i = 0;
+        while (i < got && (toEnd || written < count)) {
+            const uchar byte = bytes[i];
+            if (at.afterFF && byte == 0) {
+                at.afterFF = false;
+                ++i;
+                continue;
+            }
+            if (!toEnd && at.pos >= pos) {
+                if (written == 0)
+                    resync.lastRead = {pieceStart + i, at.pos, at.afterFF};
+                into[written++] = char(byte);
+            }
+            at.afterFF = byte == 0xFF;
+            ++at.pos;
+            ++i;
+        }
+        at.raw = pieceStart + i;
+    }
+    return toEnd ? at.pos : written;
+}
+
 void ByteStream::close()
 {
     if (device_)
@@ -108,6 +171,7 @@ void ByteStream::close()
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
+    resync_.reset();
     open_ = false;
     buf_.clear();
     bufSize_ = 0;
@@ -115,6 +179,8 @@ void ByteStream::close()
 
 qint64 ByteStream::readAt(qint64 pos, char* into, qint64 count)
 {
+    if (resync_)
+        return resynchronise(pos, into, count);
     if (fd_ >= 0) {
         qint64 done = 0;
         while (done < count) {
@@ -142,7 +208,7 @@ bool ByteStream::fill(qint64 need)
 {
     if (inMemory_)
         return true;
-    if (!device_ && fd_ < 0)
+    if (!device_ && fd_ < 0 && !resync_)
         return false;
     if (pos_ >= bufStart_ && pos_ + need <= bufStart_ + bufSize_)
         return true;

@@ -43,6 +43,13 @@ public:
     // not a regular file.
     static std::unique_ptr<ByteStream> openRead(const QString& path);
     static std::unique_ptr<ByteStream> openReadWrite(const QString& path);
+    // Reads the bytes of source from its position up to end (within its current length) as
+    // they stand for when unsynchronised: a zero byte that follows an FF byte was put there by
+    // the writer and is left out ("FF 00 00" reads "FF 00"). The stretch is undone piece by
+    // piece as the reading goes, so no copy of it is made; a walk that only goes forward reads
+    // each byte of it twice (once to learn the length), and a move back starts again from its
+    // start. source must outlive the stream; its own position is not moved.
+    static std::unique_ptr<ByteStream> resynchronised(ByteStream& source, qint64 end);
 
     bool isOpen() const { return open_; }
     void close();
@@ -112,7 +119,7 @@ private:
     bool writeNumber(quint64 v, int size);
 
     // A stream opened read-only reads through a file descriptor; one opened for writing, through
-    // a QFile.
+    // a QFile; a resynchronised one, through its source.
     int fd_ = -1;
     std::unique_ptr<QIODevice> device_;
     QByteArray memory_;
@@ -125,6 +132,30 @@ private:
     qint64 bufStart_ = 0;
     qint64 bufSize_ = 0;
     QString error_;
+
+    // Where a resynchronised stream stands in its source: the source byte at raw is the next one
+    // to undo, and it gives the stream's byte at pos unless it is a zero byte after an FF.
+    struct Cursor {
+        qint64 raw = 0;
+        qint64 pos = 0;
+        bool afterFF = false;
+    };
+    struct Resynchronising {
+        ByteStream* source = nullptr;
+        qint64 rawEnd = 0;
+        Cursor start;
+        Cursor at;
+        // Where the last read began: a read buffer refilled from a little before the cursor
+        // (a number across its end) starts again from here, not from the stretch's start.
+        Cursor lastRead;
+        QByteArray piece; // the source bytes being undone, reused from piece to piece
+    };
+    std::unique_ptr<Resynchronising> resync_;
+    // Undoes source bytes from the resynchronising cursor on (from the stretch's start when pos
+    // lies behind it), passing over the stream's bytes before pos and writing up to count of them
+    // from pos into into; the bytes written. With into null it runs to the stretch's end and
+    // gives the stream's length.
+    qint64 resynchronise(qint64 pos, char* into, qint64 count);
 };
 
 } // namespace metadata

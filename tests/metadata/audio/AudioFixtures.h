@@ -2,6 +2,7 @@
 // Helpers shared by the audio reader tests: access to the reader's private decoders, byte
 // builders for tags and containers, and a runner for mutagen scripts that make fixtures.
 
+#include "AudioBytes.h"
 #include "TestFolders.h"
 #include "metadata/audio/AudioMetaData.h"
 #include "metadata/stream/ByteStream.h"
@@ -15,6 +16,9 @@
 namespace metadata {
 
 struct AudioMetaDataTestAccess {
+    // The read's budget: the file's size, at most the cap, plus the allowance.
+    static constexpr qint64 keepCap = AudioMetaData::kKeepCap;
+    static constexpr qint64 keepAllowance = AudioMetaData::kKeepAllowance;
     static QString TagDataAsString(const QByteArray& data) { return AudioMetaData::TagDataAsString(data); }
     static qint32 AsInteger(const QByteArray& data) { return AudioMetaData::AsInteger(data); }
     static QString GenreFromID(qint32 id) { return AudioMetaData::GenreFromID(id); }
@@ -47,41 +51,11 @@ struct AudioMetaDataTestAccess {
 
 namespace audiofixtures {
 
-inline QByteArray be32(quint32 v)
-{
-    QByteArray b(4, '\0');
-    qToBigEndian(v, b.data());
-    return b;
-}
-
-inline QByteArray le16(quint16 v)
-{
-    QByteArray b(2, '\0');
-    qToLittleEndian(v, b.data());
-    return b;
-}
-
-inline QByteArray le32(quint32 v)
-{
-    QByteArray b(4, '\0');
-    qToLittleEndian(v, b.data());
-    return b;
-}
-
-inline QByteArray le64(quint64 v)
-{
-    QByteArray b(8, '\0');
-    qToLittleEndian(v, b.data());
-    return b;
-}
-
-inline QByteArray syncsafe(quint32 v)
-{
-    QByteArray b(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        b[3 - i] = char((v >> (7 * i)) & 0x7F);
-    return b;
-}
+using audiobytes::be32;
+using audiobytes::le16;
+using audiobytes::le32;
+using audiobytes::le64;
+using audiobytes::syncsafe;
 
 // One ID3v2 frame in the layout of the given version (2, 3 or 4).
 inline QByteArray id3Frame(int version, const QByteArray& id, const QByteArray& payload)

@@ -581,17 +581,69 @@ f.save()
             QVERIFY(AudioTagDictionary::valueText(tags.AllTags->value(tags.AllTags->key(i))).size() <= 16);
     }
 
-    // What one read keeps shares a budget of about the file's size: entries past it (here the
-    // fixed cost of 10,000 empty comments) are passed over, and the reader still ends.
+    // What one read keeps shares a budget of about the file's size: entries past it (here
+    // 10,000 empty comments, each an object in a list) are passed over, and the reader still ends.
     void keptEntriesShareOneBudget()
     {
         QByteArray comments = QByteArray::fromHex("2710"); // 10,000
         for (int i = 0; i < 10000; ++i)
             comments += be32(0) + QByteArray::fromHex("0001") + QByteArray::fromHex("0000");
         const AudioMetaData tags = readBytes(aiffFile(aiffChunk("COMT", comments) + aiffChunk("NAME", "Late")));
-        QVERIFY(tags.Comments.size() > 5000);
+        QVERIFY(tags.Comments.size() > 0);
         QVERIFY(tags.Comments.size() < 10000);
-        QCOMPARE(tags.Title, QStringLiteral("file"));
+    }
+
+    // Entries of a few bytes each, which the reader keeps as objects, list elements and
+    // dictionary entries, are charged what those cost in memory: the smallest of them (an empty
+    // picture object) takes 64 bytes, so the budget pays for far fewer entries than its bytes.
+    void tinyEntriesAreChargedWhatTheyCost_data()
+    {
+        QTest::addColumn<int>("shape");
+        for (const craftedaudio::ShapeName& shape : craftedaudio::kTinyShapes)
+            QTest::newRow(shape.name) << int(shape.shape);
+    }
+    void tinyEntriesAreChargedWhatTheyCost()
+    {
+        QFETCH(int, shape);
+        constexpr qint64 size = 2 * 1000 * 1000;
+        const auto crafted = craftedaudio::Shape(shape);
+        const AudioMetaData tags = readBytes(craftedaudio::crafted(crafted, size));
+        const qint64 kept = qMax<qint64>(tags.Comments.size() + tags.artwork.size(), tags.AllTags->count());
+        const qint64 budget = size + AudioMetaDataTestAccess::keepAllowance;
+        QVERIFY2(kept > 1000 && kept <= budget / 64, qPrintable(QString::number(kept)));
+        QVERIFY(kept < craftedaudio::unitCount(crafted, size));
+    }
+
+    // The budget stops at a fixed cap, whatever the file's size: a cover of 80 MB in a file of
+    // 100 MB (sparse, so it takes no room on disk) is passed over unread, and the title after it
+    // is still read.
+    void theBudgetHasAFixedCap()
+    {
+        constexpr qint64 coverBytes = 80 * 1000 * 1000;
+        constexpr qint64 fileBytes = 100 * 1000 * 1000;
+        QVERIFY(coverBytes > AudioMetaDataTestAccess::keepCap);
+        const QByteArray title = textItem("\xA9nam", "After the cover");
+        const qint64 cover = 8 + 16 + coverBytes;
+        const qint64 ilst = 8 + cover + title.size();
+        const qint64 meta = 12 + ilst;
+        const qint64 udta = 8 + meta;
+        const QByteArray head = kFtyp + be32(quint32(8 + udta)) + "moov" + be32(quint32(udta)) + "udta"
+                                + be32(quint32(meta)) + "meta" + be32(0) + be32(quint32(ilst)) + "ilst"
+                                + be32(quint32(cover)) + "covr" + be32(quint32(cover - 8)) + "data" + be32(13)
+                                + be32(0);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("large.m4a")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(head) == head.size());
+        QVERIFY(file.seek(head.size() + coverBytes));
+        QVERIFY(file.write(title) == title.size());
+        QVERIFY(file.resize(fileBytes));
+        file.close();
+
+        const AudioMetaData tags(file.fileName());
+        QCOMPARE(tags.MetaDataKind(), int(AudioMetaData::KindMP4));
+        QCOMPARE(tags.artwork.size(), 0);
+        QCOMPARE(tags.Title, QStringLiteral("After the cover"));
     }
 
     void mutagenAiffAndWav_data()

@@ -469,6 +469,41 @@ private slots:
         QCOMPARE(tags.Title, QStringLiteral("A"));
     }
 
+    // Unsynchronisation of a whole tag is undone as the walk reads it, piece by piece: a
+    // picture of 200,000 FF bytes, each stored with the zero byte that unsynchronisation put after
+    // it, reads back whole across the pieces, and the frame after it in step, from memory and
+    // from a file alike.
+    void unsynchronisedTagIsUndoneInPieces()
+    {
+        const QByteArray picture(200000, '\xFF');
+        QByteArray frames = id3Frame(3, "APIC", QByteArray("\0image/jpeg\0\x03\0", 14) + picture)
+                            + id3Frame(3, "TIT2", QByteArray("\0After", 6));
+        // only the picture holds FF bytes
+        frames.replace(QByteArray("\xFF"), QByteArray("\xFF\0", 2));
+        const QByteArray bytes = QByteArray("ID3\x03\0\x80", 6) + syncsafe(quint32(frames.size())) + frames + mp3Audio();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("unsynchronised.mp3"));
+        QVERIFY(testsupport::writeFile(path, bytes));
+        for (const AudioMetaData& tags : {readBytes(bytes), AudioMetaData(path)}) {
+            QCOMPARE(tags.artwork.size(), 1);
+            QVERIFY(tags.artwork.at(0).RAWPictureData == picture);
+            QCOMPARE(tags.Title, QStringLiteral("After"));
+        }
+    }
+
+    // A picture shares its frame's bytes, but its description is a text of its own, charged to
+    // the read's budget when it is decoded: one the budget has no room for stays empty.
+    void pictureDescriptionPastTheBudgetStaysEmpty()
+    {
+        const QByteArray payload = QByteArray("\0image/png\0\x03", 12) + QByteArray(1000 * 1000, 'd') + '\0'
+                                   + QByteArray("\x89PNG", 4);
+        const AudioMetaData tags = readBytes(id3Tag(3, id3Frame(3, "APIC", payload)) + mp3Audio());
+        QCOMPARE(tags.artwork.size(), 1);
+        QCOMPARE(tags.artwork.at(0).RAWPictureData, QByteArray("\x89PNG", 4));
+        QCOMPARE(tags.artwork.at(0).format, 2);
+        QCOMPARE(tags.artwork.at(0).Description, QString());
+    }
+
     void extendedHeaderFlagWithoutHeader()
     {
         const QByteArray frames = id3Frame(4, "TIT2", QByteArray("\0Direct", 7));

@@ -40,7 +40,7 @@ struct AudioMetaDataWriterTestAccess {
     {
         return tags.createAMLSO(data);
     }
-    static AudioPictureObject createPicture(const AudioMetaData& tags, const QByteArray& data)
+    static AudioPictureObject createPicture(AudioMetaData tags, const QByteArray& data)
     {
         return tags.createPicture(data);
     }
