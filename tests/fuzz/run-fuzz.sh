@@ -9,7 +9,12 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/corpus" "$work/artifacts"
 [ -d "$seeds" ] && cp -r "$seeds"/. "$work/corpus"/ 2>/dev/null
 export QT_QPA_PLATFORM=offscreen
-"$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+# Within 512 MB: AddressSanitizer holds freed memory back (its quarantine, 256 MB by default) to
+# catch a use after free, and with the fuzzer's own memory that alone came near the limit while
+# the seeds were read. 64 MB still keeps the memory of many inputs back. Options given in
+# ASAN_OPTIONS come after these and win.
+export ASAN_OPTIONS="quarantine_size_mb=64${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+"$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=512 -print_final_stats=1 \
   -artifact_prefix="$work/artifacts/" "$work/corpus" 2>&1 | tail -25
 status=${PIPESTATUS[0]}
 if [ "$status" -ne 0 ]; then

@@ -1,10 +1,26 @@
 #pragma once
 // zorvane-tags prints, for each file argument, one JSON object on one line:
-// {"file": PATH, "photo": {...}, "audio": {...}}. Each reader fills its own member;
-// a member whose reader gives nothing (a null value) is left out.
+// {"audio": {...}, "file": PATH, "photo": {...}}. Each reader fills its own member; the audio
+// member is left out when the audio reader could not open the file.
 
-#include <QJsonValue>
+#include "JsonWriter.h"
+
+#include "metadata/audio/AudioMetaData.h"
+
 #include <QString>
+#include <memory>
+#include <optional>
 
-QJsonValue photoJson(const QString& path);
-QJsonValue audioJson(const QString& path);
+// The audio reader's result for one file: the object read, or the failure that ended the read
+// (such as memory running out), which reads nothing, as in the rename filters.
+struct AudioRead {
+    std::unique_ptr<metadata::AudioMetaData> tags;
+    QString exception;
+};
+
+// Reads the file's audio tags; nothing when the file could not be opened.
+std::optional<AudioRead> readAudio(const QString& path);
+void writeAudio(JsonWriter& json, const AudioRead& read);
+// Reads the file's photo tags and writes them; a reader failure is written with what was read
+// before it.
+void writePhoto(JsonWriter& json, const QString& path);

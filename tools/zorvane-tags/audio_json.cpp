@@ -1,9 +1,5 @@
 #include "TagsJson.h"
 
-#include "metadata/audio/AudioMetaData.h"
-
-#include <QJsonArray>
-#include <QJsonObject>
 #include <exception>
 
 using metadata::AudioMetaData;
@@ -11,81 +7,97 @@ using metadata::AudioMultiLanguageStringObject;
 
 namespace {
 
-QJsonArray stringObjects(const QList<AudioMultiLanguageStringObject>& list)
+void writeStringObjects(JsonWriter& json, const QList<AudioMultiLanguageStringObject>& list)
 {
-    QJsonArray array;
-    for (const AudioMultiLanguageStringObject& item : list) {
-        array.append(QJsonObject{
-            {QStringLiteral("language"), AudioMetaData::BytesAsText(item.Language)},
-            {QStringLiteral("description"), AudioMetaData::BytesAsText(item.Description)},
-            {QStringLiteral("value"), item.value},
+    json.array(list.size(), [&](qsizetype i) {
+        const AudioMultiLanguageStringObject& item = list.at(i);
+        json.object({
+            {QStringLiteral("language"), [&] { json.value(AudioMetaData::BytesAsText(item.Language)); }},
+            {QStringLiteral("description"), [&] { json.value(AudioMetaData::BytesAsText(item.Description)); }},
+            {QStringLiteral("value"), [&] { json.value(item.value); }},
         });
-    }
-    return array;
+    });
+}
+
+void writeFields(JsonWriter& json, const AudioMetaData& tags)
+{
+    const auto text = [&json](const QString& field) { return [&json, &field] { json.value(field); }; };
+    const auto number = [&json](qint32 field) { return [&json, field] { json.value(field); }; };
+    json.object({
+        {QStringLiteral("Album"), text(tags.Album)},
+        {QStringLiteral("AlbumArtist"), text(tags.AlbumArtist)},
+        {QStringLiteral("Artist"), text(tags.Artist)},
+        {QStringLiteral("BeatsPerMInute"), number(tags.BeatsPerMInute)},
+        {QStringLiteral("Compilation"), [&] { json.value(tags.Compilation); }},
+        {QStringLiteral("Composer"), text(tags.Composer)},
+        {QStringLiteral("Copyright"), text(tags.Copyright)},
+        {QStringLiteral("DiskCount"), number(tags.DiskCount)},
+        {QStringLiteral("DiskNumber"), number(tags.DiskNumber)},
+        {QStringLiteral("EncoderUsed"), text(tags.EncoderUsed)},
+        {QStringLiteral("Genre"), text(tags.Genre)},
+        {QStringLiteral("Grouping"), text(tags.Grouping)},
+        {QStringLiteral("ModifiedBy"), text(tags.ModifiedBy)},
+        {QStringLiteral("Publisher"), text(tags.Publisher)},
+        {QStringLiteral("Title"), text(tags.Title)},
+        {QStringLiteral("TrackCount"), number(tags.TrackCount)},
+        {QStringLiteral("TrackNumber"), number(tags.TrackNumber)},
+        {QStringLiteral("Year"), number(tags.Year)},
+    });
 }
 
 } // namespace
 
-// The audio reader's view of a file: null when the file could not be opened. A reader failure
-// (such as memory running out) reads nothing, as in the rename filters: only the failure is
-// reported.
-QJsonValue audioJson(const QString& path)
+std::optional<AudioRead> readAudio(const QString& path)
 {
-    AudioMetaData tags;
+    AudioRead read;
+    read.tags = std::make_unique<AudioMetaData>();
     try {
-        tags.Read(path);
+        read.tags->Read(path);
     } catch (const std::exception& e) {
-        return QJsonObject{{QStringLiteral("exception"), QString::fromLocal8Bit(e.what())}};
+        read.tags.reset();
+        read.exception = QString::fromLocal8Bit(e.what());
+        return read;
     }
-    if (!tags.AllTags)
-        return QJsonValue::Null;
+    if (!read.tags->AllTags)
+        return std::nullopt;
+    return read;
+}
 
-    const QJsonObject fields{
-        {QStringLiteral("Album"), tags.Album},
-        {QStringLiteral("AlbumArtist"), tags.AlbumArtist},
-        {QStringLiteral("Artist"), tags.Artist},
-        {QStringLiteral("BeatsPerMInute"), tags.BeatsPerMInute},
-        {QStringLiteral("Compilation"), tags.Compilation},
-        {QStringLiteral("Composer"), tags.Composer},
-        {QStringLiteral("Copyright"), tags.Copyright},
-        {QStringLiteral("DiskCount"), tags.DiskCount},
-        {QStringLiteral("DiskNumber"), tags.DiskNumber},
-        {QStringLiteral("EncoderUsed"), tags.EncoderUsed},
-        {QStringLiteral("Genre"), tags.Genre},
-        {QStringLiteral("Grouping"), tags.Grouping},
-        {QStringLiteral("ModifiedBy"), tags.ModifiedBy},
-        {QStringLiteral("Publisher"), tags.Publisher},
-        {QStringLiteral("Title"), tags.Title},
-        {QStringLiteral("TrackCount"), tags.TrackCount},
-        {QStringLiteral("TrackNumber"), tags.TrackNumber},
-        {QStringLiteral("Year"), tags.Year},
-    };
-
-    QJsonObject allTags;
-    for (int i = 0; i < tags.AllTags->count(); ++i) {
-        const QString key = tags.AllTags->key(i);
-        allTags.insert(key, metadata::AudioTagDictionary::valueText(tags.AllTags->value(key)));
+void writeAudio(JsonWriter& json, const AudioRead& read)
+{
+    if (!read.tags) {
+        json.object({{QStringLiteral("exception"), [&] { json.value(read.exception); }}});
+        return;
     }
-
-    QJsonArray pictures;
-    for (const metadata::AudioPictureObject& picture : tags.artwork) {
-        pictures.append(QJsonObject{
-            {QStringLiteral("type"), picture.Type},
-            {QStringLiteral("description"), picture.Description},
-            {QStringLiteral("format"), picture.format},
-            {QStringLiteral("bytes"), picture.RAWPictureData.size()},
-        });
-    }
-
-    return QJsonObject{
-        {QStringLiteral("kind"), tags.MetaDataKind()},
-        {QStringLiteral("tagType"), tags.TagType()},
-        {QStringLiteral("tagVersion"), tags.TagVersion()},
-        {QStringLiteral("error"), tags.Error},
-        {QStringLiteral("fields"), fields},
-        {QStringLiteral("allTags"), allTags},
-        {QStringLiteral("comments"), stringObjects(tags.Comments)},
-        {QStringLiteral("lyrics"), stringObjects(tags.Lyrics)},
-        {QStringLiteral("pictures"), pictures},
-    };
+    const AudioMetaData& tags = *read.tags;
+    const metadata::AudioTagDictionary& allTags = *tags.AllTags;
+    json.object({
+        {QStringLiteral("kind"), [&] { json.value(tags.MetaDataKind()); }},
+        {QStringLiteral("tagType"), [&] { json.value(tags.TagType()); }},
+        {QStringLiteral("tagVersion"), [&] { json.value(tags.TagVersion()); }},
+        {QStringLiteral("error"), [&] { json.value(tags.Error); }},
+        {QStringLiteral("fields"), [&] { writeFields(json, tags); }},
+        {QStringLiteral("allTags"),
+         [&] {
+             json.object(
+                 allTags.count(), [&](qsizetype i) { return allTags.key(int(i)); },
+                 [&](qsizetype i) {
+                     json.value(metadata::AudioTagDictionary::valueText(allTags.value(allTags.key(int(i)))));
+                 });
+         }},
+        {QStringLiteral("comments"), [&] { writeStringObjects(json, tags.Comments); }},
+        {QStringLiteral("lyrics"), [&] { writeStringObjects(json, tags.Lyrics); }},
+        {QStringLiteral("pictures"),
+         [&] {
+             json.array(tags.artwork.size(), [&](qsizetype i) {
+                 const metadata::AudioPictureObject& picture = tags.artwork.at(i);
+                 json.object({
+                     {QStringLiteral("type"), [&] { json.value(picture.Type); }},
+                     {QStringLiteral("description"), [&] { json.value(picture.Description); }},
+                     {QStringLiteral("format"), [&] { json.value(picture.format); }},
+                     {QStringLiteral("bytes"), [&] { json.value(qint64(picture.RAWPictureData.size())); }},
+                 });
+             });
+         }},
+    });
 }

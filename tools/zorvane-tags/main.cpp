@@ -1,8 +1,6 @@
 #include "TagsJson.h"
 
 #include <QCoreApplication>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QStringList>
 #include <cstdio>
 
@@ -14,17 +12,22 @@ int main(int argc, char* argv[])
         std::fputs("usage: zorvane-tags FILE...\n", stderr);
         return 2;
     }
+    JsonWriter json(stdout);
     for (const QString& path : args) {
-        QJsonObject line;
-        line.insert(QStringLiteral("file"), path);
-        const QJsonValue photo = photoJson(path);
-        if (!photo.isNull())
-            line.insert(QStringLiteral("photo"), photo);
-        const QJsonValue audio = audioJson(path);
-        if (!audio.isNull())
-            line.insert(QStringLiteral("audio"), audio);
-        const QByteArray text = QJsonDocument(line).toJson(QJsonDocument::Compact);
-        std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
+        // The audio read is printed first (its key sorts first) and released before the photo
+        // read begins.
+        std::optional<AudioRead> audio = readAudio(path);
+        std::vector<JsonWriter::Member> members{
+            {QStringLiteral("file"), [&] { json.value(path); }},
+            {QStringLiteral("photo"), [&] { writePhoto(json, path); }},
+        };
+        if (audio) {
+            members.push_back({QStringLiteral("audio"), [&] {
+                                   writeAudio(json, *audio);
+                                   audio.reset();
+                               }});
+        }
+        json.object(members);
         std::fputc('\n', stdout);
     }
     return 0;

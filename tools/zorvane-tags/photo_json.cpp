@@ -2,36 +2,39 @@
 
 #include "metadata/photo/ExifInfo.h"
 
-#include <QJsonObject>
 #include <exception>
 
 namespace {
 
 // JSON objects sort their keys, so the dictionary's own order is not shown here.
-QJsonObject dictJson(const metadata::TagDict& dict)
+void writeDict(JsonWriter& json, const metadata::TagDict& dict)
 {
-    QJsonObject object;
-    for (int i = 0; i < dict.count(); ++i)
-        object.insert(dict.key(i), dict.valueAt(i));
-    return object;
+    json.object(
+        dict.count(), [&](qsizetype i) { return dict.key(int(i)); },
+        [&](qsizetype i) { json.value(dict.valueAt(int(i))); });
 }
 
 } // namespace
 
-QJsonValue photoJson(const QString& path)
+void writePhoto(JsonWriter& json, const QString& path)
 {
     metadata::ExifInfo info;
-    QJsonObject photo;
+    QString exception;
+    bool failed = false;
     try {
         info.ProcessFile(path);
     } catch (const std::exception& e) {
-        // A reader failure is reported with what was read before it.
-        photo.insert(QStringLiteral("exception"), QString::fromLocal8Bit(e.what()));
+        failed = true;
+        exception = QString::fromLocal8Bit(e.what());
     }
-    photo.insert(QStringLiteral("exifError"), info.ExifError);
-    photo.insert(QStringLiteral("iptcError"), info.IPTCError);
-    photo.insert(QStringLiteral("exif"), dictJson(info.ExifDict));
-    photo.insert(QStringLiteral("iptc"), dictJson(info.IPTCDict));
-    photo.insert(QStringLiteral("xmpBytes"), static_cast<qint64>(info.XMPMetadata.size()));
-    return photo;
+    std::vector<JsonWriter::Member> members{
+        {QStringLiteral("exifError"), [&] { json.value(info.ExifError); }},
+        {QStringLiteral("iptcError"), [&] { json.value(info.IPTCError); }},
+        {QStringLiteral("exif"), [&] { writeDict(json, info.ExifDict); }},
+        {QStringLiteral("iptc"), [&] { writeDict(json, info.IPTCDict); }},
+        {QStringLiteral("xmpBytes"), [&] { json.value(qint64(info.XMPMetadata.size())); }},
+    };
+    if (failed)
+        members.push_back({QStringLiteral("exception"), [&] { json.value(exception); }});
+    json.object(members);
 }

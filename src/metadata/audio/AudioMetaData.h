@@ -15,6 +15,7 @@
 #include "metadata/stream/ByteStream.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -206,9 +207,14 @@ private:
     void UpdateTagInfo(const QString& frameId, const QString& value);
     QByteArray AMLSOAsRAWData(const AudioMultiLanguageStringObject& item) const;
     QByteArray APOasRawData(const AudioPictureObject& picture) const;
-    void updateFrameSet();
+    // The frames read, by id in one letter case, each id's frames in file order. A write makes
+    // it once, so looking up an id does not walk every frame read.
+    struct ID3Frame;
+    using FramesReadIndex = QHash<QString, QList<const ID3Frame*>>;
+    FramesReadIndex indexFramesRead() const;
+    void updateFrameSet(const FramesReadIndex& framesRead);
     void setListEntry(const QString& frameId, const QVariantList& payloads);
-    bool buildFrames(QByteArray& frames) const;
+    bool buildFrames(const FramesReadIndex& framesRead, QByteArray& frames) const;
     QByteArray id3v2Header(qint64 tagSize) const;
     QByteArray id3v1Block() const;
 
@@ -221,11 +227,9 @@ private:
         QByteArray body;    // as written back: unsynchronisation undone, nothing else
         QByteArray payload; // what AllTags got for this frame
     };
-    // The frames of id (ignoring case) that were read, in file order.
-    QList<const ID3Frame*> framesReadOf(const QString& id) const;
     // True when AllTags still holds under id the payload of the last frame of id that was
     // read in the version being written: the frames read there are written back as they were.
-    bool keptAsRead(const QString& id) const;
+    bool keptAsRead(const FramesReadIndex& framesRead, const QString& id) const;
     // A frame read, as a write in TAGMinorVersion puts it back: its body and flags, or nothing
     // when that version cannot carry it.
     std::optional<std::pair<QByteArray, quint16>> carriedOver(const ID3Frame& frame) const;

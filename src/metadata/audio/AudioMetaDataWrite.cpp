@@ -382,25 +382,23 @@ QByteArray AudioMetaData::APOasRawData(const AudioPictureObject& picture) const
     return payload;
 }
 
-QList<const AudioMetaData::ID3Frame*> AudioMetaData::framesReadOf(const QString& id) const
+AudioMetaData::FramesReadIndex AudioMetaData::indexFramesRead() const
 {
-    QList<const ID3Frame*> frames;
-    for (const ID3Frame& frame : framesRead_) {
-        if (frame.id.compare(id, Qt::CaseInsensitive) == 0)
-            frames.append(&frame);
-    }
-    return frames;
+    FramesReadIndex index;
+    for (const ID3Frame& frame : framesRead_)
+        index[frame.id.toCaseFolded()].append(&frame);
+    return index;
 }
 
-bool AudioMetaData::keptAsRead(const QString& id) const
+bool AudioMetaData::keptAsRead(const FramesReadIndex& framesRead, const QString& id) const
 {
-    if (framesRead_.empty() || !AllTags)
+    if (framesRead.isEmpty() || !AllTags)
         return false;
     const QVariant value = AllTags->value(id);
     if (value.typeId() != QMetaType::QByteArray)
         return false;
-    const QList<const ID3Frame*> frames = framesReadOf(id);
-    return !frames.isEmpty() && frames.last()->payload == value.toByteArray();
+    const auto frames = framesRead.constFind(id.toCaseFolded());
+    return frames != framesRead.cend() && frames->last()->payload == value.toByteArray();
 }
 
 std::optional<std::pair<QByteArray, quint16>> AudioMetaData::carriedOver(const ID3Frame& frame) const
@@ -460,7 +458,7 @@ bool samePictures(const QList<AudioPictureObject>& a, const QList<AudioPictureOb
 
 } // namespace
 
-void AudioMetaData::updateFrameSet()
+void AudioMetaData::updateFrameSet(const FramesReadIndex& framesRead)
 {
     const bool version22 = TAGMinorVersion == 2;
     const bool readHere = !framesRead_.empty();
@@ -491,7 +489,7 @@ void AudioMetaData::updateFrameSet()
         QString id = QString::fromLatin1(version22 ? row.id22 : row.id23);
         if (row.step == Step::Year && !version22 && TAGMinorVersion != 3)
             id = QStringLiteral("TDRC");
-        if (readHere && keptAsRead(id) && unchanged(row))
+        if (readHere && keptAsRead(framesRead, id) && unchanged(row))
             continue;
         switch (row.step) {
         case Step::Text:
@@ -542,7 +540,7 @@ void AudioMetaData::setListEntry(const QString& frameId, const QVariantList& pay
         AllTags->set(frameId, payloads);
 }
 
-bool AudioMetaData::buildFrames(QByteArray& frames) const
+bool AudioMetaData::buildFrames(const FramesReadIndex& framesRead, QByteArray& frames) const
 {
     const bool version22 = TAGMinorVersion == 2;
     const bool syncSafeSizes = TAGMinorVersion >= 4;
@@ -557,8 +555,8 @@ bool AudioMetaData::buildFrames(QByteArray& frames) const
             continue;
         const QVariant value = tags.value(key);
         QList<std::pair<QByteArray, quint16>> bodies;
-        if (keptAsRead(key)) {
-            for (const ID3Frame* frame : framesReadOf(key)) {
+        if (keptAsRead(framesRead, key)) {
+            for (const ID3Frame* frame : framesRead.value(key.toCaseFolded())) {
                 if (const auto carried = carriedOver(*frame))
                     bodies.append(*carried);
             }
@@ -695,9 +693,10 @@ bool AudioMetaData::WriteTo(const QString& path)
     };
 
     if (TAGMajorVersion == 2) {
-        updateFrameSet();
+        const FramesReadIndex framesRead = indexFramesRead();
+        updateFrameSet(framesRead);
         QByteArray frames;
-        if (!buildFrames(frames)) {
+        if (!buildFrames(framesRead, frames)) {
             Error = WriteErrorTooLarge;
             return false;
         }

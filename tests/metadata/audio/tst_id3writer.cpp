@@ -34,7 +34,7 @@ struct AudioMetaDataWriterTestAccess {
     {
         return tags.APOasRawData(picture);
     }
-    static void updateFrameSet(AudioMetaData& tags) { tags.updateFrameSet(); }
+    static void updateFrameSet(AudioMetaData& tags) { tags.updateFrameSet(tags.indexFramesRead()); }
     static QString TagDataAsString(const QByteArray& data) { return AudioMetaData::TagDataAsString(data); }
     static AudioMultiLanguageStringObject createAMLSO(const AudioMetaData& tags, const QByteArray& data)
     {

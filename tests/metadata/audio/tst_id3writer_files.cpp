@@ -460,8 +460,9 @@ private slots:
                                                                            Qt::CaseInsensitive));
     }
 
-    // Three TXXX, two TPE1 and two PRIV frames: a write that changes the album keeps every one
-    // of them, byte for byte and in order, in place and through a whole-file rewrite.
+    // Four TXXX (one of them written "txxx"), two TPE1 and two PRIV frames: a write that changes
+    // the album keeps every one of them, byte for byte (ids in upper case) and in order, in place
+    // and through a whole-file rewrite.
     void severalFramesOfOneIdAreKept_data()
     {
         QTest::addColumn<int>("padding");
@@ -480,6 +481,7 @@ private slots:
             id3Frame(3, "TPE1", QByteArray("\0Second", 7)),
             id3Frame(3, "PRIV", QByteArray("owner2\0\x03", 8)),
             id3Frame(3, "TXXX", QByteArray("\0c\0three", 9)),
+            id3Frame(3, "txxx", QByteArray("\0d\0four", 8)),
         };
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("several.mp3"));
@@ -494,13 +496,14 @@ private slots:
         const QByteArray written = testsupport::readFile(path);
         QVERIFY(written.endsWith(mpegAudio()));
         // every frame kept, in its order within its id
+        const auto upperCaseId = [](const QByteArray& frame) { return frame.left(4).toUpper() + frame.mid(4); };
         for (const QByteArray& frame : kept)
-            QVERIFY2(written.contains(frame), frame.left(4).constData());
+            QVERIFY2(written.contains(upperCaseId(frame)), frame.left(4).constData());
         for (const char* id : {"TXXX", "TPE1", "PRIV"}) {
             QList<qsizetype> positions;
             for (const QByteArray& frame : kept) {
-                if (frame.startsWith(id))
-                    positions << written.indexOf(frame);
+                if (frame.left(4).toUpper() == id)
+                    positions << written.indexOf(upperCaseId(frame));
             }
             QVERIFY(std::is_sorted(positions.cbegin(), positions.cend()));
         }
@@ -513,7 +516,7 @@ private slots:
             QSKIP("python3-mutagen is not installed");
         QCOMPARE(theirs[QStringLiteral("TPE1")][0][QStringLiteral("text")].toArray(),
                  QJsonArray({QStringLiteral("First"), QStringLiteral("Second")}));
-        QCOMPARE(theirs[QStringLiteral("TXXX")].toArray().size(), 3);
+        QCOMPARE(theirs[QStringLiteral("TXXX")].toArray().size(), 4);
         QCOMPARE(theirs[QStringLiteral("PRIV")].toArray().size(), 2);
         QCOMPARE(theirs[QStringLiteral("TALB")][0][QStringLiteral("text")].toArray(),
                  QJsonArray({QStringLiteral("New album")}));
@@ -527,7 +530,7 @@ private slots:
         QCOMPARE(testsupport::readFile(path).count("TPE1"), 1);
         QCOMPARE(mutagenFrames(path)[QStringLiteral("TPE1")][0][QStringLiteral("text")].toArray(),
                  QJsonArray({QStringLiteral("Solo")}));
-        QCOMPARE(mutagenFrames(path)[QStringLiteral("TXXX")].toArray().size(), 3);
+        QCOMPARE(mutagenFrames(path)[QStringLiteral("TXXX")].toArray().size(), 4);
     }
 
     // A read that passed frames over for its budget (here the fixed cost of 8,000 one-byte

@@ -1,0 +1,51 @@
+#pragma once
+// The JSON text of zorvane-tags, written as it is made. A read may return millions of entries;
+// building a QJsonObject of them costs time that grows with the square of their number (each
+// key is inserted into a sorted array) and memory many times their size, so the text is
+// written straight to the output instead, in the form QJsonDocument's compact text has: the
+// members of every object sorted by their keys' UTF-16 code units (a later member of the same
+// key replaces an earlier one), no blanks, strings escaped as Qt escapes them.
+
+#include <QByteArray>
+#include <QString>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+class JsonWriter {
+public:
+    // Writes to out, which stays the caller's.
+    explicit JsonWriter(std::FILE* out) : out_(out) {}
+
+    void value(const QString& text);
+    void value(qint64 number);
+    void value(int number) { value(qint64(number)); }
+    void value(bool flag);
+    void raw(const char* text);
+
+    // An object of count members in any order: keyAt(i) gives the key of member i, and
+    // writeAt(i) writes its value. Sixteen bytes per member are held while it is written.
+    void object(qsizetype count, const std::function<QString(qsizetype)>& keyAt,
+                const std::function<void(qsizetype)>& writeAt);
+
+    // An object of a few named members.
+    struct Member {
+        QString key;
+        std::function<void()> write;
+    };
+    void object(const std::vector<Member>& members);
+
+    // An array of count elements, element i written by writeAt(i).
+    void array(qsizetype count, const std::function<void(qsizetype)>& writeAt);
+
+    // The text of a string as QJsonDocument writes it, quotes included: '"', '\\' and the
+    // control characters below 0x20 escaped (\b \f \n \r \t, the others as \u00XX), everything
+    // else as UTF-8, and a UTF-16 surrogate without its partner as \uXXXX.
+    static void appendEscaped(QByteArray& out, const QString& text);
+
+private:
+    void write(const QByteArray& bytes);
+
+    std::FILE* out_;
+    QByteArray buffer_;
+};
