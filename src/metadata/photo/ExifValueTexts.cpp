@@ -307,11 +307,33 @@ const QHash<QString, Rule>& rules()
 
 QString numberText(double x)
 {
-    if (x == 0.0)
-        return QStringLiteral("0");  // also for -0
+    QString text;
+    appendNumberText(text, x);
+    return text;
+}
+
+void appendNumberText(QString& text, double x)
+{
+    // Whole numbers, the common case, are written digit by digit without a text of their own.
     if (std::isfinite(x) && x == std::trunc(x) && std::fabs(x) < 9.0e15)
-        return QString::number(static_cast<qint64>(x));
-    return QString::number(x, 'g', 15);
+        return appendWholeNumber(text, static_cast<qint64>(x));  // -0 gives 0
+    text += QString::number(x, 'g', 15);
+}
+
+void appendWholeNumber(QString& text, qint64 n)
+{
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* p = end;
+    // Counted as a negative number, so the smallest one has no positive counterpart to overflow.
+    qint64 rest = n < 0 ? n : -n;
+    do {
+        *--p = char('0' - rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (n < 0)
+        *--p = '-';
+    text += QLatin1String(p, end - p);
 }
 
 double round(double x, int places)

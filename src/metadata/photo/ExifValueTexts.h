@@ -19,6 +19,10 @@ struct ValueInput {
 // The one number-to-text conversion of the photo reader: plain decimals, "-" for negatives,
 // no thousands separators, no trailing zeros or point (72.0 gives 72, 2.80 gives 2.8).
 QString numberText(double x);
+// Appends numberText(x) to text.
+void appendNumberText(QString& text, double x);
+// Appends the decimal digits of n, with "-" in front when it is negative.
+void appendWholeNumber(QString& text, qint64 n);
 // floor(x * 10^places + 0.5) / 10^places, so halves go up; negative places count as 0.
 double round(double x, int places);
 

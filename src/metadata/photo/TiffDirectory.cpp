@@ -10,13 +10,16 @@
 // quadratic or large. A value's text is cut at TagDict::kLongestText characters and made only
 // from the bytes the cut keeps: a number value reads only the elements its text shows, a text
 // the bytes of its first characters, an Undefined value the bytes its hexadecimal text spells
-// out. A value the budgets have no room for reads as the cut mark alone.
+// out. A value the budgets have no room for reads as the cut mark alone. Nothing is read or
+// kept before the budgets grant it: a number value's elements are read a chunk at a time as
+// the value-byte budget grants them, and each is kept once the text budget grants its text.
 
 // One allocation per concatenated debug line, not one per piece.
 #define QT_USE_QSTRINGBUILDER
 
 #include "metadata/photo/ExifInfo.h"
 #include "metadata/photo/ExifTags.h"
+#include "metadata/photo/ExifValueTexts.h"
 #include "metadata/stream/Yield.h"
 
 #include <cstring>
@@ -254,16 +257,17 @@ void ExifInfo::ReadType()
     TagUndefined.clear();
     hexPending_ = false;
     valueDropped_ = false;
-    // Only numbers have elements to keep. A text, an Undefined value (a maker note of many
-    // kilobytes), the resource blocks of tag 0x8649 or an unknown type keeps a single zero
-    // element, not one per byte: filling those took more time than the rest of a camera JPEG.
-    // Numbers keep the elements their text shows; an element's text takes a character at
-    // least, so a text cut at the longest a value holds never shows more elements than that.
+    // Only numbers have elements to keep, and they are filled as they are read (readNumbers).
+    // A text, an Undefined value (a maker note of many kilobytes), the resource blocks of tag
+    // 0x8649 or an unknown type keeps a single zero element, not one per byte: filling those
+    // took more time than the rest of a camera JPEG.
     const bool numeric = elementSize > 0 && TagType != 2 && TagType != 7 && TagNo != kTagPhotoshop;
-    const qsizetype elements = numeric ? static_cast<qsizetype>(qMin<quint64>(count, TagDict::kLongestText))
-                                       : qMin<qsizetype>(1, count);
-    TagValue.fill(0.0, elements);
-    TagBottom.fill(0, elements);
+    TagValue.clear();
+    TagBottom.clear();
+    if (!numeric && count > 0) {
+        TagValue.append(0.0);
+        TagBottom.append(0);
+    }
 
     if (TagNo == kTagIptc) {
         TagString = QStringLiteral("See IPTC data");
@@ -326,29 +330,48 @@ void ExifInfo::ReadType()
                 }
             }
         }
-    } else if (elementSize > 0) {
-        // Only the elements that can be kept are read.
-        const qint64 readSize = static_cast<qint64>(elements) * elementSize;
-        if (!takeValueBytes(readSize)) {
-            dropValue();
-            in.setPosition(after);
-            return;
-        }
-        QByteArray bytes = readValue(readSize);
+    } else if (numeric) {
+        readNumbers(static_cast<qint64>(count), elementSize, atOffset);
+    }
+    in.setPosition(after);
+}
+
+void ExifInfo::readNumbers(qint64 count, int elementSize, bool atOffset)
+{
+    ByteStream& in = *Instream;
+    const bool le = in.littleEndian;
+    const bool fraction = TagType == 5 || TagType == 10;
+    const QString separator = TagType == 9 ? QStringLiteral("; ") : QStringLiteral(", ");
+    // The text stops where it is cut, and so do the elements kept. An element's text takes a
+    // digit and, after the first, a separator, so no more elements than this ever show.
+    constexpr qint64 room = TagDict::kLongestText + 1;
+    constexpr qint64 kMostShown = (room + 1) / 3 + 1;
+    // Elements are read a chunk at a time, each chunk's bytes taken from the budget first,
+    // and each element kept only once the budget has granted its text: nothing is filled for
+    // a value the budget has no room for.
+    constexpr qint64 kChunk = 1024;
+    qint64 left = qMin(count, kMostShown);
+    qint64 made = 0;
+    // The text is made in a buffer that keeps its room from one value to the next, and the
+    // value gets a copy of its own size.
+    QString& text = numbersText_;
+    text.truncate(0);
+    // A value without elements asks too: once the budget is spent, every value reads as the
+    // cut mark alone.
+    do {
+        const qint64 n = qMin(left, kChunk);
+        left -= n;
+        const qint64 readSize = n * elementSize;
+        if (!takeValueBytes(readSize))
+            return dropValue();
+        QByteArray bytes = atOffset ? in.readAside(readSize) : in.read(readSize);
         // At the end of the file the missing bytes read as zeros.
         if (bytes.size() < readSize)
             bytes.append(readSize - bytes.size(), '\0');
-        const bool le = in.littleEndian;
-        const QString separator = TagType == 9 ? QStringLiteral("; ") : QStringLiteral(", ");
-        // The text stops where it is cut, and so do the elements kept; the first is always
-        // kept, since the tag dictionary reads it.
-        constexpr qint64 room = TagDict::kLongestText + 1;
-        TagString.reserve(static_cast<qsizetype>(qMin<qint64>(room, static_cast<qint64>(elements) * 4)));
-        qsizetype kept = 0;
-        while (kept < elements) {
-            const qsizetype i = kept++;
+        for (qint64 i = 0; i < n && text.size() < room; ++i) {
             const char* p = bytes.constData() + i * elementSize;
             double v = 0;
+            qint32 bottom = 0;
             switch (TagType) {
             case 1: v = static_cast<quint8>(numberAt(p, 1, le)); break;
             case 3: v = static_cast<quint16>(numberAt(p, 2, le)); break;
@@ -370,36 +393,39 @@ void ExifInfo::ReadType()
             }
             case 5:
                 v = static_cast<quint32>(numberAt(p, 4, le));
-                TagBottom[i] = static_cast<qint32>(numberAt(p + 4, 4, le));
+                bottom = static_cast<qint32>(numberAt(p + 4, 4, le));
                 break;
             case 10:
                 v = static_cast<qint32>(numberAt(p, 4, le));
-                TagBottom[i] = static_cast<qint32>(numberAt(p + 4, 4, le));
+                bottom = static_cast<qint32>(numberAt(p + 4, 4, le));
                 break;
             }
-            TagValue[i] = v;
+            // The element's text is asked for as soon as it is made; without room the value
+            // is dropped, the text made for it with it.
+            const qsizetype before = text.size();
+            if (made > 0)
+                text += separator;
+            exiftags::appendNumberText(text, v);
+            if (fraction) {
+                text += QLatin1Char('/');
+                exiftags::appendWholeNumber(text, bottom);
+            }
+            if (!takeText(text.size() - before))
+                return dropValue();
+            TagValue.append(v);
+            TagBottom.append(bottom);
             // A long value gives other threads a turn now and then, not at every element.
-            if ((i & 4095) == 4095)
+            if ((++made & 4095) == 0)
                 yieldToOthers();
-            if (i > 0)
-                TagString += separator;
-            TagString += numberText(v);
-            if (TagType == 5 || TagType == 10) {
-                TagString += QLatin1Char('/');
-                TagString += QString::number(TagBottom[i]);
-            }
-            if (TagString.size() >= room)
-                break;
         }
-        TagValue.resize(kept);
-        TagBottom.resize(kept);
-        TagDict::cutLongText(TagString);
-        // The text may go into the dictionary: it keeps no room beyond its characters.
-        TagString.squeeze();
-        if (!takeText(TagString.size()))
-            dropValue();
-    }
-    in.setPosition(after);
+    } while (left > 0 && text.size() < room);
+    // The cut drops the characters past the longest a value holds and puts the cut mark in
+    // their place: the budget is given back what that frees, or charged what it adds.
+    if (TagDict::isCut(text))
+        TagString = QStringView(text).first(TagDict::kLongestText) % TagDict::cutMark();
+    else
+        TagString = QString(text.constData(), text.size());
+    textLeft_ += text.size() - TagString.size();
 }
 
 qint64 ExifInfo::takeEntries(qint64 declared, const QString& name)

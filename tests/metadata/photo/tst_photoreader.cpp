@@ -788,6 +788,33 @@ private slots:
         QCOMPARE(info.ExifError, QString());
     }
 
+    // A list of numbers keeps the elements its text shows, each read and kept only once the
+    // file's budget has granted it: a list the budget has no room for takes no room at all.
+    void numberListsFillOnlyWhatTheBudgetGrants()
+    {
+        // 100,000 bytes of 7: each element's text "7, " takes three characters, so the
+        // 21,847th is the last one before the cut
+        Probe kept;
+        kept.processBytes(tiff(true, {Entry::num(0x1234, 1, QList<qint64>(100000, 7))}), kPath);
+        QVERIFY(kept.ExifDict.value("Unknown(1234)").endsWith(QStringLiteral("7, 7, 7...")));
+        QCOMPARE(kept.TagValue.size(), 21847);
+        QCOMPARE(kept.TagBottom.size(), 21847);
+
+        // forty texts of 70,000 bytes over one region spend the file's budget; the doubles
+        // after them, counted to the end of the file, read as the cut mark alone, and no room
+        // is taken for their elements
+        QList<crafted::RegionValue> values;
+        for (int i = 0; i < 40; ++i)
+            values.append({quint16(0xC000 + i), 2, 70000, 0});
+        values.append({0xC100, 12, 0xFFFFFFFFu, 0});
+        Probe spent;
+        spent.processBytes(crafted::valuesInRegion(values, QByteArray("region ").repeated(10000), 0), kPath);
+        QCOMPARE(spent.ExifDict.value("Unknown(C100)"), QStringLiteral("..."));
+        QVERIFY(spent.TagValue.isEmpty() && spent.TagBottom.isEmpty());
+        QVERIFY2(spent.TagValue.capacity() < 64 && spent.TagBottom.capacity() < 64,
+                 qPrintable(QString::number(spent.TagValue.capacity())));
+    }
+
     void directoriesLinkedTwiceAreWalkedOnce()
     {
         // five directories linked in a loop by Exif offsets, each with a text to the end of the
