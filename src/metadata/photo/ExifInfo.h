@@ -157,7 +157,7 @@ private:
     // the directory's entries get only what remains and the directory is walked whole.
     qint64 takeEntries(qint64 declared, const QString& name);
 
-    // Where readNumbers makes a value's text; it keeps its room for the next value.
+    // Where readNumbers writes a value's text; it keeps its room for the next value.
     QString numbersText_;
     // The open levels joined by "/", kept with DebugLevelString.
     QString debugPrefix_;

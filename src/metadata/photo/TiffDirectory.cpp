@@ -28,26 +28,34 @@ namespace metadata {
 namespace {
 
 struct FieldType {
-    const char* format;
+    QStringView format;
     int size;
 };
 
 // Field types 1 to 12; index 0 is unused.
 constexpr FieldType kFieldTypes[13] = {
-    {nullptr, 0},
-    {"Unsigned Byte", 1},
-    {"Ascii String", 1},
-    {"Unsigned Short", 2},
-    {"Unsigned Long", 4},
-    {"Unsigned Rational", 8},
-    {"Signed Byte", 1},
-    {"Undefined", 1},
-    {"Signed Short", 2},
-    {"Signed Long", 4},
-    {"Signed Rational", 8},
-    {"Single Float", 4},
-    {"Double Float", 8},
+    {{}, 0},
+    {u"Unsigned Byte", 1},
+    {u"Ascii String", 1},
+    {u"Unsigned Short", 2},
+    {u"Unsigned Long", 4},
+    {u"Unsigned Rational", 8},
+    {u"Signed Byte", 1},
+    {u"Undefined", 1},
+    {u"Signed Short", 2},
+    {u"Signed Long", 4},
+    {u"Signed Rational", 8},
+    {u"Single Float", 4},
+    {u"Double Float", 8},
 };
+
+// The format text of a field type 1 to 12: the table's own characters, so an entry takes it
+// without an allocation and nothing is left allocated after a read.
+QString formatText(int type)
+{
+    const QStringView format = kFieldTypes[type].format;
+    return QString::fromRawData(format.data(), format.size());
+}
 
 // Undefined values up to this many bytes get their text at once; longer ones when asked.
 constexpr qsizetype kEagerHexBytes = 64;
@@ -185,14 +193,10 @@ void ExifInfo::storeTag()
     // Texts are cut where they are made; the value texts of the tag dictionary (a label
     // after a long default text) are cut here.
     TagDict::cutLongText(TagString);
-    const qsizetype at = ExifDict.indexOf(TagName);
-    if (at < 0) {
-        if (hexPending_)
-            ExifDict.setHex(TagName, TagUndefined);
-        else
-            ExifDict.set(TagName, TagString);
+    // A new name, the common case, is stored in one look-up.
+    if (hexPending_ ? ExifDict.addHex(TagName, TagUndefined) : ExifDict.add(TagName, TagString))
         return;
-    }
+    const qsizetype at = ExifDict.indexOf(TagName);
     // The same bytes give the same text: nothing to join.
     if (hexPending_ && ExifDict.holdsHexOf(at, TagUndefined))
         return;
@@ -216,14 +220,14 @@ void ExifInfo::ReadType()
     ByteStream& in = *Instream;
     int elementSize = 0;
     if (TagType >= 1 && TagType <= 12) {
-        TagFormat = QLatin1String(kFieldTypes[TagType].format);
+        TagFormat = formatText(TagType);
         elementSize = kFieldTypes[TagType].size;
     }
     quint64 count = static_cast<quint32>(TagComp);
     if (TagNo == kTagIptc) {
         count *= static_cast<quint64>(elementSize);
         TagType = 7;
-        TagFormat = QStringLiteral("Undefined");
+        TagFormat = formatText(7);
         elementSize = 1;
     }
     // Sizes in 64 bits: a 32-bit product would wrap and read a long value inline.
@@ -245,8 +249,9 @@ void ExifInfo::ReadType()
         count = static_cast<quint64>(available / step);
         if (elementSize > 0)
             byteSize = static_cast<qint64>(count) * elementSize;
-        WriteDebug(QLatin1Char('x') + hex4(static_cast<quint16>(TagNo)) + QStringLiteral(" : value count cut to ")
-                   + QString::number(count) + QStringLiteral(", the bytes the file has there"));
+        if (debugOpen())
+            WriteDebug(QLatin1Char('x') + hex4(static_cast<quint16>(TagNo)) + QStringLiteral(" : value count cut to ")
+                       + QString::number(count) + QStringLiteral(", the bytes the file has there"));
     }
     TagComp = static_cast<qint32>(count);
     // A value at an offset is read without moving the stream's buffer away from the directory.
@@ -433,6 +438,7 @@ qint64 ExifInfo::takeEntries(qint64 declared, const QString& name)
     const qint64 count = qMin(declared, Instream->remaining() / kEntrySize);
     const qint64 granted = qMin(count, qMax<qint64>(0, entriesLeft_));
     entriesLeft_ -= granted;
+    ExifDict.reserveMore(granted);
     if (granted < count)
         WriteDebug(QStringLiteral("---------- ") + name + QStringLiteral(" : ") + QString::number(count - granted)
                    + QStringLiteral(" entries left out, more entries than the file's size holds"));
