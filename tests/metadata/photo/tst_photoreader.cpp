@@ -815,6 +815,58 @@ private slots:
                  qPrintable(QString::number(spent.TagValue.capacity())));
     }
 
+    // However large the file, the value text of one read stops at 4 Mi characters: in a TIFF
+    // of 2.5 MB, a hundred texts of 65,536 characters over one shared region keep 64 of them.
+    void valueTextStopsAtItsFixedBound()
+    {
+        QList<crafted::RegionValue> values;
+        for (int i = 0; i < 100; ++i)
+            values.append({quint16(0xC000 + i), 2, 65537, 0});
+        const QByteArray block = crafted::valuesInRegion(values, QByteArray(65536, 'a') + '\0', 2500 * 1000);
+        ExifInfo info;
+        info.processBytes(block, kPath);
+        const QString whole(65536, QLatin1Char('a'));
+        int kept = 0;
+        for (int i = 0; i < 100; ++i) {
+            const QString value = info.ExifDict.value(QStringLiteral("Unknown(%1)").arg(0xC000 + i, 0, 16).toUpper());
+            QVERIFY(value == whole || value == QStringLiteral("..."));
+            kept += value == whole;
+        }
+        QCOMPARE(kept, 64);
+    }
+
+    // However large the file, the value bytes of one read stop at 32 MiB: in a TIFF of 9 MiB,
+    // 32 XMP packets of 1 MiB less 1 KB are read with a short text after them; a 33rd packet
+    // passes the bound, and it and every value after it read as nothing (an XMP packet) or the
+    // cut mark (a text).
+    void valueBytesStopAtTheirFixedBound_data()
+    {
+        QTest::addColumn<int>("packets");
+        QTest::addColumn<bool>("allRead");
+        QTest::newRow("32 packets") << 32 << true;
+        QTest::newRow("33 packets") << 33 << false;
+    }
+    void valueBytesStopAtTheirFixedBound()
+    {
+        QFETCH(int, packets);
+        QFETCH(bool, allRead);
+        constexpr quint32 kPacket = (1 << 20) - 1024;
+        constexpr quint32 kStep = 4096;
+        // each packet starts kStep bytes after the one before, with its number
+        QByteArray region(kPacket + kStep * packets, 'x');
+        for (int i = 0; i < packets; ++i)
+            region.replace(i * kStep, 4, number(i, 4, true));
+        QList<crafted::RegionValue> values;
+        for (int i = 0; i < packets; ++i)
+            values.append({700, 7, kPacket, quint32(i * kStep)});
+        values.append({271, 2, 6, quint32(region.size())});
+        region += QByteArray("Canon", 6);
+        ExifInfo info;
+        info.processBytes(crafted::valuesInRegion(values, region, 9 << 20), kPath);
+        QCOMPARE(info.XMPMetadata, allRead ? region.mid((packets - 1) * kStep, kPacket) : QByteArray());
+        QCOMPARE(info.ExifDict.value("Make"), allRead ? QStringLiteral("Canon") : QStringLiteral("..."));
+    }
+
     void directoriesLinkedTwiceAreWalkedOnce()
     {
         // five directories linked in a loop by Exif offsets, each with a text to the end of the
