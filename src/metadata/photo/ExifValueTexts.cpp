@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -307,33 +308,36 @@ const QHash<QString, Rule>& rules()
 
 QString numberText(double x)
 {
-    QString text;
-    appendNumberText(text, x);
-    return text;
+    char16_t text[kLongestNumberText];
+    return QString(reinterpret_cast<const QChar*>(text), writeNumberText(text, x));
 }
 
-void appendNumberText(QString& text, double x)
+int writeNumberText(char16_t* out, double x)
 {
-    // Whole numbers, the common case, are written digit by digit without a text of their own.
     if (std::isfinite(x) && x == std::trunc(x) && std::fabs(x) < 9.0e15)
-        return appendWholeNumber(text, static_cast<qint64>(x));  // -0 gives 0
-    text += QString::number(x, 'g', 15);
+        return writeWholeNumber(out, static_cast<qint64>(x));  // -0 gives 0
+    const QString text = QString::number(x, 'g', 15);
+    const int length = static_cast<int>(qMin<qsizetype>(text.size(), kLongestNumberText));
+    std::copy_n(text.utf16(), length, out);
+    return length;
 }
 
-void appendWholeNumber(QString& text, qint64 n)
+int writeWholeNumber(char16_t* out, qint64 n)
 {
-    char digits[24];
-    char* end = digits + sizeof digits;
-    char* p = end;
+    char16_t digits[20];
+    int count = 0;
     // Counted as a negative number, so the smallest one has no positive counterpart to overflow.
     qint64 rest = n < 0 ? n : -n;
     do {
-        *--p = char('0' - rest % 10);
+        digits[count++] = char16_t(u'0' - rest % 10);
         rest /= 10;
     } while (rest != 0);
+    int at = 0;
     if (n < 0)
-        *--p = '-';
-    text += QLatin1String(p, end - p);
+        out[at++] = u'-';
+    while (count > 0)
+        out[at++] = digits[--count];
+    return at;
 }
 
 double round(double x, int places)

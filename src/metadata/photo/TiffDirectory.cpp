@@ -346,21 +346,23 @@ void ExifInfo::readNumbers(qint64 count, int elementSize, bool atOffset)
     ByteStream& in = *Instream;
     const bool le = in.littleEndian;
     const bool fraction = TagType == 5 || TagType == 10;
-    const QString separator = TagType == 9 ? QStringLiteral("; ") : QStringLiteral(", ");
+    const char16_t* const separator = TagType == 9 ? u"; " : u", ";
     // The text stops where it is cut, and so do the elements kept. An element's text takes a
     // digit and, after the first, a separator, so no more elements than this ever show.
     constexpr qint64 room = TagDict::kLongestText + 1;
     constexpr qint64 kMostShown = (room + 1) / 3 + 1;
+    // The most one element's text takes: a separator, a number, "/" and a denominator.
+    constexpr qsizetype kLongestElement = 2 + exiftags::kLongestNumberText + 1 + 11;
     // Elements are read a chunk at a time, each chunk's bytes taken from the budget first,
     // and each element kept only once the budget has granted its text: nothing is filled for
     // a value the budget has no room for.
     constexpr qint64 kChunk = 1024;
     qint64 left = qMin(count, kMostShown);
     qint64 made = 0;
-    // The text is made in a buffer that keeps its room from one value to the next, and the
-    // value gets a copy of its own size.
-    QString& text = numbersText_;
-    text.truncate(0);
+    // The text is written into a buffer that keeps its room from one value to the next, and
+    // the value gets a copy of its own size.
+    QString& buffer = numbersText_;
+    qsizetype used = 0;
     // A value without elements asks too: once the budget is spent, every value reads as the
     // cut mark alone.
     do {
@@ -373,7 +375,7 @@ void ExifInfo::readNumbers(qint64 count, int elementSize, bool atOffset)
         // At the end of the file the missing bytes read as zeros.
         if (bytes.size() < readSize)
             bytes.append(readSize - bytes.size(), '\0');
-        for (qint64 i = 0; i < n && text.size() < room; ++i) {
+        for (qint64 i = 0; i < n && used < room; ++i) {
             const char* p = bytes.constData() + i * elementSize;
             double v = 0;
             qint32 bottom = 0;
@@ -405,32 +407,39 @@ void ExifInfo::readNumbers(qint64 count, int elementSize, bool atOffset)
                 bottom = static_cast<qint32>(numberAt(p + 4, 4, le));
                 break;
             }
-            // The element's text is asked for as soon as it is made; without room the value
-            // is dropped, the text made for it with it.
-            const qsizetype before = text.size();
-            if (made > 0)
-                text += separator;
-            exiftags::appendNumberText(text, v);
-            if (fraction) {
-                text += QLatin1Char('/');
-                exiftags::appendWholeNumber(text, bottom);
+            if (buffer.size() < used + kLongestElement)
+                buffer.resize(qMax<qsizetype>(256, qMin<qsizetype>(2 * buffer.size(), room + kLongestElement)));
+            char16_t* const out = reinterpret_cast<char16_t*>(buffer.data()) + used;
+            qsizetype length = 0;
+            if (made > 0) {
+                out[length++] = separator[0];
+                out[length++] = separator[1];
             }
-            if (!takeText(text.size() - before))
+            length += exiftags::writeNumberText(out + length, v);
+            if (fraction) {
+                out[length++] = u'/';
+                length += exiftags::writeWholeNumber(out + length, bottom);
+            }
+            // The element's text is asked for as soon as it is written; without room the
+            // value is dropped, the text written for it with it.
+            if (!takeText(length))
                 return dropValue();
+            used += length;
             TagValue.append(v);
             TagBottom.append(bottom);
             // A long value gives other threads a turn now and then, not at every element.
             if ((++made & 4095) == 0)
                 yieldToOthers();
         }
-    } while (left > 0 && text.size() < room);
+    } while (left > 0 && used < room);
     // The cut drops the characters past the longest a value holds and puts the cut mark in
     // their place: the budget is given back what that frees, or charged what it adds.
-    if (TagDict::isCut(text))
-        TagString = QStringView(text).first(TagDict::kLongestText) % TagDict::cutMark();
+    const QStringView text(buffer.constData(), used);
+    if (used > TagDict::kLongestText)
+        TagString = text.first(TagDict::kLongestText) % TagDict::cutMark();
     else
-        TagString = QString(text.constData(), text.size());
-    textLeft_ += text.size() - TagString.size();
+        TagString = text.toString();
+    textLeft_ += used - TagString.size();
 }
 
 qint64 ExifInfo::takeEntries(qint64 declared, const QString& name)
