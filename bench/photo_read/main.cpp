@@ -14,8 +14,10 @@
 // 100 MB (eight ASCII values to the end of the file, four Undefined values to the end,
 // 65,535 ASCII values of 64 KB and 65,535 Undefined values of 32 KB over one shared region,
 // a looping chain of 40 directories with an ASCII value to the end each, and directories of
-// 65,535 short entries linked in a loop). A crafted read should take at most 0.5 s at 10 MB
-// and 5 s at 100 MB, with a peak of at most 100 MB. Prints figures, never fails.
+// 65,535 short entries linked in a loop), and 65,535 lists of doubles and of shorts with the
+// count 0xFFFFFFFF at 1, 10 and 100 MB. A crafted read should take at most 0.1 s at 1 MB,
+// 0.5 s at 10 MB and 5 s at 100 MB, with a peak of at most 100 MB. Prints figures, never
+// fails.
 
 #include "../common/IoFloor.h"
 #include "../common/ProcStatus.h"
@@ -240,6 +242,10 @@ QByteArray craftedBytes(const QString& name, qint64 megabytes)
         return fixtures::crafted::directoryChain(size);
     if (name == QLatin1String("many-dirs"))
         return fixtures::crafted::manyDirectories(size);
+    if (name == QLatin1String("doubles"))
+        return fixtures::crafted::numbersToTheEnd(size, 12);
+    if (name == QLatin1String("shorts"))
+        return fixtures::crafted::numbersToTheEnd(size, 3);
     return {};
 }
 
@@ -281,7 +287,9 @@ void reportCrafted(const QString& self, const QString& folder)
         int megabytes;
     } kRuns[] = {{"shared", 10},    {"own", 10},       {"own", 40},        {"ascii-end", 10}, {"ascii-end", 100},
                  {"undef-end", 10}, {"undef-end", 100}, {"ascii-64k", 10}, {"ascii-64k", 100}, {"undef-32k", 10},
-                 {"undef-32k", 100}, {"chain", 10},     {"chain", 100},    {"many-dirs", 10}, {"many-dirs", 100}};
+                 {"undef-32k", 100}, {"chain", 10},     {"chain", 100},    {"many-dirs", 10}, {"many-dirs", 100},
+                 {"doubles", 1},    {"doubles", 10},    {"doubles", 100},  {"shorts", 1},     {"shorts", 10},
+                 {"shorts", 100}};
     for (const auto& run : kRuns) {
         const QString path = folder + QStringLiteral("/crafted.tif");
         {

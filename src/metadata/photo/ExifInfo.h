@@ -142,6 +142,9 @@ private:
     // Takes one record (a directory entry, an IPTC dataset, an image resource or a JPEG
     // segment) from the file's entry budget; false when none is left.
     bool takeRecord();
+    // Reads the current entry's count numbers of elementSize bytes each (at an offset, or in
+    // the value field) into TagValue, TagBottom and TagString, as far as the text shows them.
+    void readNumbers(qint64 count, int elementSize, bool atOffset);
     // The current entry's value is not read, or its text not kept: the budget is spent. Its
     // text is the cut mark alone and it has no values.
     void dropValue();
@@ -154,6 +157,8 @@ private:
     // the directory's entries get only what remains and the directory is walked whole.
     qint64 takeEntries(qint64 declared, const QString& name);
 
+    // Where readNumbers writes a value's text; it keeps its room for the next value.
+    QString numbersText_;
     // The open levels joined by "/", kept with DebugLevelString.
     QString debugPrefix_;
     bool debugFull_ = false;

@@ -124,7 +124,20 @@ const Tag* find(quint16 number)
 
 QString unknownName(quint16 number)
 {
-    return QStringLiteral("Unknown(") + QString::number(number, 16).toUpper() + QLatin1Char(')');
+    // Made in one piece: a file of tens of thousands of unknown tags names every one.
+    static const char kDigits[] = "0123456789ABCDEF";
+    char text[16] = "Unknown(";
+    int at = 8;
+    bool started = false;
+    for (int shift = 12; shift >= 0; shift -= 4) {
+        const int digit = (number >> shift) & 0xF;
+        if (digit != 0 || started || shift == 0) {
+            text[at++] = kDigits[digit];
+            started = true;
+        }
+    }
+    text[at++] = ')';
+    return QString::fromLatin1(text, at);
 }
 
 const Tag* all() { return kTags; }

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -307,11 +308,36 @@ const QHash<QString, Rule>& rules()
 
 QString numberText(double x)
 {
-    if (x == 0.0)
-        return QStringLiteral("0");  // also for -0
+    char16_t text[kLongestNumberText];
+    return QString(reinterpret_cast<const QChar*>(text), writeNumberText(text, x));
+}
+
+int writeNumberText(char16_t* out, double x)
+{
     if (std::isfinite(x) && x == std::trunc(x) && std::fabs(x) < 9.0e15)
-        return QString::number(static_cast<qint64>(x));
-    return QString::number(x, 'g', 15);
+        return writeWholeNumber(out, static_cast<qint64>(x));  // -0 gives 0
+    const QString text = QString::number(x, 'g', 15);
+    const int length = static_cast<int>(qMin<qsizetype>(text.size(), kLongestNumberText));
+    std::copy_n(text.utf16(), length, out);
+    return length;
+}
+
+int writeWholeNumber(char16_t* out, qint64 n)
+{
+    char16_t digits[20];
+    int count = 0;
+    // Counted as a negative number, so the smallest one has no positive counterpart to overflow.
+    qint64 rest = n < 0 ? n : -n;
+    do {
+        digits[count++] = char16_t(u'0' - rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    int at = 0;
+    if (n < 0)
+        out[at++] = u'-';
+    while (count > 0)
+        out[at++] = digits[--count];
+    return at;
 }
 
 double round(double x, int places)

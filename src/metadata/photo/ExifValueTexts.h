@@ -19,6 +19,13 @@ struct ValueInput {
 // The one number-to-text conversion of the photo reader: plain decimals, "-" for negatives,
 // no thousands separators, no trailing zeros or point (72.0 gives 72, 2.80 gives 2.8).
 QString numberText(double x);
+// Writes numberText(x) to out, which has room for kLongestNumberText characters, and returns
+// the number of characters written: for a list of numbers, without a text for each.
+constexpr int kLongestNumberText = 32;
+int writeNumberText(char16_t* out, double x);
+// Writes the decimal digits of n, with "-" in front when it is negative (20 characters at
+// most), and returns their number.
+int writeWholeNumber(char16_t* out, qint64 n);
 // floor(x * 10^places + 0.5) / 10^places, so halves go up; negative places count as 0.
 double round(double x, int places);
 

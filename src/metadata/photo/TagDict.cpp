@@ -20,8 +20,13 @@ size_t qHash(const TagDict::CaseKey& key, size_t seed) noexcept
 
 void TagDict::cutLongText(QString& text)
 {
-    if (isCut(text))
-        text = QStringView(text).first(kLongestText) % QLatin1String(kCutMark);
+    if (!isCut(text))
+        return;
+    // A text cut already would be made again as it is: it is left alone, not copied.
+    const QLatin1String mark(kCutMark);
+    if (text.size() == kLongestText + mark.size() && QStringView(text).endsWith(mark))
+        return;
+    text = QStringView(text).first(kLongestText) % mark;
 }
 
 QString TagDict::cutTextFromBytes(const QByteArray& bytes, bool complete)
@@ -79,15 +84,18 @@ QString TagDict::value(const QString& key, const QString& fallback) const
     return at < 0 ? fallback : valueAt(static_cast<int>(at));
 }
 
-qsizetype TagDict::slotOf(const QString& key)
+qsizetype TagDict::slotOf(const QString& key, bool* isNew)
 {
     const qsizetype before = index_.size();
     qsizetype& at = index_[CaseKey{key}];
-    if (index_.size() != before) {
+    const bool added = index_.size() != before;
+    if (added) {
         at = keys_.size();
         keys_.append(key);
         values_.append(Value{});
     }
+    if (isNew)
+        *isNew = added;
     return at;
 }
 
@@ -96,9 +104,22 @@ void TagDict::set(const QString& key, const QString& value)
     values_[slotOf(key)] = Value{value, {}, false};
 }
 
-void TagDict::setHex(const QString& key, const QByteArray& bytes)
+bool TagDict::add(const QString& key, const QString& value)
 {
-    values_[slotOf(key)] = Value{QString(), bytes.left(kHexBytesKept), true};
+    bool isNew = false;
+    const qsizetype at = slotOf(key, &isNew);
+    if (isNew)
+        values_[at].text = value;
+    return isNew;
+}
+
+bool TagDict::addHex(const QString& key, const QByteArray& bytes)
+{
+    bool isNew = false;
+    const qsizetype at = slotOf(key, &isNew);
+    if (isNew)
+        values_[at] = Value{QString(), bytes.left(kHexBytesKept), true};
+    return isNew;
 }
 
 QString& TagDict::valueRefAt(qsizetype index)

@@ -21,8 +21,9 @@ public:
     // what is cut off is freed. A text cut already stays as it is.
     static void cutLongText(QString& text);
     // The cut mark alone: the text of a value that the file's budget of value text has no
-    // room for.
-    static QString cutMark() { return QLatin1String(kCutMark); }
+    // room for. A literal (kCutMark): every value cut to the mark takes it without an
+    // allocation.
+    static QString cutMark() { return QStringLiteral("..."); }
     // The bytes of a longer string that its text needs: the text of this many bytes is
     // longer than a value holds, whether they read as UTF-8 (three bytes a character at
     // most, with one sequence cut off at the end) or as Latin-1.
@@ -47,8 +48,11 @@ public:
     QString value(const QString& key, const QString& fallback = {}) const;
     // Sets the value; a new key goes to the end, a known key keeps its place and spelling.
     void set(const QString& key, const QString& value);
-    // Sets the value to hexText(bytes), made when asked; only the bytes that text shows are kept.
-    void setHex(const QString& key, const QByteArray& bytes);
+    // Adds a new key with the value, or with the value hexText(bytes), made when asked (only
+    // the bytes that text shows are kept); one look-up. False, and nothing changed, when the
+    // key is present already.
+    bool add(const QString& key, const QString& value);
+    bool addHex(const QString& key, const QByteArray& bytes);
     // The stored value at index (0 .. count() - 1) itself, for appending in place.
     QString& valueRefAt(qsizetype index);
     // True when the value at index is held as hexText(bytes), not made yet.
@@ -64,6 +68,17 @@ public:
     static constexpr qsizetype kHexBytesKept = kHexBytesShown + 1;
     void remove(const QString& key);
     void clear();
+    // Makes room for count more keys at once, so a directory of many tags does not grow the
+    // index step by step.
+    void reserveMore(qsizetype count) { index_.reserve(index_.size() + count); }
+
+    // A value as held: its text, or the bytes whose hexadecimal text it is, made when asked.
+    // Public only so that the declaration after the class can tell its list how it moves.
+    struct Value {
+        QString text;
+        QByteArray hexOf; // with pending: the bytes whose hexadecimal text the value is
+        bool pending = false;
+    };
 
 private:
     // A key that hashes and compares ignoring case without building a folded copy.
@@ -76,16 +91,16 @@ private:
     };
     friend size_t qHash(const CaseKey& key, size_t seed) noexcept;
     // The index of key, added at the end with an empty value when it is new: one look-up.
-    qsizetype slotOf(const QString& key);
+    // isNew, when given, tells which.
+    qsizetype slotOf(const QString& key, bool* isNew = nullptr);
 
-    struct Value {
-        QString text;
-        QByteArray hexOf; // with pending: the bytes whose hexadecimal text the value is
-        bool pending = false;
-    };
     QList<QString> keys_;
+    // Values move as their bytes when the list grows (Q_RELOCATABLE_TYPE below): a file of tens
+    // of thousands of tags spent half its read moving them one by one.
     QList<Value> values_;
     QHash<CaseKey, qsizetype> index_;
 };
 
 } // namespace metadata
+
+Q_DECLARE_TYPEINFO(metadata::TagDict::Value, Q_RELOCATABLE_TYPE);

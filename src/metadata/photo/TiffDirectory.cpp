@@ -10,13 +10,16 @@
 // quadratic or large. A value's text is cut at TagDict::kLongestText characters and made only
 // from the bytes the cut keeps: a number value reads only the elements its text shows, a text
 // the bytes of its first characters, an Undefined value the bytes its hexadecimal text spells
-// out. A value the budgets have no room for reads as the cut mark alone.
+// out. A value the budgets have no room for reads as the cut mark alone. Nothing is read or
+// kept before the budgets grant it: a number value's elements are read a chunk at a time as
+// the value-byte budget grants them, and each is kept once the text budget grants its text.
 
 // One allocation per concatenated debug line, not one per piece.
 #define QT_USE_QSTRINGBUILDER
 
 #include "metadata/photo/ExifInfo.h"
 #include "metadata/photo/ExifTags.h"
+#include "metadata/photo/ExifValueTexts.h"
 #include "metadata/stream/Yield.h"
 
 #include <cstring>
@@ -25,26 +28,34 @@ namespace metadata {
 namespace {
 
 struct FieldType {
-    const char* format;
+    QStringView format;
     int size;
 };
 
 // Field types 1 to 12; index 0 is unused.
 constexpr FieldType kFieldTypes[13] = {
-    {nullptr, 0},
-    {"Unsigned Byte", 1},
-    {"Ascii String", 1},
-    {"Unsigned Short", 2},
-    {"Unsigned Long", 4},
-    {"Unsigned Rational", 8},
-    {"Signed Byte", 1},
-    {"Undefined", 1},
-    {"Signed Short", 2},
-    {"Signed Long", 4},
-    {"Signed Rational", 8},
-    {"Single Float", 4},
-    {"Double Float", 8},
+    {{}, 0},
+    {u"Unsigned Byte", 1},
+    {u"Ascii String", 1},
+    {u"Unsigned Short", 2},
+    {u"Unsigned Long", 4},
+    {u"Unsigned Rational", 8},
+    {u"Signed Byte", 1},
+    {u"Undefined", 1},
+    {u"Signed Short", 2},
+    {u"Signed Long", 4},
+    {u"Signed Rational", 8},
+    {u"Single Float", 4},
+    {u"Double Float", 8},
 };
+
+// The format text of a field type 1 to 12: the table's own characters, so an entry takes it
+// without an allocation and nothing is left allocated after a read.
+QString formatText(int type)
+{
+    const QStringView format = kFieldTypes[type].format;
+    return QString::fromRawData(format.data(), format.size());
+}
 
 // Undefined values up to this many bytes get their text at once; longer ones when asked.
 constexpr qsizetype kEagerHexBytes = 64;
@@ -182,14 +193,10 @@ void ExifInfo::storeTag()
     // Texts are cut where they are made; the value texts of the tag dictionary (a label
     // after a long default text) are cut here.
     TagDict::cutLongText(TagString);
-    const qsizetype at = ExifDict.indexOf(TagName);
-    if (at < 0) {
-        if (hexPending_)
-            ExifDict.setHex(TagName, TagUndefined);
-        else
-            ExifDict.set(TagName, TagString);
+    // A new name, the common case, is stored in one look-up.
+    if (hexPending_ ? ExifDict.addHex(TagName, TagUndefined) : ExifDict.add(TagName, TagString))
         return;
-    }
+    const qsizetype at = ExifDict.indexOf(TagName);
     // The same bytes give the same text: nothing to join.
     if (hexPending_ && ExifDict.holdsHexOf(at, TagUndefined))
         return;
@@ -213,14 +220,14 @@ void ExifInfo::ReadType()
     ByteStream& in = *Instream;
     int elementSize = 0;
     if (TagType >= 1 && TagType <= 12) {
-        TagFormat = QLatin1String(kFieldTypes[TagType].format);
+        TagFormat = formatText(TagType);
         elementSize = kFieldTypes[TagType].size;
     }
     quint64 count = static_cast<quint32>(TagComp);
     if (TagNo == kTagIptc) {
         count *= static_cast<quint64>(elementSize);
         TagType = 7;
-        TagFormat = QStringLiteral("Undefined");
+        TagFormat = formatText(7);
         elementSize = 1;
     }
     // Sizes in 64 bits: a 32-bit product would wrap and read a long value inline.
@@ -242,8 +249,9 @@ void ExifInfo::ReadType()
         count = static_cast<quint64>(available / step);
         if (elementSize > 0)
             byteSize = static_cast<qint64>(count) * elementSize;
-        WriteDebug(QLatin1Char('x') + hex4(static_cast<quint16>(TagNo)) + QStringLiteral(" : value count cut to ")
-                   + QString::number(count) + QStringLiteral(", the bytes the file has there"));
+        if (debugOpen())
+            WriteDebug(QLatin1Char('x') + hex4(static_cast<quint16>(TagNo)) + QStringLiteral(" : value count cut to ")
+                       + QString::number(count) + QStringLiteral(", the bytes the file has there"));
     }
     TagComp = static_cast<qint32>(count);
     // A value at an offset is read without moving the stream's buffer away from the directory.
@@ -254,16 +262,17 @@ void ExifInfo::ReadType()
     TagUndefined.clear();
     hexPending_ = false;
     valueDropped_ = false;
-    // Only numbers have elements to keep. A text, an Undefined value (a maker note of many
-    // kilobytes), the resource blocks of tag 0x8649 or an unknown type keeps a single zero
-    // element, not one per byte: filling those took more time than the rest of a camera JPEG.
-    // Numbers keep the elements their text shows; an element's text takes a character at
-    // least, so a text cut at the longest a value holds never shows more elements than that.
+    // Only numbers have elements to keep, and they are filled as they are read (readNumbers).
+    // A text, an Undefined value (a maker note of many kilobytes), the resource blocks of tag
+    // 0x8649 or an unknown type keeps a single zero element, not one per byte: filling those
+    // took more time than the rest of a camera JPEG.
     const bool numeric = elementSize > 0 && TagType != 2 && TagType != 7 && TagNo != kTagPhotoshop;
-    const qsizetype elements = numeric ? static_cast<qsizetype>(qMin<quint64>(count, TagDict::kLongestText))
-                                       : qMin<qsizetype>(1, count);
-    TagValue.fill(0.0, elements);
-    TagBottom.fill(0, elements);
+    TagValue.clear();
+    TagBottom.clear();
+    if (!numeric && count > 0) {
+        TagValue.append(0.0);
+        TagBottom.append(0);
+    }
 
     if (TagNo == kTagIptc) {
         TagString = QStringLiteral("See IPTC data");
@@ -326,29 +335,50 @@ void ExifInfo::ReadType()
                 }
             }
         }
-    } else if (elementSize > 0) {
-        // Only the elements that can be kept are read.
-        const qint64 readSize = static_cast<qint64>(elements) * elementSize;
-        if (!takeValueBytes(readSize)) {
-            dropValue();
-            in.setPosition(after);
-            return;
-        }
-        QByteArray bytes = readValue(readSize);
+    } else if (numeric) {
+        readNumbers(static_cast<qint64>(count), elementSize, atOffset);
+    }
+    in.setPosition(after);
+}
+
+void ExifInfo::readNumbers(qint64 count, int elementSize, bool atOffset)
+{
+    ByteStream& in = *Instream;
+    const bool le = in.littleEndian;
+    const bool fraction = TagType == 5 || TagType == 10;
+    const char16_t* const separator = TagType == 9 ? u"; " : u", ";
+    // The text stops where it is cut, and so do the elements kept. An element's text takes a
+    // digit and, after the first, a separator, so no more elements than this ever show.
+    constexpr qint64 room = TagDict::kLongestText + 1;
+    constexpr qint64 kMostShown = (room + 1) / 3 + 1;
+    // The most one element's text takes: a separator, a number, "/" and a denominator.
+    constexpr qsizetype kLongestElement = 2 + exiftags::kLongestNumberText + 1 + 11;
+    // Elements are read a chunk at a time, each chunk's bytes taken from the budget first,
+    // and each element kept only once the budget has granted its text: nothing is filled for
+    // a value the budget has no room for.
+    constexpr qint64 kChunk = 1024;
+    qint64 left = qMin(count, kMostShown);
+    qint64 made = 0;
+    // The text is written into a buffer that keeps its room from one value to the next, and
+    // the value gets a copy of its own size.
+    QString& buffer = numbersText_;
+    qsizetype used = 0;
+    // A value without elements asks too: once the budget is spent, every value reads as the
+    // cut mark alone.
+    do {
+        const qint64 n = qMin(left, kChunk);
+        left -= n;
+        const qint64 readSize = n * elementSize;
+        if (!takeValueBytes(readSize))
+            return dropValue();
+        QByteArray bytes = atOffset ? in.readAside(readSize) : in.read(readSize);
         // At the end of the file the missing bytes read as zeros.
         if (bytes.size() < readSize)
             bytes.append(readSize - bytes.size(), '\0');
-        const bool le = in.littleEndian;
-        const QString separator = TagType == 9 ? QStringLiteral("; ") : QStringLiteral(", ");
-        // The text stops where it is cut, and so do the elements kept; the first is always
-        // kept, since the tag dictionary reads it.
-        constexpr qint64 room = TagDict::kLongestText + 1;
-        TagString.reserve(static_cast<qsizetype>(qMin<qint64>(room, static_cast<qint64>(elements) * 4)));
-        qsizetype kept = 0;
-        while (kept < elements) {
-            const qsizetype i = kept++;
+        for (qint64 i = 0; i < n && used < room; ++i) {
             const char* p = bytes.constData() + i * elementSize;
             double v = 0;
+            qint32 bottom = 0;
             switch (TagType) {
             case 1: v = static_cast<quint8>(numberAt(p, 1, le)); break;
             case 3: v = static_cast<quint16>(numberAt(p, 2, le)); break;
@@ -370,36 +400,46 @@ void ExifInfo::ReadType()
             }
             case 5:
                 v = static_cast<quint32>(numberAt(p, 4, le));
-                TagBottom[i] = static_cast<qint32>(numberAt(p + 4, 4, le));
+                bottom = static_cast<qint32>(numberAt(p + 4, 4, le));
                 break;
             case 10:
                 v = static_cast<qint32>(numberAt(p, 4, le));
-                TagBottom[i] = static_cast<qint32>(numberAt(p + 4, 4, le));
+                bottom = static_cast<qint32>(numberAt(p + 4, 4, le));
                 break;
             }
-            TagValue[i] = v;
+            if (buffer.size() < used + kLongestElement)
+                buffer.resize(qMax<qsizetype>(256, qMin<qsizetype>(2 * buffer.size(), room + kLongestElement)));
+            char16_t* const out = reinterpret_cast<char16_t*>(buffer.data()) + used;
+            qsizetype length = 0;
+            if (made > 0) {
+                out[length++] = separator[0];
+                out[length++] = separator[1];
+            }
+            length += exiftags::writeNumberText(out + length, v);
+            if (fraction) {
+                out[length++] = u'/';
+                length += exiftags::writeWholeNumber(out + length, bottom);
+            }
+            // The element's text is asked for as soon as it is written; without room the
+            // value is dropped, the text written for it with it.
+            if (!takeText(length))
+                return dropValue();
+            used += length;
+            TagValue.append(v);
+            TagBottom.append(bottom);
             // A long value gives other threads a turn now and then, not at every element.
-            if ((i & 4095) == 4095)
+            if ((++made & 4095) == 0)
                 yieldToOthers();
-            if (i > 0)
-                TagString += separator;
-            TagString += numberText(v);
-            if (TagType == 5 || TagType == 10) {
-                TagString += QLatin1Char('/');
-                TagString += QString::number(TagBottom[i]);
-            }
-            if (TagString.size() >= room)
-                break;
         }
-        TagValue.resize(kept);
-        TagBottom.resize(kept);
-        TagDict::cutLongText(TagString);
-        // The text may go into the dictionary: it keeps no room beyond its characters.
-        TagString.squeeze();
-        if (!takeText(TagString.size()))
-            dropValue();
-    }
-    in.setPosition(after);
+    } while (left > 0 && used < room);
+    // The cut drops the characters past the longest a value holds and puts the cut mark in
+    // their place: the budget is given back what that frees, or charged what it adds.
+    const QStringView text(buffer.constData(), used);
+    if (used > TagDict::kLongestText)
+        TagString = text.first(TagDict::kLongestText) % TagDict::cutMark();
+    else
+        TagString = text.toString();
+    textLeft_ += used - TagString.size();
 }
 
 qint64 ExifInfo::takeEntries(qint64 declared, const QString& name)
@@ -407,6 +447,7 @@ qint64 ExifInfo::takeEntries(qint64 declared, const QString& name)
     const qint64 count = qMin(declared, Instream->remaining() / kEntrySize);
     const qint64 granted = qMin(count, qMax<qint64>(0, entriesLeft_));
     entriesLeft_ -= granted;
+    ExifDict.reserveMore(granted);
     if (granted < count)
         WriteDebug(QStringLiteral("---------- ") + name + QStringLiteral(" : ") + QString::number(count - granted)
                    + QStringLiteral(" entries left out, more entries than the file's size holds"));

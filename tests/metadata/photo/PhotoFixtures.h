@@ -300,6 +300,45 @@ inline QByteArray sharedRegion(qint64 size, quint16 type, quint32 valueBytes)
     return block;
 }
 
+// An entry of valuesInRegion: its value starts at byte at of the region.
+struct RegionValue {
+    quint16 tag;
+    quint16 type;
+    quint32 count;
+    quint32 at;
+};
+
+// IFD0 of the given entries, whose values lie in one region that follows the directory;
+// zeros fill the file up to size.
+inline QByteArray valuesInRegion(const QList<RegionValue>& values, const QByteArray& region, qint64 size)
+{
+    const quint32 regionAt = 8 + 2 + 12 * values.size() + 4;
+    QByteArray block = header() + number(values.size(), 2, true);
+    for (const RegionValue& v : values)
+        block += entry(v.tag, v.type, v.count, regionAt + v.at);
+    block += number(0, 4, true) + region;
+    if (block.size() < size)
+        block += QByteArray(size - block.size(), '\0');
+    return block;
+}
+
+// IFD0 of 65,535 entries of distinct tags, each a list of numbers of the given type (3 shorts,
+// 12 doubles) with the count 0xFFFFFFFF; the values start a few bytes apart in one region of
+// every byte value in turn that fills the file, and each runs to its end.
+inline QByteArray numbersToTheEnd(qint64 size, quint16 type)
+{
+    constexpr int kEntries = 65535;
+    const qint64 regionAt = 8 + 2 + 12 * kEntries + 4;
+    const qint64 step = qBound(qint64(1), (size - regionAt) / 2 / kEntries, qint64(16));
+    QByteArray block = header() + number(kEntries, 2, true);
+    block.reserve(qMax(size, regionAt + 2 * step * kEntries));
+    for (int i = 0; i < kEntries; ++i)
+        block += entry(special(i + 1) ? 1 : i + 1, type, 0xFFFFFFFFu, quint32(regionAt + i * step));
+    block += number(0, 4, true);
+    fillBytes(block, qMax(size, regionAt + 2 * step * kEntries));
+    return block;
+}
+
 // A chain of directories: IFD0 and the directories after it each hold an ASCII entry with the
 // count 0xFFFFFFFF, whose value runs to the end of the file, and an Exif offset to the next;
 // the last leads back to IFD0.

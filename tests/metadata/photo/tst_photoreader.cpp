@@ -18,6 +18,19 @@
 using namespace fixtures;
 using metadata::ExifInfo;
 
+#ifdef ZV_SANITIZE
+// The sanitizer's leak check misreads the thread-local block of a library loaded at run time
+// (the JPEG library that QImage loads to write the exiftool fixture) when the block happens to
+// start 16 bytes past a page boundary: it takes the bytes before it for the C library's header
+// of such a block, reads a bogus range from them and crashes at exit. Where the block lands
+// depends on every allocation before it, so adding a test can move it there. The leak check
+// leaves those blocks alone in this program; leaks anywhere else are still reported.
+extern "C" const char* __asan_default_options()
+{
+    return "intercept_tls_get_addr=0";
+}
+#endif
+
 namespace {
 
 // Exposes the protected members the tests look at.
@@ -786,6 +799,85 @@ private slots:
         QCOMPARE(info.ExifDict.value("Make"), QStringLiteral("..."));
         QCOMPARE(info.IPTCDict.value("City"), QStringLiteral("..."));
         QCOMPARE(info.ExifError, QString());
+    }
+
+    // A list of numbers keeps the elements its text shows, each read and kept only once the
+    // file's budget has granted it: a list the budget has no room for takes no room at all.
+    void numberListsFillOnlyWhatTheBudgetGrants()
+    {
+        // 100,000 bytes of 7: each element's text "7, " takes three characters, so the
+        // 21,847th is the last one before the cut
+        Probe kept;
+        kept.processBytes(tiff(true, {Entry::num(0x1234, 1, QList<qint64>(100000, 7))}), kPath);
+        QVERIFY(kept.ExifDict.value("Unknown(1234)").endsWith(QStringLiteral("7, 7, 7...")));
+        QCOMPARE(kept.TagValue.size(), 21847);
+        QCOMPARE(kept.TagBottom.size(), 21847);
+
+        // forty texts of 70,000 bytes over one region spend the file's budget; the doubles
+        // after them, counted to the end of the file, read as the cut mark alone, and no room
+        // is taken for their elements
+        QList<crafted::RegionValue> values;
+        for (int i = 0; i < 40; ++i)
+            values.append({quint16(0xC000 + i), 2, 70000, 0});
+        values.append({0xC100, 12, 0xFFFFFFFFu, 0});
+        Probe spent;
+        spent.processBytes(crafted::valuesInRegion(values, QByteArray("region ").repeated(10000), 0), kPath);
+        QCOMPARE(spent.ExifDict.value("Unknown(C100)"), QStringLiteral("..."));
+        QVERIFY(spent.TagValue.isEmpty() && spent.TagBottom.isEmpty());
+        QVERIFY2(spent.TagValue.capacity() < 64 && spent.TagBottom.capacity() < 64,
+                 qPrintable(QString::number(spent.TagValue.capacity())));
+    }
+
+    // However large the file, the value text of one read stops at 4 Mi characters: in a TIFF
+    // of 2.5 MB, a hundred texts of 65,536 characters over one shared region keep 64 of them.
+    void valueTextStopsAtItsFixedBound()
+    {
+        QList<crafted::RegionValue> values;
+        for (int i = 0; i < 100; ++i)
+            values.append({quint16(0xC000 + i), 2, 65537, 0});
+        const QByteArray block = crafted::valuesInRegion(values, QByteArray(65536, 'a') + '\0', 2500 * 1000);
+        ExifInfo info;
+        info.processBytes(block, kPath);
+        const QString whole(65536, QLatin1Char('a'));
+        int kept = 0;
+        for (int i = 0; i < 100; ++i) {
+            const QString value = info.ExifDict.value(QStringLiteral("Unknown(%1)").arg(0xC000 + i, 0, 16).toUpper());
+            QVERIFY(value == whole || value == QStringLiteral("..."));
+            kept += value == whole;
+        }
+        QCOMPARE(kept, 64);
+    }
+
+    // However large the file, the value bytes of one read stop at 32 MiB: in a TIFF of 9 MiB,
+    // 32 XMP packets of 1 MiB less 1 KB are read with a short text after them; a 33rd packet
+    // passes the bound, and it and every value after it read as nothing (an XMP packet) or the
+    // cut mark (a text).
+    void valueBytesStopAtTheirFixedBound_data()
+    {
+        QTest::addColumn<int>("packets");
+        QTest::addColumn<bool>("allRead");
+        QTest::newRow("32 packets") << 32 << true;
+        QTest::newRow("33 packets") << 33 << false;
+    }
+    void valueBytesStopAtTheirFixedBound()
+    {
+        QFETCH(int, packets);
+        QFETCH(bool, allRead);
+        constexpr quint32 kPacket = (1 << 20) - 1024;
+        constexpr quint32 kStep = 4096;
+        // each packet starts kStep bytes after the one before, with its number
+        QByteArray region(kPacket + kStep * packets, 'x');
+        for (int i = 0; i < packets; ++i)
+            region.replace(i * kStep, 4, number(i, 4, true));
+        QList<crafted::RegionValue> values;
+        for (int i = 0; i < packets; ++i)
+            values.append({700, 7, kPacket, quint32(i * kStep)});
+        values.append({271, 2, 6, quint32(region.size())});
+        region += QByteArray("Canon", 6);
+        ExifInfo info;
+        info.processBytes(crafted::valuesInRegion(values, region, 9 << 20), kPath);
+        QCOMPARE(info.XMPMetadata, allRead ? region.mid((packets - 1) * kStep, kPacket) : QByteArray());
+        QCOMPARE(info.ExifDict.value("Make"), allRead ? QStringLiteral("Canon") : QStringLiteral("..."));
     }
 
     void directoriesLinkedTwiceAreWalkedOnce()
