@@ -12,9 +12,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // The fuzzer's own bytes, not a copy: an input of tens of megabytes is held once, and a
+    // read one byte past its end meets the sanitizer rather than a copy's terminating zero.
+    const QByteArray input =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     metadata::AudioMetaData tags;
-    tags.ReadBytes(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)),
-                   QStringLiteral("fuzz_input.mp3"), false);
+    tags.ReadBytes(input, QStringLiteral("fuzz_input.mp3"), false);
     // Touch every result so a bad string or list shows up here.
     qsizetype total = tags.Title.size() + tags.Comments.size() + tags.Lyrics.size();
     for (const metadata::AudioPictureObject& picture : tags.artwork)

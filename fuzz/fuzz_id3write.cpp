@@ -154,7 +154,10 @@ void writeID3v1(const QString& path, const QByteArray& input)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    // The fuzzer's own bytes, not a copy: an input of tens of megabytes is held once more only
+    // by the file read back after each write.
+    const QByteArray input =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const QString& path = scratchPath();
     for (const qint32 version : {2, 3, 4}) {
         writeID3v2(path, input, version, false);

@@ -11,10 +11,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // The fuzzer's own bytes, not a copy: an input of tens of megabytes is held once, and a
+    // read one byte past its end meets the sanitizer rather than a copy's terminating zero.
+    const QByteArray input =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     metadata::ExifInfo info;
     info.setDebugLog(false);
-    info.processBytes(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)),
-                      QStringLiteral("fuzz"));
+    info.processBytes(input, QStringLiteral("fuzz"));
     // Touch every result so a bad string or dictionary shows up here.
     qsizetype total = info.DebugData.size() + info.ExifError.size() + info.IPTCError.size() + info.XMPMetadata.size();
     for (int i = 0; i < info.ExifDict.count(); ++i)

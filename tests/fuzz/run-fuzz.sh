@@ -11,9 +11,10 @@ mkdir -p "$work/corpus" "$work/artifacts"
 export QT_QPA_PLATFORM=offscreen
 # Within 512 MB: AddressSanitizer holds freed memory back (its quarantine, 256 MB by default) to
 # catch a use after free, and with the fuzzer's own memory that alone came near the limit while
-# the seeds were read. 64 MB still keeps the memory of many inputs back. Options given in
-# ASAN_OPTIONS come after these and win.
-export ASAN_OPTIONS="quarantine_size_mb=64${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+# the seeds were read. 32 MB still keeps the memory of many small inputs back, and leaves room
+# for an input of tens of megabytes, which the fuzzer holds twice. Options given in ASAN_OPTIONS
+# come after these and win.
+export ASAN_OPTIONS="quarantine_size_mb=32${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=512 -print_final_stats=1 \
   -artifact_prefix="$work/artifacts/" "$work/corpus" 2>&1 | tail -25
 status=${PIPESTATUS[0]}
