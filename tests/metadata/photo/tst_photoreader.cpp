@@ -18,19 +18,6 @@
 using namespace fixtures;
 using metadata::ExifInfo;
 
-#ifdef ZV_SANITIZE
-// The sanitizer's leak check misreads the thread-local block of a library loaded at run time
-// (the JPEG library that QImage loads to write the exiftool fixture) when the block happens to
-// start 16 bytes past a page boundary: it takes the bytes before it for the C library's header
-// of such a block, reads a bogus range from them and crashes at exit. Where the block lands
-// depends on every allocation before it, so adding a test can move it there. The leak check
-// leaves those blocks alone in this program; leaks anywhere else are still reported.
-extern "C" const char* __asan_default_options()
-{
-    return "intercept_tls_get_addr=0";
-}
-#endif
-
 namespace {
 
 // Exposes the protected members the tests look at.
