@@ -81,9 +81,10 @@ const FrameRow* findFrame(QStringView id)
         QHash<quint32, const FrameRow*> rows;
         for (const FrameRow& row : frameTable()) {
             for (const char* id : {row.id22, row.id23, row.id23Other}) {
-                const QString text = id ? QString::fromLatin1(id) : QString();
-                if (id && !rows.contains(packedId(text)))
-                    rows.insert(packedId(text), &row);
+                // The first row of an id is the one a search along the table finds.
+                const quint32 packed = id ? packedId(QString::fromLatin1(id)) : 0;
+                if (packed && !rows.contains(packed))
+                    rows.insert(packed, &row);
             }
         }
         return rows;

@@ -26,7 +26,14 @@ void TagDict::cutLongText(QString& text)
     const QLatin1String mark(kCutMark);
     if (text.size() == kLongestText + mark.size() && QStringView(text).endsWith(mark))
         return;
-    text = QStringView(text).first(kLongestText) % mark;
+    text = cutText(text);
+}
+
+QString TagDict::cutText(QStringView text)
+{
+    if (text.size() <= kLongestText)
+        return text.toString();
+    return text.first(kLongestText) % QLatin1String(kCutMark);
 }
 
 QString TagDict::cutTextFromBytes(const QByteArray& bytes, bool complete)

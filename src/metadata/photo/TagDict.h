@@ -20,6 +20,8 @@ public:
     // Cuts text to the longest a value holds; the cut text gets a buffer of its own size, so
     // what is cut off is freed. A text cut already stays as it is.
     static void cutLongText(QString& text);
+    // The text as a value holds it, in a buffer of its own size: cut as cutLongText cuts it.
+    static QString cutText(QStringView text);
     // The cut mark alone: the text of a value that the file's budget of value text has no
     // room for. A literal (kCutMark): every value cut to the mark takes it without an
     // allocation.

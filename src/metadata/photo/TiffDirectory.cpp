@@ -434,11 +434,7 @@ void ExifInfo::readNumbers(qint64 count, int elementSize, bool atOffset)
     } while (left > 0 && used < room);
     // The cut drops the characters past the longest a value holds and puts the cut mark in
     // their place: the budget is given back what that frees, or charged what it adds.
-    const QStringView text(buffer.constData(), used);
-    if (used > TagDict::kLongestText)
-        TagString = text.first(TagDict::kLongestText) % TagDict::cutMark();
-    else
-        TagString = text.toString();
+    TagString = TagDict::cutText(QStringView(buffer.constData(), used));
     textLeft_ += used - TagString.size();
 }
 
