@@ -555,6 +555,7 @@ private slots:
             {"0604 file", {"item 0604"}, "", false},
             {"file shutting out its group, open to others",
              {"item u::rw-,u:4102:r--,g::---,m::r--,o::r--"}, "", false},
+            {"file whose mask shuts out its group", {"item u::rw-,u:4102:rw-,g::r--,m::-w-,o::r--"}, "", false},
             {"0705 folder holding a 0604 file", {"item/ 0705", "item/inside 0604"}, "", false},
             {"1777 folder", {"item/ 1777", "item/inside 0644"}, "", false},
             {"1777 folder of her own group", {"item/ 1777", "item/inside 0644"}, "", true},

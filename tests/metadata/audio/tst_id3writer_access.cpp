@@ -1,8 +1,10 @@
 // The ID3 writer's whole-file rewrite never changes who may use the file: the new file keeps the
 // old one's owner, group and access list exactly (set-id bits dropped), whatever its folder
 // hands out, or the rewrite is refused as a file the user may not write (Error 5) and the old
-// file stays byte for byte, with no new file left beside it. Each write is made as a plain user;
-// rows that need another user's file or a group she is no member of need root to set up.
+// file stays byte for byte, with no new file left beside it. Each write is made as a plain user
+// but one: a plain user's writes clear a file's set-id bits by themselves, root's do not, so the
+// set-id bits are seen to go in root's rewrite. Rows that need another user's file or a group
+// she is no member of need root to set up.
 
 #include "AudioFixtures.h"
 #include "TestFolders.h"
@@ -70,15 +72,18 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("list");       // the file's access list; empty for its bits alone
         QTest::addColumn<QString>("folder");     // "plain", "setgid" (of the shared group) or "open default list"
+        QTest::addColumn<bool>("byRoot");        // the write is made by root, not by her
         QTest::addColumn<int>("error");          // 0: written
-        QTest::newRow("another user's file she may write") << false << "shared" << 0664 << "" << "plain" << 5;
-        QTest::newRow("her file in a group she is no member of") << true << "foreign" << 0640 << "" << "plain" << 5;
+        QTest::newRow("another user's file she may write") << false << "shared" << 0664 << "" << "plain" << false << 5;
+        QTest::newRow("her file in a group she is no member of")
+            << true << "foreign" << 0640 << "" << "plain" << false << 5;
         QTest::newRow("her file with an access list")
-            << true << "hers" << 0640 << "u::rw-,u:4102:r--,g::---,m::r--,o::---" << "plain" << 0;
-        QTest::newRow("her set-id file") << true << "hers" << 06750 << "" << "plain" << 0;
-        QTest::newRow("her file in a setgid folder of another group") << true << "hers" << 0640 << "" << "setgid" << 0;
+            << true << "hers" << 0640 << "u::rw-,u:4102:r--,g::---,m::r--,o::---" << "plain" << false << 0;
+        QTest::newRow("her set-id file, rewritten by root") << true << "hers" << 06750 << "" << "plain" << true << 0;
+        QTest::newRow("her file in a setgid folder of another group")
+            << true << "hers" << 0640 << "" << "setgid" << false << 0;
         QTest::newRow("her file in a folder whose default list opens new entries")
-            << true << "hers" << 0600 << "" << "open default list" << 0;
+            << true << "hers" << 0600 << "" << "open default list" << false << 0;
     }
     void rewriteKeepsWhoMayUseTheFile()
     {
@@ -87,10 +92,13 @@ private slots:
         QFETCH(int, mode);
         QFETCH(QString, list);
         QFETCH(QString, folder);
+        QFETCH(bool, byRoot);
         QFETCH(int, error);
         const bool root = ::geteuid() == 0;
         if (!root && (!herFile || fileGroup != QLatin1String("hers") || folder == QLatin1String("setgid")))
             QSKIP("needs root: to give the file or its folder another user or a group the writer is no member of");
+        if (!root && byRoot)
+            QSKIP("needs root: a plain user's own writes clear the set-id bits");
         // As root the writer is "nobody", a member of the shared group where the row says so.
         const uid_t her = root ? testsupport::nobodyId : ::getuid();
         const gid_t herGroup = root ? testsupport::nobodyId : ::getgid();
@@ -127,7 +135,7 @@ private slots:
             tags.AllTags->set(QStringLiteral("TXXX"), QByteArray(2000, 'x'));
             return tags.WriteTo(path) ? 0 : int(tags.Error);
         };
-        QCOMPARE(root ? testsupport::runAs(her, herGroup, writerGroups, write) : write(), error);
+        QCOMPARE(root && !byRoot ? testsupport::runAs(her, herGroup, writerGroups, write) : write(), error);
 
         struct stat after {};
         QCOMPARE(::stat(native.constData(), &after), 0);
