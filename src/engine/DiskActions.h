@@ -58,8 +58,8 @@ using CopyProgress = std::function<void(const QString& name, const QString& copy
 // program's chunked file copy, a symbolic link as a link with the same contents, a folder as
 // a tree (the folder copy). Each file and folder made takes its source's group, permission
 // bits and access list (platform::CopyAccess), so no copy is open to anyone its source keeps
-// out, also where its group is refused; a file's copy has them before a byte is in it. A FIFO, socket or device
-// cannot be copied and fails. What was written of a failed copy stays on disk.
+// out, also where its group is refused; a file's copy has them before a byte is in it. A FIFO,
+// socket or device cannot be copied and fails. What was written of a failed copy stays on disk.
 //
 // The folder copy makes a new folder at the target and copies every entry into it, hidden
 // ones included, in name order, yielding to the other threads after every entry. Names go
