@@ -613,12 +613,19 @@ private slots:
         QCOMPARE(::stat(native(source).constData(), &sourceInfo), 0);
 
         // The later entry in the source is made, judged and taken away before the copy.
-        QMap<QString, int> before;
+        struct Judged {
+            QString name;
+            const Person& person;
+            int rights;
+        };
+        std::vector<Judged> before;
         if (folderItem)
             QVERIFY(makeLaterEntry(copier, copierGroup, source + QStringLiteral("/later")));
         for (const QString& name : names + (folderItem ? QStringList{"item/later"} : QStringList{})) {
-            for (const Person& person : people)
-                before[name + QLatin1Char('\t') + QLatin1String(person.who)] = rightsOf(person, items + '/' + name);
+            for (const Person& person : people) {
+                before.push_back({name, person, rightsOf(person, items + '/' + name)});
+                QVERIFY(before.back().rights >= 0);
+            }
         }
         if (folderItem)
             QVERIFY(QFile::remove(source + QStringLiteral("/later")));
@@ -636,14 +643,15 @@ private slots:
         if (folderItem)
             QVERIFY(makeLaterEntry(copier, copierGroup, target + QStringLiteral("/later")));
 
-        for (auto it = before.cbegin(); it != before.cend(); ++it) {
-            const QString name = it.key().section(QLatin1Char('\t'), 0, 0);
-            const QString who = it.key().section(QLatin1Char('\t'), 1);
-            const Person& person = *std::find_if(std::begin(people), std::end(people),
-                                                 [&who](const Person& p) { return who == QLatin1String(p.who); });
-            const int rights = rightsOf(person, out + '/' + name);
-            QVERIFY2((rights & ~it.value()) == 0, qPrintable(QStringLiteral("%1 may do %2 with the copy of %3, %4 with the source")
-                                                                 .arg(who).arg(rights).arg(name).arg(it.value())));
+        for (const Judged& judged : before) {
+            const int rights = rightsOf(judged.person, out + '/' + judged.name);
+            QVERIFY(rights >= 0);
+            QVERIFY2((rights & ~judged.rights) == 0,
+                     qPrintable(QStringLiteral("%1 may do %2 with the copy of %3, %4 with the source")
+                                    .arg(QLatin1String(judged.person.who))
+                                    .arg(rights)
+                                    .arg(judged.name)
+                                    .arg(judged.rights)));
         }
         struct stat copyInfo {};
         QCOMPARE(::stat(native(target).constData(), &copyInfo), 0);
