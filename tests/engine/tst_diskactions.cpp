@@ -147,8 +147,9 @@ public:
     ~MountWithoutLists()
     {
         QString output;
-        if (mounted_)
-            run(QStringLiteral("umount"), {path()}, output);
+        // Lazily where something still holds it, so the test never leaves it behind.
+        if (mounted_ && !run(QStringLiteral("umount"), {path()}, output))
+            run(QStringLiteral("umount"), {QStringLiteral("--lazy"), path()}, output);
     }
     MountWithoutLists(const MountWithoutLists&) = delete;
     MountWithoutLists& operator=(const MountWithoutLists&) = delete;
