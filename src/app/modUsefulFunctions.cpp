@@ -9,7 +9,6 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
-#include <acl/libacl.h>
 #include <cerrno>
 #include <clocale>
 #include <cmath>
@@ -251,9 +250,6 @@ bool writeAll(int fd, const char* data, ssize_t length)
     return true;
 }
 
-// The permission bits a copy may take from its source: never setuid, setgid or sticky.
-constexpr mode_t kPermissionBits = 0777;
-
 // The system call of every flush: fsync writes a copy's attributes (its length, group, list and
 // permission bits) with its data. fdatasync would leave all but the length to the file
 // system's own time, so a crash right after a move could find the copy without them.
@@ -265,92 +261,8 @@ int systemFlush(int descriptor, SystemFlush system)
 }
 
 FlushCall flushCall;
-CopyMadeCall copyMadeCall;
-
-bool listsUnsupported(int error)
-{
-    return error == ENOTSUP || error == EOPNOTSUPP;
-}
-
-std::shared_ptr<void> ownedList(acl_t list)
-{
-    if (!list)
-        return {};
-    return std::shared_ptr<void>(list, [](void* owned) { ::acl_free(owned); });
-}
-
-// The list with its owning group's entry emptied: the named users and groups keep what the
-// mask gives them.
-acl_t withoutOwningGroup(acl_t list)
-{
-    acl_entry_t entry = nullptr;
-    for (int found = ::acl_get_entry(list, ACL_FIRST_ENTRY, &entry); found == 1;
-         found = ::acl_get_entry(list, ACL_NEXT_ENTRY, &entry)) {
-        acl_tag_t tag = ACL_UNDEFINED_TAG;
-        acl_permset_t permissions = nullptr;
-        if (::acl_get_tag_type(entry, &tag) != 0 || tag != ACL_GROUP_OBJ)
-            continue;
-        if (::acl_get_permset(entry, &permissions) != 0 || ::acl_clear_perms(permissions) != 0
-            || ::acl_set_permset(entry, permissions) != 0)
-            return nullptr;
-        return list;
-    }
-    return nullptr;
-}
 
 } // namespace
-
-CopyAccess::CopyAccess(int source, const struct stat& sourceInfo)
-    : mode_(sourceInfo.st_mode & kPermissionBits), group_(sourceInfo.st_gid)
-{
-    acl_t list = ::acl_get_fd(source);
-    // On a file system without lists the permission bits are the whole list.
-    if (!list && listsUnsupported(errno))
-        list = ::acl_from_mode(mode_);
-    list_ = ownedList(list);
-}
-
-int CopyAccess::takeGroup(int copy)
-{
-    if (copyMadeCall)
-        copyMadeCall(copy);
-    struct stat made {};
-    if (::fstat(copy, &made) != 0)
-        return errno;
-    if (made.st_gid != group_ && ::fchown(copy, uid_t(-1), group_) != 0)
-        groupRefused_ = true;
-    // A folder made in a setgid folder comes setgid; the bit goes, as from every copy.
-    if ((made.st_mode & ~(S_IFMT | S_IRWXU)) != 0 && ::fchmod(copy, made.st_mode & S_IRWXU) != 0)
-        return errno;
-    return 0;
-}
-
-int CopyAccess::giveAccess(int copy) const
-{
-    // The whole list is set, so no entry that the default list of the copy's folder handed
-    // down stays; a source with no entries beyond its permission bits leaves the copy with
-    // those bits alone.
-    mode_t mode = mode_ & S_IRWXU;
-    if (list_) {
-        const std::shared_ptr<void> owned = ownedList(::acl_dup(static_cast<acl_t>(list_.get())));
-        acl_t list = static_cast<acl_t>(owned.get());
-        if (list && groupRefused_)
-            list = withoutOwningGroup(list);
-        if (list) {
-            if (::acl_set_fd(copy, list) == 0)
-                return 0;
-            mode_t plain = 0;
-            if (listsUnsupported(errno) && ::acl_equiv_mode(list, &plain) == 0)
-                mode = plain & kPermissionBits;
-        }
-    }
-    return ::fchmod(copy, mode) == 0 ? 0 : errno;
-}
-
-void setCopyMadeCall(CopyMadeCall call)
-{
-    copyMadeCall = std::move(call);
-}
 
 void setFlushCall(FlushCall call)
 {
@@ -395,7 +307,7 @@ bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationNam
     const int inFlags = ::fcntl(in.get(), F_GETFL);
     if (inFlags < 0 || ::fcntl(in.get(), F_SETFL, inFlags & ~O_NONBLOCK) != 0)
         return fail(errno, false);
-    CopyAccess access(in.get(), sourceInfo);
+    platform::CopyAccess access(in.get(), sourceInfo);
 
     // O_EXCL: a new regular file or nothing. Whatever has the name already (a file, the source
     // itself, a link, a FIFO) stays as it is, and a link is not followed. Open to its owner alone

@@ -5,14 +5,14 @@
 // aside) and none shows a message. Files and folders are absolute paths; an empty path stands
 // for an absent handle.
 
+#include "platform/CopyAccess.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-#include <memory>
-#include <sys/stat.h>
 #include <vector>
 
 class QWidget;
@@ -78,8 +78,8 @@ void AdjustButtons(QWidget* window);
 // the other cooperative threads a turn after each chunk. True when the destination then
 // exists with the source's length. The destination is made new (it must not exist: nothing is
 // ever replaced, a link there is not followed, and the source itself is never emptied), open
-// to its owner alone, and takes the source's access (CopyAccess) before a byte is written, so
-// the copy is never readable by anyone the source keeps out. No dates are copied. False when
+// to its owner alone, and takes the source's access (platform::CopyAccess) before a byte is
+// written, so the copy is never readable by anyone the source keeps out. No dates are copied. False when
 // either path is empty, the source is not a readable regular file, something already has the
 // destination's name, the destination cannot be made, or a read, write, flush or close fails.
 // A destination left incomplete by a failure stays where it is. When failure is given, a
@@ -100,41 +100,10 @@ enum class CopyFlush {
 bool CopyFileToBinary(const QByteArray& source, const QByteArray& destination, CopyFailure* failure,
                       CopyFlush flush = CopyFlush::None);
 
-// Who may use a copy, as its source allows: the source's group, its permission bits (never
-// setuid, setgid or sticky) and its access list, read from the open source. Every copy, a file
-// or a folder, is made open to its owner alone (a file at 0600, a folder at 0700) and takes
-// them in two steps on its open descriptor, so it is never open to anyone its source keeps out:
-// not its folder's group, not the users an inherited list names.
-class CopyAccess {
-public:
-    // source: the open source; sourceInfo: its status.
-    CopyAccess(int source, const struct stat& sourceInfo);
-
-    // The first step on a copy just made, before a byte is written or an entry put in it: it
-    // takes the source's group, whatever group its folder hands out. Where the system refuses
-    // that group (the user is no member of it), the copy's own group is to get nothing:
-    // giveAccess leaves it none. A setgid bit the copy took from its folder goes, so nothing
-    // made in a copied folder takes a group from it. 0, or the error number of a failed call.
-    int takeGroup(int copy);
-    // The second step, before a file's first byte and once a folder's entries are in: the copy
-    // gets the source's access list, and with it its permission bits. Where the copy cannot
-    // carry the list (a file system without lists), it gets the permission bits when the list
-    // says no more than they do; otherwise, and where the source's list could not be read, it
-    // stays open to its owner alone. 0, or the error number of a failed call.
-    int giveAccess(int copy) const;
-
-private:
-    mode_t mode_;
-    gid_t group_;
-    bool groupRefused_ = false;
-    std::shared_ptr<void> list_; // the source's access list; none when it could not be read
-};
-
-// Told of every copy, file or folder, right as it was made, before anything is done to it or
-// written to it (given its open descriptor). For tests, which look at how a copy starts out;
-// an empty call removes it.
-using CopyMadeCall = std::function<void(int descriptor)>;
-void setCopyMadeCall(CopyMadeCall call);
+// Who may use a copy: the copy's access is the platform's (platform::CopyAccess), and so is the
+// call a test puts in place to see how each copy starts out.
+using platform::CopyMadeCall;
+using platform::setCopyMadeCall;
 
 // Writes the open file or folder out to the disk, its contents and its attributes (fsync); 0 on
 // success, else the error number of the failure. From a worker the flush runs on a system

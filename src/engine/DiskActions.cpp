@@ -1,6 +1,7 @@
 #include "engine/DiskActions.h"
 
 #include "app/modUsefulFunctions.h"
+#include "platform/CopyAccess.h"
 #include "platform/FileDescriptor.h"
 #include "platform/Threads.h"
 
@@ -21,7 +22,7 @@ namespace engine {
 namespace {
 
 using Descriptor = platform::FileDescriptor;
-using modUsefulFunctions::CopyAccess;
+using platform::CopyAccess;
 using modUsefulFunctions::CopyFlush;
 
 QByteArray native(const QString& path)
@@ -203,8 +204,8 @@ DiskOutcome copyFolderRenamer(const QByteArray& source, const QByteArray& target
 
     // Open to its owner alone while it fills: nobody else can look into it or put anything
     // into it meanwhile, and a read-only source folder does not stop its own entries from being
-    // copied in. It takes the source's group before anything is in it, and the source's list
-    // and permission bits once everything is.
+    // copied in. It takes the source's group (and sticky bit) before anything is in it, and the
+    // source's lists and permission bits once everything is.
     if (::mkdir(target.constData(), 0700) != 0)
         return targetFailure(errno);
     {

@@ -2,7 +2,10 @@
 // copy reproduces a tree (hidden entries, links as links, permission bits), refuses a taken
 // target, fails on what it cannot copy and on a source that changed while it was copied; a
 // delete after a copy removes only what was copied as it was copied; a folder whose target
-// lies inside it stops; a folder the user may not write to is a refusal of the disk.
+// lies inside it stops; a folder the user may not write to is a refusal of the disk. Who may
+// use a copy is judged person by person, by the system's own access check: nobody may do more
+// with a copy or a move than with its source, also where the copy cannot take its source's
+// group, also with an entry made in it later, and also on a file system without access lists.
 
 #include "TestFolders.h"
 #include "ThreadTesting.h"
@@ -13,9 +16,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <acl/libacl.h>
 #include <cerrno>
 #include <cstring>
 #include <chrono>
@@ -51,12 +57,130 @@ bool isLink(const QString& path)
     return ::lstat(native(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+bool setList(const QString& path, acl_type_t type, const QString& text)
+{
+    acl_t list = ::acl_from_text(text.toLatin1().constData());
+    const bool set = list && ::acl_set_file(native(path).constData(), type, list) == 0;
+    ::acl_free(list);
+    return set;
+}
+
+// Gives an entry its access: a list ("u::rw-,g::---,o::r--") or permission bits in octal.
+bool setAccess(const QString& path, const QString& access)
+{
+    return access.contains(QLatin1Char(':')) ? setList(path, ACL_TYPE_ACCESS, access)
+                                             : setMode(path, mode_t(access.toUInt(nullptr, 8)));
+}
+
+// Someone as the system's access check sees them: a user and her group (no account needed).
+struct Person {
+    const char* who;
+    uid_t user;
+    gid_t group;
+};
+
+// What the person may do with the entry, by the system's own access check in a child process
+// that acts as her: 4 read, 2 write, 1 search or run. The folders on the way count: one she may
+// not search leaves her nothing.
+int rightsOf(const Person& person, const QString& path)
+{
+    const QByteArray entry = native(path);
+    return testsupport::runAs(person.user, person.group, {}, [&entry] {
+        return (::access(entry.constData(), R_OK) == 0 ? 4 : 0) | (::access(entry.constData(), W_OK) == 0 ? 2 : 0)
+               | (::access(entry.constData(), X_OK) == 0 ? 1 : 0);
+    });
+}
+
+// Makes a file as a user would, later (her file-mode mask 022, the mode 0666 asked for): what
+// it lets others do comes from its folder's default list, or else from the mask.
+bool makeLaterEntry(uid_t user, gid_t group, const QString& path)
+{
+    const QByteArray entry = native(path);
+    return testsupport::runAs(user, group, {}, [&entry] {
+               ::umask(022);
+               const int fd = ::open(entry.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+               return fd >= 0 && ::close(fd) == 0 ? 0 : 1;
+           })
+           == 0;
+}
+
+// A small btrfs file system mounted without access lists while it lives (a loop device, root
+// alone); where it cannot be had, reason() says why.
+class MountWithoutLists {
+public:
+    MountWithoutLists()
+    {
+        if (::geteuid() != 0) {
+            reason_ = QStringLiteral("needs root to mount a file system");
+            return;
+        }
+        QString mkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.btrfs"));
+        if (mkfs.isEmpty())
+            mkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.btrfs"),
+                                                  {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+        if (mkfs.isEmpty()) {
+            reason_ = QStringLiteral("needs mkfs.btrfs (btrfs-progs)");
+            return;
+        }
+        const QString image = folder_.filePath(QStringLiteral("image"));
+        QFile file(image);
+        // 16 MiB, sparse: the smallest btrfs, with data and metadata mixed.
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(16 << 20)) {
+            reason_ = QStringLiteral("could not make the image file");
+            return;
+        }
+        file.close();
+        QString output;
+        if (!run(mkfs, {QStringLiteral("-q"), QStringLiteral("--mixed"), image}, output)) {
+            reason_ = QStringLiteral("mkfs.btrfs failed: ") + output;
+            return;
+        }
+        if (!QDir().mkpath(path())
+            || !run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop,noacl"), image, path()}, output)) {
+            reason_ = QStringLiteral("the mount was refused (no loop devices in a container?): ") + output;
+            return;
+        }
+        mounted_ = true;
+        // Open to all, like a fresh disk: the rows' copies are made there by root.
+        setMode(path(), 0777);
+    }
+    ~MountWithoutLists()
+    {
+        QString output;
+        // Lazily where something still holds it, so the test never leaves it behind.
+        if (mounted_ && !run(QStringLiteral("umount"), {path()}, output))
+            run(QStringLiteral("umount"), {QStringLiteral("--lazy"), path()}, output);
+    }
+    MountWithoutLists(const MountWithoutLists&) = delete;
+    MountWithoutLists& operator=(const MountWithoutLists&) = delete;
+
+    bool mounted() const { return mounted_; }
+    QString reason() const { return reason_; }
+    QString path() const { return folder_.filePath(QStringLiteral("mounted")); }
+
+private:
+    static bool run(const QString& program, const QStringList& arguments, QString& output)
+    {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(program, arguments);
+        const bool ended = process.waitForFinished(60000);
+        output = QString::fromLocal8Bit(process.readAll()).trimmed();
+        return ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+
+    QTemporaryDir folder_;
+    bool mounted_ = false;
+    QString reason_;
+};
+
 } // namespace
 
 class tst_DiskActions : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<MountWithoutLists> withoutLists; // made by the first test that needs it
     QString pathOf(const QString& name) const { return folder->filePath(name); }
 
     // A tree with what a faithful copy must keep: hidden entries, permission bits, links
@@ -97,6 +221,8 @@ private slots:
         platform::setTimeSlice(10ms);
         folder.reset();
     }
+
+    void cleanupTestCase() { withoutLists.reset(); }
 
     void renameNeverReplaces_data()
     {
@@ -362,6 +488,224 @@ private slots:
         QVERIFY(!QFileInfo::exists(other));
         QVERIFY(!isLink(other));
         QVERIFY(QFileInfo::exists(pathOf(QStringLiteral("copy/sub/.dot/inner.bin"))));
+    }
+
+    // A folder gets its source's permission bits only once its entries are in: a plain user
+    // (whom permission bits stop, unlike root) copies and moves a read-only tree.
+    void readOnlyTreeIsCopiedByAPlainUser_data()
+    {
+        QTest::addColumn<bool>("move");
+        QTest::newRow("copied") << false;
+        QTest::newRow("moved") << true;
+    }
+    void readOnlyTreeIsCopiedByAPlainUser()
+    {
+        QFETCH(bool, move);
+        const bool root = ::geteuid() == 0;
+        const QString items = pathOf(QStringLiteral("items"));
+        const QString source = items + QStringLiteral("/read-only");
+        const QString target = pathOf(QStringLiteral("out/read-only"));
+        QVERIFY(testsupport::writeFile(source + QStringLiteral("/file.txt"), "read only"));
+        QVERIFY(QDir().mkpath(pathOf(QStringLiteral("out"))));
+        QVERIFY(setMode(folder->path(), 0755));
+        QVERIFY(setMode(pathOf(QStringLiteral("out")), 0777));
+        for (const QString& entry : {items, source, source + QStringLiteral("/file.txt")})
+            QVERIFY(!root || ::chown(native(entry).constData(), testsupport::nobodyId, testsupport::nobodyId) == 0);
+        QVERIFY(setMode(source + QStringLiteral("/file.txt"), 0444));
+        QVERIFY(setMode(source, 0555));
+        const auto before = treeSnapshot(source);
+        const bool copied = testsupport::runUnprivileged([&] {
+            const engine::ItemCopy copy = engine::copyItem(
+                source, target, {}, move ? modUsefulFunctions::CopyFlush::Disk : modUsefulFunctions::CopyFlush::None);
+            if (copy.outcome.done && move)
+                engine::deleteCopiedSource(source, copy.source);
+            return copy.outcome.done;
+        });
+        struct stat made {};
+        const bool madeRead = ::stat(native(target).constData(), &made) == 0;
+        const auto copiedTree = treeSnapshot(target);
+        // Writable again, so that the temporary folder can go.
+        setMode(source, 0755);
+        setMode(target, 0755);
+        QVERIFY(copied);
+        QVERIFY(madeRead);
+        QCOMPARE(made.st_mode & 07777, mode_t(0555));
+        QCOMPARE(copiedTree, before);
+    }
+
+    // Who may do what with a copy, judged person by person by the system's own access check,
+    // against what the same person may do with the source: never more. The copy is made by a
+    // plain user ("nobody") who owns the source but is no member of its group (unless the row
+    // gives the source her own group), so the copy cannot take that group: the group's members
+    // become "others" of the copy. The copies go into a folder whose default list opens every
+    // new entry, and an entry made later in a copied folder is judged against one made in its
+    // source. A move is the engine's copy, flush and delete.
+    void copyLetsNoPersonDoMore_data()
+    {
+        QTest::addColumn<QStringList>("entries"); // "path access": the item first; "item/" is a folder
+        QTest::addColumn<QString>("defaultList"); // a folder item's own default list
+        QTest::addColumn<bool>("herGroup");       // the source has the copier's own group
+        QTest::addColumn<bool>("move");
+        struct Row {
+            const char* name;
+            QStringList entries;
+            const char* defaultList;
+            bool herGroup;
+        };
+        const Row rows[] = {
+            {"0604 file", {"item 0604"}, "", false},
+            {"file shutting out its group, open to others",
+             {"item u::rw-,u:4102:r--,g::---,m::r--,o::r--"}, "", false},
+            {"file whose mask shuts out its group", {"item u::rw-,u:4102:rw-,g::r--,m::-w-,o::r--"}, "", false},
+            {"0705 folder holding a 0604 file", {"item/ 0705", "item/inside 0604"}, "", false},
+            {"1777 folder", {"item/ 1777", "item/inside 0644"}, "", false},
+            {"1777 folder of her own group", {"item/ 1777", "item/inside 0644"}, "", true},
+            {"folder whose default list keeps new entries private", {"item/ 0755"}, "u::rwx,g::---,o::---", false},
+        };
+        for (const Row& row : rows) {
+            for (const bool move : {false, true})
+                QTest::addRow("%s, %s", row.name, move ? "moved" : "copied")
+                    << row.entries << QString::fromLatin1(row.defaultList) << row.herGroup << move;
+        }
+    }
+    void copyLetsNoPersonDoMore()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(QString, defaultList);
+        QFETCH(bool, herGroup);
+        QFETCH(bool, move);
+        if (::geteuid() != 0)
+            QSKIP("needs root: to give the source a group its owner is no member of, and to act as other people");
+        const uid_t copier = testsupport::nobodyId;
+        const gid_t copierGroup = testsupport::nobodyId;
+        const gid_t sourceGroup = herGroup ? copierGroup : 4100;
+        const Person people[] = {{"the owner", copier, copierGroup},
+                                 {"a member of the source's group", 4101, sourceGroup},
+                                 {"the user the list names", 4102, 4102},
+                                 {"a stranger", 4103, 4103},
+                                 {"a member of the copier's group", 4104, copierGroup}};
+
+        QVERIFY(setMode(folder->path(), 0755));
+        const QString items = pathOf(QStringLiteral("items"));
+        const QString out = pathOf(QStringLiteral("out"));
+        for (const QString& made : {items, out}) {
+            QVERIFY(QDir().mkpath(made));
+            QCOMPARE(::chown(native(made).constData(), copier, copierGroup), 0);
+        }
+        QVERIFY(setList(out, ACL_TYPE_DEFAULT, QStringLiteral("u::rwx,u:4102:rwx,g::rwx,m::rwx,o::rwx")));
+        const bool folderItem = entries.first().startsWith(QLatin1String("item/ "));
+        QStringList names;
+        for (const QString& entry : entries) {
+            const QString name = entry.section(QLatin1Char(' '), 0, 0);
+            const QString path = items + QLatin1Char('/') + name;
+            if (name.endsWith(QLatin1Char('/')))
+                QVERIFY(QDir().mkpath(path));
+            else
+                QVERIFY(testsupport::writeFile(path, "contents"));
+            QCOMPARE(::chown(native(path).constData(), copier, sourceGroup), 0);
+            QVERIFY(setAccess(path, entry.section(QLatin1Char(' '), 1)));
+            names << QDir::cleanPath(name);
+        }
+        const QString source = items + QStringLiteral("/item");
+        const QString target = out + QStringLiteral("/item");
+        if (!defaultList.isEmpty())
+            QVERIFY(setList(source, ACL_TYPE_DEFAULT, defaultList));
+        struct stat sourceInfo {};
+        QCOMPARE(::stat(native(source).constData(), &sourceInfo), 0);
+
+        // The later entry in the source is made, judged and taken away before the copy.
+        struct Judged {
+            QString name;
+            const Person& person;
+            int rights;
+        };
+        std::vector<Judged> before;
+        if (folderItem)
+            QVERIFY(makeLaterEntry(copier, copierGroup, source + QStringLiteral("/later")));
+        for (const QString& name : names + (folderItem ? QStringList{"item/later"} : QStringList{})) {
+            for (const Person& person : people) {
+                before.push_back({name, person, rightsOf(person, items + '/' + name)});
+                QVERIFY(before.back().rights >= 0);
+            }
+        }
+        if (folderItem)
+            QVERIFY(QFile::remove(source + QStringLiteral("/later")));
+
+        const int copied = testsupport::runAs(copier, copierGroup, {}, [&] {
+            const engine::ItemCopy copy = engine::copyItem(
+                source, target, {}, move ? modUsefulFunctions::CopyFlush::Disk : modUsefulFunctions::CopyFlush::None);
+            if (!copy.outcome.done)
+                return 1;
+            if (move)
+                engine::deleteCopiedSource(source, copy.source);
+            return QFileInfo::exists(source) == move ? 2 : 0;
+        });
+        QCOMPARE(copied, 0);
+        if (folderItem)
+            QVERIFY(makeLaterEntry(copier, copierGroup, target + QStringLiteral("/later")));
+
+        for (const Judged& judged : before) {
+            const int rights = rightsOf(judged.person, out + '/' + judged.name);
+            QVERIFY(rights >= 0);
+            QVERIFY2((rights & ~judged.rights) == 0,
+                     qPrintable(QStringLiteral("%1 may do %2 with the copy of %3, %4 with the source")
+                                    .arg(QLatin1String(judged.person.who))
+                                    .arg(rights)
+                                    .arg(judged.name)
+                                    .arg(judged.rights)));
+        }
+        struct stat copyInfo {};
+        QCOMPARE(::stat(native(target).constData(), &copyInfo), 0);
+        QCOMPARE(copyInfo.st_mode & S_ISVTX, sourceInfo.st_mode & S_ISVTX);
+        if (herGroup) {
+            QCOMPARE(copyInfo.st_gid, sourceInfo.st_gid);
+            QCOMPARE(copyInfo.st_mode, sourceInfo.st_mode);
+        }
+    }
+
+    // On a file system without access lists a copy gets its source's permission bits where they
+    // say as much as its list does, and stays open to its owner alone where the list says more.
+    void copyOntoAFileSystemWithoutLists_data()
+    {
+        QTest::addColumn<bool>("folderItem");
+        QTest::addColumn<QString>("access");
+        QTest::addColumn<QString>("defaultList");
+        QTest::addColumn<int>("mode"); // the copy's
+        QTest::newRow("plain file") << false << "0640" << "" << 0640;
+        QTest::newRow("file with a list") << false << "u::rw-,u:4102:r--,g::r--,m::r--,o::---" << "" << 0600;
+        QTest::newRow("plain folder") << true << "0750" << "" << 0750;
+        QTest::newRow("folder with a list") << true << "u::rwx,u:4102:r-x,g::---,m::r-x,o::---" << "" << 0700;
+        QTest::newRow("1777 folder") << true << "1777" << "" << 01777;
+        QTest::newRow("folder with a default list") << true << "0750" << "u::rwx,g::---,o::---" << 0750;
+    }
+    void copyOntoAFileSystemWithoutLists()
+    {
+        QFETCH(bool, folderItem);
+        QFETCH(QString, access);
+        QFETCH(QString, defaultList);
+        QFETCH(int, mode);
+        if (!withoutLists)
+            withoutLists = std::make_unique<MountWithoutLists>();
+        if (!withoutLists->mounted())
+            QSKIP(qPrintable(withoutLists->reason()));
+        const QString source = pathOf(QStringLiteral("item"));
+        if (folderItem)
+            QVERIFY(testsupport::writeFile(source + QStringLiteral("/inside.txt"), "inside"));
+        else
+            QVERIFY(testsupport::writeFile(source, "contents"));
+        if (!setAccess(source, access) || (!defaultList.isEmpty() && !setList(source, ACL_TYPE_DEFAULT, defaultList))) {
+            if (errno == ENOTSUP || errno == EOPNOTSUPP)
+                QSKIP("the temporary folder's file system has no access lists either");
+            QFAIL("could not give the source its access");
+        }
+        const QString target = withoutLists->path() + QLatin1Char('/') + QString::fromLatin1(QTest::currentDataTag());
+        const engine::ItemCopy copy = engine::copyItem(source, target, {});
+        QVERIFY(copy.outcome.done);
+        struct stat st {};
+        QCOMPARE(::stat(native(target).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), mode);
+        if (folderItem)
+            QCOMPARE(testsupport::readFile(target + QStringLiteral("/inside.txt")), QByteArray("inside"));
     }
 
     // As a user without the right to write there (CI runs as root, which nothing stops).

@@ -1,5 +1,6 @@
 #include "metadata/audio/AudioFileUpdate.h"
 
+#include "platform/CopyAccess.h"
 #include "platform/FileDescriptor.h"
 
 #include <QDir>
@@ -73,8 +74,10 @@ Replacement::~Replacement() = default;
 
 bool Replacement::open()
 {
+    // The old file itself, as it was read, tells who may use it.
+    const Descriptor old(::open(nativePath(target_).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     struct stat info {};
-    if (::stat(nativePath(target_).constData(), &info) != 0)
+    if (!old.valid() || ::fstat(old.get(), &info) != 0 || !(FileIdentity{true, info.st_dev, info.st_ino} == original_))
         return false;
     const QFileInfo target(target_);
     file_ = std::make_unique<QTemporaryFile>(target.dir().filePath(
@@ -84,12 +87,23 @@ bool Replacement::open()
         return false;
     }
     const int fd = file_->handle();
-    // The owner first: changing it may clear the set-id bits that the mode then restores. Only
-    // a privileged process may give the file away, so a refusal here is no failure.
-    if (::fchown(fd, info.st_uid, info.st_gid) != 0 && errno != EPERM)
+    struct stat made {};
+    if (::fstat(fd, &made) != 0) {
         failed_ = true;
-    if (::fchmod(fd, info.st_mode & 07777) != 0)
+        return false;
+    }
+    // Only a privileged process may give a file away, and only a member of a group may give it
+    // that group: a user who cannot keep either leaves the file to its owner.
+    platform::CopyAccess access(old.get(), info);
+    if (made.st_uid != info.st_uid && ::fchown(fd, info.st_uid, gid_t(-1)) != 0)
+        refused_ = true;
+    else if (access.takeGroup(fd) != 0)
         failed_ = true;
+    else if (access.groupRefused())
+        refused_ = true;
+    else if (access.giveAccess(fd) != 0)
+        failed_ = true;
+    failed_ = failed_ || refused_;
     return !failed_;
 }
 

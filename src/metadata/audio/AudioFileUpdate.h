@@ -3,10 +3,12 @@
 // and the replacement of a whole file through a new file in the same folder.
 //
 // A replacement never touches the old file until the new one is complete: the new file gets a
-// hidden, unpredictable name beside the target, the target's mode (and owner, where the system
-// allows it), and is renamed over the target only after every byte was written and synced, and
-// only while the target's path still names the file that was read. Any failure removes the new
-// file and leaves the target as it was.
+// hidden, unpredictable name beside the target, the target's owner, and its group, permission
+// bits and access list as a copy takes them from its source (platform::CopyAccess; set-id bits
+// dropped), and is renamed over the target only after every byte was written and synced, and
+// only while the target's path still names the file that was read. A tag write never changes who
+// may use the file: where this user cannot keep the old owner or group, the replacement is
+// refused. Any failure removes the new file and leaves the target as it was.
 
 #include <QByteArray>
 #include <QString>
@@ -50,9 +52,13 @@ public:
     Replacement(const Replacement&) = delete;
     Replacement& operator=(const Replacement&) = delete;
 
-    // Creates the new file beside the target with the target's mode and owner. False when the
-    // folder does not allow it.
+    // Creates the new file beside the target with the target's owner, group, permission bits
+    // and access list. False when the folder does not allow it, and when the old owner or group
+    // cannot be kept (refused()).
     bool open();
+    // Whether open() found that this user may not give the new file the old one's owner or
+    // group: another user's file, or a file of a group she is no member of.
+    bool refused() const { return refused_; }
     // Appends bytes; false on any short or failed write (a full disk, a file-size limit).
     bool write(const QByteArray& bytes);
     // Syncs the new file and renames it over the target. False, with the target untouched, when
@@ -64,6 +70,7 @@ private:
     FileIdentity original_;
     std::unique_ptr<QTemporaryFile> file_;
     bool failed_ = false;
+    bool refused_ = false;
 };
 
 } // namespace metadata::AudioFileUpdate

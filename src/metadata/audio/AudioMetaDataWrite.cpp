@@ -661,7 +661,7 @@ bool AudioMetaData::WriteTo(const QString& path)
                                           &yieldToOthers)
                              && replacement.write(tail) && replacement.commit();
         if (!written)
-            Error = WriteErrorWriteFailed;
+            Error = replacement.refused() ? WriteErrorNotWritable : WriteErrorWriteFailed;
         return written;
     };
     // Writes the tag region, or the block at the end, over the file itself. A write cut short

@@ -1,0 +1,151 @@
+#include "platform/CopyAccess.h"
+
+#include <acl/libacl.h>
+#include <cerrno>
+#include <string>
+#include <sys/acl.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+// The permission bits an entry may take from its source: never setuid or setgid.
+constexpr mode_t kPermissionBits = 0777;
+
+CopyMadeCall copyMadeCall;
+
+bool listsUnsupported(int error)
+{
+    return error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+std::shared_ptr<void> ownedList(acl_t list)
+{
+    if (!list)
+        return {};
+    return std::shared_ptr<void>(list, [](void* owned) { ::acl_free(owned); });
+}
+
+// libacl reads and sets a default list by path alone; the descriptor's own path names the very
+// folder that is open, whatever has its name meanwhile.
+std::string pathOf(int descriptor)
+{
+    return "/proc/self/fd/" + std::to_string(descriptor);
+}
+
+acl_entry_t entryTagged(acl_t list, acl_tag_t wanted)
+{
+    acl_entry_t entry = nullptr;
+    for (int found = ::acl_get_entry(list, ACL_FIRST_ENTRY, &entry); found == 1;
+         found = ::acl_get_entry(list, ACL_NEXT_ENTRY, &entry)) {
+        acl_tag_t tag = ACL_UNDEFINED_TAG;
+        if (::acl_get_tag_type(entry, &tag) == 0 && tag == wanted)
+            return entry;
+    }
+    return nullptr;
+}
+
+// The list of a copy whose source's group was refused. Its owning group is now another one,
+// whose entry gets nothing. The source group's members are "others" of the copy, so the other
+// entry keeps only what the source's owning-group entry gave them after the mask. The named
+// users and groups keep what the mask gives them.
+acl_t forRefusedGroup(acl_t list)
+{
+    const acl_entry_t group = entryTagged(list, ACL_GROUP_OBJ);
+    const acl_entry_t other = entryTagged(list, ACL_OTHER);
+    const acl_entry_t mask = entryTagged(list, ACL_MASK);
+    acl_permset_t groupRights = nullptr;
+    acl_permset_t otherRights = nullptr;
+    acl_permset_t maskRights = nullptr;
+    if (!group || !other || ::acl_get_permset(group, &groupRights) != 0
+        || ::acl_get_permset(other, &otherRights) != 0 || (mask && ::acl_get_permset(mask, &maskRights) != 0))
+        return nullptr;
+    for (const acl_perm_t right : {ACL_READ, ACL_WRITE, ACL_EXECUTE}) {
+        const bool given = ::acl_get_perm(groupRights, right) == 1 && (!mask || ::acl_get_perm(maskRights, right) == 1);
+        if (!given && ::acl_delete_perm(otherRights, right) != 0)
+            return nullptr;
+    }
+    if (::acl_set_permset(other, otherRights) != 0 || ::acl_clear_perms(groupRights) != 0
+        || ::acl_set_permset(group, groupRights) != 0)
+        return nullptr;
+    return list;
+}
+
+} // namespace
+
+CopyAccess::CopyAccess(int source, const struct stat& sourceInfo)
+    : mode_(sourceInfo.st_mode & (S_ISDIR(sourceInfo.st_mode) ? kPermissionBits | S_ISVTX : kPermissionBits)),
+      group_(sourceInfo.st_gid), folder_(S_ISDIR(sourceInfo.st_mode))
+{
+    acl_t list = ::acl_get_fd(source);
+    // On a file system without lists the permission bits are the whole list.
+    if (!list && listsUnsupported(errno))
+        list = ::acl_from_mode(mode_ & kPermissionBits);
+    list_ = ownedList(list);
+    if (!folder_)
+        return;
+    acl_t defaults = ::acl_get_file(pathOf(source).c_str(), ACL_TYPE_DEFAULT);
+    if (!defaults) {
+        // A file system without lists has no default list. One that could not be read says
+        // nothing of how private the folder's new entries are to be: the copy gives nobody but
+        // its owner anything.
+        if (!listsUnsupported(errno))
+            list_.reset();
+        defaults = ::acl_init(0);
+    }
+    defaultList_ = ownedList(defaults);
+}
+
+int CopyAccess::takeGroup(int copy)
+{
+    if (copyMadeCall)
+        copyMadeCall(copy);
+    struct stat made {};
+    if (::fstat(copy, &made) != 0)
+        return errno;
+    if (made.st_gid != group_ && ::fchown(copy, uid_t(-1), group_) != 0)
+        groupRefused_ = true;
+    // A folder made in a setgid folder comes setgid; the bit goes, as from every copy.
+    const mode_t wanted = (made.st_mode & S_IRWXU) | (mode_ & S_ISVTX);
+    if ((made.st_mode & 07777) != wanted && ::fchmod(copy, wanted) != 0)
+        return errno;
+    return 0;
+}
+
+int CopyAccess::giveAccess(int copy) const
+{
+    // The default list is set once the folder's entries are in, like its access list: each entry
+    // copied in takes its own source's lists anyway, and a default list set first would hand its
+    // owner entry down to the folders made inside, where one without write permission would keep
+    // the copy from putting their entries in. An empty list removes the one the folder's own
+    // folder handed down. A file system without lists has none to remove.
+    if (folder_ && ::acl_set_file(pathOf(copy).c_str(), ACL_TYPE_DEFAULT, static_cast<acl_t>(defaultList_.get())) != 0
+        && !listsUnsupported(errno))
+        return errno;
+    // The whole list is set, so no entry that the default list of the copy's folder handed
+    // down stays; a source with no entries beyond its permission bits leaves the copy with
+    // those bits alone.
+    const mode_t sticky = mode_ & S_ISVTX;
+    mode_t mode = (mode_ & S_IRWXU) | sticky;
+    if (list_) {
+        const std::shared_ptr<void> owned = ownedList(::acl_dup(static_cast<acl_t>(list_.get())));
+        acl_t list = static_cast<acl_t>(owned.get());
+        if (list && groupRefused_)
+            list = forRefusedGroup(list);
+        if (list) {
+            if (::acl_set_fd(copy, list) == 0)
+                return 0;
+            mode_t plain = 0;
+            if (listsUnsupported(errno) && ::acl_equiv_mode(list, &plain) == 0)
+                mode = (plain & kPermissionBits) | sticky;
+        }
+    }
+    return ::fchmod(copy, mode) == 0 ? 0 : errno;
+}
+
+void setCopyMadeCall(CopyMadeCall call)
+{
+    copyMadeCall = std::move(call);
+}
+
+} // namespace platform
