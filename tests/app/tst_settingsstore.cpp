@@ -293,15 +293,20 @@ private slots:
     void repairWithoutRightsLeavesTheFile()
     {
         QTemporaryDir shared;
-        QVERIFY(QFile::setPermissions(shared.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                          | QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
         const QString unreadable = shared.filePath(QStringLiteral("unreadable.rsd"));
         QVERIFY(testsupport::writeFile(unreadable, "random bytes, but nobody may read them"));
-        QVERIFY(QFile::setPermissions(unreadable, QFile::ReadOwner | QFile::WriteOwner));
         const QString damaged = shared.filePath(QStringLiteral("prefs.rsd"));
         QVERIFY(testsupport::writeFile(damaged, "random bytes in a folder nobody else may write"));
         QVERIFY(QFile::setPermissions(damaged, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther
                                           | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup));
+        // Rights taken from the owner too, so the check holds as root (run as "nobody") and as
+        // the plain user who made them; given back below for the checks and the clean-up.
+        const auto folderRights = [&shared](QFile::Permissions writable) {
+            return QFile::setPermissions(shared.path(), writable | QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther
+                                                            | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
+        };
+        QVERIFY(QFile::setPermissions(unreadable, {}));
+        QVERIFY(folderRights({}));
 
         const bool behaved = testsupport::runUnprivileged([&] {
             ScriptedInteraction seam;
@@ -314,6 +319,8 @@ private slots:
                 && seam.asked == QStringList{QStringLiteral("message: Unable to create a preferences database.  "
                                                             "Your preferences will not be saved.")};
         });
+        QVERIFY(folderRights(QFile::WriteOwner));
+        QVERIFY(QFile::setPermissions(unreadable, QFile::ReadOwner | QFile::WriteOwner));
         QVERIFY(behaved);
         QCOMPARE(testsupport::readFile(unreadable), QByteArray("random bytes, but nobody may read them"));
         QCOMPARE(testsupport::readFile(damaged), QByteArray("random bytes in a folder nobody else may write"));

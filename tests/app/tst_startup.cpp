@@ -177,8 +177,10 @@ private slots:
     {
         closeAll();
         QTemporaryDir data;
-        QVERIFY(QFile::setPermissions(data.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                          | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        // Not even its owner may write it, so the check holds as root (run as "nobody") and as
+        // the plain user who made it.
+        QVERIFY(QFile::setPermissions(data.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+                                          | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
         qputenv("XDG_DATA_HOME", data.path().toUtf8());
         modLanguages::aMessages.clear();
         const bool behaved = testsupport::runUnprivileged([] {
