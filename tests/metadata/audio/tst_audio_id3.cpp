@@ -7,6 +7,7 @@
 
 using metadata::AudioMetaData;
 using metadata::AudioMetaDataTestAccess;
+using metadata::ByteStream;
 using namespace audiofixtures;
 
 namespace {
@@ -489,6 +490,13 @@ private slots:
             QVERIFY(tags.artwork.at(0).RAWPictureData == picture);
             QCOMPARE(tags.Title, QStringLiteral("After"));
         }
+        // No read takes the tag, or a large part of it, from the file at once.
+        const std::unique_ptr<ByteStream> file = ByteStream::openRead(path);
+        QVERIFY(file);
+        AudioMetaData tags;
+        AudioMetaDataTestAccess::readStream(tags, *file, QStringLiteral("unsynchronised.mp3"));
+        QCOMPARE(tags.artwork.size(), 1);
+        QVERIFY2(file->largestRead() <= frames.size() / 4, qPrintable(QString::number(file->largestRead())));
     }
 
     // A picture shares its frame's bytes, but its description is a text of its own, charged to
