@@ -139,9 +139,10 @@ void AudioMetaData::ReadQTAtom(ByteStream& stream, qint64 end, int depth)
             continue;
         }
         const qint64 bytes = childEnd - stream.position();
-        const qint64 read = AudioMP4::isName(name, u"covr") ? bytes : qMin(bytes, AudioMP4::kItemHead);
-        keepOrPass(stream, childEnd, mp4ItemCost(stream, name, bytes),
-                   [&] { applyMP4Item(name, stream.read(read), read == bytes); });
+        keepOrPass(stream, childEnd, mp4ItemCost(stream, name, bytes), [&] {
+            const qint64 read = AudioMP4::isName(name, u"covr") ? bytes : qMin(bytes, AudioMP4::kItemHead);
+            applyMP4Item(name, stream.read(read), read == bytes);
+        });
     }
 }
 
@@ -157,12 +158,12 @@ qint64 AudioMetaData::mp4ItemCost(ByteStream& stream, const QString& name, qint6
     // The payload of a picture, which keeps it, the text, the AllTags entry, and the object of a
     // comment, lyrics or picture item.
     qint64 cost = kTagEntryCost;
-    if (AudioMP4::isName(name, u"covr"))
-        cost += bytes;
     if (text)
         cost += textCost(bytes);
-    if (AudioMP4::isAnyOf(name, {u"©cmt", u"@inf", u"desc", u"©lyr", u"covr"}))
+    if (AudioMP4::isAnyOf(name, {u"©cmt", u"@inf", u"desc", u"©lyr"}))
         cost += kListElementCost;
+    else if (AudioMP4::isName(name, u"covr"))
+        cost += bytes + kListElementCost;
     return cost;
 }
 
