@@ -4,10 +4,11 @@
 // Usage: bench_audio_read [files per kind, default 1000] [FILE...]; given files are read as
 // one more group.
 //        bench_audio_read --crafted [FOLDER]
-// reads the hostile files of the reader's tests (CraftedAudio.h: nested claims and tiny
-// entries) at 10 MB and 64 MB, each in a process of its own, and prints the time and the
-// resident peak of each read against its bound (0.5 s per 10 MB, 100 MB); with a folder, the
-// files are written there and kept (for the fuzzer's seeds or for zorvane-tags).
+// reads the hostile files of the reader's tests (CraftedAudio.h: nested claims, tiny entries
+// and one large value) at 10 MB and 64 MB, each in a process of its own, and prints the time
+// and the resident peak of each read against its bound (0.5 s per 10 MB and 0.1 s, 100 MB);
+// with a folder, the files are written there and kept (for the fuzzer's seeds or for
+// zorvane-tags).
 //
 // MP3: ID3v2.3 with 20 frames, every second file with a 500 KB cover picture; and an MP3
 // tagged by mutagen as the writer's tests make it (texts, a comment, a cover), copied.
@@ -230,7 +231,7 @@ void measure(const Files& files)
 
 // Run in a fresh process, so the peak is this read's alone: reads the file once and prints
 // the time, what was kept and the resident peak, against the bounds of a hostile file: 0.5 s
-// per 10 MB and 100 MB resident.
+// per 10 MB and 0.1 s, and 100 MB resident.
 int readCrafted(const QString& path, const QString& label)
 {
     const long peakBefore = bench::statusKb("VmHWM");
@@ -246,33 +247,53 @@ int readCrafted(const QString& path, const QString& label)
     for (const metadata::AudioPictureObject& picture : tags.artwork)
         kept += picture.RAWPictureData.size();
     const double tenMegabytes = double(QFileInfo(path).size()) / (10 * 1000 * 1000);
-    const bool within = seconds <= 0.5 * qMax(1.0, tenMegabytes) && peak <= 100 * 1024;
-    std::printf("crafted %-28s %7.3f s, peak resident %7ld KB (%ld KB before the read) %s; %lld comments, "
+    const bool within = seconds <= 0.5 * tenMegabytes + 0.1 && peak <= 100 * 1024;
+    std::printf("crafted %-34s %7.3f s, peak resident %7ld KB (%ld KB before the read) %s; %lld comments, "
                 "%lld pictures, %lld tags, %lld bytes and characters kept in comments and pictures; "
-                "title \"%s\"\n",
+                "title of %lld characters \"%s\"\n",
                 qPrintable(label), seconds, peak, peakBefore, within ? "within" : "OVER",
                 static_cast<long long>(tags.Comments.size()), static_cast<long long>(tags.artwork.size()),
                 static_cast<long long>(tags.AllTags ? tags.AllTags->count() : 0),
-                static_cast<long long>(kept), qPrintable(tags.Title.left(40)));
+                static_cast<long long>(kept), static_cast<long long>(tags.Title.size()),
+                qPrintable(tags.Title.left(40)));
     return 0;
 }
 
 // Each crafted shape at 10 MB and 64 MB, read in a process of its own; a read that takes more
-// than a minute is stopped and reported so.
+// than a minute is stopped and reported so. A shape of one large value is read twice: with the
+// value taking the whole file, and with it taking a third of the file.
 void reportCrafted(const QString& self, const QString& keepIn)
 {
     QTemporaryDir scratch;
     const QString folder = keepIn.isEmpty() ? scratch.path() : keepIn;
     QDir().mkpath(folder);
-    QList<craftedaudio::ShapeName> shapes(craftedaudio::kShapes.cbegin(), craftedaudio::kShapes.cend());
-    shapes.append(QList<craftedaudio::ShapeName>(craftedaudio::kTinyShapes.cbegin(), craftedaudio::kTinyShapes.cend()));
-    for (const craftedaudio::ShapeName& shape : shapes) {
+    struct Variant {
+        craftedaudio::ShapeName shape;
+        bool third;
+    };
+    QList<Variant> variants;
+    for (const auto& list : {QList<craftedaudio::ShapeName>(craftedaudio::kShapes.cbegin(), craftedaudio::kShapes.cend()),
+                             QList<craftedaudio::ShapeName>(craftedaudio::kTinyShapes.cbegin(), craftedaudio::kTinyShapes.cend())})
+        for (const craftedaudio::ShapeName& shape : list)
+            variants.append({shape, false});
+    for (const craftedaudio::ShapeName& shape : craftedaudio::kValueShapes) {
+        variants.append({shape, false});
+        variants.append({shape, true});
+    }
+    for (const Variant& variant : variants) {
+        const craftedaudio::ShapeName& shape = variant.shape;
         for (const qint64 mb : {10, 64}) {
-            const QString name = QStringLiteral("%1-%2m.%3").arg(QLatin1String(shape.name)).arg(mb).arg(QLatin1String(shape.suffix));
+            const QString name = QStringLiteral("%1%2-%3m.%4")
+                                     .arg(QLatin1String(shape.name), variant.third ? QStringLiteral("-third") : QString())
+                                     .arg(mb)
+                                     .arg(QLatin1String(shape.suffix));
             const QString path = folder + QLatin1Char('/') + name;
             {
+                const qint64 size = mb * 1000 * 1000;
+                const QByteArray bytes = variant.third ? craftedaudio::craftedValue(shape.shape, size, size / 3)
+                                                       : craftedaudio::crafted(shape.shape, size);
                 QFile file(path);
-                if (!file.open(QIODevice::WriteOnly) || file.write(craftedaudio::crafted(shape.shape, mb * 1000 * 1000)) < 0) {
+                if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0) {
                     std::printf("crafted %s: cannot write the file\n", qPrintable(name));
                     continue;
                 }

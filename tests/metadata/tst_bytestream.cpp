@@ -180,6 +180,8 @@ private slots:
         stream->setPosition(65535);
         QCOMPARE(stream->readUInt16(), quint16(uchar(meant.at(65535)) << 8 | uchar(meant.at(65536))));
         QCOMPARE(source->position(), qint64(3));
+        // The stretch is undone piece by piece: no read takes more of the source than its buffer.
+        QVERIFY(source->largestRead() <= 64 * 1024);
     }
 };
 

@@ -1,7 +1,9 @@
 // ASF (WMA) files: the children of the Header Object. The Content Description Object gives the
 // title, author, copyright, description and rating; the attributes of the Extended Content
 // Description Object and of the Metadata Library Object (inside the Header Extension Object)
-// go into AllTags and through ProcessASFTag. Nothing after the Header Object is read.
+// go into AllTags and through ProcessASFTag. Nothing after the Header Object is read. A text is
+// cut as every value text is, and only the bytes it is made from are read; a byte array is kept
+// whole.
 //
 // All numbers are little-endian, texts UTF-16LE. Every object size and attribute length is
 // checked against the object around it (the Header Object's children against the Header
@@ -33,10 +35,15 @@ QString AudioMetaData::ReadWindowsUTF16String(ByteStream& stream, qint64 length)
 {
     if (length <= 0)
         return {};
-    QString text = textFromUtf16(stream.read(length), true);
+    // Only the units that the cut keeps, and one that shows the text is cut, are read; the
+    // rest is passed over.
+    const qint64 read = qMin<qint64>(length, 2 * (TagDict::kLongestText + 2));
+    QString text = textFromUtf16(stream.read(read), true);
+    stream.skip(length - read);
     // Writers store the terminator inside the length; only that one is dropped.
-    if (text.endsWith(QChar(u'\0')))
+    if (read == length && text.endsWith(QChar(u'\0')))
         text.chop(1);
+    TagDict::cutLongText(text);
     return text;
 }
 
@@ -254,15 +261,23 @@ const AttributeRow* attributeRow(const QString& name)
 qint64 AudioMetaData::asfAttributeCost(const QString& name, quint16 type, qint64 nameBytes, qint64 width)
 {
     // The name as key and as folded key (UTF-16 keeps its bytes' size), the AllTags entry, and
-    // the value: a text or the bytes of a byte array, or a short text of a number or GUID.
-    qint64 cost = kTagEntryCost + 2 * nameBytes + kStringCost + (type <= 1 ? width : 72);
+    // the value: a text (two bytes a character), the bytes of a byte array, or a short text of
+    // a number or GUID.
+    constexpr qint64 kLongestText = TagDict::kLongestText + qsizetype(sizeof TagDict::kCutMark);
+    qint64 cost = kTagEntryCost + 2 * nameBytes;
+    if (type == 0)
+        cost += textCost((width + 1) / 2);
+    else
+        cost += kStringCost + (type == 1 ? width : 72);
     const AttributeRow* row = attributeRow(name);
     if (!row)
         return cost;
-    // A field or lyrics takes a byte array as a text of its own (two bytes a byte), a picture
-    // takes a text as bytes of its own; a picture shares a byte array's bytes.
-    if ((row->target == Target::Picture) != (type == 1))
-        cost += kStringCost + 2 * width;
+    // A field or lyrics takes a byte array as a text of its own, a picture takes a text as its
+    // UTF-8 bytes (three a character at most); a picture shares a byte array's bytes.
+    if (row->target != Target::Picture && type == 1)
+        cost += textCost(width);
+    else if (row->target == Target::Picture && type != 1)
+        cost += kStringCost + 3 * qMin((width + 1) / 2, kLongestText);
     if (row->target == Target::Picture || row->target == Target::Lyrics)
         cost += kListElementCost;
     return cost;
@@ -310,7 +325,9 @@ void AudioMetaData::readWMPicture(AudioPictureObject& picture, const QByteArray&
         return QByteArrayView(data).sliced(from, qMin(end, data.size()) - from);
     };
     qsizetype next = 0;
-    const QString mime = textFromUtf16(text(5, &next), true);
+    // Only a MIME type as short as the two known ones is worth a text.
+    const QByteArrayView mimeBytes = text(5, &next);
+    const QString mime = mimeBytes.size() <= 2 * qsizetype(sizeof "image/JPEG") ? textFromUtf16(mimeBytes, true) : QString();
     if (mime.compare(QLatin1String("image/JPEG"), Qt::CaseInsensitive) == 0)
         picture.format = 1;
     else if (mime.compare(QLatin1String("image/png"), Qt::CaseInsensitive) == 0)
@@ -319,7 +336,7 @@ void AudioMetaData::readWMPicture(AudioPictureObject& picture, const QByteArray&
         return;
     const QByteArrayView description = text(next, &next);
     if (keepText(description.size()))
-        picture.Description = textFromUtf16(description, true);
+        picture.Description = Utf16AsValueText(description, true);
 }
 
 } // namespace metadata

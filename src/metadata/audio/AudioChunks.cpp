@@ -5,6 +5,7 @@
 // value. A negative chunk size, or one that runs past the end of the file, ends the walk.
 // What a chunk holds (its comments, its ID3 tag) is read only within the chunk, and the walk
 // goes on at the chunk's end; a comment or text that does not fit the read's budget is not kept.
+// A text is cut as every value text is, and only the bytes it is made from are read.
 
 #include "metadata/audio/AudioChunks.h"
 
@@ -79,11 +80,18 @@ void AudioMetaData::walkChunks(ByteStream& stream)
 void AudioMetaData::readChunk(ByteStream& stream, const QByteArray& id, bool aiff)
 {
     using namespace AudioChunks;
+    // The text of bytes of the chunk from the stream's position, the read's budget paying for the
+    // text and for what holds it (nothing for a field, a list element for a comment); take is
+    // given it once the budget has granted it.
+    const auto textOf = [this, &stream](qint64 bytes, qint64 holder, const auto& take) {
+        keepOrPass(stream, stream.position() + bytes, holder + textCost(bytes), [&] {
+            const qint64 read = qMin(bytes, kValueTextBytes);
+            take(BytesAsValueText(stream.read(read), read == bytes));
+        });
+    };
     // A text chunk's data, all of it, as a field's text or as a comment.
-    const auto keepData = [this, &stream](qint64 holder, const auto& take) {
-        const qint64 bytes = stream.remaining();
-        keepOrPass(stream, stream.length(), holder + 2 * bytes,
-                   [&] { take(BytesAsText(stream.read(bytes))); });
+    const auto keepData = [&stream, &textOf](qint64 holder, const auto& take) {
+        textOf(stream.remaining(), holder, take);
     };
     const auto comment = [this](const QString& text) {
         Comments.append(AudioMultiLanguageStringObject(text, {}, {}));
@@ -100,15 +108,14 @@ void AudioMetaData::readChunk(ByteStream& stream, const QByteArray& id, bool aif
             yieldToOthers();
             stream.skip(6); // time stamp and marker id
             const qint64 length = qMin<qint64>(stream.readUInt16(), stream.remaining());
-            keepOrPass(stream, stream.position() + length, kListElementCost + 2 * length,
-                       [&] { comment(BytesAsText(stream.read(length))); });
+            textOf(length, kListElementCost, comment);
         }
     } else if (aiff && sameId(id, kName)) {
-        keepData(kStringCost, [this](const QString& text) { Title = text; });
+        keepData(0, [this](const QString& text) { Title = text; });
     } else if (aiff && sameId(id, kAuthor)) {
-        keepData(kStringCost, [this](const QString& text) { Artist = text; });
+        keepData(0, [this](const QString& text) { Artist = text; });
     } else if (aiff && sameId(id, kCopyright)) {
-        keepData(kStringCost, [this](const QString& text) { Copyright = text; });
+        keepData(0, [this](const QString& text) { Copyright = text; });
     } else if (aiff && sameId(id, kAnnotation)) {
         keepData(kListElementCost, comment);
     }

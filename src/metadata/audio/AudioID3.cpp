@@ -4,10 +4,12 @@
 // ID3v2: every frame's raw payload goes into AllTags under its id; twenty ids fill fields.
 // An extended header is skipped (and ignored when its flag is set but no header was written);
 // unsynchronisation (of the whole tag up to 2.3, piece by piece as the walk goes, or of a 2.4
-// frame) and the 2.4 data-length indicator are undone, so AllTags holds each frame's data;
-// compressed and encrypted frames are kept as stored. An empty frame with a real id is
-// passed over; zero bytes where a frame id should be (padding) end the walk. Frame sizes: 24-bit in 2.2, plain signed 32-bit in 2.3
-// (negative ends the walk), syncsafe in 2.4. The tag is read only within its stated size and
+// frame, where its bytes stand) and the 2.4 data-length indicator are undone, so AllTags holds
+// each frame's data (sharing the bytes of the frame's body); compressed and encrypted frames are
+// kept as stored. A frame's text is decoded piece by piece and only as far as its cut needs.
+// An empty frame with a real id is passed over; zero bytes where a frame id should be (padding)
+// end the walk. Frame sizes: 24-bit in 2.2, plain signed 32-bit in 2.3 (negative ends the
+// walk), syncsafe in 2.4. The tag is read only within its stated size and
 // what holds it (the file, or an AIFF or WAV chunk), and a frame only within the tag, so no
 // size can make the reader allocate more than the tag's bytes. A frame that does not fit the
 // read's budget is passed over at the cost of its header.
@@ -18,6 +20,7 @@
 #include "metadata/stream/Yield.h"
 
 #include <QHash>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QtEndian>
 #include <algorithm>
@@ -112,17 +115,163 @@ constexpr quint8 kExtendedHeaderFlag = 0x40;
 constexpr quint16 kFrameUnsynchronisedFlag = 0x0002;
 constexpr quint16 kFrameDataLengthFlag = 0x0001;
 
-// Unsynchronisation puts a zero byte after every FF; taking them out again gives the data.
-QByteArray resynchronised(const QByteArray& bytes)
+// Unsynchronisation puts a zero byte after every FF; taking them out again gives the data. The
+// bytes are undone where they stand, as the data is never longer than what was stored.
+void undoUnsynchronisation(QByteArray& bytes)
 {
-    QByteArray out;
-    out.reserve(bytes.size());
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        out.append(bytes.at(i));
-        if (uchar(bytes.at(i)) == 0xFF && i + 1 < bytes.size() && bytes.at(i + 1) == '\0')
+    const qsizetype size = bytes.size();
+    char* data = bytes.data();
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        data[kept++] = data[i];
+        if (uchar(data[i]) == 0xFF && i + 1 < size && data[i + 1] == '\0')
             ++i;
     }
-    return out;
+    bytes.truncate(kept);
+}
+
+// A frame's text is decoded this many bytes at a time.
+constexpr qsizetype kPieceBytes = 64 * 1024;
+
+// The text of an ID3 text frame as it stays: white space trimmed at both ends, then every NUL
+// character removed, then cut as every value text is. It takes the decoded text piece by piece
+// and holds no more than the cut keeps, so a frame of many megabytes is never decoded whole:
+// once the text is sure to be cut, nothing after it matters.
+class FrameText {
+public:
+    // Takes the next piece of the text; false once nothing that follows can change the result.
+    bool take(QStringView piece)
+    {
+        for (const QChar c : piece) {
+            if (c.isSpace()) {
+                // White space at the start goes. Later white space belongs to the text only when
+                // something else follows it: a NUL character does, as the trim comes before the
+                // NULs are removed.
+                if (started_ && blanks_.size() <= TagDict::kLongestText)
+                    blanks_ += c;
+                continue;
+            }
+            started_ = true;
+            if (!blanks_.isEmpty()) {
+                kept_ += blanks_;
+                blanks_.clear();
+            }
+            if (c != QChar(u'\0'))
+                kept_ += c;
+            if (TagDict::isCut(kept_))
+                return false;
+        }
+        return true;
+    }
+    QString text()
+    {
+        TagDict::cutLongText(kept_);
+        return std::move(kept_);
+    }
+
+private:
+    QString kept_;
+    QString blanks_;
+    bool started_ = false;
+};
+
+// The decoded text of an ID3 text frame, the bytes after its encoding byte, handed to take piece
+// by piece until take returns false. A piece ends where the decoding of what follows does not
+// depend on what went before: after an ASCII byte in UTF-8, never inside a UTF-16 surrogate pair.
+template <typename Take>
+void decodeFrameText(char encodingByte, QByteArrayView text, Take&& take)
+{
+    const auto latin1 = [&take](QByteArrayView bytes) {
+        // ISO-8859-1 ends at the first zero byte.
+        const qsizetype zero = bytes.indexOf('\0');
+        bytes = bytes.first(zero < 0 ? bytes.size() : zero);
+        for (qsizetype from = 0; from < bytes.size(); from += kPieceBytes) {
+            if (!take(QString::fromLatin1(bytes.sliced(from, qMin(kPieceBytes, bytes.size() - from)))))
+                return;
+        }
+    };
+    switch (uchar(encodingByte)) {
+    case 0:
+        latin1(text);
+        break;
+    case 1:
+    case 2: {
+        // As readUTF16String reads it: the byte order from the first two bytes, a mark skipped,
+        // the text up to the first aligned FF FF pair, an odd last byte paired with a zero byte.
+        const auto b0 = uchar(text.at(0));
+        const auto b1 = uchar(text.at(1));
+        if (b0 == 0xFF && b1 == 0xFF)
+            return;
+        const bool littleEndian = b0 == 0xFF;
+        qsizetype pos = (b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF) ? 2 : 0;
+        const auto endMark = [&text](qsizetype at) {
+            return uchar(text.at(at)) == 0xFF && uchar(text.at(at + 1)) == 0xFF;
+        };
+        // Whole pieces while more than a few bytes follow, so no piece is a lone unit.
+        while (text.size() - pos >= 16) {
+            qsizetype end = pos + qMin(kPieceBytes, (text.size() - pos - 8) & ~qsizetype(1));
+            for (qsizetype at = pos; at < end; at += 2) {
+                if (endMark(at)) {
+                    take(textFromUtf16(text.sliced(pos, at - pos), littleEndian));
+                    return;
+                }
+            }
+            const char16_t last = littleEndian ? char16_t(uchar(text.at(end - 2)) | uchar(text.at(end - 1)) << 8)
+                                               : char16_t(uchar(text.at(end - 2)) << 8 | uchar(text.at(end - 1)));
+            if (QChar::isHighSurrogate(last))
+                end -= 2;
+            if (!take(textFromUtf16(text.sliced(pos, end - pos), littleEndian)))
+                return;
+            pos = end;
+        }
+        QByteArray rest = text.sliced(pos).toByteArray();
+        if (rest.size() % 2)
+            rest.append('\0');
+        for (qsizetype at = 0; at < rest.size(); at += 2) {
+            if (uchar(rest.at(at)) == 0xFF && uchar(rest.at(at + 1)) == 0xFF) {
+                rest.truncate(at);
+                break;
+            }
+        }
+        take(textFromUtf16(rest, littleEndian));
+        break;
+    }
+    case 3: {
+        // Every byte, zero bytes included; a byte-order mark at the start is dropped.
+        for (qsizetype pos = 0; pos < text.size();) {
+            qsizetype end = qMin(text.size(), pos + kPieceBytes);
+            if (end < text.size()) {
+                qsizetype ascii = end;
+                while (ascii > pos && ascii > end - 64 && uchar(text.at(ascii - 1)) >= 0x80)
+                    --ascii;
+                if (ascii > pos && uchar(text.at(ascii - 1)) < 0x80) {
+                    end = ascii;
+                } else {
+                    // No ASCII byte near: the piece ends before the start of a sequence.
+                    qsizetype lead = end;
+                    while (lead > pos && lead > end - 4 && (uchar(text.at(lead)) & 0xC0) == 0x80)
+                        --lead;
+                    if (lead > pos)
+                        end = lead;
+                }
+            }
+            QStringDecoder utf8(QStringDecoder::Utf8, pos == 0 ? QStringDecoder::Flag::Stateless
+                                                               : QStringDecoder::Flag::Stateless
+                                                                     | QStringDecoder::Flag::ConvertInitialBom);
+            if (!take(QString(utf8.decode(text.sliced(pos, end - pos)))))
+                return;
+            pos = end;
+        }
+        break;
+    }
+    default: {
+        // No encoding byte at all: the text starts with that byte.
+        const QChar first = QChar(uchar(encodingByte));
+        if (take(QStringView(&first, 1)))
+            latin1(text);
+        break;
+    }
+    }
 }
 
 // ID3v1 text fields: NUL bytes removed wherever they stand, then trimmed.
@@ -230,13 +379,12 @@ void AudioMetaData::readID3Frames(ByteStream& stream)
         // The data-length indicator is four bytes ahead of the frame's own data.
         const bool dataLength = TAGMinorVersion == 4 && (frameFlags & kFrameDataLengthFlag);
         bool goOn = true;
-        keepOrPass(stream, stream.position() + bytes, id3FrameCost(frameId, bytes, dataLength), [&] {
-            QByteArray payload = stream.read(bytes);
+        keepOrPass(stream, stream.position() + bytes, id3FrameCost(frameId, bytes), [&] {
+            QByteArray body = stream.read(bytes);
             if (unsynchronised)
-                payload = resynchronised(payload);
-            const QByteArray body = payload;
-            if (dataLength)
-                payload.remove(0, 4);
+                undoUnsynchronisation(body);
+            // The data follows the data-length indicator: it is the tail of the body, held once.
+            const QByteArray payload = dataLength ? sharedTail(body, 4) : body;
             AllTags->set(frameId, payload);
             framesRead_.push_back({frameId, frameFlags, body, payload});
             framesReadVersion_ = TAGMinorVersion;
@@ -247,20 +395,21 @@ void AudioMetaData::readID3Frames(ByteStream& stream)
     }
 }
 
-qint64 AudioMetaData::id3FrameCost(const QString& id, qint64 bytes, bool dataLength) const
+qint64 AudioMetaData::id3FrameCost(const QString& id, qint64 bytes) const
 {
-    // The payload is shared by AllTags, the record kept for the writer and a picture's data;
-    // a data-length indicator leaves the writer's body apart from it.
-    qint64 cost = kFrameRecordCost + kTagEntryCost + bytes * (dataLength ? 2 : 1);
+    // The frame's bytes are held once, shared by AllTags, the record kept for the writer (whose
+    // body also holds a data-length indicator) and a picture's data.
+    qint64 cost = kFrameRecordCost + kTagEntryCost + bytes;
     const AudioID3::FrameRow* row = AudioID3::findFrame(id);
     switch (row ? row->conversion : AudioID3::Conversion::EndOfTag) {
     case AudioID3::Conversion::Text:
     case AudioID3::Conversion::Genre:
-        cost += kStringCost + 2 * bytes;
+        cost += textCost(bytes);
         break;
     case AudioID3::Conversion::Comment:
     case AudioID3::Conversion::Lyrics:
-        cost += kListElementCost + 2 * bytes;
+        // The description is charged when the layout tells its size (applyID3Frame).
+        cost += kListElementCost + textCost(bytes);
         break;
     case AudioID3::Conversion::Picture:
         cost += kListElementCost;
@@ -327,11 +476,14 @@ bool AudioMetaData::applyID3Frame(const QString& id, const QByteArray& payload)
         this->*row->flag = TextAsNumber(TagDataAsString(payload)) == 1;
         break;
     case Conversion::Comment:
-        Comments.append(createAMLSO(payload));
+    case Conversion::Lyrics: {
+        // The description is a copy of its own, charged once the layout tells its size; one that
+        // does not fit stays empty.
+        const CommentLayout layout = commentLayout(payload);
+        const AudioMultiLanguageStringObject item = commentFrame(payload, layout, keep(layout.descriptionEnd - 4));
+        (row->conversion == Conversion::Comment ? Comments : Lyrics).append(item);
         break;
-    case Conversion::Lyrics:
-        Lyrics.append(createAMLSO(payload));
-        break;
+    }
     case Conversion::Picture:
         artwork.append(createPicture(payload));
         break;
@@ -363,41 +515,27 @@ QString AudioMetaData::readUTF16String(QByteArray& buffer, qint32 start)
             buffer[end + 1] = first;
         }
     }
-    return textFromUtf16(buffer.mid(from, end - from), true);
+    return textFromUtf16(QByteArrayView(buffer).sliced(from, end - from), true);
 }
 
 QString AudioMetaData::TagDataAsString(const QByteArray& data)
 {
-    // One zero byte more than the data, so every scan for a terminator ends inside the buffer.
-    QByteArray buffer = data;
-    buffer.append('\0');
-    const auto encoding = static_cast<uchar>(buffer.at(0));
+    if (data.isEmpty())
+        return {};
+    return TagDataAsString(data.at(0), QByteArrayView(data).sliced(1));
+}
+
+QString AudioMetaData::TagDataAsString(char encoding, QByteArrayView text)
+{
     // UTF-16 needs two bytes for one character; a single UTF-8 byte is a whole text ("9" of a
     // track frame), so UTF-8 is bounded like ISO-8859-1.
-    const bool utf16 = encoding == 1 || encoding == 2;
-    if (data.size() <= (utf16 ? 2 : 1))
+    const bool utf16 = uchar(encoding) == 1 || uchar(encoding) == 2;
+    if (1 + text.size() <= (utf16 ? 2 : 1))
         return {};
-    QString text;
-    switch (encoding) {
-    case 0:
-        text = QString::fromLatin1(buffer.constData() + 1, buffer.indexOf('\0', 1) - 1);
-        break;
-    case 1:
-    case 2:
-        text = readUTF16String(buffer, 1);
-        break;
-    case 3:
-        text = QString::fromUtf8(data.constData() + 1, data.size() - 1);
-        break;
-    default:
-        // No encoding byte at all: the text starts at byte 0.
-        text = QString::fromLatin1(buffer.constData(), buffer.indexOf('\0'));
-        break;
-    }
     // Trimmed before the NULs go, so ID3v2.4 multi-values join with no separator.
-    text = text.trimmed();
-    text.remove(QChar(u'\0'));
-    return text;
+    FrameText frameText;
+    decodeFrameText(encoding, text, [&frameText](QStringView piece) { return frameText.take(piece); });
+    return frameText.text();
 }
 
 qint32 AudioMetaData::AsInteger(const QByteArray& data)
@@ -415,27 +553,38 @@ AudioMultiLanguageStringObject AudioMetaData::createAMLSO(const QByteArray& data
                         || IntMetaDataKind == KindWAV)
                        && TAGMajorVersion > 1;
     if (!id3v2)
-        return AudioMultiLanguageStringObject(BytesAsText(data), {}, {});
+        return AudioMultiLanguageStringObject(BytesAsValueText(data), {}, {});
+    return commentFrame(data, commentLayout(data), true);
+}
 
+AudioMetaData::CommentLayout AudioMetaData::commentLayout(const QByteArray& data)
+{
     // Layout: encoding byte, 3 language bytes, description, terminator (two zero bytes at an
-    // even distance from the description's start for UTF-16, else one), then the text.
+    // even distance from the description's start for UTF-16, else one), then the text. The
+    // layout is read as if two zero bytes followed the payload: a terminator found there is no
+    // terminator, but a last byte of zero where a pair begins ends the description.
     const qsizetype size = data.size();
-    QByteArray buffer = data;
-    buffer.append(2, '\0');
-    const auto encoding = static_cast<uchar>(buffer.at(0));
-    const bool utf16 = encoding == 1 || encoding == 2;
-    qsizetype terminator = utf16 ? alignedZeroPair(buffer, 4) : buffer.indexOf('\0', 4);
-    qsizetype textStart = terminator + (utf16 ? 2 : 1);
-    if (terminator < 0 || terminator >= size) {
+    const bool utf16 = size > 0 && (data.at(0) == '\1' || data.at(0) == '\2');
+    qsizetype terminator = -1;
+    if (!utf16)
+        terminator = data.indexOf('\0', 4);
+    else if ((terminator = alignedZeroPair(data, 4)) < 0 && size > 4 && (size - 4) % 2 == 1
+             && data.at(size - 1) == '\0')
+        terminator = size - 1;
+    if (terminator < 0) {
         // No terminator inside the payload: the description runs to its end, no text follows.
-        terminator = size;
-        textStart = size;
+        return {qMax<qsizetype>(4, size), size};
     }
-    const QByteArray language = data.mid(1, 3);
-    const QByteArray description = size > 4 ? data.mid(4, terminator - 4) : QByteArray();
-    QByteArray text(1, char(encoding));
-    text += data.mid(textStart);
-    return AudioMultiLanguageStringObject(TagDataAsString(text), language, description);
+    return {terminator, qMin(size, terminator + (utf16 ? 2 : 1))};
+}
+
+AudioMultiLanguageStringObject AudioMetaData::commentFrame(const QByteArray& data, CommentLayout layout,
+                                                           bool withDescription) const
+{
+    const char encoding = data.isEmpty() ? '\0' : data.at(0);
+    const QByteArray description = withDescription ? data.mid(4, layout.descriptionEnd - 4) : QByteArray();
+    return AudioMultiLanguageStringObject(TagDataAsString(encoding, QByteArrayView(data).sliced(layout.textStart)),
+                                          data.mid(1, 3), description);
 }
 
 void AudioMetaData::readAPIC(AudioPictureObject& picture, const QByteArray& data)
@@ -444,7 +593,7 @@ void AudioMetaData::readAPIC(AudioPictureObject& picture, const QByteArray& data
     // encoding with its terminator, picture data to the end.
     const auto encoding = static_cast<uchar>(data.at(0));
     const qsizetype mimeEnd = data.indexOf('\0', 1);
-    const QByteArray mime = mimeEnd < 0 ? data.mid(1) : data.mid(1, mimeEnd - 1);
+    const QByteArrayView mime = span(data, 1, mimeEnd);
     if (mime.compare("image/png", Qt::CaseInsensitive) == 0)
         picture.format = 2;
     else if (mime.compare("image/jpeg", Qt::CaseInsensitive) == 0)
@@ -458,15 +607,16 @@ void AudioMetaData::readAPIC(AudioPictureObject& picture, const QByteArray& data
         qsizetype textStart = descriptionStart;
         bool littleEndian = false;
         // An empty description is often written as the terminator alone, with no mark.
-        const bool bareTerminator = data.mid(descriptionStart, 2) == QByteArray(2, '\0');
+        const QByteArrayView mark = span(data, descriptionStart, descriptionStart + 2);
+        const bool bareTerminator = mark == QByteArrayView("\0\0", 2);
         if (encoding == 1 && !bareTerminator) {
-            littleEndian = data.mid(descriptionStart, 2) == QByteArray("\xFF\xFE", 2);
+            littleEndian = mark == QByteArrayView("\xFF\xFE", 2);
             textStart += 2;
         }
         const qsizetype end = alignedZeroPair(data, textStart);
         const QByteArrayView text = span(data, textStart, end);
         if (keepText(text.size()))
-            picture.Description = textFromUtf16(text, littleEndian);
+            picture.Description = Utf16AsValueText(text, littleEndian);
         if (end >= 0)
             picture.RAWPictureData = sharedTail(data, end + 2);
         return;
@@ -475,8 +625,7 @@ void AudioMetaData::readAPIC(AudioPictureObject& picture, const QByteArray& data
     const QByteArrayView description = span(data, descriptionStart, end);
     // ID3 text follows its encoding byte: 3 is UTF-8, every other value ISO-8859-1.
     if (keepText(description.size()))
-        picture.Description = encoding == 3 ? QString::fromUtf8(description)
-                                            : QString::fromLatin1(description);
+        picture.Description = encoding == 3 ? Utf8AsValueText(description) : Latin1AsValueText(description);
     if (end >= 0)
         picture.RAWPictureData = sharedTail(data, end + 1);
 }
@@ -486,7 +635,7 @@ void AudioMetaData::readPIC(AudioPictureObject& picture, const QByteArray& data)
     // Layout: encoding byte, 3-letter image format, picture type byte, description with its
     // terminator, picture data to the end.
     const auto encoding = static_cast<uchar>(data.at(0));
-    const QByteArray imageFormat = data.mid(1, 3);
+    const QByteArrayView imageFormat = span(data, 1, 4);
     if (imageFormat.compare("PNG", Qt::CaseInsensitive) == 0)
         picture.format = 2;
     else if (imageFormat.compare("JPG", Qt::CaseInsensitive) == 0)
@@ -498,11 +647,15 @@ void AudioMetaData::readPIC(AudioPictureObject& picture, const QByteArray& data)
     const QByteArrayView description = span(data, 5, end);
     if (keepText(description.size())) {
         if (encoding == 1) {
-            QByteArray terminated = description.toByteArray();
+            // A description that runs past the cut is taken only as far as the cut needs; it holds
+            // no zero character, as an aligned zero pair would have ended it.
+            QByteArray terminated = description.first(qMin(description.size(), 2 * (TagDict::kLongestText + 2)))
+                                        .toByteArray();
             terminated.append('\0');
             picture.Description = readUTF16String(terminated, 0).remove(QChar(u'\0'));
+            TagDict::cutLongText(picture.Description);
         } else {
-            picture.Description = QString::fromLatin1(description);
+            picture.Description = Latin1AsValueText(description);
         }
     }
     if (end >= 0)

@@ -8,7 +8,9 @@
 // without reading it. A size that cannot move forward ends the walk; nesting is capped at
 // kMaxDepth. An atom is read only within its container: one that claims more is cut at the
 // container's end, so the container's walk goes on after what its child read. An item that does
-// not fit the read's budget is passed over at the cost of its header.
+// not fit the read's budget is passed over at the cost of its header. Only a "covr" item is read
+// whole (its picture keeps its bytes); of any other item, only the head that its numbers and its
+// text (cut as every value text is) need.
 
 #include "metadata/audio/AudioMP4.h"
 
@@ -63,13 +65,16 @@ qint32 itemNumber(const QByteArray& payload, qsizetype offset)
     return qFromBigEndian<qint16>(payload.constData() + offset);
 }
 
-// Bytes from an offset up to the first zero byte or the end of the payload.
-QByteArray bytesToZero(const QByteArray& payload, qsizetype offset)
+// Bytes from an offset up to the first zero byte or the end of the payload, where they stand;
+// *ended tells whether a zero byte ends them.
+QByteArrayView bytesToZero(const QByteArray& payload, qsizetype offset, bool* ended)
 {
+    *ended = false;
     if (offset >= payload.size())
         return {};
     const qsizetype zero = payload.indexOf('\0', offset);
-    return payload.mid(offset, (zero < 0 ? payload.size() : zero) - offset);
+    *ended = zero >= 0;
+    return QByteArrayView(payload).sliced(offset, (zero < 0 ? payload.size() : zero) - offset);
 }
 
 } // namespace
@@ -134,8 +139,10 @@ void AudioMetaData::ReadQTAtom(ByteStream& stream, qint64 end, int depth)
             continue;
         }
         const qint64 bytes = childEnd - stream.position();
-        keepOrPass(stream, childEnd, mp4ItemCost(stream, name, bytes),
-                   [&] { applyMP4Item(name, stream.read(bytes)); });
+        keepOrPass(stream, childEnd, mp4ItemCost(stream, name, bytes), [&] {
+            const qint64 read = AudioMP4::isName(name, u"covr") ? bytes : qMin(bytes, AudioMP4::kItemHead);
+            applyMP4Item(name, stream.read(read), read == bytes);
+        });
     }
 }
 
@@ -144,29 +151,35 @@ qint64 AudioMetaData::mp4ItemCost(ByteStream& stream, const QString& name, qint6
     // The head of the item's payload tells whether it holds a text: the "data" form with the
     // type word 1, or the plain form.
     const qint64 start = stream.position();
-    const QByteArray head = stream.read(12);
+    const QByteArray head = stream.read(qMin<qint64>(12, bytes));
     stream.setPosition(start);
     const bool dataForm = head.mid(4, 4).compare("data", Qt::CaseInsensitive) == 0;
     const bool text = !dataForm || (head.size() == 12 && qFromBigEndian<quint32>(head.constData() + 8) == 1);
-    // The payload (a picture keeps it), the text at up to two bytes a byte, the AllTags entry,
-    // and the object of a comment, lyrics or picture item.
-    qint64 cost = bytes + kTagEntryCost;
+    // The payload of a picture, which keeps it, the text, the AllTags entry, and the object of a
+    // comment, lyrics or picture item.
+    qint64 cost = kTagEntryCost;
     if (text)
-        cost += kStringCost + 2 * bytes;
-    if (AudioMP4::isAnyOf(name, {u"©cmt", u"@inf", u"desc", u"©lyr", u"covr"}))
+        cost += textCost(bytes);
+    if (AudioMP4::isAnyOf(name, {u"©cmt", u"@inf", u"desc", u"©lyr"}))
         cost += kListElementCost;
+    else if (AudioMP4::isName(name, u"covr"))
+        cost += bytes + kListElementCost;
     return cost;
 }
 
-void AudioMetaData::applyMP4Item(const QString& name, const QByteArray& payload)
+void AudioMetaData::applyMP4Item(const QString& name, const QByteArray& payload, bool whole)
 {
     using AudioMP4::isName;
     const bool dataForm = payload.mid(4, 4).compare("data", Qt::CaseInsensitive) == 0;
     QString text;
-    if (!dataForm)
-        text = BytesAsText(AudioMP4::bytesToZero(payload, 4));
-    else if (payload.size() >= 12 && qFromBigEndian<quint32>(payload.constData() + 8) == 1)
-        text = QString::fromUtf8(AudioMP4::bytesToZero(payload, 16));
+    bool ended = false;
+    if (!dataForm) {
+        const QByteArrayView bytes = AudioMP4::bytesToZero(payload, 4, &ended);
+        text = BytesAsValueText(bytes, ended || whole);
+    } else if (payload.size() >= 12 && qFromBigEndian<quint32>(payload.constData() + 8) == 1) {
+        // UTF-8 as it stands, with no check.
+        text = Utf8AsValueText(AudioMP4::bytesToZero(payload, 16, &ended));
+    }
 
     if (isName(name, u"©aut") || isName(name, u"©ART"))
         Artist = text;

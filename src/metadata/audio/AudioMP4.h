@@ -1,6 +1,8 @@
 #pragma once
 // Limits and names of the MP4/QuickTime atom walk (AudioMP4.cpp).
 
+#include "metadata/photo/TagDict.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -8,6 +10,11 @@ namespace metadata::AudioMP4 {
 
 // Containers nest no deeper than this; a deeper one is passed over by its size.
 constexpr int kMaxDepth = 32;
+
+// Of an item other than a picture, only its head is read: its numbers stand in its first 22
+// bytes, its text from byte 4 or 16 on, of which the cut of a value text needs no more than
+// TagDict::kTextBytes.
+constexpr qint64 kItemHead = 16 + TagDict::kTextBytes;
 
 // An atom type as the walk names it: the four bytes decoded as Mac Roman, so the byte A9
 // becomes "©" ("©nam").

@@ -12,6 +12,7 @@
 #include "metadata/audio/AudioMultiLanguageStringObject.h"
 #include "metadata/audio/AudioPictureObject.h"
 #include "metadata/audio/AudioTagDictionary.h"
+#include "metadata/photo/TagDict.h"
 #include "metadata/stream/ByteStream.h"
 
 #include <QByteArray>
@@ -47,8 +48,13 @@ public:
     // read keeps (frames, items, attributes, comments, pictures) shares one budget: the file's
     // size, at most kKeepCap, plus kKeepAllowance. Each entry is charged what keeping it costs in
     // memory before anything of it is read; an entry that no longer fits is passed over (its
-    // header read, nothing else) and not kept. Throws what the allocator throws
-    // (std::bad_alloc); the callers take that as nothing read.
+    // header read, nothing else) and not kept. Every text the read makes of a value (a field, a
+    // comment, an AllTags text, a picture's description) is cut as the photo reader cuts its
+    // value texts (TagDict::cutText): at most TagDict::kLongestText characters and a mark, made
+    // from no more bytes than that needs; the bytes of a value (a frame's payload, a picture) stay
+    // whole. A value is read once and decoded once: its peak while it is read is what it keeps,
+    // and a fixed few hundred kilobytes. Throws what the allocator throws (std::bad_alloc); the
+    // callers take that as nothing read.
     void Read(const QString& path, bool dumpAllTags = false);
     // The same over bytes held in memory, with fileName standing for the file's name (the
     // default title comes from it).
@@ -100,7 +106,13 @@ public:
 
     // Byte strings read from files become text as UTF-8 when they are valid UTF-8, else as
     // Latin-1, so names built from tags are not garbled.
-    static QString BytesAsText(const QByteArray& bytes);
+    static QString BytesAsText(QByteArrayView bytes);
+    // The same as a value's text: cut to the longest a value text holds, made only from the
+    // first kValueTextBytes of the bytes, and judged UTF-8 or not on them. complete is false when
+    // bytes are only the start of a longer string (their text is cut then in any case).
+    static QString BytesAsValueText(QByteArrayView bytes, bool complete = true);
+    // The bytes of a longer string that its value text needs.
+    static constexpr qint64 kValueTextBytes = TagDict::kTextBytes;
     // The leading decimal number of a text (after blanks, with an optional sign): 0 when the
     // text does not begin with one, fractions truncated, clamped to the 32-bit range.
     static qint32 TextAsNumber(const QString& text);
@@ -151,14 +163,18 @@ private:
     void skipExtendedHeader(ByteStream& stream);
     bool applyID3Frame(const QString& id, const QByteArray& payload);
     // What keeping a frame of id with bytes of payload costs (the budget of Read).
-    qint64 id3FrameCost(const QString& id, qint64 bytes, bool dataLength) const;
+    qint64 id3FrameCost(const QString& id, qint64 bytes) const;
     static QString TagDataAsString(const QByteArray& data);
+    // TagDataAsString of the encoding byte followed by the bytes of text, without putting them
+    // together.
+    static QString TagDataAsString(char encoding, QByteArrayView text);
     static qint32 AsInteger(const QByteArray& data);
 
     // MP4 and QuickTime atoms (AudioMP4.cpp).
     void readMP4(ByteStream& stream);
     void ReadQTAtom(ByteStream& stream, qint64 end, int depth);
-    void applyMP4Item(const QString& name, const QByteArray& payload);
+    // whole is false when payload is only the head of the item (AudioMP4::kItemHead).
+    void applyMP4Item(const QString& name, const QByteArray& payload, bool whole);
     // What keeping the item whose payload of bytes starts at the stream's position costs.
     qint64 mp4ItemCost(ByteStream& stream, const QString& name, qint64 bytes);
 
@@ -168,6 +184,8 @@ private:
     bool readASFAttributes(ByteStream& stream, qint64 end, bool metadataLibrary);
     bool readASFHeaderExtension(ByteStream& stream, qint64 end);
     static QVariant readASFValue(ByteStream& stream, quint16 type, qint64 width);
+    // Reads length bytes of UTF-16LE; the text is cut as every value text is, and only the bytes
+    // of what stays are taken into memory.
     static QString ReadWindowsUTF16String(ByteStream& stream, qint64 length);
     void ProcessASFTag(const QString& name, const QVariant& value);
     // What keeping an attribute costs (the budget of Read), told by its name, its value's type
@@ -186,8 +204,26 @@ private:
     static QString GenreFromID(qint32 id);
     static qint32 GenreID(const QString& genre);
 
+    // Bytes of a known encoding as a value's text, cut as BytesAsValueText cuts it: ISO-8859-1,
+    // UTF-8 (invalid sequences become U+FFFD), UTF-16. Only the bytes whose text the cut keeps are
+    // decoded.
+    static QString Latin1AsValueText(QByteArrayView bytes);
+    static QString Utf8AsValueText(QByteArrayView bytes);
+    static QString Utf16AsValueText(QByteArrayView bytes, bool littleEndian);
+
     // Element makers, by the container being read.
     AudioMultiLanguageStringObject createAMLSO(const QByteArray& data) const;
+    // Where the description of an ID3 comment or lyrics frame ends (it starts at byte 4) and
+    // where its text starts.
+    struct CommentLayout {
+        qsizetype descriptionEnd;
+        qsizetype textStart;
+    };
+    static CommentLayout commentLayout(const QByteArray& data);
+    // createAMLSO of an ID3 comment or lyrics frame of the given layout; its description stays
+    // empty unless withDescription.
+    AudioMultiLanguageStringObject commentFrame(const QByteArray& data, CommentLayout layout,
+                                                bool withDescription) const;
     AudioMultiLanguageStringObject createAMLSO(const QString& text) const;
     // A picture shares the bytes it is made from; its description is charged to the read's
     // budget when it is decoded (its size is known only then) and stays empty when it does not
@@ -261,10 +297,17 @@ private:
                                                     sizeof(AudioPictureObject))
                                                + 2 * kStringCost;
     // Charges cost to the budget; false, charging nothing, when it does not fit: the read then
-    // no longer holds everything the file does.
+    // no longer holds everything the file does. A negative cost can only come of a fault in
+    // working it out: it is refused like one that does not fit, never taken as a credit.
     bool keep(qint64 cost);
-    // Charges a text of its own decoded from bytes of the file (two bytes a character at most).
-    bool keepText(qint64 bytes) { return keep(kStringCost + 2 * bytes); }
+    // What a text of its own costs, decoded from bytes of the file: at most one character a byte,
+    // two bytes a character, no more characters than a cut value text holds.
+    static qint64 textCost(qint64 bytes)
+    {
+        return kStringCost + 2 * qMin<qint64>(bytes, TagDict::kLongestText + qsizetype(sizeof TagDict::kCutMark));
+    }
+    // Charges a text of its own decoded from bytes of the file.
+    bool keepText(qint64 bytes) { return keep(textCost(bytes)); }
     // The one step for every entry a read may keep (a frame, an item, an attribute, a comment, a
     // text chunk): once the budget has granted cost, fill reads the entry and makes what keeping
     // it makes; otherwise nothing of it is read. Either way the stream then stands at end.

@@ -1,6 +1,7 @@
 #include "metadata/audio/AudioTagDictionary.h"
 
 #include "metadata/audio/AudioMetaData.h"
+#include "metadata/photo/TagDict.h"
 
 namespace metadata {
 
@@ -49,11 +50,15 @@ QString AudioTagDictionary::valueText(const QVariant& value)
 {
     switch (value.typeId()) {
     case QMetaType::QByteArray:
-        return AudioMetaData::BytesAsText(value.toByteArray());
+        return AudioMetaData::BytesAsValueText(value.toByteArray());
     case QMetaType::QVariantList: {
         QString joined;
-        for (const QVariant& element : value.toList())
+        for (const QVariant& element : value.toList()) {
             joined += valueText(element);
+            if (TagDict::isCut(joined))
+                break;
+        }
+        TagDict::cutLongText(joined);
         return joined;
     }
     default:

@@ -14,14 +14,13 @@ namespace {
 constexpr qint64 kBufferSize = 64 * 1024;
 }
 
-QString textFromBytes(const QByteArray& bytes)
+QString textFromBytes(QByteArrayView bytes)
 {
+    if (!bytes.isValidUtf8())
+        return QString::fromLatin1(bytes);
     QStringDecoder utf8(QStringDecoder::Utf8,
                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        return QString::fromLatin1(bytes);
-    return text;
+    return utf8.decode(bytes);
 }
 
 QString textFromUtf16(QByteArrayView bytes, bool littleEndian)
@@ -132,6 +131,7 @@ qint64 ByteStream::resynchronise(qint64 pos, char* into, qint64 count)
         if (source.inMemory_) {
             got = qMin(want, qint64(source.memory_.size()) - at.raw);
             data = source.memory_.constData() + at.raw;
+            resync.source->noteRead(got);
         } else {
             resync.piece.resize(want);
             got = resync.source->readAt(at.raw, resync.piece.data(), want);
@@ -181,6 +181,7 @@ qint64 ByteStream::readAt(qint64 pos, char* into, qint64 count)
 {
     if (resync_)
         return resynchronise(pos, into, count);
+    noteRead(count);
     if (fd_ >= 0) {
         qint64 done = 0;
         while (done < count) {
@@ -231,6 +232,7 @@ QByteArray ByteStream::read(qint64 count)
         return {};
     QByteArray out;
     if (inMemory_) {
+        noteRead(n);
         out = memory_.mid(pos_, n);
     } else if (n > kBufferSize) {
         // large payloads (pictures, skipped audio) bypass the buffer

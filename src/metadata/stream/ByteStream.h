@@ -18,9 +18,10 @@ class QIODevice;
 namespace metadata {
 
 // Bytes read from a file as text: UTF-8 when they are valid UTF-8, else Latin-1 (one character
-// per byte), so names built from tags are not garbled. An initial byte-order mark is dropped;
-// embedded NULs stay. The photo and the audio reader both take their byte strings this way.
-QString textFromBytes(const QByteArray& bytes);
+// per byte), so names built from tags are not garbled. Every character stays, embedded NULs and
+// an initial byte-order mark included. The photo and the audio reader both take their byte
+// strings this way. The bytes are checked before they are decoded, so the text is made once.
+QString textFromBytes(QByteArrayView bytes);
 
 // UTF-16 read from a file as text, two bytes to a unit in the given byte order; an odd last
 // byte is left out. A surrogate that is not the first half of a pair followed by its second
@@ -91,6 +92,10 @@ public:
     bool resize(qint64 length);
     QString error() const { return error_; }
 
+    // The most bytes the stream has taken from its file (or from its memory) in one read, over
+    // its life: a stream read piece by piece never takes more than its read buffer at once.
+    qint64 largestRead() const { return largestRead_; }
+
     // The bytes of an in-memory stream (after writes).
     const QByteArray& memory() const { return memory_; }
 
@@ -115,6 +120,7 @@ private:
     bool fill(qint64 need);
     // Reads count bytes at pos into into; the bytes read, or -1 when the device refused.
     qint64 readAt(qint64 pos, char* into, qint64 count);
+    void noteRead(qint64 count) { largestRead_ = qMax(largestRead_, count); }
     quint64 readNumber(int size);
     bool writeNumber(quint64 v, int size);
 
@@ -132,6 +138,7 @@ private:
     qint64 bufStart_ = 0;
     qint64 bufSize_ = 0;
     QString error_;
+    qint64 largestRead_ = 0;
 
     // Where a resynchronised stream stands in its source: the source byte at raw is the next one
     // to undo, and it gives the stream's byte at pos unless it is a zero byte after an FF.

@@ -19,6 +19,14 @@ struct AudioMetaDataTestAccess {
     // The read's budget: the file's size, at most the cap, plus the allowance.
     static constexpr qint64 keepCap = AudioMetaData::kKeepCap;
     static constexpr qint64 keepAllowance = AudioMetaData::kKeepAllowance;
+    // What is left of a read's budget, and a charge to it.
+    static qint64 budgetLeft(const AudioMetaData& tags) { return tags.keepBudget_; }
+    static bool keep(AudioMetaData& tags, qint64 cost) { return tags.keep(cost); }
+    // A read of a stream the test opened, so the test can see how the stream was read.
+    static void readStream(AudioMetaData& tags, ByteStream& stream, const QString& fileName)
+    {
+        tags.readStream(stream, fileName, false);
+    }
     static QString TagDataAsString(const QByteArray& data) { return AudioMetaData::TagDataAsString(data); }
     static qint32 AsInteger(const QByteArray& data) { return AudioMetaData::AsInteger(data); }
     static QString GenreFromID(qint32 id) { return AudioMetaData::GenreFromID(id); }

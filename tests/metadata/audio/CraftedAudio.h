@@ -1,7 +1,6 @@
 #pragma once
 // Hostile audio files made to a given size, shared by the reader's tests (a few hundred bytes to
-// a few MB) and bench_audio_read --crafted (10 and 64 MB). Two families, each file ending with a
-// real title:
+// 64 MB) and bench_audio_read --crafted (10 and 64 MB). Three families:
 //
 // Nested claims: one small unit repeated, whose nested size claims far more than the unit holds.
 //   AiffComments    18-byte AIFF "COMT" chunks, each with one comment that claims 65,535 bytes
@@ -9,8 +8,13 @@
 //                   holding one "TIT2" frame that claims 0x7FFFFFFF bytes
 //   AiffId3Picture  the same in AIFF "ID3 " chunks, with an "APIC" frame
 //   Mp4Covers       16-byte "moov" atoms, each holding a "covr" item that claims 0x7FFFFFFF bytes
-// A reader that holds every nested read to its parent and goes on after it finds the title
-// after the units, in time and memory linear in the file.
+// A reader that holds every nested read to its parent goes on after each unit to the end of the
+// file, in time and memory linear in the file. Whether it then reads the real title after the
+// units depends on what the units left of the read's budget: each unit that holds an entry (an
+// empty comment or picture) is charged for it, and the title is read only where it still fits.
+// At 10 and 64 MB the AIFF comment file keeps the file name's title or the real one, the AIFF
+// picture file the file name's, the MP4 file the real one, and the WAV file's empty title frames
+// leave the title empty.
 //
 // Tiny entries: millions of well-formed entries of a few bytes, each of which a reader keeps as
 // an object, a list element or a dictionary entry that costs far more than its bytes.
@@ -25,11 +29,28 @@
 //                     their own
 //   Id3Pictures       one ID3v2.3 tag of 14-byte "APIC" frames (4 payload bytes, no picture)
 //   AiffAnnotations   empty AIFF "ANNO" chunks
+//   AiffTinyComments  AIFF "COMT" chunks of 65,535 comments of one byte each
 //   Mp4Comments       one "ilst" of 16-byte "\xA9cmt" items
 //   AsfAttributes     ASF Extended Content Description Objects of 65,535 empty attributes each,
 //                     every attribute with a name of its own
-// The title comes last and is kept only while the read's budget lasts: a large file of tiny
-// entries keeps the file name's title.
+// The title comes last and is read only where the read's budget still has room for it: a large
+// file of tiny entries keeps the file name's title, or the real one where the last entries passed
+// over left room for it.
+//
+// One large value: a file whose one value takes the given share of it (by default all of it but a
+// kilobyte); audio or padding fills the rest.
+//   AiffNameLatin1      an AIFF "NAME" chunk of bytes that are not UTF-8 ("caf\xE9 ...")
+//   AiffAnnoLatin1      the same as an "ANNO" chunk
+//   Id3TitleBlank       an ID3v2.3 "TIT2" frame in ISO-8859-1 whose text begins with a blank
+//   Id3TitleBadUtf8     an ID3v2.3 "TIT2" frame in UTF-8 of bytes that are not UTF-8
+//   Mp4PlainTitle       a QuickTime "\xA9nam" atom of the plain form (no "data" atom) in "udta",
+//                       of bytes that are not UTF-8
+//   AsfLibraryBytes     an ASF Metadata Library record of a byte array
+//   Mp3Cover            an ordinary MP3: title, artist and a JPEG cover picture in an ID3v2.3 tag,
+//                       then MPEG audio
+//   Mp3Cover24Length    the same in ID3v2.4, the picture frame with a data-length indicator
+// Each reads as its value (cut to the longest a value text holds, for a text), in memory near
+// what the read keeps.
 
 #include "AudioBytes.h"
 
@@ -43,7 +64,9 @@ namespace craftedaudio {
 enum class Shape {
     AiffComments, WavId3Title, AiffId3Picture, Mp4Covers,
     Id3Comments, Id3DistinctIds, Id3v24Unsynced, Id3UnsyncedTag, WavId3Chunks, Id3Pictures,
-    AiffAnnotations, Mp4Comments, AsfAttributes,
+    AiffAnnotations, Mp4Comments, AsfAttributes, AiffTinyComments,
+    AiffNameLatin1, AiffAnnoLatin1, Id3TitleBlank, Id3TitleBadUtf8, Mp4PlainTitle, AsfLibraryBytes,
+    Mp3Cover, Mp3Cover24Length,
 };
 
 struct ShapeName {
@@ -59,7 +82,7 @@ inline constexpr std::array<ShapeName, 4> kShapes = {{
     {Shape::Mp4Covers, "mp4-moov-covr", "m4a"},
 }};
 
-inline constexpr std::array<ShapeName, 9> kTinyShapes = {{
+inline constexpr std::array<ShapeName, 10> kTinyShapes = {{
     {Shape::Id3Comments, "id3-comm-5", "mp3"},
     {Shape::Id3DistinctIds, "id3-distinct-ids", "mp3"},
     {Shape::Id3v24Unsynced, "id3v24-unsynced", "mp3"},
@@ -69,6 +92,18 @@ inline constexpr std::array<ShapeName, 9> kTinyShapes = {{
     {Shape::AiffAnnotations, "aiff-anno", "aif"},
     {Shape::Mp4Comments, "mp4-cmt-16", "m4a"},
     {Shape::AsfAttributes, "asf-attributes", "wma"},
+    {Shape::AiffTinyComments, "aiff-comt-1", "aif"},
+}};
+
+inline constexpr std::array<ShapeName, 8> kValueShapes = {{
+    {Shape::AiffNameLatin1, "aiff-name-latin1", "aif"},
+    {Shape::AiffAnnoLatin1, "aiff-anno-latin1", "aif"},
+    {Shape::Id3TitleBlank, "id3-tit2-blank", "mp3"},
+    {Shape::Id3TitleBadUtf8, "id3-tit2-bad-utf8", "mp3"},
+    {Shape::Mp4PlainTitle, "mp4-plain-nam", "mov"},
+    {Shape::AsfLibraryBytes, "asf-library-bytes", "wma"},
+    {Shape::Mp3Cover, "mp3-cover", "mp3"},
+    {Shape::Mp3Cover24Length, "mp3-v24-cover-length", "mp3"},
 }};
 
 inline constexpr const char* kRealTitle = "Real title";
@@ -276,6 +311,25 @@ inline QByteArray tiny(Shape shape, qint64 size, qint64* count)
         qToBigEndian(quint32(bytes.size() - 8), bytes.data() + 4);
         return bytes;
     }
+    case Shape::AiffTinyComments: {
+        QByteArray bytes = QByteArray("FORM") + be32(0) + "AIFF";
+        bytes.reserve(size + 64);
+        *count = 0;
+        // time stamp, marker id, a length of 1 and the comment's one byte
+        const QByteArray comment = be32(0) + QByteArray::fromHex("0000" "0001") + 'c';
+        do {
+            const qint64 room = qMax<qint64>(1, (size - 64 - bytes.size()) / comment.size());
+            const quint16 comments = quint16(qMin<qint64>(65535, room));
+            const QByteArray data = audiobytes::bigEndian(comments) + comment.repeated(comments);
+            bytes += "COMT" + be32(quint32(data.size())) + data;
+            if (data.size() % 2)
+                bytes += '\0';
+            *count += comments;
+        } while (bytes.size() < size - 64);
+        bytes += "NAME" + be32(quint32(qstrlen(kRealTitle))) + kRealTitle;
+        qToBigEndian(quint32(bytes.size() - 8), bytes.data() + 4);
+        return bytes;
+    }
     case Shape::Mp4Comments: {
         QByteArray items;
         items.reserve(size + 64);
@@ -324,12 +378,136 @@ inline QByteArray tiny(Shape shape, qint64 size, qint64* count)
     }
 }
 
+inline bool isValue(Shape shape)
+{
+    return std::any_of(kValueShapes.cbegin(), kValueShapes.cend(),
+                       [shape](const ShapeName& value) { return value.shape == shape; });
+}
+
+// Appends count bytes of pattern repeated, the last repeat cut short; the bytes are copied in
+// doubling blocks, so tens of megabytes take a few copies' time.
+inline void appendRepeated(QByteArray& bytes, const QByteArray& pattern, qint64 count)
+{
+    const qsizetype start = bytes.size();
+    bytes.resize(start + count);
+    char* out = bytes.data() + start;
+    qint64 done = qMin<qint64>(count, pattern.size());
+    std::copy_n(pattern.constData(), done, out);
+    while (done < count) {
+        const qint64 step = qMin(done, count - done);
+        std::copy_n(out, step, out + done);
+        done += step;
+    }
+}
+
+// The words of a text that is not UTF-8: each "\xE9" is followed by a blank.
+inline const QByteArray kLatin1Words = "caf\xE9 ";
+
+// A frame of an ID3v2.3 tag, or of a 2.4 tag with syncsafe sizes, whose payload of size bytes
+// follows its header.
+inline QByteArray id3FrameHeader(const QByteArray& id, qint64 size, bool v24, quint16 flags = 0)
+{
+    return id + (v24 ? syncsafe(quint32(size)) : be32(quint32(size))) + audiobytes::bigEndian(flags);
+}
+
+// The file of a large-value shape: its value of valueBytes, the file about size bytes. The
+// value's bytes are written once, in place.
+inline QByteArray largeValue(Shape shape, qint64 size, qint64 valueBytes)
+{
+    // What the headers around the value take is small beside it; the rest of the file is audio
+    // or padding.
+    const qint64 rest = qMax<qint64>(0, size - valueBytes - 512);
+    QByteArray bytes;
+    bytes.reserve(size + 1024);
+    switch (shape) {
+    case Shape::AiffNameLatin1:
+    case Shape::AiffAnnoLatin1: {
+        bytes = QByteArray("FORM") + be32(0) + "AIFF";
+        bytes.reserve(size + 1024);
+        bytes += (shape == Shape::AiffNameLatin1 ? "NAME" : "ANNO") + be32(quint32(valueBytes));
+        appendRepeated(bytes, kLatin1Words, valueBytes);
+        if (valueBytes % 2)
+            bytes += '\0';
+        bytes += "SSND" + be32(quint32(8 + rest));
+        appendRepeated(bytes, QByteArray(1, '\0'), 8 + rest);
+        qToBigEndian(quint32(bytes.size() - 8), bytes.data() + 4);
+        return bytes;
+    }
+    case Shape::Id3TitleBlank:
+    case Shape::Id3TitleBadUtf8:
+    case Shape::Mp3Cover:
+    case Shape::Mp3Cover24Length: {
+        const bool v24 = shape == Shape::Mp3Cover24Length;
+        bytes = QByteArray("ID3") + char(v24 ? 4 : 3) + QByteArray(6, '\0');
+        bytes.reserve(size + 1024);
+        if (shape == Shape::Id3TitleBlank) {
+            bytes += id3FrameHeader("TIT2", valueBytes, false) + QByteArray(1, '\0') + ' ';
+            appendRepeated(bytes, kLatin1Words, valueBytes - 2);
+        } else if (shape == Shape::Id3TitleBadUtf8) {
+            bytes += id3FrameHeader("TIT2", valueBytes, false) + '\3';
+            appendRepeated(bytes, kLatin1Words, valueBytes - 1);
+        } else {
+            const QByteArray title = QByteArray(1, '\0') + kRealTitle;
+            const QByteArray artist("\0An artist", 10);
+            bytes += id3FrameHeader("TIT2", title.size(), v24) + title + id3FrameHeader("TPE1", artist.size(), v24) + artist;
+            // a JPEG picture; ID3v2.4 puts a data-length indicator (the data's size, syncsafe)
+            // ahead of it
+            const QByteArray head("\0image/jpeg\0\x03\0", 14);
+            const qint64 data = valueBytes;
+            bytes += v24 ? id3FrameHeader("APIC", 4 + data, true, 0x0001) + syncsafe(quint32(data))
+                         : id3FrameHeader("APIC", data, false);
+            bytes += head + QByteArray("\xFF\xD8\xFF\xE0", 4);
+            appendRepeated(bytes, "cover ", data - head.size() - 4);
+        }
+        const QByteArray tagSize = syncsafe(quint32(bytes.size() - 10));
+        std::copy(tagSize.cbegin(), tagSize.cend(), bytes.begin() + 6);
+        // MPEG-1 layer III frames at 128 kbit/s
+        appendRepeated(bytes, QByteArray("\xFF\xFB\x90\x00", 4) + QByteArray(413, '\0'), rest - rest % 417);
+        return bytes;
+    }
+    case Shape::Mp4PlainTitle: {
+        // the plain form: a 2-byte length and a 2-byte language ahead of the text
+        const qint64 name = 12 + valueBytes;
+        bytes = atom("ftyp", QByteArray("M4A ") + be32(0)) + be32(quint32(8 + 8 + name)) + "moov"
+                + be32(quint32(8 + name)) + "udta" + be32(quint32(name)) + "\xA9nam"
+                + be32(quint32(valueBytes)).right(2) + QByteArray::fromHex("55C4");
+        bytes.reserve(size + 1024);
+        appendRepeated(bytes, kLatin1Words, valueBytes);
+        bytes += be32(quint32(8 + rest)) + "mdat";
+        appendRepeated(bytes, QByteArray(1, '\0'), rest);
+        return bytes;
+    }
+    case Shape::AsfLibraryBytes: {
+        // the Header Object holding a Header Extension Object holding a Metadata Library Object
+        // of one record, then the Data Object's header and the audio
+        const QByteArray name = distinctName(0);
+        const qint64 record = 12 + name.size() + valueBytes;
+        const qint64 library = 24 + 2 + record;
+        const qint64 extension = 46 + library;
+        bytes = QByteArray::fromHex("3026B2758E66CF11A6D900AA0062CE6C") + le64(quint64(30 + extension)) + le32(1)
+                + "\x01\x02" + QByteArray::fromHex("B503BF5F2EA9CF118EE300C00C205365") + le64(quint64(extension))
+                + QByteArray(16, '\0') + le16(6) + le32(quint32(library))
+                + QByteArray::fromHex("941C23449894D149A1411D134E457054") + le64(quint64(library)) + le16(1)
+                + le16(0) + le16(0) + le16(quint16(name.size())) + le16(1) + le32(quint32(valueBytes)) + name;
+        bytes.reserve(size + 1024);
+        appendRepeated(bytes, kLatin1Words, valueBytes);
+        bytes += QByteArray::fromHex("3626B2758E66CF11A6D900AA0062CE6C") + le64(quint64(24 + rest));
+        appendRepeated(bytes, QByteArray(1, '\0'), rest);
+        return bytes;
+    }
+    default:
+        return {};
+    }
+}
+
 } // namespace detail
 
-// The number of crafted units (nested claims) or entries (tiny entries) in a file of about size
-// bytes.
+// The number of crafted units (nested claims) or entries (tiny entries; one large value) in a file
+// of about size bytes.
 inline qint64 unitCount(Shape shape, qint64 size)
 {
+    if (detail::isValue(shape))
+        return 1;
     if (!detail::isNested(shape)) {
         qint64 count = 0;
         detail::tiny(shape, size, &count);
@@ -339,11 +517,13 @@ inline qint64 unitCount(Shape shape, qint64 size)
     return qMax<qint64>(1, room / detail::nestedUnit(shape).size());
 }
 
-// A file of about size bytes (at least one unit or entry), the real title last. The outer size
-// fields (FORM, RIFF, the ID3 tag, the atoms, the ASF Header Object) count the whole file, as a
-// writer puts them.
+// A file of about size bytes (at least one unit or entry), the real title last; for one large
+// value, a file whose value takes all of it but a kilobyte. The outer size fields (FORM, RIFF,
+// the ID3 tag, the atoms, the ASF Header Object) count the whole file, as a writer puts them.
 inline QByteArray crafted(Shape shape, qint64 size)
 {
+    if (detail::isValue(shape))
+        return detail::largeValue(shape, size, size - 1024);
     if (!detail::isNested(shape)) {
         qint64 count = 0;
         return detail::tiny(shape, size, &count);
@@ -359,6 +539,12 @@ inline QByteArray crafted(Shape shape, qint64 size)
     else if (shape == Shape::WavId3Title)
         qToLittleEndian(quint32(bytes.size() - 8), bytes.data() + 4);
     return bytes;
+}
+
+// A file of a large-value shape of about size bytes whose value takes valueBytes of it.
+inline QByteArray craftedValue(Shape shape, qint64 size, qint64 valueBytes)
+{
+    return detail::largeValue(shape, size, valueBytes);
 }
 
 } // namespace craftedaudio

@@ -7,6 +7,7 @@
 
 using metadata::AudioMetaData;
 using metadata::AudioMetaDataTestAccess;
+using metadata::ByteStream;
 using namespace audiofixtures;
 
 namespace {
@@ -489,15 +490,29 @@ private slots:
             QVERIFY(tags.artwork.at(0).RAWPictureData == picture);
             QCOMPARE(tags.Title, QStringLiteral("After"));
         }
+        // No read takes the tag, or a large part of it, from the file at once.
+        const std::unique_ptr<ByteStream> file = ByteStream::openRead(path);
+        QVERIFY(file);
+        AudioMetaData tags;
+        AudioMetaDataTestAccess::readStream(tags, *file, QStringLiteral("unsynchronised.mp3"));
+        QCOMPARE(tags.artwork.size(), 1);
+        QVERIFY2(file->largestRead() <= frames.size() / 4, qPrintable(QString::number(file->largestRead())));
     }
 
     // A picture shares its frame's bytes, but its description is a text of its own, charged to
-    // the read's budget when it is decoded: one the budget has no room for stays empty.
+    // the read's budget when it is decoded: one the budget has no room for stays empty. Two titles
+    // longer than a value text holds are charged their cut texts beside their bytes, which spends
+    // the allowance; the picture frame's bytes still fit, its description's text no longer does.
     void pictureDescriptionPastTheBudgetStaysEmpty()
     {
-        const QByteArray payload = QByteArray("\0image/png\0\x03", 12) + QByteArray(1000 * 1000, 'd') + '\0'
+        const QByteArray longText = '\0' + QByteArray(100 * 1000, 't');
+        const QByteArray payload = QByteArray("\0image/png\0\x03", 12) + QByteArray(100 * 1000, 'd') + '\0'
                                    + QByteArray("\x89PNG", 4);
-        const AudioMetaData tags = readBytes(id3Tag(3, id3Frame(3, "APIC", payload)) + mp3Audio());
+        const QByteArray frames = id3Frame(3, "TIT2", longText) + id3Frame(3, "TPE1", longText)
+                                  + id3Frame(3, "APIC", payload);
+        const AudioMetaData tags = readBytes(id3Tag(3, frames) + QByteArray("\xFF\xFB\x90\x00", 4)
+                                             + QByteArray(64 * 1024, '\0'));
+        QCOMPARE(tags.Artist.size(), metadata::TagDict::kLongestText + 3);
         QCOMPARE(tags.artwork.size(), 1);
         QCOMPARE(tags.artwork.at(0).RAWPictureData, QByteArray("\x89PNG", 4));
         QCOMPARE(tags.artwork.at(0).format, 2);
