@@ -33,7 +33,13 @@ QString TagDict::cutText(QStringView text)
 {
     if (text.size() <= kLongestText)
         return text.toString();
-    return text.first(kLongestText) % QLatin1String(kCutMark);
+    QString cut = text.first(kLongestText) % QLatin1String(kCutMark);
+    // A cut between the halves of a surrogate pair would leave half a character, which has no
+    // bytes of its own: it stands as U+FFFD, as a lone surrogate read from a file does, and the
+    // cut text keeps its length.
+    if (cut.at(kLongestText - 1).isHighSurrogate())
+        cut[kLongestText - 1] = QChar::ReplacementCharacter;
+    return cut;
 }
 
 QString TagDict::cutTextFromBytes(const QByteArray& bytes, bool complete)

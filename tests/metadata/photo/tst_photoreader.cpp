@@ -674,6 +674,10 @@ private slots:
                                          << QString(longest, QLatin1Char('a'));
         QTest::newRow("long ASCII") << tiff(true, {Entry::ascii(0x1234, QByteArray(70000, 'a'))}) << unknown
                                     << cut(QString(70000, QLatin1Char('a')));
+        // A cut that would split a surrogate pair leaves no half character: U+FFFD stands for it.
+        QTest::newRow("long UTF-8 cut inside a pair")
+            << tiff(true, {Entry::ascii(0x1234, QByteArray(longest - 1, 'a') + QByteArray("\xF0\x9F\x98\x80").repeated(10))})
+            << unknown << QString(longest - 1, QLatin1Char('a')) + QChar(QChar::ReplacementCharacter) + QStringLiteral("...");
         QTest::newRow("bytes that fit") << tiff(true, {Entry::num(0x1234, 1, numbers(20000, 7))}) << unknown
                                         << joined(20000, QStringLiteral("7"));
         QTest::newRow("many bytes") << tiff(true, {Entry::num(0x1234, 1, numbers(30000, 7))}) << unknown
