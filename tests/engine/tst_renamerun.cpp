@@ -943,6 +943,53 @@ private slots:
         QVERIFY(results().isEmpty());
     }
 
+    // Every way a running preview is stopped says that it stopped, as a cancel does: the status
+    // line no longer shows the summary of the run before over a partial After list, and the
+    // bar, caught part-way, is full.
+    void aStoppedPreviewSaysSo_data()
+    {
+        QTest::addColumn<QString>("stop");
+        for (const char* stop : {"cancelled", "a row removed", "rows moved", "sorted by a heading", "list cleared",
+                                 "filter set loaded"})
+            QTest::newRow(stop) << QString::fromLatin1(stop);
+    }
+    void aStoppedPreviewSaysSo()
+    {
+        QFETCH(QString, stop);
+        ScriptedInteraction seam;
+        prepare({"a", "b", "c", "d", "e", "f"}, {"Add suffix > -new"});
+        run();
+        QVERIFY(status().startsWith(QStringLiteral("Complete - Success: 6")));
+        platform::setTimeSlice(0ms);
+        window->Test();
+        QVERIFY(platform::waitUntil([this] { return window->lstAfter->ListCount() == 2; }, 5000));
+        QVERIFY(window->ProgressBar1->value() < window->ProgressBar1->maximum());
+
+        window->lstBefore->setSelected(5, true);
+        if (stop == QLatin1String("cancelled")) {
+            seam.messageAnswers.enqueue(platform::Answer::Ok);
+            window->bCancelPushed = true;
+            window->Test();
+        } else if (stop == QLatin1String("a row removed")) {
+            window->RemoveSelected();
+        } else if (stop == QLatin1String("rows moved")) {
+            window->moveUp();
+        } else if (stop == QLatin1String("sorted by a heading")) {
+            window->lstBefore->clickHeading(0);
+        } else if (stop == QLatin1String("list cleared")) {
+            seam.messageAnswers.enqueue(platform::Answer::Ok);
+            window->Remove();
+        } else {
+            QVERIFY(testsupport::writeFile(pathOf("set.act"), "FILE=" + QFile::encodeName(pathOf("a")) + "\n"));
+            seam.openAnswers.enqueue({pathOf("set.act")});
+            window->cmdLoad_Action();
+        }
+        QCOMPARE(window->thrRename->State(), platform::ThreadState::NotRunning);
+        QCOMPARE(status(), QStringLiteral("Canceled"));
+        QCOMPARE(window->ProgressBar1->value(), window->ProgressBar1->maximum());
+        QVERIFY(window->lstAfter->ListCount() < 6);
+    }
+
     // A copy is never open to more than its source allows, from its making to its end: a
     // private file copied into a folder open to all is made owner-only and stays private while
     // it fills, with or without "Delete originals", and every copy ends with its source's
