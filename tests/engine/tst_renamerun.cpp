@@ -222,6 +222,12 @@ bool setList(const QString& path, acl_type_t type, const char* text)
 // give a file a group "nobody" is no member of; the system threads that flush and delete stay
 // as they were. Not a child process: a child would find the pool of system threads the parent
 // had, but not its threads. Only for root, who may come back.
+//
+// A thread takes the identity of the thread that starts it, and the pool starts a thread
+// whenever a call finds none of its threads free (a call handed over while the last one's
+// thread was still on its way back, as under load): such a thread acts as "nobody" for as long
+// as the pool keeps it, and a later test's move could not delete its source. So the identity
+// ends for every thread of the process at once.
 class ThreadAsNobody {
 public:
     ThreadAsNobody()
@@ -235,9 +241,10 @@ public:
     }
     ~ThreadAsNobody()
     {
-        ::syscall(SYS_setresuid, -1, 0, -1);
-        ::syscall(SYS_setresgid, -1, 0, -1);
-        ::syscall(SYS_setgroups, groups_.size(), groups_.data());
+        // The library's functions, which change every thread, those started meanwhile too.
+        ::setresuid(uid_t(-1), 0, uid_t(-1));
+        ::setresgid(gid_t(-1), 0, gid_t(-1));
+        ::setgroups(groups_.size(), groups_.data());
     }
     bool acting() const { return acting_; }
 
@@ -1175,6 +1182,30 @@ private slots:
             }
         }
         QCOMPARE(QFileInfo::exists(item), !move);
+    }
+
+    // A thread started while a test acts as "nobody" is root again once that ends, as the
+    // test's own thread is: a system thread started meanwhile would otherwise fail the deletes
+    // of every later move it is handed.
+    void aThreadStartedAsNobodyEndsAsRoot()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root: to act as another user");
+        std::atomic<bool> ended{false};
+        std::atomic<uid_t> user{0};
+        std::thread started;
+        {
+            const ThreadAsNobody nobody;
+            QVERIFY(nobody.acting());
+            started = std::thread([&] {
+                while (!ended)
+                    std::this_thread::sleep_for(1ms);
+                user = ::geteuid();
+            });
+        }
+        ended = true;
+        started.join();
+        QCOMPARE(user.load(), uid_t(0));
     }
 
     // A move deletes its source only once the copy, every folder it made and the folder it
