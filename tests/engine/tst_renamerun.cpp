@@ -964,13 +964,18 @@ private slots:
     {
         QFETCH(QString, stop);
         ScriptedInteraction seam;
-        prepare({"a", "b", "c", "d", "e", "f"}, {"Add suffix > -new"});
+        // Enough items that the preview is still under way when the change comes.
+        QStringList items;
+        for (int i = 0; i < 40; ++i)
+            items << QStringLiteral("item%1").arg(i, 2, 10, QLatin1Char('0'));
+        prepare(items, {"Add suffix > -new"});
         run();
-        QVERIFY(status().startsWith(QStringLiteral("Complete - Success: 6")));
+        QVERIFY(status().startsWith(QStringLiteral("Complete - Success: 40")));
         platform::setTimeSlice(0ms);
         window->Test();
-        QVERIFY(platform::waitUntil([this] { return window->lstAfter->ListCount() == 2; }, 5000));
-        QVERIFY(window->ProgressBar1->value() < window->ProgressBar1->maximum());
+        // The bar keeps the last run's full count until this run has done an item.
+        const QProgressBar* bar = window->ProgressBar1;
+        QVERIFY(platform::waitUntil([bar] { return bar->value() > 0 && bar->value() < bar->maximum(); }, 5000));
 
         window->lstBefore->setSelected(5, true);
         if (stop == QLatin1String("cancelled")) {
@@ -987,14 +992,14 @@ private slots:
             seam.messageAnswers.enqueue(platform::Answer::Ok);
             window->Remove();
         } else {
-            QVERIFY(testsupport::writeFile(pathOf("set.act"), "FILE=" + QFile::encodeName(pathOf("a")) + "\n"));
+            QVERIFY(testsupport::writeFile(pathOf("set.act"), "FILE=" + QFile::encodeName(pathOf("item00")) + "\n"));
             seam.openAnswers.enqueue({pathOf("set.act")});
             window->cmdLoad_Action();
         }
         QCOMPARE(window->thrRename->State(), platform::ThreadState::NotRunning);
         QCOMPARE(status(), QStringLiteral("Canceled"));
         QCOMPARE(window->ProgressBar1->value(), window->ProgressBar1->maximum());
-        QVERIFY(window->lstAfter->ListCount() < 6);
+        QVERIFY(window->lstAfter->ListCount() < 40);
     }
 
     // A copy is never open to more than its source allows, from its making to its end: a
