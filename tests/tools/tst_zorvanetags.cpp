@@ -128,9 +128,10 @@ QByteArray toolLine(const QString& path)
 // when it could not be run or failed. A spawned process counts the peak of the process it was
 // spawned from as its own until it runs the tool, so this process first gives back the memory
 // it no longer uses and forgets its own peak; the peak reported is at least this process's
-// size, which *floor gets.
+// size, which *floor gets (-1 where the system cannot forget a peak).
 long toolPeakKilobytes(const QString& path, long* floor)
 {
+    *floor = -1;
     ::malloc_trim(0);
     QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
     if (!clearRefs.open(QIODevice::WriteOnly) || clearRefs.write("5") != 1)
@@ -268,9 +269,9 @@ private slots:
                                                           - actual.cbegin())));
     }
 
-    // A 32 MB PRIV frame of zero bytes, whose text is 64 MB and escaped text 192 MB: the tool
-    // holds the value as read, and about half as much besides at the most. Holding the value's
-    // text whole, or its escaped text, goes far beyond.
+    // A 32 MB PRIV frame of zero bytes, whose text is 64 MB and escaped text 192 MB: the tool's
+    // peak stays within the value and half as much again, and 24 MB for the process itself.
+    // Holding the value's text whole, or its escaped text, goes far beyond.
     void aLargeValueCostsNoMoreThanItsRead()
     {
 #ifdef ZV_SANITIZE
@@ -287,6 +288,8 @@ private slots:
         }
         long floor = 0;
         const long peak = toolPeakKilobytes(path, &floor);
+        if (floor < 0)
+            QSKIP("this system cannot reset a process's resident peak (/proc/self/clear_refs)");
         QVERIFY(peak > 0);
         QVERIFY2(floor < kBoundKilobytes - 8 * 1024, qPrintable(QStringLiteral("this process holds %1 KB").arg(floor)));
         QVERIFY2(peak < kBoundKilobytes, qPrintable(QStringLiteral("%1 KB").arg(peak)));
