@@ -303,9 +303,16 @@ void frmMain::doRename(bool rename)
     bCancelPushed = false;
     if (platform::askOkCancel(caption("MSG_CANCEL")) != platform::Answer::Ok)
         return;
+    stopRenameRun();
+}
+
+void frmMain::stopRenameRun()
+{
+    // A run stopped part-way reaches none of its end steps: without a word here, the status
+    // line would keep the summary of the run before over this run's partial After list.
     thrRename->Kill();
-    // A cancelled renaming run may have changed rows already; Rename stays enabled only while
-    // the window holds the previewed job.
+    // A renaming run may have changed rows already; Rename stays enabled only while the window
+    // holds the previewed job.
     followPreviewedJob();
     txtStatus->setText(caption("MSG_CANCELED"));
     ProgressBar1->setValue(ProgressBar1->maximum());

@@ -260,8 +260,13 @@ private:
 
     // True while a renaming run is under way; its rows must not shift.
     bool renamingRunUnderWay() const;
+    // Stops the rename thread where it waits and says so, on every path that stops a run (a
+    // confirmed cancel, a change that shifts the rows a preview addresses): the status line
+    // reads "MSG_CANCELED", the bar is full, and a renaming run's Rename item reads "Rename"
+    // again (engine/frmMainRun.cpp).
+    void stopRenameRun();
     // Whether the Before list's rows may shift now: refused (with a beep) during a renaming
-    // run; a preview run is stopped first.
+    // run; a preview run is stopped first (stopRenameRun).
     bool mayShiftBeforeRows();
     void moveSelectedBeforeRows(bool up);
     // Reads the Before list's dates again from row beforeDatesNext_ on, one step now and the

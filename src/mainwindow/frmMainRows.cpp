@@ -9,8 +9,9 @@
 // The rename thread addresses the Before list's rows by index from one yield to the next, so
 // nothing may shift them under it: while a renaming run is under way these operations are
 // refused. A preview run only fills the After list, which a shift makes stale anyway: it is
-// stopped first, and the enabling rule at the end starts a fresh one when automatic testing is
-// on. The folder-add thread only appends, with no yield inside one row, so it may go on.
+// stopped first, as a cancel stops it, and the enabling rule at the end starts a fresh one
+// when automatic testing is on. The folder-add thread only appends, with no yield inside one
+// row, so it may go on.
 
 #include "mainwindow/frmMain.h"
 
@@ -55,7 +56,7 @@ bool frmMain::mayShiftBeforeRows()
         return false;
     }
     if (thrRename->State() == platform::ThreadState::Running)
-        thrRename->Kill();
+        stopRenameRun();
     return true;
 }
 

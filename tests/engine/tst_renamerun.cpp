@@ -222,6 +222,12 @@ bool setList(const QString& path, acl_type_t type, const char* text)
 // give a file a group "nobody" is no member of; the system threads that flush and delete stay
 // as they were. Not a child process: a child would find the pool of system threads the parent
 // had, but not its threads. Only for root, who may come back.
+//
+// A thread takes the identity of the thread that starts it, and the pool starts a thread
+// whenever a call finds none of its threads free (a call handed over while the last one's
+// thread was still on its way back, as under load): such a thread acts as "nobody" for as long
+// as the pool keeps it, and a later test's move could not delete its source. So the identity
+// ends for every thread of the process at once.
 class ThreadAsNobody {
 public:
     ThreadAsNobody()
@@ -235,9 +241,10 @@ public:
     }
     ~ThreadAsNobody()
     {
-        ::syscall(SYS_setresuid, -1, 0, -1);
-        ::syscall(SYS_setresgid, -1, 0, -1);
-        ::syscall(SYS_setgroups, groups_.size(), groups_.data());
+        // The library's functions, which change every thread, those started meanwhile too.
+        ::setresuid(uid_t(-1), 0, uid_t(-1));
+        ::setresgid(gid_t(-1), 0, gid_t(-1));
+        ::setgroups(groups_.size(), groups_.data());
     }
     bool acting() const { return acting_; }
 
@@ -943,6 +950,58 @@ private slots:
         QVERIFY(results().isEmpty());
     }
 
+    // Every way a running preview is stopped says that it stopped, as a cancel does: the status
+    // line no longer shows the summary of the run before over a partial After list, and the
+    // bar, caught part-way, is full.
+    void aStoppedPreviewSaysSo_data()
+    {
+        QTest::addColumn<QString>("stop");
+        for (const char* stop : {"cancelled", "a row removed", "rows moved", "sorted by a heading", "list cleared",
+                                 "filter set loaded"})
+            QTest::newRow(stop) << QString::fromLatin1(stop);
+    }
+    void aStoppedPreviewSaysSo()
+    {
+        QFETCH(QString, stop);
+        ScriptedInteraction seam;
+        // Enough items that the preview is still under way when the change comes.
+        QStringList items;
+        for (int i = 0; i < 40; ++i)
+            items << QStringLiteral("item%1").arg(i, 2, 10, QLatin1Char('0'));
+        prepare(items, {"Add suffix > -new"});
+        run();
+        QVERIFY(status().startsWith(QStringLiteral("Complete - Success: 40")));
+        platform::setTimeSlice(0ms);
+        window->Test();
+        // The bar keeps the last run's full count until this run has done an item.
+        const QProgressBar* bar = window->ProgressBar1;
+        QVERIFY(platform::waitUntil([bar] { return bar->value() > 0 && bar->value() < bar->maximum(); }, 5000));
+
+        window->lstBefore->setSelected(5, true);
+        if (stop == QLatin1String("cancelled")) {
+            seam.messageAnswers.enqueue(platform::Answer::Ok);
+            window->bCancelPushed = true;
+            window->Test();
+        } else if (stop == QLatin1String("a row removed")) {
+            window->RemoveSelected();
+        } else if (stop == QLatin1String("rows moved")) {
+            window->moveUp();
+        } else if (stop == QLatin1String("sorted by a heading")) {
+            window->lstBefore->clickHeading(0);
+        } else if (stop == QLatin1String("list cleared")) {
+            seam.messageAnswers.enqueue(platform::Answer::Ok);
+            window->Remove();
+        } else {
+            QVERIFY(testsupport::writeFile(pathOf("set.act"), "FILE=" + QFile::encodeName(pathOf("item00")) + "\n"));
+            seam.openAnswers.enqueue({pathOf("set.act")});
+            window->cmdLoad_Action();
+        }
+        QCOMPARE(window->thrRename->State(), platform::ThreadState::NotRunning);
+        QCOMPARE(status(), QStringLiteral("Canceled"));
+        QCOMPARE(window->ProgressBar1->value(), window->ProgressBar1->maximum());
+        QVERIFY(window->lstAfter->ListCount() < 40);
+    }
+
     // A copy is never open to more than its source allows, from its making to its end: a
     // private file copied into a folder open to all is made owner-only and stays private while
     // it fills, with or without "Delete originals", and every copy ends with its source's
@@ -1128,6 +1187,30 @@ private slots:
             }
         }
         QCOMPARE(QFileInfo::exists(item), !move);
+    }
+
+    // A thread started while a test acts as "nobody" is root again once that ends, as the
+    // test's own thread is: a system thread started meanwhile would otherwise fail the deletes
+    // of every later move it is handed.
+    void aThreadStartedAsNobodyEndsAsRoot()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root: to act as another user");
+        std::atomic<bool> ended{false};
+        std::atomic<uid_t> user{0};
+        std::thread started;
+        {
+            const ThreadAsNobody nobody;
+            QVERIFY(nobody.acting());
+            started = std::thread([&] {
+                while (!ended)
+                    std::this_thread::sleep_for(1ms);
+                user = ::geteuid();
+            });
+        }
+        ended = true;
+        started.join();
+        QCOMPARE(user.load(), uid_t(0));
     }
 
     // A move deletes its source only once the copy, every folder it made and the folder it

@@ -1,11 +1,16 @@
 // zorvane-tags writes its JSON text itself, as it goes (JsonWriter). What it prints must be
 // exactly the compact text that Qt's JSON writer makes of a QJsonObject filled with the same
 // entries: strings escaped as Qt escapes them, and the members of each object in the order
-// QJsonObject keeps its keys (by UTF-16 code units), the last of one key standing.
+// QJsonObject keeps its keys (by UTF-16 code units), the last of one key standing. A tag
+// value's text is written in pieces as it is made, so a value of many megabytes costs the tool
+// no more than its read.
 
 #include "../metadata/audio/AudioFixtures.h"
 #include "../metadata/photo/PhotoFixtures.h"
 #include "JsonWriter.h"
+#include "TagValueText.h"
+
+#include "metadata/audio/AudioTagDictionary.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,6 +21,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 using audiofixtures::id3Frame;
 using audiofixtures::id3Tag;
@@ -114,6 +124,41 @@ QByteArray toolLine(const QString& path)
     return output.endsWith('\n') ? output.chopped(1) : QByteArray();
 }
 
+// The resident peak of zorvane-tags over one file, in kilobytes, its output thrown away; -1
+// when it could not be run or failed. A spawned process counts the peak of the process it was
+// spawned from as its own until it runs the tool, so this process first gives back the memory
+// it no longer uses and forgets its own peak; the peak reported is at least this process's
+// size, which *floor gets (-1 where the system cannot forget a peak).
+long toolPeakKilobytes(const QString& path, long* floor)
+{
+    *floor = -1;
+    ::malloc_trim(0);
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (!clearRefs.open(QIODevice::WriteOnly) || clearRefs.write("5") != 1)
+        return -1;
+    clearRefs.close();
+    rusage own {};
+    ::getrusage(RUSAGE_SELF, &own);
+    *floor = own.ru_maxrss;
+
+    const QByteArray tool = QFile::encodeName(toolPath());
+    const QByteArray file = QFile::encodeName(path);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    char* const argv[] = {const_cast<char*>(tool.constData()), const_cast<char*>(file.constData()), nullptr};
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, tool.constData(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    rusage usage {};
+    if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return usage.ru_maxrss;
+}
+
 } // namespace
 
 class ZorvaneTagsTest : public QObject {
@@ -177,6 +222,77 @@ private slots:
             json.object(keys.size(), [&](qsizetype i) { return keys.at(i); }, [&](qsizetype i) { json.value(qint64(i)); });
         });
         QCOMPARE(actual, expected);
+    }
+
+    // A tag value's text comes out as Qt writes the text valueText gives it, however the value
+    // is made up and wherever its pieces end: bytes as UTF-8 or Latin-1 (decided by the whole
+    // value), a list's texts one after another with a surrogate pair split between two of them.
+    void valueTextIsValueTextEscaped_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        const QByteArray mixed = QStringLiteral("a\"\\/\n\x01\u00e9\u4e2d\U0001F600").toUtf8();
+        QByteArray pieces;
+        while (pieces.size() < 200 * 1024)
+            pieces += mixed;
+        const QString high(QChar(0xD83D));
+        const QString low(QChar(0xDE00));
+        QTest::newRow("UTF-8 over several pieces") << QVariant(pieces);
+        QTest::newRow("zero bytes over several pieces") << QVariant(QByteArray(150 * 1024, '\0'));
+        QTest::newRow("invalid UTF-8 at the very end") << QVariant(pieces + "\xC3");
+        QTest::newRow("a byte-order mark") << QVariant(QByteArray("\xEF\xBB\xBFtext"));
+        QTest::newRow("an encoded surrogate") << QVariant(QByteArray("a\xED\xA0\x80"));
+        QTest::newRow("an overlong slash") << QVariant(QByteArray("\xC0\xAF"));
+        QTest::newRow("Latin-1 controls") << QVariant(QByteArray("\x80\x9F\xFF\x1F\x7F"));
+        QTest::newRow("text over several pieces") << QVariant(QString::fromUtf8(pieces));
+        QTest::newRow("a pair split between two texts") << QVariant(QVariantList{high, low + "x"});
+        QTest::newRow("a pair split by an empty text") << QVariant(QVariantList{"a" + high, QString(), low});
+        QTest::newRow("a high surrogate before bytes")
+            << QVariant(QVariantList{high, QByteArray("\xF0\x9F\x98\x80"), high});
+        QTest::newRow("bytes, text and a number")
+            << QVariant(QVariantList{QByteArray("\xE9"), QStringLiteral("\u00e9"), QByteArray("ok"), 42});
+        QTest::newRow("a number") << QVariant(qint64(-5));
+    }
+    void valueTextIsValueTextEscaped()
+    {
+        QFETCH(QVariant, value);
+        const QByteArray expected =
+            QJsonDocument(QJsonArray{metadata::AudioTagDictionary::valueText(value)}).toJson(QJsonDocument::Compact);
+        const QByteArray actual = written([&](JsonWriter& json) {
+            json.array(1, [&](qsizetype) { writeValueText(json, value); });
+        });
+        QVERIFY2(actual == expected, qPrintable(QStringLiteral("%1 bytes against %2, first difference at %3")
+                                                     .arg(actual.size())
+                                                     .arg(expected.size())
+                                                     .arg(std::mismatch(actual.cbegin(), actual.cend(), expected.cbegin(),
+                                                                        expected.cend())
+                                                              .first
+                                                          - actual.cbegin())));
+    }
+
+    // A 32 MB PRIV frame of zero bytes, whose text is 64 MB and escaped text 192 MB: the tool's
+    // peak stays within the value and half as much again, and 24 MB for the process itself.
+    // Holding the value's text whole, or its escaped text, goes far beyond.
+    void aLargeValueCostsNoMoreThanItsRead()
+    {
+#ifdef ZV_SANITIZE
+        QSKIP("the sanitizers' own memory hides what the tool holds");
+#endif
+        constexpr long kValue = 32 << 20;
+        constexpr long kBoundKilobytes = (kValue + kValue / 2) / 1024 + 24 * 1024;
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("private.mp3"));
+        {
+            // Gone again before the tool runs.
+            const QByteArray payload = QByteArray("owner", 6) + QByteArray(kValue, '\0');
+            QVERIFY(testsupport::writeFile(path, id3Tag(3, id3Frame(3, "PRIV", payload)) + QByteArray("\xFF\xFB\x90\x64", 4)));
+        }
+        long floor = 0;
+        const long peak = toolPeakKilobytes(path, &floor);
+        if (floor < 0)
+            QSKIP("this system cannot reset a process's resident peak (/proc/self/clear_refs)");
+        QVERIFY(peak > 0);
+        QVERIFY2(floor < kBoundKilobytes - 8 * 1024, qPrintable(QStringLiteral("this process holds %1 KB").arg(floor)));
+        QVERIFY2(peak < kBoundKilobytes, qPrintable(QStringLiteral("%1 KB").arg(peak)));
     }
 
     // The tool's line for a file is Qt's compact text of that document: parsed and written

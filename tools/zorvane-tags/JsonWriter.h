@@ -5,9 +5,15 @@
 // written straight to the output instead, in the form QJsonDocument's compact text has: the
 // members of every object sorted by their keys' UTF-16 code units (a later member of the same
 // key replaces an earlier one), no blanks, strings escaped as Qt escapes them.
+//
+// A string goes out in pieces of a fixed size as it is escaped: one value may be a cover's
+// tens of megabytes, whose escaped text (up to six bytes a byte) is never held whole.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <QStringView>
+#include <QUtf8StringView>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -15,13 +21,24 @@
 class JsonWriter {
 public:
     // Writes to out, which stays the caller's.
-    explicit JsonWriter(std::FILE* out) : out_(out) {}
+    explicit JsonWriter(std::FILE* out);
 
-    void value(const QString& text);
+    void value(QStringView text);
+    void value(const QString& text) { value(QStringView(text)); }
     void value(qint64 number);
     void value(int number) { value(qint64(number)); }
     void value(bool flag);
     void raw(const char* text);
+
+    // One string written as the texts of its parts one after another, as though they were
+    // joined first: beginString(), any number of stringPart(), endString(). A surrogate pair
+    // split between two parts is written as the character it makes. A UTF-8 part must be valid
+    // UTF-8; a Latin-1 part is one character per byte.
+    void beginString();
+    void stringPart(QStringView text);
+    void stringPart(QUtf8StringView text);
+    void stringPart(QLatin1StringView text);
+    void endString();
 
     // An object of count members in any order: keyAt(i) gives the key of member i, and
     // writeAt(i) writes its value. Sixteen bytes per member are held while it is written.
@@ -38,14 +55,29 @@ public:
     // An array of count elements, element i written by writeAt(i).
     void array(qsizetype count, const std::function<void(qsizetype)>& writeAt);
 
-    // The text of a string as QJsonDocument writes it, quotes included: '"', '\\' and the
-    // control characters below 0x20 escaped (\b \f \n \r \t, the others as \u00XX), everything
-    // else as UTF-8, and a UTF-16 surrogate without its partner as \uXXXX.
-    static void appendEscaped(QByteArray& out, const QString& text);
-
 private:
-    void write(const QByteArray& bytes);
+    // Strings are escaped as QJsonDocument writes them: '"', '\\' and the control characters
+    // below 0x20 escaped (\b \f \n \r \t, the others as \u00XX), everything else as UTF-8, and
+    // a UTF-16 surrogate without its partner as \uXXXX.
+    void ascii(char c);
+    void unicodeEscape(char16_t unit);
+    // The UTF-8 of the character a surrogate pair stands for.
+    void pair(char16_t high, char16_t low);
+    void lonePending();
+    // Bytes as UTF-8 (valid) or as Latin-1.
+    void bytesPart(QByteArrayView bytes, bool latin1);
+    // Makes room for the longest text one character escapes to.
+    void room()
+    {
+        if (piece_.size() - used_ < kLongestCharacter)
+            flush();
+    }
+    void flush();
 
+    static constexpr size_t kLongestCharacter = 12;
     std::FILE* out_;
-    QByteArray buffer_;
+    std::vector<char> piece_;
+    size_t used_ = 0;
+    // A high surrogate at the end of a part, waiting to see whether the next part pairs it.
+    char16_t pendingHigh_ = 0;
 };

@@ -1,4 +1,5 @@
 #include "TagsJson.h"
+#include "TagValueText.h"
 
 #include <exception>
 
@@ -12,8 +13,8 @@ void writeStringObjects(JsonWriter& json, const QList<AudioMultiLanguageStringOb
     json.array(list.size(), [&](qsizetype i) {
         const AudioMultiLanguageStringObject& item = list.at(i);
         json.object({
-            {QStringLiteral("language"), [&] { json.value(AudioMetaData::BytesAsText(item.Language)); }},
-            {QStringLiteral("description"), [&] { json.value(AudioMetaData::BytesAsText(item.Description)); }},
+            {QStringLiteral("language"), [&] { writeBytesText(json, item.Language); }},
+            {QStringLiteral("description"), [&] { writeBytesText(json, item.Description); }},
             {QStringLiteral("value"), [&] { json.value(item.value); }},
         });
     });
@@ -82,7 +83,7 @@ void writeAudio(JsonWriter& json, const AudioRead& read)
              json.object(
                  allTags.count(), [&](qsizetype i) { return allTags.key(int(i)); },
                  [&](qsizetype i) {
-                     json.value(metadata::AudioTagDictionary::valueText(allTags.value(allTags.key(int(i)))));
+                     writeValueText(json, allTags.value(allTags.key(int(i))));
                  });
          }},
         {QStringLiteral("comments"), [&] { writeStringObjects(json, tags.Comments); }},

@@ -460,6 +460,55 @@ private slots:
                                                                            Qt::CaseInsensitive));
     }
 
+    // A whole-file rewrite copies the audio a megabyte at a time: about 2.5 MB of audio, whose
+    // bytes do not repeat at a megabyte's distance, comes through byte for byte behind the new
+    // tag, after an old tag without room for the new title, before an ID3v1 block and bare.
+    void longAudioComesThroughARewrite_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::newRow("after a full ID3v2 tag") << "ID3v2";
+        QTest::newRow("before an ID3v1 block") << "ID3v1";
+        QTest::newRow("bare") << "bare";
+    }
+    void longAudioComesThroughARewrite()
+    {
+        QFETCH(QString, shape);
+        QByteArray audio("\xFF\xFB\x90\x64", 4);
+        audio.reserve(2'500'000);
+        quint32 state = 1;
+        while (audio.size() < 2'500'000) {
+            state = state * 1664525u + 1013904223u;
+            audio += char(state >> 24);
+        }
+        const QByteArray file = shape == QLatin1String("ID3v2")   ? id3Tag(3, id3Frame(3, "TIT2", QByteArray("\0Old", 4))) + audio
+                                : shape == QLatin1String("ID3v1") ? audio + id3v1("Old", {}, {}, {}, {}, 1, 0)
+                                                                  : audio;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("long.mp3"));
+        QVERIFY(testsupport::writeFile(path, file));
+        AudioMetaData tags(path);
+        QCOMPARE(tags.MetaDataKind(), shape == QLatin1String("bare") ? AudioMetaData::KindNone : AudioMetaData::KindID3);
+        if (tags.MetaDataKind() != AudioMetaData::KindID3)
+            tags = AudioMetaData(AudioMetaData::KindID3, 2, 3);
+        tags.TAGMajorVersion = 2;
+        tags.TAGMinorVersion = 3;
+        tags.Title = QStringLiteral("A new title");
+        QVERIFY(tags.WriteTo(path));
+
+        const QByteArray written = testsupport::readFile(path);
+        QVERIFY(written.startsWith("ID3\x03"));
+        qint64 tagSize = 0;
+        for (int i = 6; i < 10; ++i)
+            tagSize = tagSize << 7 | uchar(written.at(i));
+        const QByteArray kept = written.mid(10 + tagSize);
+        const auto differs = std::mismatch(kept.cbegin(), kept.cend(), audio.cbegin(), audio.cend());
+        QVERIFY2(kept == audio, qPrintable(QStringLiteral("%1 audio bytes against %2, the first differing at %3")
+                                               .arg(kept.size())
+                                               .arg(audio.size())
+                                               .arg(differs.first - kept.cbegin())));
+        QCOMPARE(AudioMetaData(path).Title, QStringLiteral("A new title"));
+    }
+
     // Four TXXX (one of them written "txxx"), two TPE1 and two PRIV frames: a write that changes
     // the album keeps every one of them, byte for byte (ids in upper case) and in order, in place
     // and through a whole-file rewrite.
