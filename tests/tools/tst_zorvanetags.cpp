@@ -8,7 +8,6 @@
 #include "../metadata/audio/AudioFixtures.h"
 #include "../metadata/photo/PhotoFixtures.h"
 #include "JsonWriter.h"
-#include "TagValueText.h"
 
 #include "metadata/audio/AudioTagDictionary.h"
 
@@ -224,9 +223,10 @@ private slots:
         QCOMPARE(actual, expected);
     }
 
-    // A tag value's text comes out as Qt writes the text valueText gives it, however the value
-    // is made up and wherever its pieces end: bytes as UTF-8 or Latin-1 (decided by the whole
-    // value), a list's texts one after another with a surrogate pair split between two of them.
+    // A tag value's text (valueText) comes out as Qt writes it, however the value is made up
+    // and wherever the pieces the writer sends out end: bytes as UTF-8 or Latin-1, a list's
+    // texts one after another with a surrogate pair split between two of them, texts longer
+    // than a piece and longer than a value's cut.
     void valueTextIsValueTextEscaped_data()
     {
         QTest::addColumn<QVariant>("value");
@@ -258,7 +258,7 @@ private slots:
         const QByteArray expected =
             QJsonDocument(QJsonArray{metadata::AudioTagDictionary::valueText(value)}).toJson(QJsonDocument::Compact);
         const QByteArray actual = written([&](JsonWriter& json) {
-            json.array(1, [&](qsizetype) { writeValueText(json, value); });
+            json.array(1, [&](qsizetype) { json.value(metadata::AudioTagDictionary::valueText(value)); });
         });
         QVERIFY2(actual == expected, qPrintable(QStringLiteral("%1 bytes against %2, first difference at %3")
                                                      .arg(actual.size())
@@ -269,9 +269,10 @@ private slots:
                                                           - actual.cbegin())));
     }
 
-    // A 32 MB PRIV frame of zero bytes, whose text is 64 MB and escaped text 192 MB: the tool's
-    // peak stays within the value and half as much again, and 24 MB for the process itself.
-    // Holding the value's text whole, or its escaped text, goes far beyond.
+    // A 32 MB PRIV frame of zero bytes, whose whole text would be 64 MB and its escaped text
+    // 192 MB: the tool's peak stays within the value and half as much again, and 24 MB for the
+    // process itself. Making the value's whole text, or holding its escaped text, goes far
+    // beyond.
     void aLargeValueCostsNoMoreThanItsRead()
     {
 #ifdef ZV_SANITIZE

@@ -12,12 +12,6 @@ char hexDigit(uint value)
     return "0123456789abcdef"[value & 0xF];
 }
 
-// Whether an ASCII character stands for itself in a JSON string.
-bool plainAscii(uchar c)
-{
-    return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
-}
-
 } // namespace
 
 JsonWriter::JsonWriter(std::FILE* out) : out_(out), piece_(kPieceSize) {}
@@ -73,41 +67,12 @@ void JsonWriter::pair(char16_t high, char16_t low)
     used_ += 4;
 }
 
-void JsonWriter::lonePending()
+void JsonWriter::value(QStringView text)
 {
-    if (!pendingHigh_)
-        return;
-    room();
-    unicodeEscape(pendingHigh_);
-    pendingHigh_ = 0;
-}
-
-void JsonWriter::beginString()
-{
-    pendingHigh_ = 0;
     room();
     piece_[used_++] = '"';
-}
-
-void JsonWriter::endString()
-{
-    lonePending();
-    room();
-    piece_[used_++] = '"';
-    flush();
-}
-
-void JsonWriter::stringPart(QStringView text)
-{
     const char16_t* unit = text.utf16();
     const char16_t* const end = unit + text.size();
-    if (pendingHigh_ && unit != end && QChar::isLowSurrogate(*unit)) {
-        room();
-        pair(pendingHigh_, *unit++);
-        pendingHigh_ = 0;
-    }
-    if (unit != end)
-        lonePending();
     while (unit != end) {
         room();
         const char16_t u = *unit++;
@@ -118,9 +83,7 @@ void JsonWriter::stringPart(QStringView text)
             out[0] = char(0xC0 | (u >> 6));
             out[1] = char(0x80 | (u & 0x3F));
             used_ += 2;
-        } else if (QChar::isHighSurrogate(u) && unit == end) {
-            pendingHigh_ = u;
-        } else if (QChar::isHighSurrogate(u) && QChar::isLowSurrogate(*unit)) {
+        } else if (QChar::isHighSurrogate(u) && unit != end && QChar::isLowSurrogate(*unit)) {
             pair(u, *unit++);
         } else if (QChar::isSurrogate(u)) {
             unicodeEscape(u);
@@ -131,54 +94,9 @@ void JsonWriter::stringPart(QStringView text)
             used_ += 3;
         }
     }
-}
-
-void JsonWriter::bytesPart(QByteArrayView bytes, bool latin1)
-{
-    const char* in = bytes.data();
-    const char* const end = in + bytes.size();
-    if (in != end)
-        lonePending();
-    while (in != end) {
-        room();
-        // A run of characters that stand for themselves is copied whole, as far as it fits.
-        // Valid UTF-8 comes out as it came in but for the ASCII characters JSON escapes: the
-        // UTF-8 of its decoded text is the same bytes.
-        const char* run = in;
-        const char* const limit = in + std::min<qsizetype>(end - in, qsizetype(piece_.size() - used_));
-        while (run != limit && (plainAscii(uchar(*run)) || (!latin1 && uchar(*run) >= 0x80)))
-            ++run;
-        if (run != in) {
-            std::copy(in, run, piece_.data() + used_);
-            used_ += size_t(run - in);
-            in = run;
-            continue;
-        }
-        const uchar c = uchar(*in++);
-        if (c < 0x80) {
-            ascii(char(c));
-        } else {
-            piece_[used_++] = char(0xC0 | (c >> 6));
-            piece_[used_++] = char(0x80 | (c & 0x3F));
-        }
-    }
-}
-
-void JsonWriter::stringPart(QUtf8StringView text)
-{
-    bytesPart(QByteArrayView(text.data(), text.size()), false);
-}
-
-void JsonWriter::stringPart(QLatin1StringView text)
-{
-    bytesPart(QByteArrayView(text.data(), text.size()), true);
-}
-
-void JsonWriter::value(QStringView text)
-{
-    beginString();
-    stringPart(text);
-    endString();
+    room();
+    piece_[used_++] = '"';
+    flush();
 }
 
 void JsonWriter::raw(const char* text)

@@ -6,14 +6,12 @@
 // members of every object sorted by their keys' UTF-16 code units (a later member of the same
 // key replaces an earlier one), no blanks, strings escaped as Qt escapes them.
 //
-// A string goes out in pieces of a fixed size as it is escaped: one value may be a cover's
-// tens of megabytes, whose escaped text (up to six bytes a byte) is never held whole.
+// A string goes out in pieces of a fixed size as it is escaped, so its escaped text (up to six
+// bytes a character) is never held whole.
 
 #include <QByteArray>
-#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
-#include <QUtf8StringView>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -29,16 +27,6 @@ public:
     void value(int number) { value(qint64(number)); }
     void value(bool flag);
     void raw(const char* text);
-
-    // One string written as the texts of its parts one after another, as though they were
-    // joined first: beginString(), any number of stringPart(), endString(). A surrogate pair
-    // split between two parts is written as the character it makes. A UTF-8 part must be valid
-    // UTF-8; a Latin-1 part is one character per byte.
-    void beginString();
-    void stringPart(QStringView text);
-    void stringPart(QUtf8StringView text);
-    void stringPart(QLatin1StringView text);
-    void endString();
 
     // An object of count members in any order: keyAt(i) gives the key of member i, and
     // writeAt(i) writes its value. Sixteen bytes per member are held while it is written.
@@ -63,9 +51,6 @@ private:
     void unicodeEscape(char16_t unit);
     // The UTF-8 of the character a surrogate pair stands for.
     void pair(char16_t high, char16_t low);
-    void lonePending();
-    // Bytes as UTF-8 (valid) or as Latin-1.
-    void bytesPart(QByteArrayView bytes, bool latin1);
     // Makes room for the longest text one character escapes to.
     void room()
     {
@@ -78,6 +63,4 @@ private:
     std::FILE* out_;
     std::vector<char> piece_;
     size_t used_ = 0;
-    // A high surrogate at the end of a part, waiting to see whether the next part pairs it.
-    char16_t pendingHigh_ = 0;
 };

@@ -1,5 +1,4 @@
 #include "TagsJson.h"
-#include "TagValueText.h"
 
 #include <exception>
 
@@ -13,8 +12,8 @@ void writeStringObjects(JsonWriter& json, const QList<AudioMultiLanguageStringOb
     json.array(list.size(), [&](qsizetype i) {
         const AudioMultiLanguageStringObject& item = list.at(i);
         json.object({
-            {QStringLiteral("language"), [&] { writeBytesText(json, item.Language); }},
-            {QStringLiteral("description"), [&] { writeBytesText(json, item.Description); }},
+            {QStringLiteral("language"), [&] { json.value(AudioMetaData::BytesAsValueText(item.Language)); }},
+            {QStringLiteral("description"), [&] { json.value(AudioMetaData::BytesAsValueText(item.Description)); }},
             {QStringLiteral("value"), [&] { json.value(item.value); }},
         });
     });
@@ -83,7 +82,7 @@ void writeAudio(JsonWriter& json, const AudioRead& read)
              json.object(
                  allTags.count(), [&](qsizetype i) { return allTags.key(int(i)); },
                  [&](qsizetype i) {
-                     writeValueText(json, allTags.value(allTags.key(int(i))));
+                     json.value(metadata::AudioTagDictionary::valueText(allTags.value(allTags.key(int(i)))));
                  });
          }},
         {QStringLiteral("comments"), [&] { writeStringObjects(json, tags.Comments); }},
