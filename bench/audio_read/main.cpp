@@ -3,11 +3,13 @@
 // close) and mutagen (python3-mutagen) reading the same files, all in the same run.
 // Usage: bench_audio_read [files per kind, default 1000] [FILE...]; given files are read as
 // one more group.
-//        bench_audio_read --crafted [FOLDER]
+//        bench_audio_read --crafted [FOLDER [SHAPE...]]
 // reads the hostile files of the reader's tests (CraftedAudio.h: nested claims and tiny
-// entries) at 10 MB and 64 MB, each in a process of its own, and prints the time and the
-// resident peak of each read against its bound (0.5 s per 10 MB, 100 MB); with a folder, the
-// files are written there and kept (for the fuzzer's seeds or for zorvane-tags).
+// entries) and the files of entries passed over by their headers (PassedOverAudio.h) at 10 MB
+// and 64 MB, each in a process of its own, and prints the time and the resident peak of each
+// read against its bound (0.5 s per 10 MB, or 0.25 s for entries passed over; 100 MB); with a
+// folder, the files are written there and kept (for the fuzzer's seeds, zorvane-tags or
+// zorvane-run).
 //
 // MP3: ID3v2.3 with 20 frames, every second file with a 500 KB cover picture; and an MP3
 // tagged by mutagen as the writer's tests make it (texts, a comment, a cover), copied.
@@ -19,6 +21,7 @@
 #include "../common/IoFloor.h"
 #include "../common/ProcStatus.h"
 #include "CraftedAudio.h"
+#include "PassedOverAudio.h"
 #include "metadata/audio/AudioMetaData.h"
 
 #include <QCoreApplication>
@@ -30,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <cstdio>
+#include <functional>
 #include <sys/resource.h>
 
 namespace {
@@ -229,9 +233,9 @@ void measure(const Files& files)
 }
 
 // Run in a fresh process, so the peak is this read's alone: reads the file once and prints
-// the time, what was kept and the resident peak, against the bounds of a hostile file: 0.5 s
-// per 10 MB and 100 MB resident.
-int readCrafted(const QString& path, const QString& label)
+// the time, what was kept and the resident peak, against the bounds of a hostile file: the
+// given seconds per 10 MB and 100 MB resident.
+int readCrafted(const QString& path, const QString& label, double secondsPer10MB)
 {
     const long peakBefore = bench::statusKb("VmHWM");
     QElapsedTimer timer;
@@ -246,7 +250,7 @@ int readCrafted(const QString& path, const QString& label)
     for (const metadata::AudioPictureObject& picture : tags.artwork)
         kept += picture.RAWPictureData.size();
     const double tenMegabytes = double(QFileInfo(path).size()) / (10 * 1000 * 1000);
-    const bool within = seconds <= 0.5 * qMax(1.0, tenMegabytes) && peak <= 100 * 1024;
+    const bool within = seconds <= secondsPer10MB * qMax(1.0, tenMegabytes) && peak <= 100 * 1024;
     std::printf("crafted %-28s %7.3f s, peak resident %7ld KB (%ld KB before the read) %s; %lld comments, "
                 "%lld pictures, %lld tags, %lld bytes and characters kept in comments and pictures; "
                 "title \"%s\"\n",
@@ -257,22 +261,36 @@ int readCrafted(const QString& path, const QString& label)
     return 0;
 }
 
-// Each crafted shape at 10 MB and 64 MB, read in a process of its own; a read that takes more
-// than a minute is stopped and reported so.
-void reportCrafted(const QString& self, const QString& keepIn)
+// Each crafted shape at 10 MB and 64 MB (or only the shapes named), read in a process of its own;
+// a read that takes more than a minute is stopped and reported so.
+void reportCrafted(const QString& self, const QString& keepIn, const QStringList& only)
 {
+    struct Crafted {
+        const char* name;
+        const char* suffix;
+        std::function<QByteArray(qint64)> make;
+        double secondsPer10MB;
+    };
+    QList<Crafted> shapes;
+    for (const craftedaudio::ShapeName& shape : craftedaudio::kShapes)
+        shapes.append({shape.name, shape.suffix, [s = shape.shape](qint64 size) { return craftedaudio::crafted(s, size); }, 0.5});
+    for (const craftedaudio::ShapeName& shape : craftedaudio::kTinyShapes)
+        shapes.append({shape.name, shape.suffix, [s = shape.shape](qint64 size) { return craftedaudio::crafted(s, size); }, 0.5});
+    for (const passedover::ShapeName& shape : passedover::kShapes)
+        shapes.append({shape.name, shape.suffix, [s = shape.shape](qint64 size) { return passedover::crafted(s, size); }, 0.25});
+
     QTemporaryDir scratch;
     const QString folder = keepIn.isEmpty() ? scratch.path() : keepIn;
     QDir().mkpath(folder);
-    QList<craftedaudio::ShapeName> shapes(craftedaudio::kShapes.cbegin(), craftedaudio::kShapes.cend());
-    shapes.append(QList<craftedaudio::ShapeName>(craftedaudio::kTinyShapes.cbegin(), craftedaudio::kTinyShapes.cend()));
-    for (const craftedaudio::ShapeName& shape : shapes) {
+    for (const Crafted& shape : shapes) {
+        if (!only.isEmpty() && !only.contains(QLatin1String(shape.name)))
+            continue;
         for (const qint64 mb : {10, 64}) {
             const QString name = QStringLiteral("%1-%2m.%3").arg(QLatin1String(shape.name)).arg(mb).arg(QLatin1String(shape.suffix));
             const QString path = folder + QLatin1Char('/') + name;
             {
                 QFile file(path);
-                if (!file.open(QIODevice::WriteOnly) || file.write(craftedaudio::crafted(shape.shape, mb * 1000 * 1000)) < 0) {
+                if (!file.open(QIODevice::WriteOnly) || file.write(shape.make(mb * 1000 * 1000)) < 0) {
                     std::printf("crafted %s: cannot write the file\n", qPrintable(name));
                     continue;
                 }
@@ -280,7 +298,7 @@ void reportCrafted(const QString& self, const QString& keepIn)
             std::fflush(stdout);
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedChannels);
-            child.start(self, {QStringLiteral("--crafted-read"), path, name});
+            child.start(self, {QStringLiteral("--crafted-read"), path, name, QString::number(shape.secondsPer10MB)});
             if (!child.waitForFinished(60000)) {
                 child.kill();
                 child.waitForFinished(-1);
@@ -300,10 +318,10 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    if (args.size() == 3 && args.first() == QLatin1String("--crafted-read"))
-        return readCrafted(args.at(1), args.at(2));
+    if (args.size() == 4 && args.first() == QLatin1String("--crafted-read"))
+        return readCrafted(args.at(1), args.at(2), args.at(3).toDouble());
     if (!args.isEmpty() && args.first() == QLatin1String("--crafted")) {
-        reportCrafted(app.applicationFilePath(), args.value(1));
+        reportCrafted(app.applicationFilePath(), args.value(1), args.mid(2));
         return 0;
     }
     const int count = argc > 1 ? qMax(1, atoi(argv[1])) : 1000;
