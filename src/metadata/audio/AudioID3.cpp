@@ -55,52 +55,68 @@ const std::array<FrameRow, 20>& frameTable()
 
 namespace {
 
-// An id of up to four ASCII characters as one number, its letters in upper case: the key of the
-// frame table's index. 0 for any other id.
-quint32 packedId(QStringView id)
-{
-    if (id.size() > 4)
-        return 0;
-    quint32 packed = 0;
-    for (const QChar c : id) {
-        if (c.unicode() >= 0x80)
-            return 0;
-        packed = packed << 8 | QChar::toUpper(c.unicode());
-    }
-    return packed;
-}
+char16_t unitOf(char c) { return uchar(c); }
+char16_t unitOf(QChar c) { return c.unicode(); }
+QString textOf(QLatin1StringView id) { return QString(id); }
+QString textOf(QStringView id) { return id.toString(); }
 
 } // namespace
 
-const FrameRow* findFrame(QStringView id)
+template <typename Id>
+std::optional<FrameKey> FrameKey::folded(Id id)
 {
-    // Every frame read is looked up, also one the read's budget passes over: the ids of the
-    // table are indexed once. A non-ASCII id compares with each row, as case folding may make
-    // it equal to a row's id ("T\u017F\u017FE" folds to "tsse").
-    static const QHash<quint32, const FrameRow*> index = [] {
-        QHash<quint32, const FrameRow*> rows;
+    if (id.size() > 4)
+        return std::nullopt;
+    // ASCII, which nearly every id is, folds to lower case; any other character as AllTags folds
+    // it (QString::toCaseFolded), which keeps the text's length.
+    quint64 units = 0;
+    for (const auto c : id) {
+        const char16_t unit = unitOf(c);
+        if (unit >= 0x80) {
+            const QString text = textOf(id).toCaseFolded();
+            if (text.size() > 4)
+                return std::nullopt;
+            units = 0;
+            for (const QChar folded : text)
+                units = units << 16 | folded.unicode();
+            return FrameKey(units, int(text.size()));
+        }
+        units = units << 16 | (unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit);
+    }
+    return FrameKey(units, int(id.size()));
+}
+
+std::optional<FrameKey> FrameKey::of(QStringView id)
+{
+    return folded(id);
+}
+
+std::optional<FrameKey> FrameKey::of(QLatin1StringView id)
+{
+    return folded(id);
+}
+
+const FrameRow* findFrame(const std::optional<FrameKey>& key)
+{
+    // Every frame read is looked up, also one the read's budget passes over.
+    static const QHash<FrameKey, const FrameRow*> index = [] {
+        QHash<FrameKey, const FrameRow*> rows;
         for (const FrameRow& row : frameTable()) {
             for (const char* id : {row.id22, row.id23, row.id23Other}) {
                 // The first row of an id is the one a search along the table finds.
-                const quint32 packed = id ? packedId(QString::fromLatin1(id)) : 0;
-                if (packed && !rows.contains(packed))
-                    rows.insert(packed, &row);
+                const std::optional<FrameKey> key = id ? FrameKey::of(QLatin1StringView(id)) : std::nullopt;
+                if (key && !rows.contains(*key))
+                    rows.insert(*key, &row);
             }
         }
         return rows;
     }();
-    if (id.size() < 3 || id.size() > 4)
-        return nullptr;
-    if (const quint32 packed = packedId(id))
-        return index.value(packed);
-    const auto same = [id](const char* candidate) {
-        return candidate && id.compare(QLatin1String(candidate), Qt::CaseInsensitive) == 0;
-    };
-    for (const FrameRow& row : frameTable()) {
-        if (same(row.id22) || same(row.id23) || same(row.id23Other))
-            return &row;
-    }
-    return nullptr;
+    return key ? index.value(*key) : nullptr;
+}
+
+const FrameRow* findFrame(QStringView id)
+{
+    return findFrame(FrameKey::of(id));
 }
 
 } // namespace AudioID3
@@ -223,6 +239,7 @@ void AudioMetaData::readID3Frames(ByteStream& stream)
             return;
         const qint64 bytes = qMin(size, stream.remaining());
         const QString frameId = QString::fromLatin1(id);
+        const AudioID3::FrameRow* row = AudioID3::findFrame(frameId);
         const bool unsynchronised = TAGMinorVersion == 4 && ((FileFlags & kUnsynchronisationFlag)
                                                              || (frameFlags & kFrameUnsynchronisedFlag));
         if (TAGMinorVersion == 4)
@@ -230,7 +247,7 @@ void AudioMetaData::readID3Frames(ByteStream& stream)
         // The data-length indicator is four bytes ahead of the frame's own data.
         const bool dataLength = TAGMinorVersion == 4 && (frameFlags & kFrameDataLengthFlag);
         bool goOn = true;
-        keepOrPass(stream, stream.position() + bytes, id3FrameCost(frameId, bytes, dataLength), [&] {
+        keepOrPass(stream, stream.position() + bytes, id3FrameCost(row, bytes, dataLength), [&] {
             QByteArray payload = stream.read(bytes);
             if (unsynchronised)
                 payload = resynchronised(payload);
@@ -240,19 +257,18 @@ void AudioMetaData::readID3Frames(ByteStream& stream)
             AllTags->set(frameId, payload);
             framesRead_.push_back({frameId, frameFlags, body, payload});
             framesReadVersion_ = TAGMinorVersion;
-            goOn = applyID3Frame(frameId, payload);
+            goOn = applyID3Frame(row, payload);
         });
         if (!goOn || stream.eof())
             return;
     }
 }
 
-qint64 AudioMetaData::id3FrameCost(const QString& id, qint64 bytes, bool dataLength) const
+qint64 AudioMetaData::id3FrameCost(const AudioID3::FrameRow* row, qint64 bytes, bool dataLength) const
 {
     // The payload is shared by AllTags, the record kept for the writer and a picture's data;
     // a data-length indicator leaves the writer's body apart from it.
     qint64 cost = kFrameRecordCost + kTagEntryCost + bytes * (dataLength ? 2 : 1);
-    const AudioID3::FrameRow* row = AudioID3::findFrame(id);
     switch (row ? row->conversion : AudioID3::Conversion::EndOfTag) {
     case AudioID3::Conversion::Text:
     case AudioID3::Conversion::Genre:
@@ -290,11 +306,11 @@ void AudioMetaData::skipExtendedHeader(ByteStream& stream)
     stream.skip(size);
 }
 
-// Sets the field of the frame table's row for id; false when the id ends the tag.
-bool AudioMetaData::applyID3Frame(const QString& id, const QByteArray& payload)
+// Sets the field of the frame table's row (none for an id of no row); false when the row ends
+// the tag.
+bool AudioMetaData::applyID3Frame(const AudioID3::FrameRow* row, const QByteArray& payload)
 {
     using AudioID3::Conversion;
-    const AudioID3::FrameRow* row = AudioID3::findFrame(id);
     if (!row)
         return true;
     switch (row->conversion) {

@@ -26,6 +26,11 @@
 
 namespace metadata {
 
+namespace AudioID3 {
+class FrameKey;
+struct FrameRow;
+} // namespace AudioID3
+
 class AudioMetaData {
 public:
     // Container codes, as MetaDataKind() returns them.
@@ -149,9 +154,10 @@ private:
     // The stream is held to the tag (ByteStream::Window): its end is the tag's end.
     void readID3Frames(ByteStream& stream);
     void skipExtendedHeader(ByteStream& stream);
-    bool applyID3Frame(const QString& id, const QByteArray& payload);
-    // What keeping a frame of id with bytes of payload costs (the budget of Read).
-    qint64 id3FrameCost(const QString& id, qint64 bytes, bool dataLength) const;
+    bool applyID3Frame(const AudioID3::FrameRow* row, const QByteArray& payload);
+    // What keeping a frame of the frame table's row (nullptr for an id of no row) with bytes of
+    // payload costs (the budget of Read).
+    qint64 id3FrameCost(const AudioID3::FrameRow* row, qint64 bytes, bool dataLength) const;
     static QString TagDataAsString(const QByteArray& data);
     static qint32 AsInteger(const QByteArray& data);
 
@@ -210,7 +216,7 @@ private:
     // The frames read, by id in one letter case, each id's frames in file order. A write makes
     // it once, so looking up an id does not walk every frame read.
     struct ID3Frame;
-    using FramesReadIndex = QHash<QString, QList<const ID3Frame*>>;
+    using FramesReadIndex = QHash<AudioID3::FrameKey, QList<const ID3Frame*>>;
     FramesReadIndex indexFramesRead() const;
     void updateFrameSet(const FramesReadIndex& framesRead);
     void setListEntry(const QString& frameId, const QVariantList& payloads);
