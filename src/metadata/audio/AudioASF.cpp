@@ -98,7 +98,7 @@ void AudioMetaData::readASF(ByteStream& stream)
     const quint32 children = stream.readUInt32();
     stream.skip(2);
     for (quint32 i = 0; i < children; ++i) {
-        yieldToOthers();
+        turns_.entry();
         const qint64 start = stream.position();
         if (stream.remaining() < kObjectHeaderSize)
             return;
@@ -146,7 +146,7 @@ bool AudioMetaData::readASFAttributes(ByteStream& stream, qint64 end, bool metad
 {
     const quint16 count = stream.readUInt16();
     for (quint16 i = 0; i < count; ++i) {
-        yieldToOthers();
+        turns_.entry();
         // The Extended Content Description Object puts the name ahead of the value's type and
         // length, the Metadata Library Object after them.
         qint64 nameLength = 0;
@@ -198,7 +198,7 @@ bool AudioMetaData::readASFHeaderExtension(ByteStream& stream, qint64 end)
         return false;
     const qint64 dataEnd = stream.position() + dataSize;
     while (dataEnd - stream.position() >= kObjectHeaderSize) {
-        yieldToOthers();
+        turns_.entry();
         const qint64 start = stream.position();
         const QString guid = ReadGUID(stream);
         const quint64 size = stream.readUInt64();

@@ -56,7 +56,7 @@ void AudioMetaData::walkChunks(ByteStream& stream)
     using namespace AudioChunks;
     const bool aiff = IntMetaDataKind == KindAIFF;
     while (stream.position() + kChunkHeaderSize < stream.length()) {
-        yieldToOthers();
+        turns_.entry();
         const QByteArray id = stream.read(4);
         const qint32 size = stream.readInt32();
         if (size < 0)
@@ -97,7 +97,7 @@ void AudioMetaData::readChunk(ByteStream& stream, const QByteArray& id, bool aif
     } else if (aiff && sameId(id, kComments)) {
         const quint16 count = stream.readUInt16();
         for (quint16 i = 0; i < count && !stream.eof(); ++i) {
-            yieldToOthers();
+            turns_.entry();
             stream.skip(6); // time stamp and marker id
             const qint64 length = qMin<qint64>(stream.readUInt16(), stream.remaining());
             keepOrPass(stream, stream.position() + length, kListElementCost + 2 * length,

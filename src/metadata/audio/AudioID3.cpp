@@ -217,7 +217,7 @@ void AudioMetaData::readID3Frames(ByteStream& stream)
         skipExtendedHeader(stream);
 
     while (TAGMinorVersion <= 4) {
-        yieldToOthers();
+        turns_.entry();
         QByteArray id;
         qint64 size = 0;
         quint16 frameFlags = 0;

@@ -91,7 +91,7 @@ void AudioMetaData::readMP4(ByteStream& stream)
     stream.setPosition(0);
     TAGMajorVersion = 2;
     while (stream.remaining() >= 8) {
-        yieldToOthers();
+        turns_.entry();
         const qint64 start = stream.position();
         qint64 size = stream.readInt32();
         const QByteArray type = stream.read(4);
@@ -121,7 +121,7 @@ void AudioMetaData::ReadQTAtom(ByteStream& stream, qint64 end, int depth)
             continue;
         const QString name = AudioMP4::atomName(stream.read(4));
         const qint64 childEnd = qMin(childStart + childSize, stream.length());
-        yieldToOthers();
+        turns_.entry();
         if (AudioMP4::isAnyOf(name, {u"udta", u"meta", u"ilst"})) {
             if (depth < AudioMP4::kMaxDepth)
                 ReadQTAtom(stream, childEnd, depth + 1);

@@ -13,6 +13,7 @@
 #include "metadata/audio/AudioPictureObject.h"
 #include "metadata/audio/AudioTagDictionary.h"
 #include "metadata/stream/ByteStream.h"
+#include "metadata/stream/Yield.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -284,6 +285,8 @@ private:
     qint64 keepBudget_ = std::numeric_limits<qint64>::max();
     // False once a read has passed an entry over for the budget.
     bool keptAll_ = true;
+    // The other threads' turns during a read: every walk counts its entries here.
+    EntryTurns turns_;
 
     bool DumpAllTags = false;
     qint32 IntMetaDataKind = KindNone;

@@ -3,6 +3,7 @@
 
 #include "AudioFixtures.h"
 #include "CraftedAudio.h"
+#include "PassedOverAudio.h"
 
 #include <QTemporaryDir>
 #include <algorithm>
@@ -612,6 +613,54 @@ f.save()
         const qint64 budget = size + AudioMetaDataTestAccess::keepAllowance;
         QVERIFY2(kept > 1000 && kept <= budget / 64, qPrintable(QString::number(kept)));
         QVERIFY(kept < craftedaudio::unitCount(crafted, size));
+    }
+
+    // Entries that no reader keeps cost their headers: a read walks past hundreds of thousands
+    // of them to the title after them (where the budget is not spent on them), keeps nothing of
+    // them, and offers the other threads a turn only every few dozen entries.
+    void entriesPassedOverCostTheirHeaders_data()
+    {
+        QTest::addColumn<int>("shape");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("kept"); // whether the ID3 frames are kept while the budget lasts
+        for (const passedover::ShapeName& shape : passedover::kShapes) {
+            const QString suffix = QLatin1String(shape.suffix);
+            const int kind = suffix == QLatin1String("wma")   ? 2
+                             : suffix == QLatin1String("mp3") ? 1
+                             : suffix == QLatin1String("m4a") ? 3
+                             : suffix == QLatin1String("aif") ? 4
+                                                              : 5;
+            QTest::newRow(shape.name) << int(shape.shape) << kind << (kind == 1);
+        }
+    }
+    void entriesPassedOverCostTheirHeaders()
+    {
+        QFETCH(int, shape);
+        QFETCH(int, kind);
+        QFETCH(bool, kept);
+        constexpr qint64 size = 3 * 1000 * 1000;
+        const auto crafted = passedover::Shape(shape);
+        const qint64 entries = passedover::entryCount(crafted, size);
+        QVERIFY(entries >= 100000);
+        qint64 turns = 0;
+        metadata::setYieldFunction([&turns] { ++turns; });
+        const AudioMetaData tags = readBytes(passedover::crafted(crafted, size));
+        metadata::setYieldFunction({});
+        QCOMPARE(tags.MetaDataKind(), kind);
+        QCOMPARE(tags.Comments.size(), kind == 2 ? 1 : 0); // the ASF title's content description
+        QCOMPARE(tags.artwork.size(), 0);
+        if (kept) {
+            // frames are kept until the budget is spent, the title after them is not
+            QCOMPARE(tags.Title, QStringLiteral("file"));
+            QVERIFY(tags.AllTags->count() > 1000);
+            QVERIFY(tags.AllTags->count() < entries / 10);
+        } else {
+            QCOMPARE(tags.Title, QString::fromLatin1(craftedaudio::kRealTitle));
+            QVERIFY(tags.AllTags->count() <= 1);
+        }
+        // a turn costs as much as passing an entry over: far fewer turns than entries, and still
+        // often enough that the window stays responsive
+        QVERIFY2(turns >= entries / 256 && turns <= entries / 16, qPrintable(QString::number(turns)));
     }
 
     // The budget stops at a fixed cap, whatever the file's size: a cover of 80 MB in a file of
