@@ -9,6 +9,7 @@
 // genre and picture-type tables are shared by all objects and only read (AudioTables.h).
 // Every list element is a value that may outlive the object.
 
+#include "metadata/audio/AudioASF.h"
 #include "metadata/audio/AudioMultiLanguageStringObject.h"
 #include "metadata/audio/AudioPictureObject.h"
 #include "metadata/audio/AudioTagDictionary.h"
@@ -177,9 +178,11 @@ private:
     static QVariant readASFValue(ByteStream& stream, quint16 type, qint64 width);
     static QString ReadWindowsUTF16String(ByteStream& stream, qint64 length);
     void ProcessASFTag(const QString& name, const QVariant& value);
-    // What keeping an attribute costs (the budget of Read), told by its name, its value's type
-    // and the bytes of both.
-    static qint64 asfAttributeCost(const QString& name, quint16 type, qint64 nameBytes, qint64 width);
+    // What keeping an attribute costs (the budget of Read), told by the row its name finds in
+    // the attribute table (nullptr for a name that fills no field), its value's type and the
+    // bytes of both.
+    static qint64 asfAttributeCost(const AudioASF::AttributeRow* row, quint16 type, qint64 nameBytes,
+                                   qint64 width);
     void readWMPicture(AudioPictureObject& picture, const QByteArray& data);
 
     // AIFF and WAV chunks (AudioChunks.cpp).
@@ -203,6 +206,9 @@ private:
     void readAPIC(AudioPictureObject& picture, const QByteArray& data);
     void readPIC(AudioPictureObject& picture, const QByteArray& data);
 
+    // A GUID's 16 bytes (a half that the stream ends inside reads as zero), and its text form,
+    // "75B22630-668E-11CF-A6D9-00AA0062CE6C". Either leaves the stream's byte order as it was.
+    static AudioASF::Guid readGuid(ByteStream& stream);
     static QString ReadGUID(ByteStream& stream);
     // The bytes of whole from offset from to its end, sharing whole's memory (no copy): a
     // cover picture is held once, by the payload in AllTags and the picture object alike.

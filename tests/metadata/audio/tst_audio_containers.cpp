@@ -397,6 +397,69 @@ tags.save(sys.argv[1])
         QCOMPARE(tags.Album, QStringLiteral("After"));
     }
 
+    // An object is told by all 16 bytes of its GUID as stored: one byte other than the Content
+    // Description Object's, in any group, or the text form's bytes in their written order, make
+    // an object of another kind, which is passed over.
+    void asfObjectsAreToldByEveryByteOfTheirGuid_data()
+    {
+        QTest::addColumn<int>("changedByte"); // -1 none
+        QTest::addColumn<bool>("asWritten");  // the text form's bytes in order
+        QTest::addColumn<QString>("title");
+        QTest::newRow("the GUID") << -1 << false << "T";
+        QTest::newRow("first group") << 0 << false << "file";
+        QTest::newRow("second group") << 5 << false << "file";
+        QTest::newRow("third group") << 7 << false << "file";
+        QTest::newRow("fourth group") << 8 << false << "file";
+        QTest::newRow("last byte") << 15 << false << "file";
+        QTest::newRow("bytes in the text's order") << -1 << true << "file";
+    }
+    void asfObjectsAreToldByEveryByteOfTheirGuid()
+    {
+        QFETCH(int, changedByte);
+        QFETCH(bool, asWritten);
+        QFETCH(QString, title);
+        QByteArray cd = contentDescription(QStringLiteral("T"), {}, {}, {}, {});
+        if (asWritten)
+            cd.replace(0, 16, QByteArray::fromHex(QByteArray(kContent).replace('-', "")));
+        if (changedByte >= 0)
+            cd[changedByte] = char(cd.at(changedByte) ^ 0x20);
+        const AudioMetaData tags = readBytes(asfFile({cd}));
+        QCOMPARE(tags.MetaDataKind(), 2);
+        QCOMPARE(tags.Title, title);
+    }
+
+    // What keeping an attribute costs follows the row its name finds, as ProcessASFTag finds it:
+    // a byte array of 150,000 bytes costs its bytes in AllTags, and three times them under a name
+    // whose field takes it as text. In a file of about that size the read's budget holds the one
+    // and not the other.
+    void attributeCostFollowsTheRowItsNameFinds_data()
+    {
+        QTest::addColumn<QByteArray>("name"); // UTF-16LE, as stored
+        QTest::addColumn<bool>("field");
+        QTest::newRow("WM/AlbumTitle") << utf16(QStringLiteral("WM/AlbumTitle")) << true;
+        QTest::newRow("in lower case") << utf16(QStringLiteral("wm/albumtitle")) << true;
+        QTest::newRow("without its terminator") << utf16(QStringLiteral("WM/AlbumTitle"), false) << true;
+        QTest::newRow("long s folds to s") << utf16(QStringLiteral("WM/Compo\u017Fer")) << true;
+        QTest::newRow("odd last byte") << utf16(QStringLiteral("WM/AlbumTitle"), false) + 'x' << true;
+        QTest::newRow("one letter more") << utf16(QStringLiteral("WM/AlbumTitles")) << false;
+        QTest::newRow("two terminators") << utf16(QStringLiteral("WM/AlbumTitle")) + QByteArray(2, '\0') << false;
+        QTest::newRow("another name") << utf16(QStringLiteral("WM/MCDI")) << false;
+        QTest::newRow("longer than every row's name") << utf16(QString(40, QLatin1Char('x'))) << false;
+    }
+    void attributeCostFollowsTheRowItsNameFinds()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, field);
+        const QByteArray value(150000, 'v');
+        // a Metadata Library record, whose data length has 32 bits
+        const QByteArray record = le16(0) + le16(0) + le16(quint16(name.size())) + le16(1)
+                                  + le32(quint32(value.size())) + name + value;
+        const AudioMetaData tags = readBytes(asfFile({headerExtension({asfObject(kLibrary, le16(1) + record)})}));
+        QCOMPARE(tags.AllTags->count(), field ? 0 : 1);
+        QCOMPARE(tags.Album, QString());
+        QCOMPARE(tags.Composer, QString());
+    }
+
     void windowsStringsWithAndWithoutTerminator()
     {
         const QByteArray bytes = asfFile({extendedContent({
