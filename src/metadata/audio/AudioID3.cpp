@@ -141,6 +141,16 @@ QByteArray resynchronised(const QByteArray& bytes)
     return out;
 }
 
+// A size field's four bytes, the first highest, as AsInteger reads them: plain when a byte has
+// its top bit set, else syncsafe.
+qint32 sizeFromBytes(quint32 bytes)
+{
+    if (bytes & 0x80808080)
+        return static_cast<qint32>(bytes);
+    return static_cast<qint32>((bytes >> 3 & 0x0FE00000) | (bytes >> 2 & 0x001FC000) | (bytes >> 1 & 0x00003F80)
+                               | (bytes & 0x7F));
+}
+
 // ID3v1 text fields: NUL bytes removed wherever they stand, then trimmed.
 QString id3v1Text(const QByteArray& field)
 {
@@ -216,30 +226,39 @@ void AudioMetaData::readID3Frames(ByteStream& stream)
     if ((FileFlags & kExtendedHeaderFlag) && (TAGMinorVersion == 3 || TAGMinorVersion == 4))
         skipExtendedHeader(stream);
 
+    const bool version22 = TAGMinorVersion < 3;
+    const qsizetype idSize = version22 ? 3 : 4;
     while (TAGMinorVersion <= 4) {
         turns_.entry();
-        QByteArray id;
+        // The header is read as numbers, and the id becomes text only for a frame that is kept.
+        // A header that the end of the file cuts short ends the walk before its size, as padding
+        // does.
+        if (stream.remaining() < (version22 ? 6 : 8))
+            return;
+        quint32 idBytes = 0;
         qint64 size = 0;
         quint16 frameFlags = 0;
-        if (TAGMinorVersion < 3) {
-            id = stream.read(3);
-            const QByteArray sizeBytes = stream.read(3);
-            if (sizeBytes.size() == 3)
-                size = qint64(uchar(sizeBytes[0])) << 16 | uchar(sizeBytes[1]) << 8 | uchar(sizeBytes[2]);
+        if (version22) {
+            const quint32 idAndSize = stream.readUInt32();
+            idBytes = idAndSize >> 8;
+            size = qint64(idAndSize & 0xFF) << 16 | stream.readUInt16();
         } else {
-            id = stream.read(4);
-            size = TAGMinorVersion == 3 ? qint64(stream.readInt32()) : qint64(AsInteger(stream.read(4)));
+            idBytes = stream.readUInt32();
+            size = TAGMinorVersion == 3 ? qint64(stream.readInt32()) : qint64(sizeFromBytes(stream.readUInt32()));
             frameFlags = stream.readUInt16();
         }
+        char id[4];
+        for (qsizetype i = 0; i < idSize; ++i)
+            id[i] = char(idBytes >> (8 * (idSize - 1 - i)));
         // Padding reads as a zero size, and so does a tag cut short by the end of the file.
         // An empty frame with a real id is passed over: the frames after it still count.
-        if (size == 0 && !id.isEmpty() && id.at(0) != '\0' && !stream.eof())
+        if (size == 0 && id[0] != '\0' && !stream.eof())
             continue;
         if (size < 1)
             return;
         const qint64 bytes = qMin(size, stream.remaining());
-        const QString frameId = QString::fromLatin1(id);
-        const AudioID3::FrameRow* row = AudioID3::findFrame(frameId);
+        const QLatin1StringView frameId(id, idSize);
+        const AudioID3::FrameRow* row = AudioID3::findFrame(AudioID3::FrameKey::of(frameId));
         const bool unsynchronised = TAGMinorVersion == 4 && ((FileFlags & kUnsynchronisationFlag)
                                                              || (frameFlags & kFrameUnsynchronisedFlag));
         if (TAGMinorVersion == 4)
@@ -248,14 +267,16 @@ void AudioMetaData::readID3Frames(ByteStream& stream)
         const bool dataLength = TAGMinorVersion == 4 && (frameFlags & kFrameDataLengthFlag);
         bool goOn = true;
         keepOrPass(stream, stream.position() + bytes, id3FrameCost(row, bytes, dataLength), [&] {
+            // One text of the id, shared by AllTags and the record kept for the writer.
+            const QString idText(frameId);
             QByteArray payload = stream.read(bytes);
             if (unsynchronised)
                 payload = resynchronised(payload);
             const QByteArray body = payload;
             if (dataLength)
                 payload.remove(0, 4);
-            AllTags->set(frameId, payload);
-            framesRead_.push_back({frameId, frameFlags, body, payload});
+            AllTags->set(idText, payload);
+            framesRead_.push_back({idText, frameFlags, body, payload});
             framesReadVersion_ = TAGMinorVersion;
             goOn = applyID3Frame(row, payload);
         });
@@ -419,10 +440,7 @@ QString AudioMetaData::TagDataAsString(const QByteArray& data)
 qint32 AudioMetaData::AsInteger(const QByteArray& data)
 {
     const QByteArray bytes = data.left(4).rightJustified(4, '\0');
-    const auto b = [&bytes](int i) { return quint32(uchar(bytes.at(i))); };
-    if ((b(0) | b(1) | b(2) | b(3)) & 0x80)
-        return static_cast<qint32>(b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3));
-    return static_cast<qint32>(b(0) << 21 | b(1) << 14 | b(2) << 7 | b(3));
+    return sizeFromBytes(qFromBigEndian<quint32>(bytes.constData()));
 }
 
 AudioMultiLanguageStringObject AudioMetaData::createAMLSO(const QByteArray& data) const

@@ -470,6 +470,19 @@ private slots:
         QCOMPARE(tags.AllTags->key(0), QStringLiteral("TT2"));
     }
 
+    // A 2.2 frame's size has three bytes, the first highest: a picture of 70,000 bytes is read
+    // whole and the frame after it is found.
+    void id3v22FrameSizesHaveThreeBytes()
+    {
+        const QByteArray data = QByteArray("\x89PNG", 4) + QByteArray(70000, 'p');
+        const QByteArray frames = id3Frame(2, "PIC", QByteArray("\0PNG\x03\0", 6) + data)
+                                  + id3Frame(2, "TT2", QByteArray("\0After", 6));
+        const AudioMetaData tags = readBytes(id3Tag(2, frames) + mp3Audio());
+        QCOMPARE(tags.artwork.size(), 1);
+        QCOMPARE(tags.artwork.at(0).RAWPictureData, data);
+        QCOMPARE(tags.Title, QStringLiteral("After"));
+    }
+
     // A tag token names a raw frame: its text follows the frame's encoding byte.
     void tagTextDecodesRawTextFrames()
     {
