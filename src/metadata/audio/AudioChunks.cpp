@@ -9,15 +9,27 @@
 #include "metadata/audio/AudioChunks.h"
 
 #include "metadata/audio/AudioMetaData.h"
+#include "metadata/audio/FourCC.h"
 #include "metadata/stream/ByteStream.h"
 #include "metadata/stream/Yield.h"
 
 namespace metadata {
 namespace {
 
-bool sameId(const QByteArray& id, const char* known)
+// A chunk id as read (FourCC::folded), against a known one (FourCC::of).
+bool sameId(quint32 id, quint32 known)
 {
-    return id.compare(QByteArrayView(known), Qt::CaseInsensitive) == 0;
+    return id == known;
+}
+
+// The four bytes of a chunk id, the first highest, whatever the stream's byte order.
+quint32 readId(ByteStream& stream)
+{
+    const bool littleEndian = stream.littleEndian;
+    stream.littleEndian = false;
+    const quint32 id = FourCC::folded(stream.readUInt32());
+    stream.littleEndian = littleEndian;
+    return id;
 }
 
 } // namespace
@@ -28,7 +40,7 @@ void AudioMetaData::readAIFF(ByteStream& stream)
     stream.littleEndian = false;
     stream.read(4);
     stream.readUInt32();
-    if (!sameId(stream.read(4), "AIFF")) {
+    if (!sameId(readId(stream), FourCC::of("AIFF"))) {
         IntMetaDataKind = KindNone;
         return;
     }
@@ -39,12 +51,12 @@ void AudioMetaData::readWAV(ByteStream& stream)
 {
     stream.setPosition(0);
     stream.littleEndian = true;
-    if (!sameId(stream.read(4), "RIFF")) {
+    if (!sameId(readId(stream), FourCC::of("RIFF"))) {
         IntMetaDataKind = KindNone;
         return;
     }
     stream.readUInt32();
-    if (!sameId(stream.read(4), "WAVE")) {
+    if (!sameId(readId(stream), FourCC::of("WAVE"))) {
         IntMetaDataKind = KindNone;
         return;
     }
@@ -57,7 +69,7 @@ void AudioMetaData::walkChunks(ByteStream& stream)
     const bool aiff = IntMetaDataKind == KindAIFF;
     while (stream.position() + kChunkHeaderSize < stream.length()) {
         turns_.entry();
-        const QByteArray id = stream.read(4);
+        const quint32 id = readId(stream);
         const qint32 size = stream.readInt32();
         if (size < 0)
             return;
@@ -76,7 +88,7 @@ void AudioMetaData::walkChunks(ByteStream& stream)
 }
 
 // Acts on one chunk by its id, the stream held to the chunk's data.
-void AudioMetaData::readChunk(ByteStream& stream, const QByteArray& id, bool aiff)
+void AudioMetaData::readChunk(ByteStream& stream, quint32 id, bool aiff)
 {
     using namespace AudioChunks;
     // A text chunk's data, all of it, as a field's text or as a comment.

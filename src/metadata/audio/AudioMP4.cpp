@@ -13,6 +13,7 @@
 #include "metadata/audio/AudioMP4.h"
 
 #include "metadata/audio/AudioMetaData.h"
+#include "metadata/audio/FourCC.h"
 #include "metadata/stream/ByteStream.h"
 #include "metadata/stream/Yield.h"
 
@@ -44,15 +45,6 @@ constexpr std::array<char16_t, 128> kMacRoman = {
 bool isName(const QString& name, const char16_t* wanted)
 {
     return name.compare(QStringView(wanted), Qt::CaseInsensitive) == 0;
-}
-
-bool isAnyOf(const QString& name, std::initializer_list<const char16_t*> wanted)
-{
-    for (const char16_t* candidate : wanted) {
-        if (isName(name, candidate))
-            return true;
-    }
-    return false;
 }
 
 // A signed 16-bit big-endian number at an offset of an item's payload; 0 past its end.
@@ -94,7 +86,7 @@ void AudioMetaData::readMP4(ByteStream& stream)
         turns_.entry();
         const qint64 start = stream.position();
         qint64 size = stream.readInt32();
-        const QByteArray type = stream.read(4);
+        const quint32 type = FourCC::folded(stream.readUInt32());
         if (size == 1)
             size = qint64(qMin<quint64>(stream.readUInt64(), quint64(stream.length())));
         else if (size == 0)
@@ -102,8 +94,7 @@ void AudioMetaData::readMP4(ByteStream& stream)
         if (size < 8)
             return;
         const qint64 end = qMin(start + size, stream.length());
-        if (type.compare("moov", Qt::CaseInsensitive) == 0
-            || type.compare("udta", Qt::CaseInsensitive) == 0)
+        if (FourCC::isAnyOf(type, {FourCC::of("moov"), FourCC::of("udta")}))
             ReadQTAtom(stream, end, 1);
         stream.setPosition(end);
     }
@@ -112,6 +103,7 @@ void AudioMetaData::readMP4(ByteStream& stream)
 void AudioMetaData::ReadQTAtom(ByteStream& stream, qint64 end, int depth)
 {
     const ByteStream::Window container(stream, end);
+    using FourCC::isAnyOf;
     while (stream.remaining() > 7) {
         const qint64 childStart = stream.position();
         const qint32 childSize = stream.readInt32();
@@ -119,27 +111,34 @@ void AudioMetaData::ReadQTAtom(ByteStream& stream, qint64 end, int depth)
         // "meta" atom reads this way).
         if (childSize <= 0)
             continue;
-        const QString name = AudioMP4::atomName(stream.read(4));
+        // The type is named only for an item that is kept.
+        const quint32 type = stream.readUInt32();
+        const quint32 folded = FourCC::folded(type);
         const qint64 childEnd = qMin(childStart + childSize, stream.length());
         turns_.entry();
-        if (AudioMP4::isAnyOf(name, {u"udta", u"meta", u"ilst"})) {
+        if (isAnyOf(folded, {FourCC::of("udta"), FourCC::of("meta"), FourCC::of("ilst")})) {
             if (depth < AudioMP4::kMaxDepth)
                 ReadQTAtom(stream, childEnd, depth + 1);
             else
                 stream.setPosition(childEnd);
             continue;
         }
-        if (AudioMP4::isAnyOf(name, {u"mvhd", u"trak", u"iods", u"hdlr", u"----"}) || childSize < 13) {
+        if (isAnyOf(folded, {FourCC::of("mvhd"), FourCC::of("trak"), FourCC::of("iods"), FourCC::of("hdlr"),
+                             FourCC::of("----")})
+            || childSize < 13) {
             stream.setPosition(childEnd);
             continue;
         }
         const qint64 bytes = childEnd - stream.position();
-        keepOrPass(stream, childEnd, mp4ItemCost(stream, name, bytes),
-                   [&] { applyMP4Item(name, stream.read(bytes)); });
+        keepOrPass(stream, childEnd, mp4ItemCost(stream, folded, bytes), [&] {
+            char typeBytes[4];
+            qToBigEndian(type, typeBytes);
+            applyMP4Item(AudioMP4::atomName(QByteArray(typeBytes, 4)), stream.read(bytes));
+        });
     }
 }
 
-qint64 AudioMetaData::mp4ItemCost(ByteStream& stream, const QString& name, qint64 bytes)
+qint64 AudioMetaData::mp4ItemCost(ByteStream& stream, quint32 foldedType, qint64 bytes)
 {
     // The head of the item's payload tells whether it holds a text: the "data" form with the
     // type word 1, or the plain form.
@@ -153,7 +152,8 @@ qint64 AudioMetaData::mp4ItemCost(ByteStream& stream, const QString& name, qint6
     qint64 cost = bytes + kTagEntryCost;
     if (text)
         cost += kStringCost + 2 * bytes;
-    if (AudioMP4::isAnyOf(name, {u"©cmt", u"@inf", u"desc", u"©lyr", u"covr"}))
+    if (FourCC::isAnyOf(foldedType, {FourCC::of("\xA9" "cmt"), FourCC::of("@inf"), FourCC::of("desc"),
+                                     FourCC::of("\xA9" "lyr"), FourCC::of("covr")}))
         cost += kListElementCost;
     return cost;
 }

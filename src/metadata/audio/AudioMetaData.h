@@ -167,8 +167,9 @@ private:
     void readMP4(ByteStream& stream);
     void ReadQTAtom(ByteStream& stream, qint64 end, int depth);
     void applyMP4Item(const QString& name, const QByteArray& payload);
-    // What keeping the item whose payload of bytes starts at the stream's position costs.
-    qint64 mp4ItemCost(ByteStream& stream, const QString& name, qint64 bytes);
+    // What keeping the item of the type (FourCC::folded) whose payload of bytes starts at the
+    // stream's position costs.
+    qint64 mp4ItemCost(ByteStream& stream, quint32 foldedType, qint64 bytes);
 
     // ASF header objects (AudioASF.cpp).
     void readASF(ByteStream& stream);
@@ -189,7 +190,8 @@ private:
     void readAIFF(ByteStream& stream);
     void readWAV(ByteStream& stream);
     void walkChunks(ByteStream& stream);
-    void readChunk(ByteStream& stream, const QByteArray& id, bool aiff);
+    // The id as FourCC::folded gives it.
+    void readChunk(ByteStream& stream, quint32 id, bool aiff);
 
     // Tables.
     static void CreateDictionaries();

@@ -235,6 +235,8 @@ private slots:
         QTest::newRow("64-bit mdat before moov")
             << kFtyp + be32(1) + "mdat" + QByteArray::fromHex("0000000000000020") + QByteArray(16, 'a') + moov << "Found";
         QTest::newRow("upper-case MOOV") << kFtyp + moov.left(4) + "MOOV" + moov.mid(8) << "Found";
+        QTest::newRow("containers in mixed case")
+            << kFtyp + QByteArray(moov).replace("udta", "UdTa").replace("meta", "META").replace("ilst", "iLsT") << "Found";
         QTest::newRow("mdat to the end of the file") << kFtyp + be32(0) + "mdat" + QByteArray(32, 'a') + moov << "m4a";
         QTest::newRow("negative size ends the walk") << kFtyp + be32(0xFFFFFFF0) + "free" + moov << "m4a";
         QTest::newRow("size under 8 ends the walk") << kFtyp + be32(4) + "free" + moov << "m4a";
@@ -574,6 +576,10 @@ f.save()
                        + wavChunk("id3 ", id3v23("Second")))
             << 5 << "Second";
         QTest::newRow("WAV upper-case ID3 chunk") << wavFile(wavChunk("ID3 ", tag)) << 5 << "Tagged";
+        QTest::newRow("AIFF lower-case name chunk") << aiffFile(aiffChunk("name", "Lower")) << 4 << "Lower";
+        QTest::newRow("AIFF form type in lower case") << aiffFile(aiffChunk("NAME", "x"), "aiff") << 4 << "x";
+        QTest::newRow("a chunk id of a letter beyond ASCII is another id")
+            << aiffFile(aiffChunk("N\xC1ME", "x")) << 4 << "file";
         QTest::newRow("ID3 tag held to its chunk")
             << wavFile(wavChunk("id3 ", QByteArray("ID3\x03\0\0\x7F\x7F\x7F\x7FTIT2", 14) + be32(0x100)
                                             + QByteArray("\0\0\0Cut", 6))
