@@ -3,12 +3,13 @@
 // close) and mutagen (python3-mutagen) reading the same files, all in the same run.
 // Usage: bench_audio_read [files per kind, default 1000] [FILE...]; given files are read as
 // one more group.
-//        bench_audio_read --crafted [FOLDER]
+//        bench_audio_read --crafted [FOLDER [SHAPE...]]
 // reads the hostile files of the reader's tests (CraftedAudio.h: nested claims, tiny entries
-// and one large value) at 10 MB and 64 MB, each in a process of its own, and prints the time
-// and the resident peak of each read against its bound (0.5 s per 10 MB and 0.1 s, 100 MB);
-// with a folder, the files are written there and kept (for the fuzzer's seeds or for
-// zorvane-tags).
+// and one large value) and the files of entries passed over by their headers
+// (PassedOverAudio.h) at 10 MB and 64 MB, each in a process of its own, and prints the time and
+// the resident peak of each read against its bound (0.5 s per 10 MB, or 0.25 s for entries
+// passed over, and 0.1 s; 100 MB); with a folder, the files are written there and kept (for
+// the fuzzer's seeds, zorvane-tags or zorvane-run), and with shapes named, only those are made.
 //
 // MP3: ID3v2.3 with 20 frames, every second file with a 500 KB cover picture; and an MP3
 // tagged by mutagen as the writer's tests make it (texts, a comment, a cover), copied.
@@ -20,6 +21,7 @@
 #include "../common/IoFloor.h"
 #include "../common/ProcStatus.h"
 #include "CraftedAudio.h"
+#include "PassedOverAudio.h"
 #include "metadata/audio/AudioMetaData.h"
 
 #include <QCoreApplication>
@@ -31,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <cstdio>
+#include <functional>
 #include <sys/resource.h>
 
 namespace {
@@ -230,9 +233,9 @@ void measure(const Files& files)
 }
 
 // Run in a fresh process, so the peak is this read's alone: reads the file once and prints
-// the time, what was kept and the resident peak, against the bounds of a hostile file: 0.5 s
-// per 10 MB and 0.1 s, and 100 MB resident.
-int readCrafted(const QString& path, const QString& label)
+// the time, what was kept and the resident peak, against the bounds of a hostile file: the
+// given seconds per 10 MB and 0.1 s, and 100 MB resident.
+int readCrafted(const QString& path, const QString& label, double secondsPer10MB)
 {
     const long peakBefore = bench::statusKb("VmHWM");
     QElapsedTimer timer;
@@ -247,7 +250,7 @@ int readCrafted(const QString& path, const QString& label)
     for (const metadata::AudioPictureObject& picture : tags.artwork)
         kept += picture.RAWPictureData.size();
     const double tenMegabytes = double(QFileInfo(path).size()) / (10 * 1000 * 1000);
-    const bool within = seconds <= 0.5 * tenMegabytes + 0.1 && peak <= 100 * 1024;
+    const bool within = seconds <= secondsPer10MB * tenMegabytes + 0.1 && peak <= 100 * 1024;
     std::printf("crafted %-34s %7.3f s, peak resident %7ld KB (%ld KB before the read) %s; %lld comments, "
                 "%lld pictures, %lld tags, %lld bytes and characters kept in comments and pictures; "
                 "title of %lld characters \"%s\"\n",
@@ -259,41 +262,46 @@ int readCrafted(const QString& path, const QString& label)
     return 0;
 }
 
-// Each crafted shape at 10 MB and 64 MB, read in a process of its own; a read that takes more
-// than a minute is stopped and reported so. A shape of one large value is read twice: with the
-// value taking the whole file, and with it taking a third of the file.
-void reportCrafted(const QString& self, const QString& keepIn)
+// Each crafted shape at 10 MB and 64 MB (or only the shapes named), read in a process of its
+// own; a read that takes more than a minute is stopped and reported so. A shape of one large
+// value is read twice: with the value taking the whole file, and with it taking a third of it.
+void reportCrafted(const QString& self, const QString& keepIn, const QStringList& only)
 {
+    struct Crafted {
+        const char* name;
+        const char* suffix;
+        std::function<QByteArray(qint64)> make;
+        double secondsPer10MB;
+        const char* variant = "";
+    };
+    QList<Crafted> shapes;
+    for (const craftedaudio::ShapeName& shape : craftedaudio::kShapes)
+        shapes.append({shape.name, shape.suffix, [s = shape.shape](qint64 size) { return craftedaudio::crafted(s, size); }, 0.5});
+    for (const craftedaudio::ShapeName& shape : craftedaudio::kTinyShapes)
+        shapes.append({shape.name, shape.suffix, [s = shape.shape](qint64 size) { return craftedaudio::crafted(s, size); }, 0.5});
+    for (const craftedaudio::ShapeName& shape : craftedaudio::kValueShapes) {
+        shapes.append({shape.name, shape.suffix, [s = shape.shape](qint64 size) { return craftedaudio::crafted(s, size); }, 0.5});
+        shapes.append({shape.name, shape.suffix, [s = shape.shape](qint64 size) { return craftedaudio::craftedValue(s, size, size / 3); },
+                       0.5, "-third"});
+    }
+    for (const passedover::ShapeName& shape : passedover::kShapes)
+        shapes.append({shape.name, shape.suffix, [s = shape.shape](qint64 size) { return passedover::crafted(s, size); }, 0.25});
+
     QTemporaryDir scratch;
     const QString folder = keepIn.isEmpty() ? scratch.path() : keepIn;
     QDir().mkpath(folder);
-    struct Variant {
-        craftedaudio::ShapeName shape;
-        bool third;
-    };
-    QList<Variant> variants;
-    for (const auto& list : {QList<craftedaudio::ShapeName>(craftedaudio::kShapes.cbegin(), craftedaudio::kShapes.cend()),
-                             QList<craftedaudio::ShapeName>(craftedaudio::kTinyShapes.cbegin(), craftedaudio::kTinyShapes.cend())})
-        for (const craftedaudio::ShapeName& shape : list)
-            variants.append({shape, false});
-    for (const craftedaudio::ShapeName& shape : craftedaudio::kValueShapes) {
-        variants.append({shape, false});
-        variants.append({shape, true});
-    }
-    for (const Variant& variant : variants) {
-        const craftedaudio::ShapeName& shape = variant.shape;
+    for (const Crafted& shape : shapes) {
+        if (!only.isEmpty() && !only.contains(QLatin1String(shape.name)))
+            continue;
         for (const qint64 mb : {10, 64}) {
             const QString name = QStringLiteral("%1%2-%3m.%4")
-                                     .arg(QLatin1String(shape.name), variant.third ? QStringLiteral("-third") : QString())
+                                     .arg(QLatin1String(shape.name), QLatin1String(shape.variant))
                                      .arg(mb)
                                      .arg(QLatin1String(shape.suffix));
             const QString path = folder + QLatin1Char('/') + name;
             {
-                const qint64 size = mb * 1000 * 1000;
-                const QByteArray bytes = variant.third ? craftedaudio::craftedValue(shape.shape, size, size / 3)
-                                                       : craftedaudio::crafted(shape.shape, size);
                 QFile file(path);
-                if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0) {
+                if (!file.open(QIODevice::WriteOnly) || file.write(shape.make(mb * 1000 * 1000)) < 0) {
                     std::printf("crafted %s: cannot write the file\n", qPrintable(name));
                     continue;
                 }
@@ -301,7 +309,7 @@ void reportCrafted(const QString& self, const QString& keepIn)
             std::fflush(stdout);
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedChannels);
-            child.start(self, {QStringLiteral("--crafted-read"), path, name});
+            child.start(self, {QStringLiteral("--crafted-read"), path, name, QString::number(shape.secondsPer10MB)});
             if (!child.waitForFinished(60000)) {
                 child.kill();
                 child.waitForFinished(-1);
@@ -321,10 +329,10 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    if (args.size() == 3 && args.first() == QLatin1String("--crafted-read"))
-        return readCrafted(args.at(1), args.at(2));
+    if (args.size() == 4 && args.first() == QLatin1String("--crafted-read"))
+        return readCrafted(args.at(1), args.at(2), args.at(3).toDouble());
     if (!args.isEmpty() && args.first() == QLatin1String("--crafted")) {
-        reportCrafted(app.applicationFilePath(), args.value(1));
+        reportCrafted(app.applicationFilePath(), args.value(1), args.mid(2));
         return 0;
     }
     const int count = argc > 1 ? qMax(1, atoi(argv[1])) : 1000;

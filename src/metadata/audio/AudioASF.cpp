@@ -18,18 +18,79 @@
 #include "metadata/stream/ByteStream.h"
 #include "metadata/stream/Yield.h"
 
-#include <QLatin1String>
+#include <QLatin1StringView>
 #include <QtEndian>
+#include <array>
 
 namespace metadata {
+namespace AudioASF {
+
+// The attributes that fill fields, in the order they are tried; names compare ignoring case.
+enum class Target { Text, Number, Picture, Lyrics };
+
+struct AttributeRow {
+    QLatin1StringView name;
+    Target target;
+    QString AudioMetaData::*text = nullptr;
+    qint32 AudioMetaData::*number = nullptr;
+};
+
 namespace {
 
-bool sameGUID(const QString& guid, const char* known)
+using M = AudioMetaData;
+constexpr AttributeRow kAttributeRows[] = {
+    {QLatin1StringView("Title"), Target::Text, &M::Title},
+    {QLatin1StringView("WM/AlbumTitle"), Target::Text, &M::Album},
+    {QLatin1StringView("WM/AlbumArtist"), Target::Text, &M::Artist},
+    {QLatin1StringView("WM/Composer"), Target::Text, &M::Composer},
+    {QLatin1StringView("WMFSDKVersion"), Target::Text, &M::EncoderUsed},
+    {QLatin1StringView("WM/GenreID"), Target::Text, &M::Genre},
+    {QLatin1StringView("WM/Genre"), Target::Text, &M::Genre},
+    {QLatin1StringView("WM/TrackNumber"), Target::Number, nullptr, &M::TrackNumber},
+    {QLatin1StringView("WM/Year"), Target::Number, nullptr, &M::Year},
+    {QLatin1StringView("WM/Publisher"), Target::Text, &M::Publisher},
+    {QLatin1StringView("Copyright"), Target::Text, &M::Copyright},
+    {QLatin1StringView("WM/Picture"), Target::Picture},
+    {QLatin1StringView("WM/Lyrics"), Target::Lyrics},
+};
+
+// Case folding keeps a text's length: a name finds only a row of its own length, and no name
+// longer than this finds a row.
+constexpr qsizetype kLongestRowName = [] {
+    qsizetype longest = 0;
+    for (const AttributeRow& row : kAttributeRows)
+        longest = qMax(longest, row.name.size());
+    return longest;
+}();
+
+const AttributeRow* attributeRow(QStringView name)
 {
-    return guid.compare(QLatin1String(known), Qt::CaseInsensitive) == 0;
+    for (const AttributeRow& row : kAttributeRows) {
+        if (name.size() == row.name.size() && name.compare(row.name, Qt::CaseInsensitive) == 0)
+            return &row;
+    }
+    return nullptr;
+}
+
+// The row of the UTF-16LE name of bytes bytes at the stream's position, as attributeRow finds
+// it from the name's text; reads no more of the name than a row's name can be.
+const AttributeRow* attributeRowAt(ByteStream& stream, qint64 bytes)
+{
+    // The name as ReadWindowsUTF16String makes it: an odd last byte left out, one terminating
+    // NUL dropped. A unit that is not text (a lone surrogate) matches no row either way.
+    qsizetype units = qsizetype(bytes / 2);
+    if (units > kLongestRowName + 1)
+        return nullptr;
+    std::array<char16_t, kLongestRowName + 1> name{};
+    for (qsizetype i = 0; i < units; ++i)
+        name[i] = stream.readUInt16();
+    if (units > 0 && name[units - 1] == u'\0')
+        --units;
+    return attributeRow(QStringView(name.data(), units));
 }
 
 } // namespace
+} // namespace AudioASF
 
 QString AudioMetaData::ReadWindowsUTF16String(ByteStream& stream, qint64 length)
 {
@@ -105,21 +166,21 @@ void AudioMetaData::readASF(ByteStream& stream)
     const quint32 children = stream.readUInt32();
     stream.skip(2);
     for (quint32 i = 0; i < children; ++i) {
-        yieldToOthers();
+        turns_.entry();
         const qint64 start = stream.position();
         if (stream.remaining() < kObjectHeaderSize)
             return;
-        const QString guid = ReadGUID(stream);
+        const Guid guid = readGuid(stream);
         const quint64 size = stream.readUInt64();
         if (size < quint64(kObjectHeaderSize) || size > quint64(stream.length() - start))
             return;
         const qint64 end = start + qint64(size);
         bool whole = true;
-        if (sameGUID(guid, kContentDescription))
+        if (guid == kContentDescription)
             whole = readASFContentDescription(stream, end);
-        else if (sameGUID(guid, kExtendedContentDescription))
+        else if (guid == kExtendedContentDescription)
             whole = readASFAttributes(stream, end, false);
-        else if (sameGUID(guid, kHeaderExtension))
+        else if (guid == kHeaderExtension)
             whole = readASFHeaderExtension(stream, end);
         if (!whole)
             return;
@@ -153,7 +214,7 @@ bool AudioMetaData::readASFAttributes(ByteStream& stream, qint64 end, bool metad
 {
     const quint16 count = stream.readUInt16();
     for (quint16 i = 0; i < count; ++i) {
-        yieldToOthers();
+        turns_.entry();
         // The Extended Content Description Object puts the name ahead of the value's type and
         // length, the Metadata Library Object after them.
         qint64 nameLength = 0;
@@ -182,11 +243,15 @@ bool AudioMetaData::readASFAttributes(ByteStream& stream, qint64 end, bool metad
         const qint64 width = asfValueWidth(type, valueLength, metadataLibrary);
         if (valueStart > end || width < 0 || width > end - valueStart)
             return false;
-        // The name is what tells the attribute's cost: read it, then go on behind the header.
+        // The row the name finds tells what keeping the attribute costs; the name's text is made
+        // only when it is kept.
         stream.setPosition(nameStart);
-        const QString name = ReadWindowsUTF16String(stream, nameLength);
+        const AudioASF::AttributeRow* row = AudioASF::attributeRowAt(stream, nameLength);
         stream.setPosition(valueStart);
-        keepOrPass(stream, valueStart + width, asfAttributeCost(name, type, nameLength, width), [&] {
+        keepOrPass(stream, valueStart + width, asfAttributeCost(row, type, nameLength, width), [&] {
+            stream.setPosition(nameStart);
+            const QString name = ReadWindowsUTF16String(stream, nameLength);
+            stream.setPosition(valueStart);
             const QVariant value = readASFValue(stream, type, width);
             AllTags->set(name, value);
             ProcessASFTag(name, value);
@@ -198,68 +263,30 @@ bool AudioMetaData::readASFAttributes(ByteStream& stream, qint64 end, bool metad
 bool AudioMetaData::readASFHeaderExtension(ByteStream& stream, qint64 end)
 {
     using namespace AudioASF;
-    ReadGUID(stream);
-    stream.readUInt16();
+    stream.skip(16 + 2); // Reserved Fields 1 (a GUID) and 2, not checked
     const quint32 dataSize = stream.readUInt32();
     if (dataSize > end - stream.position())
         return false;
     const qint64 dataEnd = stream.position() + dataSize;
     while (dataEnd - stream.position() >= kObjectHeaderSize) {
-        yieldToOthers();
+        turns_.entry();
         const qint64 start = stream.position();
-        const QString guid = ReadGUID(stream);
+        const Guid guid = readGuid(stream);
         const quint64 size = stream.readUInt64();
         if (size < quint64(kObjectHeaderSize) || size > quint64(dataEnd - start))
             return false;
         const qint64 objectEnd = start + qint64(size);
-        if (sameGUID(guid, kMetadataLibrary) && !readASFAttributes(stream, objectEnd, true))
+        if (guid == kMetadataLibrary && !readASFAttributes(stream, objectEnd, true))
             return false;
         stream.setPosition(objectEnd);
     }
     return true;
 }
 
-namespace {
-
-// The attributes that fill fields, in the order they are tried; names compare ignoring case.
-enum class Target { Text, Number, Picture, Lyrics };
-
-struct AttributeRow {
-    const char* name;
-    Target target;
-    QString AudioMetaData::*text = nullptr;
-    qint32 AudioMetaData::*number = nullptr;
-};
-
-const AttributeRow* attributeRow(const QString& name)
+qint64 AudioMetaData::asfAttributeCost(const AudioASF::AttributeRow* row, quint16 type, qint64 nameBytes,
+                                       qint64 width)
 {
-    using M = AudioMetaData;
-    static const AttributeRow rows[] = {
-        {"Title", Target::Text, &M::Title},
-        {"WM/AlbumTitle", Target::Text, &M::Album},
-        {"WM/AlbumArtist", Target::Text, &M::Artist},
-        {"WM/Composer", Target::Text, &M::Composer},
-        {"WMFSDKVersion", Target::Text, &M::EncoderUsed},
-        {"WM/GenreID", Target::Text, &M::Genre},
-        {"WM/Genre", Target::Text, &M::Genre},
-        {"WM/TrackNumber", Target::Number, nullptr, &M::TrackNumber},
-        {"WM/Year", Target::Number, nullptr, &M::Year},
-        {"WM/Publisher", Target::Text, &M::Publisher},
-        {"Copyright", Target::Text, &M::Copyright},
-        {"WM/Picture", Target::Picture},
-        {"WM/Lyrics", Target::Lyrics},
-    };
-    for (const AttributeRow& row : rows) {
-        if (name.compare(QLatin1String(row.name), Qt::CaseInsensitive) == 0)
-            return &row;
-    }
-    return nullptr;
-}
-
-} // namespace
-
-qint64 AudioMetaData::asfAttributeCost(const QString& name, quint16 type, qint64 nameBytes, qint64 width)
-{
+    using AudioASF::Target;
     // The name as key and as folded key (UTF-16 keeps its bytes' size), the AllTags entry, and
     // the value: a text (two bytes a character), the bytes of a byte array, or a short text of
     // a number or GUID.
@@ -269,7 +296,6 @@ qint64 AudioMetaData::asfAttributeCost(const QString& name, quint16 type, qint64
         cost += textCost((width + 1) / 2);
     else
         cost += kStringCost + (type == 1 ? width : 72);
-    const AttributeRow* row = attributeRow(name);
     if (!row)
         return cost;
     // A field or lyrics takes a byte array as a text of its own, a picture takes a text as its
@@ -285,7 +311,8 @@ qint64 AudioMetaData::asfAttributeCost(const QString& name, quint16 type, qint64
 
 void AudioMetaData::ProcessASFTag(const QString& name, const QVariant& value)
 {
-    const AttributeRow* row = attributeRow(name);
+    using AudioASF::Target;
+    const AudioASF::AttributeRow* row = AudioASF::attributeRow(name);
     if (!row)
         return;
     switch (row->target) {

@@ -10,15 +10,27 @@
 #include "metadata/audio/AudioChunks.h"
 
 #include "metadata/audio/AudioMetaData.h"
+#include "metadata/audio/FourCC.h"
 #include "metadata/stream/ByteStream.h"
 #include "metadata/stream/Yield.h"
 
 namespace metadata {
 namespace {
 
-bool sameId(const QByteArray& id, const char* known)
+// A chunk id as read (FourCC::folded), against a known one (FourCC::of).
+bool sameId(quint32 id, quint32 known)
 {
-    return id.compare(QByteArrayView(known), Qt::CaseInsensitive) == 0;
+    return id == known;
+}
+
+// The four bytes of a chunk id, the first highest, whatever the stream's byte order.
+quint32 readId(ByteStream& stream)
+{
+    const bool littleEndian = stream.littleEndian;
+    stream.littleEndian = false;
+    const quint32 id = FourCC::folded(stream.readUInt32());
+    stream.littleEndian = littleEndian;
+    return id;
 }
 
 } // namespace
@@ -29,7 +41,7 @@ void AudioMetaData::readAIFF(ByteStream& stream)
     stream.littleEndian = false;
     stream.read(4);
     stream.readUInt32();
-    if (!sameId(stream.read(4), "AIFF")) {
+    if (!sameId(readId(stream), FourCC::of("AIFF"))) {
         IntMetaDataKind = KindNone;
         return;
     }
@@ -40,12 +52,12 @@ void AudioMetaData::readWAV(ByteStream& stream)
 {
     stream.setPosition(0);
     stream.littleEndian = true;
-    if (!sameId(stream.read(4), "RIFF")) {
+    if (!sameId(readId(stream), FourCC::of("RIFF"))) {
         IntMetaDataKind = KindNone;
         return;
     }
     stream.readUInt32();
-    if (!sameId(stream.read(4), "WAVE")) {
+    if (!sameId(readId(stream), FourCC::of("WAVE"))) {
         IntMetaDataKind = KindNone;
         return;
     }
@@ -57,8 +69,8 @@ void AudioMetaData::walkChunks(ByteStream& stream)
     using namespace AudioChunks;
     const bool aiff = IntMetaDataKind == KindAIFF;
     while (stream.position() + kChunkHeaderSize < stream.length()) {
-        yieldToOthers();
-        const QByteArray id = stream.read(4);
+        turns_.entry();
+        const quint32 id = readId(stream);
         const qint32 size = stream.readInt32();
         if (size < 0)
             return;
@@ -77,7 +89,7 @@ void AudioMetaData::walkChunks(ByteStream& stream)
 }
 
 // Acts on one chunk by its id, the stream held to the chunk's data.
-void AudioMetaData::readChunk(ByteStream& stream, const QByteArray& id, bool aiff)
+void AudioMetaData::readChunk(ByteStream& stream, quint32 id, bool aiff)
 {
     using namespace AudioChunks;
     // The text of bytes of the chunk from the stream's position, the read's budget paying for the
@@ -105,7 +117,7 @@ void AudioMetaData::readChunk(ByteStream& stream, const QByteArray& id, bool aif
     } else if (aiff && sameId(id, kComments)) {
         const quint16 count = stream.readUInt16();
         for (quint16 i = 0; i < count && !stream.eof(); ++i) {
-            yieldToOthers();
+            turns_.entry();
             stream.skip(6); // time stamp and marker id
             const qint64 length = qMin<qint64>(stream.readUInt16(), stream.remaining());
             textOf(length, kListElementCost, comment);

@@ -58,52 +58,68 @@ const std::array<FrameRow, 20>& frameTable()
 
 namespace {
 
-// An id of up to four ASCII characters as one number, its letters in upper case: the key of the
-// frame table's index. 0 for any other id.
-quint32 packedId(QStringView id)
-{
-    if (id.size() > 4)
-        return 0;
-    quint32 packed = 0;
-    for (const QChar c : id) {
-        if (c.unicode() >= 0x80)
-            return 0;
-        packed = packed << 8 | QChar::toUpper(c.unicode());
-    }
-    return packed;
-}
+char16_t unitOf(char c) { return uchar(c); }
+char16_t unitOf(QChar c) { return c.unicode(); }
+QString textOf(QLatin1StringView id) { return QString(id); }
+QString textOf(QStringView id) { return id.toString(); }
 
 } // namespace
 
-const FrameRow* findFrame(QStringView id)
+template <typename Id>
+std::optional<FrameKey> FrameKey::folded(Id id)
 {
-    // Every frame read is looked up, also one the read's budget passes over: the ids of the
-    // table are indexed once. A non-ASCII id compares with each row, as case folding may make
-    // it equal to a row's id ("T\u017F\u017FE" folds to "tsse").
-    static const QHash<quint32, const FrameRow*> index = [] {
-        QHash<quint32, const FrameRow*> rows;
+    if (id.size() > 4)
+        return std::nullopt;
+    // ASCII, which nearly every id is, folds to lower case; any other character as AllTags folds
+    // it (QString::toCaseFolded), which keeps the text's length.
+    quint64 units = 0;
+    for (const auto c : id) {
+        const char16_t unit = unitOf(c);
+        if (unit >= 0x80) {
+            const QString text = textOf(id).toCaseFolded();
+            if (text.size() > 4)
+                return std::nullopt;
+            units = 0;
+            for (const QChar folded : text)
+                units = units << 16 | folded.unicode();
+            return FrameKey(units, int(text.size()));
+        }
+        units = units << 16 | (unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit);
+    }
+    return FrameKey(units, int(id.size()));
+}
+
+std::optional<FrameKey> FrameKey::of(QStringView id)
+{
+    return folded(id);
+}
+
+std::optional<FrameKey> FrameKey::of(QLatin1StringView id)
+{
+    return folded(id);
+}
+
+const FrameRow* findFrame(const std::optional<FrameKey>& key)
+{
+    // Every frame read is looked up, also one the read's budget passes over.
+    static const QHash<FrameKey, const FrameRow*> index = [] {
+        QHash<FrameKey, const FrameRow*> rows;
         for (const FrameRow& row : frameTable()) {
             for (const char* id : {row.id22, row.id23, row.id23Other}) {
                 // The first row of an id is the one a search along the table finds.
-                const quint32 packed = id ? packedId(QString::fromLatin1(id)) : 0;
-                if (packed && !rows.contains(packed))
-                    rows.insert(packed, &row);
+                const std::optional<FrameKey> key = id ? FrameKey::of(QLatin1StringView(id)) : std::nullopt;
+                if (key && !rows.contains(*key))
+                    rows.insert(*key, &row);
             }
         }
         return rows;
     }();
-    if (id.size() < 3 || id.size() > 4)
-        return nullptr;
-    if (const quint32 packed = packedId(id))
-        return index.value(packed);
-    const auto same = [id](const char* candidate) {
-        return candidate && id.compare(QLatin1String(candidate), Qt::CaseInsensitive) == 0;
-    };
-    for (const FrameRow& row : frameTable()) {
-        if (same(row.id22) || same(row.id23) || same(row.id23Other))
-            return &row;
-    }
-    return nullptr;
+    return key ? index.value(*key) : nullptr;
+}
+
+const FrameRow* findFrame(QStringView id)
+{
+    return findFrame(FrameKey::of(id));
 }
 
 } // namespace AudioID3
@@ -274,6 +290,16 @@ void decodeFrameText(char encodingByte, QByteArrayView text, Take&& take)
     }
 }
 
+// A size field's four bytes, the first highest, as AsInteger reads them: plain when a byte has
+// its top bit set, else syncsafe.
+qint32 sizeFromBytes(quint32 bytes)
+{
+    if (bytes & 0x80808080)
+        return static_cast<qint32>(bytes);
+    return static_cast<qint32>((bytes >> 3 & 0x0FE00000) | (bytes >> 2 & 0x001FC000) | (bytes >> 1 & 0x00003F80)
+                               | (bytes & 0x7F));
+}
+
 // ID3v1 text fields: NUL bytes removed wherever they stand, then trimmed.
 QString id3v1Text(const QByteArray& field)
 {
@@ -349,29 +375,39 @@ void AudioMetaData::readID3Frames(ByteStream& stream)
     if ((FileFlags & kExtendedHeaderFlag) && (TAGMinorVersion == 3 || TAGMinorVersion == 4))
         skipExtendedHeader(stream);
 
+    const bool version22 = TAGMinorVersion < 3;
+    const qsizetype idSize = version22 ? 3 : 4;
     while (TAGMinorVersion <= 4) {
-        yieldToOthers();
-        QByteArray id;
+        turns_.entry();
+        // The header is read as numbers, and the id becomes text only for a frame that is kept.
+        // A header that the end of the file cuts short ends the walk before its size, as padding
+        // does.
+        if (stream.remaining() < (version22 ? 6 : 8))
+            return;
+        quint32 idBytes = 0;
         qint64 size = 0;
         quint16 frameFlags = 0;
-        if (TAGMinorVersion < 3) {
-            id = stream.read(3);
-            const QByteArray sizeBytes = stream.read(3);
-            if (sizeBytes.size() == 3)
-                size = qint64(uchar(sizeBytes[0])) << 16 | uchar(sizeBytes[1]) << 8 | uchar(sizeBytes[2]);
+        if (version22) {
+            const quint32 idAndSize = stream.readUInt32();
+            idBytes = idAndSize >> 8;
+            size = qint64(idAndSize & 0xFF) << 16 | stream.readUInt16();
         } else {
-            id = stream.read(4);
-            size = TAGMinorVersion == 3 ? qint64(stream.readInt32()) : qint64(AsInteger(stream.read(4)));
+            idBytes = stream.readUInt32();
+            size = TAGMinorVersion == 3 ? qint64(stream.readInt32()) : qint64(sizeFromBytes(stream.readUInt32()));
             frameFlags = stream.readUInt16();
         }
+        char id[4];
+        for (qsizetype i = 0; i < idSize; ++i)
+            id[i] = char(idBytes >> (8 * (idSize - 1 - i)));
         // Padding reads as a zero size, and so does a tag cut short by the end of the file.
         // An empty frame with a real id is passed over: the frames after it still count.
-        if (size == 0 && !id.isEmpty() && id.at(0) != '\0' && !stream.eof())
+        if (size == 0 && id[0] != '\0' && !stream.eof())
             continue;
         if (size < 1)
             return;
         const qint64 bytes = qMin(size, stream.remaining());
-        const QString frameId = QString::fromLatin1(id);
+        const QLatin1StringView frameId(id, idSize);
+        const AudioID3::FrameRow* row = AudioID3::findFrame(AudioID3::FrameKey::of(frameId));
         const bool unsynchronised = TAGMinorVersion == 4 && ((FileFlags & kUnsynchronisationFlag)
                                                              || (frameFlags & kFrameUnsynchronisedFlag));
         if (TAGMinorVersion == 4)
@@ -379,28 +415,29 @@ void AudioMetaData::readID3Frames(ByteStream& stream)
         // The data-length indicator is four bytes ahead of the frame's own data.
         const bool dataLength = TAGMinorVersion == 4 && (frameFlags & kFrameDataLengthFlag);
         bool goOn = true;
-        keepOrPass(stream, stream.position() + bytes, id3FrameCost(frameId, bytes), [&] {
+        keepOrPass(stream, stream.position() + bytes, id3FrameCost(row, bytes), [&] {
+            // One text of the id, shared by AllTags and the record kept for the writer.
+            const QString idText(frameId);
             QByteArray body = stream.read(bytes);
             if (unsynchronised)
                 undoUnsynchronisation(body);
             // The data follows the data-length indicator: it is the tail of the body, held once.
             const QByteArray payload = dataLength ? sharedTail(body, 4) : body;
-            AllTags->set(frameId, payload);
-            framesRead_.push_back({frameId, frameFlags, body, payload});
+            AllTags->set(idText, payload);
+            framesRead_.push_back({idText, frameFlags, body, payload});
             framesReadVersion_ = TAGMinorVersion;
-            goOn = applyID3Frame(frameId, payload);
+            goOn = applyID3Frame(row, payload);
         });
         if (!goOn || stream.eof())
             return;
     }
 }
 
-qint64 AudioMetaData::id3FrameCost(const QString& id, qint64 bytes) const
+qint64 AudioMetaData::id3FrameCost(const AudioID3::FrameRow* row, qint64 bytes) const
 {
     // The frame's bytes are held once, shared by AllTags, the record kept for the writer (whose
     // body also holds a data-length indicator) and a picture's data.
     qint64 cost = kFrameRecordCost + kTagEntryCost + bytes;
-    const AudioID3::FrameRow* row = AudioID3::findFrame(id);
     switch (row ? row->conversion : AudioID3::Conversion::EndOfTag) {
     case AudioID3::Conversion::Text:
     case AudioID3::Conversion::Genre:
@@ -439,11 +476,11 @@ void AudioMetaData::skipExtendedHeader(ByteStream& stream)
     stream.skip(size);
 }
 
-// Sets the field of the frame table's row for id; false when the id ends the tag.
-bool AudioMetaData::applyID3Frame(const QString& id, const QByteArray& payload)
+// Sets the field of the frame table's row (none for an id of no row); false when the row ends
+// the tag.
+bool AudioMetaData::applyID3Frame(const AudioID3::FrameRow* row, const QByteArray& payload)
 {
     using AudioID3::Conversion;
-    const AudioID3::FrameRow* row = AudioID3::findFrame(id);
     if (!row)
         return true;
     switch (row->conversion) {
@@ -541,10 +578,7 @@ QString AudioMetaData::TagDataAsString(char encoding, QByteArrayView text)
 qint32 AudioMetaData::AsInteger(const QByteArray& data)
 {
     const QByteArray bytes = data.left(4).rightJustified(4, '\0');
-    const auto b = [&bytes](int i) { return quint32(uchar(bytes.at(i))); };
-    if ((b(0) | b(1) | b(2) | b(3)) & 0x80)
-        return static_cast<qint32>(b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3));
-    return static_cast<qint32>(b(0) << 21 | b(1) << 14 | b(2) << 7 | b(3));
+    return sizeFromBytes(qFromBigEndian<quint32>(bytes.constData()));
 }
 
 AudioMultiLanguageStringObject AudioMetaData::createAMLSO(const QByteArray& data) const

@@ -15,6 +15,7 @@
 #include "metadata/audio/AudioMP4.h"
 
 #include "metadata/audio/AudioMetaData.h"
+#include "metadata/audio/FourCC.h"
 #include "metadata/stream/ByteStream.h"
 #include "metadata/stream/Yield.h"
 
@@ -46,15 +47,6 @@ constexpr std::array<char16_t, 128> kMacRoman = {
 bool isName(const QString& name, const char16_t* wanted)
 {
     return name.compare(QStringView(wanted), Qt::CaseInsensitive) == 0;
-}
-
-bool isAnyOf(const QString& name, std::initializer_list<const char16_t*> wanted)
-{
-    for (const char16_t* candidate : wanted) {
-        if (isName(name, candidate))
-            return true;
-    }
-    return false;
 }
 
 // A signed 16-bit big-endian number at an offset of an item's payload; 0 past its end.
@@ -96,10 +88,10 @@ void AudioMetaData::readMP4(ByteStream& stream)
     stream.setPosition(0);
     TAGMajorVersion = 2;
     while (stream.remaining() >= 8) {
-        yieldToOthers();
+        turns_.entry();
         const qint64 start = stream.position();
         qint64 size = stream.readInt32();
-        const QByteArray type = stream.read(4);
+        const quint32 type = FourCC::folded(stream.readUInt32());
         if (size == 1)
             size = qint64(qMin<quint64>(stream.readUInt64(), quint64(stream.length())));
         else if (size == 0)
@@ -107,8 +99,7 @@ void AudioMetaData::readMP4(ByteStream& stream)
         if (size < 8)
             return;
         const qint64 end = qMin(start + size, stream.length());
-        if (type.compare("moov", Qt::CaseInsensitive) == 0
-            || type.compare("udta", Qt::CaseInsensitive) == 0)
+        if (FourCC::isAnyOf(type, {FourCC::of("moov"), FourCC::of("udta")}))
             ReadQTAtom(stream, end, 1);
         stream.setPosition(end);
     }
@@ -117,6 +108,7 @@ void AudioMetaData::readMP4(ByteStream& stream)
 void AudioMetaData::ReadQTAtom(ByteStream& stream, qint64 end, int depth)
 {
     const ByteStream::Window container(stream, end);
+    using FourCC::isAnyOf;
     while (stream.remaining() > 7) {
         const qint64 childStart = stream.position();
         const qint32 childSize = stream.readInt32();
@@ -124,29 +116,36 @@ void AudioMetaData::ReadQTAtom(ByteStream& stream, qint64 end, int depth)
         // "meta" atom reads this way).
         if (childSize <= 0)
             continue;
-        const QString name = AudioMP4::atomName(stream.read(4));
+        // The type is named only for an item that is kept.
+        const quint32 type = stream.readUInt32();
+        const quint32 folded = FourCC::folded(type);
         const qint64 childEnd = qMin(childStart + childSize, stream.length());
-        yieldToOthers();
-        if (AudioMP4::isAnyOf(name, {u"udta", u"meta", u"ilst"})) {
+        turns_.entry();
+        if (isAnyOf(folded, {FourCC::of("udta"), FourCC::of("meta"), FourCC::of("ilst")})) {
             if (depth < AudioMP4::kMaxDepth)
                 ReadQTAtom(stream, childEnd, depth + 1);
             else
                 stream.setPosition(childEnd);
             continue;
         }
-        if (AudioMP4::isAnyOf(name, {u"mvhd", u"trak", u"iods", u"hdlr", u"----"}) || childSize < 13) {
+        if (isAnyOf(folded, {FourCC::of("mvhd"), FourCC::of("trak"), FourCC::of("iods"), FourCC::of("hdlr"),
+                             FourCC::of("----")})
+            || childSize < 13) {
             stream.setPosition(childEnd);
             continue;
         }
         const qint64 bytes = childEnd - stream.position();
-        keepOrPass(stream, childEnd, mp4ItemCost(stream, name, bytes), [&] {
-            const qint64 read = AudioMP4::isName(name, u"covr") ? bytes : qMin(bytes, AudioMP4::kItemHead);
-            applyMP4Item(name, stream.read(read), read == bytes);
+        keepOrPass(stream, childEnd, mp4ItemCost(stream, folded, bytes), [&] {
+            char typeBytes[4];
+            qToBigEndian(type, typeBytes);
+            // A picture is kept whole; of any other item, only what its text can keep.
+            const qint64 read = folded == FourCC::of("covr") ? bytes : qMin(bytes, AudioMP4::kItemHead);
+            applyMP4Item(AudioMP4::atomName(QByteArray(typeBytes, 4)), stream.read(read), read == bytes);
         });
     }
 }
 
-qint64 AudioMetaData::mp4ItemCost(ByteStream& stream, const QString& name, qint64 bytes)
+qint64 AudioMetaData::mp4ItemCost(ByteStream& stream, quint32 foldedType, qint64 bytes)
 {
     // The head of the item's payload tells whether it holds a text: the "data" form with the
     // type word 1, or the plain form.
@@ -160,10 +159,11 @@ qint64 AudioMetaData::mp4ItemCost(ByteStream& stream, const QString& name, qint6
     qint64 cost = kTagEntryCost;
     if (text)
         cost += textCost(bytes);
-    if (AudioMP4::isAnyOf(name, {u"©cmt", u"@inf", u"desc", u"©lyr"}))
-        cost += kListElementCost;
-    else if (AudioMP4::isName(name, u"covr"))
+    if (foldedType == FourCC::of("covr"))
         cost += bytes + kListElementCost;
+    else if (FourCC::isAnyOf(foldedType, {FourCC::of("\xA9" "cmt"), FourCC::of("@inf"), FourCC::of("desc"),
+                                          FourCC::of("\xA9" "lyr")}))
+        cost += kListElementCost;
     return cost;
 }
 

@@ -128,8 +128,7 @@ void AudioMetaData::detect(ByteStream& stream)
         return;
     }
     stream.setPosition(0);
-    if (stream.length() >= 16 && ReadGUID(stream).compare(QLatin1String(AudioASF::kHeaderObject),
-                                                           Qt::CaseInsensitive) == 0)
+    if (stream.length() >= 16 && readGuid(stream) == AudioASF::kHeaderObject)
         IntMetaDataKind = KindASF;
 }
 
@@ -268,22 +267,38 @@ qint32 AudioMetaData::TextAsNumber(const QString& text)
 }
 
 
-QString AudioMetaData::ReadGUID(ByteStream& stream)
+AudioASF::Guid AudioMetaData::readGuid(ByteStream& stream)
 {
     const bool wasLittleEndian = stream.littleEndian;
     stream.littleEndian = true;
-    const quint32 data1 = stream.readUInt32();
-    const quint16 data2 = stream.readUInt16();
-    const quint16 data3 = stream.readUInt16();
-    const QByteArray rest = stream.read(8).leftJustified(8, '\0');
+    AudioASF::Guid guid;
+    guid.low = stream.readUInt64();
+    guid.high = stream.readUInt64();
     stream.littleEndian = wasLittleEndian;
-    return QStringLiteral("%1-%2-%3-%4-%5")
-        .arg(data1, 8, 16, QLatin1Char('0'))
-        .arg(data2, 4, 16, QLatin1Char('0'))
-        .arg(data3, 4, 16, QLatin1Char('0'))
-        .arg(QString::fromLatin1(rest.left(2).toHex()))
-        .arg(QString::fromLatin1(rest.mid(2).toHex()))
-        .toUpper();
+    return guid;
+}
+
+QString AudioMetaData::ReadGUID(ByteStream& stream)
+{
+    const AudioASF::Guid guid = readGuid(stream);
+    // data1-data2-data3, then the last eight bytes in order, as 2 and 6.
+    QString text(36, Qt::Uninitialized);
+    qsizetype at = 0;
+    const auto put = [&text, &at](quint64 value, int digits) {
+        for (int i = digits - 1; i >= 0; --i)
+            text[at++] = QLatin1Char("0123456789ABCDEF"[(value >> (4 * i)) & 0xF]);
+    };
+    put(guid.low & 0xFFFFFFFF, 8);
+    text[at++] = QLatin1Char('-');
+    put((guid.low >> 32) & 0xFFFF, 4);
+    text[at++] = QLatin1Char('-');
+    put(guid.low >> 48, 4);
+    for (int i = 0; i < 8; ++i) {
+        if (i == 0 || i == 2)
+            text[at++] = QLatin1Char('-');
+        put((guid.high >> (8 * i)) & 0xFF, 2);
+    }
+    return text;
 }
 
 QByteArray AudioMetaData::sharedTail(const QByteArray& whole, qsizetype from)

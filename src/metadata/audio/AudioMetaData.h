@@ -9,11 +9,13 @@
 // genre and picture-type tables are shared by all objects and only read (AudioTables.h).
 // Every list element is a value that may outlive the object.
 
+#include "metadata/audio/AudioASF.h"
 #include "metadata/audio/AudioMultiLanguageStringObject.h"
 #include "metadata/audio/AudioPictureObject.h"
 #include "metadata/audio/AudioTagDictionary.h"
 #include "metadata/photo/TagDict.h"
 #include "metadata/stream/ByteStream.h"
+#include "metadata/stream/Yield.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -26,6 +28,11 @@
 #include <utility>
 
 namespace metadata {
+
+namespace AudioID3 {
+class FrameKey;
+struct FrameRow;
+} // namespace AudioID3
 
 class AudioMetaData {
 public:
@@ -161,9 +168,10 @@ private:
     // The stream is held to the tag (ByteStream::Window): its end is the tag's end.
     void readID3Frames(ByteStream& stream);
     void skipExtendedHeader(ByteStream& stream);
-    bool applyID3Frame(const QString& id, const QByteArray& payload);
-    // What keeping a frame of id with bytes of payload costs (the budget of Read).
-    qint64 id3FrameCost(const QString& id, qint64 bytes) const;
+    bool applyID3Frame(const AudioID3::FrameRow* row, const QByteArray& payload);
+    // What keeping a frame of the frame table's row (nullptr for an id of no row) with bytes of
+    // payload costs (the budget of Read).
+    qint64 id3FrameCost(const AudioID3::FrameRow* row, qint64 bytes) const;
     static QString TagDataAsString(const QByteArray& data);
     // TagDataAsString of the encoding byte followed by the bytes of text, without putting them
     // together.
@@ -175,8 +183,9 @@ private:
     void ReadQTAtom(ByteStream& stream, qint64 end, int depth);
     // whole is false when payload is only the head of the item (AudioMP4::kItemHead).
     void applyMP4Item(const QString& name, const QByteArray& payload, bool whole);
-    // What keeping the item whose payload of bytes starts at the stream's position costs.
-    qint64 mp4ItemCost(ByteStream& stream, const QString& name, qint64 bytes);
+    // What keeping the item of the type (FourCC::folded) whose payload of bytes starts at the
+    // stream's position costs.
+    qint64 mp4ItemCost(ByteStream& stream, quint32 foldedType, qint64 bytes);
 
     // ASF header objects (AudioASF.cpp).
     void readASF(ByteStream& stream);
@@ -188,16 +197,19 @@ private:
     // of what stays are taken into memory.
     static QString ReadWindowsUTF16String(ByteStream& stream, qint64 length);
     void ProcessASFTag(const QString& name, const QVariant& value);
-    // What keeping an attribute costs (the budget of Read), told by its name, its value's type
-    // and the bytes of both.
-    static qint64 asfAttributeCost(const QString& name, quint16 type, qint64 nameBytes, qint64 width);
+    // What keeping an attribute costs (the budget of Read), told by the row its name finds in
+    // the attribute table (nullptr for a name that fills no field), its value's type and the
+    // bytes of both.
+    static qint64 asfAttributeCost(const AudioASF::AttributeRow* row, quint16 type, qint64 nameBytes,
+                                   qint64 width);
     void readWMPicture(AudioPictureObject& picture, const QByteArray& data);
 
     // AIFF and WAV chunks (AudioChunks.cpp).
     void readAIFF(ByteStream& stream);
     void readWAV(ByteStream& stream);
     void walkChunks(ByteStream& stream);
-    void readChunk(ByteStream& stream, const QByteArray& id, bool aiff);
+    // The id as FourCC::folded gives it.
+    void readChunk(ByteStream& stream, quint32 id, bool aiff);
 
     // Tables.
     static void CreateDictionaries();
@@ -232,6 +244,9 @@ private:
     void readAPIC(AudioPictureObject& picture, const QByteArray& data);
     void readPIC(AudioPictureObject& picture, const QByteArray& data);
 
+    // A GUID's 16 bytes (a half that the stream ends inside reads as zero), and its text form,
+    // "75B22630-668E-11CF-A6D9-00AA0062CE6C". Either leaves the stream's byte order as it was.
+    static AudioASF::Guid readGuid(ByteStream& stream);
     static QString ReadGUID(ByteStream& stream);
     // The bytes of whole from offset from to its end, sharing whole's memory (no copy): a
     // cover picture is held once, by the payload in AllTags and the picture object alike.
@@ -246,7 +261,7 @@ private:
     // The frames read, by id in one letter case, each id's frames in file order. A write makes
     // it once, so looking up an id does not walk every frame read.
     struct ID3Frame;
-    using FramesReadIndex = QHash<QString, QList<const ID3Frame*>>;
+    using FramesReadIndex = QHash<AudioID3::FrameKey, QList<const ID3Frame*>>;
     FramesReadIndex indexFramesRead() const;
     void updateFrameSet(const FramesReadIndex& framesRead);
     void setListEntry(const QString& frameId, const QVariantList& payloads);
@@ -321,6 +336,8 @@ private:
     qint64 keepBudget_ = std::numeric_limits<qint64>::max();
     // False once a read has passed an entry over for the budget.
     bool keptAll_ = true;
+    // The other threads' turns during a read: every walk counts its entries here.
+    EntryTurns turns_;
 
     bool DumpAllTags = false;
     qint32 IntMetaDataKind = KindNone;

@@ -25,6 +25,7 @@
 #include "metadata/audio/AudioMetaData.h"
 
 #include "metadata/audio/AudioFileUpdate.h"
+#include "metadata/audio/AudioID3.h"
 #include "metadata/stream/ByteStream.h"
 #include "metadata/stream/Yield.h"
 
@@ -385,8 +386,10 @@ QByteArray AudioMetaData::APOasRawData(const AudioPictureObject& picture) const
 AudioMetaData::FramesReadIndex AudioMetaData::indexFramesRead() const
 {
     FramesReadIndex index;
-    for (const ID3Frame& frame : framesRead_)
-        index[frame.id.toCaseFolded()].append(&frame);
+    for (const ID3Frame& frame : framesRead_) {
+        if (const std::optional<AudioID3::FrameKey> key = AudioID3::FrameKey::of(frame.id))
+            index[*key].append(&frame);
+    }
     return index;
 }
 
@@ -397,7 +400,8 @@ bool AudioMetaData::keptAsRead(const FramesReadIndex& framesRead, const QString&
     const QVariant value = AllTags->value(id);
     if (value.typeId() != QMetaType::QByteArray)
         return false;
-    const auto frames = framesRead.constFind(id.toCaseFolded());
+    const std::optional<AudioID3::FrameKey> key = AudioID3::FrameKey::of(id);
+    const auto frames = key ? framesRead.constFind(*key) : framesRead.cend();
     return frames != framesRead.cend() && frames->last()->payload == value.toByteArray();
 }
 
@@ -432,7 +436,7 @@ AudioMetaData AudioMetaData::fieldsAsRead() const
 {
     AudioMetaData fields(KindID3, 2, framesReadVersion_);
     for (const ID3Frame& frame : framesRead_) {
-        if (!fields.applyID3Frame(frame.id, frame.payload))
+        if (!fields.applyID3Frame(AudioID3::findFrame(frame.id), frame.payload))
             break;
     }
     return fields;
@@ -556,7 +560,7 @@ bool AudioMetaData::buildFrames(const FramesReadIndex& framesRead, QByteArray& f
         const QVariant value = tags.value(key);
         QList<std::pair<QByteArray, quint16>> bodies;
         if (keptAsRead(framesRead, key)) {
-            for (const ID3Frame* frame : framesRead.value(key.toCaseFolded())) {
+            for (const ID3Frame* frame : framesRead.value(*AudioID3::FrameKey::of(key))) {
                 if (const auto carried = carriedOver(*frame))
                     bodies.append(*carried);
             }

@@ -3,6 +3,7 @@
 
 #include "AudioFixtures.h"
 #include "CraftedAudio.h"
+#include "PassedOverAudio.h"
 
 #include <QTemporaryDir>
 #include <algorithm>
@@ -234,6 +235,8 @@ private slots:
         QTest::newRow("64-bit mdat before moov")
             << kFtyp + be32(1) + "mdat" + QByteArray::fromHex("0000000000000020") + QByteArray(16, 'a') + moov << "Found";
         QTest::newRow("upper-case MOOV") << kFtyp + moov.left(4) + "MOOV" + moov.mid(8) << "Found";
+        QTest::newRow("containers in mixed case")
+            << kFtyp + QByteArray(moov).replace("udta", "UdTa").replace("meta", "META").replace("ilst", "iLsT") << "Found";
         QTest::newRow("mdat to the end of the file") << kFtyp + be32(0) + "mdat" + QByteArray(32, 'a') + moov << "m4a";
         QTest::newRow("negative size ends the walk") << kFtyp + be32(0xFFFFFFF0) + "free" + moov << "m4a";
         QTest::newRow("size under 8 ends the walk") << kFtyp + be32(4) + "free" + moov << "m4a";
@@ -396,6 +399,71 @@ tags.save(sys.argv[1])
         QCOMPARE(tags.Album, QStringLiteral("After"));
     }
 
+    // An object is told by all 16 bytes of its GUID as stored: one byte other than the Content
+    // Description Object's, in any group, or the text form's bytes in their written order, make
+    // an object of another kind, which is passed over.
+    void asfObjectsAreToldByEveryByteOfTheirGuid_data()
+    {
+        QTest::addColumn<int>("changedByte"); // -1 none
+        QTest::addColumn<bool>("asWritten");  // the text form's bytes in order
+        QTest::addColumn<QString>("title");
+        QTest::newRow("the GUID") << -1 << false << "T";
+        QTest::newRow("first group") << 0 << false << "file";
+        QTest::newRow("second group") << 5 << false << "file";
+        QTest::newRow("third group") << 7 << false << "file";
+        QTest::newRow("fourth group") << 8 << false << "file";
+        QTest::newRow("last byte") << 15 << false << "file";
+        QTest::newRow("bytes in the text's order") << -1 << true << "file";
+    }
+    void asfObjectsAreToldByEveryByteOfTheirGuid()
+    {
+        QFETCH(int, changedByte);
+        QFETCH(bool, asWritten);
+        QFETCH(QString, title);
+        QByteArray cd = contentDescription(QStringLiteral("T"), {}, {}, {}, {});
+        if (asWritten)
+            cd.replace(0, 16, QByteArray::fromHex(QByteArray(kContent).replace('-', "")));
+        if (changedByte >= 0)
+            cd[changedByte] = char(cd.at(changedByte) ^ 0x20);
+        const AudioMetaData tags = readBytes(asfFile({cd}));
+        QCOMPARE(tags.MetaDataKind(), 2);
+        QCOMPARE(tags.Title, title);
+    }
+
+    // What keeping an attribute costs follows the row its name finds, as ProcessASFTag finds it:
+    // a byte array of 150,000 bytes costs its bytes in AllTags, and under a name whose field
+    // takes it as text also the text that field keeps, cut at 65,536 characters, two bytes each.
+    void attributeCostFollowsTheRowItsNameFinds_data()
+    {
+        QTest::addColumn<QByteArray>("name"); // UTF-16LE, as stored
+        QTest::addColumn<bool>("field");
+        QTest::newRow("WM/AlbumTitle") << utf16(QStringLiteral("WM/AlbumTitle")) << true;
+        QTest::newRow("in lower case") << utf16(QStringLiteral("wm/albumtitle")) << true;
+        QTest::newRow("without its terminator") << utf16(QStringLiteral("WM/AlbumTitle"), false) << true;
+        QTest::newRow("long s folds to s") << utf16(QStringLiteral("WM/Compo\u017Fer")) << true;
+        QTest::newRow("odd last byte") << utf16(QStringLiteral("WM/AlbumTitle"), false) + 'x' << true;
+        QTest::newRow("one letter more") << utf16(QStringLiteral("WM/AlbumTitles")) << false;
+        QTest::newRow("two terminators") << utf16(QStringLiteral("WM/AlbumTitle")) + QByteArray(2, '\0') << false;
+        QTest::newRow("another name") << utf16(QStringLiteral("WM/MCDI")) << false;
+        QTest::newRow("longer than every row's name") << utf16(QString(40, QLatin1Char('x'))) << false;
+    }
+    void attributeCostFollowsTheRowItsNameFinds()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, field);
+        const QByteArray value(150000, 'v');
+        // a Metadata Library record, whose data length has 32 bits
+        const QByteArray record = le16(0) + le16(0) + le16(quint16(name.size())) + le16(1)
+                                  + le32(quint32(value.size())) + name + value;
+        const QByteArray file = asfFile({headerExtension({asfObject(kLibrary, le16(1) + record)})});
+        const AudioMetaData tags = readBytes(file);
+        QCOMPARE(tags.AllTags->count(), 1);
+        const qint64 spent = file.size() + AudioMetaDataTestAccess::keepAllowance - AudioMetaDataTestAccess::budgetLeft(tags);
+        const qint64 text = 2 * metadata::TagDict::kLongestText;
+        QVERIFY2(field ? spent > value.size() + text : spent < value.size() + text / 2, qPrintable(QString::number(spent)));
+        QCOMPARE(tags.Album.size() + tags.Composer.size(), field ? metadata::TagDict::kLongestText + 3 : 0);
+    }
+
     void windowsStringsWithAndWithoutTerminator()
     {
         const QByteArray bytes = asfFile({extendedContent({
@@ -510,6 +578,10 @@ f.save()
                        + wavChunk("id3 ", id3v23("Second")))
             << 5 << "Second";
         QTest::newRow("WAV upper-case ID3 chunk") << wavFile(wavChunk("ID3 ", tag)) << 5 << "Tagged";
+        QTest::newRow("AIFF lower-case name chunk") << aiffFile(aiffChunk("name", "Lower")) << 4 << "Lower";
+        QTest::newRow("AIFF form type in lower case") << aiffFile(aiffChunk("NAME", "x"), "aiff") << 4 << "x";
+        QTest::newRow("a chunk id of a letter beyond ASCII is another id")
+            << aiffFile(aiffChunk("N\xC1ME", "x")) << 4 << "file";
         QTest::newRow("ID3 tag held to its chunk")
             << wavFile(wavChunk("id3 ", QByteArray("ID3\x03\0\0\x7F\x7F\x7F\x7FTIT2", 14) + be32(0x100)
                                             + QByteArray("\0\0\0Cut", 6))
@@ -612,6 +684,54 @@ f.save()
         const qint64 budget = size + AudioMetaDataTestAccess::keepAllowance;
         QVERIFY2(kept > 1000 && kept <= budget / 64, qPrintable(QString::number(kept)));
         QVERIFY(kept < craftedaudio::unitCount(crafted, size));
+    }
+
+    // Entries that no reader keeps cost their headers: a read walks past hundreds of thousands
+    // of them to the title after them (where the budget is not spent on them), keeps nothing of
+    // them, and offers the other threads a turn only every few dozen entries.
+    void entriesPassedOverCostTheirHeaders_data()
+    {
+        QTest::addColumn<int>("shape");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("kept"); // whether the ID3 frames are kept while the budget lasts
+        for (const passedover::ShapeName& shape : passedover::kShapes) {
+            const QString suffix = QLatin1String(shape.suffix);
+            const int kind = suffix == QLatin1String("wma")   ? 2
+                             : suffix == QLatin1String("mp3") ? 1
+                             : suffix == QLatin1String("m4a") ? 3
+                             : suffix == QLatin1String("aif") ? 4
+                                                              : 5;
+            QTest::newRow(shape.name) << int(shape.shape) << kind << (kind == 1);
+        }
+    }
+    void entriesPassedOverCostTheirHeaders()
+    {
+        QFETCH(int, shape);
+        QFETCH(int, kind);
+        QFETCH(bool, kept);
+        constexpr qint64 size = 3 * 1000 * 1000;
+        const auto crafted = passedover::Shape(shape);
+        const qint64 entries = passedover::entryCount(crafted, size);
+        QVERIFY(entries >= 100000);
+        qint64 turns = 0;
+        metadata::setYieldFunction([&turns] { ++turns; });
+        const AudioMetaData tags = readBytes(passedover::crafted(crafted, size));
+        metadata::setYieldFunction({});
+        QCOMPARE(tags.MetaDataKind(), kind);
+        QCOMPARE(tags.Comments.size(), kind == 2 ? 1 : 0); // the ASF title's content description
+        QCOMPARE(tags.artwork.size(), 0);
+        if (kept) {
+            // frames are kept until the budget is spent, the title after them is not
+            QCOMPARE(tags.Title, QStringLiteral("file"));
+            QVERIFY(tags.AllTags->count() > 1000);
+            QVERIFY(tags.AllTags->count() < entries / 10);
+        } else {
+            QCOMPARE(tags.Title, QString::fromLatin1(craftedaudio::kRealTitle));
+            QVERIFY(tags.AllTags->count() <= 1);
+        }
+        // a turn costs as much as passing an entry over: far fewer turns than entries, and still
+        // often enough that the window stays responsive
+        QVERIFY2(turns >= entries / 256 && turns <= entries / 16, qPrintable(QString::number(turns)));
     }
 
     // The budget stops at a fixed cap, whatever the file's size: a cover of 80 MB in a file of

@@ -1,6 +1,7 @@
 // The audio reader's object model, tables, container detection, ID3v1 and ID3v2.
 
 #include "AudioFixtures.h"
+#include "metadata/audio/AudioID3.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -360,6 +361,94 @@ private slots:
         QCOMPARE(fields.value(field), value);
     }
 
+    // A frame's id matches a row of the frame table whole and ignoring case, as AllTags compares
+    // its keys: a zero byte or a blank makes another id, not a shorter one, and a letter beyond
+    // ASCII is not the ASCII letter it resembles.
+    void frameIdsMatchWholeAndIgnoringCase_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QByteArray>("id");
+        QTest::addColumn<bool>("sets");
+        QTest::newRow("2.3 \\0TT2") << 3 << QByteArray("\0TT2", 4) << false;
+        QTest::newRow("2.4 \\0TT2") << 4 << QByteArray("\0TT2", 4) << false;
+        QTest::newRow("2.3 TT2\\0") << 3 << QByteArray("TT2\0", 4) << false;
+        QTest::newRow("2.3 TT2 and a blank") << 3 << QByteArray("TT2 ") << false;
+        QTest::newRow("2.3 TIT\\0") << 3 << QByteArray("TIT\0", 4) << false;
+        QTest::newRow("2.3 T\\0T2") << 3 << QByteArray("T\0T2", 4) << false;
+        QTest::newRow("2.3 \\0\\0\\0\\0 with a size") << 3 << QByteArray(4, '\0') << false;
+        QTest::newRow("2.3 TÍT2") << 3 << QByteArray("T\xCDT2") << false;
+        QTest::newRow("2.3 TIT2") << 3 << QByteArray("TIT2") << true;
+        QTest::newRow("2.3 tit2") << 3 << QByteArray("tit2") << true;
+        QTest::newRow("2.4 TiT2") << 4 << QByteArray("TiT2") << true;
+        QTest::newRow("2.2 tt2") << 2 << QByteArray("tt2") << true;
+    }
+    void frameIdsMatchWholeAndIgnoringCase()
+    {
+        QFETCH(int, version);
+        QFETCH(QByteArray, id);
+        QFETCH(bool, sets);
+        const QByteArray title = version == 2 ? "TT2" : "TIT2";
+        const QByteArray odd = id3Frame(version, id, QByteArray("\0Hidden", 7));
+        const QByteArray frames = id3Frame(version, title, QByteArray("\0Old", 4)) + odd
+                                  + id3Frame(version, version == 2 ? "TP1" : "TPE1", QByteArray("\0After", 6));
+        const AudioMetaData tags = readBytes(id3Tag(version, frames) + mp3Audio());
+        QCOMPARE(tags.Title, sets ? QStringLiteral("Hidden") : QStringLiteral("Old"));
+        // the walk goes on after the frame either way
+        QCOMPARE(tags.Artist, QStringLiteral("After"));
+        QCOMPARE(tags.AllTags->count(), sets ? 2 : 3);
+    }
+
+    // The one key by which the reader and the writer look ids up is equal for two ids exactly
+    // when AllTags takes them for one key, whether an id comes as a tag's bytes or as text.
+    void frameKeysFoldAsAllTagsKeys_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("case") << "TIT2" << "tIt2" << true;
+        QTest::newRow("a zero byte before") << QString::fromLatin1("\0TT2", 4) << "TT2" << false;
+        QTest::newRow("a zero byte after") << QString::fromLatin1("TT2\0", 4) << "TT2" << false;
+        QTest::newRow("zero bytes apart") << QString::fromLatin1("\0TT2", 4) << QString::fromLatin1("TT2\0", 4) << false;
+        QTest::newRow("Latin-1 letters in two cases") << QString::fromLatin1("T\xCDT2") << QString::fromLatin1("T\xEDT2") << true;
+        QTest::newRow("a Latin-1 letter and its ASCII look-alike") << QString::fromLatin1("T\xCDT2") << "TIT2" << false;
+        QTest::newRow("micro sign and mu") << QString::fromLatin1("T\xB5T2") << QStringLiteral("T\u03BCT2") << true;
+        QTest::newRow("long s") << QStringLiteral("T\u017F\u017FE") << "TSSE" << true;
+        QTest::newRow("five characters, which no frame id has") << "TIT2" << "TIT2X" << false;
+    }
+    void frameKeysFoldAsAllTagsKeys()
+    {
+        using metadata::AudioID3::FrameKey;
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(bool, same);
+        metadata::AudioTagDictionary tags;
+        tags.set(a, 1);
+        QCOMPARE(tags.hasKey(b), same);
+        QVERIFY(FrameKey::of(a));
+        QCOMPARE(FrameKey::of(a) == FrameKey::of(b), same);
+        // a tag's bytes, a character each, give the key of their text
+        for (const QString& id : {a, b}) {
+            const QByteArray bytes = id.toLatin1();
+            if (QString::fromLatin1(bytes) == id)
+                QCOMPARE(FrameKey::of(QLatin1StringView(bytes)), FrameKey::of(id));
+        }
+    }
+
+    // None of the comment, picture and end-of-tag rows is found through an id that only holds
+    // its id after a zero byte.
+    void zeroByteBeforeAnIdMakesNoEntryOfItsKind()
+    {
+        const QByteArray frames = id3Frame(3, QByteArray("\0COM", 4), QByteArray("\0eng\0note", 9))
+                                  + id3Frame(3, QByteArray("\0PIC", 4), QByteArray("\0PNG\x03\0data", 10))
+                                  + id3Frame(3, QByteArray("\0ID3", 4), "x")
+                                  + id3Frame(3, "TIT2", QByteArray("\0After", 6));
+        const AudioMetaData tags = readBytes(id3Tag(3, frames) + mp3Audio());
+        QCOMPARE(tags.Comments.size(), 0);
+        QCOMPARE(tags.artwork.size(), 0);
+        QCOMPARE(tags.Title, QStringLiteral("After"));
+        QCOMPARE(tags.AllTags->count(), 4);
+    }
+
     void id3v22Frames()
     {
         const QByteArray pic = QByteArray("\0PNG\x03", 5) + "desc" + '\0' + "\x89PNG-data";
@@ -380,6 +469,19 @@ private slots:
         QCOMPARE(tags.artwork.at(0).Description, QStringLiteral("desc"));
         QCOMPARE(tags.artwork.at(0).RAWPictureData, QByteArray("\x89PNG-data"));
         QCOMPARE(tags.AllTags->key(0), QStringLiteral("TT2"));
+    }
+
+    // A 2.2 frame's size has three bytes, the first highest: a picture of 70,000 bytes is read
+    // whole and the frame after it is found.
+    void id3v22FrameSizesHaveThreeBytes()
+    {
+        const QByteArray data = QByteArray("\x89PNG", 4) + QByteArray(70000, 'p');
+        const QByteArray frames = id3Frame(2, "PIC", QByteArray("\0PNG\x03\0", 6) + data)
+                                  + id3Frame(2, "TT2", QByteArray("\0After", 6));
+        const AudioMetaData tags = readBytes(id3Tag(2, frames) + mp3Audio());
+        QCOMPARE(tags.artwork.size(), 1);
+        QCOMPARE(tags.artwork.at(0).RAWPictureData, data);
+        QCOMPARE(tags.Title, QStringLiteral("After"));
     }
 
     // A tag token names a raw frame: its text follows the frame's encoding byte.

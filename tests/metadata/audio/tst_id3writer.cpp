@@ -2,6 +2,7 @@
 // in-place writing against the whole-file rewrite, and the ID3v1 block.
 
 #include "AudioFixtures.h"
+#include "metadata/audio/AudioID3.h"
 
 #include <QCryptographicHash>
 #include <QTemporaryDir>
@@ -286,6 +287,28 @@ private slots:
         tags.Comments.clear();
         Access::updateFrameSet(tags);
         QVERIFY(!tags.AllTags->hasKey(QStringLiteral("COMM")));
+    }
+
+    // The frame set tells a field the caller changed from one as the frames read set it through
+    // the reader's own look-up of ids, whole and ignoring case: "\0TT2" set no title, so a title
+    // set to its text is a change and the title frame is written anew, while frames read under
+    // an id in another letter case are one id's frames, kept as they were read.
+    void frameSetFindsFramesReadByWholeIds()
+    {
+        const QByteArray frames = id3Frame(3, "TIT2", QByteArray("\0Old", 4))
+                                  + id3Frame(3, QByteArray("\0TT2", 4), QByteArray("\0Hidden", 7))
+                                  + id3Frame(3, "TPE1", QByteArray("\0First", 6))
+                                  + id3Frame(3, "tpe1", QByteArray("\0Second", 7));
+        AudioMetaData tags;
+        tags.ReadBytes(id3Tag(3, frames) + mpegAudio(), QStringLiteral("song.mp3"));
+        QCOMPARE(tags.Title, QStringLiteral("Old"));
+        QCOMPARE(tags.Artist, QStringLiteral("Second"));
+        tags.Title = QStringLiteral("Hidden");
+        Access::updateFrameSet(tags);
+        QCOMPARE(Access::TagDataAsString(tags.AllTags->value(QStringLiteral("TIT2")).toByteArray()),
+                 QStringLiteral("Hidden"));
+        QCOMPARE(tags.AllTags->value(QString::fromLatin1("\0TT2", 4)).toByteArray(), QByteArray("\0Hidden", 7));
+        QCOMPARE(tags.AllTags->value(QStringLiteral("TPE1")).toByteArray(), QByteArray("\0Second", 7));
     }
 
     void commentPayload_data()
