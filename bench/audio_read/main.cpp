@@ -4,12 +4,12 @@
 // Usage: bench_audio_read [files per kind, default 1000] [FILE...]; given files are read as
 // one more group.
 //        bench_audio_read --crafted [FOLDER [SHAPE...]]
-// reads the hostile files of the reader's tests (CraftedAudio.h: nested claims, tiny entries
-// and one large value) and the files of entries passed over by their headers
-// (PassedOverAudio.h) at 10 MB and 64 MB, each in a process of its own, and prints the time and
-// the resident peak of each read against its bound (0.5 s per 10 MB, or 0.25 s for entries
-// passed over, and 0.1 s; 100 MB); with a folder, the files are written there and kept (for
-// the fuzzer's seeds, zorvane-tags or zorvane-run), and with shapes named, only those are made.
+// reads the hostile files of the reader's tests (CraftedAudio.h: nested claims, tiny entries,
+// one large value, and entries passed over by their headers) at 10 MB and 64 MB, each in a
+// process of its own, and prints the time and the resident peak of each read against its bound
+// (0.5 s per 10 MB, or 0.25 s for entries passed over, and 0.1 s; 100 MB); with a folder, the
+// files are written there and kept (for the fuzzer's seeds, zorvane-tags or zorvane-run), and
+// with shapes named, only those are made.
 //
 // MP3: ID3v2.3 with 20 frames, every second file with a 500 KB cover picture; and an MP3
 // tagged by mutagen as the writer's tests make it (texts, a comment, a cover), copied.
@@ -21,7 +21,6 @@
 #include "../common/IoFloor.h"
 #include "../common/ProcStatus.h"
 #include "CraftedAudio.h"
-#include "PassedOverAudio.h"
 #include "metadata/audio/AudioMetaData.h"
 
 #include <QCoreApplication>
@@ -284,8 +283,8 @@ void reportCrafted(const QString& self, const QString& keepIn, const QStringList
         shapes.append({shape.name, shape.suffix, [s = shape.shape](qint64 size) { return craftedaudio::craftedValue(s, size, size / 3); },
                        0.5, "-third"});
     }
-    for (const passedover::ShapeName& shape : passedover::kShapes)
-        shapes.append({shape.name, shape.suffix, [s = shape.shape](qint64 size) { return passedover::crafted(s, size); }, 0.25});
+    for (const craftedaudio::ShapeName& shape : craftedaudio::kPassedOverShapes)
+        shapes.append({shape.name, shape.suffix, [s = shape.shape](qint64 size) { return craftedaudio::crafted(s, size); }, 0.25});
 
     QTemporaryDir scratch;
     const QString folder = keepIn.isEmpty() ? scratch.path() : keepIn;

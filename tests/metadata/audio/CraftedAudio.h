@@ -51,6 +51,20 @@
 //   Mp3Cover24Length    the same in ID3v2.4, the picture frame with a data-length indicator
 // Each reads as its value (cut to the longest a value text holds, for a text), in memory near
 // what the read keeps.
+//
+// Passed over: millions of entries that a reader passes over by their headers alone. The work of
+// such a file is all in the walk's step from one header to the next: what the step reads, the
+// text it makes and the turn it offers the other threads.
+//   AsfObjects           an ASF Header Object of 24-byte child objects of a kind not read
+//   AsfExtensionObjects  a Header Extension Object of 24-byte inner objects of a kind not read
+//   Id3v22Frames         an ID3v2.2 tag of 7-byte frames (one payload byte), ids of no field
+//   Id3v24Frames         an ID3v2.4 tag of 11-byte frames (one payload byte), ids of no field
+//   Mp4Atoms             an "ilst" of 12-byte atoms, too short to be an item
+//   AiffChunks           empty AIFF chunks of a kind not read
+//   WavChunks            empty WAV chunks of a kind not read
+// Each file ends with a real title. The ID3 frames are kept while the read's budget lasts and
+// passed over after it, the title among them; every other shape charges nothing for what it
+// passes over, so its title is read.
 
 #include "AudioBytes.h"
 
@@ -67,6 +81,7 @@ enum class Shape {
     AiffAnnotations, Mp4Comments, AsfAttributes, AiffTinyComments,
     AiffNameLatin1, AiffAnnoLatin1, Id3TitleBlank, Id3TitleBadUtf8, Mp4PlainTitle, AsfLibraryBytes,
     Mp3Cover, Mp3Cover24Length,
+    AsfObjects, AsfExtensionObjects, Id3v22Frames, Id3v24Frames, Mp4Atoms, AiffChunks, WavChunks,
 };
 
 struct ShapeName {
@@ -104,6 +119,16 @@ inline constexpr std::array<ShapeName, 8> kValueShapes = {{
     {Shape::AsfLibraryBytes, "asf-library-bytes", "wma"},
     {Shape::Mp3Cover, "mp3-cover", "mp3"},
     {Shape::Mp3Cover24Length, "mp3-v24-cover-length", "mp3"},
+}};
+
+inline constexpr std::array<ShapeName, 7> kPassedOverShapes = {{
+    {Shape::AsfObjects, "asf-objects-24", "wma"},
+    {Shape::AsfExtensionObjects, "asf-extension-24", "wma"},
+    {Shape::Id3v22Frames, "id3v22-one-byte", "mp3"},
+    {Shape::Id3v24Frames, "id3v24-one-byte", "mp3"},
+    {Shape::Mp4Atoms, "mp4-atoms-12", "m4a"},
+    {Shape::AiffChunks, "aiff-chunks-8", "aif"},
+    {Shape::WavChunks, "wav-chunks-8", "wav"},
 }};
 
 inline constexpr const char* kRealTitle = "Real title";
@@ -251,17 +276,35 @@ inline QByteArray oneByteFrame(qint64 index, bool version24)
            + 'x';
 }
 
-// One ID3v2 tag of tiny frames, then the title frame, in a file of about size bytes.
+// One ID3v2 tag of tiny frames, then the title frame (a 2.3 frame unless given), in a file of
+// about size bytes.
 template <typename Entry>
-QByteArray id3File(char version, qint64 size, qint64* count, Entry entry)
+QByteArray id3File(char version, qint64 size, qint64* count, Entry entry, const QByteArray& title = titleFrame())
 {
     QByteArray bytes = QByteArray("ID3") + version + QByteArray(2, '\0') + QByteArray(4, '\0');
     bytes.reserve(size + 64);
     *count = appendEntries(bytes, size - 32, entry);
-    bytes += titleFrame();
+    bytes += title;
     const QByteArray tagSize = syncsafe(quint32(bytes.size() - 10));
     std::copy(tagSize.cbegin(), tagSize.cend(), bytes.begin() + 6);
     return bytes;
+}
+
+// ASF GUIDs as stored: the first three groups little-endian.
+inline QByteArray asfHeaderGuid() { return QByteArray::fromHex("3026B2758E66CF11A6D900AA0062CE6C"); }
+inline QByteArray asfHeaderExtensionGuid() { return QByteArray::fromHex("B503BF5F2EA9CF118EE300C00C205365"); }
+// The Padding Object's GUID: a real object that the reader does not read.
+inline QByteArray asfPaddingGuid() { return QByteArray::fromHex("74D40618DFCA0945A4BA9AABCB96AAE8"); }
+
+// The Content Description Object of the real title.
+inline QByteArray asfTitle()
+{
+    QByteArray title;
+    for (const char c : QByteArray(kRealTitle))
+        title += le16(quint16(uchar(c)));
+    title += QByteArray(2, '\0');
+    const QByteArray content = le16(quint16(title.size())) + le16(0) + le16(0) + le16(0) + le16(0) + title;
+    return QByteArray::fromHex("3326B2758E66CF11A6D900AA0062CE6C") + le64(quint64(24 + content.size())) + content;
 }
 
 inline QByteArray tiny(Shape shape, qint64 size, qint64* count)
@@ -341,11 +384,8 @@ inline QByteArray tiny(Shape shape, qint64 size, qint64* count)
                + atom("moov", atom("udta", atom("meta", be32(0) + atom("ilst", items))));
     }
     case Shape::AsfAttributes: {
-        // GUIDs as stored: the first three groups little-endian.
-        const QByteArray header = QByteArray::fromHex("3026B2758E66CF11A6D900AA0062CE6C");
         const QByteArray extended = QByteArray::fromHex("40A4D0D207E3D21197F000A0C95EA850");
-        const QByteArray description = QByteArray::fromHex("3326B2758E66CF11A6D900AA0062CE6C");
-        QByteArray bytes = header + le64(0) + le32(0) + "\x01\x02";
+        QByteArray bytes = asfHeaderGuid() + le64(0) + le32(0) + "\x01\x02";
         bytes.reserve(size + 256);
         quint32 objects = 0;
         qint64 attributes = 0;
@@ -363,12 +403,7 @@ inline QByteArray tiny(Shape shape, qint64 size, qint64* count)
             ++objects;
         }
         *count = attributes;
-        QByteArray title;
-        for (const char c : QByteArray(kRealTitle))
-            title += le16(quint16(uchar(c)));
-        title += QByteArray(2, '\0');
-        const QByteArray content = le16(quint16(title.size())) + le16(0) + le16(0) + le16(0) + le16(0) + title;
-        bytes += description + le64(quint64(24 + content.size())) + content;
+        bytes += asfTitle();
         qToLittleEndian(quint64(bytes.size()), bytes.data() + 16);
         qToLittleEndian(objects + 1, bytes.data() + 24);
         return bytes;
@@ -376,6 +411,82 @@ inline QByteArray tiny(Shape shape, qint64 size, qint64* count)
     default:
         return {};
     }
+}
+
+// A frame id of the given length that no frame table row holds (none begins with "Z"), of its
+// own for every index below 68^(length - 1).
+inline QByteArray unknownId(qint64 index, int length)
+{
+    return 'Z' + distinctId(index).right(length - 1);
+}
+
+// The chunks of an AIFF or WAV file: empty chunks to about size bytes, then the title.
+inline QByteArray chunkFile(bool aiff, qint64 size, qint64* count)
+{
+    QByteArray bytes = aiff ? QByteArray("FORM") + be32(0) + "AIFF" : QByteArray("RIFF") + le32(0) + "WAVE";
+    bytes.reserve(size + 64);
+    *count = appendEntries(bytes, size - 64, [](qint64) { return QByteArray("zzzz", 4) + QByteArray(4, '\0'); });
+    if (aiff) {
+        bytes += "NAME" + be32(quint32(qstrlen(kRealTitle))) + kRealTitle;
+        qToBigEndian(quint32(bytes.size() - 8), bytes.data() + 4);
+    } else {
+        const QByteArray tag = realId3Tag();
+        bytes += "id3 " + le32(quint32(tag.size())) + tag;
+        qToLittleEndian(quint32(bytes.size() - 8), bytes.data() + 4);
+    }
+    return bytes;
+}
+
+inline QByteArray passedOver(Shape shape, qint64 size, qint64* count)
+{
+    const QByteArray unknownObject = asfPaddingGuid() + le64(24);
+    const auto asfFile = [](const QByteArray& children, quint32 objects) {
+        return asfHeaderGuid() + le64(quint64(30 + children.size())) + le32(objects) + "\x01\x02" + children;
+    };
+    switch (shape) {
+    case Shape::AsfObjects: {
+        QByteArray children;
+        children.reserve(size + 64);
+        *count = appendEntries(children, size - 128, [&](qint64) { return unknownObject; });
+        children += asfTitle();
+        return asfFile(children, quint32(*count + 1));
+    }
+    case Shape::AsfExtensionObjects: {
+        QByteArray inner;
+        inner.reserve(size + 64);
+        *count = appendEntries(inner, size - 160, [&](qint64) { return unknownObject; });
+        const QByteArray body = QByteArray(16, '\0') + le16(6) + le32(quint32(inner.size())) + inner;
+        const QByteArray extension = asfHeaderExtensionGuid() + le64(quint64(24 + body.size())) + body;
+        return asfFile(extension + asfTitle(), 2);
+    }
+    case Shape::Id3v22Frames:
+        return id3File(2, size, count, [](qint64 i) { return unknownId(i, 3) + QByteArray("\0\0\x01", 3) + 'x'; },
+                       QByteArray("TT2\0\0", 5) + char(qstrlen(kRealTitle) + 1) + '\0' + kRealTitle);
+    case Shape::Id3v24Frames:
+        return id3File(4, size, count,
+                       [](qint64 i) { return unknownId(i, 4) + syncsafe(1) + QByteArray(2, '\0') + 'x'; },
+                       "TIT2" + syncsafe(quint32(qstrlen(kRealTitle) + 1)) + QByteArray(2, '\0') + '\0' + kRealTitle);
+    case Shape::Mp4Atoms: {
+        QByteArray items;
+        items.reserve(size + 64);
+        *count = appendEntries(items, size - 128, [](qint64) { return be32(12) + "zzzz" + be32(0); });
+        items += atom("\xA9nam", atom("data", be32(1) + be32(0) + kRealTitle));
+        return atom("ftyp", QByteArray("M4A ") + be32(0))
+               + atom("moov", atom("udta", atom("meta", be32(0) + atom("ilst", items))));
+    }
+    case Shape::AiffChunks:
+        return chunkFile(true, size, count);
+    case Shape::WavChunks:
+        return chunkFile(false, size, count);
+    default:
+        return {};
+    }
+}
+
+inline bool isPassedOver(Shape shape)
+{
+    return std::any_of(kPassedOverShapes.cbegin(), kPassedOverShapes.cend(),
+                       [shape](const ShapeName& passed) { return passed.shape == shape; });
 }
 
 inline bool isValue(Shape shape)
@@ -502,15 +613,15 @@ inline QByteArray largeValue(Shape shape, qint64 size, qint64 valueBytes)
 
 } // namespace detail
 
-// The number of crafted units (nested claims) or entries (tiny entries; one large value) in a file
-// of about size bytes.
+// The number of crafted units (nested claims) or entries (tiny entries; one large value; entries
+// passed over) in a file of about size bytes.
 inline qint64 unitCount(Shape shape, qint64 size)
 {
     if (detail::isValue(shape))
         return 1;
     if (!detail::isNested(shape)) {
         qint64 count = 0;
-        detail::tiny(shape, size, &count);
+        detail::isPassedOver(shape) ? detail::passedOver(shape, size, &count) : detail::tiny(shape, size, &count);
         return count;
     }
     const qint64 room = size - detail::nestedHead(shape).size() - detail::nestedTail(shape).size();
@@ -526,7 +637,7 @@ inline QByteArray crafted(Shape shape, qint64 size)
         return detail::largeValue(shape, size, size - 1024);
     if (!detail::isNested(shape)) {
         qint64 count = 0;
-        return detail::tiny(shape, size, &count);
+        return detail::isPassedOver(shape) ? detail::passedOver(shape, size, &count) : detail::tiny(shape, size, &count);
     }
     const QByteArray unit = detail::nestedUnit(shape);
     QByteArray bytes = detail::nestedHead(shape);

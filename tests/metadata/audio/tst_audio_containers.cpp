@@ -3,7 +3,6 @@
 
 #include "AudioFixtures.h"
 #include "CraftedAudio.h"
-#include "PassedOverAudio.h"
 
 #include <QTemporaryDir>
 #include <algorithm>
@@ -694,7 +693,7 @@ f.save()
         QTest::addColumn<int>("shape");
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("kept"); // whether the ID3 frames are kept while the budget lasts
-        for (const passedover::ShapeName& shape : passedover::kShapes) {
+        for (const craftedaudio::ShapeName& shape : craftedaudio::kPassedOverShapes) {
             const QString suffix = QLatin1String(shape.suffix);
             const int kind = suffix == QLatin1String("wma")   ? 2
                              : suffix == QLatin1String("mp3") ? 1
@@ -710,12 +709,12 @@ f.save()
         QFETCH(int, kind);
         QFETCH(bool, kept);
         constexpr qint64 size = 3 * 1000 * 1000;
-        const auto crafted = passedover::Shape(shape);
-        const qint64 entries = passedover::entryCount(crafted, size);
+        const auto crafted = craftedaudio::Shape(shape);
+        const qint64 entries = craftedaudio::unitCount(crafted, size);
         QVERIFY(entries >= 100000);
         qint64 turns = 0;
         metadata::setYieldFunction([&turns] { ++turns; });
-        const AudioMetaData tags = readBytes(passedover::crafted(crafted, size));
+        const AudioMetaData tags = readBytes(craftedaudio::crafted(crafted, size));
         metadata::setYieldFunction({});
         QCOMPARE(tags.MetaDataKind(), kind);
         QCOMPARE(tags.Comments.size(), kind == 2 ? 1 : 0); // the ASF title's content description
