@@ -31,6 +31,7 @@
 //   AiffAnnotations   empty AIFF "ANNO" chunks
 //   AiffTinyComments  AIFF "COMT" chunks of 65,535 comments of one byte each
 //   Mp4Comments       one "ilst" of 16-byte "\xA9cmt" items
+//   Mp4Covers1        one "ilst" of 25-byte "covr" items, each a one-byte JPEG
 //   AsfAttributes     ASF Extended Content Description Objects of 65,535 empty attributes each,
 //                     every attribute with a name of its own
 // The title comes last and is read only where the read's budget still has room for it: a large
@@ -78,7 +79,7 @@ namespace craftedaudio {
 enum class Shape {
     AiffComments, WavId3Title, AiffId3Picture, Mp4Covers,
     Id3Comments, Id3DistinctIds, Id3v24Unsynced, Id3UnsyncedTag, WavId3Chunks, Id3Pictures,
-    AiffAnnotations, Mp4Comments, AsfAttributes, AiffTinyComments,
+    AiffAnnotations, Mp4Comments, AsfAttributes, AiffTinyComments, Mp4Covers1,
     AiffNameLatin1, AiffAnnoLatin1, Id3TitleBlank, Id3TitleBadUtf8, Mp4PlainTitle, AsfLibraryBytes,
     Mp3Cover, Mp3Cover24Length,
     AsfObjects, AsfExtensionObjects, Id3v22Frames, Id3v24Frames, Mp4Atoms, AiffChunks, WavChunks,
@@ -97,7 +98,7 @@ inline constexpr std::array<ShapeName, 4> kShapes = {{
     {Shape::Mp4Covers, "mp4-moov-covr", "m4a"},
 }};
 
-inline constexpr std::array<ShapeName, 10> kTinyShapes = {{
+inline constexpr std::array<ShapeName, 11> kTinyShapes = {{
     {Shape::Id3Comments, "id3-comm-5", "mp3"},
     {Shape::Id3DistinctIds, "id3-distinct-ids", "mp3"},
     {Shape::Id3v24Unsynced, "id3v24-unsynced", "mp3"},
@@ -108,6 +109,7 @@ inline constexpr std::array<ShapeName, 10> kTinyShapes = {{
     {Shape::Mp4Comments, "mp4-cmt-16", "m4a"},
     {Shape::AsfAttributes, "asf-attributes", "wma"},
     {Shape::AiffTinyComments, "aiff-comt-1", "aif"},
+    {Shape::Mp4Covers1, "mp4-covr-1", "m4a"},
 }};
 
 inline constexpr std::array<ShapeName, 8> kValueShapes = {{
@@ -373,10 +375,13 @@ inline QByteArray tiny(Shape shape, qint64 size, qint64* count)
         qToBigEndian(quint32(bytes.size() - 8), bytes.data() + 4);
         return bytes;
     }
-    case Shape::Mp4Comments: {
+    case Shape::Mp4Comments:
+    case Shape::Mp4Covers1: {
         QByteArray items;
         items.reserve(size + 64);
-        *count = appendEntries(items, size - 128, [](qint64) {
+        *count = appendEntries(items, size - 128, [shape](qint64) {
+            if (shape == Shape::Mp4Covers1)
+                return atom("covr", atom("data", be32(13) + be32(0) + '\xFF'));
             return be32(16) + "\xA9" "cmt" + be32(0) + "data";
         });
         items += atom("\xA9nam", atom("data", be32(1) + be32(0) + kRealTitle));
