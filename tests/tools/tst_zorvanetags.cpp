@@ -223,10 +223,9 @@ private slots:
         QCOMPARE(actual, expected);
     }
 
-    // A tag value's text (valueText) comes out as Qt writes it, however the value is made up
-    // and wherever the pieces the writer sends out end: bytes as UTF-8 or Latin-1, a list's
-    // texts one after another with a surrogate pair split between two of them, texts longer
-    // than a piece and longer than a value's cut.
+    // A tag value's text (valueText) comes out as Qt writes it, however the value is made up:
+    // bytes as UTF-8 or Latin-1, a list's texts one after another with a surrogate pair split
+    // between two of them, texts longer than a value's cut.
     void valueTextIsValueTextEscaped_data()
     {
         QTest::addColumn<QVariant>("value");

@@ -4,99 +4,67 @@
 
 namespace {
 
-// The size of the pieces a string goes out in.
-constexpr size_t kPieceSize = 64 * 1024;
-
 char hexDigit(uint value)
 {
     return "0123456789abcdef"[value & 0xF];
 }
 
+void appendUnicodeEscape(QByteArray& out, char16_t unit)
+{
+    out += "\\u";
+    out += hexDigit(unit >> 12);
+    out += hexDigit(unit >> 8);
+    out += hexDigit(unit >> 4);
+    out += hexDigit(unit);
+}
+
 } // namespace
 
-JsonWriter::JsonWriter(std::FILE* out) : out_(out), piece_(kPieceSize) {}
-
-void JsonWriter::flush()
+void JsonWriter::appendEscaped(QByteArray& out, const QString& text)
 {
-    std::fwrite(piece_.data(), 1, used_, out_);
-    used_ = 0;
-}
-
-void JsonWriter::unicodeEscape(char16_t unit)
-{
-    char* out = piece_.data() + used_;
-    out[0] = '\\';
-    out[1] = 'u';
-    out[2] = hexDigit(unit >> 12);
-    out[3] = hexDigit(unit >> 8);
-    out[4] = hexDigit(unit >> 4);
-    out[5] = hexDigit(unit);
-    used_ += 6;
-}
-
-void JsonWriter::ascii(char c)
-{
-    const auto escaped = [this](char letter) {
-        piece_[used_++] = '\\';
-        piece_[used_++] = letter;
-    };
-    switch (c) {
-    case '"': escaped('"'); break;
-    case '\\': escaped('\\'); break;
-    case '\b': escaped('b'); break;
-    case '\f': escaped('f'); break;
-    case '\n': escaped('n'); break;
-    case '\r': escaped('r'); break;
-    case '\t': escaped('t'); break;
-    default:
-        if (uchar(c) < 0x20)
-            unicodeEscape(char16_t(uchar(c)));
-        else
-            piece_[used_++] = c;
-    }
-}
-
-void JsonWriter::pair(char16_t high, char16_t low)
-{
-    const char32_t c = QChar::surrogateToUcs4(high, low);
-    char* out = piece_.data() + used_;
-    out[0] = char(0xF0 | (c >> 18));
-    out[1] = char(0x80 | ((c >> 12) & 0x3F));
-    out[2] = char(0x80 | ((c >> 6) & 0x3F));
-    out[3] = char(0x80 | (c & 0x3F));
-    used_ += 4;
-}
-
-void JsonWriter::value(QStringView text)
-{
-    room();
-    piece_[used_++] = '"';
-    const char16_t* unit = text.utf16();
+    out += '"';
+    const char16_t* unit = reinterpret_cast<const char16_t*>(text.constData());
     const char16_t* const end = unit + text.size();
     while (unit != end) {
-        room();
         const char16_t u = *unit++;
-        char* out = piece_.data() + used_;
         if (u < 0x80) {
-            ascii(char(u));
+            switch (u) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (u < 0x20)
+                    appendUnicodeEscape(out, u);
+                else
+                    out += char(u);
+            }
         } else if (u < 0x800) {
-            out[0] = char(0xC0 | (u >> 6));
-            out[1] = char(0x80 | (u & 0x3F));
-            used_ += 2;
+            out += char(0xC0 | (u >> 6));
+            out += char(0x80 | (u & 0x3F));
         } else if (QChar::isHighSurrogate(u) && unit != end && QChar::isLowSurrogate(*unit)) {
-            pair(u, *unit++);
+            const char32_t c = QChar::surrogateToUcs4(u, *unit++);
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
         } else if (QChar::isSurrogate(u)) {
-            unicodeEscape(u);
+            appendUnicodeEscape(out, u);
         } else {
-            out[0] = char(0xE0 | (u >> 12));
-            out[1] = char(0x80 | ((u >> 6) & 0x3F));
-            out[2] = char(0x80 | (u & 0x3F));
-            used_ += 3;
+            out += char(0xE0 | (u >> 12));
+            out += char(0x80 | ((u >> 6) & 0x3F));
+            out += char(0x80 | (u & 0x3F));
         }
     }
-    room();
-    piece_[used_++] = '"';
-    flush();
+    out += '"';
+}
+
+void JsonWriter::write(const QByteArray& bytes)
+{
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), out_);
 }
 
 void JsonWriter::raw(const char* text)
@@ -104,10 +72,16 @@ void JsonWriter::raw(const char* text)
     std::fputs(text, out_);
 }
 
+void JsonWriter::value(const QString& text)
+{
+    buffer_.clear();
+    appendEscaped(buffer_, text);
+    write(buffer_);
+}
+
 void JsonWriter::value(qint64 number)
 {
-    const QByteArray text = QByteArray::number(number);
-    std::fwrite(text.constData(), 1, size_t(text.size()), out_);
+    write(QByteArray::number(number));
 }
 
 void JsonWriter::value(bool flag)
