@@ -290,7 +290,6 @@ qint64 AudioMetaData::asfAttributeCost(const AudioASF::AttributeRow* row, quint1
     // The name as key and as folded key (UTF-16 keeps its bytes' size), the AllTags entry, and
     // the value: a text (two bytes a character), the bytes of a byte array, or a short text of
     // a number or GUID.
-    constexpr qint64 kLongestText = TagDict::kLongestText + qsizetype(sizeof TagDict::kCutMark);
     qint64 cost = kTagEntryCost + 2 * nameBytes;
     if (type == 0)
         cost += textCost((width + 1) / 2);
@@ -303,7 +302,7 @@ qint64 AudioMetaData::asfAttributeCost(const AudioASF::AttributeRow* row, quint1
     if (row->target != Target::Picture && type == 1)
         cost += textCost(width);
     else if (row->target == Target::Picture && type != 1)
-        cost += kStringCost + 3 * qMin((width + 1) / 2, kLongestText);
+        cost += kStringCost + 3 * qMin((width + 1) / 2, kLongestValueText);
     if (row->target == Target::Picture || row->target == Target::Lyrics)
         cost += kListElementCost;
     return cost;

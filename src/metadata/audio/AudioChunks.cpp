@@ -17,13 +17,8 @@
 namespace metadata {
 namespace {
 
-// A chunk id as read (FourCC::folded), against a known one (FourCC::of).
-bool sameId(quint32 id, quint32 known)
-{
-    return id == known;
-}
-
-// The four bytes of a chunk id, the first highest, whatever the stream's byte order.
+// The four bytes of a chunk id, the first highest, whatever the stream's byte order, folded as
+// the known ids are (FourCC::of).
 quint32 readId(ByteStream& stream)
 {
     const bool littleEndian = stream.littleEndian;
@@ -41,7 +36,7 @@ void AudioMetaData::readAIFF(ByteStream& stream)
     stream.littleEndian = false;
     stream.read(4);
     stream.readUInt32();
-    if (!sameId(readId(stream), FourCC::of("AIFF"))) {
+    if (readId(stream) != FourCC::of("AIFF")) {
         IntMetaDataKind = KindNone;
         return;
     }
@@ -52,12 +47,12 @@ void AudioMetaData::readWAV(ByteStream& stream)
 {
     stream.setPosition(0);
     stream.littleEndian = true;
-    if (!sameId(readId(stream), FourCC::of("RIFF"))) {
+    if (readId(stream) != FourCC::of("RIFF")) {
         IntMetaDataKind = KindNone;
         return;
     }
     stream.readUInt32();
-    if (!sameId(readId(stream), FourCC::of("WAVE"))) {
+    if (readId(stream) != FourCC::of("WAVE")) {
         IntMetaDataKind = KindNone;
         return;
     }
@@ -108,13 +103,13 @@ void AudioMetaData::readChunk(ByteStream& stream, quint32 id, bool aiff)
     const auto comment = [this](const QString& text) {
         Comments.append(AudioMultiLanguageStringObject(text, {}, {}));
     };
-    if (sameId(id, kID3)) {
+    if (id == kID3) {
         stream.skip(3);
         TAGMajorVersion = 2;
         const bool littleEndian = stream.littleEndian;
         ReadID3Block(stream);
         stream.littleEndian = littleEndian;
-    } else if (aiff && sameId(id, kComments)) {
+    } else if (aiff && id == kComments) {
         const quint16 count = stream.readUInt16();
         for (quint16 i = 0; i < count && !stream.eof(); ++i) {
             turns_.entry();
@@ -122,13 +117,13 @@ void AudioMetaData::readChunk(ByteStream& stream, quint32 id, bool aiff)
             const qint64 length = qMin<qint64>(stream.readUInt16(), stream.remaining());
             textOf(length, kListElementCost, comment);
         }
-    } else if (aiff && sameId(id, kName)) {
+    } else if (aiff && id == kName) {
         keepData(0, [this](const QString& text) { Title = text; });
-    } else if (aiff && sameId(id, kAuthor)) {
+    } else if (aiff && id == kAuthor) {
         keepData(0, [this](const QString& text) { Artist = text; });
-    } else if (aiff && sameId(id, kCopyright)) {
+    } else if (aiff && id == kCopyright) {
         keepData(0, [this](const QString& text) { Copyright = text; });
-    } else if (aiff && sameId(id, kAnnotation)) {
+    } else if (aiff && id == kAnnotation) {
         keepData(kListElementCost, comment);
     }
 }
