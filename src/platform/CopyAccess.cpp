@@ -2,8 +2,11 @@
 
 #include <acl/libacl.h>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <sys/acl.h>
+#include <sys/xattr.h>
+#include <vector>
 #include <unistd.h>
 
 namespace platform {
@@ -141,6 +144,61 @@ int CopyAccess::giveAccess(int copy) const
         }
     }
     return ::fchmod(copy, mode) == 0 ? 0 : errno;
+}
+
+namespace {
+
+// Reads a list or a value of extended attributes into bytes; read(buffer, size) is the system
+// call, which tells the size it needs when given none. Another program may make it grow between
+// the two calls: then it is asked again. False, with errno set, when a call fails.
+template <typename Read>
+bool readAttributeBytes(std::vector<char>& bytes, Read read)
+{
+    for (;;) {
+        const ssize_t needed = read(nullptr, 0);
+        if (needed < 0)
+            return false;
+        bytes.resize(size_t(needed));
+        const ssize_t got = read(bytes.data(), bytes.size());
+        if (got >= 0) {
+            bytes.resize(size_t(got));
+            return true;
+        }
+        if (errno != ERANGE)
+            return false;
+    }
+}
+
+} // namespace
+
+int copyUserAttributes(int source, int copy)
+{
+    std::vector<char> names;
+    if (!readAttributeBytes(names, [source](char* into, size_t size) { return ::flistxattr(source, into, size); }))
+        return listsUnsupported(errno) ? 0 : errno;
+    static constexpr char kUserPrefix[] = "user.";
+    std::vector<char> value;
+    // The list is the names one after the other, each ended by a NUL.
+    for (size_t at = 0; at < names.size();) {
+        const char* name = names.data() + at;
+        const size_t length = ::strnlen(name, names.size() - at);
+        at += length + 1;
+        if (::strncmp(name, kUserPrefix, sizeof kUserPrefix - 1) != 0)
+            continue;
+        if (!readAttributeBytes(value, [source, name](char* into, size_t size) {
+                return ::fgetxattr(source, name, into, size);
+            })) {
+            // Removed since the list was read: nothing to give.
+            if (errno == ENODATA)
+                continue;
+            return errno;
+        }
+        // A file system without user attributes refuses them all alike (the same error numbers
+        // as for lists): the copy goes on without them.
+        if (::fsetxattr(copy, name, value.data(), value.size(), 0) != 0)
+            return listsUnsupported(errno) ? 0 : errno;
+    }
+    return 0;
 }
 
 void setCopyMadeCall(CopyMadeCall call)

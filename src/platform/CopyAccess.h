@@ -49,6 +49,15 @@ private:
     std::shared_ptr<void> defaultList_; // a folder's default list, empty when it has none
 };
 
+// Gives the copy the source's extended attributes of the user namespace ("user." names), read
+// from the open source and set on the open copy: the desktop's tags, rating and comment, the
+// address a file was downloaded from. The other namespaces stay as the system makes them (the
+// security ones are the system's; the access lists are CopyAccess's). The system lets only those
+// who may write an entry set its user attributes, so the copy takes them while it is still open
+// to its owner. Where either file system takes no user attributes, there are none to give and
+// the copy goes on without them, as "cp -a" does. 0, or the error number of a failed call.
+int copyUserAttributes(int source, int copy);
+
 // Told of every entry that takes access this way, right as it was made, before anything is done
 // to it or written to it (given its open descriptor). For tests, which look at how a copy starts
 // out; an empty call removes it.
