@@ -103,6 +103,11 @@ bool Replacement::open()
 {
     // The old file as it was opened tells who may use it.
     const struct stat& info = old_.status();
+    // A new file would take this one name alone: the file's other names would keep the old tag.
+    if (info.st_nlink > 1) {
+        refused_ = true;
+        return false;
+    }
     if (!old_.unchanged())
         return false;
     const QFileInfo target(old_.path());

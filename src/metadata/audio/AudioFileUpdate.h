@@ -7,9 +7,9 @@
 // bits and access list as a copy takes them from its source (platform::CopyAccess; set-id bits
 // dropped). It is renamed over the target only after every byte was written and synced, and
 // only while the target's path still names the file that was read, unchanged since it was
-// opened. A tag write never changes who may use the file: where this user cannot keep the old
-// owner or group, the replacement is refused. Any failure removes the new file and leaves the
-// target as it is.
+// opened. A tag write never changes who may use the file, and never splits a file of several
+// names: where this user cannot keep the old owner or group, or the file has more than one name,
+// the replacement is refused. Any failure removes the new file and leaves the target as it is.
 
 #include "platform/FileDescriptor.h"
 
@@ -81,10 +81,12 @@ public:
 
     // Creates the new file beside the old one with its owner, group, permission bits and access
     // list. False when the folder does not allow it, when the old file changed since it was
-    // opened, and when the old owner or group cannot be kept (refused()).
+    // opened, and when the old file may not be replaced (refused()).
     bool open();
-    // Whether open() found that this user may not give the new file the old one's owner or
-    // group: another user's file, or a file of a group she is no member of.
+    // Whether open() found that the old file may not be replaced by this user: this user may not
+    // give the new file the old one's owner or group (another user's file, or a file of a group
+    // she is no member of), or the old file has more than one name, which a new file would split
+    // (the other names would keep the old tag).
     bool refused() const { return refused_; }
     // Appends bytes; false on any short or failed write (a full disk, a file-size limit).
     bool write(const QByteArray& bytes);

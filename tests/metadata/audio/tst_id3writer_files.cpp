@@ -1,7 +1,7 @@
 // The ID3 writer against the file system: the checks before a write, failures that must leave
-// the user's file as it was (a read-only folder, a file-size limit, a file that vanished), links,
-// mode and owner, changes another program makes during a rewrite, and round trips read back by
-// our reader and by mutagen.
+// the user's file as it was (a read-only folder, a file-size limit, a file that vanished), links
+// and second names, mode and owner, changes another program makes during a rewrite, and round
+// trips read back by our reader and by mutagen.
 
 #include "AudioFixtures.h"
 
@@ -357,6 +357,42 @@ private slots:
         QCOMPARE(QFileInfo(link).symLinkTarget(), target);
         QCOMPARE(AudioMetaData(target).Title, QStringLiteral("New"));
         QVERIFY(testsupport::readFile(target).endsWith(mpegAudio()));
+    }
+
+    // A file of two names is one file: a new file would take one name and leave the other with
+    // the old tag. The rewrite is refused as a write the writer may not make, both names as
+    // they were; a tag that fits is written in place, under both names.
+    void fileOfTwoNames_data()
+    {
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("whole-file rewrite refused") << false;
+        QTest::newRow("in place") << true;
+    }
+    void fileOfTwoNames()
+    {
+        QFETCH(bool, fits);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("f.mp3"));
+        const QString other = dir.filePath(QStringLiteral("other name.mp3"));
+        QVERIFY(testsupport::writeFile(path, taggedFile()));
+        QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+        struct stat before {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+        AudioMetaData tags = fits ? AudioMetaData(1, 2, 3) : bigTag();
+        tags.Title = QStringLiteral("Fits");
+        QCOMPARE(tags.WriteTo(path), fits);
+        QCOMPARE(tags.Error, fits ? 0 : 5);
+        QCOMPARE(filesIn(dir.path()), (QStringList{QStringLiteral("f.mp3"), QStringLiteral("other name.mp3")}));
+        for (const QString& name : {path, other}) {
+            struct stat after {};
+            QCOMPARE(::stat(QFile::encodeName(name).constData(), &after), 0);
+            QCOMPARE(after.st_ino, before.st_ino);
+            QCOMPARE(after.st_nlink, nlink_t(2));
+            if (fits)
+                QCOMPARE(AudioMetaData(name).Title, QStringLiteral("Fits"));
+            else
+                QCOMPARE(testsupport::readFile(name), taggedFile());
+        }
     }
 
     // Another program changes the file while its audio is copied into the new file. A new file
