@@ -101,7 +101,7 @@ Replacement::~Replacement() = default;
 
 bool Replacement::open()
 {
-    // The old file as it was opened tells who may use it.
+    // The old file as it was opened tells who may use it and what it carries.
     const struct stat& info = old_.status();
     // A new file would take this one name alone: the file's other names would keep the old tag.
     if (info.st_nlink > 1) {
@@ -124,7 +124,9 @@ bool Replacement::open()
         return false;
     }
     // Only a privileged process may give a file away, and only a member of a group may give it
-    // that group: a user who cannot keep either leaves the file to its owner.
+    // that group: a user who cannot keep either leaves the file to its owner. The user
+    // attributes go on while the new file is still writable by its owner, which the system
+    // asks of whoever sets them.
     platform::CopyAccess access(old_.descriptor(), info);
     if (made.st_uid != info.st_uid && ::fchown(fd, info.st_uid, gid_t(-1)) != 0)
         refused_ = true;
@@ -132,7 +134,7 @@ bool Replacement::open()
         failed_ = true;
     else if (access.groupRefused())
         refused_ = true;
-    else if (access.giveAccess(fd) != 0)
+    else if (platform::copyUserAttributes(old_.descriptor(), fd) != 0 || access.giveAccess(fd) != 0)
         failed_ = true;
     failed_ = failed_ || refused_;
     return !failed_;
