@@ -25,6 +25,11 @@ QByteArray nativePath(const QString& path)
     return QFile::encodeName(path);
 }
 
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 } // namespace
 
 QString resolveTarget(const QString& path)
@@ -57,16 +62,38 @@ bool isWritable(const QString& path)
     return ::access(nativePath(path).constData(), W_OK) == 0;
 }
 
-FileIdentity identityOf(const QString& path)
+OldFile::OldFile(const QString& path)
+    : path_(path), fd_(::open(nativePath(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY))
 {
-    struct stat info {};
-    if (::stat(nativePath(path).constData(), &info) != 0)
-        return {};
-    return {true, info.st_dev, info.st_ino};
+    open_ = fd_.valid() && ::fstat(fd_.get(), &status_) == 0;
 }
 
-Replacement::Replacement(const QString& target, const FileIdentity& original)
-    : target_(target), original_(original)
+bool OldFile::stillNamed() const
+{
+    struct stat named {};
+    return open_ && ::stat(nativePath(path_).constData(), &named) == 0 && sameFile(named, status_);
+}
+
+bool OldFile::unchanged() const
+{
+    struct stat now {};
+    if (!stillNamed() || ::fstat(fd_.get(), &now) != 0)
+        return false;
+    return now.st_ctim.tv_sec == status_.st_ctim.tv_sec && now.st_ctim.tv_nsec == status_.st_ctim.tv_nsec
+           && now.st_size == status_.st_size && now.st_nlink == status_.st_nlink
+           && now.st_uid == status_.st_uid && now.st_gid == status_.st_gid && now.st_mode == status_.st_mode;
+}
+
+bool OldFile::takeAsItIs()
+{
+    struct stat now {};
+    if (!open_ || ::fstat(fd_.get(), &now) != 0)
+        return false;
+    status_ = now;
+    return true;
+}
+
+Replacement::Replacement(const OldFile& old) : old_(old)
 {
 }
 
@@ -74,12 +101,16 @@ Replacement::~Replacement() = default;
 
 bool Replacement::open()
 {
-    // The old file itself, as it was read, tells who may use it.
-    const Descriptor old(::open(nativePath(target_).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    struct stat info {};
-    if (!old.valid() || ::fstat(old.get(), &info) != 0 || !(FileIdentity{true, info.st_dev, info.st_ino} == original_))
+    // The old file as it was opened tells who may use it and what it carries.
+    const struct stat& info = old_.status();
+    // A new file would take this one name alone: the file's other names would keep the old tag.
+    if (info.st_nlink > 1) {
+        refused_ = true;
         return false;
-    const QFileInfo target(target_);
+    }
+    if (!old_.unchanged())
+        return false;
+    const QFileInfo target(old_.path());
     file_ = std::make_unique<QTemporaryFile>(target.dir().filePath(
         QLatin1Char('.') + target.fileName() + QStringLiteral(".XXXXXX")));
     if (!file_->open()) {
@@ -93,15 +124,17 @@ bool Replacement::open()
         return false;
     }
     // Only a privileged process may give a file away, and only a member of a group may give it
-    // that group: a user who cannot keep either leaves the file to its owner.
-    platform::CopyAccess access(old.get(), info);
+    // that group: a user who cannot keep either leaves the file to its owner. The user
+    // attributes go on while the new file is still writable by its owner, which the system
+    // asks of whoever sets them.
+    platform::CopyAccess access(old_.descriptor(), info);
     if (made.st_uid != info.st_uid && ::fchown(fd, info.st_uid, gid_t(-1)) != 0)
         refused_ = true;
     else if (access.takeGroup(fd) != 0)
         failed_ = true;
     else if (access.groupRefused())
         refused_ = true;
-    else if (access.giveAccess(fd) != 0)
+    else if (platform::copyUserAttributes(old_.descriptor(), fd) != 0 || access.giveAccess(fd) != 0)
         failed_ = true;
     failed_ = failed_ || refused_;
     return !failed_;
@@ -122,15 +155,19 @@ bool Replacement::commit()
         return false;
     if (!file_->flush() || ::fsync(file_->handle()) != 0)
         return false;
-    // A target that vanished or was replaced while we wrote is not brought back with old audio.
-    if (!(identityOf(target_) == original_))
+    // The new file was made from the old one as it was opened: where another program changed it
+    // meanwhile (a chmod, bytes appended, a new name), the new file would undo that; where the
+    // path was removed or names another file, it would bring old audio back. The old file stays
+    // as it now is.
+    if (!old_.unchanged())
         return false;
-    if (::rename(nativePath(file_->fileName()).constData(), nativePath(target_).constData()) != 0)
+    const QString& target = old_.path();
+    if (::rename(nativePath(file_->fileName()).constData(), nativePath(target).constData()) != 0)
         return false;
     file_->setAutoRemove(false);
     file_->close();
     // Make the new name durable as well; the data is already safe if this fails.
-    const Descriptor folder(::open(nativePath(QFileInfo(target_).absolutePath()).constData(),
+    const Descriptor folder(::open(nativePath(QFileInfo(target).absolutePath()).constData(),
                                    O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() >= 0)
         ::fsync(folder.get());

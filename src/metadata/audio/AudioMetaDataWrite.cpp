@@ -637,13 +637,15 @@ bool AudioMetaData::WriteTo(const QString& path)
         Error = WriteErrorNotWritable;
         return false;
     }
-    const std::unique_ptr<ByteStream> stream = ByteStream::openReadWrite(target);
+    // Held from before the stream opens, so that whatever the stream reads came after the status
+    // a rewrite's commit compares with.
+    AudioFileUpdate::OldFile old(target);
+    const std::unique_ptr<ByteStream> stream = old.isOpen() ? ByteStream::openReadWrite(target) : nullptr;
     if (!stream) {
         Error = WriteErrorOpen;
         return false;
     }
     stream->littleEndian = false;
-    const AudioFileUpdate::FileIdentity identity = AudioFileUpdate::identityOf(target);
 
     const FileLayout layout = findLayout(*stream, &AsInteger, &yieldToOthers);
     if (layout.fileClass == FileClass::None) {
@@ -659,7 +661,7 @@ bool AudioMetaData::WriteTo(const QString& path)
 
     // Writes head, then the kept audio, then tail into a new file that replaces the old one.
     const auto rewrite = [&](const QByteArray& head, const QByteArray& tail) {
-        AudioFileUpdate::Replacement replacement(target, identity);
+        AudioFileUpdate::Replacement replacement(old);
         const bool written = replacement.open() && replacement.write(head)
                              && copyRange(*stream, layout.keptStart, layout.keptEnd, replacement,
                                           &yieldToOthers)
@@ -677,19 +679,21 @@ bool AudioMetaData::WriteTo(const QString& path)
                                   const QByteArray& tail) {
         const qint64 oldLength = stream->length();
         stream->setPosition(position);
-        const QByteArray old = stream->read(bytes.size());
+        const QByteArray before = stream->read(bytes.size());
         stream->setPosition(position);
         if (stream->write(bytes) && stream->flush()) {
-            if (AudioFileUpdate::identityOf(target) == identity)
+            if (old.stillNamed())
                 return true;
             Error = WriteErrorWriteFailed;
             return false;
         }
         stream->setPosition(position);
-        bool restored = stream->write(old) && stream->flush();
+        bool restored = stream->write(before) && stream->flush();
         if (position + bytes.size() > oldLength)
             restored = stream->resize(oldLength) && restored;
-        if (restored || !rewrite(head, tail)) {
+        // The damaged file is this write's own change, which the rewrite that mends it must not
+        // take for another program's.
+        if (restored || !old.takeAsItIs() || !rewrite(head, tail)) {
             Error = WriteErrorWriteFailed;
             return false;
         }

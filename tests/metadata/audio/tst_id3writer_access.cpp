@@ -1,10 +1,10 @@
 // The ID3 writer's whole-file rewrite never changes who may use the file: the new file keeps the
 // old one's owner, group and access list exactly (set-id bits dropped), whatever its folder
 // hands out, or the rewrite is refused as a file the user may not write (Error 5) and the old
-// file stays byte for byte, with no new file left beside it. Each write is made as a plain user
-// but one: a plain user's writes clear a file's set-id bits by themselves, root's do not, so the
-// set-id bits are seen to go in root's rewrite. Rows that need another user's file or a group
-// she is no member of need root to set up.
+// file stays byte for byte, with no new file left beside it. The new file also keeps the old
+// one's user attributes. Each write is made as a plain user but one: a plain user's writes clear
+// a file's set-id bits by themselves, root's do not, so the set-id bits are seen to go in root's
+// rewrite. Rows that need another user's file or a group she is no member of need root to set up.
 
 #include "AudioFixtures.h"
 #include "TestFolders.h"
@@ -15,8 +15,12 @@
 #include <QtTest>
 
 #include <acl/libacl.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <sys/acl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using metadata::AudioMetaData;
@@ -57,6 +61,34 @@ QString listOf(const QByteArray& path)
     ::acl_free(text);
     ::acl_free(list);
     return result;
+}
+
+// Writes a tag too big for taggedFile()'s, so the whole file is rewritten: 0 when written, else
+// the writer's error.
+int rewriteWithABigTag(const QString& path)
+{
+    AudioMetaData tags(1, 2, 3);
+    tags.Title = QStringLiteral("New");
+    tags.AllTags->set(QStringLiteral("TXXX"), QByteArray(2000, 'x'));
+    return tags.WriteTo(path) ? 0 : int(tags.Error);
+}
+
+// The entry's attributes of the user namespace as text, one "name=value in hex" a line in name
+// order.
+QByteArray userAttributesOf(const QByteArray& path)
+{
+    QByteArray names(4096, '\0');
+    const ssize_t length = ::listxattr(path.constData(), names.data(), size_t(names.size()));
+    QByteArrayList lines;
+    for (const QByteArray& name : names.left(qMax<ssize_t>(length, 0)).split('\0')) {
+        if (!name.startsWith("user."))
+            continue;
+        QByteArray value(4096, '\0');
+        const ssize_t size = ::getxattr(path.constData(), name.constData(), value.data(), size_t(value.size()));
+        lines.append(name + '=' + (size < 0 ? QByteArray("unreadable") : value.left(size).toHex()));
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines.join('\n');
 }
 
 } // namespace
@@ -129,12 +161,7 @@ private slots:
         QCOMPARE(::stat(native.constData(), &before), 0);
         const QString listBefore = listOf(native);
 
-        const auto write = [&path] {
-            AudioMetaData tags(1, 2, 3);
-            tags.Title = QStringLiteral("New");
-            tags.AllTags->set(QStringLiteral("TXXX"), QByteArray(2000, 'x'));
-            return tags.WriteTo(path) ? 0 : int(tags.Error);
-        };
+        const auto write = [&path] { return rewriteWithABigTag(path); };
         QCOMPARE(root && !byRoot ? testsupport::runAs(her, herGroup, writerGroups, write) : write(), error);
 
         struct stat after {};
@@ -153,6 +180,48 @@ private slots:
         QCOMPARE(AudioMetaData(path).Title, QStringLiteral("New"));
         QCOMPARE(after.st_mode, before.st_mode & ~mode_t(S_ISUID | S_ISGID));
         QCOMPARE(listOf(native), listBefore);
+    }
+
+    // The desktop's tags, rating and comment live in attributes of the user namespace: the new
+    // file takes every one, a binary and an empty value as they were. Written as a plain user,
+    // who may set them only on a file she may write.
+    void rewriteKeepsUserAttributes()
+    {
+        const bool root = ::geteuid() == 0;
+        QTemporaryDir base;
+        QVERIFY(base.isValid());
+        QCOMPARE(::chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
+        const QString music = base.filePath(QStringLiteral("music"));
+        const QString path = music + QStringLiteral("/f.mp3");
+        const QByteArray native = QFile::encodeName(path);
+        QVERIFY(testsupport::writeFile(path, taggedFile()));
+        QCOMPARE(::chmod(native.constData(), 0640), 0);
+        if (root) {
+            QCOMPARE(::chown(QFile::encodeName(music).constData(), testsupport::nobodyId, testsupport::nobodyId), 0);
+            QCOMPARE(::chown(native.constData(), testsupport::nobodyId, testsupport::nobodyId), 0);
+        }
+        const QList<std::pair<QByteArray, QByteArray>> attributes{
+            {"user.xdg.tags", "work,demo"}, {"user.xdg.comment", QByteArray("a\0b\xff", 4)}, {"user.rating", ""}};
+        for (const auto& [name, value] : attributes) {
+            if (::setxattr(native.constData(), name.constData(), value.constData(), size_t(value.size()), 0) != 0) {
+                if (errno == ENOTSUP)
+                    QSKIP("the file system here takes no user attributes");
+                QFAIL(qPrintable(QStringLiteral("setxattr: %1").arg(QString::fromLocal8Bit(::strerror(errno)))));
+            }
+        }
+        struct stat before {};
+        QCOMPARE(::stat(native.constData(), &before), 0);
+        const QByteArray attributesBefore = userAttributesOf(native);
+        QCOMPARE(attributesBefore.count('\n'), 2);
+
+        const auto write = [&path] { return rewriteWithABigTag(path); };
+        QCOMPARE(root ? testsupport::runAs(testsupport::nobodyId, testsupport::nobodyId, {}, write) : write(), 0);
+
+        struct stat after {};
+        QCOMPARE(::stat(native.constData(), &after), 0);
+        QVERIFY(after.st_ino != before.st_ino); // really a new file
+        QCOMPARE(AudioMetaData(path).Title, QStringLiteral("New"));
+        QCOMPARE(userAttributesOf(native), attributesBefore);
     }
 };
 

@@ -1,6 +1,7 @@
 // The ID3 writer against the file system: the checks before a write, failures that must leave
-// the user's file as it was (a read-only folder, a file-size limit, a file that vanished), links,
-// mode and owner, and round trips read back by our reader and by mutagen.
+// the user's file as it was (a read-only folder, a file-size limit, a file that vanished), links
+// and second names, mode and owner, changes another program makes during a rewrite, and round
+// trips read back by our reader and by mutagen.
 
 #include "AudioFixtures.h"
 
@@ -13,6 +14,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -20,6 +22,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using metadata::AudioMetaData;
@@ -354,6 +357,120 @@ private slots:
         QCOMPARE(QFileInfo(link).symLinkTarget(), target);
         QCOMPARE(AudioMetaData(target).Title, QStringLiteral("New"));
         QVERIFY(testsupport::readFile(target).endsWith(mpegAudio()));
+    }
+
+    // A file of two names is one file: a new file would take one name and leave the other with
+    // the old tag. The rewrite is refused as a write the writer may not make, both names as
+    // they were; a tag that fits is written in place, under both names.
+    void fileOfTwoNames_data()
+    {
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("whole-file rewrite refused") << false;
+        QTest::newRow("in place") << true;
+    }
+    void fileOfTwoNames()
+    {
+        QFETCH(bool, fits);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("f.mp3"));
+        const QString other = dir.filePath(QStringLiteral("other name.mp3"));
+        QVERIFY(testsupport::writeFile(path, taggedFile()));
+        QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+        struct stat before {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+        AudioMetaData tags = fits ? AudioMetaData(1, 2, 3) : bigTag();
+        tags.Title = QStringLiteral("Fits");
+        QCOMPARE(tags.WriteTo(path), fits);
+        QCOMPARE(tags.Error, fits ? 0 : 5);
+        QCOMPARE(filesIn(dir.path()), (QStringList{QStringLiteral("f.mp3"), QStringLiteral("other name.mp3")}));
+        for (const QString& name : {path, other}) {
+            struct stat after {};
+            QCOMPARE(::stat(QFile::encodeName(name).constData(), &after), 0);
+            QCOMPARE(after.st_ino, before.st_ino);
+            QCOMPARE(after.st_nlink, nlink_t(2));
+            if (fits)
+                QCOMPARE(AudioMetaData(name).Title, QStringLiteral("Fits"));
+            else
+                QCOMPARE(testsupport::readFile(name), taggedFile());
+        }
+    }
+
+    // Another program changes the file while its audio is copied into the new file. A new file
+    // made from what was read would undo the change (a chmod comes undone, appended bytes are
+    // lost), so the rewrite is refused and the file stays as the other program left it, with no
+    // new file beside it.
+    void changeDuringTheRewriteIsKept_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("chmod") << "chmod";
+        QTest::newRow("bytes appended") << "append";
+        QTest::newRow("another name") << "link";
+        // Moves nothing but the file's status-change time.
+        QTest::newRow("attribute set") << "attribute";
+    }
+    void changeDuringTheRewriteIsKept()
+    {
+        QFETCH(QString, change);
+        // The writer gives the other threads a turn after each piece of audio it copies, so its
+        // last turn comes after the whole audio went into the new file. A write of the same tag
+        // to the same bytes elsewhere counts the turns.
+        int turns = 0;
+        {
+            QTemporaryDir dry;
+            const QString path = dry.filePath(QStringLiteral("f.mp3"));
+            QVERIFY(testsupport::writeFile(path, taggedFile()));
+            metadata::setYieldFunction([&turns] { ++turns; });
+            QVERIFY(bigTag().WriteTo(path));
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("f.mp3"));
+        const QByteArray native = QFile::encodeName(path);
+        QVERIFY(testsupport::writeFile(path, taggedFile()));
+        QCOMPARE(::chmod(native.constData(), 0644), 0);
+        struct stat before {};
+        QCOMPARE(::stat(native.constData(), &before), 0);
+        int turn = 0;
+        bool changed = false;
+        bool unsupported = false;
+        bool clockMoved = false;
+        metadata::setYieldFunction([&] {
+            if (++turn != turns)
+                return;
+            changed = true;
+            if (change == QLatin1String("chmod")) {
+                ::chmod(native.constData(), 0600);
+            } else if (change == QLatin1String("append")) {
+                QFile file(path);
+                if (file.open(QIODevice::Append))
+                    file.write("later");
+            } else if (change == QLatin1String("link")) {
+                ::link(native.constData(), QFile::encodeName(dir.filePath(QStringLiteral("g.mp3"))).constData());
+            } else if (::setxattr(native.constData(), "user.later", "1", 1, 0) != 0) {
+                unsupported = errno == ENOTSUP;
+            }
+            struct stat now {};
+            clockMoved = ::stat(native.constData(), &now) == 0
+                         && (now.st_ctim.tv_sec != before.st_ctim.tv_sec || now.st_ctim.tv_nsec != before.st_ctim.tv_nsec);
+        });
+        AudioMetaData tags = bigTag();
+        const bool written = tags.WriteTo(path);
+        metadata::setYieldFunction({});
+        QVERIFY(changed);
+        if (unsupported)
+            QSKIP("the file system here takes no user attributes");
+        if (change == QLatin1String("attribute") && !clockMoved)
+            QSKIP("the file system's clock is too coarse here to tell the change from the open");
+        QVERIFY(!written);
+        QCOMPARE(tags.Error, 7);
+        QCOMPARE(testsupport::readFile(path),
+                 change == QLatin1String("append") ? taggedFile() + "later" : taggedFile());
+        struct stat after {};
+        QCOMPARE(::stat(native.constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mode & 07777, change == QLatin1String("chmod") ? 0600u : 0644u);
+        QCOMPARE(filesIn(dir.path()), change == QLatin1String("link")
+                                          ? (QStringList{QStringLiteral("f.mp3"), QStringLiteral("g.mp3")})
+                                          : QStringList{QStringLiteral("f.mp3")});
     }
 
     void rewriteKeepsModeAndOwner()
