@@ -1041,8 +1041,8 @@ private slots:
     void aStoppedPreviewSaysSo_data()
     {
         QTest::addColumn<QString>("stop");
-        for (const char* stop : {"cancelled", "a row removed", "rows moved", "sorted by a heading", "list cleared",
-                                 "filter set loaded"})
+        for (const char* stop : {"cancelled", "a row removed", "rows moved", "rows dragged", "sorted by a heading",
+                                 "list cleared", "filter set loaded"})
             QTest::newRow(stop) << QString::fromLatin1(stop);
     }
     void aStoppedPreviewSaysSo()
@@ -1071,6 +1071,8 @@ private slots:
             window->RemoveSelected();
         } else if (stop == QLatin1String("rows moved")) {
             window->moveUp();
+        } else if (stop == QLatin1String("rows dragged")) {
+            window->lstBefore->dropSelectedRowsAt(0);
         } else if (stop == QLatin1String("sorted by a heading")) {
             window->lstBefore->clickHeading(0);
         } else if (stop == QLatin1String("list cleared")) {
