@@ -15,11 +15,11 @@ bool ValidateEntry(const QString& text)
 void CorrectEntry(QString& text)
 {
     // "/" would split the name into folders, and control characters (a tab, a line break, a
-    // NUL from a padded tag field, a C1 code from Latin-1 bytes of a Windows code page) make
-    // names nobody can type.
+    // NUL from a padded tag field, DEL, a C1 code from Latin-1 bytes of a Windows code page)
+    // make names nobody can type. DEL (0x7F) and the C1 codes (0x80 to 0x9F) lie side by side.
     text.replace(QLatin1Char(':'), QLatin1Char('-'));
     text.replace(QLatin1Char('/'), QLatin1Char('-'));
-    text.removeIf([](QChar c) { return c.unicode() < 0x20 || (c.unicode() >= 0x80 && c.unicode() <= 0x9F); });
+    text.removeIf([](QChar c) { return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F); });
 }
 
 

@@ -94,7 +94,7 @@ bool isFolderWithin(const QString& target, const QString& source)
 }
 
 Target checkTarget(const RunItem& item, const WorkingName& working, const TargetOptions& options,
-                   const TargetProbes& probes)
+                   const TargetProbes& probes, const QString& shown)
 {
     Target target;
     // A save folder that has gone since it was chosen is no save location either: results
@@ -115,7 +115,9 @@ Target checkTarget(const RunItem& item, const WorkingName& working, const Target
         target.path = childPath(target.folder, target.name);
     const bool badName = breaksNameRule(illegalName ? lastPart(target.path) : target.name);
 
-    if (badName)
+    if (!shown.isEmpty() && target.path != shown)
+        target.check = TargetCheck::DiffersFromTest;
+    else if (badName)
         target.check = TargetCheck::BadName;
     else if (illegalName)
         target.check = TargetCheck::IllegalName;
@@ -141,6 +143,8 @@ QString errorRowText(const Target& target)
         return error + captionOf("MSG_RENAME12");
     case TargetCheck::FolderWithinItself:
         return error + QStringLiteral("Cannot move folder within itself - ") + target.path;
+    case TargetCheck::DiffersFromTest:
+        return error + QStringLiteral("Name differs from the last Test - ") + target.path;
     case TargetCheck::BadName:
         return error + captionOf("MSG_RENAME16") + QStringLiteral(" - ") + target.path;
     case TargetCheck::IllegalName:

@@ -20,6 +20,7 @@ enum class TargetCheck {
     Exists,              // "MSG_RENAME3"
     Duplicate,           // "MSG_RENAME4"
     FolderWithinItself,  // "Cannot move folder within itself"
+    DiffersFromTest,     // "Name differs from the last Test"
 };
 
 // The output options, as the check reads them.
@@ -73,8 +74,10 @@ bool breaksNameRule(const QString& name);
 bool isFolderWithin(const QString& target, const QString& source);
 
 // Forms the item's target and runs the checks in their order; the first that fails decides.
+// shown: the whole target path the item's Test showed, which a renaming run must come to
+// before any other check, or empty where no Test went before.
 Target checkTarget(const RunItem& item, const WorkingName& working, const TargetOptions& options,
-                   const TargetProbes& probes);
+                   const TargetProbes& probes, const QString& shown = {});
 
 // The text of a success row: the target's name under "Original location", else its path.
 QString successRowText(const Target& target, bool originalLocation);

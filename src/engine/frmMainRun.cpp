@@ -73,12 +73,15 @@ QString summaryText(const engine::RunTally& tally, bool renaming, qint64 millise
 // the item's result rows.
 //
 // A preview reads the Before list, the filter list and the options live: rows added while it
-// runs get rows in it too. A renaming run acts only on what its preview showed: it takes the
-// window's job at its start (the Before rows, the filter rows and the options, which Rename
-// found equal to the last clean preview's) and goes over that job alone. Rows added while it
-// runs wait for the next preview; a filter row or a box changed meanwhile counts from the next
-// run on. Its rows cannot shift under it (the window refuses such edits meanwhile), so row i of
-// the job is row i of the Before list, where the item's result is written.
+// runs get rows in it too, and it notes each item's target. A renaming run acts only on what
+// its preview showed: it takes the last clean preview's job at its start (the Before rows, the
+// filter rows and the options, which Rename found equal to the window's), with the target each
+// item showed and the preview's date for today, and goes over that job alone. An item whose
+// target comes out otherwise now, because the disk changed after the preview, gets an error
+// row and is left as it is. Rows added while it runs wait for the next preview; a filter row
+// or a box changed meanwhile counts from the next run on. Its rows cannot shift under it (the
+// window refuses such edits meanwhile), so row i of the job is row i of the Before list, where
+// the item's result is written.
 class RenameRun {
     // A filter row taken apart, kept while its text and the caption table stay as they are.
     struct SplitRow {
@@ -104,6 +107,12 @@ public:
     engine::RunValues values;
     engine::RunTally tally;
     int progress = 0; // items done
+    // A preview's targets of its success rows, in the order of its items.
+    QStringList shownTargets;
+
+    // The job's preview showed its targets: the run takes them, and the preview's date.
+    bool followsPreview() const { return job_ && !job_->targets.isEmpty(); }
+    const QDateTime& previewDate() const { return job_->runDate; }
 
     // The run's items: the job's rows, or the Before list's as it stands now.
     int itemCount() const { return job_ ? int(job_->paths.size()) : window_.lstBefore->ListCount(); }
@@ -235,12 +244,14 @@ private:
         const engine::TargetOptions options =
             job_ ? engine::TargetOptions{job_->originalLocation, job_->saveFolder}
                  : engine::TargetOptions{window_.chkSaveFiles->isChecked(), window_.fSaveAs};
-        const engine::Target target = engine::checkTarget(item, working, options, probes_);
+        const engine::Target target = engine::checkTarget(item, working, options, probes_,
+                                                          followsPreview() ? job_->targets.at(row) : QString());
         if (target.check != engine::TargetCheck::Passed)
             addRow(engine::errorRowText(target), false);
         else if (!job_) {
             addRow(engine::successRowText(target, options.originalLocation), true);
             targets_.insert(target.path);
+            shownTargets.append(target.path);
         } else {
             const qint64 successes = tally.successes;
             engine::carryOutRename(window_, engine::PassedItem{row, item, target},
@@ -378,8 +389,9 @@ bool frmMain::_mnuRename_Action()
 void frmMain::thrRename_Run()
 {
     const bool renaming = mRename;
-    RenameRun run(*this, renaming ? std::optional<PreviewedJob>(currentJob()) : std::nullopt);
-    run.values.runDate = modUsefulFunctions::Now();
+    RenameRun run(*this, renaming ? std::optional<PreviewedJob>(jobToRename()) : std::nullopt);
+    // Today is the day the preview showed, so a name with the current date comes out as shown.
+    run.values.runDate = run.followsPreview() ? run.previewDate() : modUsefulFunctions::Now();
     bCancelPushed = false;
     // What a preview goes over, kept until its end, which decides whether Rename may act on it.
     const auto stopped = qScopeGuard([this] { forgetRunningPreview(); });
@@ -408,7 +420,8 @@ void frmMain::thrRename_Run()
     run.showProgress(true);
 
     const qint64 milliseconds = elapsed.elapsed();
-    const bool enableRename = endRunKeepingJob(!renaming && run.tally.errors == 0 && run.progress > 0);
+    const bool enableRename = endRunKeepingJob(!renaming && run.tally.errors == 0 && run.progress > 0,
+                                               std::move(run.shownTargets), run.values.runDate);
     if (QAction* item = toolItem(7))
         item->setEnabled(enableRename);
     cmdRename->setEnabled(enableRename);

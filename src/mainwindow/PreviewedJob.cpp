@@ -8,6 +8,11 @@
 // change of language, an option that runs no enabling rule. A change drops the kept job and
 // disables Rename at once; whether a test then starts is left to the handler that made it.
 //
+// With the job it keeps what the preview showed of it: each row's target and the current date
+// its Add date rows took. A renaming run carries out that job with that date, and an item whose
+// target comes out otherwise now (the disk changed meanwhile) gets an error row, not a name
+// nobody saw.
+//
 // A preview run also keeps what it started from while it runs: a change in the middle of the
 // run, even one undone before its end, means its rows showed no single job, and it enables
 // nothing.
@@ -80,17 +85,27 @@ void frmMain::startPreviewOfJob()
         previewingJob_ = currentJob();
 }
 
-bool frmMain::endRunKeepingJob(bool cleanPreview)
+bool frmMain::endRunKeepingJob(bool cleanPreview, QStringList targets, const QDateTime& runDate)
 {
     // The running preview's job is still there only while the window holds it: every change
-    // dropped it as it happened.
+    // dropped it as it happened. A clean preview showed one target per row.
     std::optional<PreviewedJob> job;
     job.swap(previewingJob_);
-    if (cleanPreview && job)
+    if (cleanPreview && job && targets.size() == job->paths.size()) {
+        job->targets = std::move(targets);
+        job->runDate = runDate;
         previewedJob_ = std::move(job);
-    else
+    } else {
         previewedJob_.reset();
+    }
     return previewedJob_.has_value();
+}
+
+PreviewedJob frmMain::jobToRename() const
+{
+    if (previewedJob_ && holdsJob(*previewedJob_))
+        return *previewedJob_;
+    return currentJob();
 }
 
 void frmMain::forgetRunningPreview()

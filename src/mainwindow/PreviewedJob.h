@@ -3,6 +3,7 @@
 // does to which item. Rename may act only while the window still holds exactly the job that
 // the last preview without errors showed (frmMain keeps it; see PreviewedJob.cpp).
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -12,4 +13,12 @@ struct PreviewedJob {
     bool originalLocation = true;
     bool deleteOriginals = false;
     QString saveFolder;      // fSaveAs
+
+    // What the preview showed of the job, which the window does not hold and so never takes
+    // part in telling whether the window still holds the job. A renaming run carries out only
+    // these names: the disk may change between the two runs (a file deleted shifts the numbers
+    // after it, a tag rewritten changes its text), and then an item would get a name nobody saw.
+    QStringList targets;     // per row of paths, the whole path of the target it showed;
+                             // empty for a job no preview showed
+    QDateTime runDate;       // the current date its Add date rows took
 };

@@ -250,8 +250,13 @@ private:
     // A preview run starts over the window's job as it stands.
     void startPreviewOfJob();
     // The end of a run: a clean preview (no errors, at least one row) whose job the window
-    // still holds keeps it; every other run keeps none. True when a job is kept.
-    bool endRunKeepingJob(bool cleanPreview);
+    // still holds keeps it, with the targets it showed (one per row, in order) and its run
+    // date; every other run keeps none. True when a job is kept.
+    bool endRunKeepingJob(bool cleanPreview, QStringList targets, const QDateTime& runDate);
+    // What a renaming run carries out: the kept job, with what its preview showed, while the
+    // window holds it; else (a run started without a Test) the window's job as it stands,
+    // with nothing shown to follow.
+    PreviewedJob jobToRename() const;
     // A preview run stopped before its end keeps nothing of its own.
     void forgetRunningPreview();
     void watchPreviewedJob();

@@ -244,6 +244,8 @@ private slots:
         QTest::newRow("NUL padding") << QString::fromUtf8("Title\0\0", 7) << true << QStringLiteral("Title");
         QTest::newRow("C1 control characters, not their neighbours")
             << QString::fromUtf16(u"~\u0080a\u0085b\u009F\u00A0") << true << QString::fromUtf16(u"~ab\u00A0");
+        QTest::newRow("DEL, not its neighbour") << QString::fromUtf16(u"Back\u007F~up") << true
+                                                << QStringLiteral("Back~up");
     }
     void entryChecks()
     {

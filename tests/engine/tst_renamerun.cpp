@@ -1,13 +1,13 @@
 // The rename run in the main window: Test over fixture folders lists the new names and the
 // summary, enables Rename and leaves the disk as it was; the rows of missing items, unknown
 // filters and twice-used targets; the counter shared across items; the run's frame (progress,
-// captions, rows added during the run). The renaming run on real folders: the four
-// combinations of the output options, the checks' rows, a folder of traps where a careless
-// rename would lose files, a target taken after the checks, a folder the user may not write
-// to, a cancelled copy, the Before rows that stay put during the run, and names made from tags
-// that hold a lone surrogate. A copy's permission bits while it fills; a move's flushes to disk
-// before its source goes (seen through the flush call), a flush that fails, and Stop while a
-// flush runs.
+// captions, rows added during the run). The renaming run on real folders: the four combinations
+// of the output options, only the names its Test showed when the disk changed between the two,
+// the checks' rows, a folder of traps where a careless rename would lose files, a target taken
+// after the checks, a folder the user may not write to, a cancelled copy, the Before rows that
+// stay put during the run, and names made from tags that hold a lone surrogate. A copy's
+// permission bits while it fills; a move's flushes to disk before its source goes (seen through
+// the flush call), a flush that fails, and Stop while a flush runs.
 
 #include "../metadata/audio/AudioFixtures.h"
 #include "DialogTesting.h"
@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTime>
 
 #include <acl/libacl.h>
 #include <algorithm>
@@ -488,15 +489,26 @@ private slots:
         QVERIFY(seam.messages.isEmpty());
     }
 
+    // Today is one date for the whole run, and for the Rename after it: the Rename gives the
+    // names its Test showed, also when the clock has moved on meanwhile.
     void todayIsOneDateForTheWholeRun()
     {
+        ScriptedInteraction seam;
         prepare({"a", "b", "c"}, {"Add date > Type: 2 > Position: 1 > Format: _hh-mm-ss > Date: "});
+        window->chkDelete->setChecked(true);
         run();
         const QStringList rows = results();
         QCOMPARE(rows.size(), 3);
         const QString stamp = rows.at(0).mid(rows.at(0).indexOf(QLatin1Char('_')));
         QCOMPARE(stamp.size(), 9);
         QCOMPARE(rows, (QStringList{"ok a" + stamp, "ok b" + stamp, "ok c" + stamp}));
+
+        const QTime tested = QTime::currentTime();
+        QVERIFY(platform::waitUntil([&] { return QTime::currentTime().second() != tested.second(); }, 5000));
+        window->Rename();
+        QVERIFY(runEnds());
+        QCOMPARE(results(), rows);
+        QVERIFY(QFile::exists(pathOf("c" + stamp)));
     }
 
     // The run reads its lists live: the bar keeps its value until the first item is done, and
@@ -740,6 +752,79 @@ private slots:
         QCOMPARE(testsupport::readFile(pathOf("b1.txt")), QByteArray("b.txt"));
     }
 
+    // Rename carries out only the names its Test showed. Between the two the disk changed: two
+    // files deleted, so the numbers after them shift, or a title rewritten. An item whose name
+    // comes out otherwise gets one row and keeps its name; a deleted one has its own row; the
+    // items whose names still hold are renamed. An item "NAME:TITLE" is a WAV file with that
+    // title; a change "NAME" deletes the file, "NAME:TITLE" gives it that title.
+    void renameWritesOnlyNamesTheTestShowed_data()
+    {
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QStringList>("filters");
+        QTest::addColumn<QStringList>("changes");
+        QTest::addColumn<QStringList>("expected"); // "%1" stands for the folder
+        QTest::addColumn<QStringList>("renamed");  // "FROM>TO"
+        const QString missing = QStringLiteral("error Error: File does not exist");
+        const QString differs = QStringLiteral("error Error: Name differs from the last Test - %1/");
+        QTest::newRow("two files deleted")
+            << QStringList{"a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "f.txt"}
+            << QStringList{"Add numbers > Start: 1 > Pad: 3 > Increment: 1 > Position: 0"}
+            << QStringList{"b.txt", "e.txt"}
+            << QStringList{"ok 001a.txt", missing, differs + "002c.txt", differs + "003d.txt", missing,
+                           differs + "004f.txt"}
+            << QStringList{"a.txt>001a.txt"};
+        QTest::newRow("a title rewritten")
+            << QStringList{"one.wav:Alpha", "two.wav:Beta"}
+            << QStringList{"Clear Name", "Audio tags > Format: [Title] > Position: 0"}
+            << QStringList{"two.wav:Gamma"}
+            << QStringList{"ok Alpha.wav", differs + "Gamma.wav"}
+            << QStringList{"one.wav>Alpha.wav"};
+    }
+    void renameWritesOnlyNamesTheTestShowed()
+    {
+        QFETCH(QStringList, items);
+        QFETCH(QStringList, filters);
+        QFETCH(QStringList, changes);
+        QFETCH(QStringList, expected);
+        QFETCH(QStringList, renamed);
+        ScriptedInteraction seam;
+        // A file named and titled by "NAME:TITLE", or named and holding its name by "NAME".
+        const auto write = [this](const QString& item) {
+            const QString name = item.section(QLatin1Char(':'), 0, 0);
+            QByteArray bytes = name.toUtf8();
+            if (item.contains(QLatin1Char(':'))) {
+                using namespace audiofixtures;
+                const QByteArray title = '\0' + item.section(QLatin1Char(':'), 1).toLatin1();
+                bytes = wavFile(untaggedWav().mid(12) + wavChunk("id3 ", id3Tag(3, id3Frame(3, "TIT2", title))));
+            }
+            return testsupport::writeFile(pathOf(name), bytes);
+        };
+        prepare({}, filters);
+        for (const QString& item : items) {
+            QVERIFY(write(item));
+            window->lstBefore->AddRow(pathOf(item.section(QLatin1Char(':'), 0, 0)));
+        }
+        window->chkDelete->setChecked(true);
+        run();
+        QVERIFY(renameEnabled());
+
+        for (const QString& change : changes)
+            QVERIFY(change.contains(QLatin1Char(':')) ? write(change) : QFile::remove(pathOf(change)));
+        auto disk = testsupport::treeSnapshot(folder->path());
+        window->Rename();
+        QVERIFY(runEnds());
+        for (QString& row : expected)
+            row = row.arg(folder->path());
+        QCOMPARE(results(), expected);
+        for (const QString& pair : renamed)
+            disk.insert(pair.section(QLatin1Char('>'), 1), disk.take(pair.section(QLatin1Char('>'), 0, 0)));
+        QCOMPARE(testsupport::treeSnapshot(folder->path()), disk);
+        // The Before row of an item left as it was still names it.
+        for (int row = 0; row < items.size(); ++row)
+            if (expected.at(row).startsWith(QStringLiteral("error Error: Name differs")))
+                QCOMPARE(window->lstBefore->List(row), pathOf(items.at(row).section(QLatin1Char(':'), 0, 0)));
+    }
+
     // A row whose text does not come back from its bytes shows one item and names another to
     // the system: the part before a NUL, or the U+FFFD a lone surrogate is written as. It is
     // an item that does not exist, in a preview and in a renaming run alike.
@@ -956,8 +1041,8 @@ private slots:
     void aStoppedPreviewSaysSo_data()
     {
         QTest::addColumn<QString>("stop");
-        for (const char* stop : {"cancelled", "a row removed", "rows moved", "sorted by a heading", "list cleared",
-                                 "filter set loaded"})
+        for (const char* stop : {"cancelled", "a row removed", "rows moved", "rows dragged", "sorted by a heading",
+                                 "list cleared", "filter set loaded"})
             QTest::newRow(stop) << QString::fromLatin1(stop);
     }
     void aStoppedPreviewSaysSo()
@@ -986,6 +1071,8 @@ private slots:
             window->RemoveSelected();
         } else if (stop == QLatin1String("rows moved")) {
             window->moveUp();
+        } else if (stop == QLatin1String("rows dragged")) {
+            window->lstBefore->dropSelectedRowsAt(0);
         } else if (stop == QLatin1String("sorted by a heading")) {
             window->lstBefore->clickHeading(0);
         } else if (stop == QLatin1String("list cleared")) {

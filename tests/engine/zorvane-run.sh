@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # zorvane-run over a folder made here: Test of an MP3 tagged by mutagen and plain files gives
 # the expected rows and summary and changes nothing on disk; --rename carries out a run after a
-# clean Test (a "/" from a tag becomes "-") and stops after a Test with an error row;
+# clean Test (a "/" from a tag becomes "-") and stops after a Test with an error row, and gives
+# no item a name its Test did not show;
 # --rename-now carries out at once, copying beside or renaming in place, and never replaces a
 # file; paths of the file that are not text are left out and counted on standard error; as a
 # user who may not write into the chosen folder, every item is a write-failure row and the
@@ -95,6 +96,27 @@ check "in place: renamed" "a yes no" \
       "$(cat "$files/new-a.txt") $([ -d "$files/new-Album.2012" ] && echo yes) $([ -e "$files/a.txt" ] && echo yes || echo no)"
 mv "$files/new-a.txt" "$files/a.txt" && mv "$files/new-Album.2012" "$files/Album.2012"
 check "in place: back as before" "$before" "$(snapshot)"
+
+# A folder renamed early in the run takes the item listed inside it along, which then uses no
+# number: the item after it would come out with another number than its Test showed, so it
+# keeps its name and its row says why.
+shifted="$work/shifted"
+mkdir -p "$shifted/Album"
+printf 'a' >"$shifted/Album/a.txt"; printf 'z' >"$shifted/z.txt"
+cat >"$work/shifted.act" <<ACT
+Add numbers > Start: 1 > Pad: 1 > Increment: 1 > Position: 0
+FILE=$shifted/Album
+FILE=$shifted/Album/a.txt
+FILE=$shifted/z.txt
+SAVEIN=True
+DELORIG=True
+ACT
+out=$("$tool" "$work/shifted.act" --rename 2>/dev/null); code=$?
+check "shifted: the renaming run reaches its end" 0 "$code"
+check "shifted: rows" "$(printf 'ok\t1Album\nerror\tError: File does not exist\nerror\tError: Name differs from the last Test - %s/2z.txt\nComplete - Success: 1 - Errors: 2 - Test: False' "$shifted")" \
+      "$(printf '%s\n' "$out" | sed 's/ - Time: .*//')"
+check "shifted: only the folder renamed" "1Album 1Album/a.txt z.txt" \
+      "$(cd "$shifted" && find . -mindepth 1 -printf '%P\n' | sort | tr '\n' ' ' | sed 's/ $//')"
 
 # Paths in bytes that are not text: "bad\xff.txt" beside a sibling really named "bad\uFFFD.txt",
 # and "harmless.txt" cut from the rest of its path by a NUL. Neither line gives a row, the count
