@@ -1,6 +1,7 @@
 #include "app/modUsefulFunctions.h"
 
 #include "app/modOrvask.h"
+#include "platform/CopyAccess.h"
 #include "platform/FileDescriptor.h"
 #include "platform/Threads.h"
 

@@ -5,8 +5,6 @@
 // aside) and none shows a message. Files and folders are absolute paths; an empty path stands
 // for an absent handle.
 
-#include "platform/CopyAccess.h"
-
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -99,11 +97,6 @@ enum class CopyFlush {
 // copied from and to itself, never from a sibling whose name is that text.
 bool CopyFileToBinary(const QByteArray& source, const QByteArray& destination, CopyFailure* failure,
                       CopyFlush flush = CopyFlush::None);
-
-// Who may use a copy: the copy's access is the platform's (platform::CopyAccess), and so is the
-// call a test puts in place to see how each copy starts out.
-using platform::CopyMadeCall;
-using platform::setCopyMadeCall;
 
 // Writes the open file or folder out to the disk, its contents and its attributes (fsync); 0 on
 // success, else the error number of the failure. From a worker the flush runs on a system

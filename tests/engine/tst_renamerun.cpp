@@ -21,6 +21,7 @@
 #include "app/modUsefulFunctions.h"
 #include "engine/CarryOut.h"
 #include "mainwindow/frmMain.h"
+#include "platform/CopyAccess.h"
 #include "platform/ListControl.h"
 #include "platform/Threads.h"
 
@@ -259,12 +260,12 @@ class MadeModes {
 public:
     MadeModes()
     {
-        modUsefulFunctions::setCopyMadeCall([this](int descriptor) {
+        platform::setCopyMadeCall([this](int descriptor) {
             struct stat st {};
             modes << (::fstat(descriptor, &st) == 0 ? QString::number(st.st_mode & 07777, 8) : QString());
         });
     }
-    ~MadeModes() { modUsefulFunctions::setCopyMadeCall({}); }
+    ~MadeModes() { platform::setCopyMadeCall({}); }
 
     QStringList modes;
 };
