@@ -183,6 +183,19 @@ class tst_DiskActions : public QObject {
     std::unique_ptr<MountWithoutLists> withoutLists; // made by the first test that needs it
     QString pathOf(const QString& name) const { return folder->filePath(name); }
 
+    // The folder of the file system without lists, where a row puts what it makes there; empty
+    // where there is none (the row then skips with mountReason()).
+    QString onTheOtherFileSystem()
+    {
+        if (!withoutLists)
+            withoutLists = std::make_unique<MountWithoutLists>();
+        if (!withoutLists->mounted())
+            return QString();
+        const QString row = withoutLists->path() + QLatin1Char('/') + QString::fromLatin1(QTest::currentDataTag());
+        return QDir().mkpath(row) ? row : QString();
+    }
+    QString mountReason() const { return withoutLists ? withoutLists->reason() : QString(); }
+
     // A tree with what a faithful copy must keep: hidden entries, permission bits, links
     // (relative, absolute, dangling, to a folder), an empty folder and a nested hidden folder.
     QString makeTree(const QString& name)
@@ -539,33 +552,37 @@ private slots:
     // gives the source her own group), so the copy cannot take that group: the group's members
     // become "others" of the copy. The copies go into a folder whose default list opens every
     // new entry, and an entry made later in a copied folder is judged against one made in its
-    // source. A move is the engine's copy, flush and delete.
+    // source. The copy's mode shows that it also gives no less than the rule allows. A move is
+    // the engine's copy, flush and delete.
     void copyLetsNoPersonDoMore_data()
     {
         QTest::addColumn<QStringList>("entries"); // "path access": the item first; "item/" is a folder
         QTest::addColumn<QString>("defaultList"); // a folder item's own default list
         QTest::addColumn<bool>("herGroup");       // the source has the copier's own group
+        QTest::addColumn<int>("copyMode");        // the item's copy's mode bits
         QTest::addColumn<bool>("move");
         struct Row {
             const char* name;
             QStringList entries;
             const char* defaultList;
             bool herGroup;
+            int copyMode;
         };
         const Row rows[] = {
-            {"0604 file", {"item 0604"}, "", false},
+            {"0604 file", {"item 0604"}, "", false, 0600},
+            {"0644 file", {"item 0644"}, "", false, 0604},
             {"file shutting out its group, open to others",
-             {"item u::rw-,u:4102:r--,g::---,m::r--,o::r--"}, "", false},
-            {"file whose mask shuts out its group", {"item u::rw-,u:4102:rw-,g::r--,m::-w-,o::r--"}, "", false},
-            {"0705 folder holding a 0604 file", {"item/ 0705", "item/inside 0604"}, "", false},
-            {"1777 folder", {"item/ 1777", "item/inside 0644"}, "", false},
-            {"1777 folder of her own group", {"item/ 1777", "item/inside 0644"}, "", true},
-            {"folder whose default list keeps new entries private", {"item/ 0755"}, "u::rwx,g::---,o::---", false},
+             {"item u::rw-,u:4102:r--,g::---,m::r--,o::r--"}, "", false, 0640},
+            {"file whose mask shuts out its group", {"item u::rw-,u:4102:rw-,g::r--,m::-w-,o::r--"}, "", false, 0620},
+            {"0705 folder holding a 0604 file", {"item/ 0705", "item/inside 0604"}, "", false, 0700},
+            {"1777 folder", {"item/ 1777", "item/inside 0644"}, "", false, 01707},
+            {"1777 folder of her own group", {"item/ 1777", "item/inside 0644"}, "", true, 01777},
+            {"folder whose default list keeps new entries private", {"item/ 0755"}, "u::rwx,g::---,o::---", false, 0705},
         };
         for (const Row& row : rows) {
             for (const bool move : {false, true})
                 QTest::addRow("%s, %s", row.name, move ? "moved" : "copied")
-                    << row.entries << QString::fromLatin1(row.defaultList) << row.herGroup << move;
+                    << row.entries << QString::fromLatin1(row.defaultList) << row.herGroup << row.copyMode << move;
         }
     }
     void copyLetsNoPersonDoMore()
@@ -573,6 +590,7 @@ private slots:
         QFETCH(QStringList, entries);
         QFETCH(QString, defaultList);
         QFETCH(bool, herGroup);
+        QFETCH(int, copyMode);
         QFETCH(bool, move);
         if (::geteuid() != 0)
             QSKIP("needs root: to give the source a group its owner is no member of, and to act as other people");
@@ -656,27 +674,29 @@ private slots:
         }
         struct stat copyInfo {};
         QCOMPARE(::stat(native(target).constData(), &copyInfo), 0);
-        QCOMPARE(copyInfo.st_mode & S_ISVTX, sourceInfo.st_mode & S_ISVTX);
-        if (herGroup) {
+        QCOMPARE(int(copyInfo.st_mode & 07777), copyMode);
+        if (herGroup)
             QCOMPARE(copyInfo.st_gid, sourceInfo.st_gid);
-            QCOMPARE(copyInfo.st_mode, sourceInfo.st_mode);
-        }
     }
 
     // On a file system without access lists a copy gets its source's permission bits where they
     // say as much as its list does, and stays open to its owner alone where the list says more.
+    // Copied from such a file system, where the permission bits are the whole list, it gets them.
     void copyOntoAFileSystemWithoutLists_data()
     {
         QTest::addColumn<bool>("folderItem");
         QTest::addColumn<QString>("access");
         QTest::addColumn<QString>("defaultList");
         QTest::addColumn<int>("mode"); // the copy's
-        QTest::newRow("plain file") << false << "0640" << "" << 0640;
-        QTest::newRow("file with a list") << false << "u::rw-,u:4102:r--,g::r--,m::r--,o::---" << "" << 0600;
-        QTest::newRow("plain folder") << true << "0750" << "" << 0750;
-        QTest::newRow("folder with a list") << true << "u::rwx,u:4102:r-x,g::---,m::r-x,o::---" << "" << 0700;
-        QTest::newRow("1777 folder") << true << "1777" << "" << 01777;
-        QTest::newRow("folder with a default list") << true << "0750" << "u::rwx,g::---,o::---" << 0750;
+        QTest::addColumn<bool>("fromIt"); // the source lies there, and the copy where lists are
+        QTest::newRow("plain file") << false << "0640" << "" << 0640 << false;
+        QTest::newRow("file with a list") << false << "u::rw-,u:4102:r--,g::r--,m::r--,o::---" << "" << 0600 << false;
+        QTest::newRow("plain folder") << true << "0750" << "" << 0750 << false;
+        QTest::newRow("folder with a list") << true << "u::rwx,u:4102:r-x,g::---,m::r-x,o::---" << "" << 0700 << false;
+        QTest::newRow("1777 folder") << true << "1777" << "" << 01777 << false;
+        QTest::newRow("folder with a default list") << true << "0750" << "u::rwx,g::---,o::---" << 0750 << false;
+        QTest::newRow("plain file from it") << false << "0640" << "" << 0640 << true;
+        QTest::newRow("plain folder from it") << true << "0750" << "" << 0750 << true;
     }
     void copyOntoAFileSystemWithoutLists()
     {
@@ -684,11 +704,11 @@ private slots:
         QFETCH(QString, access);
         QFETCH(QString, defaultList);
         QFETCH(int, mode);
-        if (!withoutLists)
-            withoutLists = std::make_unique<MountWithoutLists>();
-        if (!withoutLists->mounted())
-            QSKIP(qPrintable(withoutLists->reason()));
-        const QString source = pathOf(QStringLiteral("item"));
+        QFETCH(bool, fromIt);
+        const QString other = onTheOtherFileSystem();
+        if (other.isEmpty())
+            QSKIP(qPrintable(mountReason()));
+        const QString source = (fromIt ? other : folder->path()) + QStringLiteral("/item");
         if (folderItem)
             QVERIFY(testsupport::writeFile(source + QStringLiteral("/inside.txt"), "inside"));
         else
@@ -698,7 +718,7 @@ private slots:
                 QSKIP("the temporary folder's file system has no access lists either");
             QFAIL("could not give the source its access");
         }
-        const QString target = withoutLists->path() + QLatin1Char('/') + QString::fromLatin1(QTest::currentDataTag());
+        const QString target = (fromIt ? folder->path() : other) + QStringLiteral("/copy");
         const engine::ItemCopy copy = engine::copyItem(source, target, {});
         QVERIFY(copy.outcome.done);
         struct stat st {};
