@@ -1,11 +1,13 @@
 #include "platform/CopyAccess.h"
 
 #include <acl/libacl.h>
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
-#include <string>
 #include <sys/acl.h>
 #include <sys/xattr.h>
+#include <tuple>
 #include <vector>
 #include <unistd.h>
 
@@ -29,11 +31,25 @@ std::shared_ptr<void> ownedList(acl_t list)
     return std::shared_ptr<void>(list, [](void* owned) { ::acl_free(owned); });
 }
 
-// libacl reads and sets a default list by path alone; the descriptor's own path names the very
-// folder that is open, whatever has its name meanwhile.
-std::string pathOf(int descriptor)
+// Reads a list or a value of extended attributes into bytes; read(buffer, size) is the system
+// call, which tells the size it needs when given none. Another program may make it grow between
+// the two calls: then it is asked again. False, with errno set, when a call fails.
+template <typename Read>
+bool readAttributeBytes(std::vector<char>& bytes, Read read)
 {
-    return "/proc/self/fd/" + std::to_string(descriptor);
+    for (;;) {
+        const ssize_t needed = read(nullptr, 0);
+        if (needed < 0)
+            return false;
+        bytes.resize(size_t(needed));
+        const ssize_t got = read(bytes.data(), bytes.size());
+        if (got >= 0) {
+            bytes.resize(size_t(got));
+            return true;
+        }
+        if (errno != ERANGE)
+            return false;
+    }
 }
 
 acl_entry_t entryTagged(acl_t list, acl_tag_t wanted)
@@ -74,6 +90,107 @@ acl_t forRefusedGroup(acl_t list)
     return list;
 }
 
+// A folder's default list is the extended attribute below, in the kernel's layout: a version
+// (2) in four bytes, then eight bytes an entry: its tag and its permissions in two bytes each,
+// and the user or group it names in four (-1 for the entries that name nobody), little-endian.
+// libacl reads and writes a default list by path alone; through the attribute it is read and
+// set on the open folder itself, with no /proc needed to name it.
+constexpr char kDefaultListName[] = "system.posix_acl_default";
+constexpr std::uint32_t kListVersion = 2;
+constexpr size_t kListHeaderSize = 4;
+constexpr size_t kListEntrySize = 8;
+
+std::uint32_t littleEndian(const char* bytes, int count)
+{
+    std::uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[i]);
+    return value;
+}
+
+void putLittleEndian(std::vector<char>& bytes, std::uint32_t value, int count)
+{
+    for (int i = 0; i < count; ++i, value >>= 8)
+        bytes.push_back(static_cast<char>(value & 0xff));
+}
+
+// The open folder's default list; an empty one where it has none. None, with errno set, where it
+// cannot be read or its bytes are not a list.
+acl_t defaultListOf(int folder)
+{
+    std::vector<char> bytes;
+    if (!readAttributeBytes(bytes, [folder](char* into, size_t size) {
+            return ::fgetxattr(folder, kDefaultListName, into, size);
+        }))
+        return errno == ENODATA ? ::acl_init(0) : nullptr;
+    if (bytes.size() < kListHeaderSize || (bytes.size() - kListHeaderSize) % kListEntrySize != 0
+        || littleEndian(bytes.data(), 4) != kListVersion) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    const size_t count = (bytes.size() - kListHeaderSize) / kListEntrySize;
+    acl_t list = ::acl_init(int(count));
+    for (size_t i = 0; list && i < count; ++i) {
+        const char* at = bytes.data() + kListHeaderSize + i * kListEntrySize;
+        const acl_tag_t tag = acl_tag_t(littleEndian(at, 2));
+        const unsigned rights = littleEndian(at + 2, 2);
+        const id_t id = littleEndian(at + 4, 4);
+        acl_entry_t entry = nullptr;
+        acl_permset_t permissions = nullptr;
+        bool made = ::acl_create_entry(&list, &entry) == 0 && ::acl_set_tag_type(entry, tag) == 0
+                    && ((tag != ACL_USER && tag != ACL_GROUP) || ::acl_set_qualifier(entry, &id) == 0)
+                    && ::acl_get_permset(entry, &permissions) == 0 && ::acl_clear_perms(permissions) == 0;
+        for (const acl_perm_t right : {ACL_READ, ACL_WRITE, ACL_EXECUTE})
+            made = made && ((rights & right) == 0 || ::acl_add_perm(permissions, right) == 0);
+        if (!made || ::acl_set_permset(entry, permissions) != 0) {
+            const int error = errno;
+            ::acl_free(list);
+            errno = error;
+            return nullptr;
+        }
+    }
+    return list;
+}
+
+// Gives the open folder the default list, or takes its default list away where the list is
+// empty. 0, or the error number of the failed call.
+int setDefaultList(int folder, acl_t list)
+{
+    if (::acl_entries(list) == 0)
+        return ::fremovexattr(folder, kDefaultListName) == 0 || errno == ENODATA ? 0 : errno;
+    // The kernel takes the entries in the order of their tags, and the named ones by their ids.
+    std::vector<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>> entries; // tag, id, rights
+    acl_entry_t entry = nullptr;
+    for (int found = ::acl_get_entry(list, ACL_FIRST_ENTRY, &entry); found == 1;
+         found = ::acl_get_entry(list, ACL_NEXT_ENTRY, &entry)) {
+        acl_tag_t tag = ACL_UNDEFINED_TAG;
+        acl_permset_t permissions = nullptr;
+        if (::acl_get_tag_type(entry, &tag) != 0 || ::acl_get_permset(entry, &permissions) != 0)
+            return errno;
+        std::uint32_t id = std::uint32_t(ACL_UNDEFINED_ID);
+        if (tag == ACL_USER || tag == ACL_GROUP) {
+            void* qualifier = ::acl_get_qualifier(entry);
+            if (!qualifier)
+                return errno;
+            id = *static_cast<id_t*>(qualifier);
+            ::acl_free(qualifier);
+        }
+        std::uint32_t rights = 0;
+        for (const acl_perm_t right : {ACL_READ, ACL_WRITE, ACL_EXECUTE})
+            rights |= ::acl_get_perm(permissions, right) == 1 ? std::uint32_t(right) : 0;
+        entries.emplace_back(std::uint32_t(tag), id, rights);
+    }
+    std::sort(entries.begin(), entries.end());
+    std::vector<char> bytes;
+    putLittleEndian(bytes, kListVersion, 4);
+    for (const auto& [tag, id, rights] : entries) {
+        putLittleEndian(bytes, tag, 2);
+        putLittleEndian(bytes, rights, 2);
+        putLittleEndian(bytes, id, 4);
+    }
+    return ::fsetxattr(folder, kDefaultListName, bytes.data(), bytes.size(), 0) == 0 ? 0 : errno;
+}
+
 } // namespace
 
 CopyAccess::CopyAccess(int source, const struct stat& sourceInfo)
@@ -87,7 +204,7 @@ CopyAccess::CopyAccess(int source, const struct stat& sourceInfo)
     list_ = ownedList(list);
     if (!folder_)
         return;
-    acl_t defaults = ::acl_get_file(pathOf(source).c_str(), ACL_TYPE_DEFAULT);
+    acl_t defaults = defaultListOf(source);
     if (!defaults) {
         // A file system without lists has no default list. One that could not be read says
         // nothing of how private the folder's new entries are to be: the copy gives nobody but
@@ -122,9 +239,11 @@ int CopyAccess::giveAccess(int copy) const
     // owner entry down to the folders made inside, where one without write permission would keep
     // the copy from putting their entries in. An empty list removes the one the folder's own
     // folder handed down. A file system without lists has none to remove.
-    if (folder_ && ::acl_set_file(pathOf(copy).c_str(), ACL_TYPE_DEFAULT, static_cast<acl_t>(defaultList_.get())) != 0
-        && !listsUnsupported(errno))
-        return errno;
+    if (folder_) {
+        if (const int error = setDefaultList(copy, static_cast<acl_t>(defaultList_.get()));
+            error != 0 && !listsUnsupported(error))
+            return error;
+    }
     // The whole list is set, so no entry that the default list of the copy's folder handed
     // down stays; a source with no entries beyond its permission bits leaves the copy with
     // those bits alone.
@@ -145,31 +264,6 @@ int CopyAccess::giveAccess(int copy) const
     }
     return ::fchmod(copy, mode) == 0 ? 0 : errno;
 }
-
-namespace {
-
-// Reads a list or a value of extended attributes into bytes; read(buffer, size) is the system
-// call, which tells the size it needs when given none. Another program may make it grow between
-// the two calls: then it is asked again. False, with errno set, when a call fails.
-template <typename Read>
-bool readAttributeBytes(std::vector<char>& bytes, Read read)
-{
-    for (;;) {
-        const ssize_t needed = read(nullptr, 0);
-        if (needed < 0)
-            return false;
-        bytes.resize(size_t(needed));
-        const ssize_t got = read(bytes.data(), bytes.size());
-        if (got >= 0) {
-            bytes.resize(size_t(got));
-            return true;
-        }
-        if (errno != ERANGE)
-            return false;
-    }
-}
-
-} // namespace
 
 int copyUserAttributes(int source, int copy)
 {

@@ -36,8 +36,9 @@ public:
     // the source's owning-group entry gives after its mask: the source group's members are
     // "others" of the copy. Where the entry cannot carry a list (a file system without lists), it
     // gets the permission bits that say as much as the list; where they cannot, and where the
-    // source's lists could not be read, it stays open to its owner alone. 0, or the error number
-    // of a failed call.
+    // source's lists could not be read, it stays open to its owner alone. Both lists are read
+    // and set through the descriptors, so no /proc is needed. 0, or the error number of a failed
+    // call.
     int giveAccess(int copy) const;
 
 private:

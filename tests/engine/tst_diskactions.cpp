@@ -6,6 +6,7 @@
 // use a copy is judged person by person, by the system's own access check: nobody may do more
 // with a copy or a move than with its source, also where the copy cannot take its source's
 // group, also with an entry made in it later, and also on a file system without access lists.
+// A folder copy needs no /proc.
 
 #include "TestFolders.h"
 #include "ThreadTesting.h"
@@ -26,9 +27,12 @@
 #include <cstring>
 #include <chrono>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -102,6 +106,49 @@ bool makeLaterEntry(uid_t user, gid_t group, const QString& path)
                return fd >= 0 && ::close(fd) == 0 ? 0 : 1;
            })
            == 0;
+}
+
+// Runs work in a child process, so that what it changes of the process (its mount namespace)
+// ends with it. Returns what work returned (0 to 255), or -1 when the child did not end so.
+int inChild(const std::function<int()>& work)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0)
+        ::_exit(work() & 0xff);
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// Makes the calling process see no /proc, in a mount namespace of its own: as root, or else as
+// the root of a user namespace of its own, where the system grants one. Where /proc cannot be
+// taken away, the error number of the refused call.
+int leaveProc()
+{
+    const uid_t user = ::geteuid();
+    const gid_t group = ::getegid();
+    if (::unshare(CLONE_NEWNS) != 0) {
+        if (user == 0 || ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return errno;
+        // Herself inside as outside, so the files she makes are still hers.
+        const auto write = [](const char* file, const QByteArray& text) {
+            QFile map(QString::fromLatin1(file));
+            return map.open(QIODevice::WriteOnly) && map.write(text) == text.size();
+        };
+        if (!write("/proc/self/setgroups", "deny") || !write("/proc/self/uid_map", QByteArray::number(user) + ' ' + QByteArray::number(user) + " 1")
+            || !write("/proc/self/gid_map", QByteArray::number(group) + ' ' + QByteArray::number(group) + " 1"))
+            return errno != 0 ? errno : EPERM;
+    }
+    // Private, so that nothing done here reaches the other namespaces. A mount that came from
+    // another user's namespace cannot be taken off alone: then an empty one goes over it.
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return errno;
+    if (::umount2("/proc", MNT_DETACH) != 0 && ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+        return errno;
+    return ::access("/proc/self/fd", F_OK) == 0 ? EEXIST : 0;
 }
 
 // A small btrfs file system mounted without access lists while it lives (a loop device, root
@@ -726,6 +773,56 @@ private slots:
         QCOMPARE(int(st.st_mode & 07777), mode);
         if (folderItem)
             QCOMPARE(testsupport::readFile(target + QStringLiteral("/inside.txt")), QByteArray("inside"));
+    }
+
+    // A folder copy reads and sets its lists through descriptors alone: it works where no /proc
+    // is mounted (some containers and chroots), and the copy takes its source's default list,
+    // entry for entry. A plain user's namespace knows no other users, so only root's list names
+    // them.
+    void folderCopyNeedsNoProc()
+    {
+        const QString source = pathOf(QStringLiteral("album"));
+        const QString target = pathOf(QStringLiteral("copy"));
+        QVERIFY(testsupport::writeFile(source + QStringLiteral("/sub/two.txt"), "two"));
+        const QString defaults = ::geteuid() == 0 ? QStringLiteral("u::rwx,u:4102:r-x,g::r-x,g:4103:--x,m::r-x,o::---")
+                                                  : QStringLiteral("u::rwx,g::r-x,o::---");
+        if (!setList(source + QStringLiteral("/sub"), ACL_TYPE_DEFAULT, defaults)) {
+            if (errno == ENOTSUP || errno == EOPNOTSUPP)
+                QSKIP("the temporary folder's file system has no access lists");
+            QFAIL("could not give the folder its default list");
+        }
+        QVERIFY(setList(source, ACL_TYPE_ACCESS, QStringLiteral("u::rwx,g::r-x,o::r-x")));
+        // 1: /proc could not be taken away (the error number is written to the pipe); 2: the
+        // copy failed.
+        int pipe[2];
+        QCOMPARE(::pipe(pipe), 0);
+        const int ended = inChild([&] {
+            ::close(pipe[0]);
+            if (const int refused = leaveProc()) {
+                const QByteArray reason = QByteArray(std::strerror(refused));
+                [[maybe_unused]] const ssize_t written = ::write(pipe[1], reason.constData(), size_t(reason.size()));
+                return 1;
+            }
+            return engine::copyItem(source, target, {}).outcome.done ? 0 : 2;
+        });
+        ::close(pipe[1]);
+        char reason[256] = {};
+        [[maybe_unused]] const ssize_t got = ::read(pipe[0], reason, sizeof reason - 1);
+        ::close(pipe[0]);
+        if (ended == 1)
+            QSKIP(qPrintable(QStringLiteral("could not take /proc away: ") + QString::fromLocal8Bit(reason)));
+        QCOMPARE(ended, 0);
+        QCOMPARE(testsupport::readFile(target + QStringLiteral("/sub/two.txt")), QByteArray("two"));
+        const auto defaultsOf = [](const QString& path) {
+            acl_t list = ::acl_get_file(native(path).constData(), ACL_TYPE_DEFAULT);
+            char* text = list ? ::acl_to_any_text(list, nullptr, ',', TEXT_NUMERIC_IDS) : nullptr;
+            const QString result = QString::fromLatin1(text);
+            ::acl_free(text);
+            ::acl_free(list);
+            return result;
+        };
+        QCOMPARE(defaultsOf(target + QStringLiteral("/sub")), defaultsOf(source + QStringLiteral("/sub")));
+        QCOMPARE(defaultsOf(target + QStringLiteral("/sub")).count(QLatin1Char(',')), defaults.count(QLatin1Char(',')));
     }
 
     // As a user without the right to write there (CI runs as root, which nothing stops).
