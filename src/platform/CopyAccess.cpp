@@ -14,7 +14,8 @@
 namespace platform {
 namespace {
 
-// The permission bits an entry may take from its source: never setuid or setgid.
+// The permission bits an entry takes from its source. Of the set-id bits only a folder's setgid
+// bit is ever kept, and only with its source's group (specialBits).
 constexpr mode_t kPermissionBits = 0777;
 
 CopyMadeCall copyMadeCall;
@@ -64,30 +65,36 @@ acl_entry_t entryTagged(acl_t list, acl_tag_t wanted)
     return nullptr;
 }
 
-// The list of a copy whose source's group was refused. Its owning group is now another one,
-// whose entry gets nothing. The source group's members are "others" of the copy, so the other
-// entry keeps only what the source's owning-group entry gave them after the mask. The named
-// users and groups keep what the mask gives them.
-acl_t forRefusedGroup(acl_t list)
+// Narrows a list of a copy whose source's group was refused: its access list, or the default
+// list that a copied folder hands down to the entries made in it later. The copy's owning group
+// is now another one, whose entry gets nothing. The source group's members are "others" of the
+// copy, so the other entry keeps only what the source's owning-group entry gave them after the
+// mask. The named users and groups keep what the mask gives them. An empty default list (none)
+// stays empty. False, with errno set, where the list cannot be changed.
+bool narrowForRefusedGroup(acl_t list)
 {
+    if (::acl_entries(list) == 0)
+        return true;
     const acl_entry_t group = entryTagged(list, ACL_GROUP_OBJ);
     const acl_entry_t other = entryTagged(list, ACL_OTHER);
     const acl_entry_t mask = entryTagged(list, ACL_MASK);
     acl_permset_t groupRights = nullptr;
     acl_permset_t otherRights = nullptr;
     acl_permset_t maskRights = nullptr;
-    if (!group || !other || ::acl_get_permset(group, &groupRights) != 0
-        || ::acl_get_permset(other, &otherRights) != 0 || (mask && ::acl_get_permset(mask, &maskRights) != 0))
-        return nullptr;
+    if (!group || !other) {
+        errno = EINVAL;
+        return false;
+    }
+    if (::acl_get_permset(group, &groupRights) != 0 || ::acl_get_permset(other, &otherRights) != 0
+        || (mask && ::acl_get_permset(mask, &maskRights) != 0))
+        return false;
     for (const acl_perm_t right : {ACL_READ, ACL_WRITE, ACL_EXECUTE}) {
         const bool given = ::acl_get_perm(groupRights, right) == 1 && (!mask || ::acl_get_perm(maskRights, right) == 1);
         if (!given && ::acl_delete_perm(otherRights, right) != 0)
-            return nullptr;
+            return false;
     }
-    if (::acl_set_permset(other, otherRights) != 0 || ::acl_clear_perms(groupRights) != 0
-        || ::acl_set_permset(group, groupRights) != 0)
-        return nullptr;
-    return list;
+    return ::acl_set_permset(other, otherRights) == 0 && ::acl_clear_perms(groupRights) == 0
+           && ::acl_set_permset(group, groupRights) == 0;
 }
 
 // A folder's default list is the extended attribute below, in the kernel's layout: a version
@@ -194,7 +201,7 @@ int setDefaultList(int folder, acl_t list)
 } // namespace
 
 CopyAccess::CopyAccess(int source, const struct stat& sourceInfo)
-    : mode_(sourceInfo.st_mode & (S_ISDIR(sourceInfo.st_mode) ? kPermissionBits | S_ISVTX : kPermissionBits)),
+    : mode_(sourceInfo.st_mode & (S_ISDIR(sourceInfo.st_mode) ? kPermissionBits | S_ISVTX | S_ISGID : kPermissionBits)),
       group_(sourceInfo.st_gid), folder_(S_ISDIR(sourceInfo.st_mode))
 {
     acl_t list = ::acl_get_fd(source);
@@ -216,6 +223,15 @@ CopyAccess::CopyAccess(int source, const struct stat& sourceInfo)
     defaultList_ = ownedList(defaults);
 }
 
+mode_t CopyAccess::specialBits() const
+{
+    // A folder keeps its sticky bit, which only narrows who may delete its entries, and its
+    // setgid bit where it keeps its source's group, so that what is made in it later takes that
+    // group as in its source. Where the group is refused, the folder's group is the copier's
+    // own, which nothing made in it is to take from it.
+    return mode_ & (groupRefused_ ? S_ISVTX : S_ISVTX | S_ISGID);
+}
+
 int CopyAccess::takeGroup(int copy)
 {
     if (copyMadeCall)
@@ -225,8 +241,8 @@ int CopyAccess::takeGroup(int copy)
         return errno;
     if (made.st_gid != group_ && ::fchown(copy, uid_t(-1), group_) != 0)
         groupRefused_ = true;
-    // A folder made in a setgid folder comes setgid; the bit goes, as from every copy.
-    const mode_t wanted = (made.st_mode & S_IRWXU) | (mode_ & S_ISVTX);
+    // A folder made in a setgid folder comes setgid; the bit goes unless its source has it too.
+    const mode_t wanted = (made.st_mode & S_IRWXU) | specialBits();
     if ((made.st_mode & 07777) != wanted && ::fchmod(copy, wanted) != 0)
         return errno;
     return 0;
@@ -240,26 +256,27 @@ int CopyAccess::giveAccess(int copy) const
     // the copy from putting their entries in. An empty list removes the one the folder's own
     // folder handed down. A file system without lists has none to remove.
     if (folder_) {
-        if (const int error = setDefaultList(copy, static_cast<acl_t>(defaultList_.get()));
-            error != 0 && !listsUnsupported(error))
+        const std::shared_ptr<void> owned = ownedList(::acl_dup(static_cast<acl_t>(defaultList_.get())));
+        const acl_t defaults = static_cast<acl_t>(owned.get());
+        if (!defaults || (groupRefused_ && !narrowForRefusedGroup(defaults)))
+            return errno;
+        if (const int error = setDefaultList(copy, defaults); error != 0 && !listsUnsupported(error))
             return error;
     }
     // The whole list is set, so no entry that the default list of the copy's folder handed
     // down stays; a source with no entries beyond its permission bits leaves the copy with
-    // those bits alone.
-    const mode_t sticky = mode_ & S_ISVTX;
-    mode_t mode = (mode_ & S_IRWXU) | sticky;
+    // those bits alone. Setting the list leaves the sticky and setgid bits as takeGroup gave them.
+    const mode_t special = specialBits();
+    mode_t mode = (mode_ & S_IRWXU) | special;
     if (list_) {
         const std::shared_ptr<void> owned = ownedList(::acl_dup(static_cast<acl_t>(list_.get())));
-        acl_t list = static_cast<acl_t>(owned.get());
-        if (list && groupRefused_)
-            list = forRefusedGroup(list);
-        if (list) {
+        const acl_t list = static_cast<acl_t>(owned.get());
+        if (list && (!groupRefused_ || narrowForRefusedGroup(list))) {
             if (::acl_set_fd(copy, list) == 0)
                 return 0;
             mode_t plain = 0;
             if (listsUnsupported(errno) && ::acl_equiv_mode(list, &plain) == 0)
-                mode = (plain & kPermissionBits) | sticky;
+                mode = (plain & kPermissionBits) | special;
         }
     }
     return ::fchmod(copy, mode) == 0 ? 0 : errno;

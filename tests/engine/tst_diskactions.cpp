@@ -95,13 +95,14 @@ int rightsOf(const Person& person, const QString& path)
     });
 }
 
-// Makes a file as a user would, later (her file-mode mask 022, the mode 0666 asked for): what
-// it lets others do comes from its folder's default list, or else from the mask.
-bool makeLaterEntry(uid_t user, gid_t group, const QString& path)
+// Makes a file as a user would, later (the mode 0666 asked for): what it lets others do comes
+// from its folder's default list, or else from her file-mode mask, 007, which shares her new
+// files with their group alone, so that the group a later entry takes decides who reads it.
+bool makeLaterEntry(uid_t user, gid_t group, const std::vector<gid_t>& groups, const QString& path)
 {
     const QByteArray entry = native(path);
-    return testsupport::runAs(user, group, {}, [&entry] {
-               ::umask(022);
+    return testsupport::runAs(user, group, groups, [&entry] {
+               ::umask(007);
                const int fd = ::open(entry.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
                return fd >= 0 && ::close(fd) == 0 ? 0 : 1;
            })
@@ -596,54 +597,61 @@ private slots:
     // Who may do what with a copy, judged person by person by the system's own access check,
     // against what the same person may do with the source: never more. The copy is made by a
     // plain user ("nobody") who owns the source but is no member of its group (unless the row
-    // gives the source her own group), so the copy cannot take that group: the group's members
-    // become "others" of the copy. The copies go into a folder whose default list opens every
-    // new entry, and an entry made later in a copied folder is judged against one made in its
-    // source. The copy's mode shows that it also gives no less than the rule allows. A move is
-    // the engine's copy, flush and delete.
+    // gives the source her own group, or another group of hers), so the copy cannot take that
+    // group: the group's members become "others" of the copy. The copies go into a folder whose
+    // default list opens every new entry, and an entry made later in a copied folder is judged
+    // against one made in its source. The copy's mode shows that it also gives no less than the
+    // rule allows. A move is the engine's copy, flush and delete.
     void copyLetsNoPersonDoMore_data()
     {
         QTest::addColumn<QStringList>("entries"); // "path access": the item first; "item/" is a folder
         QTest::addColumn<QString>("defaultList"); // a folder item's own default list
-        QTest::addColumn<bool>("herGroup");       // the source has the copier's own group
+        QTest::addColumn<QString>("group");       // the source's: "refused", "hers" or "one of hers"
         QTest::addColumn<int>("copyMode");        // the item's copy's mode bits
         QTest::addColumn<bool>("move");
         struct Row {
             const char* name;
             QStringList entries;
             const char* defaultList;
-            bool herGroup;
+            const char* group;
             int copyMode;
         };
         const Row rows[] = {
-            {"0604 file", {"item 0604"}, "", false, 0600},
-            {"0644 file", {"item 0644"}, "", false, 0604},
+            {"0604 file", {"item 0604"}, "", "refused", 0600},
+            {"0644 file", {"item 0644"}, "", "refused", 0604},
             {"file shutting out its group, open to others",
-             {"item u::rw-,u:4102:r--,g::---,m::r--,o::r--"}, "", false, 0640},
-            {"file whose mask shuts out its group", {"item u::rw-,u:4102:rw-,g::r--,m::-w-,o::r--"}, "", false, 0620},
-            {"0705 folder holding a 0604 file", {"item/ 0705", "item/inside 0604"}, "", false, 0700},
-            {"1777 folder", {"item/ 1777", "item/inside 0644"}, "", false, 01707},
-            {"1777 folder of her own group", {"item/ 1777", "item/inside 0644"}, "", true, 01777},
-            {"folder whose default list keeps new entries private", {"item/ 0755"}, "u::rwx,g::---,o::---", false, 0705},
+             {"item u::rw-,u:4102:r--,g::---,m::r--,o::r--"}, "", "refused", 0640},
+            {"file whose mask shuts out its group", {"item u::rw-,u:4102:rw-,g::r--,m::-w-,o::r--"}, "", "refused", 0620},
+            {"0705 folder holding a 0604 file", {"item/ 0705", "item/inside 0604"}, "", "refused", 0700},
+            {"1777 folder", {"item/ 1777", "item/inside 0644"}, "", "refused", 01707},
+            {"1777 folder of her own group", {"item/ 1777", "item/inside 0644"}, "", "hers", 01777},
+            {"folder whose default list keeps new entries private", {"item/ 0755"}, "u::rwx,g::---,o::---", "refused",
+             0705},
+            {"2755 folder whose default list shuts out its group", {"item/ 2755"}, "u::rwx,g::---,o::r-x", "refused",
+             0705},
+            {"2775 folder of another group of hers", {"item/ 2775"}, "", "one of hers", 02775},
         };
         for (const Row& row : rows) {
             for (const bool move : {false, true})
                 QTest::addRow("%s, %s", row.name, move ? "moved" : "copied")
-                    << row.entries << QString::fromLatin1(row.defaultList) << row.herGroup << row.copyMode << move;
+                    << row.entries << QString::fromLatin1(row.defaultList) << QString::fromLatin1(row.group)
+                    << row.copyMode << move;
         }
     }
     void copyLetsNoPersonDoMore()
     {
         QFETCH(QStringList, entries);
         QFETCH(QString, defaultList);
-        QFETCH(bool, herGroup);
+        QFETCH(QString, group);
         QFETCH(int, copyMode);
         QFETCH(bool, move);
         if (::geteuid() != 0)
             QSKIP("needs root: to give the source a group its owner is no member of, and to act as other people");
         const uid_t copier = testsupport::nobodyId;
         const gid_t copierGroup = testsupport::nobodyId;
-        const gid_t sourceGroup = herGroup ? copierGroup : 4100;
+        const gid_t sourceGroup = group == QLatin1String("hers") ? copierGroup : 4100;
+        const std::vector<gid_t> copierGroups =
+            group == QLatin1String("one of hers") ? std::vector<gid_t>{sourceGroup} : std::vector<gid_t>{};
         const Person people[] = {{"the owner", copier, copierGroup},
                                  {"a member of the source's group", 4101, sourceGroup},
                                  {"the user the list names", 4102, 4102},
@@ -686,7 +694,7 @@ private slots:
         };
         std::vector<Judged> before;
         if (folderItem)
-            QVERIFY(makeLaterEntry(copier, copierGroup, source + QStringLiteral("/later")));
+            QVERIFY(makeLaterEntry(copier, copierGroup, copierGroups, source + QStringLiteral("/later")));
         for (const QString& name : names + (folderItem ? QStringList{"item/later"} : QStringList{})) {
             for (const Person& person : people) {
                 before.push_back({name, person, rightsOf(person, items + '/' + name)});
@@ -696,7 +704,7 @@ private slots:
         if (folderItem)
             QVERIFY(QFile::remove(source + QStringLiteral("/later")));
 
-        const int copied = testsupport::runAs(copier, copierGroup, {}, [&] {
+        const int copied = testsupport::runAs(copier, copierGroup, copierGroups, [&] {
             const engine::ItemCopy copy = engine::copyItem(
                 source, target, {}, move ? modUsefulFunctions::CopyFlush::Disk : modUsefulFunctions::CopyFlush::None);
             if (!copy.outcome.done)
@@ -707,7 +715,7 @@ private slots:
         });
         QCOMPARE(copied, 0);
         if (folderItem)
-            QVERIFY(makeLaterEntry(copier, copierGroup, target + QStringLiteral("/later")));
+            QVERIFY(makeLaterEntry(copier, copierGroup, copierGroups, target + QStringLiteral("/later")));
 
         for (const Judged& judged : before) {
             const int rights = rightsOf(judged.person, out + '/' + judged.name);
@@ -722,7 +730,7 @@ private slots:
         struct stat copyInfo {};
         QCOMPARE(::stat(native(target).constData(), &copyInfo), 0);
         QCOMPARE(int(copyInfo.st_mode & 07777), copyMode);
-        if (herGroup)
+        if (group != QLatin1String("refused"))
             QCOMPARE(copyInfo.st_gid, sourceInfo.st_gid);
     }
 
