@@ -2,19 +2,26 @@
 // copy reproduces a tree (hidden entries, links as links, permission bits), refuses a taken
 // target, fails on what it cannot copy and on a source that changed while it was copied; a
 // delete after a copy removes only what was copied as it was copied; a folder whose target
-// lies inside it stops; a folder the user may not write to is a refusal of the disk. Who may
-// use a copy is judged person by person, by the system's own access check: nobody may do more
-// with a copy or a move than with its source, also where the copy cannot take its source's
-// group, also with an entry made in it later, and also on a file system without access lists.
-// A folder copy needs no /proc.
+// lies inside it stops; a folder the user may not write to is a refusal of the disk. A copy, and
+// a move across file systems, keeps each entry's times and user attributes, through the
+// renaming run and its rows. Who may use a copy is judged person by person, by the system's own
+// access check: nobody may do more with a copy or a move than with its source, also where the
+// copy cannot take its source's group, also with an entry made in it later, and also on a file
+// system without access lists. A folder copy needs no /proc.
 
+#include "DialogTesting.h"
+#include "ScriptedInteraction.h"
 #include "TestFolders.h"
 #include "ThreadTesting.h"
 #include "Unprivileged.h"
 
+#include "app/BundleResources.h"
 #include "engine/DiskActions.h"
+#include "mainwindow/frmMain.h"
+#include "platform/ListControl.h"
 #include "platform/Threads.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -27,12 +34,14 @@
 #include <cstring>
 #include <chrono>
 #include <fcntl.h>
+#include <optional>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -107,6 +116,48 @@ bool makeLaterEntry(uid_t user, gid_t group, const std::vector<gid_t>& groups, c
                return fd >= 0 && ::close(fd) == 0 ? 0 : 1;
            })
            == 0;
+}
+
+// What an entry is besides its bytes: which entry it is, whose, by how many names, its times
+// and its extended attributes of the user namespace (name and value).
+struct EntryKept {
+    dev_t device = 0;
+    ino_t inode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+    nlink_t links = 0;
+    struct timespec accessed {};
+    struct timespec modified {};
+    QMap<QByteArray, QByteArray> attributes;
+};
+
+std::optional<EntryKept> keptOf(const QString& path)
+{
+    const QByteArray entry = native(path);
+    struct stat st {};
+    if (::lstat(entry.constData(), &st) != 0)
+        return std::nullopt;
+    EntryKept kept{st.st_dev, st.st_ino, st.st_uid, st.st_gid, st.st_nlink, st.st_atim, st.st_mtim, {}};
+    char names[4096];
+    const ssize_t length = ::llistxattr(entry.constData(), names, sizeof names);
+    for (ssize_t at = 0; at < length; at += ssize_t(std::strlen(names + at)) + 1) {
+        const QByteArray name(names + at);
+        char value[4096];
+        const ssize_t size = ::lgetxattr(entry.constData(), name.constData(), value, sizeof value);
+        if (name.startsWith("user.") && size >= 0)
+            kept.attributes.insert(name, QByteArray(value, size));
+    }
+    return kept;
+}
+
+bool sameTime(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+QString timeText(const struct timespec& time)
+{
+    return QStringLiteral("%1.%2").arg(time.tv_sec).arg(time.tv_nsec, 9, 10, QLatin1Char('0'));
 }
 
 // Runs work in a child process, so that what it changes of the process (its mount namespace)
@@ -229,6 +280,7 @@ class tst_DiskActions : public QObject {
 
     std::unique_ptr<QTemporaryDir> folder;
     std::unique_ptr<MountWithoutLists> withoutLists; // made by the first test that needs it
+    std::unique_ptr<frmMain> window;                 // made by the first renaming run
     QString pathOf(const QString& name) const { return folder->filePath(name); }
 
     // The folder of the file system without lists, where a row puts what it makes there; empty
@@ -243,6 +295,83 @@ class tst_DiskActions : public QObject {
         return QDir().mkpath(row) ? row : QString();
     }
     QString mountReason() const { return withoutLists ? withoutLists->reason() : QString(); }
+
+    void makeWindow()
+    {
+        if (window)
+            return;
+        testsupport::startLanguages();
+        window = std::make_unique<frmMain>();
+        window->bAutoTest = false;
+    }
+
+    // Carries the items out into the save folder as a renaming run of the window does ("Original
+    // location" clear, "Delete originals" as asked, no filter row, so each keeps its name): its
+    // checks, its carry-out and its rows, given as "ok TEXT" and "error TEXT".
+    QStringList renameInto(const QStringList& items, const QString& saveFolder, bool deleteOriginals)
+    {
+        makeWindow();
+        const ScriptedInteraction seam;
+        window->lstBefore->DeleteAllRows();
+        for (const QString& item : items)
+            window->lstBefore->AddRow(item);
+        window->fSaveAs = saveFolder;
+        window->chkSaveFiles->setChecked(false);
+        window->chkDelete->setChecked(deleteOriginals);
+        window->doRename(true);
+        if (!testsupport::threadEnds(*window->thrRename, 60000))
+            return {QStringLiteral("the run did not end")};
+        return afterRows();
+    }
+
+    // The After list as "ok TEXT" and "error TEXT" lines.
+    QStringList afterRows() const
+    {
+        QStringList rows;
+        const qint64 fail = bundle::imgX().cacheKey();
+        for (int i = 0; i < window->lstAfter->ListCount(); ++i)
+            rows << (window->lstAfter->RowPicture(i).cacheKey() == fail ? QStringLiteral("error ") : QStringLiteral("ok "))
+                        + window->lstAfter->List(i);
+        return rows;
+    }
+
+    // An item with what a move must keep, and what it is made of ("" for the item itself): a
+    // file with a second name beside it, or a folder tree (files, a subfolder, a link). Each entry
+    // has its own times to the nanosecond, and each file and folder its own user attributes; as
+    // root each belongs to another user and group. Empty where the temporary folder's file
+    // system takes no user attributes.
+    QStringList makeKeptItem(const QString& item, bool folderItem)
+    {
+        const QStringList entries = folderItem ? QStringList{"/one.txt", "/sub/two.txt", "/sub/link", "/sub", ""}
+                                               : QStringList{""};
+        bool made = true;
+        if (folderItem) {
+            made = testsupport::writeFile(item + QStringLiteral("/one.txt"), "one")
+                   && testsupport::writeFile(item + QStringLiteral("/sub/two.txt"), "two")
+                   && makeLink(QStringLiteral("two.txt"), item + QStringLiteral("/sub/link"));
+        } else {
+            made = testsupport::writeFile(item, QByteArray(30000, 'k'))
+                   && ::link(native(item).constData(), native(item + QStringLiteral(" second name")).constData()) == 0;
+        }
+        if (!made)
+            return {};
+        // Inner entries first: what is made in a folder moves its times.
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            const QByteArray path = native(item + entries[i]);
+            if (!entries[i].endsWith(QLatin1String("link"))) {
+                const QByteArray tag = "tag " + QByteArray::number(i);
+                if (::setxattr(path.constData(), "user.xdg.tags", tag.constData(), size_t(tag.size()), 0) != 0
+                    || ::setxattr(path.constData(), "user.xdg.origin.url", "https://example.org/x", 21, 0) != 0)
+                    return {};
+            }
+            if (::geteuid() == 0 && ::lchown(path.constData(), 4105, 4106) != 0)
+                return {};
+            const struct timespec times[2] = {{1000000000 + i, 100000001 + i}, {1200000000 + i, 900000009 + i}};
+            if (::utimensat(AT_FDCWD, path.constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
+                return {};
+        }
+        return entries;
+    }
 
     // A tree with what a faithful copy must keep: hidden entries, permission bits, links
     // (relative, absolute, dangling, to a folder), an empty folder and a nested hidden folder.
@@ -283,7 +412,11 @@ private slots:
         folder.reset();
     }
 
-    void cleanupTestCase() { withoutLists.reset(); }
+    void cleanupTestCase()
+    {
+        window.reset();
+        withoutLists.reset();
+    }
 
     void renameNeverReplaces_data()
     {
@@ -783,6 +916,70 @@ private slots:
             QCOMPARE(testsupport::readFile(target + QStringLiteral("/inside.txt")), QByteArray("inside"));
     }
 
+    // A copy, and a move onto or from another file system (a small btrfs image, root alone),
+    // makes new entries, each with its source's times to the nanosecond (a link its own) and
+    // user attributes. All through the renaming run: its one success row, and the Before row
+    // naming the target.
+    void itemKeepsWhatItIs_data()
+    {
+        QTest::addColumn<bool>("folderItem");
+        QTest::addColumn<bool>("move");
+        QTest::addColumn<QString>("where"); // the other file system: "" none, "onto" the target, "from" the source
+        for (const bool folderItem : {false, true}) {
+            const char* item = folderItem ? "folder tree" : "file with two names";
+            QTest::addRow("%s, copied", item) << folderItem << false << "";
+            QTest::addRow("%s, moved onto another file system", item) << folderItem << true << "onto";
+            QTest::addRow("%s, moved from another file system", item) << folderItem << true << "from";
+        }
+    }
+    void itemKeepsWhatItIs()
+    {
+        QFETCH(bool, folderItem);
+        QFETCH(bool, move);
+        QFETCH(QString, where);
+        QString items = pathOf(QStringLiteral("items"));
+        QString out = pathOf(QStringLiteral("out"));
+        if (!where.isEmpty()) {
+            const QString other = onTheOtherFileSystem();
+            if (other.isEmpty())
+                QSKIP(qPrintable(mountReason()));
+            (where == QLatin1String("onto") ? out : items) = other;
+        }
+        QVERIFY(QDir().mkpath(items));
+        QVERIFY(QDir().mkpath(out));
+        const QString name = folderItem ? QStringLiteral("album") : QStringLiteral("photo.jpg");
+        const QString item = items + QLatin1Char('/') + name;
+        const QStringList entries = makeKeptItem(item, folderItem);
+        if (entries.isEmpty())
+            QSKIP("the temporary folder's file system takes no user attributes");
+        QMap<QString, EntryKept> before;
+        for (const QString& entry : entries)
+            before.insert(entry, *keptOf(item + entry));
+
+        const QString target = out + QLatin1Char('/') + name;
+        QCOMPARE(renameInto({item}, out, move), QStringList{"ok " + target});
+        QCOMPARE(window->lstBefore->List(0), target);
+        QCOMPARE(keptOf(item).has_value(), !move);
+        for (const QString& entry : entries) {
+            const std::optional<EntryKept> kept = keptOf(target + entry);
+            QVERIFY2(kept, qPrintable(entry));
+            const EntryKept& was = before[entry];
+            QVERIFY2(sameTime(kept->modified, was.modified) && sameTime(kept->accessed, was.accessed),
+                     qPrintable(QStringLiteral("%1: modified %2, accessed %3; the source's %4 and %5")
+                                    .arg(entry, timeText(kept->modified), timeText(kept->accessed),
+                                         timeText(was.modified), timeText(was.accessed))));
+            QCOMPARE(kept->attributes, was.attributes);
+            QVERIFY(kept->device != was.device || kept->inode != was.inode);
+        }
+        if (!folderItem) {
+            // The file's second name stays beside its old first one: one of two names still, but
+            // where a move across file systems left it alone.
+            const std::optional<EntryKept> second = keptOf(item + QStringLiteral(" second name"));
+            QVERIFY(second);
+            QCOMPARE(second->links, nlink_t(move ? 1 : 2));
+        }
+    }
+
     // A folder copy reads and sets its lists through descriptors alone: it works where no /proc
     // is mounted (some containers and chroots), and the copy takes its source's default list,
     // entry for entry. A plain user's namespace knows no other users, so only root's list names
@@ -868,5 +1065,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_DiskActions)
+QTEST_MAIN(tst_DiskActions)
 #include "tst_diskactions.moc"
