@@ -369,6 +369,50 @@ DiskOutcome renameNoReplace(const QString& source, const QString& target)
     return DiskOutcome{true, 0, false};
 }
 
+namespace {
+
+MoveRenameCall moveRenameCall;
+
+// Where a move's rename was refused, but a copy may still serve: the target's folder is on
+// another file system, or the source's side refuses the rename (a folder she may not write, a
+// sticky folder of another user, a file system mounted read-only, a mount point). On the target's
+// side these refuse the copy as well, which then fails as a copy.
+bool copyMayServe(int error)
+{
+    return error == EXDEV || error == EACCES || error == EPERM || error == EROFS || error == EBUSY;
+}
+
+} // namespace
+
+void setMoveRenameCall(MoveRenameCall call)
+{
+    moveRenameCall = std::move(call);
+}
+
+ItemCopy moveItem(const QString& source, const QString& target, const CopyProgress& progress)
+{
+    ItemCopy move;
+    move.outcome = moveRenameCall ? moveRenameCall(source, target) : renameNoReplace(source, target);
+    if (!move.outcome.done)
+        return copyMayServe(move.outcome.error) ? copyItem(source, target, progress, CopyFlush::Disk) : move;
+    move.renamed = true;
+    // The folder that names the item now, then the one that named it: after a crash the item
+    // stands under one name or the other. It stands at the target already, whatever the flush
+    // gives, so a failed flush leaves the move done and tells of the disk's refusal.
+    std::vector<QByteArray> folders{folderOf(native(target))};
+    if (const QByteArray from = folderOf(native(source)); from != folders.front())
+        folders.push_back(from);
+    for (const QByteArray& path : folders) {
+        Descriptor folder(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const DiskOutcome flushed = folder.valid() ? flushFolder(folder.get()) : targetFailure(errno);
+        if (!flushed.done && move.outcome.error == 0) {
+            move.outcome.error = flushed.error;
+            move.outcome.writeRefused = true;
+        }
+    }
+    return move;
+}
+
 ItemCopy copyItem(const QString& source, const QString& target, const CopyProgress& progress, CopyFlush flush)
 {
     ItemCopy copy;

@@ -1,8 +1,8 @@
 #pragma once
 // The rename run's work on disk: renaming an item without ever replacing what is at the
 // target, copying a file, a symbolic link or a whole folder tree to a target that must not
-// exist yet, and deleting the source of a complete copy. Nothing here shows anything; the
-// caller turns the outcome into rows.
+// exist yet, moving an item (by rename where it can, else by a copy), and deleting the source
+// of a complete copy. Nothing here shows anything; the caller turns the outcome into rows.
 //
 // No existing entry is ever replaced: a rename refuses a taken target, every copy creates its
 // entries exclusively, and a symbolic link is copied or renamed as the link itself, never
@@ -47,8 +47,9 @@ struct CopiedEntry {
 };
 
 struct ItemCopy {
-    DiskOutcome outcome; // done: every entry was copied and checked
-    CopiedEntry source;  // what was copied; meaningful only when done
+    DiskOutcome outcome;  // done: every entry was copied and checked, or the item was renamed
+    CopiedEntry source;   // what was copied; meaningful only when done and not renamed
+    bool renamed = false; // a move that renamed the item: nothing was copied, nothing is left to delete
 };
 
 // Told before each file inside a folder copy, with the file's name and its copy's name.
@@ -82,6 +83,24 @@ using CopyProgress = std::function<void(const QString& name, const QString& copy
 // the copy may still wait in the page cache.
 ItemCopy copyItem(const QString& source, const QString& target, const CopyProgress& progress,
                   modUsefulFunctions::CopyFlush flush = modUsefulFunctions::CopyFlush::None);
+
+// Moves the item (a file, a link or a folder) to the target path, which must not exist. Where
+// the rename serves, the item is renamed (renameNoReplace), whole and at once: it keeps its
+// identity, owner, group, lists, times, extended attributes and other names, nothing is
+// copied, and renamed is set; then the target's folder and the source's are flushed to disk
+// (modUsefulFunctions::flushToDisk, during which the worker waits parked and the window goes
+// on). A flush that fails leaves the item moved, with the error and writeRefused set. Where the
+// rename cannot serve (the target's folder is on another file system, or the source's side
+// refuses it: a folder she may not write, a sticky folder of another user, a read-only file
+// system), the item is copied as copyItem does with CopyFlush::Disk, and its source is left for
+// deleteCopiedSource. A taken target is never replaced either way.
+ItemCopy moveItem(const QString& source, const QString& target, const CopyProgress& progress);
+
+// What a move tries first: the system's no-replace rename (renameNoReplace). A call put in its
+// place makes every later move use it, so that a test can make a move on one file system take
+// the copy's path, as another file system would (EXDEV); an empty call puts the system's back.
+using MoveRenameCall = std::function<DiskOutcome(const QString& source, const QString& target)>;
+void setMoveRenameCall(MoveRenameCall call);
 
 // Deletes the source of a complete copy: each entry that the copy read and that is still the
 // same entry (same file, same length, same modification time), and then each folder that is

@@ -2,12 +2,14 @@
 // copy reproduces a tree (hidden entries, links as links, permission bits), refuses a taken
 // target, fails on what it cannot copy and on a source that changed while it was copied; a
 // delete after a copy removes only what was copied as it was copied; a folder whose target
-// lies inside it stops; a folder the user may not write to is a refusal of the disk. A copy, and
-// a move across file systems, keeps each entry's times and user attributes, through the
-// renaming run and its rows. Who may use a copy is judged person by person, by the system's own
-// access check: nobody may do more with a copy or a move than with its source, also where the
-// copy cannot take its source's group, also with an entry made in it later, and also on a file
-// system without access lists. A folder copy needs no /proc.
+// lies inside it stops; a folder the user may not write to is a refusal of the disk. A move on
+// one file system is a rename that keeps the very entries; a copy, and a move across file
+// systems or out of a folder that refuses the rename, keeps each entry's times and user
+// attributes; all through the renaming run's carry-out and its rows. Who may use a copy is
+// judged person by person, by the system's own access check: nobody may do more with a copy or
+// a move than with its source, also where the copy cannot take its source's group, also with
+// an entry made in it later, and also on a file system without access lists. A folder copy
+// needs no /proc.
 
 #include "DialogTesting.h"
 #include "ScriptedInteraction.h"
@@ -16,6 +18,7 @@
 #include "Unprivileged.h"
 
 #include "app/BundleResources.h"
+#include "engine/CarryOut.h"
 #include "engine/DiskActions.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ListControl.h"
@@ -34,6 +37,7 @@
 #include <cstring>
 #include <chrono>
 #include <fcntl.h>
+#include <mutex>
 #include <optional>
 #include <sched.h>
 #include <sys/mount.h>
@@ -308,10 +312,16 @@ class tst_DiskActions : public QObject {
     // Carries the items out into the save folder as a renaming run of the window does ("Original
     // location" clear, "Delete originals" as asked, no filter row, so each keeps its name): its
     // checks, its carry-out and its rows, given as "ok TEXT" and "error TEXT".
-    QStringList renameInto(const QStringList& items, const QString& saveFolder, bool deleteOriginals)
+    // What the run asked the user is added to asked, where given.
+    QStringList renameInto(const QStringList& items, const QString& saveFolder, bool deleteOriginals,
+                           QStringList* asked = nullptr)
     {
         makeWindow();
         const ScriptedInteraction seam;
+        const auto told = qScopeGuard([&] {
+            if (asked)
+                *asked << seam.asked;
+        });
         window->lstBefore->DeleteAllRows();
         for (const QString& item : items)
             window->lstBefore->AddRow(item);
@@ -333,6 +343,31 @@ class tst_DiskActions : public QObject {
             rows << (window->lstAfter->RowPicture(i).cacheKey() == fail ? QStringLiteral("error ") : QStringLiteral("ok "))
                         + window->lstAfter->List(i);
         return rows;
+    }
+
+    // Moves one item into the save folder as the renaming run's carry-out does, as the user
+    // "nobody" in a child process where the suite runs as root, whom no folder refuses. Called on
+    // the test's own stack, not in a worker, so that the move's flushes and deletes run right
+    // here: a child has none of its parent's system threads. True when it gave one success row
+    // and the item's Before row names the target.
+    bool moveAsAPlainUser(const QString& item, const QString& saveFolder)
+    {
+        makeWindow();
+        const std::optional<engine::RunItem> source = engine::resolveItem(item);
+        if (!source)
+            return false;
+        const QString target = saveFolder + QLatin1Char('/') + source->name;
+        return testsupport::runUnprivileged([&] {
+            const ScriptedInteraction seam;
+            window->lstAfter->DeleteAllRows();
+            window->lstBefore->DeleteAllRows();
+            window->lstBefore->AddRow(item);
+            engine::RunTally tally;
+            engine::carryOutRename(*window,
+                                   engine::PassedItem{0, *source, {engine::TargetCheck::Passed, saveFolder, source->name, target}},
+                                   engine::RunOptions{{false, saveFolder}, true}, tally);
+            return afterRows() == QStringList{"ok " + target} && window->lstBefore->List(0) == target;
+        });
     }
 
     // An item with what a move must keep, and what it is made of ("" for the item itself): a
@@ -734,7 +769,7 @@ private slots:
     // group: the group's members become "others" of the copy. The copies go into a folder whose
     // default list opens every new entry, and an entry made later in a copied folder is judged
     // against one made in its source. The copy's mode shows that it also gives no less than the
-    // rule allows. A move is the engine's copy, flush and delete.
+    // rule allows. A move across file systems is the engine's copy, flush and delete.
     void copyLetsNoPersonDoMore_data()
     {
         QTest::addColumn<QStringList>("entries"); // "path access": the item first; "item/" is a folder
@@ -916,10 +951,11 @@ private slots:
             QCOMPARE(testsupport::readFile(target + QStringLiteral("/inside.txt")), QByteArray("inside"));
     }
 
-    // A copy, and a move onto or from another file system (a small btrfs image, root alone),
-    // makes new entries, each with its source's times to the nanosecond (a link its own) and
-    // user attributes. All through the renaming run: its one success row, and the Before row
-    // naming the target.
+    // A move on one file system renames the item: the very entries arrive, with their owner,
+    // their other names, times and user attributes, and nothing is copied. A copy, and a move onto
+    // or from another file system (a small btrfs image, root alone), makes new entries, each with
+    // its source's times to the nanosecond (a link its own) and user attributes. All through the
+    // renaming run: its one success row, and the Before row naming the target.
     void itemKeepsWhatItIs_data()
     {
         QTest::addColumn<bool>("folderItem");
@@ -927,6 +963,7 @@ private slots:
         QTest::addColumn<QString>("where"); // the other file system: "" none, "onto" the target, "from" the source
         for (const bool folderItem : {false, true}) {
             const char* item = folderItem ? "folder tree" : "file with two names";
+            QTest::addRow("%s, moved", item) << folderItem << true << "";
             QTest::addRow("%s, copied", item) << folderItem << false << "";
             QTest::addRow("%s, moved onto another file system", item) << folderItem << true << "onto";
             QTest::addRow("%s, moved from another file system", item) << folderItem << true << "from";
@@ -960,6 +997,7 @@ private slots:
         QCOMPARE(renameInto({item}, out, move), QStringList{"ok " + target});
         QCOMPARE(window->lstBefore->List(0), target);
         QCOMPARE(keptOf(item).has_value(), !move);
+        const bool renamed = move && where.isEmpty();
         for (const QString& entry : entries) {
             const std::optional<EntryKept> kept = keptOf(target + entry);
             QVERIFY2(kept, qPrintable(entry));
@@ -969,15 +1007,112 @@ private slots:
                                     .arg(entry, timeText(kept->modified), timeText(kept->accessed),
                                          timeText(was.modified), timeText(was.accessed))));
             QCOMPARE(kept->attributes, was.attributes);
-            QVERIFY(kept->device != was.device || kept->inode != was.inode);
+            QCOMPARE(kept->device == was.device && kept->inode == was.inode, renamed);
+            if (renamed) {
+                QCOMPARE(kept->owner, was.owner);
+                QCOMPARE(kept->group, was.group);
+                QCOMPARE(kept->links, was.links);
+            }
         }
         if (!folderItem) {
             // The file's second name stays beside its old first one: one of two names still, but
             // where a move across file systems left it alone.
             const std::optional<EntryKept> second = keptOf(item + QStringLiteral(" second name"));
             QVERIFY(second);
-            QCOMPARE(second->links, nlink_t(move ? 1 : 2));
+            QCOMPARE(second->links, nlink_t(move && !renamed ? 1 : 2));
         }
+    }
+
+    // A move by rename writes the target's folder and then the source's to the disk, so that
+    // after a crash the item stands under one of its names. A flush that fails leaves the item
+    // moved, named by its success row and its Before row, and the run's end tells of the disk's
+    // refusal.
+    void moveByRenameFlushesBothFolders_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("flushed") << false;
+        QTest::newRow("the target's folder refuses") << true;
+    }
+    void moveByRenameFlushesBothFolders()
+    {
+        QFETCH(bool, fails);
+        const QString item = pathOf(QStringLiteral("items/photo.jpg"));
+        const QString out = pathOf(QStringLiteral("out"));
+        QVERIFY(testsupport::writeFile(item, "photo"));
+        QVERIFY(QDir().mkpath(out));
+        struct stat outInfo {};
+        struct stat itemsInfo {};
+        QCOMPARE(::stat(native(out).constData(), &outInfo), 0);
+        QCOMPARE(::stat(native(pathOf(QStringLiteral("items"))).constData(), &itemsInfo), 0);
+        const ino_t inode = keptOf(item)->inode;
+        // Flushes run on a system thread: what they saw is read once the run has ended.
+        std::mutex lock;
+        QStringList flushed;
+        modUsefulFunctions::setFlushCall([&](int descriptor, modUsefulFunctions::SystemFlush system) {
+            struct stat st {};
+            ::fstat(descriptor, &st);
+            const QString which = st.st_ino == outInfo.st_ino ? QStringLiteral("out")
+                                  : st.st_ino == itemsInfo.st_ino ? QStringLiteral("items")
+                                                                  : QStringLiteral("another");
+            const std::lock_guard<std::mutex> locked(lock);
+            flushed << which;
+            return fails && which == QLatin1String("out") ? EIO : (system(descriptor) == 0 ? 0 : errno);
+        });
+        const auto systemFlush = qScopeGuard([] { modUsefulFunctions::setFlushCall({}); });
+        QStringList asked;
+        QCOMPARE(renameInto({item}, out, true, &asked), QStringList{"ok " + out + "/photo.jpg"});
+        QCOMPARE(window->lstBefore->List(0), out + "/photo.jpg");
+        QCOMPARE(keptOf(out + "/photo.jpg")->inode, inode);
+        const std::lock_guard<std::mutex> locked(lock);
+        QCOMPARE(flushed, (QStringList{"out", "items"}));
+        QCOMPARE(asked.size(), fails ? 1 : 0);
+    }
+
+    // Where the source's folder refuses the rename (a folder she may not write, a sticky folder
+    // of another user), the move copies, as across file systems, and the delete that follows is
+    // refused too: the copy stands, with the source's times and user attributes, and so does the
+    // source. As a plain user (CI runs as root, whom nothing refuses), through the carry-out.
+    void moveOutOfAFolderThatRefusesIt_data()
+    {
+        QTest::addColumn<bool>("sticky");
+        QTest::newRow("a folder she may not write") << false;
+        QTest::newRow("a sticky folder of another user") << true;
+    }
+    void moveOutOfAFolderThatRefusesIt()
+    {
+        QFETCH(bool, sticky);
+        const bool root = ::geteuid() == 0;
+        if (sticky && !root)
+            QSKIP("needs root: to give the file to another user");
+        const QString items = pathOf(QStringLiteral("items"));
+        const QString out = pathOf(QStringLiteral("out"));
+        const QString item = items + QStringLiteral("/photo.jpg");
+        QVERIFY(QDir().mkpath(out));
+        const QStringList entries = makeKeptItem(item, false);
+        if (entries.isEmpty())
+            QSKIP("the temporary folder's file system takes no user attributes");
+        QVERIFY(QFile::remove(item + QStringLiteral(" second name")));
+        const EntryKept before = *keptOf(item);
+        QVERIFY(setMode(folder->path(), 0755));
+        QVERIFY(setMode(out, 0777));
+        QVERIFY(setMode(item, 0644));
+        if (sticky) {
+            QVERIFY(setMode(items, 01777));
+        } else {
+            QVERIFY(!root || ::chown(native(items).constData(), testsupport::nobodyId, testsupport::nobodyId) == 0);
+            QVERIFY(setMode(items, 0555));
+        }
+        const QString target = out + QStringLiteral("/photo.jpg");
+        const bool moved = moveAsAPlainUser(item, out);
+        setMode(items, 0755);
+        QVERIFY(moved);
+        // Looked at before its bytes are read, which moves its access time.
+        const EntryKept copy = *keptOf(target);
+        QVERIFY(copy.inode != before.inode);
+        QVERIFY(sameTime(copy.modified, before.modified) && sameTime(copy.accessed, before.accessed));
+        QCOMPARE(copy.attributes, before.attributes);
+        QCOMPARE(testsupport::readFile(item), QByteArray(30000, 'k'));
+        QCOMPARE(testsupport::readFile(target), QByteArray(30000, 'k'));
     }
 
     // A folder copy reads and sets its lists through descriptors alone: it works where no /proc

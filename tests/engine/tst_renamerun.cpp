@@ -11,6 +11,7 @@
 
 #include "../metadata/audio/AudioFixtures.h"
 #include "DialogTesting.h"
+#include "MovesAcrossFileSystems.h"
 #include "TestFolders.h"
 #include "ScriptedInteraction.h"
 #include "ThreadTesting.h"
@@ -288,6 +289,9 @@ class tst_RenameRun : public QObject {
 private:
     std::unique_ptr<frmMain> window;
     std::unique_ptr<QTemporaryDir> folder;
+    // The moves here are looked at as copies that are flushed before their sources go: within
+    // one file system a move would be a rename.
+    const testsupport::MovesAcrossFileSystems movesAcross;
 
     QString pathOf(const QString& name) const { return folder->filePath(name); }
     QString pathOf(const char* name) const { return pathOf(QString::fromUtf8(name)); }
