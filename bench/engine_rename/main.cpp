@@ -6,13 +6,12 @@
 //      every item's checks need, best of two each.
 //   2. Copy mode of 10,000 files of 100 KB, listed one by one and copied into a chosen
 //      folder, and the same files as one listed folder (the folder copy), next to `cp -r`;
-//      then moved ("Delete originals" ticked: copied, flushed to disk, then deleted), listed
-//      one by one and as one folder, each after the disk has written out what the set-up
-//      left in the page cache.
-//   3. A move of one large file (1 GB by default) into another folder: copied, flushed to
-//      disk, then deleted, next to `cp` and `sync FILE` doing the same. The flush of the whole
-//      file comes last; the window must keep answering meanwhile (target: longest gap at most
-//      100 ms).
+//      then moved ("Delete originals" ticked: within the one temporary folder, each is renamed
+//      and its two folders flushed), listed one by one and as one folder, each after the disk
+//      has written out what the set-up left in the page cache.
+//   3. A move of one large file (1 GB by default) into another folder (a rename, as above),
+//      next to `cp` and `sync FILE`; the window must keep answering meanwhile (target: longest
+//      gap at most 100 ms). Moves across file systems, which copy, are bench_engine_move's.
 // Every run prints its wall and processor time and the longest gap between two ticks of a
 // 10 ms timer on the user-interface thread (target under 50 ms). Then, when strace is
 // installed, the system calls per item of `zorvane-run --rename-now` (a run of many items

@@ -1,6 +1,7 @@
 #include "app/modUsefulFunctions.h"
 
 #include "app/modOrvask.h"
+#include "platform/CopyAccess.h"
 #include "platform/FileDescriptor.h"
 #include "platform/Threads.h"
 
@@ -318,6 +319,10 @@ bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationNam
         return fail(errno, true);
     if (const int error = access.takeGroup(out.get()))
         return fail(error, true);
+    // Only who may write a file may set its user attributes: the copy takes them while it is still
+    // its owner's alone, whatever the source's permission bits.
+    if (const int error = platform::copyUserAttributes(in.get(), out.get()))
+        return fail(error, true);
     if (const int error = access.giveAccess(out.get()))
         return fail(error, true);
 
@@ -336,6 +341,11 @@ bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationNam
             return fail(errno, true);
         platform::YieldToNextThread();
     }
+    // The times read before the first byte: reading may have moved the access time since, and
+    // every write moved the copy's. Set before the flush, so that it writes them too.
+    const struct timespec times[2] = {sourceInfo.st_atim, sourceInfo.st_mtim};
+    if (::futimens(out.get(), times) != 0)
+        return fail(errno, true);
     if (flush == CopyFlush::Disk) {
         if (const int error = flushToDisk(out.get()))
             return fail(error, true);

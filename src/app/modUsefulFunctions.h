@@ -5,8 +5,6 @@
 // aside) and none shows a message. Files and folders are absolute paths; an empty path stands
 // for an absent handle.
 
-#include "platform/CopyAccess.h"
-
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -79,11 +77,14 @@ void AdjustButtons(QWidget* window);
 // exists with the source's length. The destination is made new (it must not exist: nothing is
 // ever replaced, a link there is not followed, and the source itself is never emptied), open
 // to its owner alone, and takes the source's access (platform::CopyAccess) before a byte is
-// written, so the copy is never readable by anyone the source keeps out. No dates are copied. False when
-// either path is empty, the source is not a readable regular file, something already has the
-// destination's name, the destination cannot be made, or a read, write, flush or close fails.
-// A destination left incomplete by a failure stays where it is. When failure is given, a
-// False result fills it in.
+// written, so the copy is never readable by anyone the source keeps out. It keeps what the file
+// is: the source's extended attributes of the user namespace (platform::copyUserAttributes;
+// none where a file system takes none) and, once its last byte is in, the source's
+// modification and access times to the nanosecond, as they were before the copy read it. False
+// when either path is empty, the source is not a readable regular file, something already has
+// the destination's name, the destination cannot be made, or a read, write, attribute, time,
+// flush or close fails. A destination left incomplete by a failure stays where it is. When
+// failure is given, a False result fills it in.
 struct CopyFailure {
     int error = 0;            // the system's error number of the call that failed; 0 for none
     bool destination = false; // that call made, wrote, flushed or closed the destination
@@ -99,11 +100,6 @@ enum class CopyFlush {
 // copied from and to itself, never from a sibling whose name is that text.
 bool CopyFileToBinary(const QByteArray& source, const QByteArray& destination, CopyFailure* failure,
                       CopyFlush flush = CopyFlush::None);
-
-// Who may use a copy: the copy's access is the platform's (platform::CopyAccess), and so is the
-// call a test puts in place to see how each copy starts out.
-using platform::CopyMadeCall;
-using platform::setCopyMadeCall;
 
 // Writes the open file or folder out to the disk, its contents and its attributes (fsync); 0 on
 // success, else the error number of the failure. From a worker the flush runs on a system

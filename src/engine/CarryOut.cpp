@@ -27,25 +27,23 @@ void carryOutRename(frmMain& window, const PassedItem& item, const RunOptions& o
     const bool inPlace = options.target.originalLocation && options.deleteOriginals;
     DiskOutcome outcome;
     CopiedEntry copied;
-    // A copy whose source goes afterwards is flushed to disk first, so a crash right after the
-    // move never leaves an empty copy and no source. A copy that keeps its source need not wait
-    // for the disk.
-    const modUsefulFunctions::CopyFlush flush =
-        options.deleteOriginals ? modUsefulFunctions::CopyFlush::Disk : modUsefulFunctions::CopyFlush::None;
+    bool renamed = false;
     if (inPlace) {
         window.txtStatus->setText(progressText("MSG_RENAMING", item.source.name, item.target.name));
         outcome = renameNoReplace(source, target);
     } else {
         if (!item.source.isFolder)
             window.txtStatus->setText(progressText("MSG_COPYING", item.source.name, item.target.name));
-        ItemCopy copy = copyItem(
-            source, target,
-            [&window](const QString& name, const QString& copyName) {
-                window.txtStatus->setText(progressText("MSG_COPYING", name, copyName));
-            },
-            flush);
+        const CopyProgress progress = [&window](const QString& name, const QString& copyName) {
+            window.txtStatus->setText(progressText("MSG_COPYING", name, copyName));
+        };
+        // A move renames where it can; where it copies, the copy is on the disk before its source
+        // goes, so a crash right after the move never leaves an empty copy and no source. A copy
+        // that keeps its source need not wait for the disk.
+        ItemCopy copy = options.deleteOriginals ? moveItem(source, target, progress) : copyItem(source, target, progress);
         outcome = copy.outcome;
         copied = std::move(copy.source);
+        renamed = copy.renamed;
     }
     tally.writeFailure = tally.writeFailure || outcome.writeRefused;
 
@@ -69,7 +67,7 @@ void carryOutRename(frmMain& window, const PassedItem& item, const RunOptions& o
 
     // A renamed source is gone already; a copied one goes when asked, and then only what was
     // copied as it was copied (and flushed, above).
-    if (!inPlace && options.deleteOriginals && source != target)
+    if (!inPlace && !renamed && options.deleteOriginals && source != target)
         deleteCopiedSource(source, copied);
 }
 

@@ -31,12 +31,13 @@ struct PassedItem {
 };
 
 // Carries out a renaming run's item by the run's options: renames it in place when "Original
-// location" and "Delete originals" are both ticked, else copies it (beside the source or into
-// the save folder) and, when "Delete originals" is ticked, deletes what was copied of the source. Writes
-// the status line, the item's success or write-failure row and its Before row: the target's
-// path with the success picture, or after a failure the source's path with the failure
-// picture. Nothing is ever replaced, and a source is deleted only after its copy is complete
-// and flushed to disk.
+// location" and "Delete originals" are both ticked; else, with "Delete originals", moves it into
+// the save folder (by rename on its own file system, else by a copy after which what was copied
+// of the source is deleted; moveItem), and without it copies it (beside the source or into the
+// save folder). Writes the status line, the item's success or write-failure row and its Before
+// row: the target's path with the success picture, or after a failure the source's path with
+// the failure picture. Nothing is ever replaced, and a source is deleted only after its copy is
+// complete and flushed to disk.
 // A refusal of the disk to write sets tally.writeFailure.
 void carryOutRename(frmMain& window, const PassedItem& item, const RunOptions& options, RunTally& tally);
 

@@ -117,6 +117,17 @@ std::optional<QByteArray> readLink(const QByteArray& path, off_t sizeHint)
     }
 }
 
+// A source's times as futimens and utimensat take them: access, then modification.
+struct EntryTimes {
+    struct timespec times[2];
+};
+
+EntryTimes timesOf(const struct stat& st)
+{
+    return EntryTimes{{st.st_atim, st.st_mtim}};
+}
+
+// st: the link's status, read before its contents (reading them may move its access time).
 DiskOutcome copyLink(const QByteArray& source, const QByteArray& target, const struct stat& st)
 {
     const std::optional<QByteArray> contents = readLink(source, st.st_size);
@@ -130,6 +141,9 @@ DiskOutcome copyLink(const QByteArray& source, const QByteArray& target, const s
         return targetFailure(errno);
     if (*copied != *contents)
         return targetFailure(0);
+    // The link's own times, not those of what it points at.
+    if (::utimensat(AT_FDCWD, target.constData(), timesOf(st).times, AT_SYMLINK_NOFOLLOW) != 0)
+        return targetFailure(errno);
     return DiskOutcome{true, 0, false};
 }
 
@@ -168,17 +182,20 @@ DiskOutcome copyFolderRenamer(const QByteArray& source, const QByteArray& target
         return sourceFailure(ELOOP);
     std::vector<QByteArray> names;
     std::optional<CopyAccess> access;
+    EntryTimes times{};
     {
         // O_NOFOLLOW: a folder swapped for a link since it was looked at is not walked into.
         Descriptor folder(::open(source.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!folder.valid())
             return sourceFailure(errno);
+        // Read before the listing, which may move the folder's access time.
         struct stat st {};
         if (::fstat(folder.get(), &st) != 0)
             return sourceFailure(errno);
         if (!sameEntry(entry, st))
             return sourceFailure(0);
         access.emplace(folder.get(), st);
+        times = timesOf(st);
         const int listing = ::dup(folder.get());
         if (listing < 0)
             return sourceFailure(errno);
@@ -198,17 +215,15 @@ DiskOutcome copyFolderRenamer(const QByteArray& source, const QByteArray& target
         ::closedir(dir);
         if (listError != 0)
             return sourceFailure(listError);
-    }
-    // Name order (byte order), as every listing of the program.
-    std::sort(names.begin(), names.end());
 
-    // Open to its owner alone while it fills: nobody else can look into it or put anything
-    // into it meanwhile, and a read-only source folder does not stop its own entries from being
-    // copied in. It takes the source's group (and sticky bit) before anything is in it, and the
-    // source's lists and permission bits once everything is.
-    if (::mkdir(target.constData(), 0700) != 0)
-        return targetFailure(errno);
-    {
+        // Open to its owner alone while it fills: nobody else can look into it or put anything
+        // into it meanwhile, and a read-only source folder does not stop its own entries from
+        // being copied in. It takes the source's group (and sticky and setgid bits) and user
+        // attributes before anything is in it, and the source's lists, permission bits and times
+        // once everything is. The source stays open only this long, so a deep tree holds no
+        // descriptor per level.
+        if (::mkdir(target.constData(), 0700) != 0)
+            return targetFailure(errno);
         Descriptor made(::open(target.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat madeInfo {};
         if (!made.valid() || ::fstat(made.get(), &madeInfo) != 0)
@@ -216,7 +231,11 @@ DiskOutcome copyFolderRenamer(const QByteArray& source, const QByteArray& target
         run.madeFolders.insert({madeInfo.st_dev, madeInfo.st_ino});
         if (const int error = access->takeGroup(made.get()))
             return targetFailure(error);
+        if (const int error = platform::copyUserAttributes(folder.get(), made.get()))
+            return targetFailure(error);
     }
+    // Name order (byte order), as every listing of the program.
+    std::sort(names.begin(), names.end());
 
     DiskOutcome total{true, 0, false};
     for (const QByteArray& name : names) {
@@ -229,9 +248,12 @@ DiskOutcome copyFolderRenamer(const QByteArray& source, const QByteArray& target
         platform::YieldToNextThread();
     }
     // Opened while it is still its owner's alone, so that the source's permission bits cannot
-    // keep the copy from reading it for the flush.
+    // keep the copy from reading it for the flush. Its times come once its entries are in, since
+    // each entry put in moved them.
     Descriptor madeFolder(::open(target.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!madeFolder.valid())
+        noteFailure(total, targetFailure(errno));
+    else if (::futimens(madeFolder.get(), times.times) != 0)
         noteFailure(total, targetFailure(errno));
     else if (const int error = access->giveAccess(madeFolder.get()))
         noteFailure(total, targetFailure(error));
@@ -345,6 +367,50 @@ DiskOutcome renameNoReplace(const QString& source, const QString& target)
     if (::rename(from.constData(), to.constData()) != 0)
         return targetFailure(errno);
     return DiskOutcome{true, 0, false};
+}
+
+namespace {
+
+MoveRenameCall moveRenameCall;
+
+// Where a move's rename was refused, but a copy may still serve: the target's folder is on
+// another file system, or the source's side refuses the rename (a folder she may not write, a
+// sticky folder of another user, a file system mounted read-only, a mount point). On the target's
+// side these refuse the copy as well, which then fails as a copy.
+bool copyMayServe(int error)
+{
+    return error == EXDEV || error == EACCES || error == EPERM || error == EROFS || error == EBUSY;
+}
+
+} // namespace
+
+void setMoveRenameCall(MoveRenameCall call)
+{
+    moveRenameCall = std::move(call);
+}
+
+ItemCopy moveItem(const QString& source, const QString& target, const CopyProgress& progress)
+{
+    ItemCopy move;
+    move.outcome = moveRenameCall ? moveRenameCall(source, target) : renameNoReplace(source, target);
+    if (!move.outcome.done)
+        return copyMayServe(move.outcome.error) ? copyItem(source, target, progress, CopyFlush::Disk) : move;
+    move.renamed = true;
+    // The folder that names the item now, then the one that named it: after a crash the item
+    // stands under one name or the other. It stands at the target already, whatever the flush
+    // gives, so a failed flush leaves the move done and tells of the disk's refusal.
+    std::vector<QByteArray> folders{folderOf(native(target))};
+    if (const QByteArray from = folderOf(native(source)); from != folders.front())
+        folders.push_back(from);
+    for (const QByteArray& path : folders) {
+        Descriptor folder(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const DiskOutcome flushed = folder.valid() ? flushFolder(folder.get()) : targetFailure(errno);
+        if (!flushed.done && move.outcome.error == 0) {
+            move.outcome.error = flushed.error;
+            move.outcome.writeRefused = true;
+        }
+    }
+    return move;
 }
 
 ItemCopy copyItem(const QString& source, const QString& target, const CopyProgress& progress, CopyFlush flush)

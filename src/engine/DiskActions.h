@@ -1,8 +1,8 @@
 #pragma once
 // The rename run's work on disk: renaming an item without ever replacing what is at the
 // target, copying a file, a symbolic link or a whole folder tree to a target that must not
-// exist yet, and deleting the source of a complete copy. Nothing here shows anything; the
-// caller turns the outcome into rows.
+// exist yet, moving an item (by rename where it can, else by a copy), and deleting the source
+// of a complete copy. Nothing here shows anything; the caller turns the outcome into rows.
 //
 // No existing entry is ever replaced: a rename refuses a taken target, every copy creates its
 // entries exclusively, and a symbolic link is copied or renamed as the link itself, never
@@ -47,8 +47,9 @@ struct CopiedEntry {
 };
 
 struct ItemCopy {
-    DiskOutcome outcome; // done: every entry was copied and checked
-    CopiedEntry source;  // what was copied; meaningful only when done
+    DiskOutcome outcome;  // done: every entry was copied and checked, or the item was renamed
+    CopiedEntry source;   // what was copied; meaningful only when done and not renamed
+    bool renamed = false; // a move that renamed the item: nothing was copied, nothing is left to delete
 };
 
 // Told before each file inside a folder copy, with the file's name and its copy's name.
@@ -58,19 +59,22 @@ using CopyProgress = std::function<void(const QString& name, const QString& copy
 // program's chunked file copy, a symbolic link as a link with the same contents, a folder as
 // a tree (the folder copy). Each file and folder made takes its source's group, permission
 // bits and access list (platform::CopyAccess), so no copy is open to anyone its source keeps
-// out, also where its group is refused; a file's copy has them before a byte is in it. A FIFO,
-// socket or device cannot be copied and fails. What was written of a failed copy stays on disk.
+// out, also where its group is refused; a file's copy has them before a byte is in it. Each
+// keeps what its source is: its modification and access times to the nanosecond (a link its
+// own), and a file's or folder's extended attributes of the user namespace (none where the
+// target's file system takes none). A FIFO, socket or device cannot be copied and fails. What
+// was written of a failed copy stays on disk.
 //
 // The folder copy makes a new folder at the target and copies every entry into it, hidden
 // ones included, in name order, yielding to the other threads after every entry. Names go
 // from the listing to the copy as bytes, never through text, so an entry whose name is not
 // valid UTF-8 is copied whole, and never from a sibling named with its text. Every entry
 // is tried; the copy is done only when every entry at every depth was copied and checked (a
-// FIFO, socket, device or unreadable entry fails it). A new folder takes its source's group and
-// sticky bit at once and is open to its owner alone until its entries are in; then it gets the
-// source folder's access list, permission bits and default list (none where the source has
-// none, never the one its new folder hands down). The progress is told before each file inside
-// a folder copy.
+// FIFO, socket, device or unreadable entry fails it). A new folder takes its source's group,
+// sticky bit, setgid bit (with the group alone) and user attributes at once and is open to its
+// owner alone until its entries are in; then it gets its source's times, access list,
+// permission bits and default list (none where the source has none, never the one its new
+// folder hands down). The progress is told before each file inside a folder copy.
 //
 // With CopyFlush::Disk (a copy whose source is deleted next) the copy is on the disk before
 // the call returns: each copied file with its attributes, each folder made once its entries
@@ -79,6 +83,24 @@ using CopyProgress = std::function<void(const QString& name, const QString& copy
 // the copy may still wait in the page cache.
 ItemCopy copyItem(const QString& source, const QString& target, const CopyProgress& progress,
                   modUsefulFunctions::CopyFlush flush = modUsefulFunctions::CopyFlush::None);
+
+// Moves the item (a file, a link or a folder) to the target path, which must not exist. Where
+// the rename serves, the item is renamed (renameNoReplace), whole and at once: it keeps its
+// identity, owner, group, lists, times, extended attributes and other names, nothing is
+// copied, and renamed is set; then the target's folder and the source's are flushed to disk
+// (modUsefulFunctions::flushToDisk, during which the worker waits parked and the window goes
+// on). A flush that fails leaves the item moved, with the error and writeRefused set. Where the
+// rename cannot serve (the target's folder is on another file system, or the source's side
+// refuses it: a folder she may not write, a sticky folder of another user, a read-only file
+// system), the item is copied as copyItem does with CopyFlush::Disk, and its source is left for
+// deleteCopiedSource. A taken target is never replaced either way.
+ItemCopy moveItem(const QString& source, const QString& target, const CopyProgress& progress);
+
+// What a move tries first: the system's no-replace rename (renameNoReplace). A call put in its
+// place makes every later move use it, so that a test can make a move on one file system take
+// the copy's path, as another file system would (EXDEV); an empty call puts the system's back.
+using MoveRenameCall = std::function<DiskOutcome(const QString& source, const QString& target)>;
+void setMoveRenameCall(MoveRenameCall call);
 
 // Deletes the source of a complete copy: each entry that the copy read and that is still the
 // same entry (same file, same length, same modification time), and then each folder that is

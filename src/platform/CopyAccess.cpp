@@ -1,18 +1,21 @@
 #include "platform/CopyAccess.h"
 
 #include <acl/libacl.h>
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
-#include <string>
 #include <sys/acl.h>
 #include <sys/xattr.h>
+#include <tuple>
 #include <vector>
 #include <unistd.h>
 
 namespace platform {
 namespace {
 
-// The permission bits an entry may take from its source: never setuid or setgid.
+// The permission bits an entry takes from its source. Of the set-id bits only a folder's setgid
+// bit is ever kept, and only with its source's group (specialBits).
 constexpr mode_t kPermissionBits = 0777;
 
 CopyMadeCall copyMadeCall;
@@ -28,125 +31,6 @@ std::shared_ptr<void> ownedList(acl_t list)
         return {};
     return std::shared_ptr<void>(list, [](void* owned) { ::acl_free(owned); });
 }
-
-// libacl reads and sets a default list by path alone; the descriptor's own path names the very
-// folder that is open, whatever has its name meanwhile.
-std::string pathOf(int descriptor)
-{
-    return "/proc/self/fd/" + std::to_string(descriptor);
-}
-
-acl_entry_t entryTagged(acl_t list, acl_tag_t wanted)
-{
-    acl_entry_t entry = nullptr;
-    for (int found = ::acl_get_entry(list, ACL_FIRST_ENTRY, &entry); found == 1;
-         found = ::acl_get_entry(list, ACL_NEXT_ENTRY, &entry)) {
-        acl_tag_t tag = ACL_UNDEFINED_TAG;
-        if (::acl_get_tag_type(entry, &tag) == 0 && tag == wanted)
-            return entry;
-    }
-    return nullptr;
-}
-
-// The list of a copy whose source's group was refused. Its owning group is now another one,
-// whose entry gets nothing. The source group's members are "others" of the copy, so the other
-// entry keeps only what the source's owning-group entry gave them after the mask. The named
-// users and groups keep what the mask gives them.
-acl_t forRefusedGroup(acl_t list)
-{
-    const acl_entry_t group = entryTagged(list, ACL_GROUP_OBJ);
-    const acl_entry_t other = entryTagged(list, ACL_OTHER);
-    const acl_entry_t mask = entryTagged(list, ACL_MASK);
-    acl_permset_t groupRights = nullptr;
-    acl_permset_t otherRights = nullptr;
-    acl_permset_t maskRights = nullptr;
-    if (!group || !other || ::acl_get_permset(group, &groupRights) != 0
-        || ::acl_get_permset(other, &otherRights) != 0 || (mask && ::acl_get_permset(mask, &maskRights) != 0))
-        return nullptr;
-    for (const acl_perm_t right : {ACL_READ, ACL_WRITE, ACL_EXECUTE}) {
-        const bool given = ::acl_get_perm(groupRights, right) == 1 && (!mask || ::acl_get_perm(maskRights, right) == 1);
-        if (!given && ::acl_delete_perm(otherRights, right) != 0)
-            return nullptr;
-    }
-    if (::acl_set_permset(other, otherRights) != 0 || ::acl_clear_perms(groupRights) != 0
-        || ::acl_set_permset(group, groupRights) != 0)
-        return nullptr;
-    return list;
-}
-
-} // namespace
-
-CopyAccess::CopyAccess(int source, const struct stat& sourceInfo)
-    : mode_(sourceInfo.st_mode & (S_ISDIR(sourceInfo.st_mode) ? kPermissionBits | S_ISVTX : kPermissionBits)),
-      group_(sourceInfo.st_gid), folder_(S_ISDIR(sourceInfo.st_mode))
-{
-    acl_t list = ::acl_get_fd(source);
-    // On a file system without lists the permission bits are the whole list.
-    if (!list && listsUnsupported(errno))
-        list = ::acl_from_mode(mode_ & kPermissionBits);
-    list_ = ownedList(list);
-    if (!folder_)
-        return;
-    acl_t defaults = ::acl_get_file(pathOf(source).c_str(), ACL_TYPE_DEFAULT);
-    if (!defaults) {
-        // A file system without lists has no default list. One that could not be read says
-        // nothing of how private the folder's new entries are to be: the copy gives nobody but
-        // its owner anything.
-        if (!listsUnsupported(errno))
-            list_.reset();
-        defaults = ::acl_init(0);
-    }
-    defaultList_ = ownedList(defaults);
-}
-
-int CopyAccess::takeGroup(int copy)
-{
-    if (copyMadeCall)
-        copyMadeCall(copy);
-    struct stat made {};
-    if (::fstat(copy, &made) != 0)
-        return errno;
-    if (made.st_gid != group_ && ::fchown(copy, uid_t(-1), group_) != 0)
-        groupRefused_ = true;
-    // A folder made in a setgid folder comes setgid; the bit goes, as from every copy.
-    const mode_t wanted = (made.st_mode & S_IRWXU) | (mode_ & S_ISVTX);
-    if ((made.st_mode & 07777) != wanted && ::fchmod(copy, wanted) != 0)
-        return errno;
-    return 0;
-}
-
-int CopyAccess::giveAccess(int copy) const
-{
-    // The default list is set once the folder's entries are in, like its access list: each entry
-    // copied in takes its own source's lists anyway, and a default list set first would hand its
-    // owner entry down to the folders made inside, where one without write permission would keep
-    // the copy from putting their entries in. An empty list removes the one the folder's own
-    // folder handed down. A file system without lists has none to remove.
-    if (folder_ && ::acl_set_file(pathOf(copy).c_str(), ACL_TYPE_DEFAULT, static_cast<acl_t>(defaultList_.get())) != 0
-        && !listsUnsupported(errno))
-        return errno;
-    // The whole list is set, so no entry that the default list of the copy's folder handed
-    // down stays; a source with no entries beyond its permission bits leaves the copy with
-    // those bits alone.
-    const mode_t sticky = mode_ & S_ISVTX;
-    mode_t mode = (mode_ & S_IRWXU) | sticky;
-    if (list_) {
-        const std::shared_ptr<void> owned = ownedList(::acl_dup(static_cast<acl_t>(list_.get())));
-        acl_t list = static_cast<acl_t>(owned.get());
-        if (list && groupRefused_)
-            list = forRefusedGroup(list);
-        if (list) {
-            if (::acl_set_fd(copy, list) == 0)
-                return 0;
-            mode_t plain = 0;
-            if (listsUnsupported(errno) && ::acl_equiv_mode(list, &plain) == 0)
-                mode = (plain & kPermissionBits) | sticky;
-        }
-    }
-    return ::fchmod(copy, mode) == 0 ? 0 : errno;
-}
-
-namespace {
 
 // Reads a list or a value of extended attributes into bytes; read(buffer, size) is the system
 // call, which tells the size it needs when given none. Another program may make it grow between
@@ -169,7 +53,234 @@ bool readAttributeBytes(std::vector<char>& bytes, Read read)
     }
 }
 
+acl_entry_t entryTagged(acl_t list, acl_tag_t wanted)
+{
+    acl_entry_t entry = nullptr;
+    for (int found = ::acl_get_entry(list, ACL_FIRST_ENTRY, &entry); found == 1;
+         found = ::acl_get_entry(list, ACL_NEXT_ENTRY, &entry)) {
+        acl_tag_t tag = ACL_UNDEFINED_TAG;
+        if (::acl_get_tag_type(entry, &tag) == 0 && tag == wanted)
+            return entry;
+    }
+    return nullptr;
+}
+
+// Narrows a list of a copy whose source's group was refused: its access list, or the default
+// list that a copied folder hands down to the entries made in it later. The copy's owning group
+// is now another one, whose entry gets nothing. The source group's members are "others" of the
+// copy, so the other entry keeps only what the source's owning-group entry gave them after the
+// mask. The named users and groups keep what the mask gives them. An empty default list (none)
+// stays empty. False, with errno set, where the list cannot be changed.
+bool narrowForRefusedGroup(acl_t list)
+{
+    if (::acl_entries(list) == 0)
+        return true;
+    const acl_entry_t group = entryTagged(list, ACL_GROUP_OBJ);
+    const acl_entry_t other = entryTagged(list, ACL_OTHER);
+    const acl_entry_t mask = entryTagged(list, ACL_MASK);
+    acl_permset_t groupRights = nullptr;
+    acl_permset_t otherRights = nullptr;
+    acl_permset_t maskRights = nullptr;
+    if (!group || !other) {
+        errno = EINVAL;
+        return false;
+    }
+    if (::acl_get_permset(group, &groupRights) != 0 || ::acl_get_permset(other, &otherRights) != 0
+        || (mask && ::acl_get_permset(mask, &maskRights) != 0))
+        return false;
+    for (const acl_perm_t right : {ACL_READ, ACL_WRITE, ACL_EXECUTE}) {
+        const bool given = ::acl_get_perm(groupRights, right) == 1 && (!mask || ::acl_get_perm(maskRights, right) == 1);
+        if (!given && ::acl_delete_perm(otherRights, right) != 0)
+            return false;
+    }
+    return ::acl_set_permset(other, otherRights) == 0 && ::acl_clear_perms(groupRights) == 0
+           && ::acl_set_permset(group, groupRights) == 0;
+}
+
+// A folder's default list is the extended attribute below, in the kernel's layout: a version
+// (2) in four bytes, then eight bytes an entry: its tag and its permissions in two bytes each,
+// and the user or group it names in four (-1 for the entries that name nobody), little-endian.
+// libacl reads and writes a default list by path alone; through the attribute it is read and
+// set on the open folder itself, with no /proc needed to name it.
+constexpr char kDefaultListName[] = "system.posix_acl_default";
+constexpr std::uint32_t kListVersion = 2;
+constexpr size_t kListHeaderSize = 4;
+constexpr size_t kListEntrySize = 8;
+
+std::uint32_t littleEndian(const char* bytes, int count)
+{
+    std::uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[i]);
+    return value;
+}
+
+void putLittleEndian(std::vector<char>& bytes, std::uint32_t value, int count)
+{
+    for (int i = 0; i < count; ++i, value >>= 8)
+        bytes.push_back(static_cast<char>(value & 0xff));
+}
+
+// The open folder's default list; an empty one where it has none. None, with errno set, where it
+// cannot be read or its bytes are not a list.
+acl_t defaultListOf(int folder)
+{
+    std::vector<char> bytes;
+    if (!readAttributeBytes(bytes, [folder](char* into, size_t size) {
+            return ::fgetxattr(folder, kDefaultListName, into, size);
+        }))
+        return errno == ENODATA ? ::acl_init(0) : nullptr;
+    if (bytes.size() < kListHeaderSize || (bytes.size() - kListHeaderSize) % kListEntrySize != 0
+        || littleEndian(bytes.data(), 4) != kListVersion) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    const size_t count = (bytes.size() - kListHeaderSize) / kListEntrySize;
+    acl_t list = ::acl_init(int(count));
+    for (size_t i = 0; list && i < count; ++i) {
+        const char* at = bytes.data() + kListHeaderSize + i * kListEntrySize;
+        const acl_tag_t tag = acl_tag_t(littleEndian(at, 2));
+        const unsigned rights = littleEndian(at + 2, 2);
+        const id_t id = littleEndian(at + 4, 4);
+        acl_entry_t entry = nullptr;
+        acl_permset_t permissions = nullptr;
+        bool made = ::acl_create_entry(&list, &entry) == 0 && ::acl_set_tag_type(entry, tag) == 0
+                    && ((tag != ACL_USER && tag != ACL_GROUP) || ::acl_set_qualifier(entry, &id) == 0)
+                    && ::acl_get_permset(entry, &permissions) == 0 && ::acl_clear_perms(permissions) == 0;
+        for (const acl_perm_t right : {ACL_READ, ACL_WRITE, ACL_EXECUTE})
+            made = made && ((rights & right) == 0 || ::acl_add_perm(permissions, right) == 0);
+        if (!made || ::acl_set_permset(entry, permissions) != 0) {
+            const int error = errno;
+            ::acl_free(list);
+            errno = error;
+            return nullptr;
+        }
+    }
+    return list;
+}
+
+// Gives the open folder the default list, or takes its default list away where the list is
+// empty. 0, or the error number of the failed call.
+int setDefaultList(int folder, acl_t list)
+{
+    if (::acl_entries(list) == 0)
+        return ::fremovexattr(folder, kDefaultListName) == 0 || errno == ENODATA ? 0 : errno;
+    // The kernel takes the entries in the order of their tags, and the named ones by their ids.
+    std::vector<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>> entries; // tag, id, rights
+    acl_entry_t entry = nullptr;
+    for (int found = ::acl_get_entry(list, ACL_FIRST_ENTRY, &entry); found == 1;
+         found = ::acl_get_entry(list, ACL_NEXT_ENTRY, &entry)) {
+        acl_tag_t tag = ACL_UNDEFINED_TAG;
+        acl_permset_t permissions = nullptr;
+        if (::acl_get_tag_type(entry, &tag) != 0 || ::acl_get_permset(entry, &permissions) != 0)
+            return errno;
+        std::uint32_t id = std::uint32_t(ACL_UNDEFINED_ID);
+        if (tag == ACL_USER || tag == ACL_GROUP) {
+            void* qualifier = ::acl_get_qualifier(entry);
+            if (!qualifier)
+                return errno;
+            id = *static_cast<id_t*>(qualifier);
+            ::acl_free(qualifier);
+        }
+        std::uint32_t rights = 0;
+        for (const acl_perm_t right : {ACL_READ, ACL_WRITE, ACL_EXECUTE})
+            rights |= ::acl_get_perm(permissions, right) == 1 ? std::uint32_t(right) : 0;
+        entries.emplace_back(std::uint32_t(tag), id, rights);
+    }
+    std::sort(entries.begin(), entries.end());
+    std::vector<char> bytes;
+    putLittleEndian(bytes, kListVersion, 4);
+    for (const auto& [tag, id, rights] : entries) {
+        putLittleEndian(bytes, tag, 2);
+        putLittleEndian(bytes, rights, 2);
+        putLittleEndian(bytes, id, 4);
+    }
+    return ::fsetxattr(folder, kDefaultListName, bytes.data(), bytes.size(), 0) == 0 ? 0 : errno;
+}
+
 } // namespace
+
+CopyAccess::CopyAccess(int source, const struct stat& sourceInfo)
+    : mode_(sourceInfo.st_mode & (S_ISDIR(sourceInfo.st_mode) ? kPermissionBits | S_ISVTX | S_ISGID : kPermissionBits)),
+      group_(sourceInfo.st_gid), folder_(S_ISDIR(sourceInfo.st_mode))
+{
+    acl_t list = ::acl_get_fd(source);
+    // On a file system without lists the permission bits are the whole list.
+    if (!list && listsUnsupported(errno))
+        list = ::acl_from_mode(mode_ & kPermissionBits);
+    list_ = ownedList(list);
+    if (!folder_)
+        return;
+    acl_t defaults = defaultListOf(source);
+    if (!defaults) {
+        // A file system without lists has no default list. One that could not be read says
+        // nothing of how private the folder's new entries are to be: the copy gives nobody but
+        // its owner anything.
+        if (!listsUnsupported(errno))
+            list_.reset();
+        defaults = ::acl_init(0);
+    }
+    defaultList_ = ownedList(defaults);
+}
+
+mode_t CopyAccess::specialBits() const
+{
+    // A folder keeps its sticky bit, which only narrows who may delete its entries, and its
+    // setgid bit where it keeps its source's group, so that what is made in it later takes that
+    // group as in its source. Where the group is refused, the folder's group is the copier's
+    // own, which nothing made in it is to take from it.
+    return mode_ & (groupRefused_ ? S_ISVTX : S_ISVTX | S_ISGID);
+}
+
+int CopyAccess::takeGroup(int copy)
+{
+    if (copyMadeCall)
+        copyMadeCall(copy);
+    struct stat made {};
+    if (::fstat(copy, &made) != 0)
+        return errno;
+    if (made.st_gid != group_ && ::fchown(copy, uid_t(-1), group_) != 0)
+        groupRefused_ = true;
+    // A folder made in a setgid folder comes setgid; the bit goes unless its source has it too.
+    const mode_t wanted = (made.st_mode & S_IRWXU) | specialBits();
+    if ((made.st_mode & 07777) != wanted && ::fchmod(copy, wanted) != 0)
+        return errno;
+    return 0;
+}
+
+int CopyAccess::giveAccess(int copy) const
+{
+    // The default list is set once the folder's entries are in, like its access list: each entry
+    // copied in takes its own source's lists anyway, and a default list set first would hand its
+    // owner entry down to the folders made inside, where one without write permission would keep
+    // the copy from putting their entries in. An empty list removes the one the folder's own
+    // folder handed down. A file system without lists has none to remove.
+    if (folder_) {
+        const std::shared_ptr<void> owned = ownedList(::acl_dup(static_cast<acl_t>(defaultList_.get())));
+        const acl_t defaults = static_cast<acl_t>(owned.get());
+        if (!defaults || (groupRefused_ && !narrowForRefusedGroup(defaults)))
+            return errno;
+        if (const int error = setDefaultList(copy, defaults); error != 0 && !listsUnsupported(error))
+            return error;
+    }
+    // The whole list is set, so no entry that the default list of the copy's folder handed
+    // down stays; a source with no entries beyond its permission bits leaves the copy with
+    // those bits alone. Setting the list leaves the sticky and setgid bits as takeGroup gave them.
+    const mode_t special = specialBits();
+    mode_t mode = (mode_ & S_IRWXU) | special;
+    if (list_) {
+        const std::shared_ptr<void> owned = ownedList(::acl_dup(static_cast<acl_t>(list_.get())));
+        const acl_t list = static_cast<acl_t>(owned.get());
+        if (list && (!groupRefused_ || narrowForRefusedGroup(list))) {
+            if (::acl_set_fd(copy, list) == 0)
+                return 0;
+            mode_t plain = 0;
+            if (listsUnsupported(errno) && ::acl_equiv_mode(list, &plain) == 0)
+                mode = (plain & kPermissionBits) | special;
+        }
+    }
+    return ::fchmod(copy, mode) == 0 ? 0 : errno;
+}
 
 int copyUserAttributes(int source, int copy)
 {

@@ -22,26 +22,32 @@ public:
     // The first step, on an entry just made open to its owner alone, before a byte is written or
     // an entry put in it: it takes the source's group, whatever group its folder hands out. Where
     // the system refuses that group (the user is no member of it), groupRefused() says so and
-    // giveAccess leaves the entry's own group nothing. A setgid bit it took from its folder goes,
-    // so nothing made in a copied folder takes a group from it; a folder takes its source's sticky
-    // bit, which only narrows who may delete its entries. 0, or the error number of a failed call.
+    // giveAccess leaves the entry's own group nothing. A folder takes its source's sticky bit,
+    // which only narrows who may delete its entries, and its source's setgid bit where it took
+    // its source's group, so that what is made in it later takes that group as in the source. Any
+    // other setgid bit (one it took from its folder, or its source's where the group is refused)
+    // goes, and a file keeps none. 0, or the error number of a failed call.
     int takeGroup(int copy);
     bool groupRefused() const { return groupRefused_; }
 
     // The second step, before a file's first byte and once a folder's entries are in: the entry
-    // gets the source's access list, and with it its permission bits (never setuid or setgid). A
-    // folder also gets its source's default list, or none where the source has none, in place of
-    // the one its new folder handed down, so that an entry made in it later is no more open than
-    // one made in its source. Where the group was refused, the "others" entry gives no more than
-    // the source's owning-group entry gives after its mask: the source group's members are
-    // "others" of the copy. Where the entry cannot carry a list (a file system without lists), it
-    // gets the permission bits that say as much as the list; where they cannot, and where the
-    // source's lists could not be read, it stays open to its owner alone. 0, or the error number
-    // of a failed call.
+    // gets the source's access list, and with it its permission bits (the set-id bits stay as
+    // takeGroup left them). A folder also gets its source's default list, or none where the
+    // source has none, in place of the one its new folder handed down, so that an entry made in
+    // it later is no more open than one made in its source. Where the group was refused, the
+    // "others" entry of both lists gives no more than the source's owning-group entry gives after
+    // its mask: the source group's members are "others" of the copy and of what is made in it.
+    // Where the entry cannot carry a list (a file system without lists), it gets the permission
+    // bits that say as much as the list; where they cannot, and where the source's lists could
+    // not be read, it stays open to its owner alone. Both lists are read and set through the
+    // descriptors, so no /proc is needed. 0, or the error number of a failed call.
     int giveAccess(int copy) const;
 
 private:
-    mode_t mode_; // the permission bits and, for a folder, the sticky bit
+    // The sticky and setgid bits a folder keeps: setgid only with its source's group.
+    mode_t specialBits() const;
+
+    mode_t mode_; // the permission bits and, for a folder, the sticky and setgid bits
     gid_t group_;
     bool folder_;
     bool groupRefused_ = false;

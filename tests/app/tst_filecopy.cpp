@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using modUsefulFunctions::CopyFileToBinary;
@@ -63,6 +64,48 @@ private slots:
         QVERIFY(testsupport::readFile(source) == bytes);
         QFile::remove(source);
         QFile::remove(destination);
+    }
+
+    // The copy keeps what the file is: its modification and access times to the nanosecond, as
+    // they were before the copy read it, and its user attributes, which a read-only file's copy
+    // takes while it is still its owner's alone. As a plain user (root may write anything).
+    void keepsTimesAndUserAttributes_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("0644 file") << 0644;
+        QTest::newRow("read-only file") << 0400;
+    }
+    void keepsTimesAndUserAttributes()
+    {
+        QFETCH(int, mode);
+        QTemporaryDir shared;
+        QCOMPARE(::chmod(QFile::encodeName(shared.path()).constData(), 0777), 0);
+        const QByteArray source = QFile::encodeName(shared.filePath(QStringLiteral("source")));
+        const QByteArray destination = QFile::encodeName(shared.filePath(QStringLiteral("copy")));
+        const QByteArray bytes = noise(50000);
+        QVERIFY(testsupport::writeFile(source, bytes));
+        if (::setxattr(source.constData(), "user.xdg.tags", "red,blue", 8, 0) != 0)
+            QSKIP("the temporary folder's file system takes no user attributes");
+        QCOMPARE(::setxattr(source.constData(), "user.xdg.comment", "", 0, 0), 0);
+        QVERIFY(::geteuid() != 0 || ::chown(source.constData(), testsupport::nobodyId, testsupport::nobodyId) == 0);
+        QCOMPARE(::chmod(source.constData(), mode_t(mode)), 0);
+        // Read long ago, so that reading it now would move its access time.
+        const struct timespec times[2] = {{1000000000, 123456789}, {1100000000, 987654321}};
+        QCOMPARE(::utimensat(AT_FDCWD, source.constData(), times, 0), 0);
+
+        QVERIFY(testsupport::runUnprivileged([&] { return CopyFileToBinary(source, destination, nullptr); }));
+        struct stat copy {};
+        QCOMPARE(::stat(destination.constData(), &copy), 0);
+        QCOMPARE(copy.st_atim.tv_sec, times[0].tv_sec);
+        QCOMPARE(copy.st_atim.tv_nsec, times[0].tv_nsec);
+        QCOMPARE(copy.st_mtim.tv_sec, times[1].tv_sec);
+        QCOMPARE(copy.st_mtim.tv_nsec, times[1].tv_nsec);
+        char value[16] = {};
+        QCOMPARE(::getxattr(destination.constData(), "user.xdg.tags", value, sizeof value), ssize_t(8));
+        QCOMPARE(QByteArray(value), QByteArray("red,blue"));
+        QCOMPARE(::getxattr(destination.constData(), "user.xdg.comment", value, sizeof value), ssize_t(0));
+        QCOMPARE(int(copy.st_mode & 07777), mode);
+        QVERIFY(testsupport::readFile(QFile::decodeName(destination)) == bytes);
     }
 
     // Whatever has the destination's name already stays as it is: a file, even a longer one,

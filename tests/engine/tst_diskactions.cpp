@@ -2,18 +2,29 @@
 // copy reproduces a tree (hidden entries, links as links, permission bits), refuses a taken
 // target, fails on what it cannot copy and on a source that changed while it was copied; a
 // delete after a copy removes only what was copied as it was copied; a folder whose target
-// lies inside it stops; a folder the user may not write to is a refusal of the disk. Who may
-// use a copy is judged person by person, by the system's own access check: nobody may do more
-// with a copy or a move than with its source, also where the copy cannot take its source's
-// group, also with an entry made in it later, and also on a file system without access lists.
+// lies inside it stops; a folder the user may not write to is a refusal of the disk. A move on
+// one file system is a rename that keeps the very entries; a copy, and a move across file
+// systems or out of a folder that refuses the rename, keeps each entry's times and user
+// attributes; all through the renaming run's carry-out and its rows. Who may use a copy is
+// judged person by person, by the system's own access check: nobody may do more with a copy or
+// a move than with its source, also where the copy cannot take its source's group, also with
+// an entry made in it later, and also on a file system without access lists. A folder copy
+// needs no /proc.
 
+#include "DialogTesting.h"
+#include "ScriptedInteraction.h"
 #include "TestFolders.h"
 #include "ThreadTesting.h"
 #include "Unprivileged.h"
 
+#include "app/BundleResources.h"
+#include "engine/CarryOut.h"
 #include "engine/DiskActions.h"
+#include "mainwindow/frmMain.h"
+#include "platform/ListControl.h"
 #include "platform/Threads.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -26,9 +37,15 @@
 #include <cstring>
 #include <chrono>
 #include <fcntl.h>
+#include <mutex>
+#include <optional>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -91,17 +108,103 @@ int rightsOf(const Person& person, const QString& path)
     });
 }
 
-// Makes a file as a user would, later (her file-mode mask 022, the mode 0666 asked for): what
-// it lets others do comes from its folder's default list, or else from the mask.
-bool makeLaterEntry(uid_t user, gid_t group, const QString& path)
+// Makes a file as a user would, later (the mode 0666 asked for): what it lets others do comes
+// from its folder's default list, or else from her file-mode mask, 007, which shares her new
+// files with their group alone, so that the group a later entry takes decides who reads it.
+bool makeLaterEntry(uid_t user, gid_t group, const std::vector<gid_t>& groups, const QString& path)
 {
     const QByteArray entry = native(path);
-    return testsupport::runAs(user, group, {}, [&entry] {
-               ::umask(022);
+    return testsupport::runAs(user, group, groups, [&entry] {
+               ::umask(007);
                const int fd = ::open(entry.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
                return fd >= 0 && ::close(fd) == 0 ? 0 : 1;
            })
            == 0;
+}
+
+// What an entry is besides its bytes: which entry it is, whose, by how many names, its times
+// and its extended attributes of the user namespace (name and value).
+struct EntryKept {
+    dev_t device = 0;
+    ino_t inode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+    nlink_t links = 0;
+    struct timespec accessed {};
+    struct timespec modified {};
+    QMap<QByteArray, QByteArray> attributes;
+};
+
+std::optional<EntryKept> keptOf(const QString& path)
+{
+    const QByteArray entry = native(path);
+    struct stat st {};
+    if (::lstat(entry.constData(), &st) != 0)
+        return std::nullopt;
+    EntryKept kept{st.st_dev, st.st_ino, st.st_uid, st.st_gid, st.st_nlink, st.st_atim, st.st_mtim, {}};
+    char names[4096];
+    const ssize_t length = ::llistxattr(entry.constData(), names, sizeof names);
+    for (ssize_t at = 0; at < length; at += ssize_t(std::strlen(names + at)) + 1) {
+        const QByteArray name(names + at);
+        char value[4096];
+        const ssize_t size = ::lgetxattr(entry.constData(), name.constData(), value, sizeof value);
+        if (name.startsWith("user.") && size >= 0)
+            kept.attributes.insert(name, QByteArray(value, size));
+    }
+    return kept;
+}
+
+bool sameTime(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+QString timeText(const struct timespec& time)
+{
+    return QStringLiteral("%1.%2").arg(time.tv_sec).arg(time.tv_nsec, 9, 10, QLatin1Char('0'));
+}
+
+// Runs work in a child process, so that what it changes of the process (its mount namespace)
+// ends with it. Returns what work returned (0 to 255), or -1 when the child did not end so.
+int inChild(const std::function<int()>& work)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0)
+        ::_exit(work() & 0xff);
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// Makes the calling process see no /proc, in a mount namespace of its own: as root, or else as
+// the root of a user namespace of its own, where the system grants one. Where /proc cannot be
+// taken away, the error number of the refused call.
+int leaveProc()
+{
+    const uid_t user = ::geteuid();
+    const gid_t group = ::getegid();
+    if (::unshare(CLONE_NEWNS) != 0) {
+        if (user == 0 || ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return errno;
+        // Herself inside as outside, so the files she makes are still hers.
+        const auto write = [](const char* file, const QByteArray& text) {
+            QFile map(QString::fromLatin1(file));
+            return map.open(QIODevice::WriteOnly) && map.write(text) == text.size();
+        };
+        if (!write("/proc/self/setgroups", "deny") || !write("/proc/self/uid_map", QByteArray::number(user) + ' ' + QByteArray::number(user) + " 1")
+            || !write("/proc/self/gid_map", QByteArray::number(group) + ' ' + QByteArray::number(group) + " 1"))
+            return errno != 0 ? errno : EPERM;
+    }
+    // Private, so that nothing done here reaches the other namespaces. A mount that came from
+    // another user's namespace cannot be taken off alone: then an empty one goes over it.
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return errno;
+    if (::umount2("/proc", MNT_DETACH) != 0 && ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+        return errno;
+    return ::access("/proc/self/fd", F_OK) == 0 ? EEXIST : 0;
 }
 
 // A small btrfs file system mounted without access lists while it lives (a loop device, root
@@ -181,7 +284,129 @@ class tst_DiskActions : public QObject {
 
     std::unique_ptr<QTemporaryDir> folder;
     std::unique_ptr<MountWithoutLists> withoutLists; // made by the first test that needs it
+    std::unique_ptr<frmMain> window;                 // made by the first renaming run
     QString pathOf(const QString& name) const { return folder->filePath(name); }
+
+    // The folder of the file system without lists, where a row puts what it makes there; empty
+    // where there is none (the row then skips with mountReason()).
+    QString onTheOtherFileSystem()
+    {
+        if (!withoutLists)
+            withoutLists = std::make_unique<MountWithoutLists>();
+        if (!withoutLists->mounted())
+            return QString();
+        const QString row = withoutLists->path() + QLatin1Char('/') + QString::fromLatin1(QTest::currentDataTag());
+        return QDir().mkpath(row) ? row : QString();
+    }
+    QString mountReason() const { return withoutLists ? withoutLists->reason() : QString(); }
+
+    void makeWindow()
+    {
+        if (window)
+            return;
+        testsupport::startLanguages();
+        window = std::make_unique<frmMain>();
+        window->bAutoTest = false;
+    }
+
+    // Carries the items out into the save folder as a renaming run of the window does ("Original
+    // location" clear, "Delete originals" as asked, no filter row, so each keeps its name): its
+    // checks, its carry-out and its rows, given as "ok TEXT" and "error TEXT".
+    // What the run asked the user is added to asked, where given.
+    QStringList renameInto(const QStringList& items, const QString& saveFolder, bool deleteOriginals,
+                           QStringList* asked = nullptr)
+    {
+        makeWindow();
+        const ScriptedInteraction seam;
+        const auto told = qScopeGuard([&] {
+            if (asked)
+                *asked << seam.asked;
+        });
+        window->lstBefore->DeleteAllRows();
+        for (const QString& item : items)
+            window->lstBefore->AddRow(item);
+        window->fSaveAs = saveFolder;
+        window->chkSaveFiles->setChecked(false);
+        window->chkDelete->setChecked(deleteOriginals);
+        window->doRename(true);
+        if (!testsupport::threadEnds(*window->thrRename, 60000))
+            return {QStringLiteral("the run did not end")};
+        return afterRows();
+    }
+
+    // The After list as "ok TEXT" and "error TEXT" lines.
+    QStringList afterRows() const
+    {
+        QStringList rows;
+        const qint64 fail = bundle::imgX().cacheKey();
+        for (int i = 0; i < window->lstAfter->ListCount(); ++i)
+            rows << (window->lstAfter->RowPicture(i).cacheKey() == fail ? QStringLiteral("error ") : QStringLiteral("ok "))
+                        + window->lstAfter->List(i);
+        return rows;
+    }
+
+    // Moves one item into the save folder as the renaming run's carry-out does, as the user
+    // "nobody" in a child process where the suite runs as root, whom no folder refuses. Called on
+    // the test's own stack, not in a worker, so that the move's flushes and deletes run right
+    // here: a child has none of its parent's system threads. True when it gave one success row
+    // and the item's Before row names the target.
+    bool moveAsAPlainUser(const QString& item, const QString& saveFolder)
+    {
+        makeWindow();
+        const std::optional<engine::RunItem> source = engine::resolveItem(item);
+        if (!source)
+            return false;
+        const QString target = saveFolder + QLatin1Char('/') + source->name;
+        return testsupport::runUnprivileged([&] {
+            const ScriptedInteraction seam;
+            window->lstAfter->DeleteAllRows();
+            window->lstBefore->DeleteAllRows();
+            window->lstBefore->AddRow(item);
+            engine::RunTally tally;
+            engine::carryOutRename(*window,
+                                   engine::PassedItem{0, *source, {engine::TargetCheck::Passed, saveFolder, source->name, target}},
+                                   engine::RunOptions{{false, saveFolder}, true}, tally);
+            return afterRows() == QStringList{"ok " + target} && window->lstBefore->List(0) == target;
+        });
+    }
+
+    // An item with what a move must keep, and what it is made of ("" for the item itself): a
+    // file with a second name beside it, or a folder tree (files, a subfolder, a link). Each entry
+    // has its own times to the nanosecond, and each file and folder its own user attributes; as
+    // root each belongs to another user and group. Empty where the temporary folder's file
+    // system takes no user attributes.
+    QStringList makeKeptItem(const QString& item, bool folderItem)
+    {
+        const QStringList entries = folderItem ? QStringList{"/one.txt", "/sub/two.txt", "/sub/link", "/sub", ""}
+                                               : QStringList{""};
+        bool made = true;
+        if (folderItem) {
+            made = testsupport::writeFile(item + QStringLiteral("/one.txt"), "one")
+                   && testsupport::writeFile(item + QStringLiteral("/sub/two.txt"), "two")
+                   && makeLink(QStringLiteral("two.txt"), item + QStringLiteral("/sub/link"));
+        } else {
+            made = testsupport::writeFile(item, QByteArray(30000, 'k'))
+                   && ::link(native(item).constData(), native(item + QStringLiteral(" second name")).constData()) == 0;
+        }
+        if (!made)
+            return {};
+        // Inner entries first: what is made in a folder moves its times.
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            const QByteArray path = native(item + entries[i]);
+            if (!entries[i].endsWith(QLatin1String("link"))) {
+                const QByteArray tag = "tag " + QByteArray::number(i);
+                if (::setxattr(path.constData(), "user.xdg.tags", tag.constData(), size_t(tag.size()), 0) != 0
+                    || ::setxattr(path.constData(), "user.xdg.origin.url", "https://example.org/x", 21, 0) != 0)
+                    return {};
+            }
+            if (::geteuid() == 0 && ::lchown(path.constData(), 4105, 4106) != 0)
+                return {};
+            const struct timespec times[2] = {{1000000000 + i, 100000001 + i}, {1200000000 + i, 900000009 + i}};
+            if (::utimensat(AT_FDCWD, path.constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
+                return {};
+        }
+        return entries;
+    }
 
     // A tree with what a faithful copy must keep: hidden entries, permission bits, links
     // (relative, absolute, dangling, to a folder), an empty folder and a nested hidden folder.
@@ -222,7 +447,11 @@ private slots:
         folder.reset();
     }
 
-    void cleanupTestCase() { withoutLists.reset(); }
+    void cleanupTestCase()
+    {
+        window.reset();
+        withoutLists.reset();
+    }
 
     void renameNeverReplaces_data()
     {
@@ -536,49 +765,61 @@ private slots:
     // Who may do what with a copy, judged person by person by the system's own access check,
     // against what the same person may do with the source: never more. The copy is made by a
     // plain user ("nobody") who owns the source but is no member of its group (unless the row
-    // gives the source her own group), so the copy cannot take that group: the group's members
-    // become "others" of the copy. The copies go into a folder whose default list opens every
-    // new entry, and an entry made later in a copied folder is judged against one made in its
-    // source. A move is the engine's copy, flush and delete.
+    // gives the source her own group, or another group of hers), so the copy cannot take that
+    // group: the group's members become "others" of the copy. The copies go into a folder whose
+    // default list opens every new entry, and an entry made later in a copied folder is judged
+    // against one made in its source. The copy's mode shows that it also gives no less than the
+    // rule allows. A move across file systems is the engine's copy, flush and delete.
     void copyLetsNoPersonDoMore_data()
     {
         QTest::addColumn<QStringList>("entries"); // "path access": the item first; "item/" is a folder
         QTest::addColumn<QString>("defaultList"); // a folder item's own default list
-        QTest::addColumn<bool>("herGroup");       // the source has the copier's own group
+        QTest::addColumn<QString>("group");       // the source's: "refused", "hers" or "one of hers"
+        QTest::addColumn<int>("copyMode");        // the item's copy's mode bits
         QTest::addColumn<bool>("move");
         struct Row {
             const char* name;
             QStringList entries;
             const char* defaultList;
-            bool herGroup;
+            const char* group;
+            int copyMode;
         };
         const Row rows[] = {
-            {"0604 file", {"item 0604"}, "", false},
+            {"0604 file", {"item 0604"}, "", "refused", 0600},
+            {"0644 file", {"item 0644"}, "", "refused", 0604},
             {"file shutting out its group, open to others",
-             {"item u::rw-,u:4102:r--,g::---,m::r--,o::r--"}, "", false},
-            {"file whose mask shuts out its group", {"item u::rw-,u:4102:rw-,g::r--,m::-w-,o::r--"}, "", false},
-            {"0705 folder holding a 0604 file", {"item/ 0705", "item/inside 0604"}, "", false},
-            {"1777 folder", {"item/ 1777", "item/inside 0644"}, "", false},
-            {"1777 folder of her own group", {"item/ 1777", "item/inside 0644"}, "", true},
-            {"folder whose default list keeps new entries private", {"item/ 0755"}, "u::rwx,g::---,o::---", false},
+             {"item u::rw-,u:4102:r--,g::---,m::r--,o::r--"}, "", "refused", 0640},
+            {"file whose mask shuts out its group", {"item u::rw-,u:4102:rw-,g::r--,m::-w-,o::r--"}, "", "refused", 0620},
+            {"0705 folder holding a 0604 file", {"item/ 0705", "item/inside 0604"}, "", "refused", 0700},
+            {"1777 folder", {"item/ 1777", "item/inside 0644"}, "", "refused", 01707},
+            {"1777 folder of her own group", {"item/ 1777", "item/inside 0644"}, "", "hers", 01777},
+            {"folder whose default list keeps new entries private", {"item/ 0755"}, "u::rwx,g::---,o::---", "refused",
+             0705},
+            {"2755 folder whose default list shuts out its group", {"item/ 2755"}, "u::rwx,g::---,o::r-x", "refused",
+             0705},
+            {"2775 folder of another group of hers", {"item/ 2775"}, "", "one of hers", 02775},
         };
         for (const Row& row : rows) {
             for (const bool move : {false, true})
                 QTest::addRow("%s, %s", row.name, move ? "moved" : "copied")
-                    << row.entries << QString::fromLatin1(row.defaultList) << row.herGroup << move;
+                    << row.entries << QString::fromLatin1(row.defaultList) << QString::fromLatin1(row.group)
+                    << row.copyMode << move;
         }
     }
     void copyLetsNoPersonDoMore()
     {
         QFETCH(QStringList, entries);
         QFETCH(QString, defaultList);
-        QFETCH(bool, herGroup);
+        QFETCH(QString, group);
+        QFETCH(int, copyMode);
         QFETCH(bool, move);
         if (::geteuid() != 0)
             QSKIP("needs root: to give the source a group its owner is no member of, and to act as other people");
         const uid_t copier = testsupport::nobodyId;
         const gid_t copierGroup = testsupport::nobodyId;
-        const gid_t sourceGroup = herGroup ? copierGroup : 4100;
+        const gid_t sourceGroup = group == QLatin1String("hers") ? copierGroup : 4100;
+        const std::vector<gid_t> copierGroups =
+            group == QLatin1String("one of hers") ? std::vector<gid_t>{sourceGroup} : std::vector<gid_t>{};
         const Person people[] = {{"the owner", copier, copierGroup},
                                  {"a member of the source's group", 4101, sourceGroup},
                                  {"the user the list names", 4102, 4102},
@@ -621,7 +862,7 @@ private slots:
         };
         std::vector<Judged> before;
         if (folderItem)
-            QVERIFY(makeLaterEntry(copier, copierGroup, source + QStringLiteral("/later")));
+            QVERIFY(makeLaterEntry(copier, copierGroup, copierGroups, source + QStringLiteral("/later")));
         for (const QString& name : names + (folderItem ? QStringList{"item/later"} : QStringList{})) {
             for (const Person& person : people) {
                 before.push_back({name, person, rightsOf(person, items + '/' + name)});
@@ -631,7 +872,7 @@ private slots:
         if (folderItem)
             QVERIFY(QFile::remove(source + QStringLiteral("/later")));
 
-        const int copied = testsupport::runAs(copier, copierGroup, {}, [&] {
+        const int copied = testsupport::runAs(copier, copierGroup, copierGroups, [&] {
             const engine::ItemCopy copy = engine::copyItem(
                 source, target, {}, move ? modUsefulFunctions::CopyFlush::Disk : modUsefulFunctions::CopyFlush::None);
             if (!copy.outcome.done)
@@ -642,7 +883,7 @@ private slots:
         });
         QCOMPARE(copied, 0);
         if (folderItem)
-            QVERIFY(makeLaterEntry(copier, copierGroup, target + QStringLiteral("/later")));
+            QVERIFY(makeLaterEntry(copier, copierGroup, copierGroups, target + QStringLiteral("/later")));
 
         for (const Judged& judged : before) {
             const int rights = rightsOf(judged.person, out + '/' + judged.name);
@@ -656,27 +897,29 @@ private slots:
         }
         struct stat copyInfo {};
         QCOMPARE(::stat(native(target).constData(), &copyInfo), 0);
-        QCOMPARE(copyInfo.st_mode & S_ISVTX, sourceInfo.st_mode & S_ISVTX);
-        if (herGroup) {
+        QCOMPARE(int(copyInfo.st_mode & 07777), copyMode);
+        if (group != QLatin1String("refused"))
             QCOMPARE(copyInfo.st_gid, sourceInfo.st_gid);
-            QCOMPARE(copyInfo.st_mode, sourceInfo.st_mode);
-        }
     }
 
     // On a file system without access lists a copy gets its source's permission bits where they
     // say as much as its list does, and stays open to its owner alone where the list says more.
+    // Copied from such a file system, where the permission bits are the whole list, it gets them.
     void copyOntoAFileSystemWithoutLists_data()
     {
         QTest::addColumn<bool>("folderItem");
         QTest::addColumn<QString>("access");
         QTest::addColumn<QString>("defaultList");
         QTest::addColumn<int>("mode"); // the copy's
-        QTest::newRow("plain file") << false << "0640" << "" << 0640;
-        QTest::newRow("file with a list") << false << "u::rw-,u:4102:r--,g::r--,m::r--,o::---" << "" << 0600;
-        QTest::newRow("plain folder") << true << "0750" << "" << 0750;
-        QTest::newRow("folder with a list") << true << "u::rwx,u:4102:r-x,g::---,m::r-x,o::---" << "" << 0700;
-        QTest::newRow("1777 folder") << true << "1777" << "" << 01777;
-        QTest::newRow("folder with a default list") << true << "0750" << "u::rwx,g::---,o::---" << 0750;
+        QTest::addColumn<bool>("fromIt"); // the source lies there, and the copy where lists are
+        QTest::newRow("plain file") << false << "0640" << "" << 0640 << false;
+        QTest::newRow("file with a list") << false << "u::rw-,u:4102:r--,g::r--,m::r--,o::---" << "" << 0600 << false;
+        QTest::newRow("plain folder") << true << "0750" << "" << 0750 << false;
+        QTest::newRow("folder with a list") << true << "u::rwx,u:4102:r-x,g::---,m::r-x,o::---" << "" << 0700 << false;
+        QTest::newRow("1777 folder") << true << "1777" << "" << 01777 << false;
+        QTest::newRow("folder with a default list") << true << "0750" << "u::rwx,g::---,o::---" << 0750 << false;
+        QTest::newRow("plain file from it") << false << "0640" << "" << 0640 << true;
+        QTest::newRow("plain folder from it") << true << "0750" << "" << 0750 << true;
     }
     void copyOntoAFileSystemWithoutLists()
     {
@@ -684,11 +927,11 @@ private slots:
         QFETCH(QString, access);
         QFETCH(QString, defaultList);
         QFETCH(int, mode);
-        if (!withoutLists)
-            withoutLists = std::make_unique<MountWithoutLists>();
-        if (!withoutLists->mounted())
-            QSKIP(qPrintable(withoutLists->reason()));
-        const QString source = pathOf(QStringLiteral("item"));
+        QFETCH(bool, fromIt);
+        const QString other = onTheOtherFileSystem();
+        if (other.isEmpty())
+            QSKIP(qPrintable(mountReason()));
+        const QString source = (fromIt ? other : folder->path()) + QStringLiteral("/item");
         if (folderItem)
             QVERIFY(testsupport::writeFile(source + QStringLiteral("/inside.txt"), "inside"));
         else
@@ -698,7 +941,7 @@ private slots:
                 QSKIP("the temporary folder's file system has no access lists either");
             QFAIL("could not give the source its access");
         }
-        const QString target = withoutLists->path() + QLatin1Char('/') + QString::fromLatin1(QTest::currentDataTag());
+        const QString target = (fromIt ? folder->path() : other) + QStringLiteral("/copy");
         const engine::ItemCopy copy = engine::copyItem(source, target, {});
         QVERIFY(copy.outcome.done);
         struct stat st {};
@@ -706,6 +949,220 @@ private slots:
         QCOMPARE(int(st.st_mode & 07777), mode);
         if (folderItem)
             QCOMPARE(testsupport::readFile(target + QStringLiteral("/inside.txt")), QByteArray("inside"));
+    }
+
+    // A move on one file system renames the item: the very entries arrive, with their owner,
+    // their other names, times and user attributes, and nothing is copied. A copy, and a move onto
+    // or from another file system (a small btrfs image, root alone), makes new entries, each with
+    // its source's times to the nanosecond (a link its own) and user attributes. All through the
+    // renaming run: its one success row, and the Before row naming the target.
+    void itemKeepsWhatItIs_data()
+    {
+        QTest::addColumn<bool>("folderItem");
+        QTest::addColumn<bool>("move");
+        QTest::addColumn<QString>("where"); // the other file system: "" none, "onto" the target, "from" the source
+        for (const bool folderItem : {false, true}) {
+            const char* item = folderItem ? "folder tree" : "file with two names";
+            QTest::addRow("%s, moved", item) << folderItem << true << "";
+            QTest::addRow("%s, copied", item) << folderItem << false << "";
+            QTest::addRow("%s, moved onto another file system", item) << folderItem << true << "onto";
+            QTest::addRow("%s, moved from another file system", item) << folderItem << true << "from";
+        }
+    }
+    void itemKeepsWhatItIs()
+    {
+        QFETCH(bool, folderItem);
+        QFETCH(bool, move);
+        QFETCH(QString, where);
+        QString items = pathOf(QStringLiteral("items"));
+        QString out = pathOf(QStringLiteral("out"));
+        if (!where.isEmpty()) {
+            const QString other = onTheOtherFileSystem();
+            if (other.isEmpty())
+                QSKIP(qPrintable(mountReason()));
+            (where == QLatin1String("onto") ? out : items) = other;
+        }
+        QVERIFY(QDir().mkpath(items));
+        QVERIFY(QDir().mkpath(out));
+        const QString name = folderItem ? QStringLiteral("album") : QStringLiteral("photo.jpg");
+        const QString item = items + QLatin1Char('/') + name;
+        const QStringList entries = makeKeptItem(item, folderItem);
+        if (entries.isEmpty())
+            QSKIP("the temporary folder's file system takes no user attributes");
+        QMap<QString, EntryKept> before;
+        for (const QString& entry : entries)
+            before.insert(entry, *keptOf(item + entry));
+
+        const QString target = out + QLatin1Char('/') + name;
+        QCOMPARE(renameInto({item}, out, move), QStringList{"ok " + target});
+        QCOMPARE(window->lstBefore->List(0), target);
+        QCOMPARE(keptOf(item).has_value(), !move);
+        const bool renamed = move && where.isEmpty();
+        for (const QString& entry : entries) {
+            const std::optional<EntryKept> kept = keptOf(target + entry);
+            QVERIFY2(kept, qPrintable(entry));
+            const EntryKept& was = before[entry];
+            QVERIFY2(sameTime(kept->modified, was.modified) && sameTime(kept->accessed, was.accessed),
+                     qPrintable(QStringLiteral("%1: modified %2, accessed %3; the source's %4 and %5")
+                                    .arg(entry, timeText(kept->modified), timeText(kept->accessed),
+                                         timeText(was.modified), timeText(was.accessed))));
+            QCOMPARE(kept->attributes, was.attributes);
+            QCOMPARE(kept->device == was.device && kept->inode == was.inode, renamed);
+            if (renamed) {
+                QCOMPARE(kept->owner, was.owner);
+                QCOMPARE(kept->group, was.group);
+                QCOMPARE(kept->links, was.links);
+            }
+        }
+        if (!folderItem) {
+            // The file's second name stays beside its old first one: one of two names still, but
+            // where a move across file systems left it alone.
+            const std::optional<EntryKept> second = keptOf(item + QStringLiteral(" second name"));
+            QVERIFY(second);
+            QCOMPARE(second->links, nlink_t(move && !renamed ? 1 : 2));
+        }
+    }
+
+    // A move by rename writes the target's folder and then the source's to the disk, so that
+    // after a crash the item stands under one of its names. A flush that fails leaves the item
+    // moved, named by its success row and its Before row, and the run's end tells of the disk's
+    // refusal.
+    void moveByRenameFlushesBothFolders_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("flushed") << false;
+        QTest::newRow("the target's folder refuses") << true;
+    }
+    void moveByRenameFlushesBothFolders()
+    {
+        QFETCH(bool, fails);
+        const QString item = pathOf(QStringLiteral("items/photo.jpg"));
+        const QString out = pathOf(QStringLiteral("out"));
+        QVERIFY(testsupport::writeFile(item, "photo"));
+        QVERIFY(QDir().mkpath(out));
+        struct stat outInfo {};
+        struct stat itemsInfo {};
+        QCOMPARE(::stat(native(out).constData(), &outInfo), 0);
+        QCOMPARE(::stat(native(pathOf(QStringLiteral("items"))).constData(), &itemsInfo), 0);
+        const ino_t inode = keptOf(item)->inode;
+        // Flushes run on a system thread: what they saw is read once the run has ended.
+        std::mutex lock;
+        QStringList flushed;
+        modUsefulFunctions::setFlushCall([&](int descriptor, modUsefulFunctions::SystemFlush system) {
+            struct stat st {};
+            ::fstat(descriptor, &st);
+            const QString which = st.st_ino == outInfo.st_ino ? QStringLiteral("out")
+                                  : st.st_ino == itemsInfo.st_ino ? QStringLiteral("items")
+                                                                  : QStringLiteral("another");
+            const std::lock_guard<std::mutex> locked(lock);
+            flushed << which;
+            return fails && which == QLatin1String("out") ? EIO : (system(descriptor) == 0 ? 0 : errno);
+        });
+        const auto systemFlush = qScopeGuard([] { modUsefulFunctions::setFlushCall({}); });
+        QStringList asked;
+        QCOMPARE(renameInto({item}, out, true, &asked), QStringList{"ok " + out + "/photo.jpg"});
+        QCOMPARE(window->lstBefore->List(0), out + "/photo.jpg");
+        QCOMPARE(keptOf(out + "/photo.jpg")->inode, inode);
+        const std::lock_guard<std::mutex> locked(lock);
+        QCOMPARE(flushed, (QStringList{"out", "items"}));
+        QCOMPARE(asked.size(), fails ? 1 : 0);
+    }
+
+    // Where the source's folder refuses the rename (a folder she may not write, a sticky folder
+    // of another user), the move copies, as across file systems, and the delete that follows is
+    // refused too: the copy stands, with the source's times and user attributes, and so does the
+    // source. As a plain user (CI runs as root, whom nothing refuses), through the carry-out.
+    void moveOutOfAFolderThatRefusesIt_data()
+    {
+        QTest::addColumn<bool>("sticky");
+        QTest::newRow("a folder she may not write") << false;
+        QTest::newRow("a sticky folder of another user") << true;
+    }
+    void moveOutOfAFolderThatRefusesIt()
+    {
+        QFETCH(bool, sticky);
+        const bool root = ::geteuid() == 0;
+        if (sticky && !root)
+            QSKIP("needs root: to give the file to another user");
+        const QString items = pathOf(QStringLiteral("items"));
+        const QString out = pathOf(QStringLiteral("out"));
+        const QString item = items + QStringLiteral("/photo.jpg");
+        QVERIFY(QDir().mkpath(out));
+        const QStringList entries = makeKeptItem(item, false);
+        if (entries.isEmpty())
+            QSKIP("the temporary folder's file system takes no user attributes");
+        QVERIFY(QFile::remove(item + QStringLiteral(" second name")));
+        const EntryKept before = *keptOf(item);
+        QVERIFY(setMode(folder->path(), 0755));
+        QVERIFY(setMode(out, 0777));
+        QVERIFY(setMode(item, 0644));
+        if (sticky) {
+            QVERIFY(setMode(items, 01777));
+        } else {
+            QVERIFY(!root || ::chown(native(items).constData(), testsupport::nobodyId, testsupport::nobodyId) == 0);
+            QVERIFY(setMode(items, 0555));
+        }
+        const QString target = out + QStringLiteral("/photo.jpg");
+        const bool moved = moveAsAPlainUser(item, out);
+        setMode(items, 0755);
+        QVERIFY(moved);
+        // Looked at before its bytes are read, which moves its access time.
+        const EntryKept copy = *keptOf(target);
+        QVERIFY(copy.inode != before.inode);
+        QVERIFY(sameTime(copy.modified, before.modified) && sameTime(copy.accessed, before.accessed));
+        QCOMPARE(copy.attributes, before.attributes);
+        QCOMPARE(testsupport::readFile(item), QByteArray(30000, 'k'));
+        QCOMPARE(testsupport::readFile(target), QByteArray(30000, 'k'));
+    }
+
+    // A folder copy reads and sets its lists through descriptors alone: it works where no /proc
+    // is mounted (some containers and chroots), and the copy takes its source's default list,
+    // entry for entry. A plain user's namespace knows no other users, so only root's list names
+    // them.
+    void folderCopyNeedsNoProc()
+    {
+        const QString source = pathOf(QStringLiteral("album"));
+        const QString target = pathOf(QStringLiteral("copy"));
+        QVERIFY(testsupport::writeFile(source + QStringLiteral("/sub/two.txt"), "two"));
+        const QString defaults = ::geteuid() == 0 ? QStringLiteral("u::rwx,u:4102:r-x,g::r-x,g:4103:--x,m::r-x,o::---")
+                                                  : QStringLiteral("u::rwx,g::r-x,o::---");
+        if (!setList(source + QStringLiteral("/sub"), ACL_TYPE_DEFAULT, defaults)) {
+            if (errno == ENOTSUP || errno == EOPNOTSUPP)
+                QSKIP("the temporary folder's file system has no access lists");
+            QFAIL("could not give the folder its default list");
+        }
+        QVERIFY(setList(source, ACL_TYPE_ACCESS, QStringLiteral("u::rwx,g::r-x,o::r-x")));
+        // 1: /proc could not be taken away (the error number is written to the pipe); 2: the
+        // copy failed.
+        int pipe[2];
+        QCOMPARE(::pipe(pipe), 0);
+        const int ended = inChild([&] {
+            ::close(pipe[0]);
+            if (const int refused = leaveProc()) {
+                const QByteArray reason = QByteArray(std::strerror(refused));
+                [[maybe_unused]] const ssize_t written = ::write(pipe[1], reason.constData(), size_t(reason.size()));
+                return 1;
+            }
+            return engine::copyItem(source, target, {}).outcome.done ? 0 : 2;
+        });
+        ::close(pipe[1]);
+        char reason[256] = {};
+        [[maybe_unused]] const ssize_t got = ::read(pipe[0], reason, sizeof reason - 1);
+        ::close(pipe[0]);
+        if (ended == 1)
+            QSKIP(qPrintable(QStringLiteral("could not take /proc away: ") + QString::fromLocal8Bit(reason)));
+        QCOMPARE(ended, 0);
+        QCOMPARE(testsupport::readFile(target + QStringLiteral("/sub/two.txt")), QByteArray("two"));
+        const auto defaultsOf = [](const QString& path) {
+            acl_t list = ::acl_get_file(native(path).constData(), ACL_TYPE_DEFAULT);
+            char* text = list ? ::acl_to_any_text(list, nullptr, ',', TEXT_NUMERIC_IDS) : nullptr;
+            const QString result = QString::fromLatin1(text);
+            ::acl_free(text);
+            ::acl_free(list);
+            return result;
+        };
+        QCOMPARE(defaultsOf(target + QStringLiteral("/sub")), defaultsOf(source + QStringLiteral("/sub")));
+        QCOMPARE(defaultsOf(target + QStringLiteral("/sub")).count(QLatin1Char(',')), defaults.count(QLatin1Char(',')));
     }
 
     // As a user without the right to write there (CI runs as root, which nothing stops).
@@ -743,5 +1200,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_DiskActions)
+QTEST_MAIN(tst_DiskActions)
 #include "tst_diskactions.moc"

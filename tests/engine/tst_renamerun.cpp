@@ -11,6 +11,7 @@
 
 #include "../metadata/audio/AudioFixtures.h"
 #include "DialogTesting.h"
+#include "MovesAcrossFileSystems.h"
 #include "TestFolders.h"
 #include "ScriptedInteraction.h"
 #include "ThreadTesting.h"
@@ -21,6 +22,7 @@
 #include "app/modUsefulFunctions.h"
 #include "engine/CarryOut.h"
 #include "mainwindow/frmMain.h"
+#include "platform/CopyAccess.h"
 #include "platform/ListControl.h"
 #include "platform/Threads.h"
 
@@ -260,12 +262,12 @@ class MadeModes {
 public:
     MadeModes()
     {
-        modUsefulFunctions::setCopyMadeCall([this](int descriptor) {
+        platform::setCopyMadeCall([this](int descriptor) {
             struct stat st {};
             modes << (::fstat(descriptor, &st) == 0 ? QString::number(st.st_mode & 07777, 8) : QString());
         });
     }
-    ~MadeModes() { modUsefulFunctions::setCopyMadeCall({}); }
+    ~MadeModes() { platform::setCopyMadeCall({}); }
 
     QStringList modes;
 };
@@ -288,6 +290,9 @@ class tst_RenameRun : public QObject {
 private:
     std::unique_ptr<frmMain> window;
     std::unique_ptr<QTemporaryDir> folder;
+    // The moves here are looked at as copies that are flushed before their sources go: within
+    // one file system a move would be a rename.
+    const testsupport::MovesAcrossFileSystems movesAcross;
 
     QString pathOf(const QString& name) const { return folder->filePath(name); }
     QString pathOf(const char* name) const { return pathOf(QString::fromUtf8(name)); }
