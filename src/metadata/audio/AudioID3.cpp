@@ -263,11 +263,15 @@ void decodeFrameText(char encodingByte, QByteArrayView text, Take&& take)
                 if (ascii > pos && uchar(text.at(ascii - 1)) < 0x80) {
                     end = ascii;
                 } else {
-                    // No ASCII byte near: the piece ends before the start of a sequence.
+                    // No ASCII byte near: the piece ends on the nearest byte that is no
+                    // continuation byte (10xxxxxx), where no sequence runs across the border. A
+                    // sequence holds at most three continuation bytes, so where the border's byte
+                    // and the three before it all are, none runs across it and it stays.
+                    const auto continuation = [&text](qsizetype at) { return (uchar(text.at(at)) & 0xC0) == 0x80; };
                     qsizetype lead = end;
-                    while (lead > pos && lead > end - 4 && (uchar(text.at(lead)) & 0xC0) == 0x80)
+                    while (lead > pos && lead > end - 3 && continuation(lead))
                         --lead;
-                    if (lead > pos)
+                    if (lead > pos && !continuation(lead))
                         end = lead;
                 }
             }

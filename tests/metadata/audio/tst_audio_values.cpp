@@ -156,6 +156,10 @@ private slots:
             << '\3' + QByteArray("\xEF\xBB\xBF") + QByteArray(65535, 'a') + QByteArray("\xEF\xBB\xBF") + a;
         QTest::newRow("UTF-8 ending in a sequence cut short")
             << '\3' + QByteArray(longest - 2, ' ') + QByteArray(longest - 10, 'b') + "\xF0\x9F\x98";
+        // The first piece ends after 65,536 bytes of the text.
+        QTest::newRow("UTF-8 of a character before stray continuation bytes at a border")
+            << '\3' + QByteArray("\xE6\x97\xA5") + QByteArray("\xC3\xA9").repeated(32764)
+                   + QByteArray("\xF0\x9F\x98\x80\x80\x80") + QByteArray("\xC3\xA9").repeated(100);
         QTest::newRow("UTF-16 with a mark") << '\1' + QByteArray("\xFF\xFE", 2) + QByteArray("a\0", 2).repeated(70000);
         QTest::newRow("UTF-16 big-endian pairs of surrogates")
             << '\2' + QByteArray("\xD8\x3D\xDE\x00", 4).repeated(50000);
@@ -176,29 +180,48 @@ private slots:
     }
 
     // Frames of every encoding made of the bytes that matter to the decoding (blanks, NULs, marks,
-    // pieces of UTF-8 sequences and of surrogates): short ones, and long ones whose pieces end
-    // inside sequences, among blanks and NULs or in text with no ASCII byte. Each gives the text
-    // that decoding it whole gives.
+    // pieces of UTF-8 sequences and of surrogates): short ones; long ones whose pieces end inside
+    // sequences, among blanks and NULs or in text with no ASCII byte; and UTF-16 and UTF-8 ones
+    // whose first piece ends among such bytes with no ASCII byte near. Each gives the text that
+    // decoding it whole gives.
     void frameTextsOfRandomBytesAreAsIfDecodedWhole()
     {
         static const QByteArray kPieces[] = {" ", QByteArray(1, '\0'), "a", "\xFF", "\xFE", "\xE2", "\x82", "\xAC",
                                              "\xD8", "\xDC", "\t", "\xA0", "\xE6\x97\xA5", "\xF0\x9F\x98\x80",
-                                             "\xEF\xBB\xBF", QByteArray("\x3D\xD8\x00\xDE", 4)};
+                                             "\xEF\xBB\xBF", QByteArray("\x3D\xD8\x00\xDE", 4), "\x80", "\xBF"};
         constexpr int kCount = int(sizeof kPieces / sizeof kPieces[0]);
+        // The pieces without an ASCII byte, where a piece's border has no ASCII byte to end after.
+        QList<QByteArray> nonAscii;
+        for (const QByteArray& piece : kPieces) {
+            if (std::all_of(piece.cbegin(), piece.cend(), [](char c) { return uchar(c) >= 0x80; }))
+                nonAscii.append(piece);
+        }
+        enum Mode { BlanksAndNuls, NoAscii, AnyPiece };
         QRandomGenerator random(48);
+        const auto append = [&](QByteArray& data, Mode mode, qint64 size) {
+            while (data.size() < size) {
+                if (mode == NoAscii)
+                    data += nonAscii.at(random.bounded(int(nonAscii.size())));
+                else if (mode == BlanksAndNuls && random.bounded(10) < 8)
+                    data += kPieces[random.bounded(2)];
+                else
+                    data += kPieces[random.bounded(kCount)];
+            }
+        };
         for (int i = 0; i < 20060; ++i) {
             const bool longOne = i >= 20000;
             QByteArray data(1, char(random.bounded(5)));
-            const int mode = random.bounded(3);
-            const qint64 size = longOne ? 60000 + random.bounded(250000) : random.bounded(1, 14);
-            while (data.size() < size) {
-                int piece = random.bounded(kCount);
-                if (mode == 0 && random.bounded(10) < 8)
-                    piece = random.bounded(2); // mostly blanks and NULs
-                else if (mode == 1)
-                    piece = 3 + random.bounded(kCount - 3); // no ASCII byte but the tab
-                data += kPieces[piece];
-            }
+            const auto mode = Mode(random.bounded(3));
+            append(data, mode, longOne ? 60000 + random.bounded(250000) : random.bounded(1, 14));
+            QCOMPARE(AudioMetaDataTestAccess::TagDataAsString(data), wholeFrameText(data));
+        }
+        // The first piece ends 65,536 bytes into the text: among the random bytes that follow a
+        // filler of two-byte characters.
+        const QByteArray filler = QByteArray("\xC3\xA9").repeated(32768);
+        for (int i = 0; i < 1500; ++i) {
+            QByteArray data(1, char(1 + i % 3));
+            data += filler.first(filler.size() - 2 * random.bounded(16));
+            append(data, NoAscii, 1 + filler.size() + 32);
             QCOMPARE(AudioMetaDataTestAccess::TagDataAsString(data), wholeFrameText(data));
         }
     }
