@@ -160,9 +160,13 @@ private slots:
         QTest::newRow("UTF-8 of a character before stray continuation bytes at a border")
             << '\3' + QByteArray("\xE6\x97\xA5") + QByteArray("\xC3\xA9").repeated(32764)
                    + QByteArray("\xF0\x9F\x98\x80\x80\x80") + QByteArray("\xC3\xA9").repeated(100);
+        QTest::newRow("UTF-8 with a byte-order mark at a border")
+            << '\3' + QByteArray("a\0", 2).repeated(32768) + QByteArray("\xEF\xBB\xBF") + "b";
         QTest::newRow("UTF-16 with a mark") << '\1' + QByteArray("\xFF\xFE", 2) + QByteArray("a\0", 2).repeated(70000);
         QTest::newRow("UTF-16 big-endian pairs of surrogates")
             << '\2' + QByteArray("\xD8\x3D\xDE\x00", 4).repeated(50000);
+        QTest::newRow("UTF-16 big-endian, a border between the halves of a pair")
+            << '\2' + QByteArray("\0a", 2) + QByteArray("\xD8\x3D\xDE\x00", 4).repeated(40000);
         QTest::newRow("UTF-16 little-endian pairs, a lone one inside")
             << '\1' + QByteArray("\xFF\xFE", 2) + QByteArray("\x3D\xD8\x00\xDE", 4).repeated(30000) + "\x3D\xD8"
                    + QByteArray("\x3D\xD8\x00\xDE", 4).repeated(30000);
