@@ -98,13 +98,13 @@ QString AudioMetaData::ReadWindowsUTF16String(ByteStream& stream, qint64 length)
         return {};
     // Only the units that the cut keeps, and one that shows the text is cut, are read; the
     // rest is passed over.
-    const qint64 read = qMin<qint64>(length, 2 * (TagDict::kLongestText + 2));
+    const qint64 read = qMin<qint64>(length, 2 * (ValueText::kLongestText + 2));
     QString text = textFromUtf16(stream.read(read), true);
     stream.skip(length - read);
     // Writers store the terminator inside the length; only that one is dropped.
     if (read == length && text.endsWith(QChar(u'\0')))
         text.chop(1);
-    TagDict::cutLongText(text);
+    ValueText::cutLongText(text);
     return text;
 }
 
@@ -362,7 +362,7 @@ void AudioMetaData::readWMPicture(AudioPictureObject& picture, const QByteArray&
         return;
     const QByteArrayView description = text(next, &next);
     if (keepText(description.size()))
-        picture.Description = Utf16AsValueText(description, true);
+        picture.Description = ValueText::fromUtf16(description, true);
 }
 
 } // namespace metadata

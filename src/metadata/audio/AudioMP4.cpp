@@ -175,10 +175,10 @@ void AudioMetaData::applyMP4Item(const QString& name, const QByteArray& payload,
     bool ended = false;
     if (!dataForm) {
         const QByteArrayView bytes = AudioMP4::bytesToZero(payload, 4, &ended);
-        text = BytesAsValueText(bytes, ended || whole);
+        text = ValueText::fromBytes(bytes, ended || whole);
     } else if (payload.size() >= 12 && qFromBigEndian<quint32>(payload.constData() + 8) == 1) {
         // UTF-8 as it stands, with no check.
-        text = Utf8AsValueText(AudioMP4::bytesToZero(payload, 16, &ended));
+        text = ValueText::fromUtf8(AudioMP4::bytesToZero(payload, 16, &ended));
     }
 
     if (isName(name, u"©aut") || isName(name, u"©ART"))

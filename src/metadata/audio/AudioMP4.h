@@ -1,7 +1,7 @@
 #pragma once
 // Limits and names of the MP4/QuickTime atom walk (AudioMP4.cpp).
 
-#include "metadata/photo/TagDict.h"
+#include "metadata/stream/ValueText.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,8 +13,8 @@ constexpr int kMaxDepth = 32;
 
 // Of an item other than a picture, only its head is read: its numbers stand in its first 22
 // bytes, its text from byte 4 or 16 on, of which the cut of a value text needs no more than
-// TagDict::kTextBytes.
-constexpr qint64 kItemHead = 16 + TagDict::kTextBytes;
+// ValueText::kTextBytes.
+constexpr qint64 kItemHead = 16 + ValueText::kTextBytes;
 
 // An atom type as the walk names it: the four bytes decoded as Mac Roman, so the byte A9
 // becomes "©" ("©nam").

@@ -212,38 +212,6 @@ QString AudioMetaData::BytesAsText(QByteArrayView bytes)
     return textFromBytes(bytes);
 }
 
-QString AudioMetaData::BytesAsValueText(QByteArrayView bytes, bool complete)
-{
-    if (bytes.size() > kValueTextBytes) {
-        bytes = bytes.first(kValueTextBytes);
-        complete = false;
-    }
-    // The cut reads the bytes in place: QByteArray::fromRawData makes no copy.
-    return TagDict::cutTextFromBytes(QByteArray::fromRawData(bytes.data(), bytes.size()), complete);
-}
-
-QString AudioMetaData::Latin1AsValueText(QByteArrayView bytes)
-{
-    QString text = QString::fromLatin1(bytes.first(qMin(bytes.size(), TagDict::kLongestText + 1)));
-    TagDict::cutLongText(text);
-    return text;
-}
-
-QString AudioMetaData::Utf8AsValueText(QByteArrayView bytes)
-{
-    // Three bytes a character at most, and a sequence cut off at the end lies past the cut.
-    QString text = QString::fromUtf8(bytes.first(qMin(bytes.size(), kValueTextBytes)));
-    TagDict::cutLongText(text);
-    return text;
-}
-
-QString AudioMetaData::Utf16AsValueText(QByteArrayView bytes, bool littleEndian)
-{
-    QString text = textFromUtf16(bytes.first(qMin(bytes.size(), 2 * (TagDict::kLongestText + 1))), littleEndian);
-    TagDict::cutLongText(text);
-    return text;
-}
-
 qint32 AudioMetaData::TextAsNumber(const QString& text)
 {
     qsizetype i = 0;

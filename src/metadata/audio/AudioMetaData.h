@@ -13,8 +13,8 @@
 #include "metadata/audio/AudioMultiLanguageStringObject.h"
 #include "metadata/audio/AudioPictureObject.h"
 #include "metadata/audio/AudioTagDictionary.h"
-#include "metadata/photo/TagDict.h"
 #include "metadata/stream/ByteStream.h"
+#include "metadata/stream/ValueText.h"
 #include "metadata/stream/Yield.h"
 
 #include <QByteArray>
@@ -57,7 +57,7 @@ public:
     // memory before anything of it is read; an entry that no longer fits is passed over (its
     // header read, nothing else) and not kept. Every text the read makes of a value (a field, a
     // comment, an AllTags text, a picture's description) is cut as the photo reader cuts its
-    // value texts (TagDict::cutText): at most TagDict::kLongestText characters and a mark, made
+    // value texts (ValueText.h): at most ValueText::kLongestText characters and a mark, made
     // from no more bytes than that needs; the bytes of a value (a frame's payload, a picture) stay
     // whole. A value is read once and decoded once: its peak while it is read is what it keeps,
     // and a fixed few hundred kilobytes. Throws what the allocator throws (std::bad_alloc); the
@@ -112,14 +112,9 @@ public:
     static const QMap<qint32, QString>& PictureTypes();
 
     // Byte strings read from files become text as UTF-8 when they are valid UTF-8, else as
-    // Latin-1, so names built from tags are not garbled.
+    // Latin-1, so names built from tags are not garbled. A value's text is made of them by
+    // ValueText::fromBytes, which cuts it.
     static QString BytesAsText(QByteArrayView bytes);
-    // The same as a value's text: cut to the longest a value text holds, made only from the
-    // first kValueTextBytes of the bytes, and judged UTF-8 or not on them. complete is false when
-    // bytes are only the start of a longer string (their text is cut then in any case).
-    static QString BytesAsValueText(QByteArrayView bytes, bool complete = true);
-    // The bytes of a longer string that its value text needs.
-    static constexpr qint64 kValueTextBytes = TagDict::kTextBytes;
     // The leading decimal number of a text (after blanks, with an optional sign): 0 when the
     // text does not begin with one, fractions truncated, clamped to the 32-bit range.
     static qint32 TextAsNumber(const QString& text);
@@ -215,13 +210,6 @@ private:
     static void CreateDictionaries();
     static QString GenreFromID(qint32 id);
     static qint32 GenreID(const QString& genre);
-
-    // Bytes of a known encoding as a value's text, cut as BytesAsValueText cuts it: ISO-8859-1,
-    // UTF-8 (invalid sequences become U+FFFD), UTF-16. Only the bytes whose text the cut keeps are
-    // decoded.
-    static QString Latin1AsValueText(QByteArrayView bytes);
-    static QString Utf8AsValueText(QByteArrayView bytes);
-    static QString Utf16AsValueText(QByteArrayView bytes, bool littleEndian);
 
     // Element makers, by the container being read.
     AudioMultiLanguageStringObject createAMLSO(const QByteArray& data) const;
@@ -319,7 +307,7 @@ private:
     // two bytes a character, no more characters than a cut value text holds.
     static qint64 textCost(qint64 bytes) { return kStringCost + 2 * qMin<qint64>(bytes, kLongestValueText); }
     // The most characters a cut value text holds: its kept characters, the mark and its end.
-    static constexpr qint64 kLongestValueText = TagDict::kLongestText + qsizetype(sizeof TagDict::kCutMark);
+    static constexpr qint64 kLongestValueText = ValueText::kLongestText + qsizetype(sizeof ValueText::kCutMark);
     // Charges a text of its own decoded from bytes of the file.
     bool keepText(qint64 bytes) { return keep(textCost(bytes)); }
     // The one step for every entry a read may keep (a frame, an item, an attribute, a comment, a

@@ -458,9 +458,9 @@ tags.save(sys.argv[1])
         const AudioMetaData tags = readBytes(file);
         QCOMPARE(tags.AllTags->count(), 1);
         const qint64 spent = file.size() + AudioMetaDataTestAccess::keepAllowance - AudioMetaDataTestAccess::budgetLeft(tags);
-        const qint64 text = 2 * metadata::TagDict::kLongestText;
+        const qint64 text = 2 * metadata::ValueText::kLongestText;
         QVERIFY2(field ? spent > value.size() + text : spent < value.size() + text / 2, qPrintable(QString::number(spent)));
-        QCOMPARE(tags.Album.size() + tags.Composer.size(), field ? metadata::TagDict::kLongestText + 3 : 0);
+        QCOMPARE(tags.Album.size() + tags.Composer.size(), field ? metadata::ValueText::kLongestText + 3 : 0);
     }
 
     void windowsStringsWithAndWithoutTerminator()

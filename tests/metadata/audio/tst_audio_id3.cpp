@@ -614,7 +614,7 @@ private slots:
                                   + id3Frame(3, "APIC", payload);
         const AudioMetaData tags = readBytes(id3Tag(3, frames) + QByteArray("\xFF\xFB\x90\x00", 4)
                                              + QByteArray(64 * 1024, '\0'));
-        QCOMPARE(tags.Artist.size(), metadata::TagDict::kLongestText + 3);
+        QCOMPARE(tags.Artist.size(), metadata::ValueText::kLongestText + 3);
         QCOMPARE(tags.artwork.size(), 1);
         QCOMPARE(tags.artwork.at(0).RAWPictureData, QByteArray("\x89PNG", 4));
         QCOMPARE(tags.artwork.at(0).format, 2);

@@ -18,7 +18,7 @@
 
 using metadata::AudioMetaData;
 using metadata::AudioMetaDataTestAccess;
-using metadata::TagDict;
+namespace ValueText = metadata::ValueText;
 using namespace audiofixtures;
 
 namespace {
@@ -116,12 +116,12 @@ QString wholeFrameText(const QByteArray& data)
     }
     text = text.trimmed();
     text.remove(QChar(u'\0'));
-    return TagDict::cutText(text);
+    return ValueText::cutText(text);
 }
 
 QString cut(const QString& text)
 {
-    return TagDict::cutText(text);
+    return ValueText::cutText(text);
 }
 
 } // namespace
@@ -135,7 +135,7 @@ private slots:
     void frameTextsAreCutAsIfDecodedWhole_data()
     {
         QTest::addColumn<QByteArray>("data");
-        const qsizetype longest = TagDict::kLongestText;
+        const qsizetype longest = ValueText::kLongestText;
         const QByteArray a(70000, 'a');
         QTest::newRow("Latin-1 past the cut") << '\0' + a;
         QTest::newRow("Latin-1 at the cut, then blanks") << '\0' + QByteArray(longest, 'a') + QByteArray(100, ' ');
@@ -243,7 +243,7 @@ private slots:
         const QString lettersText = QString::fromLatin1(letters);
         QTest::newRow("AIFF NAME") << aiffFile(aiffChunk("NAME", latin1)) << cut(latin1Text) << QString();
         QTest::newRow("AIFF NAME at the cut")
-            << aiffFile(aiffChunk("NAME", letters.left(TagDict::kLongestText))) << lettersText.left(TagDict::kLongestText)
+            << aiffFile(aiffChunk("NAME", letters.left(ValueText::kLongestText))) << lettersText.left(ValueText::kLongestText)
             << QString();
         QTest::newRow("AIFF ANNO") << aiffFile(aiffChunk("ANNO", letters)) << QStringLiteral("file") << cut(lettersText);
         QTest::newRow("ID3 TIT2") << id3Tag(3, id3Frame(3, "TIT2", '\0' + letters)) << cut(lettersText) << QString();
@@ -261,8 +261,8 @@ private slots:
                                   << cut(lettersText) << QString();
         QTest::newRow("ASF text at the cut, with its terminator")
             << asfLibraryFile(QStringLiteral("Title"), 0,
-                              utf16le(lettersText.left(TagDict::kLongestText)) + QByteArray(2, '\0'))
-            << lettersText.left(TagDict::kLongestText) << QString();
+                              utf16le(lettersText.left(ValueText::kLongestText)) + QByteArray(2, '\0'))
+            << lettersText.left(ValueText::kLongestText) << QString();
         QTest::newRow("ASF bytes as a title") << asfLibraryFile(QStringLiteral("Title"), 1, latin1) << cut(latin1Text)
                                               << QString();
     }
@@ -293,7 +293,7 @@ private slots:
         QTest::addColumn<int>("comments");
         QTest::addColumn<bool>("picture");
         QTest::addColumn<bool>("bytesKept");
-        const int cutText = int(TagDict::kLongestText + 3);
+        const int cutText = int(ValueText::kLongestText + 3);
         using craftedaudio::Shape;
         const auto row = [](Shape shape) -> QTestData& {
             const auto name = std::find_if(craftedaudio::kValueShapes.cbegin(), craftedaudio::kValueShapes.cend(),
