@@ -34,6 +34,10 @@ class FrameKey;
 struct FrameRow;
 } // namespace AudioID3
 
+namespace AudioMP4 {
+struct AtomRow;
+} // namespace AudioMP4
+
 class AudioMetaData {
 public:
     // Container codes, as MetaDataKind() returns them.
@@ -176,11 +180,13 @@ private:
     // MP4 and QuickTime atoms (AudioMP4.cpp).
     void readMP4(ByteStream& stream);
     void ReadQTAtom(ByteStream& stream, qint64 end, int depth);
-    // whole is false when payload is only the head of the item (AudioMP4::kItemHead).
-    void applyMP4Item(const QString& name, const QByteArray& payload, bool whole);
-    // What keeping the item of the type (FourCC::folded) whose payload of bytes starts at the
-    // stream's position costs.
-    qint64 mp4ItemCost(ByteStream& stream, quint32 foldedType, qint64 bytes);
+    // Applies an item of the atom table's row (nullptr for an item that fills no field) and of
+    // the type (its four bytes as read, the first highest). whole is false when payload is only
+    // the head of the item (AudioMP4::kItemHead).
+    void applyMP4Item(const AudioMP4::AtomRow* item, quint32 type, const QByteArray& payload, bool whole);
+    // What keeping an item of the atom table's row (nullptr for an item that fills no field)
+    // whose payload of bytes starts at the stream's position costs.
+    qint64 mp4ItemCost(ByteStream& stream, const AudioMP4::AtomRow* item, qint64 bytes);
 
     // ASF header objects (AudioASF.cpp).
     void readASF(ByteStream& stream);
