@@ -128,7 +128,7 @@ void AudioMetaData::detect(ByteStream& stream)
         return;
     }
     stream.setPosition(0);
-    if (stream.length() >= 16 && readGuid(stream) == AudioASF::kHeaderObject)
+    if (stream.length() >= 16 && ReadGUID(stream) == AudioASF::kHeaderObject)
         IntMetaDataKind = KindASF;
 }
 
@@ -234,8 +234,7 @@ qint32 AudioMetaData::TextAsNumber(const QString& text)
                                       qint64(std::numeric_limits<qint32>::max())));
 }
 
-
-AudioASF::Guid AudioMetaData::readGuid(ByteStream& stream)
+AudioASF::Guid AudioMetaData::ReadGUID(ByteStream& stream)
 {
     const bool wasLittleEndian = stream.littleEndian;
     stream.littleEndian = true;
@@ -244,29 +243,6 @@ AudioASF::Guid AudioMetaData::readGuid(ByteStream& stream)
     guid.high = stream.readUInt64();
     stream.littleEndian = wasLittleEndian;
     return guid;
-}
-
-QString AudioMetaData::ReadGUID(ByteStream& stream)
-{
-    const AudioASF::Guid guid = readGuid(stream);
-    // data1-data2-data3, then the last eight bytes in order, as 2 and 6.
-    QString text(36, Qt::Uninitialized);
-    qsizetype at = 0;
-    const auto put = [&text, &at](quint64 value, int digits) {
-        for (int i = digits - 1; i >= 0; --i)
-            text[at++] = QLatin1Char("0123456789ABCDEF"[(value >> (4 * i)) & 0xF]);
-    };
-    put(guid.low & 0xFFFFFFFF, 8);
-    text[at++] = QLatin1Char('-');
-    put((guid.low >> 32) & 0xFFFF, 4);
-    text[at++] = QLatin1Char('-');
-    put(guid.low >> 48, 4);
-    for (int i = 0; i < 8; ++i) {
-        if (i == 0 || i == 2)
-            text[at++] = QLatin1Char('-');
-        put((guid.high >> (8 * i)) & 0xFF, 2);
-    }
-    return text;
 }
 
 QByteArray AudioMetaData::sharedTail(const QByteArray& whole, qsizetype from)

@@ -238,10 +238,10 @@ private:
     void readAPIC(AudioPictureObject& picture, const QByteArray& data);
     void readPIC(AudioPictureObject& picture, const QByteArray& data);
 
-    // A GUID's 16 bytes (a half that the stream ends inside reads as zero), and its text form,
-    // "75B22630-668E-11CF-A6D9-00AA0062CE6C". Either leaves the stream's byte order as it was.
-    static AudioASF::Guid readGuid(ByteStream& stream);
-    static QString ReadGUID(ByteStream& stream);
+    // A GUID's 16 bytes (a half that the stream ends inside reads as zero), compared as they are
+    // stored and shown as AudioASF::Guid::text() gives them; the stream's byte order stays as it
+    // was.
+    static AudioASF::Guid ReadGUID(ByteStream& stream);
     // The bytes of whole from offset from to its end, sharing whole's memory (no copy): a
     // cover picture is held once, by the payload in AllTags and the picture object alike.
     static QByteArray sharedTail(const QByteArray& whole, qsizetype from);
