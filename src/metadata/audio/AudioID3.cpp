@@ -309,7 +309,7 @@ QString id3v1Text(const QByteArray& field)
 {
     QByteArray bytes = field;
     bytes.replace('\0', QByteArray());
-    return AudioMetaData::BytesAsText(bytes).trimmed();
+    return textFromBytes(bytes).trimmed();
 }
 
 // The bytes of data from from up to end, or to its end when end is -1; none when from lies past

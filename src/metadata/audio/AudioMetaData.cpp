@@ -207,11 +207,6 @@ qint32 AudioMetaData::GenreID(const QString& genre)
     return 255;
 }
 
-QString AudioMetaData::BytesAsText(QByteArrayView bytes)
-{
-    return textFromBytes(bytes);
-}
-
 qint32 AudioMetaData::TextAsNumber(const QString& text)
 {
     qsizetype i = 0;

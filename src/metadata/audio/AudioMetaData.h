@@ -115,10 +115,6 @@ public:
     static const QMap<qint32, QString>& Genres();
     static const QMap<qint32, QString>& PictureTypes();
 
-    // Byte strings read from files become text as UTF-8 when they are valid UTF-8, else as
-    // Latin-1, so names built from tags are not garbled. A value's text is made of them by
-    // ValueText::fromBytes, which cuts it.
-    static QString BytesAsText(QByteArrayView bytes);
     // The leading decimal number of a text (after blanks, with an optional sign): 0 when the
     // text does not begin with one, fractions truncated, clamped to the 32-bit range.
     static qint32 TextAsNumber(const QString& text);
