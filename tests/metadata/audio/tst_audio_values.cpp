@@ -265,6 +265,11 @@ private slots:
             << lettersText.left(ValueText::kLongestText) << QString();
         QTest::newRow("ASF bytes as a title") << asfLibraryFile(QStringLiteral("Title"), 1, latin1) << cut(latin1Text)
                                               << QString();
+        // Of these bytes, the first 196,614 are read: the last character read is cut off after
+        // two of its four bytes, and the bytes are UTF-8 all the same.
+        const QByteArray faces = QByteArray("\xF0\x9F\x98\x80").repeated(50000);
+        QTest::newRow("ASF bytes of four-byte characters as a title")
+            << asfLibraryFile(QStringLiteral("Title"), 1, faces) << cut(QString::fromUtf8(faces)) << QString();
     }
     void longValueTextsAreCut()
     {
@@ -282,6 +287,28 @@ private slots:
             QCOMPARE(tags.TagText(id), id == "COMM" ? cut(QString::fromLatin1(tags.AllTags->value(id).toByteArray()))
                                                      : title);
         }
+    }
+
+    // The text a tag token takes of a value (valueText) is cut however the value is made up: the
+    // joined texts of a list, and bytes judged UTF-8 on those that are read, a character cut off
+    // after the last of them included.
+    void valueTextsOfListsAndBytesAreCut_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("text");
+        const QString first(40000, QLatin1Char('a'));
+        const QString second(40000, QLatin1Char('b'));
+        QTest::newRow("a list of texts") << QVariant(QVariantList{first, second}) << cut(first + second);
+        QTest::newRow("a list of bytes") << QVariant(QVariantList{first.toLatin1(), second.toLatin1()})
+                                         << cut(first + second);
+        const QByteArray faces = QByteArray("\xF0\x9F\x98\x80").repeated(50000);
+        QTest::newRow("bytes of four-byte characters") << QVariant(faces) << cut(QString::fromUtf8(faces));
+    }
+    void valueTextsOfListsAndBytesAreCut()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, text);
+        QCOMPARE(metadata::AudioTagDictionary::valueText(value), text);
     }
 
     // One value as large as the file, read in a process of its own at 64 MB: the process peaks
