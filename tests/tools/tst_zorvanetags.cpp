@@ -10,6 +10,7 @@
 #include "JsonWriter.h"
 
 #include "metadata/audio/AudioTagDictionary.h"
+#include "metadata/stream/ValueText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -344,6 +345,26 @@ private slots:
         QCOMPARE(document.toJson(QJsonDocument::Compact), line);
         QCOMPARE(document.object().value(QStringLiteral("file")).toString(), path);
         QVERIFY(!document.object().value(QStringLiteral("photo")).toObject().isEmpty());
+    }
+
+    // A comment's language and description are bytes of the frame, kept whole for the writer:
+    // the tool prints them as every value text is printed, cut.
+    void commentDescriptionsArePrintedCut()
+    {
+        const qsizetype longest = metadata::ValueText::kLongestText;
+        const QByteArray comment = QByteArray("\0eng", 4) + QByteArray(longest + 1000, 'd') + '\0' + "text";
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("described.mp3"));
+        QVERIFY(testsupport::writeFile(path, id3Tag(3, id3Frame(3, "COMM", comment)) + QByteArray("\xFF\xFB\x90\x64", 4)
+                                                 + QByteArray(300 * 1024, '\0')));
+        const QJsonArray comments = QJsonDocument::fromJson(toolLine(path)).object().value(QStringLiteral("audio"))
+                                        .toObject().value(QStringLiteral("comments")).toArray();
+        QCOMPARE(comments.size(), 1);
+        const QJsonObject printed = comments.at(0).toObject();
+        QCOMPARE(printed.value(QStringLiteral("language")).toString(), QStringLiteral("eng"));
+        QCOMPARE(printed.value(QStringLiteral("description")).toString(),
+                 QString(longest, QLatin1Char('d')) + QLatin1String(metadata::ValueText::kCutMark));
+        QCOMPARE(printed.value(QStringLiteral("value")).toString(), QStringLiteral("text"));
     }
 
     // Every entry that the reader keeps of a file of thousands reaches the output, under its
