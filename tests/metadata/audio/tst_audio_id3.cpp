@@ -621,6 +621,27 @@ private slots:
         QCOMPARE(tags.artwork.at(0).Description, QString());
     }
 
+    // A comment's or lyrics text's description is a copy of its own, charged to the read's budget
+    // once the frame's layout tells its size: where the frame's bytes and its text have spent the
+    // allowance, a description of a megabyte stays empty, and the text is still read.
+    void commentDescriptionPastTheBudgetStaysEmpty_data()
+    {
+        QTest::addColumn<QByteArray>("id");
+        QTest::newRow("comment") << QByteArray("COMM");
+        QTest::newRow("lyrics") << QByteArray("USLT");
+    }
+    void commentDescriptionPastTheBudgetStaysEmpty()
+    {
+        QFETCH(QByteArray, id);
+        const QByteArray payload = QByteArray("\0eng", 4) + QByteArray(1000 * 1000, 'd') + '\0' + "text";
+        const AudioMetaData tags = readBytes(id3Tag(3, id3Frame(3, id, payload)) + mp3Audio());
+        const auto& items = id == "COMM" ? tags.Comments : tags.Lyrics;
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(items.at(0).Language, QByteArray("eng"));
+        QCOMPARE(items.at(0).Description, QByteArray());
+        QCOMPARE(items.at(0).value, QStringLiteral("text"));
+    }
+
     void extendedHeaderFlagWithoutHeader()
     {
         const QByteArray frames = id3Frame(4, "TIT2", QByteArray("\0Direct", 7));
