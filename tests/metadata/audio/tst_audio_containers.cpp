@@ -224,6 +224,24 @@ private slots:
         QCOMPARE(tags.Genre, genre);
     }
 
+    // A cover is read whole whatever the letter case of its atom's type, though only the head of
+    // any other item is read.
+    void mp4CoversAreReadWhole_data()
+    {
+        QTest::addColumn<QByteArray>("type");
+        QTest::newRow("covr") << QByteArray("covr");
+        QTest::newRow("COVR") << QByteArray("COVR");
+        QTest::newRow("CoVr") << QByteArray("CoVr");
+    }
+    void mp4CoversAreReadWhole()
+    {
+        QFETCH(QByteArray, type);
+        const QByteArray cover = QByteArray("\xFF\xD8", 2) + QByteArray(300 * 1000, 'c');
+        const AudioMetaData tags = readBytes(kFtyp + moovWith(item(type, 13, cover)), QStringLiteral("file.m4a"));
+        QCOMPARE(tags.artwork.size(), 1);
+        QVERIFY(tags.artwork.at(0).RAWPictureData == cover);
+    }
+
     void mp4TopLevelWalk_data()
     {
         QTest::addColumn<QByteArray>("bytes");
