@@ -60,8 +60,8 @@ public:
     // size, at most kKeepCap, plus kKeepAllowance. Each entry is charged what keeping it costs in
     // memory before anything of it is read; an entry that no longer fits is passed over (its
     // header read, nothing else) and not kept. Every text the read makes of a value (a field, a
-    // comment, an AllTags text, a picture's description) is cut as the photo reader cuts its
-    // value texts (ValueText.h): at most ValueText::kLongestText characters and a mark, made
+    // comment, an AllTags text, a picture's description) is cut as every value text of both
+    // readers is (ValueText.h): at most ValueText::kLongestText characters and a mark, made
     // from no more bytes than that needs; the bytes of a value (a frame's payload, a picture) stay
     // whole. A value is read once and decoded once: its peak while it is read is what it keeps,
     // and a fixed few hundred kilobytes. Throws what the allocator throws (std::bad_alloc); the
