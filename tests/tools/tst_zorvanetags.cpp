@@ -1,15 +1,16 @@
 // zorvane-tags writes its JSON text itself, as it goes (JsonWriter). What it prints must be
 // exactly the compact text that Qt's JSON writer makes of a QJsonObject filled with the same
 // entries: strings escaped as Qt escapes them, and the members of each object in the order
-// QJsonObject keeps its keys (by UTF-16 code units), the last of one key standing. A tag
-// value's text is written in pieces as it is made, so a value of many megabytes costs the tool
-// no more than its read.
+// QJsonObject keeps its keys (by UTF-16 code units), the last of one key standing. Every text it
+// prints is cut as every value text is, so no string it escapes is large, and a value of many
+// megabytes costs the tool no more than its read.
 
 #include "../metadata/audio/AudioFixtures.h"
 #include "../metadata/photo/PhotoFixtures.h"
 #include "JsonWriter.h"
 
 #include "metadata/audio/AudioTagDictionary.h"
+#include "metadata/stream/ValueText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -230,19 +231,19 @@ private slots:
     {
         QTest::addColumn<QVariant>("value");
         const QByteArray mixed = QStringLiteral("a\"\\/\n\x01\u00e9\u4e2d\U0001F600").toUtf8();
-        QByteArray pieces;
-        while (pieces.size() < 200 * 1024)
-            pieces += mixed;
+        QByteArray repeated;
+        while (repeated.size() < 200 * 1024)
+            repeated += mixed;
         const QString high(QChar(0xD83D));
         const QString low(QChar(0xDE00));
-        QTest::newRow("UTF-8 over several pieces") << QVariant(pieces);
-        QTest::newRow("zero bytes over several pieces") << QVariant(QByteArray(150 * 1024, '\0'));
-        QTest::newRow("invalid UTF-8 at the very end") << QVariant(pieces + "\xC3");
+        QTest::newRow("UTF-8 past the cut") << QVariant(repeated);
+        QTest::newRow("zero bytes past the cut") << QVariant(QByteArray(150 * 1024, '\0'));
+        QTest::newRow("invalid UTF-8 at the very end") << QVariant(repeated + "\xC3");
         QTest::newRow("a byte-order mark") << QVariant(QByteArray("\xEF\xBB\xBFtext"));
         QTest::newRow("an encoded surrogate") << QVariant(QByteArray("a\xED\xA0\x80"));
         QTest::newRow("an overlong slash") << QVariant(QByteArray("\xC0\xAF"));
         QTest::newRow("Latin-1 controls") << QVariant(QByteArray("\x80\x9F\xFF\x1F\x7F"));
-        QTest::newRow("text over several pieces") << QVariant(QString::fromUtf8(pieces));
+        QTest::newRow("text past the cut") << QVariant(QString::fromUtf8(repeated));
         QTest::newRow("a pair split between two texts") << QVariant(QVariantList{high, low + "x"});
         QTest::newRow("a pair split by an empty text") << QVariant(QVariantList{"a" + high, QString(), low});
         QTest::newRow("a high surrogate before bytes")
@@ -344,6 +345,26 @@ private slots:
         QCOMPARE(document.toJson(QJsonDocument::Compact), line);
         QCOMPARE(document.object().value(QStringLiteral("file")).toString(), path);
         QVERIFY(!document.object().value(QStringLiteral("photo")).toObject().isEmpty());
+    }
+
+    // A comment's language and description are bytes of the frame, kept whole for the writer:
+    // the tool prints them as every value text is printed, cut.
+    void commentDescriptionsArePrintedCut()
+    {
+        const qsizetype longest = metadata::ValueText::kLongestText;
+        const QByteArray comment = QByteArray("\0eng", 4) + QByteArray(longest + 1000, 'd') + '\0' + "text";
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("described.mp3"));
+        QVERIFY(testsupport::writeFile(path, id3Tag(3, id3Frame(3, "COMM", comment)) + QByteArray("\xFF\xFB\x90\x64", 4)
+                                                 + QByteArray(300 * 1024, '\0')));
+        const QJsonArray comments = QJsonDocument::fromJson(toolLine(path)).object().value(QStringLiteral("audio"))
+                                        .toObject().value(QStringLiteral("comments")).toArray();
+        QCOMPARE(comments.size(), 1);
+        const QJsonObject printed = comments.at(0).toObject();
+        QCOMPARE(printed.value(QStringLiteral("language")).toString(), QStringLiteral("eng"));
+        QCOMPARE(printed.value(QStringLiteral("description")).toString(),
+                 QString(longest, QLatin1Char('d')) + QLatin1String(metadata::ValueText::kCutMark));
+        QCOMPARE(printed.value(QStringLiteral("value")).toString(), QStringLiteral("text"));
     }
 
     // Every entry that the reader keeps of a file of thousands reaches the output, under its

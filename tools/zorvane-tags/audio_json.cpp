@@ -12,8 +12,8 @@ void writeStringObjects(JsonWriter& json, const QList<AudioMultiLanguageStringOb
     json.array(list.size(), [&](qsizetype i) {
         const AudioMultiLanguageStringObject& item = list.at(i);
         json.object({
-            {QStringLiteral("language"), [&] { json.value(AudioMetaData::BytesAsValueText(item.Language)); }},
-            {QStringLiteral("description"), [&] { json.value(AudioMetaData::BytesAsValueText(item.Description)); }},
+            {QStringLiteral("language"), [&] { json.value(metadata::ValueText::fromBytes(item.Language)); }},
+            {QStringLiteral("description"), [&] { json.value(metadata::ValueText::fromBytes(item.Description)); }},
             {QStringLiteral("value"), [&] { json.value(item.value); }},
         });
     });

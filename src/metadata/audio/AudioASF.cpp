@@ -25,6 +25,28 @@
 namespace metadata {
 namespace AudioASF {
 
+QString Guid::text() const
+{
+    // data1-data2-data3, then the last eight bytes in order, as 2 and 6.
+    QString text(36, Qt::Uninitialized);
+    qsizetype at = 0;
+    const auto put = [&text, &at](quint64 value, int digits) {
+        for (int i = digits - 1; i >= 0; --i)
+            text[at++] = QLatin1Char("0123456789ABCDEF"[(value >> (4 * i)) & 0xF]);
+    };
+    put(low & 0xFFFFFFFF, 8);
+    text[at++] = QLatin1Char('-');
+    put((low >> 32) & 0xFFFF, 4);
+    text[at++] = QLatin1Char('-');
+    put(low >> 48, 4);
+    for (int i = 0; i < 8; ++i) {
+        if (i == 0 || i == 2)
+            text[at++] = QLatin1Char('-');
+        put((high >> (8 * i)) & 0xFF, 2);
+    }
+    return text;
+}
+
 // The attributes that fill fields, in the order they are tried; names compare ignoring case.
 enum class Target { Text, Number, Picture, Lyrics };
 
@@ -98,13 +120,13 @@ QString AudioMetaData::ReadWindowsUTF16String(ByteStream& stream, qint64 length)
         return {};
     // Only the units that the cut keeps, and one that shows the text is cut, are read; the
     // rest is passed over.
-    const qint64 read = qMin<qint64>(length, 2 * (TagDict::kLongestText + 2));
+    const qint64 read = qMin<qint64>(length, 2 * (ValueText::kLongestText + 2));
     QString text = textFromUtf16(stream.read(read), true);
     stream.skip(length - read);
     // Writers store the terminator inside the length; only that one is dropped.
     if (read == length && text.endsWith(QChar(u'\0')))
         text.chop(1);
-    TagDict::cutLongText(text);
+    ValueText::cutLongText(text);
     return text;
 }
 
@@ -145,7 +167,7 @@ QVariant AudioMetaData::readASFValue(ByteStream& stream, quint16 type, qint64 wi
     case 5:
         return QString::number(stream.readUInt16());
     case 6: {
-        const QString guid = ReadGUID(stream);
+        const QString guid = ReadGUID(stream).text();
         stream.skip(width - 16);
         return guid;
     }
@@ -170,7 +192,7 @@ void AudioMetaData::readASF(ByteStream& stream)
         const qint64 start = stream.position();
         if (stream.remaining() < kObjectHeaderSize)
             return;
-        const Guid guid = readGuid(stream);
+        const Guid guid = ReadGUID(stream);
         const quint64 size = stream.readUInt64();
         if (size < quint64(kObjectHeaderSize) || size > quint64(stream.length() - start))
             return;
@@ -271,7 +293,7 @@ bool AudioMetaData::readASFHeaderExtension(ByteStream& stream, qint64 end)
     while (dataEnd - stream.position() >= kObjectHeaderSize) {
         turns_.entry();
         const qint64 start = stream.position();
-        const Guid guid = readGuid(stream);
+        const Guid guid = ReadGUID(stream);
         const quint64 size = stream.readUInt64();
         if (size < quint64(kObjectHeaderSize) || size > quint64(dataEnd - start))
             return false;
@@ -362,7 +384,7 @@ void AudioMetaData::readWMPicture(AudioPictureObject& picture, const QByteArray&
         return;
     const QByteArrayView description = text(next, &next);
     if (keepText(description.size()))
-        picture.Description = Utf16AsValueText(description, true);
+        picture.Description = ValueText::fromUtf16(description, true);
 }
 
 } // namespace metadata

@@ -1,6 +1,7 @@
 #pragma once
 // The ASF (WMA) header objects that the reader knows (AudioASF.cpp), by their GUIDs.
 
+#include <QString>
 #include <QtGlobal>
 
 namespace metadata::AudioASF {
@@ -13,6 +14,9 @@ struct Guid {
     quint64 low = 0;
     quint64 high = 0;
     friend constexpr bool operator==(const Guid&, const Guid&) = default;
+    // The text form, "75B22630-668E-11CF-A6D9-00AA0062CE6C": upper-case digits, each group
+    // zero-padded to its width.
+    QString text() const;
 };
 
 namespace detail {

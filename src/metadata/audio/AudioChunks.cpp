@@ -92,8 +92,8 @@ void AudioMetaData::readChunk(ByteStream& stream, quint32 id, bool aiff)
     // given it once the budget has granted it.
     const auto textOf = [this, &stream](qint64 bytes, qint64 holder, const auto& take) {
         keepOrPass(stream, stream.position() + bytes, holder + textCost(bytes), [&] {
-            const qint64 read = qMin(bytes, kValueTextBytes);
-            take(BytesAsValueText(stream.read(read), read == bytes));
+            const qint64 read = qMin(bytes, ValueText::kTextBytes);
+            take(ValueText::fromBytes(stream.read(read), read == bytes));
         });
     };
     // A text chunk's data, all of it, as a field's text or as a comment.

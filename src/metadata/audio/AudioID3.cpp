@@ -163,7 +163,7 @@ public:
                 // White space at the start goes. Later white space belongs to the text only when
                 // something else follows it: a NUL character does, as the trim comes before the
                 // NULs are removed.
-                if (started_ && blanks_.size() <= TagDict::kLongestText)
+                if (started_ && blanks_.size() <= ValueText::kLongestText)
                     blanks_ += c;
                 continue;
             }
@@ -174,14 +174,14 @@ public:
             }
             if (c != QChar(u'\0'))
                 kept_ += c;
-            if (TagDict::isCut(kept_))
+            if (ValueText::isCut(kept_))
                 return false;
         }
         return true;
     }
     QString text()
     {
-        TagDict::cutLongText(kept_);
+        ValueText::cutLongText(kept_);
         return std::move(kept_);
     }
 
@@ -263,11 +263,15 @@ void decodeFrameText(char encodingByte, QByteArrayView text, Take&& take)
                 if (ascii > pos && uchar(text.at(ascii - 1)) < 0x80) {
                     end = ascii;
                 } else {
-                    // No ASCII byte near: the piece ends before the start of a sequence.
+                    // No ASCII byte near: the piece ends on the nearest byte that is no
+                    // continuation byte (10xxxxxx), where no sequence runs across the border. A
+                    // sequence holds at most three continuation bytes, so where the border's byte
+                    // and the three before it all are, none runs across it and it stays.
+                    const auto continuation = [&text](qsizetype at) { return (uchar(text.at(at)) & 0xC0) == 0x80; };
                     qsizetype lead = end;
-                    while (lead > pos && lead > end - 4 && (uchar(text.at(lead)) & 0xC0) == 0x80)
+                    while (lead > pos && lead > end - 3 && continuation(lead))
                         --lead;
-                    if (lead > pos)
+                    if (lead > pos && !continuation(lead))
                         end = lead;
                 }
             }
@@ -305,7 +309,7 @@ QString id3v1Text(const QByteArray& field)
 {
     QByteArray bytes = field;
     bytes.replace('\0', QByteArray());
-    return AudioMetaData::BytesAsText(bytes).trimmed();
+    return textFromBytes(bytes).trimmed();
 }
 
 // The bytes of data from from up to end, or to its end when end is -1; none when from lies past
@@ -587,7 +591,7 @@ AudioMultiLanguageStringObject AudioMetaData::createAMLSO(const QByteArray& data
                         || IntMetaDataKind == KindWAV)
                        && TAGMajorVersion > 1;
     if (!id3v2)
-        return AudioMultiLanguageStringObject(BytesAsValueText(data), {}, {});
+        return AudioMultiLanguageStringObject(ValueText::fromBytes(data), {}, {});
     return commentFrame(data, commentLayout(data), true);
 }
 
@@ -650,7 +654,7 @@ void AudioMetaData::readAPIC(AudioPictureObject& picture, const QByteArray& data
         const qsizetype end = alignedZeroPair(data, textStart);
         const QByteArrayView text = span(data, textStart, end);
         if (keepText(text.size()))
-            picture.Description = Utf16AsValueText(text, littleEndian);
+            picture.Description = ValueText::fromUtf16(text, littleEndian);
         if (end >= 0)
             picture.RAWPictureData = sharedTail(data, end + 2);
         return;
@@ -659,7 +663,7 @@ void AudioMetaData::readAPIC(AudioPictureObject& picture, const QByteArray& data
     const QByteArrayView description = span(data, descriptionStart, end);
     // ID3 text follows its encoding byte: 3 is UTF-8, every other value ISO-8859-1.
     if (keepText(description.size()))
-        picture.Description = encoding == 3 ? Utf8AsValueText(description) : Latin1AsValueText(description);
+        picture.Description = encoding == 3 ? ValueText::fromUtf8(description) : ValueText::fromLatin1(description);
     if (end >= 0)
         picture.RAWPictureData = sharedTail(data, end + 1);
 }
@@ -683,13 +687,13 @@ void AudioMetaData::readPIC(AudioPictureObject& picture, const QByteArray& data)
         if (encoding == 1) {
             // A description that runs past the cut is taken only as far as the cut needs; it holds
             // no zero character, as an aligned zero pair would have ended it.
-            QByteArray terminated = description.first(qMin(description.size(), 2 * (TagDict::kLongestText + 2)))
+            QByteArray terminated = description.first(qMin(description.size(), 2 * (ValueText::kLongestText + 2)))
                                         .toByteArray();
             terminated.append('\0');
             picture.Description = readUTF16String(terminated, 0).remove(QChar(u'\0'));
-            TagDict::cutLongText(picture.Description);
+            ValueText::cutLongText(picture.Description);
         } else {
-            picture.Description = Latin1AsValueText(description);
+            picture.Description = ValueText::fromLatin1(description);
         }
     }
     if (end >= 0)

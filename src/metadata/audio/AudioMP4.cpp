@@ -10,7 +10,8 @@
 // container's end, so the container's walk goes on after what its child read. An item that does
 // not fit the read's budget is passed over at the cost of its header. Only a "covr" item is read
 // whole (its picture keeps its bytes); of any other item, only the head that its numbers and its
-// text (cut as every value text is) need.
+// text (cut as every value text is) need. The atoms the walks know, containers and items alike,
+// are the rows of one table, found by their types (compared ignoring case, FourCC.h).
 
 #include "metadata/audio/AudioMP4.h"
 
@@ -24,7 +25,115 @@
 
 namespace metadata {
 namespace AudioMP4 {
+
+// What the walk does with an atom of a row's type.
+enum class Role {
+    // Containers, whose children are walked: "moov" at the top of the file only, "udta" there
+    // and inside a container, "meta" and "ilst" inside a container only. Where a container is not
+    // walked, its atom is taken as an atom of no row is: passed over at the top of the file, an
+    // item that fills no field inside a container.
+    TopContainer,
+    Container,
+    InnerContainer,
+    Skipped,    // inside a container, passed over by its size
+    Text,       // an item whose text sets a text field
+    Year,       // an item whose text's leading number sets Year
+    NumberPair, // an item whose numbers at payload offsets 18 and 20 set a number and its count
+    Genre,      // an item whose number at payload offset 16 is the ID3v1 genre number plus one
+    Comment,    // an item whose text is appended to Comments
+    Lyrics,     // an item whose text is appended to Lyrics
+    Picture,    // an item whose bytes from payload offset 16 are a picture appended to artwork
+};
+
+struct AtomRow {
+    quint32 type; // FourCC::of: types compare ignoring case
+    Role role;
+    QString AudioMetaData::*text = nullptr;
+    qint32 AudioMetaData::*number = nullptr;
+    qint32 AudioMetaData::*count = nullptr;
+};
+
 namespace {
+
+using M = AudioMetaData;
+using FourCC::of;
+constexpr AtomRow kAtomRows[] = {
+    {of("moov"), Role::TopContainer},
+    {of("udta"), Role::Container},
+    {of("meta"), Role::InnerContainer},
+    {of("ilst"), Role::InnerContainer},
+    {of("mvhd"), Role::Skipped},
+    {of("trak"), Role::Skipped},
+    {of("iods"), Role::Skipped},
+    {of("hdlr"), Role::Skipped},
+    {of("----"), Role::Skipped},
+    {of("\xA9" "aut"), Role::Text, &M::Artist},
+    {of("\xA9" "nam"), Role::Text, &M::Title},
+    {of("\xA9" "ART"), Role::Text, &M::Artist},
+    {of("\xA9" "alb"), Role::Text, &M::Album},
+    {of("\xA9" "grp"), Role::Text, &M::Grouping},
+    {of("disk"), Role::NumberPair, nullptr, &M::DiskNumber, &M::DiskCount},
+    {of("trkn"), Role::NumberPair, nullptr, &M::TrackNumber, &M::TrackCount},
+    {of("gnre"), Role::Genre, &M::Genre},
+    {of("\xA9" "gen"), Role::Text, &M::Genre},
+    {of("\xA9" "day"), Role::Year, nullptr, &M::Year},
+    {of("\xA9" "wrt"), Role::Text, &M::Composer},
+    {of("\xA9" "cmt"), Role::Comment},
+    // "@inf" begins with the commercial at (40), not with A9.
+    {of("@inf"), Role::Comment},
+    {of("desc"), Role::Comment},
+    {of("\xA9" "too"), Role::Text, &M::EncoderUsed},
+    {of("covr"), Role::Picture},
+    {of("cprt"), Role::Text, &M::Copyright},
+    {of("\xA9" "lyr"), Role::Lyrics},
+};
+
+// The inner atom that holds an item's value in the "data" form.
+constexpr quint32 kDataAtom = of("data");
+
+// The row of an atom type (FourCC::folded), or nullptr.
+const AtomRow* findAtom(quint32 foldedType)
+{
+    for (const AtomRow& row : kAtomRows) {
+        if (row.type == foldedType)
+            return &row;
+    }
+    return nullptr;
+}
+
+bool walkedAtTop(const AtomRow* row)
+{
+    return row && (row->role == Role::TopContainer || row->role == Role::Container);
+}
+
+bool walkedInside(const AtomRow* row)
+{
+    return row && (row->role == Role::Container || row->role == Role::InnerContainer);
+}
+
+// The row that an item of the row's type takes: none for a type of no row, and none for a
+// container read as an item ("moov" inside a container), which fills no field.
+const AtomRow* itemRow(const AtomRow* row)
+{
+    if (!row)
+        return nullptr;
+    switch (row->role) {
+    case Role::TopContainer:
+    case Role::Container:
+    case Role::InnerContainer:
+    case Role::Skipped:
+        return nullptr;
+    default:
+        return row;
+    }
+}
+
+// True when the payload holds its value in the "data" form: an inner atom of type "data" at
+// payload offset 4.
+bool isDataForm(QByteArrayView payload)
+{
+    return payload.size() >= 8 && FourCC::folded(qFromBigEndian<quint32>(payload.data() + 4)) == kDataAtom;
+}
 
 constexpr std::array<char16_t, 128> kMacRoman = {
     0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1,
@@ -43,11 +152,6 @@ constexpr std::array<char16_t, 128> kMacRoman = {
     0x00CB, 0x00C8, 0x00CD, 0x00CE, 0x00CF, 0x00CC, 0x00D3, 0x00D4,
     0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9, 0x0131, 0x02C6, 0x02DC,
     0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7};
-
-bool isName(const QString& name, const char16_t* wanted)
-{
-    return name.compare(QStringView(wanted), Qt::CaseInsensitive) == 0;
-}
 
 // A signed 16-bit big-endian number at an offset of an item's payload; 0 past its end.
 qint32 itemNumber(const QByteArray& payload, qsizetype offset)
@@ -71,12 +175,12 @@ QByteArrayView bytesToZero(const QByteArray& payload, qsizetype offset, bool* en
 
 } // namespace
 
-QString atomName(const QByteArray& type)
+QString atomName(quint32 type)
 {
-    QString name;
-    for (const char byte : type) {
-        const auto b = static_cast<uchar>(byte);
-        name += b < 0x80 ? QChar(b) : QChar(kMacRoman[b - 0x80]);
+    QString name(4, Qt::Uninitialized);
+    for (int i = 0; i < 4; ++i) {
+        const auto b = uchar(type >> (24 - 8 * i));
+        name[i] = b < 0x80 ? QChar(b) : QChar(kMacRoman[b - 0x80]);
     }
     return name;
 }
@@ -99,7 +203,7 @@ void AudioMetaData::readMP4(ByteStream& stream)
         if (size < 8)
             return;
         const qint64 end = qMin(start + size, stream.length());
-        if (FourCC::isAnyOf(type, {FourCC::of("moov"), FourCC::of("udta")}))
+        if (AudioMP4::walkedAtTop(AudioMP4::findAtom(type)))
             ReadQTAtom(stream, end, 1);
         stream.setPosition(end);
     }
@@ -107,8 +211,8 @@ void AudioMetaData::readMP4(ByteStream& stream)
 
 void AudioMetaData::ReadQTAtom(ByteStream& stream, qint64 end, int depth)
 {
+    using AudioMP4::Role;
     const ByteStream::Window container(stream, end);
-    using FourCC::isAnyOf;
     while (stream.remaining() > 7) {
         const qint64 childStart = stream.position();
         const qint32 childSize = stream.readInt32();
@@ -118,103 +222,96 @@ void AudioMetaData::ReadQTAtom(ByteStream& stream, qint64 end, int depth)
             continue;
         // The type is named only for an item that is kept.
         const quint32 type = stream.readUInt32();
-        const quint32 folded = FourCC::folded(type);
+        const AudioMP4::AtomRow* row = AudioMP4::findAtom(FourCC::folded(type));
         const qint64 childEnd = qMin(childStart + childSize, stream.length());
         turns_.entry();
-        if (isAnyOf(folded, {FourCC::of("udta"), FourCC::of("meta"), FourCC::of("ilst")})) {
+        if (AudioMP4::walkedInside(row)) {
             if (depth < AudioMP4::kMaxDepth)
                 ReadQTAtom(stream, childEnd, depth + 1);
             else
                 stream.setPosition(childEnd);
             continue;
         }
-        if (isAnyOf(folded, {FourCC::of("mvhd"), FourCC::of("trak"), FourCC::of("iods"), FourCC::of("hdlr"),
-                             FourCC::of("----")})
-            || childSize < 13) {
+        if ((row && row->role == Role::Skipped) || childSize < 13) {
             stream.setPosition(childEnd);
             continue;
         }
+        const AudioMP4::AtomRow* item = AudioMP4::itemRow(row);
         const qint64 bytes = childEnd - stream.position();
-        keepOrPass(stream, childEnd, mp4ItemCost(stream, folded, bytes), [&] {
-            char typeBytes[4];
-            qToBigEndian(type, typeBytes);
+        keepOrPass(stream, childEnd, mp4ItemCost(stream, item, bytes), [&] {
             // A picture is kept whole; of any other item, only what its text can keep.
-            const qint64 read = folded == FourCC::of("covr") ? bytes : qMin(bytes, AudioMP4::kItemHead);
-            applyMP4Item(AudioMP4::atomName(QByteArray(typeBytes, 4)), stream.read(read), read == bytes);
+            const qint64 read = item && item->role == Role::Picture ? bytes : qMin(bytes, AudioMP4::kItemHead);
+            applyMP4Item(item, type, stream.read(read), read == bytes);
         });
     }
 }
 
-qint64 AudioMetaData::mp4ItemCost(ByteStream& stream, quint32 foldedType, qint64 bytes)
+qint64 AudioMetaData::mp4ItemCost(ByteStream& stream, const AudioMP4::AtomRow* item, qint64 bytes)
 {
+    using AudioMP4::Role;
     // The head of the item's payload tells whether it holds a text: the "data" form with the
     // type word 1, or the plain form.
     const qint64 start = stream.position();
     const QByteArray head = stream.read(qMin<qint64>(12, bytes));
     stream.setPosition(start);
-    const bool dataForm = head.mid(4, 4).compare("data", Qt::CaseInsensitive) == 0;
+    const bool dataForm = AudioMP4::isDataForm(head);
     const bool text = !dataForm || (head.size() == 12 && qFromBigEndian<quint32>(head.constData() + 8) == 1);
     // The payload of a picture, which keeps it, the text, the AllTags entry, and the object of a
     // comment, lyrics or picture item.
     qint64 cost = kTagEntryCost;
     if (text)
         cost += textCost(bytes);
-    if (foldedType == FourCC::of("covr"))
+    if (item && item->role == Role::Picture)
         cost += bytes + kListElementCost;
-    else if (FourCC::isAnyOf(foldedType, {FourCC::of("\xA9" "cmt"), FourCC::of("@inf"), FourCC::of("desc"),
-                                          FourCC::of("\xA9" "lyr")}))
+    else if (item && (item->role == Role::Comment || item->role == Role::Lyrics))
         cost += kListElementCost;
     return cost;
 }
 
-void AudioMetaData::applyMP4Item(const QString& name, const QByteArray& payload, bool whole)
+void AudioMetaData::applyMP4Item(const AudioMP4::AtomRow* item, quint32 type, const QByteArray& payload,
+                                 bool whole)
 {
-    using AudioMP4::isName;
-    const bool dataForm = payload.mid(4, 4).compare("data", Qt::CaseInsensitive) == 0;
+    using AudioMP4::Role;
     QString text;
     bool ended = false;
-    if (!dataForm) {
+    if (!AudioMP4::isDataForm(payload)) {
         const QByteArrayView bytes = AudioMP4::bytesToZero(payload, 4, &ended);
-        text = BytesAsValueText(bytes, ended || whole);
+        text = ValueText::fromBytes(bytes, ended || whole);
     } else if (payload.size() >= 12 && qFromBigEndian<quint32>(payload.constData() + 8) == 1) {
         // UTF-8 as it stands, with no check.
-        text = Utf8AsValueText(AudioMP4::bytesToZero(payload, 16, &ended));
+        text = ValueText::fromUtf8(AudioMP4::bytesToZero(payload, 16, &ended));
     }
 
-    if (isName(name, u"©aut") || isName(name, u"©ART"))
-        Artist = text;
-    else if (isName(name, u"©nam"))
-        Title = text;
-    else if (isName(name, u"©alb"))
-        Album = text;
-    else if (isName(name, u"©grp"))
-        Grouping = text;
-    else if (isName(name, u"disk")) {
-        DiskNumber = AudioMP4::itemNumber(payload, 18);
-        DiskCount = AudioMP4::itemNumber(payload, 20);
-    } else if (isName(name, u"trkn")) {
-        TrackNumber = AudioMP4::itemNumber(payload, 18);
-        TrackCount = AudioMP4::itemNumber(payload, 20);
-    } else if (isName(name, u"gnre"))
-        // The genre atom holds the ID3v1 genre number plus one.
-        Genre = GenreFromID(AudioMP4::itemNumber(payload, 16) - 1);
-    else if (isName(name, u"©gen"))
-        Genre = text;
-    else if (isName(name, u"©day"))
-        Year = TextAsNumber(text);
-    else if (isName(name, u"©wrt"))
-        Composer = text;
-    else if (isName(name, u"©cmt") || isName(name, u"@inf") || isName(name, u"desc"))
-        Comments.append(createAMLSO(text));
-    else if (isName(name, u"©too"))
-        EncoderUsed = text;
-    else if (isName(name, u"covr"))
-        artwork.append(createPicture(sharedTail(payload, 16)));
-    else if (isName(name, u"cprt"))
-        Copyright = text;
-    else if (isName(name, u"©lyr"))
-        Lyrics.append(createAMLSO(text));
-    AllTags->set(name, text);
+    if (item) {
+        switch (item->role) {
+        case Role::Text:
+            this->*item->text = text;
+            break;
+        case Role::Year:
+            this->*item->number = TextAsNumber(text);
+            break;
+        case Role::NumberPair:
+            this->*item->number = AudioMP4::itemNumber(payload, 18);
+            this->*item->count = AudioMP4::itemNumber(payload, 20);
+            break;
+        case Role::Genre:
+            // The genre atom holds the ID3v1 genre number plus one.
+            this->*item->text = GenreFromID(AudioMP4::itemNumber(payload, 16) - 1);
+            break;
+        case Role::Comment:
+            Comments.append(createAMLSO(text));
+            break;
+        case Role::Lyrics:
+            Lyrics.append(createAMLSO(text));
+            break;
+        case Role::Picture:
+            artwork.append(createPicture(sharedTail(payload, 16)));
+            break;
+        default:
+            break;
+        }
+    }
+    AllTags->set(AudioMP4::atomName(type), text);
 }
 
 } // namespace metadata

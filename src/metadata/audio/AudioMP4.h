@@ -1,9 +1,8 @@
 #pragma once
-// Limits and names of the MP4/QuickTime atom walk (AudioMP4.cpp).
+// Limits of the MP4/QuickTime atom walk (AudioMP4.cpp), and its table of the atom types it knows.
 
-#include "metadata/photo/TagDict.h"
+#include "metadata/stream/ValueText.h"
 
-#include <QByteArray>
 #include <QString>
 
 namespace metadata::AudioMP4 {
@@ -13,11 +12,14 @@ constexpr int kMaxDepth = 32;
 
 // Of an item other than a picture, only its head is read: its numbers stand in its first 22
 // bytes, its text from byte 4 or 16 on, of which the cut of a value text needs no more than
-// TagDict::kTextBytes.
-constexpr qint64 kItemHead = 16 + TagDict::kTextBytes;
+// ValueText::kTextBytes.
+constexpr qint64 kItemHead = 16 + ValueText::kTextBytes;
 
-// An atom type as the walk names it: the four bytes decoded as Mac Roman, so the byte A9
-// becomes "©" ("©nam").
-QString atomName(const QByteArray& type);
+// An atom type as the walk names it: the four bytes (the first highest) decoded as Mac Roman, so
+// the byte A9 becomes "©" ("©nam").
+QString atomName(quint32 type);
+
+// A row of the table of atom types (AudioMP4.cpp).
+struct AtomRow;
 
 } // namespace metadata::AudioMP4

@@ -128,7 +128,7 @@ void AudioMetaData::detect(ByteStream& stream)
         return;
     }
     stream.setPosition(0);
-    if (stream.length() >= 16 && readGuid(stream) == AudioASF::kHeaderObject)
+    if (stream.length() >= 16 && ReadGUID(stream) == AudioASF::kHeaderObject)
         IntMetaDataKind = KindASF;
 }
 
@@ -207,43 +207,6 @@ qint32 AudioMetaData::GenreID(const QString& genre)
     return 255;
 }
 
-QString AudioMetaData::BytesAsText(QByteArrayView bytes)
-{
-    return textFromBytes(bytes);
-}
-
-QString AudioMetaData::BytesAsValueText(QByteArrayView bytes, bool complete)
-{
-    if (bytes.size() > kValueTextBytes) {
-        bytes = bytes.first(kValueTextBytes);
-        complete = false;
-    }
-    // The cut reads the bytes in place: QByteArray::fromRawData makes no copy.
-    return TagDict::cutTextFromBytes(QByteArray::fromRawData(bytes.data(), bytes.size()), complete);
-}
-
-QString AudioMetaData::Latin1AsValueText(QByteArrayView bytes)
-{
-    QString text = QString::fromLatin1(bytes.first(qMin(bytes.size(), TagDict::kLongestText + 1)));
-    TagDict::cutLongText(text);
-    return text;
-}
-
-QString AudioMetaData::Utf8AsValueText(QByteArrayView bytes)
-{
-    // Three bytes a character at most, and a sequence cut off at the end lies past the cut.
-    QString text = QString::fromUtf8(bytes.first(qMin(bytes.size(), kValueTextBytes)));
-    TagDict::cutLongText(text);
-    return text;
-}
-
-QString AudioMetaData::Utf16AsValueText(QByteArrayView bytes, bool littleEndian)
-{
-    QString text = textFromUtf16(bytes.first(qMin(bytes.size(), 2 * (TagDict::kLongestText + 1))), littleEndian);
-    TagDict::cutLongText(text);
-    return text;
-}
-
 qint32 AudioMetaData::TextAsNumber(const QString& text)
 {
     qsizetype i = 0;
@@ -266,8 +229,7 @@ qint32 AudioMetaData::TextAsNumber(const QString& text)
                                       qint64(std::numeric_limits<qint32>::max())));
 }
 
-
-AudioASF::Guid AudioMetaData::readGuid(ByteStream& stream)
+AudioASF::Guid AudioMetaData::ReadGUID(ByteStream& stream)
 {
     const bool wasLittleEndian = stream.littleEndian;
     stream.littleEndian = true;
@@ -276,29 +238,6 @@ AudioASF::Guid AudioMetaData::readGuid(ByteStream& stream)
     guid.high = stream.readUInt64();
     stream.littleEndian = wasLittleEndian;
     return guid;
-}
-
-QString AudioMetaData::ReadGUID(ByteStream& stream)
-{
-    const AudioASF::Guid guid = readGuid(stream);
-    // data1-data2-data3, then the last eight bytes in order, as 2 and 6.
-    QString text(36, Qt::Uninitialized);
-    qsizetype at = 0;
-    const auto put = [&text, &at](quint64 value, int digits) {
-        for (int i = digits - 1; i >= 0; --i)
-            text[at++] = QLatin1Char("0123456789ABCDEF"[(value >> (4 * i)) & 0xF]);
-    };
-    put(guid.low & 0xFFFFFFFF, 8);
-    text[at++] = QLatin1Char('-');
-    put((guid.low >> 32) & 0xFFFF, 4);
-    text[at++] = QLatin1Char('-');
-    put(guid.low >> 48, 4);
-    for (int i = 0; i < 8; ++i) {
-        if (i == 0 || i == 2)
-            text[at++] = QLatin1Char('-');
-        put((guid.high >> (8 * i)) & 0xFF, 2);
-    }
-    return text;
 }
 
 QByteArray AudioMetaData::sharedTail(const QByteArray& whole, qsizetype from)

@@ -13,8 +13,8 @@
 #include "metadata/audio/AudioMultiLanguageStringObject.h"
 #include "metadata/audio/AudioPictureObject.h"
 #include "metadata/audio/AudioTagDictionary.h"
-#include "metadata/photo/TagDict.h"
 #include "metadata/stream/ByteStream.h"
+#include "metadata/stream/ValueText.h"
 #include "metadata/stream/Yield.h"
 
 #include <QByteArray>
@@ -33,6 +33,10 @@ namespace AudioID3 {
 class FrameKey;
 struct FrameRow;
 } // namespace AudioID3
+
+namespace AudioMP4 {
+struct AtomRow;
+} // namespace AudioMP4
 
 class AudioMetaData {
 public:
@@ -56,8 +60,8 @@ public:
     // size, at most kKeepCap, plus kKeepAllowance. Each entry is charged what keeping it costs in
     // memory before anything of it is read; an entry that no longer fits is passed over (its
     // header read, nothing else) and not kept. Every text the read makes of a value (a field, a
-    // comment, an AllTags text, a picture's description) is cut as the photo reader cuts its
-    // value texts (TagDict::cutText): at most TagDict::kLongestText characters and a mark, made
+    // comment, an AllTags text, a picture's description) is cut as every value text of both
+    // readers is (ValueText.h): at most ValueText::kLongestText characters and a mark, made
     // from no more bytes than that needs; the bytes of a value (a frame's payload, a picture) stay
     // whole. A value is read once and decoded once: its peak while it is read is what it keeps,
     // and a fixed few hundred kilobytes. Throws what the allocator throws (std::bad_alloc); the
@@ -111,15 +115,6 @@ public:
     static const QMap<qint32, QString>& Genres();
     static const QMap<qint32, QString>& PictureTypes();
 
-    // Byte strings read from files become text as UTF-8 when they are valid UTF-8, else as
-    // Latin-1, so names built from tags are not garbled.
-    static QString BytesAsText(QByteArrayView bytes);
-    // The same as a value's text: cut to the longest a value text holds, made only from the
-    // first kValueTextBytes of the bytes, and judged UTF-8 or not on them. complete is false when
-    // bytes are only the start of a longer string (their text is cut then in any case).
-    static QString BytesAsValueText(QByteArrayView bytes, bool complete = true);
-    // The bytes of a longer string that its value text needs.
-    static constexpr qint64 kValueTextBytes = TagDict::kTextBytes;
     // The leading decimal number of a text (after blanks, with an optional sign): 0 when the
     // text does not begin with one, fractions truncated, clamped to the 32-bit range.
     static qint32 TextAsNumber(const QString& text);
@@ -181,11 +176,13 @@ private:
     // MP4 and QuickTime atoms (AudioMP4.cpp).
     void readMP4(ByteStream& stream);
     void ReadQTAtom(ByteStream& stream, qint64 end, int depth);
-    // whole is false when payload is only the head of the item (AudioMP4::kItemHead).
-    void applyMP4Item(const QString& name, const QByteArray& payload, bool whole);
-    // What keeping the item of the type (FourCC::folded) whose payload of bytes starts at the
-    // stream's position costs.
-    qint64 mp4ItemCost(ByteStream& stream, quint32 foldedType, qint64 bytes);
+    // Applies an item of the atom table's row (nullptr for an item that fills no field) and of
+    // the type (its four bytes as read, the first highest). whole is false when payload is only
+    // the head of the item (AudioMP4::kItemHead).
+    void applyMP4Item(const AudioMP4::AtomRow* item, quint32 type, const QByteArray& payload, bool whole);
+    // What keeping an item of the atom table's row (nullptr for an item that fills no field)
+    // whose payload of bytes starts at the stream's position costs.
+    qint64 mp4ItemCost(ByteStream& stream, const AudioMP4::AtomRow* item, qint64 bytes);
 
     // ASF header objects (AudioASF.cpp).
     void readASF(ByteStream& stream);
@@ -216,13 +213,6 @@ private:
     static QString GenreFromID(qint32 id);
     static qint32 GenreID(const QString& genre);
 
-    // Bytes of a known encoding as a value's text, cut as BytesAsValueText cuts it: ISO-8859-1,
-    // UTF-8 (invalid sequences become U+FFFD), UTF-16. Only the bytes whose text the cut keeps are
-    // decoded.
-    static QString Latin1AsValueText(QByteArrayView bytes);
-    static QString Utf8AsValueText(QByteArrayView bytes);
-    static QString Utf16AsValueText(QByteArrayView bytes, bool littleEndian);
-
     // Element makers, by the container being read.
     AudioMultiLanguageStringObject createAMLSO(const QByteArray& data) const;
     // Where the description of an ID3 comment or lyrics frame ends (it starts at byte 4) and
@@ -244,10 +234,10 @@ private:
     void readAPIC(AudioPictureObject& picture, const QByteArray& data);
     void readPIC(AudioPictureObject& picture, const QByteArray& data);
 
-    // A GUID's 16 bytes (a half that the stream ends inside reads as zero), and its text form,
-    // "75B22630-668E-11CF-A6D9-00AA0062CE6C". Either leaves the stream's byte order as it was.
-    static AudioASF::Guid readGuid(ByteStream& stream);
-    static QString ReadGUID(ByteStream& stream);
+    // A GUID's 16 bytes (a half that the stream ends inside reads as zero), compared as they are
+    // stored and shown as AudioASF::Guid::text() gives them; the stream's byte order stays as it
+    // was.
+    static AudioASF::Guid ReadGUID(ByteStream& stream);
     // The bytes of whole from offset from to its end, sharing whole's memory (no copy): a
     // cover picture is held once, by the payload in AllTags and the picture object alike.
     static QByteArray sharedTail(const QByteArray& whole, qsizetype from);
@@ -319,7 +309,7 @@ private:
     // two bytes a character, no more characters than a cut value text holds.
     static qint64 textCost(qint64 bytes) { return kStringCost + 2 * qMin<qint64>(bytes, kLongestValueText); }
     // The most characters a cut value text holds: its kept characters, the mark and its end.
-    static constexpr qint64 kLongestValueText = TagDict::kLongestText + qsizetype(sizeof TagDict::kCutMark);
+    static constexpr qint64 kLongestValueText = ValueText::kLongestText + qsizetype(sizeof ValueText::kCutMark);
     // Charges a text of its own decoded from bytes of the file.
     bool keepText(qint64 bytes) { return keep(textCost(bytes)); }
     // The one step for every entry a read may keep (a frame, an item, an attribute, a comment, a

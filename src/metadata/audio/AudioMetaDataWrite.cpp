@@ -134,7 +134,7 @@ QString descriptionText(const QByteArray& held)
     const bool utf16 = held.startsWith("\xFF\xFE") || held.startsWith("\xFE\xFF")
                        || held.contains('\0');
     if (!utf16)
-        return AudioMetaData::BytesAsText(held);
+        return textFromBytes(held);
     QStringDecoder decoder(held.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE
                                                        : QStringDecoder::Utf16BE);
     const QByteArray text = held.startsWith("\xFF\xFE") || held.startsWith("\xFE\xFF")

@@ -1,7 +1,6 @@
 #include "metadata/audio/AudioTagDictionary.h"
 
-#include "metadata/audio/AudioMetaData.h"
-#include "metadata/photo/TagDict.h"
+#include "metadata/stream/ValueText.h"
 
 namespace metadata {
 
@@ -50,15 +49,15 @@ QString AudioTagDictionary::valueText(const QVariant& value)
 {
     switch (value.typeId()) {
     case QMetaType::QByteArray:
-        return AudioMetaData::BytesAsValueText(value.toByteArray());
+        return ValueText::fromBytes(value.toByteArray());
     case QMetaType::QVariantList: {
         QString joined;
         for (const QVariant& element : value.toList()) {
             joined += valueText(element);
-            if (TagDict::isCut(joined))
+            if (ValueText::isCut(joined))
                 break;
         }
-        TagDict::cutLongText(joined);
+        ValueText::cutLongText(joined);
         return joined;
     }
     default:

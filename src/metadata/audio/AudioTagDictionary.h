@@ -30,7 +30,7 @@ public:
     void remove(const QString& key);
 
     // The text a tag token takes from a value: decoded text as it is, raw bytes through
-    // AudioMetaData::BytesAsValueText, a list as the texts of its elements joined with no
+    // ValueText::fromBytes, a list as the texts of its elements joined with no
     // separator; cut, like every value text, to the longest a value text holds.
     static QString valueText(const QVariant& value);
 

@@ -7,8 +7,6 @@
 // exactly when the two are equal ignoring case.
 
 #include <QtGlobal>
-#include <algorithm>
-#include <initializer_list>
 
 namespace metadata::FourCC {
 
@@ -27,11 +25,6 @@ consteval quint32 of(const char (&code)[5])
 {
     return folded(quint32(uchar(code[0])) << 24 | quint32(uchar(code[1])) << 16 | quint32(uchar(code[2])) << 8
                   | quint32(uchar(code[3])));
-}
-
-inline bool isAnyOf(quint32 foldedCode, std::initializer_list<quint32> known)
-{
-    return std::find(known.begin(), known.end(), foldedCode) != known.end();
 }
 
 } // namespace metadata::FourCC

@@ -234,7 +234,7 @@ bool ExifInfo::takeFromValueBudget(qint64& left, qint64 amount)
     }
     if (!valuesClosed_)
         WriteDebug(QStringLiteral("---------- The file's budget of value bytes or value text is spent : later values read ")
-                   + TagDict::cutMark());
+                   + ValueText::cutMark());
     valuesClosed_ = true;
     return false;
 }

@@ -9,7 +9,7 @@
 // and a depth cap), counts are clamped to the bytes that remain and the records walked
 // (directory entries, IPTC datasets, image resources, JPEG segments) to those the file's size
 // holds, nothing is read past the end, no allocation exceeds what the file can back, and no
-// value text is longer than TagDict::kLongestText characters and a cut mark. A value's text
+// value text is longer than ValueText::kLongestText characters and a cut mark. A value's text
 // is made only from the bytes its cut keeps, and the value bytes read and the value text made
 // for one file have a budget that grows with the file up to a fixed bound (ExifInfo.cpp): a
 // value beyond it reads as the cut mark alone. So the work and memory of a read grow at most

@@ -179,7 +179,7 @@ void ExifInfo::SpecificTagProcess()
     case TagText::RawBytes:
         // Only the start of a long value was read (ReadType): its text is cut in any case.
         if (!valueDropped_) {
-            TagString = TagDict::cutTextFromBytes(TagUndefined, TagUndefined.size() < TagDict::kTextBytes);
+            TagString = ValueText::fromBytes(TagUndefined, TagUndefined.size() < ValueText::kTextBytes);
             if (!takeText(TagString.size()))
                 dropValue();
         }

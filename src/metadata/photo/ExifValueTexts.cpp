@@ -206,7 +206,7 @@ QString componentsText(const ValueInput& in)
     // longer than a value text is kept.
     QString text;
     const qsizetype end = qMin<qsizetype>(qMax(in.count, 0), in.raw.size());
-    for (qsizetype i = 0; i < end && !TagDict::isCut(text); ++i) {
+    for (qsizetype i = 0; i < end && !ValueText::isCut(text); ++i) {
         const int byte = static_cast<uchar>(in.raw.at(i));
         if (byte >= 1 && byte <= 6)
             text += QLatin1String(kNames[byte]);

@@ -118,12 +118,12 @@ void ExifInfo::ProcessIPTC(qint64 end)
         QString value;
         if (name && valuesClosed_) {
             in.skip(length);
-            value = TagDict::cutMark();
+            value = ValueText::cutMark();
         } else if (name || debugOpen()) {
             data = in.read(length);
             value = textFromBytes(data);
             if (name && !takeText(value.size()))
-                value = TagDict::cutMark();
+                value = ValueText::cutMark();
         } else {
             in.skip(length);
         }
@@ -140,13 +140,13 @@ void ExifInfo::ProcessIPTC(qint64 end)
                 for (const QString& piece : value.split(kSeparator))
                     held.insert(piece.toCaseFolded());
             } else if (QString& stored = IPTCDict.valueRefAt(at);
-                       !TagDict::isCut(stored) && !held.contains(value.toCaseFolded())
+                       !ValueText::isCut(stored) && !held.contains(value.toCaseFolded())
                        && takeText(kSeparator.size() + value.size())) {
                 // Splitting "stored; value" at "; " gives the pieces of both sides, so the
                 // set stays equal to the pieces of the whole stored text. The join is new
                 // text, drawn from the budget like a value.
                 stored += kSeparator + value;
-                TagDict::cutLongText(stored);
+                ValueText::cutLongText(stored);
                 for (const QString& piece : value.split(kSeparator))
                     held.insert(piece.toCaseFolded());
             }

@@ -1,10 +1,5 @@
 #include "metadata/photo/TagDict.h"
 
-#include "metadata/stream/ByteStream.h"
-
-#include <QStringBuilder>
-#include <QStringDecoder>
-
 namespace metadata {
 
 size_t qHash(const TagDict::CaseKey& key, size_t seed) noexcept
@@ -18,50 +13,9 @@ size_t qHash(const TagDict::CaseKey& key, size_t seed) noexcept
     return h;
 }
 
-void TagDict::cutLongText(QString& text)
-{
-    if (!isCut(text))
-        return;
-    // A text cut already would be made again as it is: it is left alone, not copied.
-    const QLatin1String mark(kCutMark);
-    if (text.size() == kLongestText + mark.size() && QStringView(text).endsWith(mark))
-        return;
-    text = cutText(text);
-}
-
-QString TagDict::cutText(QStringView text)
-{
-    if (text.size() <= kLongestText)
-        return text.toString();
-    QString cut = text.first(kLongestText) % QLatin1String(kCutMark);
-    // A cut between the halves of a surrogate pair would leave half a character, which has no
-    // bytes of its own: it stands as U+FFFD, as a lone surrogate read from a file does, and the
-    // cut text keeps its length.
-    if (cut.at(kLongestText - 1).isHighSurrogate())
-        cut[kLongestText - 1] = QChar::ReplacementCharacter;
-    return cut;
-}
-
-QString TagDict::cutTextFromBytes(const QByteArray& bytes, bool complete)
-{
-    QString text;
-    if (complete) {
-        text = textFromBytes(bytes);
-    } else {
-        // A decoder that keeps state holds back a sequence cut off at the end instead of
-        // taking it for an error.
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-        text = utf8.decode(bytes);
-        if (utf8.hasError())
-            text = QString::fromLatin1(QByteArrayView(bytes).first(qMin(bytes.size(), kLongestText + 1)));
-    }
-    cutLongText(text);
-    return text;
-}
-
 qsizetype TagDict::hexTextLength(qsizetype count)
 {
-    return count > kHexBytesShown ? kLongestText + qsizetype(sizeof kCutMark - 1) : 2 + 2 * count;
+    return count > kHexBytesShown ? ValueText::kLongestText + qsizetype(sizeof ValueText::kCutMark - 1) : 2 + 2 * count;
 }
 
 QString TagDict::hexText(const QByteArray& bytes)
@@ -77,7 +31,7 @@ QString TagDict::hexText(const QByteArray& bytes)
         *out++ = QLatin1Char(kDigits[uchar(c) & 0xF]);
     }
     if (shown < bytes.size()) {
-        for (const char* c = kCutMark; *c; ++c)
+        for (const char* c = ValueText::kCutMark; *c; ++c)
             *out++ = QLatin1Char(*c);
     }
     return text;

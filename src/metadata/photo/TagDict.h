@@ -4,6 +4,8 @@
 // dialog lists the keys by index in this order and the rename engine takes the first key
 // that matches its token, so the order is part of what callers see.
 
+#include "metadata/stream/ValueText.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -12,32 +14,6 @@ namespace metadata {
 
 class TagDict {
 public:
-    // The longest value text the dictionaries hold, in characters. A longer text keeps its
-    // first kLongestText characters followed by kCutMark: no name has room for more, and
-    // without a bound one hostile value grows into a text many times the file's size.
-    static constexpr qsizetype kLongestText = 64 * 1024;
-    static constexpr char kCutMark[] = "...";
-    // Cuts text to the longest a value holds; the cut text gets a buffer of its own size, so
-    // what is cut off is freed. A text cut already stays as it is.
-    static void cutLongText(QString& text);
-    // The text as a value holds it, in a buffer of its own size: cut as cutLongText cuts it.
-    static QString cutText(QStringView text);
-    // The cut mark alone: the text of a value that the file's budget of value text has no
-    // room for. A literal (kCutMark): every value cut to the mark takes it without an
-    // allocation.
-    static QString cutMark() { return QStringLiteral("..."); }
-    // The bytes of a longer string that its text needs: the text of this many bytes is
-    // longer than a value holds, whether they read as UTF-8 (three bytes a character at
-    // most, with one sequence cut off at the end) or as Latin-1.
-    static constexpr qsizetype kTextBytes = 3 * (kLongestText + 2);
-    // The text of bytes as a value holds it: UTF-8 when they are valid UTF-8, else Latin-1,
-    // cut like every value text. complete is false when bytes are only the first kTextBytes
-    // (or more) of a longer string: their text is cut in any case, and whether it is UTF-8
-    // is judged on them, a sequence cut off at their end included.
-    static QString cutTextFromBytes(const QByteArray& bytes, bool complete);
-    // True when text is longer than a value holds: whatever is appended to it is cut off.
-    static bool isCut(const QString& text) { return text.size() > kLongestText; }
-
     int count() const { return static_cast<int>(keys_.size()); }
     bool isEmpty() const { return keys_.isEmpty(); }
     // The key at index 0 .. count() - 1, spelled as it was first set.
@@ -60,11 +36,11 @@ public:
     // True when the value at index is held as hexText(bytes), not made yet.
     bool holdsHexOf(qsizetype index, const QByteArray& bytes) const;
     // The text "&h" and two upper-case hexadecimal digits per byte, cut like every value
-    // text: only the first kHexBytesShown bytes are spelled out.
+    // text (ValueText.h): only the first kHexBytesShown bytes are spelled out.
     static QString hexText(const QByteArray& bytes);
     // The length of hexText of count bytes.
     static qsizetype hexTextLength(qsizetype count);
-    static constexpr qsizetype kHexBytesShown = (kLongestText - 2) / 2;
+    static constexpr qsizetype kHexBytesShown = (ValueText::kLongestText - 2) / 2;
     // The bytes that hexText of a longer string needs: those it spells out and one more, which
     // tells that it is cut.
     static constexpr qsizetype kHexBytesKept = kHexBytesShown + 1;

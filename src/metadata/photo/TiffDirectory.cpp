@@ -7,7 +7,7 @@
 // (cut short there), values are counted in 64 bits, each directory position is walked once
 // per file, and per-file budgets of entries (one per 12 bytes of the file), of value bytes and
 // of value text, each with a fixed bound, keep overlapping structures from making the walk
-// quadratic or large. A value's text is cut at TagDict::kLongestText characters and made only
+// quadratic or large. A value's text is cut at ValueText::kLongestText characters and made only
 // from the bytes the cut keeps: a number value reads only the elements its text shows, a text
 // the bytes of its first characters, an Undefined value the bytes its hexadecimal text spells
 // out. A value the budgets have no room for reads as the cut mark alone. Nothing is read or
@@ -179,7 +179,7 @@ void ExifInfo::makePendingText()
 
 void ExifInfo::dropValue()
 {
-    TagString = TagDict::cutMark();
+    TagString = ValueText::cutMark();
     TagUndefined.clear();
     TagValue.clear();
     TagBottom.clear();
@@ -192,7 +192,7 @@ void ExifInfo::storeTag()
 {
     // Texts are cut where they are made; the value texts of the tag dictionary (a label
     // after a long default text) are cut here.
-    TagDict::cutLongText(TagString);
+    ValueText::cutLongText(TagString);
     // A new name, the common case, is stored in one look-up.
     if (hexPending_ ? ExifDict.addHex(TagName, TagUndefined) : ExifDict.add(TagName, TagString))
         return;
@@ -204,13 +204,13 @@ void ExifInfo::storeTag()
     QString& stored = ExifDict.valueRefAt(at);
     if (stored.isEmpty()) {
         stored = TagString;
-    } else if (!TagDict::isCut(stored)
+    } else if (!ValueText::isCut(stored)
                && (stored.size() != TagString.size() || stored.compare(TagString, Qt::CaseInsensitive) != 0)) {
         // A join makes new text: it draws on the text budget like a value does, and the
         // joined text is cut like a single one.
         if (takeText(2 + TagString.size())) {
             stored += QStringLiteral("; ") + TagString;
-            TagDict::cutLongText(stored);
+            ValueText::cutLongText(stored);
         }
     }
 }
@@ -296,7 +296,7 @@ void ExifInfo::ReadType()
         WriteDebug(QStringLiteral("x8649 # Photoshop Image Resource Blocks # ... end of embedded data"));
     } else if (TagType == 2) {
         // Only the bytes whose text the cut keeps are read and converted.
-        const qint64 readSize = qMin<qint64>(byteSize, TagDict::kTextBytes);
+        const qint64 readSize = qMin<qint64>(byteSize, ValueText::kTextBytes);
         if (takeValueBytes(readSize)) {
             QByteArray text = readValue(readSize);
             const bool complete = readSize == byteSize;
@@ -304,7 +304,7 @@ void ExifInfo::ReadType()
             // NUL out would otherwise lose the last digit of a date. Inner NULs stay.
             if (complete && text.endsWith('\0'))
                 text.chop(1);
-            TagString = TagDict::cutTextFromBytes(text, complete);
+            TagString = ValueText::fromBytes(text, complete);
         }
         if (!takeText(TagString.size()))
             dropValue();
@@ -315,7 +315,7 @@ void ExifInfo::ReadType()
         // kept as it is, the start of a version tag's text, or the bytes a hexadecimal text
         // spells out before its cut.
         const qint64 readSize = qMin<qint64>(byteSize, kind == exiftags::TagText::Xmp        ? byteSize
-                                                       : kind == exiftags::TagText::RawBytes ? TagDict::kTextBytes
+                                                       : kind == exiftags::TagText::RawBytes ? ValueText::kTextBytes
                                                                                               : TagDict::kHexBytesKept);
         if (!takeValueBytes(readSize)) {
             dropValue();
@@ -349,7 +349,7 @@ void ExifInfo::readNumbers(qint64 count, int elementSize, bool atOffset)
     const char16_t* const separator = TagType == 9 ? u"; " : u", ";
     // The text stops where it is cut, and so do the elements kept. An element's text takes a
     // digit and, after the first, a separator, so no more elements than this ever show.
-    constexpr qint64 room = TagDict::kLongestText + 1;
+    constexpr qint64 room = ValueText::kLongestText + 1;
     constexpr qint64 kMostShown = (room + 1) / 3 + 1;
     // The most one element's text takes: a separator, a number, "/" and a denominator.
     constexpr qsizetype kLongestElement = 2 + exiftags::kLongestNumberText + 1 + 11;
@@ -434,7 +434,7 @@ void ExifInfo::readNumbers(qint64 count, int elementSize, bool atOffset)
     } while (left > 0 && used < room);
     // The cut drops the characters past the longest a value holds and puts the cut mark in
     // their place: the budget is given back what that frees, or charged what it adds.
-    TagString = TagDict::cutText(QStringView(buffer.constData(), used));
+    TagString = ValueText::cutText(QStringView(buffer.constData(), used));
     textLeft_ += used - TagString.size();
 }
 

@@ -31,10 +31,11 @@ struct AudioMetaDataTestAccess {
     static qint32 AsInteger(const QByteArray& data) { return AudioMetaData::AsInteger(data); }
     static QString GenreFromID(qint32 id) { return AudioMetaData::GenreFromID(id); }
     static qint32 GenreID(const QString& genre) { return AudioMetaData::GenreID(genre); }
+    // The GUID at the start of bytes, in its text form.
     static QString ReadGUID(const QByteArray& bytes)
     {
         ByteStream stream(bytes);
-        return AudioMetaData::ReadGUID(stream);
+        return AudioMetaData::ReadGUID(stream).text();
     }
     // The element makers as the reader of a given container and tag version would call them.
     static AudioMultiLanguageStringObject createAMLSO(qint32 kind, qint32 major,

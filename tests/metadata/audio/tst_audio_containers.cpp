@@ -22,6 +22,23 @@ AudioMetaData readBytes(const QByteArray& bytes, const QString& name = QStringLi
     return tags;
 }
 
+// Reads bytes into *tags and gives the number of turns the read offered the other threads.
+qint64 turnsOfRead(const QByteArray& bytes, AudioMetaData* tags)
+{
+    qint64 turns = 0;
+    metadata::setYieldFunction([&turns] { ++turns; });
+    *tags = readBytes(bytes);
+    metadata::setYieldFunction({});
+    return turns;
+}
+
+// A turn costs as much as passing an entry over: a walk of entries offers far fewer turns than
+// it has entries, and still often enough that the window stays responsive.
+bool turnsAreFew(qint64 turns, qint64 entries)
+{
+    return turns >= entries / 256 && turns <= entries / 16;
+}
+
 // --- MP4 ---
 
 QByteArray atom(const QByteArray& type, const QByteArray& payload)
@@ -222,6 +239,24 @@ private slots:
         const AudioMetaData tags = readBytes(kFtyp + moovWith(item), QStringLiteral("file.m4a"));
         QCOMPARE(tags.Title, title);
         QCOMPARE(tags.Genre, genre);
+    }
+
+    // A cover is read whole whatever the letter case of its atom's type, though only the head of
+    // any other item is read.
+    void mp4CoversAreReadWhole_data()
+    {
+        QTest::addColumn<QByteArray>("type");
+        QTest::newRow("covr") << QByteArray("covr");
+        QTest::newRow("COVR") << QByteArray("COVR");
+        QTest::newRow("CoVr") << QByteArray("CoVr");
+    }
+    void mp4CoversAreReadWhole()
+    {
+        QFETCH(QByteArray, type);
+        const QByteArray cover = QByteArray("\xFF\xD8", 2) + QByteArray(300 * 1000, 'c');
+        const AudioMetaData tags = readBytes(kFtyp + moovWith(item(type, 13, cover)), QStringLiteral("file.m4a"));
+        QCOMPARE(tags.artwork.size(), 1);
+        QVERIFY(tags.artwork.at(0).RAWPictureData == cover);
     }
 
     void mp4TopLevelWalk_data()
@@ -458,9 +493,9 @@ tags.save(sys.argv[1])
         const AudioMetaData tags = readBytes(file);
         QCOMPARE(tags.AllTags->count(), 1);
         const qint64 spent = file.size() + AudioMetaDataTestAccess::keepAllowance - AudioMetaDataTestAccess::budgetLeft(tags);
-        const qint64 text = 2 * metadata::TagDict::kLongestText;
+        const qint64 text = 2 * metadata::ValueText::kLongestText;
         QVERIFY2(field ? spent > value.size() + text : spent < value.size() + text / 2, qPrintable(QString::number(spent)));
-        QCOMPARE(tags.Album.size() + tags.Composer.size(), field ? metadata::TagDict::kLongestText + 3 : 0);
+        QCOMPARE(tags.Album.size() + tags.Composer.size(), field ? metadata::ValueText::kLongestText + 3 : 0);
     }
 
     void windowsStringsWithAndWithoutTerminator()
@@ -712,10 +747,8 @@ f.save()
         const auto crafted = craftedaudio::Shape(shape);
         const qint64 entries = craftedaudio::unitCount(crafted, size);
         QVERIFY(entries >= 100000);
-        qint64 turns = 0;
-        metadata::setYieldFunction([&turns] { ++turns; });
-        const AudioMetaData tags = readBytes(craftedaudio::crafted(crafted, size));
-        metadata::setYieldFunction({});
+        AudioMetaData tags;
+        const qint64 turns = turnsOfRead(craftedaudio::crafted(crafted, size), &tags);
         QCOMPARE(tags.MetaDataKind(), kind);
         QCOMPARE(tags.Comments.size(), kind == 2 ? 1 : 0); // the ASF title's content description
         QCOMPARE(tags.artwork.size(), 0);
@@ -728,9 +761,28 @@ f.save()
             QCOMPARE(tags.Title, QString::fromLatin1(craftedaudio::kRealTitle));
             QVERIFY(tags.AllTags->count() <= 1);
         }
-        // a turn costs as much as passing an entry over: far fewer turns than entries, and still
-        // often enough that the window stays responsive
-        QVERIFY2(turns >= entries / 256 && turns <= entries / 16, qPrintable(QString::number(turns)));
+        QVERIFY2(turnsAreFew(turns, entries), qPrintable(QString::number(turns)));
+    }
+
+    // The walks of entries that are kept while the budget lasts, the attributes of an ASF object
+    // and the comments of an AIFF "COMT" chunk, offer turns as the walks of entries passed over do.
+    void walksOfKeptEntriesOfferTurns_data()
+    {
+        QTest::addColumn<int>("shape");
+        QTest::newRow("ASF attributes") << int(craftedaudio::Shape::AsfAttributes);
+        QTest::newRow("AIFF comments") << int(craftedaudio::Shape::AiffTinyComments);
+    }
+    void walksOfKeptEntriesOfferTurns()
+    {
+        QFETCH(int, shape);
+        constexpr qint64 size = 3 * 1000 * 1000;
+        const auto crafted = craftedaudio::Shape(shape);
+        const qint64 entries = craftedaudio::unitCount(crafted, size);
+        QVERIFY(entries >= 100000);
+        AudioMetaData tags;
+        const qint64 turns = turnsOfRead(craftedaudio::crafted(crafted, size), &tags);
+        QVERIFY(tags.Comments.size() + tags.AllTags->count() > 1000);
+        QVERIFY2(turnsAreFew(turns, entries), qPrintable(QString::number(turns)));
     }
 
     // The budget stops at a fixed cap, whatever the file's size: a cover of 80 MB in a file of

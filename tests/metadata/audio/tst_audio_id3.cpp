@@ -614,11 +614,32 @@ private slots:
                                   + id3Frame(3, "APIC", payload);
         const AudioMetaData tags = readBytes(id3Tag(3, frames) + QByteArray("\xFF\xFB\x90\x00", 4)
                                              + QByteArray(64 * 1024, '\0'));
-        QCOMPARE(tags.Artist.size(), metadata::TagDict::kLongestText + 3);
+        QCOMPARE(tags.Artist.size(), metadata::ValueText::kLongestText + 3);
         QCOMPARE(tags.artwork.size(), 1);
         QCOMPARE(tags.artwork.at(0).RAWPictureData, QByteArray("\x89PNG", 4));
         QCOMPARE(tags.artwork.at(0).format, 2);
         QCOMPARE(tags.artwork.at(0).Description, QString());
+    }
+
+    // A comment's or lyrics text's description is a copy of its own, charged to the read's budget
+    // once the frame's layout tells its size: where the frame's bytes and its text have spent the
+    // allowance, a description of a megabyte stays empty, and the text is still read.
+    void commentDescriptionPastTheBudgetStaysEmpty_data()
+    {
+        QTest::addColumn<QByteArray>("id");
+        QTest::newRow("comment") << QByteArray("COMM");
+        QTest::newRow("lyrics") << QByteArray("USLT");
+    }
+    void commentDescriptionPastTheBudgetStaysEmpty()
+    {
+        QFETCH(QByteArray, id);
+        const QByteArray payload = QByteArray("\0eng", 4) + QByteArray(1000 * 1000, 'd') + '\0' + "text";
+        const AudioMetaData tags = readBytes(id3Tag(3, id3Frame(3, id, payload)) + mp3Audio());
+        const auto& items = id == "COMM" ? tags.Comments : tags.Lyrics;
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(items.at(0).Language, QByteArray("eng"));
+        QCOMPARE(items.at(0).Description, QByteArray());
+        QCOMPARE(items.at(0).value, QStringLiteral("text"));
     }
 
     void extendedHeaderFlagWithoutHeader()
@@ -758,6 +779,30 @@ private slots:
         QTest::newRow("PIC utf-16, lone surrogate")
             << 2 << (QByteArray("\x01JPG\x03", 5) + hex("FE FF 00 41 DC 00 00 00") + jpeg)
             << 1 << 3 << QStringLiteral("A\uFFFD") << jpeg;
+        // Descriptions of one character more than a value text holds keep the cut's mark; one of
+        // just as many stays whole.
+        const qsizetype longest = metadata::ValueText::kLongestText;
+        const QString cut = QString(longest, QLatin1Char('d')) + QLatin1String(metadata::ValueText::kCutMark);
+        const QByteArray latin1(longest + 1, 'd');
+        const QByteArray utf16le = QByteArray("d\0", 2).repeated(longest + 1);
+        const QByteArray utf16be = QByteArray("\0d", 2).repeated(longest + 1);
+        QTest::newRow("APIC latin-1, past the cut")
+            << 3 << (QByteArray("\0image/jpeg\0\x03", 13) + latin1 + '\0' + jpeg) << 1 << 3 << cut << jpeg;
+        QTest::newRow("APIC latin-1, at the cut")
+            << 3 << (QByteArray("\0image/jpeg\0\x03", 13) + latin1.chopped(1) + '\0' + jpeg) << 1 << 3
+            << QString(longest, QLatin1Char('d')) << jpeg;
+        QTest::newRow("APIC utf-16 LE, past the cut")
+            << 3 << (QByteArray("\x01image/jpeg\0\x03", 13) + hex("FF FE") + utf16le + hex("00 00") + jpeg) << 1 << 3
+            << cut << jpeg;
+        QTest::newRow("APIC encoding 2, past the cut")
+            << 4 << (QByteArray("\x02image/jpeg\0\x03", 13) + utf16be + hex("00 00") + jpeg) << 1 << 3 << cut << jpeg;
+        QTest::newRow("APIC utf-8, past the cut")
+            << 4 << (QByteArray("\x03image/jpeg\0\x03", 13) + latin1 + '\0' + jpeg) << 1 << 3 << cut << jpeg;
+        QTest::newRow("PIC latin-1, past the cut") << 2 << (QByteArray("\0JPG\x03", 5) + latin1 + '\0' + jpeg) << 1 << 3
+                                                   << cut << jpeg;
+        QTest::newRow("PIC utf-16, past the cut")
+            << 2 << (QByteArray("\x01JPG\x03", 5) + hex("FF FE") + utf16le + hex("00 00") + jpeg) << 1 << 3 << cut
+            << jpeg;
     }
     void pictures()
     {

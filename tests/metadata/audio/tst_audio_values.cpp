@@ -18,7 +18,7 @@
 
 using metadata::AudioMetaData;
 using metadata::AudioMetaDataTestAccess;
-using metadata::TagDict;
+namespace ValueText = metadata::ValueText;
 using namespace audiofixtures;
 
 namespace {
@@ -116,12 +116,12 @@ QString wholeFrameText(const QByteArray& data)
     }
     text = text.trimmed();
     text.remove(QChar(u'\0'));
-    return TagDict::cutText(text);
+    return ValueText::cutText(text);
 }
 
 QString cut(const QString& text)
 {
-    return TagDict::cutText(text);
+    return ValueText::cutText(text);
 }
 
 } // namespace
@@ -135,7 +135,7 @@ private slots:
     void frameTextsAreCutAsIfDecodedWhole_data()
     {
         QTest::addColumn<QByteArray>("data");
-        const qsizetype longest = TagDict::kLongestText;
+        const qsizetype longest = ValueText::kLongestText;
         const QByteArray a(70000, 'a');
         QTest::newRow("Latin-1 past the cut") << '\0' + a;
         QTest::newRow("Latin-1 at the cut, then blanks") << '\0' + QByteArray(longest, 'a') + QByteArray(100, ' ');
@@ -156,9 +156,17 @@ private slots:
             << '\3' + QByteArray("\xEF\xBB\xBF") + QByteArray(65535, 'a') + QByteArray("\xEF\xBB\xBF") + a;
         QTest::newRow("UTF-8 ending in a sequence cut short")
             << '\3' + QByteArray(longest - 2, ' ') + QByteArray(longest - 10, 'b') + "\xF0\x9F\x98";
+        // The first piece ends after 65,536 bytes of the text.
+        QTest::newRow("UTF-8 of a character before stray continuation bytes at a border")
+            << '\3' + QByteArray("\xE6\x97\xA5") + QByteArray("\xC3\xA9").repeated(32764)
+                   + QByteArray("\xF0\x9F\x98\x80\x80\x80") + QByteArray("\xC3\xA9").repeated(100);
+        QTest::newRow("UTF-8 with a byte-order mark at a border")
+            << '\3' + QByteArray("a\0", 2).repeated(32768) + QByteArray("\xEF\xBB\xBF") + "b";
         QTest::newRow("UTF-16 with a mark") << '\1' + QByteArray("\xFF\xFE", 2) + QByteArray("a\0", 2).repeated(70000);
         QTest::newRow("UTF-16 big-endian pairs of surrogates")
             << '\2' + QByteArray("\xD8\x3D\xDE\x00", 4).repeated(50000);
+        QTest::newRow("UTF-16 big-endian, a border between the halves of a pair")
+            << '\2' + QByteArray("\0a", 2) + QByteArray("\xD8\x3D\xDE\x00", 4).repeated(40000);
         QTest::newRow("UTF-16 little-endian pairs, a lone one inside")
             << '\1' + QByteArray("\xFF\xFE", 2) + QByteArray("\x3D\xD8\x00\xDE", 4).repeated(30000) + "\x3D\xD8"
                    + QByteArray("\x3D\xD8\x00\xDE", 4).repeated(30000);
@@ -176,29 +184,48 @@ private slots:
     }
 
     // Frames of every encoding made of the bytes that matter to the decoding (blanks, NULs, marks,
-    // pieces of UTF-8 sequences and of surrogates): short ones, and long ones whose pieces end
-    // inside sequences, among blanks and NULs or in text with no ASCII byte. Each gives the text
-    // that decoding it whole gives.
+    // pieces of UTF-8 sequences and of surrogates): short ones; long ones whose pieces end inside
+    // sequences, among blanks and NULs or in text with no ASCII byte; and UTF-16 and UTF-8 ones
+    // whose first piece ends among such bytes with no ASCII byte near. Each gives the text that
+    // decoding it whole gives.
     void frameTextsOfRandomBytesAreAsIfDecodedWhole()
     {
         static const QByteArray kPieces[] = {" ", QByteArray(1, '\0'), "a", "\xFF", "\xFE", "\xE2", "\x82", "\xAC",
                                              "\xD8", "\xDC", "\t", "\xA0", "\xE6\x97\xA5", "\xF0\x9F\x98\x80",
-                                             "\xEF\xBB\xBF", QByteArray("\x3D\xD8\x00\xDE", 4)};
+                                             "\xEF\xBB\xBF", QByteArray("\x3D\xD8\x00\xDE", 4), "\x80", "\xBF"};
         constexpr int kCount = int(sizeof kPieces / sizeof kPieces[0]);
+        // The pieces without an ASCII byte, where a piece's border has no ASCII byte to end after.
+        QList<QByteArray> nonAscii;
+        for (const QByteArray& piece : kPieces) {
+            if (std::all_of(piece.cbegin(), piece.cend(), [](char c) { return uchar(c) >= 0x80; }))
+                nonAscii.append(piece);
+        }
+        enum Mode { BlanksAndNuls, NoAscii, AnyPiece };
         QRandomGenerator random(48);
+        const auto append = [&](QByteArray& data, Mode mode, qint64 size) {
+            while (data.size() < size) {
+                if (mode == NoAscii)
+                    data += nonAscii.at(random.bounded(int(nonAscii.size())));
+                else if (mode == BlanksAndNuls && random.bounded(10) < 8)
+                    data += kPieces[random.bounded(2)];
+                else
+                    data += kPieces[random.bounded(kCount)];
+            }
+        };
         for (int i = 0; i < 20060; ++i) {
             const bool longOne = i >= 20000;
             QByteArray data(1, char(random.bounded(5)));
-            const int mode = random.bounded(3);
-            const qint64 size = longOne ? 60000 + random.bounded(250000) : random.bounded(1, 14);
-            while (data.size() < size) {
-                int piece = random.bounded(kCount);
-                if (mode == 0 && random.bounded(10) < 8)
-                    piece = random.bounded(2); // mostly blanks and NULs
-                else if (mode == 1)
-                    piece = 3 + random.bounded(kCount - 3); // no ASCII byte but the tab
-                data += kPieces[piece];
-            }
+            const auto mode = Mode(random.bounded(3));
+            append(data, mode, longOne ? 60000 + random.bounded(250000) : random.bounded(1, 14));
+            QCOMPARE(AudioMetaDataTestAccess::TagDataAsString(data), wholeFrameText(data));
+        }
+        // The first piece ends 65,536 bytes into the text: among the random bytes that follow a
+        // filler of two-byte characters.
+        const QByteArray filler = QByteArray("\xC3\xA9").repeated(32768);
+        for (int i = 0; i < 1500; ++i) {
+            QByteArray data(1, char(1 + i % 3));
+            data += filler.first(filler.size() - 2 * random.bounded(16));
+            append(data, NoAscii, 1 + filler.size() + 32);
             QCOMPARE(AudioMetaDataTestAccess::TagDataAsString(data), wholeFrameText(data));
         }
     }
@@ -216,7 +243,7 @@ private slots:
         const QString lettersText = QString::fromLatin1(letters);
         QTest::newRow("AIFF NAME") << aiffFile(aiffChunk("NAME", latin1)) << cut(latin1Text) << QString();
         QTest::newRow("AIFF NAME at the cut")
-            << aiffFile(aiffChunk("NAME", letters.left(TagDict::kLongestText))) << lettersText.left(TagDict::kLongestText)
+            << aiffFile(aiffChunk("NAME", letters.left(ValueText::kLongestText))) << lettersText.left(ValueText::kLongestText)
             << QString();
         QTest::newRow("AIFF ANNO") << aiffFile(aiffChunk("ANNO", letters)) << QStringLiteral("file") << cut(lettersText);
         QTest::newRow("ID3 TIT2") << id3Tag(3, id3Frame(3, "TIT2", '\0' + letters)) << cut(lettersText) << QString();
@@ -234,10 +261,15 @@ private slots:
                                   << cut(lettersText) << QString();
         QTest::newRow("ASF text at the cut, with its terminator")
             << asfLibraryFile(QStringLiteral("Title"), 0,
-                              utf16le(lettersText.left(TagDict::kLongestText)) + QByteArray(2, '\0'))
-            << lettersText.left(TagDict::kLongestText) << QString();
+                              utf16le(lettersText.left(ValueText::kLongestText)) + QByteArray(2, '\0'))
+            << lettersText.left(ValueText::kLongestText) << QString();
         QTest::newRow("ASF bytes as a title") << asfLibraryFile(QStringLiteral("Title"), 1, latin1) << cut(latin1Text)
                                               << QString();
+        // Of these bytes, the first 196,614 are read: the last character read is cut off after
+        // two of its four bytes, and the bytes are UTF-8 all the same.
+        const QByteArray faces = QByteArray("\xF0\x9F\x98\x80").repeated(50000);
+        QTest::newRow("ASF bytes of four-byte characters as a title")
+            << asfLibraryFile(QStringLiteral("Title"), 1, faces) << cut(QString::fromUtf8(faces)) << QString();
     }
     void longValueTextsAreCut()
     {
@@ -257,6 +289,28 @@ private slots:
         }
     }
 
+    // The text a tag token takes of a value (valueText) is cut however the value is made up: the
+    // joined texts of a list, and bytes judged UTF-8 on those that are read, a character cut off
+    // after the last of them included.
+    void valueTextsOfListsAndBytesAreCut_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("text");
+        const QString first(40000, QLatin1Char('a'));
+        const QString second(40000, QLatin1Char('b'));
+        QTest::newRow("a list of texts") << QVariant(QVariantList{first, second}) << cut(first + second);
+        QTest::newRow("a list of bytes") << QVariant(QVariantList{first.toLatin1(), second.toLatin1()})
+                                         << cut(first + second);
+        const QByteArray faces = QByteArray("\xF0\x9F\x98\x80").repeated(50000);
+        QTest::newRow("bytes of four-byte characters") << QVariant(faces) << cut(QString::fromUtf8(faces));
+    }
+    void valueTextsOfListsAndBytesAreCut()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, text);
+        QCOMPARE(metadata::AudioTagDictionary::valueText(value), text);
+    }
+
     // One value as large as the file, read in a process of its own at 64 MB: the process peaks
     // within 100 MB, what the read keeps (a picture's or a frame's bytes) and a fixed few MB.
     void largeValuesReadWithinTheirBound_data()
@@ -266,7 +320,7 @@ private slots:
         QTest::addColumn<int>("comments");
         QTest::addColumn<bool>("picture");
         QTest::addColumn<bool>("bytesKept");
-        const int cutText = int(TagDict::kLongestText + 3);
+        const int cutText = int(ValueText::kLongestText + 3);
         using craftedaudio::Shape;
         const auto row = [](Shape shape) -> QTestData& {
             const auto name = std::find_if(craftedaudio::kValueShapes.cbegin(), craftedaudio::kValueShapes.cend(),

@@ -467,7 +467,7 @@ private slots:
         }
         QTest::newRow("joined keywords cut like a value text")
             << manyKeywords << ""
-            << QStringList{"Keywords=" + keywords.join(QStringLiteral("; ")).left(metadata::TagDict::kLongestText)
+            << QStringList{"Keywords=" + keywords.join(QStringLiteral("; ")).left(metadata::ValueText::kLongestText)
                            + QStringLiteral("...")};
     }
     void iptcDatasets()
@@ -658,7 +658,7 @@ private slots:
         QTest::addColumn<QByteArray>("block");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("text");
-        const qsizetype longest = metadata::TagDict::kLongestText;
+        const qsizetype longest = metadata::ValueText::kLongestText;
         const auto cut = [longest](const QString& full) { return full.left(longest) + QStringLiteral("..."); };
         const auto numbers = [](int count, qint64 value) { return QList<qint64>(count, value); };
         const auto joined = [](int count, const QString& piece) {
@@ -717,7 +717,7 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("text");
         const auto cut = [](const QString& full) {
-            return full.left(metadata::TagDict::kLongestText) + QStringLiteral("...");
+            return full.left(metadata::ValueText::kLongestText) + QStringLiteral("...");
         };
         const QByteArray letters = QByteArray("\xC3\xA9").repeated(150000);
         QTest::newRow("text with a bad byte after its cut")
@@ -748,7 +748,7 @@ private slots:
         const QString value = info.ExifDict.value(key);
         QCOMPARE(value, text);
         QVERIFY2(value.capacity() < value.size() + 16, qPrintable(QString::number(value.capacity())));
-        QVERIFY(info.TagUndefined.size() <= metadata::TagDict::kTextBytes);
+        QVERIFY(info.TagUndefined.size() <= metadata::ValueText::kTextBytes);
         if (info.TagType == 7 && key.startsWith(QLatin1String("Unknown")))
             QCOMPARE(info.TagUndefined.size(), metadata::TagDict::kHexBytesKept);
 
@@ -780,7 +780,7 @@ private slots:
         ExifInfo info;
         info.processBytes(block, kPath);
 
-        const QString full = QString::fromLatin1(block.mid(regionAt, metadata::TagDict::kLongestText)) + QStringLiteral("...");
+        const QString full = QString::fromLatin1(block.mid(regionAt, metadata::ValueText::kLongestText)) + QStringLiteral("...");
         int kept = 0;
         while (kept < 40 && info.ExifDict.value(QStringLiteral("Unknown(%1)").arg(0xC000 + kept, 0, 16).toUpper()) == full)
             ++kept;
@@ -942,7 +942,7 @@ private slots:
         QCOMPARE(info.ExifDict.value("XResolution"), QStringLiteral("72"));
         QVERIFY(info.ExifDict.value("ExifOffset").startsWith(QStringLiteral("8; 10; 12")));
 
-        const qsizetype cutLength = metadata::TagDict::kLongestText + 3;
+        const qsizetype cutLength = metadata::ValueText::kLongestText + 3;
         int cut = 0;
         for (int i = 0; i < info.ExifDict.count(); ++i) {
             const QString value = info.ExifDict.valueAt(i);
