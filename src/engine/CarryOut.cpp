@@ -65,6 +65,11 @@ void carryOutRename(frmMain& window, const PassedItem& item, const RunOptions& o
     window.addPictureSuccess();
     ++tally.successes;
 
+    // A moved item's folders are flushed once its rows name it where it now stands: a Stop
+    // while the disk takes its time leaves the window telling the truth.
+    if (renamed)
+        tally.writeFailure = flushMovedItem(source, target).writeRefused || tally.writeFailure;
+
     // A renamed source is gone already; a copied one goes when asked, and then only what was
     // copied as it was copied (and flushed, above).
     if (!inPlace && !renamed && options.deleteOriginals && source != target)

@@ -396,21 +396,24 @@ ItemCopy moveItem(const QString& source, const QString& target, const CopyProgre
     if (!move.outcome.done)
         return copyMayServe(move.outcome.error) ? copyItem(source, target, progress, CopyFlush::Disk) : move;
     move.renamed = true;
-    // The folder that names the item now, then the one that named it: after a crash the item
-    // stands under one name or the other. It stands at the target already, whatever the flush
-    // gives, so a failed flush leaves the move done and tells of the disk's refusal.
+    return move;
+}
+
+DiskOutcome flushMovedItem(const QString& source, const QString& target)
+{
+    DiskOutcome outcome{true, 0, false};
     std::vector<QByteArray> folders{folderOf(native(target))};
     if (const QByteArray from = folderOf(native(source)); from != folders.front())
         folders.push_back(from);
     for (const QByteArray& path : folders) {
         Descriptor folder(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         const DiskOutcome flushed = folder.valid() ? flushFolder(folder.get()) : targetFailure(errno);
-        if (!flushed.done && move.outcome.error == 0) {
-            move.outcome.error = flushed.error;
-            move.outcome.writeRefused = true;
+        if (!flushed.done && outcome.error == 0) {
+            outcome.error = flushed.error;
+            outcome.writeRefused = true;
         }
     }
-    return move;
+    return outcome;
 }
 
 ItemCopy copyItem(const QString& source, const QString& target, const CopyProgress& progress, CopyFlush flush)

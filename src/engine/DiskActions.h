@@ -87,14 +87,19 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
 // Moves the item (a file, a link or a folder) to the target path, which must not exist. Where
 // the rename serves, the item is renamed (renameNoReplace), whole and at once: it keeps its
 // identity, owner, group, lists, times, extended attributes and other names, nothing is
-// copied, and renamed is set; then the target's folder and the source's are flushed to disk
-// (modUsefulFunctions::flushToDisk, during which the worker waits parked and the window goes
-// on). A flush that fails leaves the item moved, with the error and writeRefused set. Where the
-// rename cannot serve (the target's folder is on another file system, or the source's side
-// refuses it: a folder she may not write, a sticky folder of another user, a read-only file
-// system), the item is copied as copyItem does with CopyFlush::Disk, and its source is left for
+// copied, and renamed is set; its two folders are then for flushMovedItem. Where the rename
+// cannot serve (the target's folder is on another file system, or the source's side refuses
+// it: a folder she may not write, a sticky folder of another user, a read-only file system),
+// the item is copied as copyItem does with CopyFlush::Disk, and its source is left for
 // deleteCopiedSource. A taken target is never replaced either way.
 ItemCopy moveItem(const QString& source, const QString& target, const CopyProgress& progress);
+
+// Writes to the disk the two folders a move by rename changed: the target's, then the source's
+// (once where they are one), so that after a crash the item stands under one name or the
+// other (modUsefulFunctions::flushToDisk, during which the worker waits parked and the window
+// goes on). The item stands at the target whatever the flush gives: a flush that fails gives
+// its error with writeRefused set, and done stays true.
+DiskOutcome flushMovedItem(const QString& source, const QString& target);
 
 // What a move tries first: the system's no-replace rename (renameNoReplace). A call put in its
 // place makes every later move use it, so that a test can make a move on one file system take

@@ -291,8 +291,8 @@ private:
     std::unique_ptr<frmMain> window;
     std::unique_ptr<QTemporaryDir> folder;
     // The moves here are looked at as copies that are flushed before their sources go: within
-    // one file system a move would be a rename.
-    const testsupport::MovesAcrossFileSystems movesAcross;
+    // one file system a move would be a rename. A test of the rename itself puts it aside.
+    std::optional<testsupport::MovesAcrossFileSystems> movesAcross;
 
     QString pathOf(const QString& name) const { return folder->filePath(name); }
     QString pathOf(const char* name) const { return pathOf(QString::fromUtf8(name)); }
@@ -387,6 +387,7 @@ private slots:
 
     void init()
     {
+        movesAcross.emplace();
         folder = std::make_unique<QTemporaryDir>();
         window = std::make_unique<frmMain>();
         window->bAutoTest = false;
@@ -1387,6 +1388,33 @@ private slots:
         QCOMPARE(testsupport::readFile(source), QByteArray(50000, 'p'));
         QCOMPARE(window->lstBefore->List(0), source);
         QVERIFY(results().isEmpty());
+    }
+
+    // A move by rename has put the item at its target before its folders are flushed: a Stop
+    // while the disk takes its time leaves the rows naming the item where it now stands.
+    void stopDuringTheFlushOfAMoveNamesTheTarget()
+    {
+        ScriptedInteraction seam;
+        movesAcross.reset();
+        const QString source = prepareMove(false);
+        FlushSeam flush(folder->path(), source);
+        flush.hold = true;
+        window->toolItem(7)->setEnabled(true);
+        window->Rename();
+        QVERIFY(platform::waitUntil([&] { return flush.holding.load(); }, 10000));
+        seam.messageAnswers.enqueue(platform::Answer::Ok);
+        window->bCancelPushed = true;
+        window->Rename();
+        QVERIFY(runEnds());
+        QCOMPARE(status(), QStringLiteral("Canceled"));
+        flush.release();
+        QVERIFY(platform::waitUntil([&] { return flush.returned.load(); }, 10000));
+        const QString target = pathOf("out/new-photo.jpg");
+        QCOMPARE(testsupport::readFile(target), QByteArray(50000, 'p'));
+        QVERIFY(!QFileInfo::exists(source));
+        QCOMPARE(window->lstBefore->List(0), target);
+        QCOMPARE(window->lstBefore->RowPicture(0).cacheKey(), bundle::imgCheck().cacheKey());
+        QCOMPARE(results(), QStringList{"ok " + target});
     }
 
     // While a renaming run is under way, its Before rows cannot be shifted under it: each
