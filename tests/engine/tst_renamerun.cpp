@@ -1365,11 +1365,21 @@ private slots:
     }
 
     // The flush runs while the window goes on: Stop is asked and answered during it, the run
-    // ends at once and keeps the source, and the flush, left to finish on its own, still has
-    // its descriptor.
-    void stopDuringAFlushKeepsTheSource()
+    // ends at once, and the flush, left to finish on its own, still has its descriptor. A copy
+    // flushed before its source goes keeps the source; a move by rename has put the item at
+    // its target before its folders are flushed, and the rows name it where it now stands.
+    void stopDuringAFlush_data()
     {
+        QTest::addColumn<bool>("renamed");
+        QTest::newRow("a copy before its source goes") << false;
+        QTest::newRow("a move by rename") << true;
+    }
+    void stopDuringAFlush()
+    {
+        QFETCH(bool, renamed);
         ScriptedInteraction seam;
+        if (renamed)
+            movesAcross.reset();
         const QString source = prepareMove(false);
         FlushSeam flush(folder->path(), source);
         flush.hold = true;
@@ -1385,36 +1395,15 @@ private slots:
         flush.release();
         QVERIFY(platform::waitUntil([&] { return flush.returned.load(); }, 10000));
         QVERIFY(flush.descriptorOpenAtReturn);
-        QCOMPARE(testsupport::readFile(source), QByteArray(50000, 'p'));
-        QCOMPARE(window->lstBefore->List(0), source);
-        QVERIFY(results().isEmpty());
-    }
-
-    // A move by rename has put the item at its target before its folders are flushed: a Stop
-    // while the disk takes its time leaves the rows naming the item where it now stands.
-    void stopDuringTheFlushOfAMoveNamesTheTarget()
-    {
-        ScriptedInteraction seam;
-        movesAcross.reset();
-        const QString source = prepareMove(false);
-        FlushSeam flush(folder->path(), source);
-        flush.hold = true;
-        window->toolItem(7)->setEnabled(true);
-        window->Rename();
-        QVERIFY(platform::waitUntil([&] { return flush.holding.load(); }, 10000));
-        seam.messageAnswers.enqueue(platform::Answer::Ok);
-        window->bCancelPushed = true;
-        window->Rename();
-        QVERIFY(runEnds());
-        QCOMPARE(status(), QStringLiteral("Canceled"));
-        flush.release();
-        QVERIFY(platform::waitUntil([&] { return flush.returned.load(); }, 10000));
         const QString target = pathOf("out/new-photo.jpg");
-        QCOMPARE(testsupport::readFile(target), QByteArray(50000, 'p'));
-        QVERIFY(!QFileInfo::exists(source));
-        QCOMPARE(window->lstBefore->List(0), target);
-        QCOMPARE(window->lstBefore->RowPicture(0).cacheKey(), bundle::imgCheck().cacheKey());
-        QCOMPARE(results(), QStringList{"ok " + target});
+        const QString stands = renamed ? target : source;
+        QCOMPARE(testsupport::readFile(stands), QByteArray(50000, 'p'));
+        QCOMPARE(window->lstBefore->List(0), stands);
+        QCOMPARE(results(), renamed ? QStringList{"ok " + target} : QStringList());
+        if (renamed) {
+            QVERIFY(!QFileInfo::exists(source));
+            QCOMPARE(window->lstBefore->RowPicture(0).cacheKey(), bundle::imgCheck().cacheKey());
+        }
     }
 
     // While a renaming run is under way, its Before rows cannot be shifted under it: each
