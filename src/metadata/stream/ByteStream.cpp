@@ -124,21 +124,16 @@ qint64 ByteStream::resynchronise(qint64 pos, char* into, qint64 count)
     const bool toEnd = !into;
     qint64 written = 0;
     while (at.raw < resync.rawEnd && (toEnd || written < count)) {
-        const qint64 want = qMin(kBufferSize, resync.rawEnd - at.raw);
-        const ByteStream& source = *resync.source;
+        // The source's bytes come through its read buffer: a small tag inside a chunk that the
+        // walk has just read costs no read of the file at all.
+        ByteStream& source = *resync.source;
         qint64 got = 0;
-        const char* data = nullptr;
-        if (source.inMemory_) {
-            got = qMin(want, qint64(source.memory_.size()) - at.raw);
-            data = source.memory_.constData() + at.raw;
-            resync.source->noteRead(got);
-        } else {
-            resync.piece.resize(want);
-            got = resync.source->readAt(at.raw, resync.piece.data(), want);
-            data = resync.piece.constData();
-        }
-        if (got <= 0)
+        const char* data = source.bytesAt(at.raw, 1, &got);
+        got = qMin(qMin(got, kBufferSize), resync.rawEnd - at.raw);
+        if (!data || got <= 0)
             break;
+        if (source.inMemory_)
+            source.noteRead(got);
         const auto* bytes = reinterpret_cast<const uchar*>(data);
         const qint64 pieceStart = at.raw;
         qint64 i = 0;
@@ -182,8 +177,8 @@ qint64 ByteStream::readAt(qint64 pos, char* into, qint64 count)
     if (resync_)
         return resynchronise(pos, into, count);
     noteRead(count);
+    qint64 done = 0;
     if (fd_ >= 0) {
-        qint64 done = 0;
         while (done < count) {
             const ssize_t n = ::pread(fd_, into + done, size_t(count - done), off_t(pos + done));
             if (n < 0 && errno == EINTR)
@@ -192,11 +187,11 @@ qint64 ByteStream::readAt(qint64 pos, char* into, qint64 count)
                 break;
             done += n;
         }
-        return done;
-    }
-    if (!device_ || !device_->seek(pos))
+    } else if (!device_ || !device_->seek(pos) || (done = device_->read(into, count)) < 0) {
         return -1;
-    return device_->read(into, count);
+    }
+    bytesRead_ += done;
+    return done;
 }
 
 void ByteStream::setPosition(qint64 pos)
@@ -204,23 +199,32 @@ void ByteStream::setPosition(qint64 pos)
     pos_ = qBound<qint64>(0, pos, length_);
 }
 
-// Makes sure the buffer holds the bytes pos_ .. pos_+need (as far as the stream has them).
-bool ByteStream::fill(qint64 need)
+const char* ByteStream::bytesAt(qint64 pos, qint64 need, qint64* available)
 {
-    if (inMemory_)
-        return true;
-    if (!device_ && fd_ < 0 && !resync_)
-        return false;
-    if (pos_ >= bufStart_ && pos_ + need <= bufStart_ + bufSize_)
-        return true;
-    const qint64 want = qMin(qMax(need, kBufferSize), length_ - pos_);
-    // The buffer keeps its memory from one fill to the next.
-    if (buf_.size() < want)
-        buf_.resize(want);
-    const qint64 got = readAt(pos_, buf_.data(), want);
-    bufStart_ = pos_;
-    bufSize_ = qMax<qint64>(0, got);
-    return got >= 0;
+    *available = 0;
+    if (inMemory_) {
+        if (pos < 0 || pos >= memory_.size())
+            return nullptr;
+        *available = memory_.size() - pos;
+        return memory_.constData() + pos;
+    }
+    if (pos < bufStart_ || pos + need > bufStart_ + bufSize_) {
+        if (!device_ && fd_ < 0 && !resync_)
+            return nullptr;
+        const qint64 want = qMin(qMax(need, kBufferSize), length_ - pos);
+        if (want <= 0)
+            return nullptr;
+        // The buffer keeps its memory from one fill to the next.
+        if (buf_.size() < want)
+            buf_.resize(want);
+        const qint64 got = readAt(pos, buf_.data(), want);
+        bufStart_ = pos;
+        bufSize_ = qMax<qint64>(0, got);
+    }
+    if (pos < bufStart_ || pos >= bufStart_ + bufSize_)
+        return nullptr;
+    *available = bufStart_ + bufSize_ - pos;
+    return buf_.constData() + (pos - bufStart_);
 }
 
 QByteArray ByteStream::read(qint64 count)
@@ -231,18 +235,19 @@ QByteArray ByteStream::read(qint64 count)
     if (n <= 0)
         return {};
     QByteArray out;
-    if (inMemory_) {
-        noteRead(n);
-        out = memory_.mid(pos_, n);
-    } else if (n > kBufferSize) {
+    if (!inMemory_ && n > kBufferSize) {
         // large payloads (pictures, skipped audio) bypass the buffer
         out.resize(n);
         const qint64 got = readAt(pos_, out.data(), n);
         out.resize(qMax<qint64>(0, got));
     } else {
-        if (!fill(n))
+        qint64 available = 0;
+        const char* bytes = bytesAt(pos_, n, &available);
+        if (!bytes)
             return {};
-        out = QByteArray(buf_.constData() + (pos_ - bufStart_), qMin(n, bufStart_ + bufSize_ - pos_));
+        if (inMemory_)
+            noteRead(n);
+        out = QByteArray(bytes, qMin(n, available));
     }
     pos_ += out.size();
     return out;
@@ -263,14 +268,10 @@ QByteArray ByteStream::readAside(qint64 count)
 quint64 ByteStream::readNumber(int size)
 {
     // Numbers are read where they stand in the buffer, without a byte string of their own.
-    const uchar* p = nullptr;
-    if (open_ && remaining() >= size) {
-        if (inMemory_)
-            p = reinterpret_cast<const uchar*>(memory_.constData() + pos_);
-        else if (fill(size) && pos_ + size <= bufStart_ + bufSize_)
-            p = reinterpret_cast<const uchar*>(buf_.constData() + (pos_ - bufStart_));
-    }
-    if (!p) {
+    qint64 available = 0;
+    const auto* p = open_ && remaining() >= size ? reinterpret_cast<const uchar*>(bytesAt(pos_, size, &available))
+                                                 : nullptr;
+    if (!p || available < size) {
         pos_ = length_;
         return 0;
     }

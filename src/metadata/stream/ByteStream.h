@@ -47,9 +47,10 @@ public:
     // Reads the bytes of source from its position up to end (within its current length) as
     // they stand for when unsynchronised: a zero byte that follows an FF byte was put there by
     // the writer and is left out ("FF 00 00" reads "FF 00"). The stretch is undone piece by
-    // piece as the reading goes, so no copy of it is made; a walk that only goes forward reads
-    // each byte of it twice (once to learn the length), and a move back starts again from its
-    // start. source must outlive the stream; its own position is not moved.
+    // piece as the reading goes, from the source's read buffer, so no copy of it is made; a walk
+    // that only goes forward undoes each byte of it twice (once to learn the length), and a move
+    // back starts again from its start. source must outlive the stream; its own position is not
+    // moved, but its read buffer may be.
     static std::unique_ptr<ByteStream> resynchronised(ByteStream& source, qint64 end);
 
     bool isOpen() const { return open_; }
@@ -95,6 +96,8 @@ public:
     // The most bytes the stream has taken from its file (or from its memory) in one read, over
     // its life: a stream read piece by piece never takes more than its read buffer at once.
     qint64 largestRead() const { return largestRead_; }
+    // The bytes the stream has taken from its file over its life, each time it took them.
+    qint64 bytesRead() const { return bytesRead_; }
 
     // The bytes of an in-memory stream (after writes).
     const QByteArray& memory() const { return memory_; }
@@ -117,7 +120,10 @@ public:
 
 private:
     static std::unique_ptr<ByteStream> openFile(const QString& path, int mode);
-    bool fill(qint64 need);
+    // The bytes from pos on, as the read buffer (or the memory) holds them: at least need of them
+    // where the stream has them, available telling how many follow the pointer; null when there
+    // are none. The buffer is refilled from pos when it does not hold them.
+    const char* bytesAt(qint64 pos, qint64 need, qint64* available);
     // Reads count bytes at pos into into; the bytes read, or -1 when the device refused.
     qint64 readAt(qint64 pos, char* into, qint64 count);
     void noteRead(qint64 count) { largestRead_ = qMax(largestRead_, count); }
@@ -139,6 +145,7 @@ private:
     qint64 bufSize_ = 0;
     QString error_;
     qint64 largestRead_ = 0;
+    qint64 bytesRead_ = 0;
 
     // Where a resynchronised stream stands in its source: the source byte at raw is the next one
     // to undo, and it gives the stream's byte at pos unless it is a zero byte after an FF.
@@ -155,7 +162,6 @@ private:
         // Where the last read began: a read buffer refilled from a little before the cursor
         // (a number across its end) starts again from here, not from the stretch's start.
         Cursor lastRead;
-        QByteArray piece; // the source bytes being undone, reused from piece to piece
     };
     std::unique_ptr<Resynchronising> resync_;
     // Undoes source bytes from the resynchronising cursor on (from the stretch's start when pos

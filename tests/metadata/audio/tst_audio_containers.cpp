@@ -733,6 +733,41 @@ f.save()
         QVERIFY2(turns >= entries / 256 && turns <= entries / 16, qPrintable(QString::number(turns)));
     }
 
+    // The ID3 tags of AIFF and WAV chunks are read from the chunk walk's read buffer, a tag
+    // flagged unsynchronised as much as one that is not: the file is taken from the disk once,
+    // not once more for each tag, and the tags' frames are kept, undone where flagged, until the
+    // budget is spent.
+    void id3ChunksAreReadFromTheWalksBuffer_data()
+    {
+        QTest::addColumn<int>("shape");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QByteArray>("firstFrame");
+        using craftedaudio::Shape;
+        QTest::newRow("WAV, 16 frames a tag") << int(Shape::WavId3Chunks) << 5 << QByteArray("x");
+        QTest::newRow("AIFF, 3 frames a tag") << int(Shape::AiffId3Chunks) << 4 << QByteArray("x");
+        QTest::newRow("AIFF, unsynchronised") << int(Shape::AiffId3Unsynced) << 4 << QByteArray("\xFF");
+        QTest::newRow("WAV, unsynchronised") << int(Shape::WavId3Unsynced) << 5 << QByteArray("\xFF");
+    }
+    void id3ChunksAreReadFromTheWalksBuffer()
+    {
+        QFETCH(int, shape);
+        QFETCH(int, kind);
+        QFETCH(QByteArray, firstFrame);
+        constexpr qint64 size = 2 * 1000 * 1000;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("chunks.bin"));
+        QVERIFY(testsupport::writeFile(path, craftedaudio::crafted(craftedaudio::Shape(shape), size)));
+        const std::unique_ptr<metadata::ByteStream> file = metadata::ByteStream::openRead(path);
+        QVERIFY(file);
+        AudioMetaData tags;
+        AudioMetaDataTestAccess::readStream(tags, *file, QStringLiteral("chunks.bin"));
+        QCOMPARE(tags.MetaDataKind(), kind);
+        QVERIFY2(tags.AllTags->count() > 1000, qPrintable(QString::number(tags.AllTags->count())));
+        QCOMPARE(tags.AllTags->value(QStringLiteral("!!!!")).toByteArray(), firstFrame);
+        // once, and a few read buffers more where the container is recognised
+        QVERIFY2(file->bytesRead() <= size + 4 * 64 * 1024, qPrintable(QString::number(file->bytesRead())));
+    }
+
     // The budget stops at a fixed cap, whatever the file's size: a cover of 80 MB in a file of
     // 100 MB (sparse, so it takes no room on disk) is passed over unread, and the title after it
     // is still read.
