@@ -12,6 +12,12 @@
 namespace metadata {
 namespace {
 constexpr qint64 kBufferSize = 64 * 1024;
+// What a read buffer takes from the file where the reading jumps to bytes that neither buffer
+// holds or goes on from: a value or a block far from its directory. Reading on from there
+// doubles what each refill takes, up to kBufferSize, so a walk costs a few refills more than
+// with whole buffers, and a file of tens of thousands of entries that each point somewhere else
+// far away is read a few times over at most, not once more per entry.
+constexpr qint64 kJumpWindow = 32;
 }
 
 QString textFromBytes(QByteArrayView bytes)
@@ -47,7 +53,7 @@ QString textFromUtf16(QByteArrayView bytes, bool littleEndian)
 ByteStream::ByteStream() = default;
 
 ByteStream::ByteStream(QByteArray data)
-    : memory_(std::move(data)), inMemory_(true), open_(true), length_(memory_.size())
+    : memory_(std::move(data)), inMemory_(true), open_(true), length_(memory_.size()), fileLength_(length_)
 {
 }
 
@@ -73,6 +79,7 @@ std::unique_ptr<ByteStream> ByteStream::openRead(const QString& path)
     auto stream = std::make_unique<ByteStream>();
     stream->fd_ = fd;
     stream->length_ = info.st_size;
+    stream->fileLength_ = stream->length_;
     stream->open_ = true;
     return stream;
 }
@@ -94,6 +101,7 @@ std::unique_ptr<ByteStream> ByteStream::openFile(const QString& path, int mode)
         return nullptr;
     auto stream = std::make_unique<ByteStream>();
     stream->length_ = file->size();
+    stream->fileLength_ = stream->length_;
     stream->device_ = std::move(file);
     stream->open_ = true;
     return stream;
@@ -111,6 +119,7 @@ std::unique_ptr<ByteStream> ByteStream::resynchronised(ByteStream& source, qint6
     resync.lastRead = resync.start;
     stream->open_ = source.isOpen();
     stream->length_ = stream->resynchronise(0, nullptr, 0);
+    stream->fileLength_ = stream->length_;
     return stream;
 }
 
@@ -168,8 +177,8 @@ void ByteStream::close()
     fd_ = -1;
     resync_.reset();
     open_ = false;
-    buf_.clear();
-    bufSize_ = 0;
+    for (ReadBuffer& buffer : buffers_)
+        buffer = {};
 }
 
 qint64 ByteStream::readAt(qint64 pos, char* into, qint64 count)
@@ -191,6 +200,7 @@ qint64 ByteStream::readAt(qint64 pos, char* into, qint64 count)
         return -1;
     }
     bytesRead_ += done;
+    ++fileReads_;
     return done;
 }
 
@@ -208,23 +218,77 @@ const char* ByteStream::bytesAt(qint64 pos, qint64 need, qint64* available)
         *available = memory_.size() - pos;
         return memory_.constData() + pos;
     }
-    if (pos < bufStart_ || pos + need > bufStart_ + bufSize_) {
+    ReadBuffer* buffer = nullptr;
+    for (const int i : {lastUsed_, 1 - lastUsed_}) {
+        if (buffers_[i].holds(pos, need)) {
+            buffer = &buffers_[i];
+            lastUsed_ = i;
+            break;
+        }
+    }
+    if (!buffer) {
         if (!device_ && fd_ < 0 && !resync_)
             return nullptr;
-        const qint64 want = qMin(qMax(need, kBufferSize), length_ - pos);
+        // A read that goes on from the last read a buffer served refills that buffer with twice
+        // what it held, toward where the reading goes: forward, or back where the reading has
+        // stepped back before (values stored in the reverse order). A jump refills the buffer
+        // read least recently, so the other keeps the bytes the walk comes back to (a directory,
+        // while its values or blocks lie far away), with a small window; so does a first step
+        // back before a buffer that grew forward (a resynchronised tag read again from its start
+        // for its bytes, after a first reading for its length), so it costs a small window, not
+        // a buffer. The first read of a stream takes a whole buffer: every reader starts by
+        // walking the file from its start. A resynchronised stream undoes its bytes going
+        // forward only, so only reading forward grows its buffers.
+        int into = -1;
+        Direction direction = Direction::Either;
+        for (const int i : {lastUsed_, 1 - lastUsed_}) {
+            const ReadBuffer& last = buffers_[i];
+            if (into >= 0 || last.size == 0)
+                continue;
+            if (pos >= last.lastRead && pos <= last.lastReadEnd + kJumpWindow) {
+                into = i;
+                direction = Direction::Forward;
+            } else if (!resync_ && last.grew != Direction::Forward && pos < last.lastRead
+                       && pos >= last.lastRead - kJumpWindow) {
+                into = i;
+                direction = Direction::Back;
+            }
+        }
+        qint64 window = kBufferSize;
+        if (into >= 0) {
+            window = qMin(2 * buffers_[into].size, kBufferSize);
+        } else if (buffers_[0].size > 0 || buffers_[1].size > 0) {
+            window = kJumpWindow;
+            into = 1 - lastUsed_;
+        } else {
+            direction = Direction::Forward;
+            into = 1 - lastUsed_;
+        }
+        // Stepping back, the window ends a little past the bytes asked for, so that the reading
+        // forward through what stands there (a block's fields) stays inside it.
+        const qint64 start = direction == Direction::Back ? qMax<qint64>(0, qMin(pos, pos + need + kJumpWindow - window))
+                                                          : pos;
+        // A refill reads on past the end of a window (Window): those bytes belong to the file
+        // and are read next.
+        const qint64 want = qMin(qMax(window, pos - start + need), fileLength_ - start);
         if (want <= 0)
             return nullptr;
-        // The buffer keeps its memory from one fill to the next.
-        if (buf_.size() < want)
-            buf_.resize(want);
-        const qint64 got = readAt(pos, buf_.data(), want);
-        bufStart_ = pos;
-        bufSize_ = qMax<qint64>(0, got);
+        buffer = &buffers_[into];
+        lastUsed_ = into;
+        // A buffer keeps its memory from one fill to the next.
+        if (buffer->bytes.size() < want)
+            buffer->bytes.resize(want);
+        const qint64 got = readAt(start, buffer->bytes.data(), want);
+        buffer->start = start;
+        buffer->size = qMax<qint64>(0, got);
+        buffer->grew = direction;
+        if (!buffer->holds(pos, 1))
+            return nullptr;
     }
-    if (pos < bufStart_ || pos >= bufStart_ + bufSize_)
-        return nullptr;
-    *available = bufStart_ + bufSize_ - pos;
-    return buf_.constData() + (pos - bufStart_);
+    buffer->lastRead = pos;
+    buffer->lastReadEnd = pos + need;
+    *available = buffer->start + buffer->size - pos;
+    return buffer->bytes.constData() + (pos - buffer->start);
 }
 
 QByteArray ByteStream::read(qint64 count)
@@ -249,18 +313,6 @@ QByteArray ByteStream::read(qint64 count)
             noteRead(n);
         out = QByteArray(bytes, qMin(n, available));
     }
-    pos_ += out.size();
-    return out;
-}
-
-QByteArray ByteStream::readAside(qint64 count)
-{
-    const qint64 n = qMin(count, remaining());
-    if (inMemory_ || !open_ || n <= 0 || (pos_ >= bufStart_ && pos_ + n <= bufStart_ + bufSize_))
-        return read(count);
-    QByteArray out(n, Qt::Uninitialized);
-    const qint64 got = readAt(pos_, out.data(), n);
-    out.resize(qMax<qint64>(0, got));
     pos_ += out.size();
     return out;
 }
@@ -319,7 +371,7 @@ bool ByteStream::write(const QByteArray& bytes)
             memory_.resize(pos_ + bytes.size());
         std::memcpy(memory_.data() + pos_, bytes.constData(), bytes.size());
     } else {
-        bufSize_ = 0;
+        dropBuffers();
         if (!device_ || !device_->seek(pos_) || device_->write(bytes) != bytes.size()) {
             error_ = device_->errorString();
             return false;
@@ -327,6 +379,7 @@ bool ByteStream::write(const QByteArray& bytes)
     }
     pos_ += bytes.size();
     length_ = qMax(length_, pos_);
+    fileLength_ = qMax(fileLength_, pos_);
     return true;
 }
 
@@ -363,7 +416,7 @@ bool ByteStream::resize(qint64 length)
     if (inMemory_) {
         memory_.resize(length);
     } else {
-        bufSize_ = 0;
+        dropBuffers();
         auto* file = static_cast<QFile*>(device_.get());
         if (!file || !file->resize(length)) {
             error_ = file->errorString();
@@ -371,8 +424,15 @@ bool ByteStream::resize(qint64 length)
         }
     }
     length_ = length;
+    fileLength_ = length;
     pos_ = qMin(pos_, length_);
     return true;
+}
+
+void ByteStream::dropBuffers()
+{
+    for (ReadBuffer& buffer : buffers_)
+        buffer.size = 0;
 }
 
 ByteStream::Window::Window(ByteStream& stream, qint64 end)

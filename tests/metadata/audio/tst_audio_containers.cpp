@@ -764,8 +764,8 @@ f.save()
         QCOMPARE(tags.MetaDataKind(), kind);
         QVERIFY2(tags.AllTags->count() > 1000, qPrintable(QString::number(tags.AllTags->count())));
         QCOMPARE(tags.AllTags->value(QStringLiteral("!!!!")).toByteArray(), firstFrame);
-        // once, and a few read buffers more where the container is recognised
-        QVERIFY2(file->bytesRead() <= size + 4 * 64 * 1024, qPrintable(QString::number(file->bytesRead())));
+        // once, and no more than a read buffer besides
+        QVERIFY2(file->bytesRead() <= size + 64 * 1024, qPrintable(QString::number(file->bytesRead())));
     }
 
     // The budget stops at a fixed cap, whatever the file's size: a cover of 80 MB in a file of

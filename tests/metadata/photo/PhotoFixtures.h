@@ -280,23 +280,60 @@ inline QByteArray undefinedToTheEnd(qint64 size)
     return block;
 }
 
-// IFD0 of 65,535 entries of distinct tags, each a value of valueBytes bytes of the given type
-// (2 ASCII, 7 Undefined); the values overlap, spread evenly over one region that fills the
-// file.
-inline QByteArray sharedRegion(qint64 size, quint16 type, quint32 valueBytes)
+// The order in which the entries of a directory point at their values or blocks in a region:
+// the entries' own order, the reverse (each before the one of the entry before), or scattered
+// (each far from the one of the entry before: entry i points at place i * 7919 modulo their
+// number, 7919 being a prime that divides none of the numbers used).
+enum class Order { Forward, Reversed, Scattered };
+
+inline qint64 placeOf(qint64 entry, qint64 entries, Order order)
+{
+    switch (order) {
+    case Order::Reversed: return entries - 1 - entry;
+    case Order::Scattered: return entry * 7919 % entries;
+    default: return entry;
+    }
+}
+
+// IFD0 of 65,535 entries of distinct tags, each a value of count elements of the given type
+// (2 ASCII and 7 Undefined, a byte each; 5 rationals, eight bytes each); the values overlap,
+// spread evenly over one region that fills the file, in the given order.
+inline QByteArray sharedRegion(qint64 size, quint16 type, quint32 count, Order order = Order::Forward)
 {
     constexpr int kEntries = 65535;
     const qint64 regionAt = 8 + 2 + 12 * kEntries + 4;
+    const qint64 valueBytes = qint64(count) * (type == 5 ? 8 : 1);
     const qint64 step = qMax<qint64>(1, (size - regionAt - valueBytes) / kEntries);
     QByteArray block = header() + number(kEntries, 2, true);
     block.reserve(qMax(size, regionAt + valueBytes));
     for (int i = 0; i < kEntries; ++i)
-        block += entry(special(i + 1) ? 1 : i + 1, type, valueBytes, quint32(regionAt + i * step));
+        block += entry(special(i + 1) ? 1 : i + 1, type, count,
+                       quint32(regionAt + placeOf(i, kEntries, order) * step));
     block += number(0, 4, true);
     if (type == 2)
         fillText(block, qMax(size, regionAt + valueBytes));
     else
         fillBytes(block, qMax(size, regionAt + valueBytes));
+    return block;
+}
+
+// IFD0 of the given number of entries of tag 0x83BB (IPTC datasets) or 0x8649 (Photoshop image
+// resources), each pointing at a 12-byte block of its own in a region after the directory, far
+// from its entry, in the given order: a Keywords dataset, or an empty IPTC resource. Zeros fill
+// the file up to size.
+inline QByteArray farBlocks(qint64 size, quint16 tag, int entries, Order order)
+{
+    const QByteArray iptcBlock = QByteArray("\x1C\x02\x19\x00\x07", 5) + "Keyword";
+    const QByteArray resourceBlock = QByteArray("8BIM\x04\x04", 6) + QByteArray(6, '\0');
+    const QByteArray& farBlock = tag == 0x83BB ? iptcBlock : resourceBlock;
+    const qint64 regionAt = 8 + 2 + 12 * entries + 4;
+    QByteArray block = header() + number(entries, 2, true);
+    block.reserve(qMax(size, regionAt + 12 * entries));
+    for (int i = 0; i < entries; ++i)
+        block += entry(tag, 7, 12, quint32(regionAt + 12 * placeOf(i, entries, order)));
+    block += number(0, 4, true) + farBlock.repeated(entries);
+    if (block.size() < size)
+        block += QByteArray(size - block.size(), '\0');
     return block;
 }
 

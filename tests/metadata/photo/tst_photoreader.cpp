@@ -25,6 +25,7 @@ struct Probe : ExifInfo {
     using ExifInfo::DecreaseDebugLevel;
     using ExifInfo::HexStr;
     using ExifInfo::IncreaseDebugLevel;
+    using ExifInfo::Instream;
     using ExifInfo::Round;
     using ExifInfo::TagBottom;
     using ExifInfo::TagComp;
@@ -869,6 +870,64 @@ private slots:
         info.processBytes(crafted::valuesInRegion(values, region, 9 << 20), kPath);
         QCOMPARE(info.XMPMetadata, allRead ? region.mid((packets - 1) * kStep, kPacket) : QByteArray());
         QCOMPARE(info.ExifDict.value("Make"), allRead ? QStringLiteral("Canon") : QStringLiteral("..."));
+    }
+
+    // A walk that goes back and forth between a directory and what its entries point to far from
+    // it keeps the directory in one read buffer while the other follows the far reads: reading on
+    // from where it stands there, forward or back, grows the far buffer, and a jump takes a small
+    // window. A file of tens of thousands of such entries is read no more than a few times over,
+    // in a few dozen reads where the targets follow one another and in one small read for each
+    // entry where they are scattered.
+    void farBlocksAndValuesAreReadAFewTimesOver_data()
+    {
+        QTest::addColumn<QByteArray>("block");
+        QTest::addColumn<bool>("inIptc"); // where the checked value is kept
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("mostReads");
+        constexpr qint64 size = 1 << 20;
+        using crafted::Order;
+        const struct {
+            Order order;
+            const char* name;
+        } orders[] = {{Order::Forward, " in order"}, {Order::Reversed, " reversed"}, {Order::Scattered, " scattered"}};
+        for (const auto& [order, name] : orders) {
+            const auto mostReads = [order](qint64 entries) { return order == Order::Scattered ? entries + 64 : 64; };
+            QTest::newRow(QByteArray("IPTC blocks") + name) << crafted::farBlocks(size, 0x83BB, 32767, order) << true
+                                                           << "Keywords" << "Keyword" << mostReads(32767);
+            QTest::newRow(QByteArray("resource blocks") + name) << crafted::farBlocks(size, 0x8649, 32767, order)
+                                                               << false << "Photoshop Image Resource Blocks"
+                                                               << "See IPTC data" << mostReads(32767);
+            // the last entry's rational: its numerator and denominator where its offset points
+            const QByteArray rationals = crafted::sharedRegion(size, 5, 1, order);
+            const auto le32 = [&rationals](qsizetype from) {
+                return quint32(uchar(rationals.at(from))) | quint32(uchar(rationals.at(from + 1))) << 8
+                       | quint32(uchar(rationals.at(from + 2))) << 16 | quint32(uchar(rationals.at(from + 3))) << 24;
+            };
+            const qsizetype at = le32(8 + 2 + 12 * 65534 + 8);
+            QTest::newRow(QByteArray("rationals") + name)
+                << rationals << false << "Unknown(FFFF)"
+                << QString::number(le32(at)) + QLatin1Char('/') + QString::number(qint32(le32(at + 4)))
+                << mostReads(65535);
+        }
+    }
+    void farBlocksAndValuesAreReadAFewTimesOver()
+    {
+        QFETCH(QByteArray, block);
+        QFETCH(bool, inIptc);
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        QFETCH(qint64, mostReads);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("far.tif"));
+        QVERIFY(testsupport::writeFile(path, block));
+        Probe info;
+        info.setDebugLog(false);
+        info.ProcessFile(path);
+        QCOMPARE(info.ExifError, QString());
+        QCOMPARE((inIptc ? info.IPTCDict : info.ExifDict).value(key), text);
+        QVERIFY2(info.Instream->bytesRead() <= 4 * block.size(), qPrintable(QString::number(info.Instream->bytesRead())));
+        QVERIFY2(info.Instream->fileReads() <= mostReads, qPrintable(QString::number(info.Instream->fileReads())));
     }
 
     void directoriesLinkedTwiceAreWalkedOnce()
