@@ -17,7 +17,10 @@
 // end each, and directories of 65,535 short entries linked in a loop), 65,535 lists of doubles
 // and of shorts with the count 0xFFFFFFFF at 1, 10 and 100 MB, and at 1 and 10 MB entries that
 // each point far from their directory, their targets in order, reversed and scattered: 32,767
-// IPTC blocks or Photoshop resource blocks, and 65,535 rationals. A crafted read should
+// IPTC blocks or Photoshop resource blocks, and 65,535 rationals; an IPTC block of 2.5 MB of
+// distinct two-character pieces, alone at 3 and 10 MB and, at 64 MB, in a TIFF that fills every
+// budget of the read at once (a 31 MB XMP packet, that block and 65,497 short entries). A
+// crafted read should
 // take at most 0.5 s per 10 MB and 0.1 s, with a peak of at most 100 MB. Prints figures, never
 // fails.
 
@@ -248,6 +251,13 @@ QByteArray craftedBytes(const QString& name, qint64 megabytes)
         return fixtures::crafted::numbersToTheEnd(size, 12);
     if (name == QLatin1String("shorts"))
         return fixtures::crafted::numbersToTheEnd(size, 3);
+    // an IPTC block of distinct two-character pieces, alone and in a TIFF that fills every
+    // budget at once
+    if (name == QLatin1String("iptc-pieces"))
+        return fixtures::crafted::valuesInRegion({{0x83BB, 7, quint32(2500 * 1000), 0}},
+                                                 fixtures::crafted::iptcPieces(2500 * 1000), size);
+    if (name == QLatin1String("all-budgets"))
+        return fixtures::crafted::allBudgets(size, 31 * 1000 * 1000, fixtures::crafted::iptcPieces(2500 * 1000));
     // entries that each point far from their directory, in the three orders
     using fixtures::crafted::Order;
     const Order order = name.endsWith(QLatin1String("-rev"))       ? Order::Reversed
@@ -314,7 +324,8 @@ void reportCrafted(const QString& self, const QString& folder, const QStringList
                  {"iptc-far-scattered", 1}, {"iptc-far-scattered", 10}, {"8bim-far", 1}, {"8bim-far", 10},
                  {"8bim-far-rev", 1}, {"8bim-far-rev", 10}, {"8bim-far-scattered", 1}, {"8bim-far-scattered", 10},
                  {"rationals-far", 1}, {"rationals-far", 10}, {"rationals-far-rev", 1}, {"rationals-far-rev", 10},
-                 {"rationals-far-scattered", 1}, {"rationals-far-scattered", 10}};
+                 {"rationals-far-scattered", 1}, {"rationals-far-scattered", 10}, {"iptc-pieces", 3},
+                 {"iptc-pieces", 10}, {"all-budgets", 64}};
     for (const auto& run : kRuns) {
         if (!only.isEmpty() && !only.contains(QLatin1String(run.name)))
             continue;

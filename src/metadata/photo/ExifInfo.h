@@ -180,8 +180,11 @@ private:
     bool valueDropped_ = false;
     int directoriesLeft_ = 0;
     // Case-folded values already held per IPTC name, so a repeat is found without
-    // splitting the stored text again.
+    // splitting the stored text again; kept only while the stored text can still grow.
     QHash<QString, QSet<QString>> iptcValues_;
+    // Adds to held the folded pieces of value (its parts between "; ") that it lacks, once the
+    // text budget has granted what holding them costs; false, with held unchanged, otherwise.
+    bool holdPieces(QSet<QString>& held, const QString& value);
 };
 
 } // namespace metadata

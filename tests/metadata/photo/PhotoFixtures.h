@@ -337,6 +337,73 @@ inline QByteArray farBlocks(qint64 size, quint16 tag, int entries, Order order)
     return block;
 }
 
+// An IPTC block of about size bytes: datasets of the nineteen named kinds in turn, each value as
+// long as a dataset holds, made of two-byte pieces joined by "; ", no two pieces of one kind
+// alike even ignoring case. The values are not UTF-8 (every piece of bytes above 0x7F holds
+// such a byte alone), so each byte is a character; the pieces use no letter that has a case.
+inline QByteArray iptcPieces(qint64 size)
+{
+    static const QByteArray caseless = [] {
+        QByteArray bytes;
+        for (int b = 1; b < 256; ++b) {
+            const bool letter = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= 0xC0 && b != 0xD7 && b != 0xF7)
+                                || b == 0xAA || b == 0xB5 || b == 0xBA;
+            if (!letter && b != ' ' && b != ';')
+                bytes += char(b);
+        }
+        return bytes;
+    }();
+    static const quint8 kinds[19] = {5, 10, 15, 20, 25, 40, 55, 80, 85, 90, 95, 101, 103, 105, 110, 115, 116, 120, 122};
+    QByteArray block;
+    block.reserve(size + 65536);
+    qint64 pieces[19] = {};
+    for (int dataset = 0; block.size() < size; ++dataset) {
+        const int kind = dataset % 19;
+        QByteArray value;
+        value.reserve(65535);
+        while (value.size() + 4 <= 65535) {
+            const qint64 piece = pieces[kind]++;
+            if (!value.isEmpty())
+                value += "; ";
+            value += caseless.at(piece / caseless.size() % caseless.size());
+            value += caseless.at(piece % caseless.size());
+        }
+        block += QByteArray("\x1C\x02", 2) + char(kinds[kind]) + be16(quint32(value.size())) + value;
+    }
+    return block;
+}
+
+// A TIFF of about size bytes that fills every budget of a read at once: IFD0 holds an XMP packet
+// of xmpBytes (tag 700), an IPTC block (tag 0x83BB) and then short entries of distinct tags with
+// their values in the value field, as many as the file's 65,536 records leave room for beside
+// the block's datasets.
+inline QByteArray allBudgets(qint64 size, qint64 xmpBytes, const QByteArray& iptc)
+{
+    int datasets = 0;
+    for (qint64 at = 0; at + 5 <= iptc.size(); ++datasets)
+        at += 5 + (quint32(uchar(iptc.at(at + 3))) << 8 | uchar(iptc.at(at + 4)));
+    const int kEntries = 65536 - datasets;
+    const qint64 valuesAt = 8 + 2 + 12 * kEntries + 4;
+    QByteArray block = header() + number(kEntries, 2, true);
+    block.reserve(qMax(size, valuesAt + xmpBytes + iptc.size()));
+    block += entry(700, 7, quint32(xmpBytes), quint32(valuesAt));
+    block += entry(0x83BB, 7, quint32(iptc.size()), quint32(valuesAt + xmpBytes));
+    for (quint32 tag = 1, made = 2; made < quint32(kEntries); ++tag) {
+        if (special(tag))
+            continue;
+        block += entry(quint16(tag), 3, 2, tag);
+        ++made;
+    }
+    block += number(0, 4, true);
+    const QByteArray packet = "<x:xmpmeta xmlns:x='adobe:ns:meta/'>";
+    block += packet;
+    block += QByteArray(xmpBytes - packet.size(), ' ');
+    block += iptc;
+    if (block.size() < size)
+        block += QByteArray(size - block.size(), '\0');
+    return block;
+}
+
 // An entry of valuesInRegion: its value starts at byte at of the region.
 struct RegionValue {
     quint16 tag;

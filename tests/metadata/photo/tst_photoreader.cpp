@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <malloc.h>
 #include <stdexcept>
 
 using namespace fixtures;
@@ -974,6 +975,35 @@ private slots:
         QCOMPARE(shifted.IPTCDict.value("Keywords"), QStringLiteral("a"));
         // one yield per record of the budget, and one more for each block where it ends
         QVERIFY2(yields <= 256 + block.size() / 12 + 1000, qPrintable(QString::number(yields)));
+    }
+
+    // The folded pieces of the IPTC texts, kept for telling a repeat, are charged to the text
+    // budget with what they cost in memory: an IPTC block of 2.5 MB of distinct two-character
+    // pieces holds no more than the budget's fixed bound (4 Mi characters, 8 MiB) and a quarter
+    // more. The first texts keep their pieces; once the budget is spent, the values after them
+    // read as the cut mark alone.
+    void iptcPiecesAreChargedWhatTheyCost()
+    {
+#ifdef ZV_SANITIZE
+        QSKIP("the sanitizers' allocator gives no heap figures: the heap is measured without them");
+#endif
+        const QByteArray iptc = crafted::iptcPieces(2500 * 1000);
+        const QByteArray block = crafted::valuesInRegion({{0x83BB, 7, quint32(iptc.size()), 0}}, iptc, 0);
+        // the heap in use: small blocks and the large ones the allocator maps on their own
+        const auto heap = [] {
+            const struct mallinfo2 info = mallinfo2();
+            return qint64(info.uordblks + info.hblkhd);
+        };
+        const qint64 before = heap();
+        ExifInfo info;
+        info.setDebugLog(false);
+        info.processBytes(block, kPath);
+        const qint64 held = heap() - before;
+        QVERIFY2(held <= 10 * 1024 * 1024, qPrintable(QString::number(held)));
+        const int firstLength = uchar(iptc.at(3)) << 8 | uchar(iptc.at(4));
+        QCOMPARE(info.IPTCDict.value("Object Name"), QString::fromLatin1(iptc.mid(5, firstLength)));
+        QCOMPARE(info.IPTCDict.value("Writer/Editor"), QStringLiteral("..."));
+        QCOMPARE(info.IPTCError, QString());
     }
 
     void offsetsIntoTheirOwnDirectoryStayBounded()
