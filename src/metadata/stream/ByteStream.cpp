@@ -133,11 +133,12 @@ qint64 ByteStream::resynchronise(qint64 pos, char* into, qint64 count)
     const bool toEnd = !into;
     qint64 written = 0;
     while (at.raw < resync.rawEnd && (toEnd || written < count)) {
-        // The source's bytes come through its read buffer: a small tag inside a chunk that the
-        // walk has just read costs no read of the file at all.
+        // The source's bytes come through its read buffer, a piece at a time: a small tag inside
+        // a chunk that the walk has just read costs no read of the file at all, and a large one
+        // is read as the source's buffers read on.
         ByteStream& source = *resync.source;
         qint64 got = 0;
-        const char* data = source.bytesAt(at.raw, 1, &got);
+        const char* data = source.bytesAt(at.raw, qMin(kBufferSize, resync.rawEnd - at.raw), &got);
         got = qMin(qMin(got, kBufferSize), resync.rawEnd - at.raw);
         if (!data || got <= 0)
             break;
@@ -275,12 +276,19 @@ const char* ByteStream::bytesAt(qint64 pos, qint64 need, qint64* available)
             return nullptr;
         buffer = &buffers_[into];
         lastUsed_ = into;
-        // A buffer keeps its memory from one fill to the next.
+        // A buffer keeps its memory from one fill to the next, and a refill that reads on keeps
+        // the bytes it holds from start: only the rest is read, so a resynchronised stream goes
+        // on undoing where it stopped.
         if (buffer->bytes.size() < want)
             buffer->bytes.resize(want);
-        const qint64 got = readAt(start, buffer->bytes.data(), want);
+        qint64 kept = 0;
+        if (buffer->holds(start, 1)) {
+            kept = qMin(want, buffer->start + buffer->size - start);
+            std::memmove(buffer->bytes.data(), buffer->bytes.constData() + (start - buffer->start), size_t(kept));
+        }
+        const qint64 got = kept < want ? readAt(start + kept, buffer->bytes.data() + kept, want - kept) : 0;
         buffer->start = start;
-        buffer->size = qMax<qint64>(0, got);
+        buffer->size = kept + qMax<qint64>(0, got);
         buffer->grew = direction;
         if (!buffer->holds(pos, 1))
             return nullptr;
