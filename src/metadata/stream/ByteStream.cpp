@@ -18,6 +18,11 @@ constexpr qint64 kBufferSize = 64 * 1024;
 // with whole buffers, and a file of tens of thousands of entries that each point somewhere else
 // far away is read a few times over at most, not once more per entry.
 constexpr qint64 kJumpWindow = 32;
+// A file of up to kWholeFile bytes is read whole once its reading has jumped this often: a read
+// for each jump would cost more than the file's few megabytes are allowed to take. A larger
+// file's allowance covers a small read for each record it can hold.
+constexpr qint64 kJumpsBeforeWhole = 1024;
+constexpr qint64 kWholeFile = 8 * 1024 * 1024;
 }
 
 QString textFromBytes(QByteArrayView bytes)
@@ -256,19 +261,26 @@ const char* ByteStream::bytesAt(qint64 pos, qint64 need, qint64* available)
             }
         }
         qint64 window = kBufferSize;
+        qint64 start = pos;
         if (into >= 0) {
             window = qMin(2 * buffers_[into].size, kBufferSize);
+            // Stepping back, the window ends a little past the bytes asked for, so that the
+            // reading forward through what stands there (a block's fields) stays inside it.
+            if (direction == Direction::Back)
+                start = qMax<qint64>(0, qMin(pos, pos + need + kJumpWindow - window));
         } else if (buffers_[0].size > 0 || buffers_[1].size > 0) {
-            window = kJumpWindow;
             into = 1 - lastUsed_;
+            window = kJumpWindow;
+            // A small file whose reading keeps jumping about (values scattered all over it) is
+            // taken whole, in one read in place of one for each value.
+            if (++jumps_ > kJumpsBeforeWhole && fileLength_ <= kWholeFile && !resync_) {
+                start = 0;
+                window = fileLength_;
+            }
         } else {
             direction = Direction::Forward;
             into = 1 - lastUsed_;
         }
-        // Stepping back, the window ends a little past the bytes asked for, so that the reading
-        // forward through what stands there (a block's fields) stays inside it.
-        const qint64 start = direction == Direction::Back ? qMax<qint64>(0, qMin(pos, pos + need + kJumpWindow - window))
-                                                          : pos;
         // A refill reads on past the end of a window (Window): those bytes belong to the file
         // and are read next.
         const qint64 want = qMin(qMax(window, pos - start + need), fileLength_ - start);

@@ -158,6 +158,8 @@ private:
     };
     ReadBuffer buffers_[2];
     int lastUsed_ = 0;
+    // How often the reading has jumped to bytes that no buffer held or followed.
+    qint64 jumps_ = 0;
     QString error_;
     qint64 largestRead_ = 0;
     qint64 bytesRead_ = 0;

@@ -877,8 +877,8 @@ private slots:
     // it keeps the directory in one read buffer while the other follows the far reads: reading on
     // from where it stands there, forward or back, grows the far buffer, and a jump takes a small
     // window. A file of tens of thousands of such entries is read no more than a few times over,
-    // in a few dozen reads where the targets follow one another and in one small read for each
-    // entry where they are scattered.
+    // in a few dozen reads where the targets follow one another; where they are scattered, a
+    // thousand small reads go before the file, being small, is taken whole.
     void farBlocksAndValuesAreReadAFewTimesOver_data()
     {
         QTest::addColumn<QByteArray>("block");
@@ -893,12 +893,12 @@ private slots:
             const char* name;
         } orders[] = {{Order::Forward, " in order"}, {Order::Reversed, " reversed"}, {Order::Scattered, " scattered"}};
         for (const auto& [order, name] : orders) {
-            const auto mostReads = [order](qint64 entries) { return order == Order::Scattered ? entries + 64 : 64; };
+            const qint64 mostReads = order == Order::Scattered ? 1024 + 64 : 64;
             QTest::newRow(QByteArray("IPTC blocks") + name) << crafted::farBlocks(size, 0x83BB, 32767, order) << true
-                                                           << "Keywords" << "Keyword" << mostReads(32767);
+                                                           << "Keywords" << "Keyword" << mostReads;
             QTest::newRow(QByteArray("resource blocks") + name) << crafted::farBlocks(size, 0x8649, 32767, order)
                                                                << false << "Photoshop Image Resource Blocks"
-                                                               << "See IPTC data" << mostReads(32767);
+                                                               << "See IPTC data" << mostReads;
             // the last entry's rational: its numerator and denominator where its offset points
             const QByteArray rationals = crafted::sharedRegion(size, 5, 1, order);
             const auto le32 = [&rationals](qsizetype from) {
@@ -909,7 +909,7 @@ private slots:
             QTest::newRow(QByteArray("rationals") + name)
                 << rationals << false << "Unknown(FFFF)"
                 << QString::number(le32(at)) + QLatin1Char('/') + QString::number(qint32(le32(at + 4)))
-                << mostReads(65535);
+                << mostReads;
         }
     }
     void farBlocksAndValuesAreReadAFewTimesOver()
