@@ -120,7 +120,8 @@ private:
     static std::unique_ptr<ByteStream> openFile(const QString& path, int mode);
     // The bytes from pos on, as a read buffer (or the memory) holds them: at least need of them
     // where the stream has them, available telling how many follow the pointer; null when there
-    // are none. A buffer is refilled from pos when neither holds them.
+    // are none. Where neither buffer holds them, one is refilled around them, as far as the way
+    // the reading goes makes worth it.
     const char* bytesAt(qint64 pos, qint64 need, qint64* available);
     // Forgets what the read buffers hold (the file has been written).
     void dropBuffers();
