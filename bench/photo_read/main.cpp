@@ -1,5 +1,5 @@
 // bench_photo_read [--per-size N] [FILE...]
-// bench_photo_read --crafted                   (the crafted files alone)
+// bench_photo_read --crafted [NAME...]         (the crafted files alone, or those named)
 // bench_photo_read --crafted FILE LABEL on|off (one crafted read with the debug log on or off;
 //                                               the bench runs it itself)
 //
@@ -9,14 +9,19 @@
 // output discarded). Without file arguments it reads a mix: JPEGs tagged by exiftool as the
 // tests make them, and JPEGs of three sizes with a camera-like Exif segment (some thirty
 // tags), each kind reported apart, after the crafted TIFFs, each read in a fresh process
-// with its time and resident peak (VmHWM): the hostile TIFFs of the tests (65,535 Exif
-// offsets into one shared region, and into IFD0's own entries) and six shapes at 10 MB and
-// 100 MB (eight ASCII values to the end of the file, four Undefined values to the end,
-// 65,535 ASCII values of 64 KB and 65,535 Undefined values of 32 KB over one shared region,
-// a looping chain of 40 directories with an ASCII value to the end each, and directories of
-// 65,535 short entries linked in a loop), and 65,535 lists of doubles and of shorts with the
-// count 0xFFFFFFFF at 1, 10 and 100 MB. A crafted read should take at most 0.1 s at 1 MB,
-// 0.5 s at 10 MB and 5 s at 100 MB, with a peak of at most 100 MB. Prints figures, never
+// with its time, the bytes and reads it took of the file and its resident peak (VmHWM): the
+// hostile TIFFs of the tests (65,535 Exif offsets into one shared region, and into IFD0's own
+// entries) and six shapes at 10 MB and 100 MB (eight ASCII values to the end of the file, four
+// Undefined values to the end, 65,535 ASCII values of 64 KB and 65,535 Undefined values of
+// 32 KB over one shared region, a looping chain of 40 directories with an ASCII value to the
+// end each, and directories of 65,535 short entries linked in a loop), 65,535 lists of doubles
+// and of shorts with the count 0xFFFFFFFF at 1, 10 and 100 MB, and at 1 and 10 MB entries that
+// each point far from their directory, their targets in order, reversed and scattered: 32,767
+// IPTC blocks or Photoshop resource blocks, and 65,535 rationals; an IPTC block of 2.5 MB of
+// distinct two-character pieces, alone at 3 and 10 MB and, at 64 MB, in a TIFF that fills every
+// budget of the read at once (a 31 MB XMP packet, that block and 65,497 short entries). A
+// crafted read should
+// take at most 0.5 s per 10 MB and 0.1 s, with a peak of at most 100 MB. Prints figures, never
 // fails.
 
 #include "../common/IoFloor.h"
@@ -246,6 +251,24 @@ QByteArray craftedBytes(const QString& name, qint64 megabytes)
         return fixtures::crafted::numbersToTheEnd(size, 12);
     if (name == QLatin1String("shorts"))
         return fixtures::crafted::numbersToTheEnd(size, 3);
+    // an IPTC block of distinct two-character pieces, alone and in a TIFF that fills every
+    // budget at once
+    if (name == QLatin1String("iptc-pieces"))
+        return fixtures::crafted::valuesInRegion({{0x83BB, 7, quint32(2500 * 1000), 0}},
+                                                 fixtures::crafted::iptcPieces(2500 * 1000), size);
+    if (name == QLatin1String("all-budgets"))
+        return fixtures::crafted::allBudgets(size, 31 * 1000 * 1000, fixtures::crafted::iptcPieces(2500 * 1000));
+    // entries that each point far from their directory, in the three orders
+    using fixtures::crafted::Order;
+    const Order order = name.endsWith(QLatin1String("-rev"))       ? Order::Reversed
+                        : name.endsWith(QLatin1String("-scattered")) ? Order::Scattered
+                                                                     : Order::Forward;
+    if (name.startsWith(QLatin1String("iptc-far")))
+        return fixtures::crafted::farBlocks(size, 0x83BB, 32767, order);
+    if (name.startsWith(QLatin1String("8bim-far")))
+        return fixtures::crafted::farBlocks(size, 0x8649, 32767, order);
+    if (name.startsWith(QLatin1String("rationals-far")))
+        return fixtures::crafted::sharedRegion(size, 5, 1, order);
     return {};
 }
 
@@ -258,7 +281,10 @@ int readCrafted(const QString& path, const QString& label, bool debugLog)
     const qint64 cpuBefore = bench::cpuMs();
     QElapsedTimer timer;
     timer.start();
-    metadata::ExifInfo info;
+    // The stream, to tell how much of the file the read took.
+    struct Reader : metadata::ExifInfo {
+        using ExifInfo::Instream;
+    } info;
     info.setDebugLog(debugLog);
     info.ProcessFile(path);
     qsizetype longest = 0;
@@ -272,15 +298,20 @@ int readCrafted(const QString& path, const QString& label, bool debugLog)
     }
     const double seconds = timer.nsecsElapsed() / 1e9;
     const double cpuSeconds = (bench::cpuMs() - cpuBefore) / 1e3;
-    std::printf("crafted   %s, debug log %-3s: %6.3f s (%.2f s of processor time), %5d tags, longest value text %6lld, "
-                "all value text %8lld characters, peak resident %7ld KB (%ld KB before the read)\n",
-                qPrintable(label), debugLog ? "on" : "off", seconds, cpuSeconds, info.ExifDict.count(),
-                static_cast<long long>(longest), static_cast<long long>(text), bench::statusKb("VmHWM"), peakBefore);
+    const double bound = 0.5 * double(QFileInfo(path).size()) / (10 * 1000 * 1000) + 0.1;
+    std::printf("crafted   %s, debug log %-3s: %6.3f s (%.2f s of processor time; bound %.2f s) %s, %5d tags, "
+                "longest value text %6lld, all value text %8lld characters, %lld bytes of the file read in %lld "
+                "reads, peak resident %7ld KB (%ld KB before the read)\n",
+                qPrintable(label), debugLog ? "on" : "off", seconds, cpuSeconds, bound,
+                seconds <= bound ? "within" : "OVER", info.ExifDict.count(), static_cast<long long>(longest),
+                static_cast<long long>(text), static_cast<long long>(info.Instream ? info.Instream->bytesRead() : 0),
+                static_cast<long long>(info.Instream ? info.Instream->fileReads() : 0), bench::statusKb("VmHWM"),
+                peakBefore);
     return 0;
 }
 
 // The crafted TIFFs, each read in a process of its own with the debug log on and off.
-void reportCrafted(const QString& self, const QString& folder)
+void reportCrafted(const QString& self, const QString& folder, const QStringList& only)
 {
     const struct {
         const char* name;
@@ -289,8 +320,15 @@ void reportCrafted(const QString& self, const QString& folder)
                  {"undef-end", 10}, {"undef-end", 100}, {"ascii-64k", 10}, {"ascii-64k", 100}, {"undef-32k", 10},
                  {"undef-32k", 100}, {"chain", 10},     {"chain", 100},    {"many-dirs", 10}, {"many-dirs", 100},
                  {"doubles", 1},    {"doubles", 10},    {"doubles", 100},  {"shorts", 1},     {"shorts", 10},
-                 {"shorts", 100}};
+                 {"shorts", 100},   {"iptc-far", 1},    {"iptc-far", 10},  {"iptc-far-rev", 1}, {"iptc-far-rev", 10},
+                 {"iptc-far-scattered", 1}, {"iptc-far-scattered", 10}, {"8bim-far", 1}, {"8bim-far", 10},
+                 {"8bim-far-rev", 1}, {"8bim-far-rev", 10}, {"8bim-far-scattered", 1}, {"8bim-far-scattered", 10},
+                 {"rationals-far", 1}, {"rationals-far", 10}, {"rationals-far-rev", 1}, {"rationals-far-rev", 10},
+                 {"rationals-far-scattered", 1}, {"rationals-far-scattered", 10}, {"iptc-pieces", 3},
+                 {"iptc-pieces", 10}, {"all-budgets", 64}};
     for (const auto& run : kRuns) {
+        if (!only.isEmpty() && !only.contains(QLatin1String(run.name)))
+            continue;
         const QString path = folder + QStringLiteral("/crafted.tif");
         {
             QFile file(path);
@@ -313,7 +351,8 @@ void reportCrafted(const QString& self, const QString& folder)
 
 int main(int argc, char* argv[])
 {
-    if (argc == 5 && qstrcmp(argv[1], "--crafted") == 0) {
+    if (argc == 5 && qstrcmp(argv[1], "--crafted") == 0
+        && (qstrcmp(argv[4], "on") == 0 || qstrcmp(argv[4], "off") == 0)) {
         // The crafted read runs without a GUI application, so its peak is mostly the read's.
         QCoreApplication app(argc, argv);
         const QStringList args = app.arguments().mid(1);
@@ -322,9 +361,9 @@ int main(int argc, char* argv[])
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    if (args.size() == 1 && args.first() == QLatin1String("--crafted")) {
+    if (!args.isEmpty() && args.first() == QLatin1String("--crafted")) {
         QTemporaryDir dir;
-        reportCrafted(app.applicationFilePath(), dir.path());
+        reportCrafted(app.applicationFilePath(), dir.path(), args.mid(1));
         return 0;
     }
     int perSize = 150;
@@ -340,7 +379,7 @@ int main(int argc, char* argv[])
         return 0;
     }
     QTemporaryDir dir;
-    reportCrafted(app.applicationFilePath(), dir.path());
+    reportCrafted(app.applicationFilePath(), dir.path(), {});
     const QStringList tagged = makeExiftoolJpegs(dir.path(), perSize);
     const QStringList small = makeJpegs(dir.path(), QStringLiteral("small"), QSize(160, 120), perSize);
     const QStringList medium = makeJpegs(dir.path(), QStringLiteral("medium"), QSize(1600, 1200), perSize);

@@ -133,6 +133,28 @@ private slots:
             s->setPosition(at);
             QCOMPARE(s->read(3), data.mid(at, 3));
         }
+        // A walk that steps back through far bytes between reads near the start (a directory
+        // and its values stored in the reverse order) reads the right bytes, numbers across the
+        // edges of the small windows that far reads take included, and inside a window the reads
+        // stop at its end.
+        const auto bigEndian32 = [&data](qint64 at) {
+            return quint32(uchar(data.at(at))) << 24 | quint32(uchar(data.at(at + 1))) << 16
+                   | quint32(uchar(data.at(at + 2))) << 8 | quint32(uchar(data.at(at + 3)));
+        };
+        for (qint64 far = data.size() - 4, near = 0; far > 100000; far -= 5, near += 3) {
+            s->setPosition(far);
+            QCOMPARE(s->readUInt32(), bigEndian32(far));
+            s->setPosition(near);
+            QCOMPARE(s->readUInt32(), bigEndian32(near));
+        }
+        s->setPosition(150000);
+        {
+            const ByteStream::Window window(*s, 150010);
+            QCOMPARE(s->read(100), data.mid(150000, 10));
+            QCOMPARE(s->readUInt32(), 0u);
+        }
+        QCOMPARE(s->read(20), data.mid(150010, 20));
+        QVERIFY2(s->bytesRead() <= 2 * data.size(), qPrintable(QString::number(s->bytesRead())));
     }
 
     // A resynchronised stretch reads as the bytes it stands for (every zero byte after an FF

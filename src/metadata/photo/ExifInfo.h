@@ -142,9 +142,10 @@ private:
     // Takes one record (a directory entry, an IPTC dataset, an image resource or a JPEG
     // segment) from the file's entry budget; false when none is left.
     bool takeRecord();
-    // Reads the current entry's count numbers of elementSize bytes each (at an offset, or in
-    // the value field) into TagValue, TagBottom and TagString, as far as the text shows them.
-    void readNumbers(qint64 count, int elementSize, bool atOffset);
+    // Reads the current entry's count numbers of elementSize bytes each (from the stream's
+    // position: at an offset, or in the value field) into TagValue, TagBottom and TagString, as
+    // far as the text shows them.
+    void readNumbers(qint64 count, int elementSize);
     // The current entry's value is not read, or its text not kept: the budget is spent. Its
     // text is the cut mark alone and it has no values.
     void dropValue();
@@ -179,8 +180,11 @@ private:
     bool valueDropped_ = false;
     int directoriesLeft_ = 0;
     // Case-folded values already held per IPTC name, so a repeat is found without
-    // splitting the stored text again.
+    // splitting the stored text again; kept only while the stored text can still grow.
     QHash<QString, QSet<QString>> iptcValues_;
+    // Adds to held the folded pieces of value (its parts between "; ") that it lacks, once the
+    // text budget has granted what holding them costs; false, with held unchanged, otherwise.
+    bool holdPieces(QSet<QString>& held, const QString& value);
 };
 
 } // namespace metadata

@@ -6,7 +6,8 @@
 // quietly (padding); the sequence 1C 00 00 00 00 is skipped; any other record ends the block
 // with an error. Nineteen datasets are kept in IPTCDict; a repeated dataset adds its value
 // after "; " unless an equal value (ignoring case) is already held. Every dataset counts
-// against the file's entry budget, and its value text against the file's text budget.
+// against the file's entry budget, and its value text against the file's text budget, as do
+// the folded pieces of the stored texts kept for telling a repeat.
 
 // One allocation per concatenated debug line, not one per piece.
 #define QT_USE_QSTRINGBUILDER
@@ -49,7 +50,29 @@ const std::array<const char*, 256>& datasetNames()
 
 const QString kSeparator = QStringLiteral("; ");
 
+// What holding one folded piece of a value costs beside its characters, in characters of the
+// text budget (two bytes each): the block of its string and its node and slot in the set,
+// measured at some 64 bytes.
+constexpr qint64 kPieceCost = 32;
+
 } // namespace
+
+bool ExifInfo::holdPieces(QSet<QString>& held, const QString& value)
+{
+    QSet<QString> fresh;
+    qint64 cost = 0;
+    for (const QString& piece : value.split(kSeparator)) {
+        QString folded = piece.toCaseFolded();
+        if (!held.contains(folded) && !fresh.contains(folded)) {
+            cost += kPieceCost + folded.size();
+            fresh.insert(std::move(folded));
+        }
+    }
+    if (!takeText(cost))
+        return false;
+    held.unite(fresh);
+    return true;
+}
 
 void ExifInfo::ProcessIPTC(qint64 end)
 {
@@ -135,20 +158,24 @@ void ExifInfo::ProcessIPTC(qint64 end)
             // The stored text is appended to in place: a copy of it held here would make
             // every join copy the whole text.
             if (at < 0 || IPTCDict.valueRefAt(at).isEmpty()) {
-                IPTCDict.set(key, value);
                 held.clear();
-                for (const QString& piece : value.split(kSeparator))
-                    held.insert(piece.toCaseFolded());
+                // A value whose pieces the budget has no room for reads as the cut mark alone.
+                if (!holdPieces(held, value))
+                    value = ValueText::cutMark();
+                IPTCDict.set(key, value);
             } else if (QString& stored = IPTCDict.valueRefAt(at);
-                       !ValueText::isCut(stored) && !held.contains(value.toCaseFolded())
-                       && takeText(kSeparator.size() + value.size())) {
-                // Splitting "stored; value" at "; " gives the pieces of both sides, so the
-                // set stays equal to the pieces of the whole stored text. The join is new
-                // text, drawn from the budget like a value.
-                stored += kSeparator + value;
-                ValueText::cutLongText(stored);
-                for (const QString& piece : value.split(kSeparator))
-                    held.insert(piece.toCaseFolded());
+                       !ValueText::isCut(stored) && !held.contains(value.toCaseFolded())) {
+                // Splitting "stored; value" at "; " gives the pieces of both sides, so the set
+                // stays equal to the pieces of the whole stored text. A join that the cut
+                // reaches is the last: nothing is compared with its pieces, and the set goes.
+                // The join is new text, drawn from the budget like a value.
+                const bool last = stored.size() + kSeparator.size() + value.size() > ValueText::kLongestText;
+                if (takeText(kSeparator.size() + value.size()) && (last || holdPieces(held, value))) {
+                    stored += kSeparator + value;
+                    ValueText::cutLongText(stored);
+                    if (last)
+                        held = {};
+                }
             }
         }
         WriteDebug(QString::number(dataset) + QStringLiteral(" : ") + QLatin1String(name ? name : "")

@@ -254,9 +254,6 @@ void ExifInfo::ReadType()
                        + QString::number(count) + QStringLiteral(", the bytes the file has there"));
     }
     TagComp = static_cast<qint32>(count);
-    // A value at an offset is read without moving the stream's buffer away from the directory.
-    const bool atOffset = byteSize > 4;
-    const auto readValue = [&in, atOffset](qint64 size) { return atOffset ? in.readAside(size) : in.read(size); };
 
     TagString.clear();
     TagUndefined.clear();
@@ -298,7 +295,7 @@ void ExifInfo::ReadType()
         // Only the bytes whose text the cut keeps are read and converted.
         const qint64 readSize = qMin<qint64>(byteSize, ValueText::kTextBytes);
         if (takeValueBytes(readSize)) {
-            QByteArray text = readValue(readSize);
+            QByteArray text = in.read(readSize);
             const bool complete = readSize == byteSize;
             // The last byte is dropped only when it is the terminator: cameras that leave the
             // NUL out would otherwise lose the last digit of a date. Inner NULs stay.
@@ -320,7 +317,7 @@ void ExifInfo::ReadType()
         if (!takeValueBytes(readSize)) {
             dropValue();
         } else {
-            TagUndefined = readValue(readSize);
+            TagUndefined = in.read(readSize);
             // Where the hexadecimal text is the entry's text, it is made only when something
             // asks for it (see TagDict), but drawn from the text budget now.
             const bool hexText = kind == exiftags::TagText::Default || kind == exiftags::TagText::Value
@@ -336,12 +333,12 @@ void ExifInfo::ReadType()
             }
         }
     } else if (numeric) {
-        readNumbers(static_cast<qint64>(count), elementSize, atOffset);
+        readNumbers(static_cast<qint64>(count), elementSize);
     }
     in.setPosition(after);
 }
 
-void ExifInfo::readNumbers(qint64 count, int elementSize, bool atOffset)
+void ExifInfo::readNumbers(qint64 count, int elementSize)
 {
     ByteStream& in = *Instream;
     const bool le = in.littleEndian;
@@ -371,7 +368,7 @@ void ExifInfo::readNumbers(qint64 count, int elementSize, bool atOffset)
         const qint64 readSize = n * elementSize;
         if (!takeValueBytes(readSize))
             return dropValue();
-        QByteArray bytes = atOffset ? in.readAside(readSize) : in.read(readSize);
+        QByteArray bytes = in.read(readSize);
         // At the end of the file the missing bytes read as zeros.
         if (bytes.size() < readSize)
             bytes.append(readSize - bytes.size(), '\0');

@@ -12,6 +12,17 @@
 namespace metadata {
 namespace {
 constexpr qint64 kBufferSize = 64 * 1024;
+// What a read buffer takes from the file where the reading jumps to bytes that neither buffer
+// holds or goes on from: a value or a block far from its directory. Reading on from there
+// doubles what each refill takes, up to kBufferSize, so a walk costs a few refills more than
+// with whole buffers, and a file of tens of thousands of entries that each point somewhere else
+// far away is read a few times over at most, not once more per entry.
+constexpr qint64 kJumpWindow = 32;
+// A file of up to kWholeFile bytes is read whole once its reading has jumped this often: a read
+// for each jump would cost more than the file's few megabytes are allowed to take. A larger
+// file's allowance covers a small read for each record it can hold.
+constexpr qint64 kJumpsBeforeWhole = 1024;
+constexpr qint64 kWholeFile = 8 * 1024 * 1024;
 }
 
 QString textFromBytes(QByteArrayView bytes)
@@ -47,7 +58,7 @@ QString textFromUtf16(QByteArrayView bytes, bool littleEndian)
 ByteStream::ByteStream() = default;
 
 ByteStream::ByteStream(QByteArray data)
-    : memory_(std::move(data)), inMemory_(true), open_(true), length_(memory_.size())
+    : memory_(std::move(data)), inMemory_(true), open_(true), length_(memory_.size()), fileLength_(length_)
 {
 }
 
@@ -73,6 +84,7 @@ std::unique_ptr<ByteStream> ByteStream::openRead(const QString& path)
     auto stream = std::make_unique<ByteStream>();
     stream->fd_ = fd;
     stream->length_ = info.st_size;
+    stream->fileLength_ = stream->length_;
     stream->open_ = true;
     return stream;
 }
@@ -94,6 +106,7 @@ std::unique_ptr<ByteStream> ByteStream::openFile(const QString& path, int mode)
         return nullptr;
     auto stream = std::make_unique<ByteStream>();
     stream->length_ = file->size();
+    stream->fileLength_ = stream->length_;
     stream->device_ = std::move(file);
     stream->open_ = true;
     return stream;
@@ -111,6 +124,7 @@ std::unique_ptr<ByteStream> ByteStream::resynchronised(ByteStream& source, qint6
     resync.lastRead = resync.start;
     stream->open_ = source.isOpen();
     stream->length_ = stream->resynchronise(0, nullptr, 0);
+    stream->fileLength_ = stream->length_;
     return stream;
 }
 
@@ -124,21 +138,17 @@ qint64 ByteStream::resynchronise(qint64 pos, char* into, qint64 count)
     const bool toEnd = !into;
     qint64 written = 0;
     while (at.raw < resync.rawEnd && (toEnd || written < count)) {
-        const qint64 want = qMin(kBufferSize, resync.rawEnd - at.raw);
-        const ByteStream& source = *resync.source;
+        // The source's bytes come through its read buffer, a piece at a time: a small tag inside
+        // a chunk that the walk has just read costs no read of the file at all, and a large one
+        // is read as the source's buffers read on.
+        ByteStream& source = *resync.source;
         qint64 got = 0;
-        const char* data = nullptr;
-        if (source.inMemory_) {
-            got = qMin(want, qint64(source.memory_.size()) - at.raw);
-            data = source.memory_.constData() + at.raw;
-            resync.source->noteRead(got);
-        } else {
-            resync.piece.resize(want);
-            got = resync.source->readAt(at.raw, resync.piece.data(), want);
-            data = resync.piece.constData();
-        }
-        if (got <= 0)
+        const char* data = source.bytesAt(at.raw, qMin(kBufferSize, resync.rawEnd - at.raw), &got);
+        got = qMin(qMin(got, kBufferSize), resync.rawEnd - at.raw);
+        if (!data || got <= 0)
             break;
+        if (source.inMemory_)
+            source.noteRead(got);
         const auto* bytes = reinterpret_cast<const uchar*>(data);
         const qint64 pieceStart = at.raw;
         qint64 i = 0;
@@ -173,8 +183,8 @@ void ByteStream::close()
     fd_ = -1;
     resync_.reset();
     open_ = false;
-    buf_.clear();
-    bufSize_ = 0;
+    for (ReadBuffer& buffer : buffers_)
+        buffer = {};
 }
 
 qint64 ByteStream::readAt(qint64 pos, char* into, qint64 count)
@@ -182,8 +192,8 @@ qint64 ByteStream::readAt(qint64 pos, char* into, qint64 count)
     if (resync_)
         return resynchronise(pos, into, count);
     noteRead(count);
+    qint64 done = 0;
     if (fd_ >= 0) {
-        qint64 done = 0;
         while (done < count) {
             const ssize_t n = ::pread(fd_, into + done, size_t(count - done), off_t(pos + done));
             if (n < 0 && errno == EINTR)
@@ -192,11 +202,12 @@ qint64 ByteStream::readAt(qint64 pos, char* into, qint64 count)
                 break;
             done += n;
         }
-        return done;
-    }
-    if (!device_ || !device_->seek(pos))
+    } else if (!device_ || !device_->seek(pos) || (done = device_->read(into, count)) < 0) {
         return -1;
-    return device_->read(into, count);
+    }
+    bytesRead_ += done;
+    ++fileReads_;
+    return done;
 }
 
 void ByteStream::setPosition(qint64 pos)
@@ -204,23 +215,100 @@ void ByteStream::setPosition(qint64 pos)
     pos_ = qBound<qint64>(0, pos, length_);
 }
 
-// Makes sure the buffer holds the bytes pos_ .. pos_+need (as far as the stream has them).
-bool ByteStream::fill(qint64 need)
+const char* ByteStream::bytesAt(qint64 pos, qint64 need, qint64* available)
 {
-    if (inMemory_)
-        return true;
-    if (!device_ && fd_ < 0 && !resync_)
-        return false;
-    if (pos_ >= bufStart_ && pos_ + need <= bufStart_ + bufSize_)
-        return true;
-    const qint64 want = qMin(qMax(need, kBufferSize), length_ - pos_);
-    // The buffer keeps its memory from one fill to the next.
-    if (buf_.size() < want)
-        buf_.resize(want);
-    const qint64 got = readAt(pos_, buf_.data(), want);
-    bufStart_ = pos_;
-    bufSize_ = qMax<qint64>(0, got);
-    return got >= 0;
+    *available = 0;
+    if (inMemory_) {
+        if (pos < 0 || pos >= memory_.size())
+            return nullptr;
+        *available = memory_.size() - pos;
+        return memory_.constData() + pos;
+    }
+    ReadBuffer* buffer = nullptr;
+    for (const int i : {lastUsed_, 1 - lastUsed_}) {
+        if (buffers_[i].holds(pos, need)) {
+            buffer = &buffers_[i];
+            lastUsed_ = i;
+            break;
+        }
+    }
+    if (!buffer) {
+        if (!device_ && fd_ < 0 && !resync_)
+            return nullptr;
+        // A read that goes on from the last read a buffer served refills that buffer with twice
+        // what it held, toward where the reading goes: forward, or back where the reading has
+        // stepped back before (values stored in the reverse order). A jump refills the buffer
+        // read least recently, so the other keeps the bytes the walk comes back to (a directory,
+        // while its values or blocks lie far away), with a small window; so does a first step
+        // back before a buffer that grew forward (a resynchronised tag read again from its start
+        // for its bytes, after a first reading for its length), so it costs a small window, not
+        // a buffer. The first read of a stream takes a whole buffer: every reader starts by
+        // walking the file from its start. A resynchronised stream undoes its bytes going
+        // forward only, so only reading forward grows its buffers.
+        int into = -1;
+        Direction direction = Direction::Either;
+        for (const int i : {lastUsed_, 1 - lastUsed_}) {
+            const ReadBuffer& last = buffers_[i];
+            if (into >= 0 || last.size == 0)
+                continue;
+            if (pos >= last.lastRead && pos <= last.lastReadEnd + kJumpWindow) {
+                into = i;
+                direction = Direction::Forward;
+            } else if (!resync_ && last.grew != Direction::Forward && pos < last.lastRead
+                       && pos >= last.lastRead - kJumpWindow) {
+                into = i;
+                direction = Direction::Back;
+            }
+        }
+        qint64 window = kBufferSize;
+        qint64 start = pos;
+        if (into >= 0) {
+            window = qMin(2 * buffers_[into].size, kBufferSize);
+            // Stepping back, the window ends a little past the bytes asked for, so that the
+            // reading forward through what stands there (a block's fields) stays inside it.
+            if (direction == Direction::Back)
+                start = qMax<qint64>(0, qMin(pos, pos + need + kJumpWindow - window));
+        } else if (buffers_[0].size > 0 || buffers_[1].size > 0) {
+            into = 1 - lastUsed_;
+            window = kJumpWindow;
+            // A small file whose reading keeps jumping about (values scattered all over it) is
+            // taken whole, in one read in place of one for each value.
+            if (++jumps_ > kJumpsBeforeWhole && fileLength_ <= kWholeFile && !resync_) {
+                start = 0;
+                window = fileLength_;
+            }
+        } else {
+            direction = Direction::Forward;
+            into = 1 - lastUsed_;
+        }
+        // A refill reads on past the end of a window (Window): those bytes belong to the file
+        // and are read next.
+        const qint64 want = qMin(qMax(window, pos - start + need), fileLength_ - start);
+        if (want <= 0)
+            return nullptr;
+        buffer = &buffers_[into];
+        lastUsed_ = into;
+        // A buffer keeps its memory from one fill to the next, and a refill that reads on keeps
+        // the bytes it holds from start: only the rest is read, so a resynchronised stream goes
+        // on undoing where it stopped.
+        if (buffer->bytes.size() < want)
+            buffer->bytes.resize(want);
+        qint64 kept = 0;
+        if (buffer->holds(start, 1)) {
+            kept = qMin(want, buffer->start + buffer->size - start);
+            std::memmove(buffer->bytes.data(), buffer->bytes.constData() + (start - buffer->start), size_t(kept));
+        }
+        const qint64 got = kept < want ? readAt(start + kept, buffer->bytes.data() + kept, want - kept) : 0;
+        buffer->start = start;
+        buffer->size = kept + qMax<qint64>(0, got);
+        buffer->grew = direction;
+        if (!buffer->holds(pos, 1))
+            return nullptr;
+    }
+    buffer->lastRead = pos;
+    buffer->lastReadEnd = pos + need;
+    *available = buffer->start + buffer->size - pos;
+    return buffer->bytes.constData() + (pos - buffer->start);
 }
 
 QByteArray ByteStream::read(qint64 count)
@@ -231,31 +319,20 @@ QByteArray ByteStream::read(qint64 count)
     if (n <= 0)
         return {};
     QByteArray out;
-    if (inMemory_) {
-        noteRead(n);
-        out = memory_.mid(pos_, n);
-    } else if (n > kBufferSize) {
+    if (!inMemory_ && n > kBufferSize) {
         // large payloads (pictures, skipped audio) bypass the buffer
         out.resize(n);
         const qint64 got = readAt(pos_, out.data(), n);
         out.resize(qMax<qint64>(0, got));
     } else {
-        if (!fill(n))
+        qint64 available = 0;
+        const char* bytes = bytesAt(pos_, n, &available);
+        if (!bytes)
             return {};
-        out = QByteArray(buf_.constData() + (pos_ - bufStart_), qMin(n, bufStart_ + bufSize_ - pos_));
+        if (inMemory_)
+            noteRead(n);
+        out = QByteArray(bytes, qMin(n, available));
     }
-    pos_ += out.size();
-    return out;
-}
-
-QByteArray ByteStream::readAside(qint64 count)
-{
-    const qint64 n = qMin(count, remaining());
-    if (inMemory_ || !open_ || n <= 0 || (pos_ >= bufStart_ && pos_ + n <= bufStart_ + bufSize_))
-        return read(count);
-    QByteArray out(n, Qt::Uninitialized);
-    const qint64 got = readAt(pos_, out.data(), n);
-    out.resize(qMax<qint64>(0, got));
     pos_ += out.size();
     return out;
 }
@@ -263,14 +340,10 @@ QByteArray ByteStream::readAside(qint64 count)
 quint64 ByteStream::readNumber(int size)
 {
     // Numbers are read where they stand in the buffer, without a byte string of their own.
-    const uchar* p = nullptr;
-    if (open_ && remaining() >= size) {
-        if (inMemory_)
-            p = reinterpret_cast<const uchar*>(memory_.constData() + pos_);
-        else if (fill(size) && pos_ + size <= bufStart_ + bufSize_)
-            p = reinterpret_cast<const uchar*>(buf_.constData() + (pos_ - bufStart_));
-    }
-    if (!p) {
+    qint64 available = 0;
+    const auto* p = open_ && remaining() >= size ? reinterpret_cast<const uchar*>(bytesAt(pos_, size, &available))
+                                                 : nullptr;
+    if (!p || available < size) {
         pos_ = length_;
         return 0;
     }
@@ -318,7 +391,7 @@ bool ByteStream::write(const QByteArray& bytes)
             memory_.resize(pos_ + bytes.size());
         std::memcpy(memory_.data() + pos_, bytes.constData(), bytes.size());
     } else {
-        bufSize_ = 0;
+        dropBuffers();
         if (!device_ || !device_->seek(pos_) || device_->write(bytes) != bytes.size()) {
             error_ = device_->errorString();
             return false;
@@ -326,6 +399,7 @@ bool ByteStream::write(const QByteArray& bytes)
     }
     pos_ += bytes.size();
     length_ = qMax(length_, pos_);
+    fileLength_ = qMax(fileLength_, pos_);
     return true;
 }
 
@@ -362,7 +436,7 @@ bool ByteStream::resize(qint64 length)
     if (inMemory_) {
         memory_.resize(length);
     } else {
-        bufSize_ = 0;
+        dropBuffers();
         auto* file = static_cast<QFile*>(device_.get());
         if (!file || !file->resize(length)) {
             error_ = file->errorString();
@@ -370,8 +444,15 @@ bool ByteStream::resize(qint64 length)
         }
     }
     length_ = length;
+    fileLength_ = length;
     pos_ = qMin(pos_, length_);
     return true;
+}
+
+void ByteStream::dropBuffers()
+{
+    for (ReadBuffer& buffer : buffers_)
+        buffer.size = 0;
 }
 
 ByteStream::Window::Window(ByteStream& stream, qint64 end)

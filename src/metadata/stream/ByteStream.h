@@ -47,9 +47,10 @@ public:
     // Reads the bytes of source from its position up to end (within its current length) as
     // they stand for when unsynchronised: a zero byte that follows an FF byte was put there by
     // the writer and is left out ("FF 00 00" reads "FF 00"). The stretch is undone piece by
-    // piece as the reading goes, so no copy of it is made; a walk that only goes forward reads
-    // each byte of it twice (once to learn the length), and a move back starts again from its
-    // start. source must outlive the stream; its own position is not moved.
+    // piece as the reading goes, from the source's read buffer, so no copy of it is made; a walk
+    // that only goes forward undoes each byte of it twice (once to learn the length), and a move
+    // back starts again from its start. source must outlive the stream; its own position is not
+    // moved, but its read buffer may be.
     static std::unique_ptr<ByteStream> resynchronised(ByteStream& source, qint64 end);
 
     bool isOpen() const { return open_; }
@@ -76,10 +77,6 @@ public:
     double readDouble();
     // Up to count bytes; fewer (possibly none) at the end of the stream.
     QByteArray read(qint64 count);
-    // As read(), but bytes that are not in the read buffer come straight from the file and the
-    // buffer keeps what it holds: for a value far from where the reading goes on, so that a
-    // walk that alternates between the two does not refill the buffer twice for each.
-    QByteArray readAside(qint64 count);
 
     // Writing (streams opened read-write, or in memory). Returns false on any failure; the
     // stream's error() then tells why. Writes go straight to the device at the position.
@@ -93,8 +90,12 @@ public:
     QString error() const { return error_; }
 
     // The most bytes the stream has taken from its file (or from its memory) in one read, over
-    // its life: a stream read piece by piece never takes more than its read buffer at once.
+    // its life: a stream read piece by piece never takes more than a read buffer at once.
     qint64 largestRead() const { return largestRead_; }
+    // The bytes the stream has taken from its file over its life, each time it took them, and
+    // how many reads of the file took them.
+    qint64 bytesRead() const { return bytesRead_; }
+    qint64 fileReads() const { return fileReads_; }
 
     // The bytes of an in-memory stream (after writes).
     const QByteArray& memory() const { return memory_; }
@@ -117,7 +118,13 @@ public:
 
 private:
     static std::unique_ptr<ByteStream> openFile(const QString& path, int mode);
-    bool fill(qint64 need);
+    // The bytes from pos on, as a read buffer (or the memory) holds them: at least need of them
+    // where the stream has them, available telling how many follow the pointer; null when there
+    // are none. Where neither buffer holds them, one is refilled around them, as far as the way
+    // the reading goes makes worth it.
+    const char* bytesAt(qint64 pos, qint64 need, qint64* available);
+    // Forgets what the read buffers hold (the file has been written).
+    void dropBuffers();
     // Reads count bytes at pos into into; the bytes read, or -1 when the device refused.
     qint64 readAt(qint64 pos, char* into, qint64 count);
     void noteRead(qint64 count) { largestRead_ = qMax(largestRead_, count); }
@@ -133,12 +140,31 @@ private:
     bool open_ = false;
     qint64 pos_ = 0;
     qint64 length_ = 0;
-    // read buffer: bufSize_ bytes of the file from bufStart_ (buf_ may be larger)
-    QByteArray buf_;
-    qint64 bufStart_ = 0;
-    qint64 bufSize_ = 0;
+    // The length outside every Window.
+    qint64 fileLength_ = 0;
+    // Two read buffers, so that a walk that goes back and forth between a directory and the
+    // values or blocks it points to far away keeps the directory's bytes in one while the other
+    // follows the far reads.
+    enum class Direction { Either, Forward, Back };
+    struct ReadBuffer {
+        QByteArray bytes; // size bytes of the file from start (the array may be larger)
+        qint64 start = 0;
+        qint64 size = 0;
+        // The bytes the last read it served asked for: where the reading it follows stands.
+        qint64 lastRead = 0;
+        qint64 lastReadEnd = 0;
+        // Which way its last refill followed the reading (Either after a jump).
+        Direction grew = Direction::Either;
+        bool holds(qint64 pos, qint64 count) const { return pos >= start && pos + count <= start + size; }
+    };
+    ReadBuffer buffers_[2];
+    int lastUsed_ = 0;
+    // How often the reading has jumped to bytes that no buffer held or followed.
+    qint64 jumps_ = 0;
     QString error_;
     qint64 largestRead_ = 0;
+    qint64 bytesRead_ = 0;
+    qint64 fileReads_ = 0;
 
     // Where a resynchronised stream stands in its source: the source byte at raw is the next one
     // to undo, and it gives the stream's byte at pos unless it is a zero byte after an FF.
@@ -155,7 +181,6 @@ private:
         // Where the last read began: a read buffer refilled from a little before the cursor
         // (a number across its end) starts again from here, not from the stretch's start.
         Cursor lastRead;
-        QByteArray piece; // the source bytes being undone, reused from piece to piece
     };
     std::unique_ptr<Resynchronising> resync_;
     // Undoes source bytes from the resynchronising cursor on (from the stretch's start when pos

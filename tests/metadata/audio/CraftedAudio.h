@@ -27,6 +27,11 @@
 //                     unsynchronisation puts after it
 //   WavId3Chunks      WAV "ID3 " chunks, each an ID3v2.3 tag of 16 one-byte frames with ids of
 //                     their own
+//   AiffId3Chunks     AIFF "ID3 " chunks, each an ID3v2.3 tag of three one-byte frames with ids of
+//                     their own
+//   AiffId3Unsynced   the same, each tag flagged unsynchronised as a whole and each frame's byte
+//                     an FF followed by the zero byte that unsynchronisation puts after it
+//   WavId3Unsynced    the same in WAV "ID3 " chunks
 //   Id3Pictures       one ID3v2.3 tag of 14-byte "APIC" frames (4 payload bytes, no picture)
 //   AiffAnnotations   empty AIFF "ANNO" chunks
 //   AiffTinyComments  AIFF "COMT" chunks of 65,535 comments of one byte each
@@ -78,7 +83,8 @@ namespace craftedaudio {
 
 enum class Shape {
     AiffComments, WavId3Title, AiffId3Picture, Mp4Covers,
-    Id3Comments, Id3DistinctIds, Id3v24Unsynced, Id3UnsyncedTag, WavId3Chunks, Id3Pictures,
+    Id3Comments, Id3DistinctIds, Id3v24Unsynced, Id3UnsyncedTag, WavId3Chunks, AiffId3Chunks,
+    AiffId3Unsynced, WavId3Unsynced, Id3Pictures,
     AiffAnnotations, Mp4Comments, AsfAttributes, AiffTinyComments, Mp4Covers1,
     AiffNameLatin1, AiffAnnoLatin1, Id3TitleBlank, Id3TitleBadUtf8, Mp4PlainTitle, AsfLibraryBytes,
     Mp3Cover, Mp3Cover24Length,
@@ -98,12 +104,15 @@ inline constexpr std::array<ShapeName, 4> kShapes = {{
     {Shape::Mp4Covers, "mp4-moov-covr", "m4a"},
 }};
 
-inline constexpr std::array<ShapeName, 11> kTinyShapes = {{
+inline constexpr std::array<ShapeName, 14> kTinyShapes = {{
     {Shape::Id3Comments, "id3-comm-5", "mp3"},
     {Shape::Id3DistinctIds, "id3-distinct-ids", "mp3"},
     {Shape::Id3v24Unsynced, "id3v24-unsynced", "mp3"},
     {Shape::Id3UnsyncedTag, "id3-unsynced-tag", "mp3"},
     {Shape::WavId3Chunks, "wav-id3-chunks", "wav"},
+    {Shape::AiffId3Chunks, "aiff-id3-chunks-3", "aif"},
+    {Shape::AiffId3Unsynced, "aiff-id3-unsynced-3", "aif"},
+    {Shape::WavId3Unsynced, "wav-id3-unsynced-3", "wav"},
     {Shape::Id3Pictures, "id3-apic-4", "mp3"},
     {Shape::AiffAnnotations, "aiff-anno", "aif"},
     {Shape::Mp4Comments, "mp4-cmt-16", "m4a"},
@@ -331,21 +340,35 @@ inline QByteArray tiny(Shape shape, qint64 size, qint64* count)
         return id3File(3, size, count, [](qint64) {
             return "APIC" + be32(4) + QByteArray(2, '\0') + QByteArray("\0\0\x03\0", 4);
         });
-    case Shape::WavId3Chunks: {
-        QByteArray bytes = QByteArray("RIFF") + le32(0) + "WAVE";
+    case Shape::WavId3Chunks:
+    case Shape::AiffId3Chunks:
+    case Shape::AiffId3Unsynced:
+    case Shape::WavId3Unsynced: {
+        const bool aiff = shape == Shape::AiffId3Chunks || shape == Shape::AiffId3Unsynced;
+        const bool unsynced = shape == Shape::AiffId3Unsynced || shape == Shape::WavId3Unsynced;
+        const int perTag = shape == Shape::WavId3Chunks ? 16 : 3;
+        const auto chunk = [aiff](const QByteArray& tag) {
+            return "ID3 " + (aiff ? be32(quint32(tag.size())) : le32(quint32(tag.size()))) + tag;
+        };
+        QByteArray bytes = aiff ? QByteArray("FORM") + be32(0) + "AIFF" : QByteArray("RIFF") + le32(0) + "WAVE";
         bytes.reserve(size + 256);
         qint64 frames = 0;
-        const qint64 chunks = appendEntries(bytes, size - 64, [&frames](qint64) {
+        const qint64 chunks = appendEntries(bytes, size - 64, [&](qint64) {
             QByteArray tag;
-            for (int i = 0; i < 16; ++i)
-                tag += oneByteFrame(frames++, false);
-            tag = QByteArray("ID3\x03\0\0", 6) + syncsafe(quint32(tag.size())) + tag;
-            return "ID3 " + le32(quint32(tag.size())) + tag;
+            for (int i = 0; i < perTag; ++i) {
+                tag += unsynced ? distinctId(frames++) + be32(1) + QByteArray(2, '\0') + QByteArray("\xFF\0", 2)
+                                : oneByteFrame(frames++, false);
+            }
+            tag = QByteArray("ID3\x03\0", 5) + char(unsynced ? 0x80 : 0) + syncsafe(quint32(tag.size())) + tag;
+            // an odd chunk is followed by its pad byte
+            return chunk(tag) + QByteArray(tag.size() % 2, '\0');
         });
-        *count = chunks * 16;
-        const QByteArray tag = realId3Tag();
-        bytes += "ID3 " + le32(quint32(tag.size())) + tag;
-        qToLittleEndian(quint32(bytes.size() - 8), bytes.data() + 4);
+        *count = chunks * perTag;
+        bytes += chunk(realId3Tag());
+        if (aiff)
+            qToBigEndian(quint32(bytes.size() - 8), bytes.data() + 4);
+        else
+            qToLittleEndian(quint32(bytes.size() - 8), bytes.data() + 4);
         return bytes;
     }
     case Shape::AiffAnnotations: {

@@ -785,6 +785,56 @@ f.save()
         QVERIFY2(turnsAreFew(turns, entries), qPrintable(QString::number(turns)));
     }
 
+    // A file of hundreds of thousands of small entries is taken from the disk once, in reads of
+    // a buffer each: the ID3 tags of AIFF and WAV chunks come from the chunk walk's read buffer,
+    // flagged unsynchronised or not, and a whole tag flagged unsynchronised is undone from the
+    // read buffers as they read on, twice (once for its length). The frames are kept, undone
+    // where flagged, until the budget is spent.
+    void craftedFilesAreReadOnce_data()
+    {
+        QTest::addColumn<int>("shape");
+        QTest::addColumn<QByteArray>("firstFrame"); // the first frame's payload, where it has one
+        QTest::addColumn<int>("passes");
+        using craftedaudio::Shape;
+        const QList<Shape> unsynchronised = {Shape::Id3UnsyncedTag, Shape::AiffId3Unsynced, Shape::WavId3Unsynced};
+        const QList<Shape> oneByteFrames = {Shape::Id3DistinctIds, Shape::Id3v24Unsynced, Shape::WavId3Chunks,
+                                            Shape::AiffId3Chunks};
+        for (const auto& shapes : {craftedaudio::kTinyShapes.data(), craftedaudio::kPassedOverShapes.data()}) {
+            const qsizetype count = shapes == craftedaudio::kTinyShapes.data() ? craftedaudio::kTinyShapes.size()
+                                                                               : craftedaudio::kPassedOverShapes.size();
+            for (qsizetype i = 0; i < count; ++i) {
+                const Shape shape = shapes[i].shape;
+                QTest::newRow(shapes[i].name) << int(shape)
+                                              << (unsynchronised.contains(shape) ? QByteArray("\xFF")
+                                                  : oneByteFrames.contains(shape) ? QByteArray("x")
+                                                                                  : QByteArray())
+                                              << (shape == Shape::Id3UnsyncedTag ? 2 : 1);
+            }
+        }
+    }
+    void craftedFilesAreReadOnce()
+    {
+        QFETCH(int, shape);
+        QFETCH(QByteArray, firstFrame);
+        QFETCH(int, passes);
+        constexpr qint64 size = 2 * 1000 * 1000;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("crafted.bin"));
+        QVERIFY(testsupport::writeFile(path, craftedaudio::crafted(craftedaudio::Shape(shape), size)));
+        const std::unique_ptr<metadata::ByteStream> file = metadata::ByteStream::openRead(path);
+        QVERIFY(file);
+        AudioMetaData tags;
+        AudioMetaDataTestAccess::readStream(tags, *file, QStringLiteral("crafted.bin"));
+        QVERIFY(tags.MetaDataKind() != 0);
+        if (!firstFrame.isEmpty()) {
+            QVERIFY2(tags.AllTags->count() > 1000, qPrintable(QString::number(tags.AllTags->count())));
+            QCOMPARE(tags.AllTags->value(QStringLiteral("!!!!")).toByteArray(), firstFrame);
+        }
+        // no more than a read buffer besides
+        QVERIFY2(file->bytesRead() <= passes * size + 64 * 1024, qPrintable(QString::number(file->bytesRead())));
+        QVERIFY2(file->fileReads() <= size / 8192, qPrintable(QString::number(file->fileReads())));
+    }
+
     // The budget stops at a fixed cap, whatever the file's size: a cover of 80 MB in a file of
     // 100 MB (sparse, so it takes no room on disk) is passed over unread, and the title after it
     // is still read.

@@ -280,23 +280,127 @@ inline QByteArray undefinedToTheEnd(qint64 size)
     return block;
 }
 
-// IFD0 of 65,535 entries of distinct tags, each a value of valueBytes bytes of the given type
-// (2 ASCII, 7 Undefined); the values overlap, spread evenly over one region that fills the
-// file.
-inline QByteArray sharedRegion(qint64 size, quint16 type, quint32 valueBytes)
+// The order in which the entries of a directory point at their values or blocks in a region:
+// the entries' own order, the reverse (each before the one of the entry before), or scattered
+// (each far from the one of the entry before: entry i points at place i * 7919 modulo their
+// number, 7919 being a prime that divides none of the numbers used).
+enum class Order { Forward, Reversed, Scattered };
+
+inline qint64 placeOf(qint64 entry, qint64 entries, Order order)
+{
+    switch (order) {
+    case Order::Reversed: return entries - 1 - entry;
+    case Order::Scattered: return entry * 7919 % entries;
+    default: return entry;
+    }
+}
+
+// IFD0 of 65,535 entries of distinct tags, each a value of count elements of the given type
+// (2 ASCII and 7 Undefined, a byte each; 5 rationals, eight bytes each); the values overlap,
+// spread evenly over one region that fills the file, in the given order.
+inline QByteArray sharedRegion(qint64 size, quint16 type, quint32 count, Order order = Order::Forward)
 {
     constexpr int kEntries = 65535;
     const qint64 regionAt = 8 + 2 + 12 * kEntries + 4;
+    const qint64 valueBytes = qint64(count) * (type == 5 ? 8 : 1);
     const qint64 step = qMax<qint64>(1, (size - regionAt - valueBytes) / kEntries);
     QByteArray block = header() + number(kEntries, 2, true);
     block.reserve(qMax(size, regionAt + valueBytes));
     for (int i = 0; i < kEntries; ++i)
-        block += entry(special(i + 1) ? 1 : i + 1, type, valueBytes, quint32(regionAt + i * step));
+        block += entry(special(i + 1) ? 1 : i + 1, type, count,
+                       quint32(regionAt + placeOf(i, kEntries, order) * step));
     block += number(0, 4, true);
     if (type == 2)
         fillText(block, qMax(size, regionAt + valueBytes));
     else
         fillBytes(block, qMax(size, regionAt + valueBytes));
+    return block;
+}
+
+// IFD0 of the given number of entries of tag 0x83BB (IPTC datasets) or 0x8649 (Photoshop image
+// resources), each pointing at a 12-byte block of its own in a region after the directory, far
+// from its entry, in the given order: a Keywords dataset, or an empty IPTC resource. Zeros fill
+// the file up to size.
+inline QByteArray farBlocks(qint64 size, quint16 tag, int entries, Order order)
+{
+    const QByteArray iptcBlock = QByteArray("\x1C\x02\x19\x00\x07", 5) + "Keyword";
+    const QByteArray resourceBlock = QByteArray("8BIM\x04\x04", 6) + QByteArray(6, '\0');
+    const QByteArray& farBlock = tag == 0x83BB ? iptcBlock : resourceBlock;
+    const qint64 regionAt = 8 + 2 + 12 * entries + 4;
+    QByteArray block = header() + number(entries, 2, true);
+    block.reserve(qMax(size, regionAt + 12 * entries));
+    for (int i = 0; i < entries; ++i)
+        block += entry(tag, 7, 12, quint32(regionAt + 12 * placeOf(i, entries, order)));
+    block += number(0, 4, true) + farBlock.repeated(entries);
+    if (block.size() < size)
+        block += QByteArray(size - block.size(), '\0');
+    return block;
+}
+
+// An IPTC block of about size bytes: datasets of the nineteen named kinds in turn, each value as
+// long as a dataset holds, made of two-byte pieces joined by "; ", no two pieces of one kind
+// alike even ignoring case. The values are not UTF-8 (every piece of bytes above 0x7F holds
+// such a byte alone), so each byte is a character; the pieces use no letter that has a case.
+inline QByteArray iptcPieces(qint64 size)
+{
+    static const QByteArray caseless = [] {
+        QByteArray bytes;
+        for (int b = 1; b < 256; ++b) {
+            const bool letter = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= 0xC0 && b != 0xD7 && b != 0xF7)
+                                || b == 0xAA || b == 0xB5 || b == 0xBA;
+            if (!letter && b != ' ' && b != ';')
+                bytes += char(b);
+        }
+        return bytes;
+    }();
+    static const quint8 kinds[19] = {5, 10, 15, 20, 25, 40, 55, 80, 85, 90, 95, 101, 103, 105, 110, 115, 116, 120, 122};
+    QByteArray block;
+    block.reserve(size + 65536);
+    qint64 pieces[19] = {};
+    for (int dataset = 0; block.size() < size; ++dataset) {
+        const int kind = dataset % 19;
+        QByteArray value;
+        value.reserve(65535);
+        while (value.size() + 4 <= 65535) {
+            const qint64 piece = pieces[kind]++;
+            if (!value.isEmpty())
+                value += "; ";
+            value += caseless.at(piece / caseless.size() % caseless.size());
+            value += caseless.at(piece % caseless.size());
+        }
+        block += QByteArray("\x1C\x02", 2) + char(kinds[kind]) + be16(quint32(value.size())) + value;
+    }
+    return block;
+}
+
+// A TIFF of about size bytes that fills every budget of a read at once: IFD0 holds an XMP packet
+// of xmpBytes (tag 700), an IPTC block (tag 0x83BB) and then short entries of distinct tags with
+// their values in the value field, as many as the file's 65,536 records leave room for beside
+// the block's datasets.
+inline QByteArray allBudgets(qint64 size, qint64 xmpBytes, const QByteArray& iptc)
+{
+    int datasets = 0;
+    for (qint64 at = 0; at + 5 <= iptc.size(); ++datasets)
+        at += 5 + (quint32(uchar(iptc.at(at + 3))) << 8 | uchar(iptc.at(at + 4)));
+    const int kEntries = 65536 - datasets;
+    const qint64 valuesAt = 8 + 2 + 12 * kEntries + 4;
+    QByteArray block = header() + number(kEntries, 2, true);
+    block.reserve(qMax(size, valuesAt + xmpBytes + iptc.size()));
+    block += entry(700, 7, quint32(xmpBytes), quint32(valuesAt));
+    block += entry(0x83BB, 7, quint32(iptc.size()), quint32(valuesAt + xmpBytes));
+    for (quint32 tag = 1, made = 2; made < quint32(kEntries); ++tag) {
+        if (special(tag))
+            continue;
+        block += entry(quint16(tag), 3, 2, tag);
+        ++made;
+    }
+    block += number(0, 4, true);
+    const QByteArray packet = "<x:xmpmeta xmlns:x='adobe:ns:meta/'>";
+    block += packet;
+    block += QByteArray(xmpBytes - packet.size(), ' ');
+    block += iptc;
+    if (block.size() < size)
+        block += QByteArray(size - block.size(), '\0');
     return block;
 }
 

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <malloc.h>
 #include <stdexcept>
 
 using namespace fixtures;
@@ -25,6 +26,7 @@ struct Probe : ExifInfo {
     using ExifInfo::DecreaseDebugLevel;
     using ExifInfo::HexStr;
     using ExifInfo::IncreaseDebugLevel;
+    using ExifInfo::Instream;
     using ExifInfo::Round;
     using ExifInfo::TagBottom;
     using ExifInfo::TagComp;
@@ -871,6 +873,64 @@ private slots:
         QCOMPARE(info.ExifDict.value("Make"), allRead ? QStringLiteral("Canon") : QStringLiteral("..."));
     }
 
+    // A walk that goes back and forth between a directory and what its entries point to far from
+    // it keeps the directory in one read buffer while the other follows the far reads: reading on
+    // from where it stands there, forward or back, grows the far buffer, and a jump takes a small
+    // window. A file of tens of thousands of such entries is read no more than a few times over,
+    // in a few dozen reads where the targets follow one another; where they are scattered, a
+    // thousand small reads go before the file, being small, is taken whole.
+    void farBlocksAndValuesAreReadAFewTimesOver_data()
+    {
+        QTest::addColumn<QByteArray>("block");
+        QTest::addColumn<bool>("inIptc"); // where the checked value is kept
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("mostReads");
+        constexpr qint64 size = 1 << 20;
+        using crafted::Order;
+        const struct {
+            Order order;
+            const char* name;
+        } orders[] = {{Order::Forward, " in order"}, {Order::Reversed, " reversed"}, {Order::Scattered, " scattered"}};
+        for (const auto& [order, name] : orders) {
+            const qint64 mostReads = order == Order::Scattered ? 1024 + 64 : 64;
+            QTest::newRow(QByteArray("IPTC blocks") + name) << crafted::farBlocks(size, 0x83BB, 32767, order) << true
+                                                           << "Keywords" << "Keyword" << mostReads;
+            QTest::newRow(QByteArray("resource blocks") + name) << crafted::farBlocks(size, 0x8649, 32767, order)
+                                                               << false << "Photoshop Image Resource Blocks"
+                                                               << "See IPTC data" << mostReads;
+            // the last entry's rational: its numerator and denominator where its offset points
+            const QByteArray rationals = crafted::sharedRegion(size, 5, 1, order);
+            const auto le32 = [&rationals](qsizetype from) {
+                return quint32(uchar(rationals.at(from))) | quint32(uchar(rationals.at(from + 1))) << 8
+                       | quint32(uchar(rationals.at(from + 2))) << 16 | quint32(uchar(rationals.at(from + 3))) << 24;
+            };
+            const qsizetype at = le32(8 + 2 + 12 * 65534 + 8);
+            QTest::newRow(QByteArray("rationals") + name)
+                << rationals << false << "Unknown(FFFF)"
+                << QString::number(le32(at)) + QLatin1Char('/') + QString::number(qint32(le32(at + 4)))
+                << mostReads;
+        }
+    }
+    void farBlocksAndValuesAreReadAFewTimesOver()
+    {
+        QFETCH(QByteArray, block);
+        QFETCH(bool, inIptc);
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        QFETCH(qint64, mostReads);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("far.tif"));
+        QVERIFY(testsupport::writeFile(path, block));
+        Probe info;
+        info.setDebugLog(false);
+        info.ProcessFile(path);
+        QCOMPARE(info.ExifError, QString());
+        QCOMPARE((inIptc ? info.IPTCDict : info.ExifDict).value(key), text);
+        QVERIFY2(info.Instream->bytesRead() <= 4 * block.size(), qPrintable(QString::number(info.Instream->bytesRead())));
+        QVERIFY2(info.Instream->fileReads() <= mostReads, qPrintable(QString::number(info.Instream->fileReads())));
+    }
+
     void directoriesLinkedTwiceAreWalkedOnce()
     {
         // five directories linked in a loop by Exif offsets, each with a text to the end of the
@@ -915,6 +975,35 @@ private slots:
         QCOMPARE(shifted.IPTCDict.value("Keywords"), QStringLiteral("a"));
         // one yield per record of the budget, and one more for each block where it ends
         QVERIFY2(yields <= 256 + block.size() / 12 + 1000, qPrintable(QString::number(yields)));
+    }
+
+    // The folded pieces of the IPTC texts, kept for telling a repeat, are charged to the text
+    // budget with what they cost in memory: an IPTC block of 2.5 MB of distinct two-character
+    // pieces holds no more than the budget's fixed bound (4 Mi characters, 8 MiB) and a quarter
+    // more. The first texts keep their pieces; once the budget is spent, the values after them
+    // read as the cut mark alone.
+    void iptcPiecesAreChargedWhatTheyCost()
+    {
+#ifdef ZV_SANITIZE
+        QSKIP("the sanitizers' allocator gives no heap figures: the heap is measured without them");
+#endif
+        const QByteArray iptc = crafted::iptcPieces(2500 * 1000);
+        const QByteArray block = crafted::valuesInRegion({{0x83BB, 7, quint32(iptc.size()), 0}}, iptc, 0);
+        // the heap in use: small blocks and the large ones the allocator maps on their own
+        const auto heap = [] {
+            const struct mallinfo2 info = mallinfo2();
+            return qint64(info.uordblks + info.hblkhd);
+        };
+        const qint64 before = heap();
+        ExifInfo info;
+        info.setDebugLog(false);
+        info.processBytes(block, kPath);
+        const qint64 held = heap() - before;
+        QVERIFY2(held <= 10 * 1024 * 1024, qPrintable(QString::number(held)));
+        const int firstLength = uchar(iptc.at(3)) << 8 | uchar(iptc.at(4));
+        QCOMPARE(info.IPTCDict.value("Object Name"), QString::fromLatin1(iptc.mid(5, firstLength)));
+        QCOMPARE(info.IPTCDict.value("Writer/Editor"), QStringLiteral("..."));
+        QCOMPARE(info.IPTCError, QString());
     }
 
     void offsetsIntoTheirOwnDirectoryStayBounded()
