@@ -308,8 +308,8 @@ private:
     // What a text of its own costs, decoded from bytes of the file: at most one character a byte,
     // two bytes a character, no more characters than a cut value text holds.
     static qint64 textCost(qint64 bytes) { return kStringCost + 2 * qMin<qint64>(bytes, kLongestValueText); }
-    // The most characters a cut value text holds: its kept characters, the mark and its end.
-    static constexpr qint64 kLongestValueText = ValueText::kLongestText + qsizetype(sizeof ValueText::kCutMark);
+    // The most characters a cut value text holds, and its end.
+    static constexpr qint64 kLongestValueText = ValueText::kLongestCutText + 1;
     // Charges a text of its own decoded from bytes of the file.
     bool keepText(qint64 bytes) { return keep(textCost(bytes)); }
     // The one step for every entry a read may keep (a frame, an item, an attribute, a comment, a

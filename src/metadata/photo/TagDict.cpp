@@ -15,7 +15,7 @@ size_t qHash(const TagDict::CaseKey& key, size_t seed) noexcept
 
 qsizetype TagDict::hexTextLength(qsizetype count)
 {
-    return count > kHexBytesShown ? ValueText::kLongestText + qsizetype(sizeof ValueText::kCutMark - 1) : 2 + 2 * count;
+    return count > kHexBytesShown ? ValueText::kLongestCutText : 2 + 2 * count;
 }
 
 QString TagDict::hexText(const QByteArray& bytes)

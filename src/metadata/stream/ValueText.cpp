@@ -12,8 +12,7 @@ void cutLongText(QString& text)
     if (!isCut(text))
         return;
     // A text cut already would be made again as it is: it is left alone, not copied.
-    const QLatin1StringView mark(kCutMark);
-    if (text.size() == kLongestText + mark.size() && QStringView(text).endsWith(mark))
+    if (text.size() == kLongestCutText && QStringView(text).endsWith(QLatin1StringView(kCutMark)))
         return;
     text = cutText(text);
 }

@@ -13,6 +13,8 @@ namespace metadata::ValueText {
 
 inline constexpr qsizetype kLongestText = 64 * 1024;
 inline constexpr char kCutMark[] = "...";
+// The most characters a value's text holds: a cut text, its kept characters and the mark.
+inline constexpr qsizetype kLongestCutText = kLongestText + qsizetype(sizeof kCutMark) - 1;
 // The bytes of a longer string that its text needs: the text of this many bytes is longer than a
 // value holds, whether they read as UTF-8 (three bytes a character at most, with one sequence cut
 // off at the end) or as Latin-1.
