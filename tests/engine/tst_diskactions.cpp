@@ -12,12 +12,12 @@
 // needs no /proc.
 
 #include "DialogTesting.h"
+#include "ResultRows.h"
 #include "ScriptedInteraction.h"
 #include "TestFolders.h"
 #include "ThreadTesting.h"
 #include "Unprivileged.h"
 
-#include "app/BundleResources.h"
 #include "engine/CarryOut.h"
 #include "engine/DiskActions.h"
 #include "mainwindow/frmMain.h"
@@ -331,19 +331,9 @@ class tst_DiskActions : public QObject {
         window->doRename(true);
         if (!testsupport::threadEnds(*window->thrRename, 60000))
             return {QStringLiteral("the run did not end")};
-        return afterRows();
+        return testsupport::resultRows(*window);
     }
 
-    // The After list as "ok TEXT" and "error TEXT" lines.
-    QStringList afterRows() const
-    {
-        QStringList rows;
-        const qint64 fail = bundle::imgX().cacheKey();
-        for (int i = 0; i < window->lstAfter->ListCount(); ++i)
-            rows << (window->lstAfter->RowPicture(i).cacheKey() == fail ? QStringLiteral("error ") : QStringLiteral("ok "))
-                        + window->lstAfter->List(i);
-        return rows;
-    }
 
     // Moves one item into the save folder as the renaming run's carry-out does, as the user
     // "nobody" in a child process where the suite runs as root, whom no folder refuses. Called on
@@ -366,7 +356,7 @@ class tst_DiskActions : public QObject {
             engine::carryOutRename(*window,
                                    engine::PassedItem{0, *source, {engine::TargetCheck::Passed, saveFolder, source->name, target}},
                                    engine::RunOptions{{false, saveFolder}, true}, tally);
-            return afterRows() == QStringList{"ok " + target} && window->lstBefore->List(0) == target;
+            return testsupport::resultRows(*window) == QStringList{"ok " + target} && window->lstBefore->List(0) == target;
         });
     }
 

@@ -12,6 +12,7 @@
 #include "../metadata/audio/AudioFixtures.h"
 #include "DialogTesting.h"
 #include "MovesAcrossFileSystems.h"
+#include "ResultRows.h"
 #include "TestFolders.h"
 #include "ScriptedInteraction.h"
 #include "ThreadTesting.h"
@@ -323,15 +324,7 @@ private:
     }
 
     // The After list as "ok TEXT" and "error TEXT" lines.
-    QStringList results() const
-    {
-        QStringList rows;
-        const qint64 fail = bundle::imgX().cacheKey();
-        for (int i = 0; i < window->lstAfter->ListCount(); ++i)
-            rows << (window->lstAfter->RowPicture(i).cacheKey() == fail ? QStringLiteral("error ") : QStringLiteral("ok "))
-                        + window->lstAfter->List(i);
-        return rows;
-    }
+    QStringList results() const { return testsupport::resultRows(*window); }
 
     QString status() const { return window->txtStatus->text(); }
     bool renameEnabled() const { return window->toolItem(7)->isEnabled() && window->cmdRename->isEnabled(); }
