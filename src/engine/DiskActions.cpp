@@ -402,11 +402,13 @@ ItemCopy moveItem(const QString& source, const QString& target, const CopyProgre
 DiskOutcome flushMovedItem(const QString& source, const QString& target)
 {
     DiskOutcome outcome{true, 0, false};
-    std::vector<QByteArray> folders{folderOf(native(target))};
-    if (const QByteArray from = folderOf(native(source)); from != folders.front())
-        folders.push_back(from);
-    for (const QByteArray& path : folders) {
-        Descriptor folder(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const QByteArray to = native(target);
+    const QByteArray from = native(source);
+    std::vector<QByteArray> items{to};
+    if (folderOf(from) != folderOf(to))
+        items.push_back(from);
+    for (const QByteArray& item : items) {
+        Descriptor folder(openFolderOf(item));
         const DiskOutcome flushed = folder.valid() ? flushFolder(folder.get()) : targetFailure(errno);
         if (!flushed.done && outcome.error == 0) {
             outcome.error = flushed.error;
