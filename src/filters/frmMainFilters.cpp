@@ -285,6 +285,7 @@ void frmMain::checkSimple()
     // A text that names no preset leaves the rows as they are: until a preset is chosen, the
     // Advanced rows stay in force on the Simple tab too. A chosen preset is built afresh from
     // an empty list, with the Before list's row count of this moment.
+    mNameAtLastCheck = txtNameSimple->text();
     if (bSimple) {
         if (const int preset = filters::presetNumber(cmbPresets->currentText()))
             setRows(lstFilters, filters::presetRows(preset, txtNameSimple->text(), lstBefore->ListCount()));
@@ -412,8 +413,10 @@ bool frmMain::lstFilters_CellClick(int, int)
 void frmMain::txtNameSimple_KeyUp(int key)
 {
     // Return and Enter start a test run on their way down; rebuilding the rows on their way up
-    // would start a second one.
-    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+    // would start a second one. A key that left the name as the rows were last built from (the R
+    // of Ctrl+R, an arrow, a modifier) changes nothing either: rebuilding would start a test run
+    // that replaces the rows of the Rename just done with "File already exists" rows.
+    if (key != Qt::Key_Return && key != Qt::Key_Enter && txtNameSimple->text() != mNameAtLastCheck)
         checkSimple();
 }
 

@@ -69,6 +69,7 @@ public:
     QString lastFolder;           // the folder the user last worked in
     bool bSimple = true;          // the Simple tab is shown
     QStringList aSavedFilters;    // Advanced-tab filter rows set aside while Simple is shown
+    QString mNameAtLastCheck;     // the name field's text when checkSimple last ran
     bool bAutoTest = true;        // automatic testing
     bool mRename = false;         // mode of the rename thread's next run (True: rename)
     QString mDir;                 // folder of the pending folder-add request (empty: ask)

@@ -1,6 +1,7 @@
 // The Simple tab's presets: their recipes, the pad width, how the chooser's text picks one,
 // and how the chooser, the name field and a folder add rebuild the filter rows.
 
+#include "ResultRows.h"
 #include "ScriptedInteraction.h"
 #include "ThreadTesting.h"
 #include "TestFolders.h"
@@ -15,6 +16,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -300,6 +303,57 @@ private slots:
         QTest::keyRelease(w->txtNameSimple, Qt::Key_Return);
         QCOMPARE(w->thrRename->State(), platform::ThreadState::NotRunning);
         QCOMPARE(runs.size(), 1);
+    }
+
+    // Ctrl+R pressed in the name field renames; the R and the Ctrl coming up afterwards leave
+    // the name as it was, so they must not rebuild the rows and start a test run whose "File
+    // already exists" rows would replace the Rename's own. A key that changes the name still
+    // rebuilds.
+    void keysThatLeaveTheNameKeepTheRenamesRows()
+    {
+        QTemporaryDir dir;
+        QStringList items;
+        for (const char* name : {"a.txt", "b.txt"}) {
+            items << dir.filePath(QString::fromLatin1(name));
+            QVERIFY(testsupport::writeFile(items.last(), QByteArray("x")));
+        }
+        frmMain* w = open();
+        for (const QString& item : items)
+            w->lstBefore->AddRow(item);
+        choose(w, QStringLiteral("Change name"));
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->txtNameSimple->setFocus();
+        QTest::keyClicks(w->txtNameSimple, QStringLiteral("New"));
+        QTest::keyClick(w->txtNameSimple, Qt::Key_Return);
+        QVERIFY(runEnds());
+        QVERIFY(w->toolItem(7)->isEnabled());
+
+        w->bAutoTest = true;
+        QSignalSpy runs(w->thrRename, &platform::Thread::finished);
+        QTest::keyPress(w->txtNameSimple, Qt::Key_R, Qt::ControlModifier);
+        QVERIFY(runEnds());
+        QCOMPARE(runs.size(), 1);
+        const QStringList renamed = testsupport::resultRows(*w);
+        const QString status = w->txtStatus->text();
+        QVERIFY2(status.startsWith(QStringLiteral("Complete - Success: 2 - Errors: 0 - Test: False")),
+                 qPrintable(status));
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("New1.txt"))));
+        QTest::keyRelease(w->txtNameSimple, Qt::Key_R, Qt::ControlModifier);
+        QTest::keyRelease(w->txtNameSimple, Qt::Key_Control);
+        QTest::keyClick(w->txtNameSimple, Qt::Key_Left);
+        QCOMPARE(w->thrRename->State(), platform::ThreadState::NotRunning);
+        QCOMPARE(runs.size(), 1);
+        QCOMPARE(testsupport::resultRows(*w), renamed);
+        QCOMPARE(w->txtStatus->text(), status);
+
+        QTest::keyClick(w->txtNameSimple, Qt::Key_End);
+        QCOMPARE(runs.size(), 1);
+        QTest::keyClick(w->txtNameSimple, Qt::Key_Backspace);
+        QCOMPARE(w->lstFilters->List(0), QStringLiteral("Change Name > Ne"));
+        QVERIFY(runEnds());
+        QCOMPARE(runs.size(), 2);
     }
 
     void folderAddRebuildsThePresetWithTheNewCount()
