@@ -12,6 +12,7 @@
 // needs no /proc.
 
 #include "DialogTesting.h"
+#include "MountedImage.h"
 #include "ResultRows.h"
 #include "ScriptedInteraction.h"
 #include "TestFolders.h"
@@ -27,8 +28,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -207,75 +206,11 @@ int leaveProc()
     return ::access("/proc/self/fd", F_OK) == 0 ? EEXIST : 0;
 }
 
-// A small btrfs file system mounted without access lists while it lives (a loop device, root
-// alone); where it cannot be had, reason() says why.
-class MountWithoutLists {
-public:
-    MountWithoutLists()
-    {
-        if (::geteuid() != 0) {
-            reason_ = QStringLiteral("needs root to mount a file system");
-            return;
-        }
-        QString mkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.btrfs"));
-        if (mkfs.isEmpty())
-            mkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.btrfs"),
-                                                  {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
-        if (mkfs.isEmpty()) {
-            reason_ = QStringLiteral("needs mkfs.btrfs (btrfs-progs)");
-            return;
-        }
-        const QString image = folder_.filePath(QStringLiteral("image"));
-        QFile file(image);
-        // 16 MiB, sparse: the smallest btrfs, with data and metadata mixed.
-        if (!file.open(QIODevice::WriteOnly) || !file.resize(16 << 20)) {
-            reason_ = QStringLiteral("could not make the image file");
-            return;
-        }
-        file.close();
-        QString output;
-        if (!run(mkfs, {QStringLiteral("-q"), QStringLiteral("--mixed"), image}, output)) {
-            reason_ = QStringLiteral("mkfs.btrfs failed: ") + output;
-            return;
-        }
-        if (!QDir().mkpath(path())
-            || !run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop,noacl"), image, path()}, output)) {
-            reason_ = QStringLiteral("the mount was refused (no loop devices in a container?): ") + output;
-            return;
-        }
-        mounted_ = true;
-        // Open to all, like a fresh disk: the rows' copies are made there by root.
-        setMode(path(), 0777);
-    }
-    ~MountWithoutLists()
-    {
-        QString output;
-        // Lazily where something still holds it, so the test never leaves it behind.
-        if (mounted_ && !run(QStringLiteral("umount"), {path()}, output))
-            run(QStringLiteral("umount"), {QStringLiteral("--lazy"), path()}, output);
-    }
-    MountWithoutLists(const MountWithoutLists&) = delete;
-    MountWithoutLists& operator=(const MountWithoutLists&) = delete;
-
-    bool mounted() const { return mounted_; }
-    QString reason() const { return reason_; }
-    QString path() const { return folder_.filePath(QStringLiteral("mounted")); }
-
-private:
-    static bool run(const QString& program, const QStringList& arguments, QString& output)
-    {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(program, arguments);
-        const bool ended = process.waitForFinished(60000);
-        output = QString::fromLocal8Bit(process.readAll()).trimmed();
-        return ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    }
-
-    QTemporaryDir folder_;
-    bool mounted_ = false;
-    QString reason_;
-};
+// A small btrfs file system without access lists: 16 MiB, the smallest btrfs, with data and
+// metadata mixed.
+const testsupport::ImageKind withoutListsImage{QStringLiteral("mkfs.btrfs"), QStringLiteral("btrfs-progs"),
+                                               {QStringLiteral("-q"), QStringLiteral("--mixed")}, QString(),
+                                               QStringLiteral("noacl")};
 
 } // namespace
 
@@ -283,7 +218,7 @@ class tst_DiskActions : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> folder;
-    std::unique_ptr<MountWithoutLists> withoutLists; // made by the first test that needs it
+    std::unique_ptr<testsupport::MountedImage> withoutLists; // made by the first test that needs it
     std::unique_ptr<frmMain> window;                 // made by the first renaming run
     QString pathOf(const QString& name) const { return folder->filePath(name); }
 
@@ -292,7 +227,7 @@ class tst_DiskActions : public QObject {
     QString onTheOtherFileSystem()
     {
         if (!withoutLists)
-            withoutLists = std::make_unique<MountWithoutLists>();
+            withoutLists = std::make_unique<testsupport::MountedImage>(withoutListsImage);
         if (!withoutLists->mounted())
             return QString();
         const QString row = withoutLists->path() + QLatin1Char('/') + QString::fromLatin1(QTest::currentDataTag());
