@@ -5,11 +5,12 @@
 // lies inside it stops; a folder the user may not write to is a refusal of the disk. A move on
 // one file system is a rename that keeps the very entries; a copy, and a move across file
 // systems or out of a folder that refuses the rename, keeps each entry's times and user
-// attributes; all through the renaming run's carry-out and its rows. Who may use a copy is
-// judged person by person, by the system's own access check: nobody may do more with a copy or
-// a move than with its source, also where the copy cannot take its source's group, also with
-// an entry made in it later, and also on a file system without access lists. A folder copy
-// needs no /proc.
+// attributes; all through the renaming run's carry-out and its rows. Where the file system has
+// no rename that refuses a taken name (exFAT through FUSE), a move copies, and only the rename
+// in place renames after a look at the target. Who may use a copy is judged person by person,
+// by the system's own access check: nobody may do more with a copy or a move than with its
+// source, also where the copy cannot take its source's group, also with an entry made in it
+// later, and also on a file system without access lists. A folder copy needs no /proc.
 
 #include "DialogTesting.h"
 #include "MountedImage.h"
@@ -212,6 +213,13 @@ const testsupport::ImageKind withoutListsImage{QStringLiteral("mkfs.btrfs"), QSt
                                                {QStringLiteral("-q"), QStringLiteral("--mixed")}, QString(),
                                                QStringLiteral("noacl")};
 
+// exFAT through FUSE, as memory cards are often mounted: a file system with neither the
+// no-replace rename nor a second name for a file. Everything on it is the plain user's, as on
+// a card the desktop mounts for her.
+const testsupport::ImageKind withoutAtomicRenameImage{
+    QStringLiteral("mkfs.exfat"), QStringLiteral("exfatprogs"), {}, QStringLiteral("exfat-fuse"),
+    QStringLiteral("uid=%1,gid=%1").arg(testsupport::nobodyId)};
+
 } // namespace
 
 class tst_DiskActions : public QObject {
@@ -219,6 +227,7 @@ class tst_DiskActions : public QObject {
 
     std::unique_ptr<QTemporaryDir> folder;
     std::unique_ptr<testsupport::MountedImage> withoutLists; // made by the first test that needs it
+    std::unique_ptr<testsupport::MountedImage> withoutAtomicRename; // likewise
     std::unique_ptr<frmMain> window;                 // made by the first renaming run
     QString pathOf(const QString& name) const { return folder->filePath(name); }
 
@@ -376,6 +385,7 @@ private slots:
     {
         window.reset();
         withoutLists.reset();
+        withoutAtomicRename.reset();
     }
 
     void renameNeverReplaces_data()
@@ -1038,6 +1048,74 @@ private slots:
         QCOMPARE(copy.attributes, before.attributes);
         QCOMPARE(testsupport::readFile(item), QByteArray(30000, 'k'));
         QCOMPARE(testsupport::readFile(target), QByteArray(30000, 'k'));
+    }
+
+    // On a file system with neither the no-replace rename nor a second name for a file (exFAT
+    // through FUSE, root alone mounts it), a rename after a look at the target would replace
+    // what another program made there in between. A move into another folder copies there
+    // instead, every entry created exclusively: new entries arrive, the source goes, and a taken
+    // target stays as it was. The rename in place keeps its look: the very entry is renamed, and
+    // a taken target refuses it. The move through the carry-out, as root and as a plain user.
+    void noRenameThatRefusesATakenName_data()
+    {
+        QTest::addColumn<bool>("folderItem");
+        QTest::addColumn<bool>("inPlace");
+        QTest::addColumn<bool>("plainUser");
+        for (const bool folderItem : {false, true}) {
+            const char* item = folderItem ? "folder" : "file";
+            QTest::addRow("%s moved", item) << folderItem << false << false;
+            QTest::addRow("%s moved by a plain user", item) << folderItem << false << true;
+            QTest::addRow("%s renamed in place", item) << folderItem << true << false;
+        }
+    }
+    void noRenameThatRefusesATakenName()
+    {
+        QFETCH(bool, folderItem);
+        QFETCH(bool, inPlace);
+        QFETCH(bool, plainUser);
+        if (!withoutAtomicRename)
+            withoutAtomicRename = std::make_unique<testsupport::MountedImage>(withoutAtomicRenameImage);
+        if (!withoutAtomicRename->mounted())
+            QSKIP(qPrintable(withoutAtomicRename->reason()));
+        const QString row = withoutAtomicRename->path() + QLatin1Char('/') + QString::fromLatin1(QTest::currentDataTag());
+        const QString items = row + QStringLiteral("/items");
+        const QString out = row + QStringLiteral("/out");
+        QVERIFY(QDir().mkpath(items));
+        QVERIFY(QDir().mkpath(out));
+        const QString name = folderItem ? QStringLiteral("album") : QStringLiteral("photo.jpg");
+        const QString item = items + QLatin1Char('/') + name;
+        QVERIFY(testsupport::writeFile(folderItem ? item + QStringLiteral("/sub/one.txt") : item, "one"));
+        const auto contents = treeSnapshot(items);
+        const ino_t inode = keptOf(item)->inode;
+        const QString arrived = inPlace ? items + QStringLiteral("/renamed") : out + QLatin1Char('/') + name;
+        const QString taken = QFileInfo(arrived).absolutePath() + QStringLiteral("/taken");
+        QVERIFY(testsupport::writeFile(taken, "someone's"));
+
+        // The target taken: nothing is replaced, and the item stays.
+        const engine::DiskOutcome ontoTaken = inPlace ? engine::renameNoReplace(item, taken)
+                                                      : engine::moveItem(item, taken, {}).outcome;
+        QVERIFY(!ontoTaken.done);
+        QCOMPARE(ontoTaken.error, EEXIST);
+        QCOMPARE(testsupport::readFile(taken), QByteArray("someone's"));
+        QVERIFY(QFile::remove(taken));
+        QCOMPARE(treeSnapshot(items), contents);
+
+        if (inPlace)
+            QVERIFY(engine::renameNoReplace(item, arrived).done);
+        else if (plainUser)
+            QVERIFY(moveAsAPlainUser(item, out));
+        else
+            QCOMPARE(renameInto({item}, out, true), QStringList{"ok " + arrived});
+        QVERIFY(!QFileInfo::exists(item));
+        const std::optional<EntryKept> kept = keptOf(arrived);
+        QVERIFY(kept);
+        QCOMPARE(kept->inode == inode, inPlace);
+        auto expected = contents;
+        for (const QString& key : contents.keys()) {
+            if (key == name || key.startsWith(name + QLatin1Char('/')))
+                expected.insert(QFileInfo(arrived).fileName() + key.mid(name.size()), expected.take(key));
+        }
+        QCOMPARE(treeSnapshot(inPlace ? items : out), expected);
     }
 
     // A folder copy reads and sets its lists through descriptors alone: it works where no /proc
