@@ -958,21 +958,23 @@ private slots:
         }
     }
 
-    // A move by rename writes the target's folder and then the source's to the disk, so that
-    // after a crash the item stands under one of its names. A flush that fails leaves the item
-    // moved, named by its success row and its Before row, and the run's end tells of the disk's
-    // refusal.
+    // A move by rename writes both its folders to the disk once the item stands at its target,
+    // so that after a crash it stands under one of its names; either order does that. A flush
+    // that fails, of either folder, leaves the item moved, named by its success row and its
+    // Before row, and the run's end tells of the disk's refusal.
     void moveByRenameFlushesBothFolders_data()
     {
-        QTest::addColumn<bool>("fails");
-        QTest::newRow("flushed") << false;
-        QTest::newRow("the target's folder refuses") << true;
+        QTest::addColumn<QString>("refusing"); // the folder whose flush fails: "", "out" or "items"
+        QTest::newRow("flushed") << "";
+        QTest::newRow("the target's folder refuses") << "out";
+        QTest::newRow("the source's folder refuses") << "items";
     }
     void moveByRenameFlushesBothFolders()
     {
-        QFETCH(bool, fails);
+        QFETCH(QString, refusing);
         const QString item = pathOf(QStringLiteral("items/photo.jpg"));
         const QString out = pathOf(QStringLiteral("out"));
+        const QString target = out + QStringLiteral("/photo.jpg");
         QVERIFY(testsupport::writeFile(item, "photo"));
         QVERIFY(QDir().mkpath(out));
         struct stat outInfo {};
@@ -980,7 +982,9 @@ private slots:
         QCOMPARE(::stat(native(out).constData(), &outInfo), 0);
         QCOMPARE(::stat(native(pathOf(QStringLiteral("items"))).constData(), &itemsInfo), 0);
         const ino_t inode = keptOf(item)->inode;
-        // Flushes run on a system thread: what they saw is read once the run has ended.
+        // Flushes run on a system thread: what they saw is read once the run has ended. Each is
+        // told as its folder, with " too early" where the item did not yet stand at its target
+        // alone.
         std::mutex lock;
         QStringList flushed;
         modUsefulFunctions::setFlushCall([&](int descriptor, modUsefulFunctions::SystemFlush system) {
@@ -989,18 +993,20 @@ private slots:
             const QString which = st.st_ino == outInfo.st_ino ? QStringLiteral("out")
                                   : st.st_ino == itemsInfo.st_ino ? QStringLiteral("items")
                                                                   : QStringLiteral("another");
+            const bool moved = QFileInfo::exists(target) && !QFileInfo::exists(item);
             const std::lock_guard<std::mutex> locked(lock);
-            flushed << which;
-            return fails && which == QLatin1String("out") ? EIO : (system(descriptor) == 0 ? 0 : errno);
+            flushed << (moved ? which : which + QStringLiteral(" too early"));
+            return which == refusing ? EIO : (system(descriptor) == 0 ? 0 : errno);
         });
         const auto systemFlush = qScopeGuard([] { modUsefulFunctions::setFlushCall({}); });
         QStringList asked;
-        QCOMPARE(renameInto({item}, out, true, &asked), QStringList{"ok " + out + "/photo.jpg"});
-        QCOMPARE(window->lstBefore->List(0), out + "/photo.jpg");
-        QCOMPARE(keptOf(out + "/photo.jpg")->inode, inode);
+        QCOMPARE(renameInto({item}, out, true, &asked), QStringList{"ok " + target});
+        QCOMPARE(window->lstBefore->List(0), target);
+        QCOMPARE(keptOf(target)->inode, inode);
         const std::lock_guard<std::mutex> locked(lock);
-        QCOMPARE(flushed, (QStringList{"out", "items"}));
-        QCOMPARE(asked.size(), fails ? 1 : 0);
+        flushed.sort();
+        QCOMPARE(flushed, (QStringList{"items", "out"}));
+        QCOMPARE(asked.size(), refusing.isEmpty() ? 0 : 1);
     }
 
     // Where the source's folder refuses the rename (a folder she may not write, a sticky folder
