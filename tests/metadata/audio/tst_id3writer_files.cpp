@@ -1,7 +1,7 @@
 // The ID3 writer against the file system: the checks before a write, failures that must leave
-// the user's file as it was (a read-only folder, a file-size limit, a file that vanished), links
-// and second names, mode and owner, changes another program makes during a rewrite, and round
-// trips read back by our reader and by mutagen.
+// the user's file as it was (a read-only folder, a file-size limit, a file that vanished or was
+// replaced), links and second names, mode and owner, changes another program makes during a
+// rewrite, and round trips read back by our reader and by mutagen.
 
 #include "AudioFixtures.h"
 
@@ -323,25 +323,41 @@ private slots:
         QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("f.mp3")});
     }
 
-    void fileVanishesDuringTheWrite_data()
+    // The file goes while the writer builds the frames (it gives other threads a turn then):
+    // removed, or another file renamed over its path. The tag lands nowhere the path leads, so
+    // the write fails, and what now stands at the path stays as it is.
+    void fileGoesDuringTheWrite_data()
     {
         QTest::addColumn<bool>("fits");
-        QTest::newRow("whole-file rewrite") << false;
-        QTest::newRow("in place") << true;
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("whole-file rewrite, removed") << false << false;
+        QTest::newRow("in place, removed") << true << false;
+        QTest::newRow("whole-file rewrite, another file renamed over it") << false << true;
+        QTest::newRow("in place, another file renamed over it") << true << true;
     }
-    void fileVanishesDuringTheWrite()
+    void fileGoesDuringTheWrite()
     {
         QFETCH(bool, fits);
+        QFETCH(bool, replaced);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("f.mp3"));
+        const QString other = dir.filePath(QStringLiteral("other.mp3"));
         QVERIFY(testsupport::writeFile(path, taggedFile()));
+        const QByteArray otherBytes = taggedFile() + "other";
+        if (replaced)
+            QVERIFY(testsupport::writeFile(other, otherBytes));
         AudioMetaData tags = fits ? AudioMetaData(1, 2, 3) : bigTag();
-        // The writer gives other threads a turn while it builds the frames; one of them
-        // deletes the file.
-        metadata::setYieldFunction([path] { QFile::remove(path); });
+        metadata::setYieldFunction([&] {
+            if (replaced)
+                ::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData());
+            else
+                QFile::remove(path);
+        });
         QVERIFY(!tags.WriteTo(path));
         QCOMPARE(tags.Error, 7);
-        QVERIFY(filesIn(dir.path()).isEmpty());
+        QCOMPARE(filesIn(dir.path()), replaced ? QStringList{QStringLiteral("f.mp3")} : QStringList());
+        if (replaced)
+            QCOMPARE(testsupport::readFile(path), otherBytes);
     }
 
     void writesThroughALink()
