@@ -4,6 +4,7 @@
 // rewrite, and round trips read back by our reader and by mutagen.
 
 #include "AudioFixtures.h"
+#include "platform/CopyAccess.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -320,6 +322,52 @@ private slots:
         QVERIFY(!written);
         QCOMPARE(tags.Error, 7);
         QCOMPARE(testsupport::readFile(path), original);
+        QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("f.mp3")});
+    }
+
+    // An in-place write cut short by the file-size limit, whose old bytes cannot be put back
+    // either: the file is mended by a rewrite of the whole file through a new one, once the limit
+    // is lifted (as the new file is made, before a byte goes into it). The damage is the writer's
+    // own change, which the rewrite does not take for another program's.
+    void inPlaceWriteNotTakenBackIsMendedByARewrite()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("f.mp3"));
+        QVERIFY(testsupport::writeFile(path, taggedFile()));
+        struct stat before {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+        // Where file times follow the clock's coarse tick, a write within the tick the file was
+        // made in would leave its status as it was: the tick passes first.
+        QVERIFY(QTest::qWaitFor([&] {
+            struct timespec now {};
+            ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+            return now.tv_sec > before.st_ctim.tv_sec
+                   || (now.tv_sec == before.st_ctim.tv_sec && now.tv_nsec > before.st_ctim.tv_nsec);
+        }));
+        AudioMetaData tags(1, 2, 3);
+        tags.Title = QStringLiteral("New");
+
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old {};
+        QVERIFY(::getrlimit(RLIMIT_FSIZE, &old) == 0);
+        // Inside the old tag: the write stops after 50 bytes, and so does the one that would put
+        // the old bytes back.
+        rlimit limited = old;
+        limited.rlim_cur = 50;
+        platform::setCopyMadeCall([&old](int) { ::setrlimit(RLIMIT_FSIZE, &old); });
+        const auto lifted = qScopeGuard([&] {
+            platform::setCopyMadeCall({});
+            ::setrlimit(RLIMIT_FSIZE, &old);
+            std::signal(SIGXFSZ, oldHandler);
+        });
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &limited) == 0);
+        QVERIFY(tags.WriteTo(path));
+        QCOMPARE(tags.Error, 0);
+        struct stat after {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+        QVERIFY(after.st_ino != before.st_ino); // a new file
+        QCOMPARE(AudioMetaData(path).Title, QStringLiteral("New"));
+        QVERIFY(testsupport::readFile(path).endsWith(mpegAudio()));
         QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("f.mp3")});
     }
 
