@@ -99,11 +99,12 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
 // copy creates each entry exclusively.
 ItemCopy moveItem(const QString& source, const QString& target, const CopyProgress& progress);
 
-// Writes to the disk the two folders a move by rename changed: the target's, then the source's
+// Writes to the disk the two folders a move by rename changed, the target's and the source's
 // (once where they are one), so that after a crash the item stands under one name or the
-// other (modUsefulFunctions::flushToDisk, during which the worker waits parked and the window
-// goes on). The item stands at the target whatever the flush gives: a flush that fails gives
-// its error with writeRefused set, and done stays true.
+// other, whichever goes first (modUsefulFunctions::flushToDisk, during which the worker waits
+// parked and the window goes on). Both are flushed even where one fails. The item stands at
+// the target whatever the flushes give: a failure of either gives the first error with
+// writeRefused set, and done stays true.
 DiskOutcome flushMovedItem(const QString& source, const QString& target);
 
 // What a move tries first: the rename that refuses a taken target at once (renameNoReplace
