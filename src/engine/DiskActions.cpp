@@ -329,12 +329,12 @@ void deleteEntry(int folder, const CopiedEntry& entry)
     ::unlinkat(folder, entry.name.constData(), AT_REMOVEDIR);
 }
 
-} // namespace
-
-DiskOutcome renameNoReplace(const QString& source, const QString& target)
+// The system's no-replace rename, or where the file system lacks it, for anything but a folder,
+// a link under the new name and then an unlink of the old one: either fails on a taken name, so
+// nothing is replaced. Where the file system offers neither, nothing is renamed and the outcome
+// is ENOTSUP.
+DiskOutcome renameAtOnce(const QByteArray& from, const QByteArray& to)
 {
-    const QByteArray from = native(source);
-    const QByteArray to = native(target);
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
         return DiskOutcome{true, 0, false};
     const int error = errno;
@@ -342,14 +342,11 @@ DiskOutcome renameNoReplace(const QString& source, const QString& target)
         // The source's own disappearance is no refusal of the disk.
         return error == ENOENT ? sourceFailure(error) : targetFailure(error);
     }
-
-    // A file system without the no-replace rename.
     struct stat st {};
     if (::lstat(from.constData(), &st) != 0)
         return sourceFailure(errno);
     if (!S_ISDIR(st.st_mode)) {
-        // A link fails on a taken name, so nothing is replaced; the old name goes only once
-        // the new one stands, and comes back alone when it cannot go.
+        // The old name goes only once the new one stands, and comes back alone when it cannot go.
         if (::link(from.constData(), to.constData()) == 0) {
             if (::unlink(from.constData()) == 0)
                 return DiskOutcome{true, 0, false};
@@ -360,7 +357,21 @@ DiskOutcome renameNoReplace(const QString& source, const QString& target)
         if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EMLINK)
             return targetFailure(errno);
     }
-    // No atomic way is left: check just before the rename.
+    return sourceFailure(ENOTSUP);
+}
+
+} // namespace
+
+DiskOutcome renameNoReplace(const QString& source, const QString& target)
+{
+    const QByteArray from = native(source);
+    const QByteArray to = native(target);
+    const DiskOutcome outcome = renameAtOnce(from, to);
+    if (outcome.done || outcome.error != ENOTSUP)
+        return outcome;
+    // No atomic way is left: check just before the rename. Something made at the target in between
+    // would be replaced, so only the rename in place goes this way; a move copies instead, since
+    // its copy's create is exclusive (moveItem).
     struct stat taken {};
     if (::lstat(to.constData(), &taken) == 0)
         return targetFailure(EEXIST);
@@ -375,11 +386,13 @@ MoveRenameCall moveRenameCall;
 
 // Where a move's rename was refused, but a copy may still serve: the target's folder is on
 // another file system, or the source's side refuses the rename (a folder she may not write, a
-// sticky folder of another user, a file system mounted read-only, a mount point). On the target's
-// side these refuse the copy as well, which then fails as a copy.
+// sticky folder of another user, a file system mounted read-only, a mount point), or the file
+// system offers no rename that refuses a taken target (ENOTSUP: many FUSE and network file
+// systems). On the target's side these refuse the copy as well, which then fails as a copy.
 bool copyMayServe(int error)
 {
-    return error == EXDEV || error == EACCES || error == EPERM || error == EROFS || error == EBUSY;
+    return error == EXDEV || error == EACCES || error == EPERM || error == EROFS || error == EBUSY
+           || error == ENOTSUP;
 }
 
 } // namespace
@@ -392,7 +405,7 @@ void setMoveRenameCall(MoveRenameCall call)
 ItemCopy moveItem(const QString& source, const QString& target, const CopyProgress& progress)
 {
     ItemCopy move;
-    move.outcome = moveRenameCall ? moveRenameCall(source, target) : renameNoReplace(source, target);
+    move.outcome = moveRenameCall ? moveRenameCall(source, target) : renameAtOnce(native(source), native(target));
     if (!move.outcome.done)
         return copyMayServe(move.outcome.error) ? copyItem(source, target, progress, CopyFlush::Disk) : move;
     move.renamed = true;

@@ -31,7 +31,9 @@ struct DiskOutcome {
 // Renames the item (a file, a link or a folder) to the target path, which must not exist.
 // Uses the system's no-replace rename; where the file system lacks it, a file is linked under
 // the new name and then unlinked under the old one, and a folder (or a file on a file system
-// without links) is renamed right after a fresh check that the target is still free.
+// without links) is renamed right after a fresh check that the target is still free. That
+// check leaves a moment in which a name made at the target would be replaced, so it serves the
+// rename in place alone: a move copies there instead (moveItem).
 DiskOutcome renameNoReplace(const QString& source, const QString& target);
 
 // An entry of a copied tree as it was when the copy read it, with the children that were
@@ -85,25 +87,30 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
                   modUsefulFunctions::CopyFlush flush = modUsefulFunctions::CopyFlush::None);
 
 // Moves the item (a file, a link or a folder) to the target path, which must not exist. Where
-// the rename serves, the item is renamed (renameNoReplace), whole and at once: it keeps its
-// identity, owner, group, lists, times, extended attributes and other names, nothing is
-// copied, and renamed is set; its two folders are then for flushMovedItem. Where the rename
-// cannot serve (the target's folder is on another file system, or the source's side refuses
-// it: a folder she may not write, a sticky folder of another user, a read-only file system),
-// the item is copied as copyItem does with CopyFlush::Disk, and its source is left for
-// deleteCopiedSource. A taken target is never replaced either way.
+// the rename serves, the item is renamed (renameNoReplace without its last check), whole and
+// at once: it keeps its identity, owner, group, lists, times, extended attributes and other
+// names, nothing is copied, and renamed is set; its two folders are then for flushMovedItem.
+// Where the rename cannot serve (the target's folder is on another file system, or the
+// source's side refuses it: a folder she may not write, a sticky folder of another user, a
+// read-only file system), and where the file system offers no rename that refuses a taken
+// target (neither the no-replace rename nor, for a file, a second name: exFAT or FAT through
+// FUSE, many network shares), the item is copied as copyItem does with CopyFlush::Disk, and
+// its source is left for deleteCopiedSource. A taken target is never replaced either way: the
+// copy creates each entry exclusively.
 ItemCopy moveItem(const QString& source, const QString& target, const CopyProgress& progress);
 
-// Writes to the disk the two folders a move by rename changed: the target's, then the source's
+// Writes to the disk the two folders a move by rename changed, the target's and the source's
 // (once where they are one), so that after a crash the item stands under one name or the
-// other (modUsefulFunctions::flushToDisk, during which the worker waits parked and the window
-// goes on). The item stands at the target whatever the flush gives: a flush that fails gives
-// its error with writeRefused set, and done stays true.
+// other, whichever goes first (modUsefulFunctions::flushToDisk, during which the worker waits
+// parked and the window goes on). Both are flushed even where one fails. The item stands at
+// the target whatever the flushes give: a failure of either gives the first error with
+// writeRefused set, and done stays true.
 DiskOutcome flushMovedItem(const QString& source, const QString& target);
 
-// What a move tries first: the system's no-replace rename (renameNoReplace). A call put in its
-// place makes every later move use it, so that a test can make a move on one file system take
-// the copy's path, as another file system would (EXDEV); an empty call puts the system's back.
+// What a move tries first: the rename that refuses a taken target at once (renameNoReplace
+// without its last check; ENOTSUP where the file system offers none). A call put in its place
+// makes every later move use it, so that a test can make a move on one file system take the
+// copy's path, as another file system would (EXDEV); an empty call puts the system's back.
 using MoveRenameCall = std::function<DiskOutcome(const QString& source, const QString& target)>;
 void setMoveRenameCall(MoveRenameCall call);
 

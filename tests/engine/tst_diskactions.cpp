@@ -5,13 +5,15 @@
 // lies inside it stops; a folder the user may not write to is a refusal of the disk. A move on
 // one file system is a rename that keeps the very entries; a copy, and a move across file
 // systems or out of a folder that refuses the rename, keeps each entry's times and user
-// attributes; all through the renaming run's carry-out and its rows. Who may use a copy is
-// judged person by person, by the system's own access check: nobody may do more with a copy or
-// a move than with its source, also where the copy cannot take its source's group, also with
-// an entry made in it later, and also on a file system without access lists. A folder copy
-// needs no /proc.
+// attributes; all through the renaming run's carry-out and its rows. Where the file system has
+// no rename that refuses a taken name (exFAT through FUSE), a move copies, and only the rename
+// in place renames after a look at the target. Who may use a copy is judged person by person,
+// by the system's own access check: nobody may do more with a copy or a move than with its
+// source, also where the copy cannot take its source's group, also with an entry made in it
+// later, and also on a file system without access lists. A folder copy needs no /proc.
 
 #include "DialogTesting.h"
+#include "MountedImage.h"
 #include "ResultRows.h"
 #include "ScriptedInteraction.h"
 #include "TestFolders.h"
@@ -27,8 +29,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -207,75 +207,18 @@ int leaveProc()
     return ::access("/proc/self/fd", F_OK) == 0 ? EEXIST : 0;
 }
 
-// A small btrfs file system mounted without access lists while it lives (a loop device, root
-// alone); where it cannot be had, reason() says why.
-class MountWithoutLists {
-public:
-    MountWithoutLists()
-    {
-        if (::geteuid() != 0) {
-            reason_ = QStringLiteral("needs root to mount a file system");
-            return;
-        }
-        QString mkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.btrfs"));
-        if (mkfs.isEmpty())
-            mkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.btrfs"),
-                                                  {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
-        if (mkfs.isEmpty()) {
-            reason_ = QStringLiteral("needs mkfs.btrfs (btrfs-progs)");
-            return;
-        }
-        const QString image = folder_.filePath(QStringLiteral("image"));
-        QFile file(image);
-        // 16 MiB, sparse: the smallest btrfs, with data and metadata mixed.
-        if (!file.open(QIODevice::WriteOnly) || !file.resize(16 << 20)) {
-            reason_ = QStringLiteral("could not make the image file");
-            return;
-        }
-        file.close();
-        QString output;
-        if (!run(mkfs, {QStringLiteral("-q"), QStringLiteral("--mixed"), image}, output)) {
-            reason_ = QStringLiteral("mkfs.btrfs failed: ") + output;
-            return;
-        }
-        if (!QDir().mkpath(path())
-            || !run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop,noacl"), image, path()}, output)) {
-            reason_ = QStringLiteral("the mount was refused (no loop devices in a container?): ") + output;
-            return;
-        }
-        mounted_ = true;
-        // Open to all, like a fresh disk: the rows' copies are made there by root.
-        setMode(path(), 0777);
-    }
-    ~MountWithoutLists()
-    {
-        QString output;
-        // Lazily where something still holds it, so the test never leaves it behind.
-        if (mounted_ && !run(QStringLiteral("umount"), {path()}, output))
-            run(QStringLiteral("umount"), {QStringLiteral("--lazy"), path()}, output);
-    }
-    MountWithoutLists(const MountWithoutLists&) = delete;
-    MountWithoutLists& operator=(const MountWithoutLists&) = delete;
+// A small btrfs file system without access lists: 16 MiB, the smallest btrfs, with data and
+// metadata mixed.
+const testsupport::ImageKind withoutListsImage{QStringLiteral("mkfs.btrfs"), QStringLiteral("btrfs-progs"),
+                                               {QStringLiteral("-q"), QStringLiteral("--mixed")}, QString(),
+                                               QStringLiteral("noacl")};
 
-    bool mounted() const { return mounted_; }
-    QString reason() const { return reason_; }
-    QString path() const { return folder_.filePath(QStringLiteral("mounted")); }
-
-private:
-    static bool run(const QString& program, const QStringList& arguments, QString& output)
-    {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(program, arguments);
-        const bool ended = process.waitForFinished(60000);
-        output = QString::fromLocal8Bit(process.readAll()).trimmed();
-        return ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    }
-
-    QTemporaryDir folder_;
-    bool mounted_ = false;
-    QString reason_;
-};
+// exFAT through FUSE, as memory cards are often mounted: a file system with neither the
+// no-replace rename nor a second name for a file. Everything on it is the plain user's, as on
+// a card the desktop mounts for her.
+const testsupport::ImageKind withoutAtomicRenameImage{
+    QStringLiteral("mkfs.exfat"), QStringLiteral("exfatprogs"), {}, QStringLiteral("exfat-fuse"),
+    QStringLiteral("uid=%1,gid=%1").arg(testsupport::nobodyId)};
 
 } // namespace
 
@@ -283,7 +226,8 @@ class tst_DiskActions : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> folder;
-    std::unique_ptr<MountWithoutLists> withoutLists; // made by the first test that needs it
+    std::unique_ptr<testsupport::MountedImage> withoutLists; // made by the first test that needs it
+    std::unique_ptr<testsupport::MountedImage> withoutAtomicRename; // likewise
     std::unique_ptr<frmMain> window;                 // made by the first renaming run
     QString pathOf(const QString& name) const { return folder->filePath(name); }
 
@@ -292,7 +236,7 @@ class tst_DiskActions : public QObject {
     QString onTheOtherFileSystem()
     {
         if (!withoutLists)
-            withoutLists = std::make_unique<MountWithoutLists>();
+            withoutLists = std::make_unique<testsupport::MountedImage>(withoutListsImage);
         if (!withoutLists->mounted())
             return QString();
         const QString row = withoutLists->path() + QLatin1Char('/') + QString::fromLatin1(QTest::currentDataTag());
@@ -441,6 +385,7 @@ private slots:
     {
         window.reset();
         withoutLists.reset();
+        withoutAtomicRename.reset();
     }
 
     void renameNeverReplaces_data()
@@ -1013,21 +958,23 @@ private slots:
         }
     }
 
-    // A move by rename writes the target's folder and then the source's to the disk, so that
-    // after a crash the item stands under one of its names. A flush that fails leaves the item
-    // moved, named by its success row and its Before row, and the run's end tells of the disk's
-    // refusal.
+    // A move by rename writes both its folders to the disk once the item stands at its target,
+    // so that after a crash it stands under one of its names; either order does that. A flush
+    // that fails, of either folder, leaves the item moved, named by its success row and its
+    // Before row, and the run's end tells of the disk's refusal.
     void moveByRenameFlushesBothFolders_data()
     {
-        QTest::addColumn<bool>("fails");
-        QTest::newRow("flushed") << false;
-        QTest::newRow("the target's folder refuses") << true;
+        QTest::addColumn<QString>("refusing"); // the folder whose flush fails: "", "out" or "items"
+        QTest::newRow("flushed") << "";
+        QTest::newRow("the target's folder refuses") << "out";
+        QTest::newRow("the source's folder refuses") << "items";
     }
     void moveByRenameFlushesBothFolders()
     {
-        QFETCH(bool, fails);
+        QFETCH(QString, refusing);
         const QString item = pathOf(QStringLiteral("items/photo.jpg"));
         const QString out = pathOf(QStringLiteral("out"));
+        const QString target = out + QStringLiteral("/photo.jpg");
         QVERIFY(testsupport::writeFile(item, "photo"));
         QVERIFY(QDir().mkpath(out));
         struct stat outInfo {};
@@ -1035,7 +982,9 @@ private slots:
         QCOMPARE(::stat(native(out).constData(), &outInfo), 0);
         QCOMPARE(::stat(native(pathOf(QStringLiteral("items"))).constData(), &itemsInfo), 0);
         const ino_t inode = keptOf(item)->inode;
-        // Flushes run on a system thread: what they saw is read once the run has ended.
+        // Flushes run on a system thread: what they saw is read once the run has ended. Each is
+        // told as its folder, with " too early" where the item did not yet stand at its target
+        // alone.
         std::mutex lock;
         QStringList flushed;
         modUsefulFunctions::setFlushCall([&](int descriptor, modUsefulFunctions::SystemFlush system) {
@@ -1044,18 +993,20 @@ private slots:
             const QString which = st.st_ino == outInfo.st_ino ? QStringLiteral("out")
                                   : st.st_ino == itemsInfo.st_ino ? QStringLiteral("items")
                                                                   : QStringLiteral("another");
+            const bool moved = QFileInfo::exists(target) && !QFileInfo::exists(item);
             const std::lock_guard<std::mutex> locked(lock);
-            flushed << which;
-            return fails && which == QLatin1String("out") ? EIO : (system(descriptor) == 0 ? 0 : errno);
+            flushed << (moved ? which : which + QStringLiteral(" too early"));
+            return which == refusing ? EIO : (system(descriptor) == 0 ? 0 : errno);
         });
         const auto systemFlush = qScopeGuard([] { modUsefulFunctions::setFlushCall({}); });
         QStringList asked;
-        QCOMPARE(renameInto({item}, out, true, &asked), QStringList{"ok " + out + "/photo.jpg"});
-        QCOMPARE(window->lstBefore->List(0), out + "/photo.jpg");
-        QCOMPARE(keptOf(out + "/photo.jpg")->inode, inode);
+        QCOMPARE(renameInto({item}, out, true, &asked), QStringList{"ok " + target});
+        QCOMPARE(window->lstBefore->List(0), target);
+        QCOMPARE(keptOf(target)->inode, inode);
         const std::lock_guard<std::mutex> locked(lock);
-        QCOMPARE(flushed, (QStringList{"out", "items"}));
-        QCOMPARE(asked.size(), fails ? 1 : 0);
+        flushed.sort();
+        QCOMPARE(flushed, (QStringList{"items", "out"}));
+        QCOMPARE(asked.size(), refusing.isEmpty() ? 0 : 1);
     }
 
     // Where the source's folder refuses the rename (a folder she may not write, a sticky folder
@@ -1103,6 +1054,74 @@ private slots:
         QCOMPARE(copy.attributes, before.attributes);
         QCOMPARE(testsupport::readFile(item), QByteArray(30000, 'k'));
         QCOMPARE(testsupport::readFile(target), QByteArray(30000, 'k'));
+    }
+
+    // On a file system with neither the no-replace rename nor a second name for a file (exFAT
+    // through FUSE, root alone mounts it), a rename after a look at the target would replace
+    // what another program made there in between. A move into another folder copies there
+    // instead, every entry created exclusively: new entries arrive, the source goes, and a taken
+    // target stays as it was. The rename in place keeps its look: the very entry is renamed, and
+    // a taken target refuses it. The move through the carry-out, as root and as a plain user.
+    void noRenameThatRefusesATakenName_data()
+    {
+        QTest::addColumn<bool>("folderItem");
+        QTest::addColumn<bool>("inPlace");
+        QTest::addColumn<bool>("plainUser");
+        for (const bool folderItem : {false, true}) {
+            const char* item = folderItem ? "folder" : "file";
+            QTest::addRow("%s moved", item) << folderItem << false << false;
+            QTest::addRow("%s moved by a plain user", item) << folderItem << false << true;
+            QTest::addRow("%s renamed in place", item) << folderItem << true << false;
+        }
+    }
+    void noRenameThatRefusesATakenName()
+    {
+        QFETCH(bool, folderItem);
+        QFETCH(bool, inPlace);
+        QFETCH(bool, plainUser);
+        if (!withoutAtomicRename)
+            withoutAtomicRename = std::make_unique<testsupport::MountedImage>(withoutAtomicRenameImage);
+        if (!withoutAtomicRename->mounted())
+            QSKIP(qPrintable(withoutAtomicRename->reason()));
+        const QString row = withoutAtomicRename->path() + QLatin1Char('/') + QString::fromLatin1(QTest::currentDataTag());
+        const QString items = row + QStringLiteral("/items");
+        const QString out = row + QStringLiteral("/out");
+        QVERIFY(QDir().mkpath(items));
+        QVERIFY(QDir().mkpath(out));
+        const QString name = folderItem ? QStringLiteral("album") : QStringLiteral("photo.jpg");
+        const QString item = items + QLatin1Char('/') + name;
+        QVERIFY(testsupport::writeFile(folderItem ? item + QStringLiteral("/sub/one.txt") : item, "one"));
+        const auto contents = treeSnapshot(items);
+        const ino_t inode = keptOf(item)->inode;
+        const QString arrived = inPlace ? items + QStringLiteral("/renamed") : out + QLatin1Char('/') + name;
+        const QString taken = QFileInfo(arrived).absolutePath() + QStringLiteral("/taken");
+        QVERIFY(testsupport::writeFile(taken, "someone's"));
+
+        // The target taken: nothing is replaced, and the item stays.
+        const engine::DiskOutcome ontoTaken = inPlace ? engine::renameNoReplace(item, taken)
+                                                      : engine::moveItem(item, taken, {}).outcome;
+        QVERIFY(!ontoTaken.done);
+        QCOMPARE(ontoTaken.error, EEXIST);
+        QCOMPARE(testsupport::readFile(taken), QByteArray("someone's"));
+        QVERIFY(QFile::remove(taken));
+        QCOMPARE(treeSnapshot(items), contents);
+
+        if (inPlace)
+            QVERIFY(engine::renameNoReplace(item, arrived).done);
+        else if (plainUser)
+            QVERIFY(moveAsAPlainUser(item, out));
+        else
+            QCOMPARE(renameInto({item}, out, true), QStringList{"ok " + arrived});
+        QVERIFY(!QFileInfo::exists(item));
+        const std::optional<EntryKept> kept = keptOf(arrived);
+        QVERIFY(kept);
+        QCOMPARE(kept->inode == inode, inPlace);
+        auto expected = contents;
+        for (const QString& key : contents.keys()) {
+            if (key == name || key.startsWith(name + QLatin1Char('/')))
+                expected.insert(QFileInfo(arrived).fileName() + key.mid(name.size()), expected.take(key));
+        }
+        QCOMPARE(treeSnapshot(inPlace ? items : out), expected);
     }
 
     // A folder copy reads and sets its lists through descriptors alone: it works where no /proc

@@ -1,9 +1,11 @@
 // The ID3 writer against the file system: the checks before a write, failures that must leave
-// the user's file as it was (a read-only folder, a file-size limit, a file that vanished), links
-// and second names, mode and owner, changes another program makes during a rewrite, and round
-// trips read back by our reader and by mutagen.
+// the user's file as it was (a read-only folder, a file-size limit, a file that vanished or was
+// replaced), links and second names, mode and owner, changes another program makes during a
+// rewrite, and round trips read back by our reader and by mutagen.
 
 #include "AudioFixtures.h"
+#include "MountedImage.h"
+#include "platform/CopyAccess.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,8 +16,10 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <memory>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -163,6 +167,12 @@ QByteArray compressedFrame(int version, const QByteArray& id, const QByteArray& 
            + (version == 3 ? QByteArray("\x00\x80", 2) : QByteArray("\x00\x09", 2)) + body;
 }
 
+// A file system whose times count whole seconds: ext2 with inodes of 128 bytes, which have no
+// room for the nanoseconds.
+const testsupport::ImageKind kWholeSecondTimes{QStringLiteral("mkfs.ext2"), QStringLiteral("e2fsprogs"),
+                                               {QStringLiteral("-q"), QStringLiteral("-I"), QStringLiteral("128")},
+                                               QStringLiteral("ext2"), QString()};
+
 QJsonObject mutagenFrames(const QString& path)
 {
     QByteArray json;
@@ -176,10 +186,17 @@ QJsonObject mutagenFrames(const QString& path)
 class Id3WriterFilesTest : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<testsupport::MountedImage> wholeSecondTimes; // made by the first test that needs it
+
 private slots:
     void cleanup()
     {
         metadata::setYieldFunction({});
+    }
+
+    void cleanupTestCase()
+    {
+        wholeSecondTimes.reset();
     }
 
     void noFile()
@@ -323,25 +340,87 @@ private slots:
         QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("f.mp3")});
     }
 
-    void fileVanishesDuringTheWrite_data()
+    // An in-place write cut short by the file-size limit, whose old bytes cannot be put back
+    // either: the file is mended by a rewrite of the whole file through a new one, once the limit
+    // is lifted (as the new file is made, before a byte goes into it). The damage is the writer's
+    // own change, which the rewrite does not take for another program's.
+    void inPlaceWriteNotTakenBackIsMendedByARewrite()
     {
-        QTest::addColumn<bool>("fits");
-        QTest::newRow("whole-file rewrite") << false;
-        QTest::newRow("in place") << true;
-    }
-    void fileVanishesDuringTheWrite()
-    {
-        QFETCH(bool, fits);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("f.mp3"));
         QVERIFY(testsupport::writeFile(path, taggedFile()));
+        struct stat before {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+        // Where file times follow the clock's coarse tick, a write within the tick the file was
+        // made in would leave its status as it was: the tick passes first.
+        QVERIFY(QTest::qWaitFor([&] {
+            struct timespec now {};
+            ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+            return now.tv_sec > before.st_ctim.tv_sec
+                   || (now.tv_sec == before.st_ctim.tv_sec && now.tv_nsec > before.st_ctim.tv_nsec);
+        }));
+        AudioMetaData tags(1, 2, 3);
+        tags.Title = QStringLiteral("New");
+
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old {};
+        QVERIFY(::getrlimit(RLIMIT_FSIZE, &old) == 0);
+        // Inside the old tag: the write stops after 50 bytes, and so does the one that would put
+        // the old bytes back.
+        rlimit limited = old;
+        limited.rlim_cur = 50;
+        platform::setCopyMadeCall([&old](int) { ::setrlimit(RLIMIT_FSIZE, &old); });
+        const auto lifted = qScopeGuard([&] {
+            platform::setCopyMadeCall({});
+            ::setrlimit(RLIMIT_FSIZE, &old);
+            std::signal(SIGXFSZ, oldHandler);
+        });
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &limited) == 0);
+        QVERIFY(tags.WriteTo(path));
+        QCOMPARE(tags.Error, 0);
+        struct stat after {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+        QVERIFY(after.st_ino != before.st_ino); // a new file
+        QCOMPARE(AudioMetaData(path).Title, QStringLiteral("New"));
+        QVERIFY(testsupport::readFile(path).endsWith(mpegAudio()));
+        QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("f.mp3")});
+    }
+
+    // The file goes while the writer builds the frames (it gives other threads a turn then):
+    // removed, or another file renamed over its path. The tag lands nowhere the path leads, so
+    // the write fails, and what now stands at the path stays as it is.
+    void fileGoesDuringTheWrite_data()
+    {
+        QTest::addColumn<bool>("fits");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("whole-file rewrite, removed") << false << false;
+        QTest::newRow("in place, removed") << true << false;
+        QTest::newRow("whole-file rewrite, another file renamed over it") << false << true;
+        QTest::newRow("in place, another file renamed over it") << true << true;
+    }
+    void fileGoesDuringTheWrite()
+    {
+        QFETCH(bool, fits);
+        QFETCH(bool, replaced);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("f.mp3"));
+        const QString other = dir.filePath(QStringLiteral("other.mp3"));
+        QVERIFY(testsupport::writeFile(path, taggedFile()));
+        const QByteArray otherBytes = taggedFile() + "other";
+        if (replaced)
+            QVERIFY(testsupport::writeFile(other, otherBytes));
         AudioMetaData tags = fits ? AudioMetaData(1, 2, 3) : bigTag();
-        // The writer gives other threads a turn while it builds the frames; one of them
-        // deletes the file.
-        metadata::setYieldFunction([path] { QFile::remove(path); });
+        metadata::setYieldFunction([&] {
+            if (replaced)
+                ::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData());
+            else
+                QFile::remove(path);
+        });
         QVERIFY(!tags.WriteTo(path));
         QCOMPARE(tags.Error, 7);
-        QVERIFY(filesIn(dir.path()).isEmpty());
+        QCOMPARE(filesIn(dir.path()), replaced ? QStringList{QStringLiteral("f.mp3")} : QStringList());
+        if (replaced)
+            QCOMPARE(testsupport::readFile(path), otherBytes);
     }
 
     void writesThroughALink()
@@ -397,20 +476,41 @@ private slots:
 
     // Another program changes the file while its audio is copied into the new file. A new file
     // made from what was read would undo the change (a chmod comes undone, appended bytes are
-    // lost), so the rewrite is refused and the file stays as the other program left it, with no
-    // new file beside it.
+    // lost, the file goes back to its old owner), so the rewrite is refused and the file stays as
+    // the other program left it, with no new file beside it. Where file times count whole seconds
+    // (ext2 with 128-byte inodes, on a loop image, root alone), a change within the second the
+    // file was opened in leaves its status-change time as it was: there, what the change changed
+    // (size, names, owner, group, mode) is all that shows it.
     void changeDuringTheRewriteIsKept_data()
     {
         QTest::addColumn<QString>("change");
-        QTest::newRow("chmod") << "chmod";
-        QTest::newRow("bytes appended") << "append";
-        QTest::newRow("another name") << "link";
-        // Moves nothing but the file's status-change time.
-        QTest::newRow("attribute set") << "attribute";
+        QTest::addColumn<bool>("wholeSeconds");
+        for (const bool wholeSeconds : {false, true}) {
+            const char* times = wholeSeconds ? "whole-second times" : "fine times";
+            QTest::addRow("chmod, %s", times) << "chmod" << wholeSeconds;
+            QTest::addRow("bytes appended, %s", times) << "append" << wholeSeconds;
+            QTest::addRow("another name, %s", times) << "link" << wholeSeconds;
+            QTest::addRow("another owner, %s", times) << "owner" << wholeSeconds;
+            QTest::addRow("another group, %s", times) << "group" << wholeSeconds;
+            // Moves nothing but the file's status-change time.
+            QTest::addRow("attribute set, %s", times) << "attribute" << wholeSeconds;
+        }
     }
     void changeDuringTheRewriteIsKept()
     {
         QFETCH(QString, change);
+        QFETCH(bool, wholeSeconds);
+        if ((change == QLatin1String("owner") || change == QLatin1String("group")) && !isRoot())
+            QSKIP("needs root: to give the file another owner or group");
+        QTemporaryDir here;
+        QString base = here.path();
+        if (wholeSeconds) {
+            if (!wholeSecondTimes)
+                wholeSecondTimes = std::make_unique<testsupport::MountedImage>(kWholeSecondTimes);
+            if (!wholeSecondTimes->mounted())
+                QSKIP(qPrintable(wholeSecondTimes->reason()));
+            base = wholeSecondTimes->path() + QLatin1Char('/') + QString::fromLatin1(QTest::currentDataTag());
+        }
         // The writer gives the other threads a turn after each piece of audio it copies, so its
         // last turn comes after the whole audio went into the new file. A write of the same tag
         // to the same bytes elsewhere counts the turns.
@@ -422,55 +522,81 @@ private slots:
             metadata::setYieldFunction([&turns] { ++turns; });
             QVERIFY(bigTag().WriteTo(path));
         }
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("f.mp3"));
-        const QByteArray native = QFile::encodeName(path);
-        QVERIFY(testsupport::writeFile(path, taggedFile()));
-        QCOMPARE(::chmod(native.constData(), 0644), 0);
+        // With whole-second times the change must come in the second the file was opened in, which
+        // a slow moment may miss: then the row is tried again.
+        QString folder;
+        QString path;
+        QByteArray native;
         struct stat before {};
-        QCOMPARE(::stat(native.constData(), &before), 0);
-        int turn = 0;
-        bool changed = false;
+        bool written = false;
+        int error = 0;
         bool unsupported = false;
         bool clockMoved = false;
-        metadata::setYieldFunction([&] {
-            if (++turn != turns)
-                return;
-            changed = true;
-            if (change == QLatin1String("chmod")) {
-                ::chmod(native.constData(), 0600);
-            } else if (change == QLatin1String("append")) {
-                QFile file(path);
-                if (file.open(QIODevice::Append))
-                    file.write("later");
-            } else if (change == QLatin1String("link")) {
-                ::link(native.constData(), QFile::encodeName(dir.filePath(QStringLiteral("g.mp3"))).constData());
-            } else if (::setxattr(native.constData(), "user.later", "1", 1, 0) != 0) {
-                unsupported = errno == ENOTSUP;
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            folder = base + QLatin1Char('/') + QString::number(attempt);
+            path = folder + QStringLiteral("/f.mp3");
+            native = QFile::encodeName(path);
+            if (wholeSeconds) {
+                QVERIFY(QTest::qWaitFor([] {
+                    struct timespec now {};
+                    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+                    return now.tv_nsec < 500000000;
+                }));
             }
-            struct stat now {};
-            clockMoved = ::stat(native.constData(), &now) == 0
-                         && (now.st_ctim.tv_sec != before.st_ctim.tv_sec || now.st_ctim.tv_nsec != before.st_ctim.tv_nsec);
-        });
-        AudioMetaData tags = bigTag();
-        const bool written = tags.WriteTo(path);
-        metadata::setYieldFunction({});
-        QVERIFY(changed);
+            QVERIFY(testsupport::writeFile(path, taggedFile()));
+            QCOMPARE(::chmod(native.constData(), 0644), 0);
+            QCOMPARE(::stat(native.constData(), &before), 0);
+            int turn = 0;
+            bool changed = false;
+            metadata::setYieldFunction([&] {
+                if (++turn != turns)
+                    return;
+                changed = true;
+                if (change == QLatin1String("chmod")) {
+                    ::chmod(native.constData(), 0600);
+                } else if (change == QLatin1String("append")) {
+                    QFile file(path);
+                    if (file.open(QIODevice::Append))
+                        file.write("later");
+                } else if (change == QLatin1String("link")) {
+                    ::link(native.constData(), QFile::encodeName(folder + QStringLiteral("/g.mp3")).constData());
+                } else if (change == QLatin1String("owner")) {
+                    ::chown(native.constData(), 65534, gid_t(-1));
+                } else if (change == QLatin1String("group")) {
+                    ::chown(native.constData(), uid_t(-1), 65534);
+                } else if (::setxattr(native.constData(), "user.later", "1", 1, 0) != 0) {
+                    unsupported = errno == ENOTSUP;
+                }
+                struct stat now {};
+                clockMoved = ::stat(native.constData(), &now) == 0
+                             && (now.st_ctim.tv_sec != before.st_ctim.tv_sec
+                                 || now.st_ctim.tv_nsec != before.st_ctim.tv_nsec);
+            });
+            AudioMetaData tags = bigTag();
+            written = tags.WriteTo(path);
+            error = tags.Error;
+            metadata::setYieldFunction({});
+            QVERIFY(changed);
+            if (!wholeSeconds || !clockMoved || change == QLatin1String("attribute"))
+                break;
+        }
         if (unsupported)
             QSKIP("the file system here takes no user attributes");
         if (change == QLatin1String("attribute") && !clockMoved)
             QSKIP("the file system's clock is too coarse here to tell the change from the open");
         QVERIFY(!written);
-        QCOMPARE(tags.Error, 7);
+        QCOMPARE(error, 7);
         QCOMPARE(testsupport::readFile(path),
                  change == QLatin1String("append") ? taggedFile() + "later" : taggedFile());
         struct stat after {};
         QCOMPARE(::stat(native.constData(), &after), 0);
         QCOMPARE(after.st_ino, before.st_ino);
         QCOMPARE(after.st_mode & 07777, change == QLatin1String("chmod") ? 0600u : 0644u);
-        QCOMPARE(filesIn(dir.path()), change == QLatin1String("link")
-                                          ? (QStringList{QStringLiteral("f.mp3"), QStringLiteral("g.mp3")})
-                                          : QStringList{QStringLiteral("f.mp3")});
+        QCOMPARE(after.st_uid, change == QLatin1String("owner") ? uid_t(65534) : before.st_uid);
+        QCOMPARE(after.st_gid, change == QLatin1String("group") ? gid_t(65534) : before.st_gid);
+        QCOMPARE(filesIn(folder), change == QLatin1String("link")
+                                      ? (QStringList{QStringLiteral("f.mp3"), QStringLiteral("g.mp3")})
+                                      : QStringList{QStringLiteral("f.mp3")});
     }
 
     void rewriteKeepsModeAndOwner()
