@@ -15,6 +15,7 @@
 #include "ResultRows.h"
 #include "ScriptedInteraction.h"
 #include "TestFolders.h"
+#include "ScratchFileSystem.h"
 #include "ThreadTesting.h"
 #include "Unprivileged.h"
 
@@ -27,8 +28,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -37,6 +36,7 @@
 #include <cstring>
 #include <chrono>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <sched.h>
@@ -207,98 +207,46 @@ int leaveProc()
     return ::access("/proc/self/fd", F_OK) == 0 ? EEXIST : 0;
 }
 
-// A small btrfs file system mounted without access lists while it lives (a loop device, root
-// alone); where it cannot be had, reason() says why.
-class MountWithoutLists {
-public:
-    MountWithoutLists()
-    {
-        if (::geteuid() != 0) {
-            reason_ = QStringLiteral("needs root to mount a file system");
-            return;
-        }
-        QString mkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.btrfs"));
-        if (mkfs.isEmpty())
-            mkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.btrfs"),
-                                                  {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
-        if (mkfs.isEmpty()) {
-            reason_ = QStringLiteral("needs mkfs.btrfs (btrfs-progs)");
-            return;
-        }
-        const QString image = folder_.filePath(QStringLiteral("image"));
-        QFile file(image);
-        // 16 MiB, sparse: the smallest btrfs, with data and metadata mixed.
-        if (!file.open(QIODevice::WriteOnly) || !file.resize(16 << 20)) {
-            reason_ = QStringLiteral("could not make the image file");
-            return;
-        }
-        file.close();
-        QString output;
-        if (!run(mkfs, {QStringLiteral("-q"), QStringLiteral("--mixed"), image}, output)) {
-            reason_ = QStringLiteral("mkfs.btrfs failed: ") + output;
-            return;
-        }
-        if (!QDir().mkpath(path())
-            || !run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop,noacl"), image, path()}, output)) {
-            reason_ = QStringLiteral("the mount was refused (no loop devices in a container?): ") + output;
-            return;
-        }
-        mounted_ = true;
-        // Open to all, like a fresh disk: the rows' copies are made there by root.
-        setMode(path(), 0777);
-    }
-    ~MountWithoutLists()
-    {
-        QString output;
-        // Lazily where something still holds it, so the test never leaves it behind.
-        if (mounted_ && !run(QStringLiteral("umount"), {path()}, output))
-            run(QStringLiteral("umount"), {QStringLiteral("--lazy"), path()}, output);
-    }
-    MountWithoutLists(const MountWithoutLists&) = delete;
-    MountWithoutLists& operator=(const MountWithoutLists&) = delete;
-
-    bool mounted() const { return mounted_; }
-    QString reason() const { return reason_; }
-    QString path() const { return folder_.filePath(QStringLiteral("mounted")); }
-
-private:
-    static bool run(const QString& program, const QStringList& arguments, QString& output)
-    {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(program, arguments);
-        const bool ended = process.waitForFinished(60000);
-        output = QString::fromLocal8Bit(process.readAll()).trimmed();
-        return ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    }
-
-    QTemporaryDir folder_;
-    bool mounted_ = false;
-    QString reason_;
-};
-
 } // namespace
 
 class tst_DiskActions : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> folder;
-    std::unique_ptr<MountWithoutLists> withoutLists; // made by the first test that needs it
-    std::unique_ptr<frmMain> window;                 // made by the first renaming run
+    // The file systems the rows copy onto or from, by what they are, each mounted by the first
+    // test that needs it: "without lists" (btrfs).
+    std::map<QString, std::unique_ptr<testsupport::ScratchFileSystem>> fileSystems;
+    std::unique_ptr<frmMain> window; // made by the first renaming run
     QString pathOf(const QString& name) const { return folder->filePath(name); }
 
-    // The folder of the file system without lists, where a row puts what it makes there; empty
-    // where there is none (the row then skips with mountReason()).
-    QString onTheOtherFileSystem()
+    testsupport::ScratchFileSystem& fileSystem(const QString& kind)
     {
-        if (!withoutLists)
-            withoutLists = std::make_unique<MountWithoutLists>();
-        if (!withoutLists->mounted())
-            return QString();
-        const QString row = withoutLists->path() + QLatin1Char('/') + QString::fromLatin1(QTest::currentDataTag());
-        return QDir().mkpath(row) ? row : QString();
+        std::unique_ptr<testsupport::ScratchFileSystem>& made = fileSystems[kind];
+        if (!made) {
+            if (kind == QLatin1String("without lists"))
+                made = std::make_unique<testsupport::ScratchFileSystem>(QStringLiteral("btrfs"),
+                                                                        QStringList{"-q", "--mixed"}, QStringLiteral("noacl"));
+            else
+                made = std::make_unique<testsupport::ScratchFileSystem>(kind);
+        }
+        return *made;
     }
-    QString mountReason() const { return withoutLists ? withoutLists->reason() : QString(); }
+
+    // A folder of the row's own on the file system of that kind; empty where there is none (the
+    // row then skips with mountReason(kind)).
+    QString onFileSystem(const QString& kind)
+    {
+        const testsupport::ScratchFileSystem& scratch = fileSystem(kind);
+        if (!scratch.mounted())
+            return QString();
+        const QString row = scratch.path() + QLatin1Char('/') + QString::fromLatin1(QTest::currentDataTag());
+        if (!QDir().mkpath(row))
+            return QString();
+        // Open to everyone, for the rows of a plain user; FAT has no permission bits to open.
+        setMode(row, 0777);
+        return row;
+    }
+    QString mountReason(const QString& kind) { return fileSystem(kind).reason(); }
 
     void makeWindow()
     {
@@ -440,7 +388,7 @@ private slots:
     void cleanupTestCase()
     {
         window.reset();
-        withoutLists.reset();
+        fileSystems.clear();
     }
 
     void renameNeverReplaces_data()
@@ -918,9 +866,9 @@ private slots:
         QFETCH(QString, defaultList);
         QFETCH(int, mode);
         QFETCH(bool, fromIt);
-        const QString other = onTheOtherFileSystem();
+        const QString other = onFileSystem(QStringLiteral("without lists"));
         if (other.isEmpty())
-            QSKIP(qPrintable(mountReason()));
+            QSKIP(qPrintable(mountReason(QStringLiteral("without lists"))));
         const QString source = (fromIt ? other : folder->path()) + QStringLiteral("/item");
         if (folderItem)
             QVERIFY(testsupport::writeFile(source + QStringLiteral("/inside.txt"), "inside"));
@@ -967,9 +915,9 @@ private slots:
         QString items = pathOf(QStringLiteral("items"));
         QString out = pathOf(QStringLiteral("out"));
         if (!where.isEmpty()) {
-            const QString other = onTheOtherFileSystem();
+            const QString other = onFileSystem(QStringLiteral("without lists"));
             if (other.isEmpty())
-                QSKIP(qPrintable(mountReason()));
+                QSKIP(qPrintable(mountReason(QStringLiteral("without lists"))));
             (where == QLatin1String("onto") ? out : items) = other;
         }
         QVERIFY(QDir().mkpath(items));
