@@ -307,7 +307,14 @@ int CopyAccess::giveAccess(int copy) const
         return error;
     if (!folder_)
         return 0;
-    return giveDefaultList(copy, groupRefused_);
+    // Read back: the system takes a folder's setgid bit away from a chmod, and from a list set,
+    // by someone outside its group, which the folder kept without a chown where its own folder
+    // handed it out.
+    struct stat given {};
+    if (::fstat(copy, &given) != 0)
+        return errno;
+    const bool setgidTaken = (specialBits() & S_ISGID) != 0 && (given.st_mode & S_ISGID) == 0;
+    return giveDefaultList(copy, groupRefused_ || setgidTaken);
 }
 
 int CopyAccess::giveAccessList(int copy) const

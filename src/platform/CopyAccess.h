@@ -52,7 +52,9 @@ public:
     // made in it later is no more open than one made in its source. Where the group was refused,
     // the "others" entry of both lists gives no more than the source's owning-group entry gives
     // after its mask: the source group's members are "others" of the copy and of what is made in
-    // it.
+    // it. Where a folder was to keep its setgid bit and the system took it away (the copier is no
+    // member of the group it kept by inheriting it), what is made in it later takes its maker's
+    // group, not the source's: its default list is narrowed as for a refused group.
     // Where the entry cannot carry a list (a file system without lists), it gets the permission
     // bits that say as much as the list; where they cannot, and where the source's lists could
     // not be read, it stays open to its owner alone. Both lists are read and set through the

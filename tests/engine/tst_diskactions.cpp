@@ -9,10 +9,10 @@
 // keeps each entry's times and user attributes, but those the target's file system does not
 // take; all through the renaming run's carry-out and its rows. Who may use a copy is judged
 // person by person, by the system's own access check: nobody may do more with a copy or a move
-// than with its source, also where the copy cannot take its source's group, also with an entry
-// made in it later, and also on a file system without access lists. A folder copy needs no
-// /proc. The other file systems are small ones of the test's own (root alone; skipped where
-// they cannot be mounted).
+// than with its source, also where the copy cannot take its source's group or keep its setgid
+// bit, also with an entry made in it later, and also on a file system without access lists. A
+// folder copy needs no /proc. The other file systems are small ones of the test's own (root
+// alone; skipped where they cannot be mounted).
 
 #include "DialogTesting.h"
 #include "MovesAcrossFileSystems.h"
@@ -876,13 +876,16 @@ private slots:
     // gives the source her own group, or another group of hers), so the copy cannot take that
     // group: the group's members become "others" of the copy. The copies go into a folder whose
     // default list opens every new entry, and an entry made later in a copied folder is judged
-    // against one made in its source. The copy's mode shows that it also gives no less than the
-    // rule allows. A move across file systems is the engine's copy, flush and delete.
+    // against one made in its source. Where that folder is setgid and of the source's group
+    // ("handed out"), a copied folder gets the group without her, but the system takes its
+    // setgid bit away from her: an entry made in it later takes her group, not the source's.
+    // The copy's mode shows that it also gives no less than the rule allows. A move across file
+    // systems is the engine's copy, flush and delete.
     void copyLetsNoPersonDoMore_data()
     {
         QTest::addColumn<QStringList>("entries"); // "path access": the item first; "item/" is a folder
         QTest::addColumn<QString>("defaultList"); // a folder item's own default list
-        QTest::addColumn<QString>("group");       // the source's: "refused", "hers" or "one of hers"
+        QTest::addColumn<QString>("group");       // the source's: "refused", "handed out", "hers" or "one of hers"
         QTest::addColumn<int>("copyMode");        // the item's copy's mode bits
         QTest::addColumn<bool>("move");
         struct Row {
@@ -906,6 +909,8 @@ private slots:
             {"2755 folder whose default list shuts out its group", {"item/ 2755"}, "u::rwx,g::---,o::r-x", "refused",
              0705},
             {"2775 folder of another group of hers", {"item/ 2775"}, "", "one of hers", 02775},
+            {"2755 folder into a folder that hands out its group", {"item/ 2755"}, "u::rwx,g::r-x,o::---", "handed out",
+             0755},
         };
         for (const Row& row : rows) {
             for (const bool move : {false, true})
@@ -940,6 +945,10 @@ private slots:
         for (const QString& made : {items, out}) {
             QVERIFY(QDir().mkpath(made));
             QCOMPARE(::chown(native(made).constData(), copier, copierGroup), 0);
+        }
+        if (group == QLatin1String("handed out")) {
+            QCOMPARE(::chown(native(out).constData(), copier, sourceGroup), 0);
+            QVERIFY(setMode(out, 02755));
         }
         QVERIFY(setList(out, ACL_TYPE_DEFAULT, QStringLiteral("u::rwx,u:4102:rwx,g::rwx,m::rwx,o::rwx")));
         const bool folderItem = entries.first().startsWith(QLatin1String("item/ "));
