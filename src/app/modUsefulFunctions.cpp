@@ -263,6 +263,22 @@ int systemFlush(int descriptor, SystemFlush system)
 
 FlushCall flushCall;
 
+// Removes the file a failed copy made, where its name still names that very file (its device and
+// inode): whatever another program has put in its place stays. On a system thread while the
+// worker waits parked, since the file system takes a while to free a large file's blocks.
+void removeMadeFile(const QByteArray& path, const struct stat& made)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folderPath = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+    const QByteArray name = path.mid(slash + 1);
+    const platform::FileDescriptor folder(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat named {};
+    if (!folder.valid() || ::fstatat(folder.get(), name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0
+        || named.st_dev != made.st_dev || named.st_ino != made.st_ino)
+        return;
+    platform::runOnSystemThread(folder.get(), [name](int own) { return ::unlinkat(own, name.constData(), 0); });
+}
+
 } // namespace
 
 void setFlushCall(FlushCall call)
@@ -282,7 +298,7 @@ bool CopyFileToBinary(const QString& source, const QString& destination, CopyFai
 }
 
 bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationName, CopyFailure* failure,
-                      CopyFlush flush)
+                      CopyFlush flush, struct stat* made)
 {
     using platform::FileDescriptor;
     constexpr ssize_t chunkSize = 20480;
@@ -308,59 +324,70 @@ bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationNam
     const int inFlags = ::fcntl(in.get(), F_GETFL);
     if (inFlags < 0 || ::fcntl(in.get(), F_SETFL, inFlags & ~O_NONBLOCK) != 0)
         return fail(errno, false);
+    // Read before the first byte: reading may move the source's access time.
     platform::CopyAccess access(in.get(), sourceInfo);
 
     // O_EXCL: a new regular file or nothing. Whatever has the name already (a file, the source
     // itself, a link, a FIFO) stays as it is, and a link is not followed. Open to its owner alone
-    // from the start, it takes the source's group, list and permission bits before a byte is in
-    // it: a private file's copy is never readable by others, not even while it fills.
+    // from the start, it takes the source's group, attributes, list and permission bits before a
+    // byte is in it: a private file's copy is never readable by others, not even while it fills.
     FileDescriptor out(::open(destinationName.constData(), O_WRONLY | O_CLOEXEC | O_CREAT | O_EXCL, 0600));
     if (!out.valid())
         return fail(errno, true);
-    if (const int error = access.takeGroup(out.get()))
-        return fail(error, true);
-    // Only who may write a file may set its user attributes: the copy takes them while it is still
-    // its owner's alone, whatever the source's permission bits.
-    if (const int error = platform::copyUserAttributes(in.get(), out.get()))
-        return fail(error, true);
-    if (const int error = access.giveAccess(out.get()))
-        return fail(error, true);
-
-    // On the heap: the copy runs on a worker's own stack, which is kept small.
-    std::vector<char> buffer(chunkSize);
-    for (;;) {
-        const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(errno, false);
-        }
-        if (got == 0)
-            break;
-        if (!writeAll(out.get(), buffer.data(), got))
-            return fail(errno, true);
-        platform::YieldToNextThread();
-    }
-    // The times read before the first byte: reading may have moved the access time since, and
-    // every write moved the copy's. Set before the flush, so that it writes them too.
-    const struct timespec times[2] = {sourceInfo.st_atim, sourceInfo.st_mtim};
-    if (::futimens(out.get(), times) != 0)
-        return fail(errno, true);
-    if (flush == CopyFlush::Disk) {
-        if (const int error = flushToDisk(out.get()))
-            return fail(error, true);
-    }
-    if (!out.close())
+    struct stat copy {};
+    if (::fstat(out.get(), &copy) != 0)
         return fail(errno, true);
 
     struct stat copied {};
-    struct stat original {};
-    if (::stat(destinationName.constData(), &copied) != 0)
-        return fail(errno, true);
-    if (::fstat(in.get(), &original) != 0)
-        return fail(errno, false);
-    if (static_cast<qint64>(copied.st_size) != static_cast<qint64>(original.st_size))
-        return fail(0, true);
+    const auto filled = [&]() -> bool {
+        if (const int error = access.takeGroupAndAttributes(out.get()))
+            return fail(error, true);
+        if (const int error = access.giveAccess(out.get()))
+            return fail(error, true);
+        // On the heap: the copy runs on a worker's own stack, which is kept small.
+        std::vector<char> buffer(chunkSize);
+        for (;;) {
+            const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                return fail(errno, false);
+            }
+            if (got == 0)
+                break;
+            if (!writeAll(out.get(), buffer.data(), got))
+                return fail(errno, true);
+            platform::YieldToNextThread();
+        }
+        // Every write moved the copy's times. Set before the flush, so that it writes them too.
+        if (const int error = access.giveTimes(out.get()))
+            return fail(error, true);
+        if (flush == CopyFlush::Disk) {
+            if (const int error = flushToDisk(out.get()))
+                return fail(error, true);
+        }
+        if (!out.close())
+            return fail(errno, true);
+
+        // The name must still name the file made, now of the source's length.
+        struct stat original {};
+        if (::lstat(destinationName.constData(), &copied) != 0)
+            return fail(errno, true);
+        if (copied.st_dev != copy.st_dev || copied.st_ino != copy.st_ino)
+            return fail(0, true);
+        if (::fstat(in.get(), &original) != 0)
+            return fail(errno, false);
+        if (static_cast<qint64>(copied.st_size) != static_cast<qint64>(original.st_size))
+            return fail(0, true);
+        return true;
+    };
+    if (!filled()) {
+        // A copy that fails leaves nothing behind, so that a retry finds the name free.
+        removeMadeFile(destinationName, copy);
+        return false;
+    }
+    if (made)
+        *made = copied;
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <sys/stat.h>
 #include <vector>
 
 class QWidget;
@@ -76,15 +77,16 @@ void AdjustButtons(QWidget* window);
 // the other cooperative threads a turn after each chunk. True when the destination then
 // exists with the source's length. The destination is made new (it must not exist: nothing is
 // ever replaced, a link there is not followed, and the source itself is never emptied), open
-// to its owner alone, and takes the source's access (platform::CopyAccess) before a byte is
-// written, so the copy is never readable by anyone the source keeps out. It keeps what the file
-// is: the source's extended attributes of the user namespace (platform::copyUserAttributes;
-// none where a file system takes none) and, once its last byte is in, the source's
-// modification and access times to the nanosecond, as they were before the copy read it. False
-// when either path is empty, the source is not a readable regular file, something already has
-// the destination's name, the destination cannot be made, or a read, write, attribute, time,
-// flush or close fails. A destination left incomplete by a failure stays where it is. When
-// failure is given, a False result fills it in.
+// to its owner alone, and keeps what the file is (platform::CopyAccess): before a byte is
+// written it takes the source's group, extended attributes of the user namespace (those its
+// file system does not take are left out) and access, so the copy is never readable by anyone
+// the source keeps out; once its last byte is in, the source's modification and access times to
+// the nanosecond, as they were before the copy read it. False when either path is empty, the
+// source is not a readable regular file, something already has the destination's name, the
+// destination cannot be made, or a read, write, group, attribute, access, time, flush or close
+// fails. A copy that fails leaves nothing behind: the destination it made is removed again,
+// where its name still names that very file, so a retry finds the name free. When failure is
+// given, a False result fills it in.
 struct CopyFailure {
     int error = 0;            // the system's error number of the call that failed; 0 for none
     bool destination = false; // that call made, wrote, flushed or closed the destination
@@ -97,9 +99,11 @@ enum class CopyFlush {
 };
 // The same with both paths given as their bytes on disk, for a caller that has them as bytes:
 // a folder copy carries its entries' names as it listed them, so a name that is not text is
-// copied from and to itself, never from a sibling whose name is that text.
+// copied from and to itself, never from a sibling whose name is that text. A True result fills
+// made in, where given, with the copy's status (its device and inode tell it from whatever may
+// take its name later), so that a caller whose later step fails can remove it in turn.
 bool CopyFileToBinary(const QByteArray& source, const QByteArray& destination, CopyFailure* failure,
-                      CopyFlush flush = CopyFlush::None);
+                      CopyFlush flush = CopyFlush::None, struct stat* made = nullptr);
 
 // Writes the open file or folder out to the disk, its contents and its attributes (fsync); 0 on
 // success, else the error number of the failure. From a worker the flush runs on a system

@@ -91,17 +91,6 @@ DiskOutcome targetFailure(int error)
     return DiskOutcome{false, error, error != 0 && error != EEXIST};
 }
 
-// Keeps the first failure of a folder copy: the one that tells most about the cause.
-void noteFailure(DiskOutcome& total, const DiskOutcome& entry)
-{
-    if (entry.done)
-        return;
-    if (total.done || total.error == 0)
-        total.error = entry.error;
-    total.done = false;
-    total.writeRefused = total.writeRefused || entry.writeRefused;
-}
-
 std::optional<QByteArray> readLink(const QByteArray& path, off_t sizeHint)
 {
     QByteArray contents(std::max<off_t>(sizeHint, 64) + 1, Qt::Uninitialized);
@@ -117,18 +106,9 @@ std::optional<QByteArray> readLink(const QByteArray& path, off_t sizeHint)
     }
 }
 
-// A source's times as futimens and utimensat take them: access, then modification.
-struct EntryTimes {
-    struct timespec times[2];
-};
-
-EntryTimes timesOf(const struct stat& st)
-{
-    return EntryTimes{{st.st_atim, st.st_mtim}};
-}
-
 // st: the link's status, read before its contents (reading them may move its access time).
-DiskOutcome copyLink(const QByteArray& source, const QByteArray& target, const struct stat& st)
+// made: the link, once it stands at the target.
+DiskOutcome copyLink(const QByteArray& source, const QByteArray& target, const struct stat& st, CopiedEntry& made)
 {
     const std::optional<QByteArray> contents = readLink(source, st.st_size);
     if (!contents)
@@ -136,22 +116,29 @@ DiskOutcome copyLink(const QByteArray& source, const QByteArray& target, const s
     // symlink refuses a taken name: nothing is replaced, and nothing is followed.
     if (::symlink(contents->constData(), target.constData()) != 0)
         return targetFailure(errno);
+    struct stat link {};
+    if (::lstat(target.constData(), &link) != 0)
+        return targetFailure(errno);
+    made = entryOf(nameOf(target), link);
     const std::optional<QByteArray> copied = readLink(target, st.st_size);
     if (!copied)
         return targetFailure(errno);
     if (*copied != *contents)
         return targetFailure(0);
-    // The link's own times, not those of what it points at.
-    if (::utimensat(AT_FDCWD, target.constData(), timesOf(st).times, AT_SYMLINK_NOFOLLOW) != 0)
-        return targetFailure(errno);
+    if (const int error = platform::giveLinkTimes(target.constData(), st))
+        return targetFailure(error);
     return DiskOutcome{true, 0, false};
 }
 
-DiskOutcome copyFile(const QByteArray& source, const QByteArray& target, CopyFlush flush)
+// made: the copy, once it stands complete at the target (a file copy that fails removes what it
+// made itself).
+DiskOutcome copyFile(const QByteArray& source, const QByteArray& target, CopyFlush flush, CopiedEntry& made)
 {
     modUsefulFunctions::CopyFailure failure;
-    if (!modUsefulFunctions::CopyFileToBinary(source, target, &failure, flush))
+    struct stat copied {};
+    if (!modUsefulFunctions::CopyFileToBinary(source, target, &failure, flush, &copied))
         return failure.destination ? targetFailure(failure.error) : sourceFailure(failure.error);
+    made = entryOf(nameOf(target), copied);
     return DiskOutcome{true, 0, false};
 }
 
@@ -173,16 +160,19 @@ struct CopyRun {
     std::set<std::pair<dev_t, ino_t>> madeFolders;
 };
 
-DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, CopiedEntry& entry, CopyRun& run,
-                      bool inFolder);
+// Copies one entry. entry: the source as it was read, with the children that were copied; made:
+// what the copy made at the target that is left for its caller to remove should the copy fail,
+// with the children it made (nothing where its type stays 0).
+DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, CopiedEntry& entry, CopiedEntry& made,
+                      CopyRun& run, bool inFolder);
 
-DiskOutcome copyFolderRenamer(const QByteArray& source, const QByteArray& target, CopiedEntry& entry, CopyRun& run)
+DiskOutcome copyFolderRenamer(const QByteArray& source, const QByteArray& target, CopiedEntry& entry,
+                              CopiedEntry& made, CopyRun& run)
 {
     if (run.madeFolders.count({entry.device, entry.inode}))
         return sourceFailure(ELOOP);
     std::vector<QByteArray> names;
     std::optional<CopyAccess> access;
-    EntryTimes times{};
     {
         // O_NOFOLLOW: a folder swapped for a link since it was looked at is not walked into.
         Descriptor folder(::open(source.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -195,7 +185,6 @@ DiskOutcome copyFolderRenamer(const QByteArray& source, const QByteArray& target
         if (!sameEntry(entry, st))
             return sourceFailure(0);
         access.emplace(folder.get(), st);
-        times = timesOf(st);
         const int listing = ::dup(folder.get());
         if (listing < 0)
             return sourceFailure(errno);
@@ -215,58 +204,62 @@ DiskOutcome copyFolderRenamer(const QByteArray& source, const QByteArray& target
         ::closedir(dir);
         if (listError != 0)
             return sourceFailure(listError);
+    }
 
-        // Open to its owner alone while it fills: nobody else can look into it or put anything
-        // into it meanwhile, and a read-only source folder does not stop its own entries from
-        // being copied in. It takes the source's group (and sticky and setgid bits) and user
-        // attributes before anything is in it, and the source's lists, permission bits and times
-        // once everything is. The source stays open only this long, so a deep tree holds no
-        // descriptor per level.
-        if (::mkdir(target.constData(), 0700) != 0)
-            return targetFailure(errno);
-        Descriptor made(::open(target.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    // Open to its owner alone while it fills: nobody else can look into it or put anything
+    // into it meanwhile, and a read-only source folder does not stop its own entries from
+    // being copied in. It takes the source's group (and sticky and setgid bits) and user
+    // attributes before anything is in it, and the source's lists, permission bits and times
+    // once everything is. The source stays open only while it is read, so a deep tree holds no
+    // descriptor per level.
+    if (::mkdir(target.constData(), 0700) != 0)
+        return targetFailure(errno);
+    {
+        Descriptor madeFolder(::open(target.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat madeInfo {};
-        if (!made.valid() || ::fstat(made.get(), &madeInfo) != 0)
+        if (!madeFolder.valid() || ::fstat(madeFolder.get(), &madeInfo) != 0)
             return targetFailure(errno);
+        made = entryOf(nameOf(target), madeInfo);
         run.madeFolders.insert({madeInfo.st_dev, madeInfo.st_ino});
-        if (const int error = access->takeGroup(made.get()))
-            return targetFailure(error);
-        if (const int error = platform::copyUserAttributes(folder.get(), made.get()))
+        if (const int error = access->takeGroupAndAttributes(madeFolder.get()))
             return targetFailure(error);
     }
     // Name order (byte order), as every listing of the program.
     std::sort(names.begin(), names.end());
 
-    DiskOutcome total{true, 0, false};
+    // The first entry that fails ends the walk: the copy has failed, and all it made goes.
     for (const QByteArray& name : names) {
         CopiedEntry child;
+        CopiedEntry madeChild;
         child.name = name;
-        const DiskOutcome outcome = copyEntry(childOf(source, name), childOf(target, name), child, run, true);
-        noteFailure(total, outcome);
-        if (outcome.done)
-            entry.children.push_back(std::move(child));
+        const DiskOutcome outcome = copyEntry(childOf(source, name), childOf(target, name), child, madeChild, run, true);
+        if (madeChild.type != 0)
+            made.children.push_back(std::move(madeChild));
+        if (!outcome.done)
+            return outcome;
+        entry.children.push_back(std::move(child));
         platform::YieldToNextThread();
     }
     // Opened while it is still its owner's alone, so that the source's permission bits cannot
-    // keep the copy from reading it for the flush. Its times come once its entries are in, since
-    // each entry put in moved them.
+    // keep the copy from reading it for the flush. Its times come last, since each entry put in
+    // moved them.
     Descriptor madeFolder(::open(target.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!madeFolder.valid())
-        noteFailure(total, targetFailure(errno));
-    else if (::futimens(madeFolder.get(), times.times) != 0)
-        noteFailure(total, targetFailure(errno));
-    else if (const int error = access->giveAccess(madeFolder.get()))
-        noteFailure(total, targetFailure(error));
+        return targetFailure(errno);
+    if (const int error = access->giveAccess(madeFolder.get()))
+        return targetFailure(error);
+    if (const int error = access->giveTimes(madeFolder.get()))
+        return targetFailure(error);
     // Its entries were flushed as they were made; now the folder that names them.
-    else if (total.done && run.flush == CopyFlush::Disk)
-        noteFailure(total, flushFolder(madeFolder.get()));
-    return total;
+    if (run.flush == CopyFlush::Disk)
+        return flushFolder(madeFolder.get());
+    return DiskOutcome{true, 0, false};
 }
 
 // Copies one entry, whatever its kind, and checks afterwards that the source is still the
 // entry it was when the copy began: a file written to meanwhile has no complete copy.
-DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, CopiedEntry& entry, CopyRun& run,
-                      bool inFolder)
+DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, CopiedEntry& entry, CopiedEntry& made,
+                      CopyRun& run, bool inFolder)
 {
     struct stat st {};
     if (::lstat(source.constData(), &st) != 0)
@@ -277,13 +270,13 @@ DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, Copied
     case S_IFREG:
         if (inFolder && run.progress)
             run.progress(QFile::decodeName(entry.name), QFile::decodeName(nameOf(target)));
-        outcome = copyFile(source, target, run.flush);
+        outcome = copyFile(source, target, run.flush, made);
         break;
     case S_IFLNK:
-        outcome = copyLink(source, target, st);
+        outcome = copyLink(source, target, st, made);
         break;
     case S_IFDIR:
-        return copyFolderRenamer(source, target, entry, run);
+        return copyFolderRenamer(source, target, entry, made, run);
     default:
         // A FIFO, socket or device has no contents to copy.
         return sourceFailure(0);
@@ -306,10 +299,28 @@ void unlinkEntry(int folder, const QByteArray& name)
     platform::runOnSystemThread(folder, [name](int own) { return ::unlinkat(own, name.constData(), 0); });
 }
 
-void deleteEntry(int folder, const CopiedEntry& entry)
+// Which entries a removal takes.
+enum class Removal {
+    // A copied source's: each only while it is still as the copy read it, since one changed
+    // since then has no copy.
+    Copied,
+    // A failed copy's: each that is still the very entry it made, whatever was written to it.
+    // Its folders are its own, and one it gave its source's read-only bits is opened to it
+    // again, so that what it made inside can go.
+    Made,
+};
+
+// Removes the entry, and first, for a folder, the entries given as its children, deepest first.
+// Whatever else is in a folder stays, and with it the folder.
+void removeEntry(int folder, const CopiedEntry& entry, Removal removal)
 {
+    const auto same = [&entry, removal](const struct stat& st) {
+        return removal == Removal::Made ? entry.type == (st.st_mode & S_IFMT) && entry.device == st.st_dev
+                                              && entry.inode == st.st_ino
+                                        : sameEntry(entry, st);
+    };
     struct stat st {};
-    if (::fstatat(folder, entry.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !sameEntry(entry, st))
+    if (::fstatat(folder, entry.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !same(st))
         return;
     if (entry.type != S_IFDIR) {
         unlinkEntry(folder, entry.name);
@@ -318,10 +329,12 @@ void deleteEntry(int folder, const CopiedEntry& entry)
     {
         Descriptor inner(::openat(folder, entry.name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat opened {};
-        if (!inner.valid() || ::fstat(inner.get(), &opened) != 0 || !sameEntry(entry, opened))
+        if (!inner.valid() || ::fstat(inner.get(), &opened) != 0 || !same(opened))
             return;
+        if (removal == Removal::Made && (opened.st_mode & S_IRWXU) != S_IRWXU)
+            ::fchmod(inner.get(), (opened.st_mode & 07777) | S_IRWXU);
         for (const CopiedEntry& child : entry.children) {
-            deleteEntry(inner.get(), child);
+            removeEntry(inner.get(), child, removal);
             platform::YieldToNextThread();
         }
     }
@@ -436,13 +449,19 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
     ItemCopy copy;
     CopyRun run{progress, flush, {}};
     const QByteArray to = native(target);
-    copy.outcome = copyEntry(native(source), to, copy.source, run, false);
+    CopiedEntry made;
+    copy.outcome = copyEntry(native(source), to, copy.source, made, run, false);
+    if (copy.outcome.done && flush == CopyFlush::None)
+        return copy;
+    Descriptor folder(openFolderOf(to));
     // Last, the folder that names the copy: without it a crash could leave the copy whole on
     // the disk and no entry for it.
-    if (copy.outcome.done && flush == CopyFlush::Disk) {
-        Descriptor folder(openFolderOf(to));
+    if (copy.outcome.done)
         copy.outcome = folder.valid() ? flushFolder(folder.get()) : targetFailure(errno);
-    }
+    // A copy that fails leaves nothing behind: the target holds what it held before, and a retry
+    // finds the name free.
+    if (!copy.outcome.done && made.type != 0 && folder.valid())
+        removeEntry(folder.get(), made, Removal::Made);
     return copy;
 }
 
@@ -453,7 +472,7 @@ void deleteCopiedSource(const QString& source, const CopiedEntry& copied)
         return;
     Descriptor folder(openFolderOf(path));
     if (folder.valid() && copied.name == nameOf(path))
-        deleteEntry(folder.get(), copied);
+        removeEntry(folder.get(), copied, Removal::Copied);
 }
 
 } // namespace engine

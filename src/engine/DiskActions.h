@@ -6,7 +6,8 @@
 //
 // No existing entry is ever replaced: a rename refuses a taken target, every copy creates its
 // entries exclusively, and a symbolic link is copied or renamed as the link itself, never
-// followed. A delete removes only what the copy read, as it was when it was read.
+// followed. A delete removes only what the copy read, as it was when it was read, and a copy
+// that fails removes only what it made.
 
 #include "app/modUsefulFunctions.h"
 
@@ -59,24 +60,28 @@ using CopyProgress = std::function<void(const QString& name, const QString& copy
 
 // Copies the item to the target path, which must not exist: a regular file through the
 // program's chunked file copy, a symbolic link as a link with the same contents, a folder as
-// a tree (the folder copy). Each file and folder made takes its source's group, permission
-// bits and access list (platform::CopyAccess), so no copy is open to anyone its source keeps
-// out, also where its group is refused; a file's copy has them before a byte is in it. Each
-// keeps what its source is: its modification and access times to the nanosecond (a link its
-// own), and a file's or folder's extended attributes of the user namespace (none where the
-// target's file system takes none). A FIFO, socket or device cannot be copied and fails. What
-// was written of a failed copy stays on disk.
+// a tree (the folder copy). Each file and folder made keeps what its source is
+// (platform::CopyAccess): its group, permission bits and access list, so no copy is open to
+// anyone its source keeps out, also where its group is refused (a file's copy has them before a
+// byte is in it); its extended attributes of the user namespace (those the target's file system
+// does not take are left out); and its modification and access times to the nanosecond (a link
+// its own). A FIFO, socket or device cannot be copied and fails.
 //
 // The folder copy makes a new folder at the target and copies every entry into it, hidden
 // ones included, in name order, yielding to the other threads after every entry. Names go
 // from the listing to the copy as bytes, never through text, so an entry whose name is not
-// valid UTF-8 is copied whole, and never from a sibling named with its text. Every entry
-// is tried; the copy is done only when every entry at every depth was copied and checked (a
-// FIFO, socket, device or unreadable entry fails it). A new folder takes its source's group,
-// sticky bit, setgid bit (with the group alone) and user attributes at once and is open to its
-// owner alone until its entries are in; then it gets its source's times, access list,
-// permission bits and default list (none where the source has none, never the one its new
-// folder hands down). The progress is told before each file inside a folder copy.
+// valid UTF-8 is copied whole, and never from a sibling named with its text. The copy is done
+// only when every entry at every depth was copied and checked; the first that fails (a FIFO,
+// socket, device or unreadable entry, a full disk) ends it. A new folder takes its source's
+// group, sticky bit, setgid bit (with the group alone) and user attributes at once and is open
+// to its owner alone until its entries are in; then it gets its source's access list,
+// permission bits, default list (none where the source has none, never the one its new folder
+// hands down) and times. The progress is told before each file inside a folder copy.
+//
+// A copy that fails leaves nothing behind: the file, link or folder it made at the target, and
+// every entry it made inside, deepest first, is removed again, each only while it is still the
+// entry it made (its device and inode). Whatever else has come into a folder it made stays, and
+// with it the folder. So the target holds what it held before, and a retry finds the name free.
 //
 // With CopyFlush::Disk (a copy whose source is deleted next) the copy is on the disk before
 // the call returns: each copied file with its attributes, each folder made once its entries

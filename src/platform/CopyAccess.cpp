@@ -2,6 +2,7 @@
 
 #include <acl/libacl.h>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <sys/xattr.h>
 #include <tuple>
 #include <vector>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace platform {
@@ -34,7 +36,9 @@ std::shared_ptr<void> ownedList(acl_t list)
 
 // Reads a list or a value of extended attributes into bytes; read(buffer, size) is the system
 // call, which tells the size it needs when given none. Another program may make it grow between
-// the two calls: then it is asked again. False, with errno set, when a call fails.
+// the two calls: then it is asked again. A size of 0 is itself a question for the size, so an
+// answer larger than the room given is the size it has grown to, not bytes read. False, with
+// errno set, when a call fails.
 template <typename Read>
 bool readAttributeBytes(std::vector<char>& bytes, Read read)
 {
@@ -44,13 +48,55 @@ bool readAttributeBytes(std::vector<char>& bytes, Read read)
             return false;
         bytes.resize(size_t(needed));
         const ssize_t got = read(bytes.data(), bytes.size());
-        if (got >= 0) {
+        if (got >= 0 && size_t(got) <= bytes.size()) {
             bytes.resize(size_t(got));
             return true;
         }
-        if (errno != ERANGE)
+        if (got < 0 && errno != ERANGE)
             return false;
     }
+}
+
+// The answers of a file system that does not take an attribute on the entry: none at all (the
+// same error numbers as for lists), none on such an entry (EPERM), or not one that large (ENOSPC,
+// E2BIG, ERANGE: ext4 keeps all of an entry's attributes within one block of 4 KB).
+bool attributeNotTaken(int error)
+{
+    return listsUnsupported(error) || error == EPERM || error == ENOSPC || error == E2BIG || error == ERANGE;
+}
+
+// The source's extended attributes of the user namespace, name and value. 0, or the error number
+// of a failed read; a file system without user attributes has none.
+int readUserAttributes(int source, std::vector<std::pair<std::string, std::vector<char>>>& attributes)
+{
+    std::vector<char> names;
+    if (!readAttributeBytes(names, [source](char* into, size_t size) { return ::flistxattr(source, into, size); }))
+        return listsUnsupported(errno) ? 0 : errno;
+    static constexpr char kUserPrefix[] = "user.";
+    // The list is the names one after the other, each ended by a NUL.
+    for (size_t at = 0; at < names.size();) {
+        const char* name = names.data() + at;
+        const size_t length = ::strnlen(name, names.size() - at);
+        at += length + 1;
+        if (::strncmp(name, kUserPrefix, sizeof kUserPrefix - 1) != 0)
+            continue;
+        std::vector<char> value;
+        if (!readAttributeBytes(value, [source, name](char* into, size_t size) {
+                return ::fgetxattr(source, name, into, size);
+            })) {
+            // Removed since the list was read: nothing to give.
+            if (errno == ENODATA)
+                continue;
+            return errno;
+        }
+        attributes.emplace_back(std::string(name, length), std::move(value));
+    }
+    return 0;
+}
+
+std::array<struct timespec, 2> timesOf(const struct stat& info)
+{
+    return {info.st_atim, info.st_mtim};
 }
 
 acl_entry_t entryTagged(acl_t list, acl_tag_t wanted)
@@ -202,8 +248,9 @@ int setDefaultList(int folder, acl_t list)
 
 CopyAccess::CopyAccess(int source, const struct stat& sourceInfo)
     : mode_(sourceInfo.st_mode & (S_ISDIR(sourceInfo.st_mode) ? kPermissionBits | S_ISVTX | S_ISGID : kPermissionBits)),
-      group_(sourceInfo.st_gid), folder_(S_ISDIR(sourceInfo.st_mode))
+      group_(sourceInfo.st_gid), folder_(S_ISDIR(sourceInfo.st_mode)), times_(timesOf(sourceInfo))
 {
+    attributesError_ = readUserAttributes(source, attributes_);
     acl_t list = ::acl_get_fd(source);
     // On a file system without lists the permission bits are the whole list.
     if (!list && listsUnsupported(errno))
@@ -232,7 +279,7 @@ mode_t CopyAccess::specialBits() const
     return mode_ & (groupRefused_ ? S_ISVTX : S_ISVTX | S_ISGID);
 }
 
-int CopyAccess::takeGroup(int copy)
+int CopyAccess::takeGroupAndAttributes(int copy)
 {
     if (copyMadeCall)
         copyMadeCall(copy);
@@ -245,27 +292,36 @@ int CopyAccess::takeGroup(int copy)
     const mode_t wanted = (made.st_mode & S_IRWXU) | specialBits();
     if ((made.st_mode & 07777) != wanted && ::fchmod(copy, wanted) != 0)
         return errno;
+    if (attributesError_ != 0)
+        return attributesError_;
+    for (const auto& [name, value] : attributes_) {
+        if (::fsetxattr(copy, name.c_str(), value.data(), value.size(), 0) != 0 && !attributeNotTaken(errno))
+            return errno;
+    }
     return 0;
 }
 
 int CopyAccess::giveAccess(int copy) const
 {
-    // The default list is set once the folder's entries are in, like its access list: each entry
-    // copied in takes its own source's lists anyway, and a default list set first would hand its
-    // owner entry down to the folders made inside, where one without write permission would keep
-    // the copy from putting their entries in. An empty list removes the one the folder's own
-    // folder handed down. A file system without lists has none to remove.
-    if (folder_) {
-        const std::shared_ptr<void> owned = ownedList(::acl_dup(static_cast<acl_t>(defaultList_.get())));
-        const acl_t defaults = static_cast<acl_t>(owned.get());
-        if (!defaults || (groupRefused_ && !narrowForRefusedGroup(defaults)))
-            return errno;
-        if (const int error = setDefaultList(copy, defaults); error != 0 && !listsUnsupported(error))
-            return error;
-    }
+    if (const int error = giveAccessList(copy))
+        return error;
+    if (!folder_)
+        return 0;
+    // Read back: the system takes a folder's setgid bit away from a chmod, and from a list set,
+    // by someone outside its group, which the folder kept without a chown where its own folder
+    // handed it out.
+    struct stat given {};
+    if (::fstat(copy, &given) != 0)
+        return errno;
+    const bool setgidTaken = (specialBits() & S_ISGID) != 0 && (given.st_mode & S_ISGID) == 0;
+    return giveDefaultList(copy, groupRefused_ || setgidTaken);
+}
+
+int CopyAccess::giveAccessList(int copy) const
+{
     // The whole list is set, so no entry that the default list of the copy's folder handed
     // down stays; a source with no entries beyond its permission bits leaves the copy with
-    // those bits alone. Setting the list leaves the sticky and setgid bits as takeGroup gave them.
+    // those bits alone. Setting the list leaves the sticky and setgid bits as they were given.
     const mode_t special = specialBits();
     mode_t mode = (mode_ & S_IRWXU) | special;
     if (list_) {
@@ -282,34 +338,31 @@ int CopyAccess::giveAccess(int copy) const
     return ::fchmod(copy, mode) == 0 ? 0 : errno;
 }
 
-int copyUserAttributes(int source, int copy)
+int CopyAccess::giveDefaultList(int copy, bool narrowed) const
 {
-    std::vector<char> names;
-    if (!readAttributeBytes(names, [source](char* into, size_t size) { return ::flistxattr(source, into, size); }))
-        return listsUnsupported(errno) ? 0 : errno;
-    static constexpr char kUserPrefix[] = "user.";
-    std::vector<char> value;
-    // The list is the names one after the other, each ended by a NUL.
-    for (size_t at = 0; at < names.size();) {
-        const char* name = names.data() + at;
-        const size_t length = ::strnlen(name, names.size() - at);
-        at += length + 1;
-        if (::strncmp(name, kUserPrefix, sizeof kUserPrefix - 1) != 0)
-            continue;
-        if (!readAttributeBytes(value, [source, name](char* into, size_t size) {
-                return ::fgetxattr(source, name, into, size);
-            })) {
-            // Removed since the list was read: nothing to give.
-            if (errno == ENODATA)
-                continue;
-            return errno;
-        }
-        // A file system without user attributes refuses them all alike (the same error numbers
-        // as for lists): the copy goes on without them.
-        if (::fsetxattr(copy, name, value.data(), value.size(), 0) != 0)
-            return listsUnsupported(errno) ? 0 : errno;
-    }
-    return 0;
+    // The default list is set once the folder's entries are in, like its access list: each entry
+    // copied in takes its own source's lists anyway, and a default list set first would hand its
+    // owner entry down to the folders made inside, where one without write permission would keep
+    // the copy from putting their entries in. An empty list removes the one the folder's own
+    // folder handed down. A file system without lists has none to remove. Only the owner may
+    // set it, whatever the access list just given lets her do.
+    const std::shared_ptr<void> owned = ownedList(::acl_dup(static_cast<acl_t>(defaultList_.get())));
+    const acl_t defaults = static_cast<acl_t>(owned.get());
+    if (!defaults || (narrowed && !narrowForRefusedGroup(defaults)))
+        return errno;
+    const int error = setDefaultList(copy, defaults);
+    return listsUnsupported(error) ? 0 : error;
+}
+
+int CopyAccess::giveTimes(int copy) const
+{
+    return ::futimens(copy, times_.data()) == 0 ? 0 : errno;
+}
+
+int giveLinkTimes(const char* path, const struct stat& linkInfo)
+{
+    const std::array<struct timespec, 2> times = timesOf(linkInfo);
+    return ::utimensat(AT_FDCWD, path, times.data(), AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
 
 void setCopyMadeCall(CopyMadeCall call)

@@ -1,3 +1,4 @@
+#include "ScratchFileSystem.h"
 #include "TestFolders.h"
 #include "Unprivileged.h"
 
@@ -10,10 +11,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 
 using modUsefulFunctions::CopyFileToBinary;
@@ -106,6 +110,100 @@ private slots:
         QCOMPARE(::getxattr(destination.constData(), "user.xdg.comment", value, sizeof value), ssize_t(0));
         QCOMPARE(int(copy.st_mode & 07777), mode);
         QVERIFY(testsupport::readFile(QFile::decodeName(destination)) == bytes);
+    }
+
+    // Of the extended attributes, only the user namespace's are carried over: the trusted ones
+    // are an administrator's (root may set them) and the security ones the system's (a file's
+    // capabilities, which root may give and which would make the copy run with more rights).
+    // A plain user, who may not set them, copies a file that carries them.
+    void carriesUserAttributesAlone_data()
+    {
+        QTest::addColumn<bool>("plainUser");
+        QTest::newRow("copied by root") << false;
+        QTest::newRow("copied by a plain user") << true;
+    }
+    void carriesUserAttributesAlone()
+    {
+        QFETCH(bool, plainUser);
+        if (::geteuid() != 0)
+            QSKIP("needs root: to give the source trusted and security attributes");
+        QTemporaryDir shared;
+        QCOMPARE(::chmod(QFile::encodeName(shared.path()).constData(), 0777), 0);
+        const QByteArray source = QFile::encodeName(shared.filePath(QStringLiteral("source")));
+        const QByteArray destination = QFile::encodeName(shared.filePath(QStringLiteral("copy")));
+        QVERIFY(testsupport::writeFile(source, "#!/bin/sh\n"));
+        QCOMPARE(::chown(source.constData(), testsupport::nobodyId, testsupport::nobodyId), 0);
+        QCOMPARE(::chmod(source.constData(), 0755), 0);
+        if (::setxattr(source.constData(), "user.xdg.tags", "red", 3, 0) != 0)
+            QSKIP("the temporary folder's file system takes no user attributes");
+        QCOMPARE(::setxattr(source.constData(), "trusted.zorvane", "kept out", 8, 0), 0);
+        // The capability to bind a low port: revision 2, then the permitted and inheritable
+        // sets, two words each, little-endian.
+        const unsigned char capability[20] = {0, 0, 0, 2, 0, 4, 0, 0};
+        QCOMPARE(::setxattr(source.constData(), "security.capability", capability, sizeof capability, 0), 0);
+        const auto copy = [&] { return CopyFileToBinary(source, destination, nullptr); };
+        QVERIFY(plainUser ? testsupport::runUnprivileged(copy) : copy());
+        char names[1024] = {};
+        const ssize_t length = ::listxattr(destination.constData(), names, sizeof names);
+        QVERIFY(length >= 0);
+        QStringList carried;
+        for (ssize_t at = 0; at < length; at += ssize_t(std::strlen(names + at)) + 1)
+            carried << QString::fromLatin1(names + at);
+        QCOMPARE(carried, QStringList{"user.xdg.tags"});
+    }
+
+    // A value another program makes longer between the copy's question for its size and its
+    // read is asked for again: the copy carries the value as it was at one moment or another,
+    // never as many zero bytes as it had grown by.
+    void valueGrowingDuringTheCopyIsReadWhole()
+    {
+        const QByteArray source = QFile::encodeName(path(QStringLiteral("growing")));
+        const QByteArray destination = QFile::encodeName(path(QStringLiteral("growing copy")));
+        QVERIFY(testsupport::writeFile(source, "contents"));
+        if (::setxattr(source.constData(), "user.xdg.comment", "", 0, 0) != 0)
+            QSKIP("the temporary folder's file system takes no user attributes");
+        const QByteArray grown(200, 'g');
+        std::atomic<bool> copying{true};
+        std::thread writer([&] {
+            while (copying) {
+                ::setxattr(source.constData(), "user.xdg.comment", "", 0, 0);
+                ::setxattr(source.constData(), "user.xdg.comment", grown.constData(), size_t(grown.size()), 0);
+            }
+        });
+        QByteArray wrong;
+        for (int i = 0; i < 5000 && wrong.isNull(); ++i) {
+            if (!CopyFileToBinary(source, destination, nullptr)) {
+                wrong = "the copy failed";
+                break;
+            }
+            char value[256];
+            const ssize_t size = ::getxattr(destination.constData(), "user.xdg.comment", value, sizeof value);
+            const QByteArray carried(value, size < 0 ? 0 : size);
+            if (size != 0 && carried != grown)
+                wrong = QByteArray::number(size) + " bytes carried, beginning " + carried.left(8).toHex();
+            ::unlink(destination.constData());
+        }
+        copying = false;
+        writer.join();
+        QVERIFY2(wrong.isNull(), wrong.constData());
+    }
+
+    // A copy that fails leaves nothing behind, so a retry finds the name free: here the disk
+    // is full (a small tmpfs, root alone) once a part of the file is written.
+    void failedCopyLeavesNothing()
+    {
+        const testsupport::ScratchFileSystem small(QStringLiteral("tmpfs"), {}, QStringLiteral("size=64k"));
+        if (!small.mounted())
+            QSKIP(qPrintable(small.reason()));
+        const QString source = path(QStringLiteral("larger than the disk"));
+        const QString destination = small.path() + QStringLiteral("/copy");
+        QVERIFY(testsupport::writeFile(source, noise(1 << 20)));
+        modUsefulFunctions::CopyFailure failure;
+        QVERIFY(!CopyFileToBinary(source, destination, &failure));
+        QCOMPARE(failure.error, ENOSPC);
+        QVERIFY(failure.destination);
+        QVERIFY(QDir(small.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        QVERIFY(testsupport::readFile(source) == noise(1 << 20));
     }
 
     // Whatever has the destination's name already stays as it is: a file, even a longer one,

@@ -1,28 +1,35 @@
 // The rename run's work on disk, on real folders: a rename never replaces a taken target; a
 // copy reproduces a tree (hidden entries, links as links, permission bits), refuses a taken
-// target, fails on what it cannot copy and on a source that changed while it was copied; a
-// delete after a copy removes only what was copied as it was copied; a folder whose target
-// lies inside it stops; a folder the user may not write to is a refusal of the disk. A move on
-// one file system is a rename that keeps the very entries; a copy, and a move across file
-// systems or out of a folder that refuses the rename, keeps each entry's times and user
-// attributes; all through the renaming run's carry-out and its rows. Where the file system has
-// no rename that refuses a taken name (exFAT through FUSE), a move copies, and only the rename
-// in place renames after a look at the target. Who may use a copy is judged person by person,
-// by the system's own access check: nobody may do more with a copy or a move than with its
-// source, also where the copy cannot take its source's group, also with an entry made in it
-// later, and also on a file system without access lists. A folder copy needs no /proc.
+// target, fails on what it cannot copy, on a full disk, on a file system whose chmod is not
+// implemented and on a source that changed while it was copied, and then leaves nothing it made
+// behind, and nothing it did not make is removed; a delete after a copy removes only what was
+// copied as it was copied; a folder whose target lies inside it stops; a folder the user may not
+// write to is a refusal of the disk. A move on one file system is a rename that keeps the very
+// entries; a copy, and a move across file systems or out of a folder that refuses the rename,
+// keeps each entry's times and user attributes, but those the target's file system does not
+// take; all through the renaming run's carry-out and its rows. Where the file system has no
+// rename that refuses a taken name (exFAT through FUSE), a move copies, and only the rename in
+// place renames after a look at the target. Who may use a copy is judged
+// person by person, by the system's own access check: nobody may do more with a copy or a move
+// than with its source, also where the copy cannot take its source's group or keep its setgid
+// bit, also with an entry made in it later, and also on a file system without access lists. A
+// folder copy needs no /proc. The other file systems are small ones of the test's own (root
+// alone; skipped where they cannot be mounted).
 
 #include "DialogTesting.h"
-#include "MountedImage.h"
+#include "MovesAcrossFileSystems.h"
 #include "ResultRows.h"
 #include "ScriptedInteraction.h"
 #include "TestFolders.h"
+#include "ScratchFileSystem.h"
 #include "ThreadTesting.h"
 #include "Unprivileged.h"
 
+#include "app/BundleResources.h"
 #include "engine/CarryOut.h"
 #include "engine/DiskActions.h"
 #include "mainwindow/frmMain.h"
+#include "platform/CopyAccess.h"
 #include "platform/ListControl.h"
 #include "platform/Threads.h"
 
@@ -33,10 +40,12 @@
 #include <QtTest>
 
 #include <acl/libacl.h>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <chrono>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <sched.h>
@@ -142,14 +151,15 @@ std::optional<EntryKept> keptOf(const QString& path)
     if (::lstat(entry.constData(), &st) != 0)
         return std::nullopt;
     EntryKept kept{st.st_dev, st.st_ino, st.st_uid, st.st_gid, st.st_nlink, st.st_atim, st.st_mtim, {}};
-    char names[4096];
-    const ssize_t length = ::llistxattr(entry.constData(), names, sizeof names);
-    for (ssize_t at = 0; at < length; at += ssize_t(std::strlen(names + at)) + 1) {
-        const QByteArray name(names + at);
-        char value[4096];
-        const ssize_t size = ::lgetxattr(entry.constData(), name.constData(), value, sizeof value);
+    // As large as the system lets a list or a value be.
+    std::vector<char> names(65536);
+    std::vector<char> value(65536);
+    const ssize_t length = ::llistxattr(entry.constData(), names.data(), names.size());
+    for (ssize_t at = 0; at < length; at += ssize_t(std::strlen(names.data() + at)) + 1) {
+        const QByteArray name(names.data() + at);
+        const ssize_t size = ::lgetxattr(entry.constData(), name.constData(), value.data(), value.size());
         if (name.startsWith("user.") && size >= 0)
-            kept.attributes.insert(name, QByteArray(value, size));
+            kept.attributes.insert(name, QByteArray(value.data(), size));
     }
     return kept;
 }
@@ -207,42 +217,60 @@ int leaveProc()
     return ::access("/proc/self/fd", F_OK) == 0 ? EEXIST : 0;
 }
 
-// A small btrfs file system without access lists: 16 MiB, the smallest btrfs, with data and
-// metadata mixed.
-const testsupport::ImageKind withoutListsImage{QStringLiteral("mkfs.btrfs"), QStringLiteral("btrfs-progs"),
-                                               {QStringLiteral("-q"), QStringLiteral("--mixed")}, QString(),
-                                               QStringLiteral("noacl")};
-
-// exFAT through FUSE, as memory cards are often mounted: a file system with neither the
-// no-replace rename nor a second name for a file. Everything on it is the plain user's, as on
-// a card the desktop mounts for her.
-const testsupport::ImageKind withoutAtomicRenameImage{
-    QStringLiteral("mkfs.exfat"), QStringLiteral("exfatprogs"), {}, QStringLiteral("exfat-fuse"),
-    QStringLiteral("uid=%1,gid=%1").arg(testsupport::nobodyId)};
-
 } // namespace
 
 class tst_DiskActions : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> folder;
-    std::unique_ptr<testsupport::MountedImage> withoutLists; // made by the first test that needs it
-    std::unique_ptr<testsupport::MountedImage> withoutAtomicRename; // likewise
-    std::unique_ptr<frmMain> window;                 // made by the first renaming run
+    // The file systems the rows copy onto or from, by what they are, each mounted by the first
+    // test that needs it: "without lists" (btrfs), "ext4" (whose attributes share one block),
+    // "full ext4" (for the rows that fill it), "tmpfs" (which takes attributes of 64 KB),
+    // "ramfs" (without user attributes), "fusefat" (whose chmod is not implemented) and "exFAT
+    // through FUSE" (with neither the no-replace rename nor a second name for a file).
+    std::map<QString, std::unique_ptr<testsupport::ScratchFileSystem>> fileSystems;
+    std::unique_ptr<frmMain> window; // made by the first renaming run
     QString pathOf(const QString& name) const { return folder->filePath(name); }
 
-    // The folder of the file system without lists, where a row puts what it makes there; empty
-    // where there is none (the row then skips with mountReason()).
-    QString onTheOtherFileSystem()
+    testsupport::ScratchFileSystem& fileSystem(const QString& kind)
     {
-        if (!withoutLists)
-            withoutLists = std::make_unique<testsupport::MountedImage>(withoutListsImage);
-        if (!withoutLists->mounted())
-            return QString();
-        const QString row = withoutLists->path() + QLatin1Char('/') + QString::fromLatin1(QTest::currentDataTag());
-        return QDir().mkpath(row) ? row : QString();
+        std::unique_ptr<testsupport::ScratchFileSystem>& made = fileSystems[kind];
+        if (!made) {
+            if (kind == QLatin1String("without lists"))
+                made = std::make_unique<testsupport::ScratchFileSystem>(QStringLiteral("btrfs"),
+                                                                        QStringList{"-q", "--mixed"}, QStringLiteral("noacl"));
+            else if (kind == QLatin1String("exFAT through FUSE"))
+                // Everything on it is the plain user's, as on a memory card the desktop mounts
+                // for her.
+                made = std::make_unique<testsupport::ScratchFileSystem>(
+                    QStringLiteral("exfat"), QStringList(), QStringLiteral("uid=%1,gid=%1").arg(testsupport::nobodyId),
+                    QStringLiteral("exfat-fuse"));
+            else if (kind.endsWith(QLatin1String("ext4")))
+                // As ext4 is made for a disk, but with no blocks kept for root, who runs CI: the
+                // rows fill it up as anyone would.
+                made = std::make_unique<testsupport::ScratchFileSystem>(
+                    QStringLiteral("ext4"), QStringList{"-q", "-m", "0", "-b", "4096", "-I", "256"});
+            else
+                made = std::make_unique<testsupport::ScratchFileSystem>(kind);
+        }
+        return *made;
     }
-    QString mountReason() const { return withoutLists ? withoutLists->reason() : QString(); }
+
+    // A folder of the row's own on the file system of that kind; empty where there is none (the
+    // row then skips with mountReason(kind)).
+    QString onFileSystem(const QString& kind)
+    {
+        const testsupport::ScratchFileSystem& scratch = fileSystem(kind);
+        if (!scratch.mounted())
+            return QString();
+        const QString row = scratch.path() + QLatin1Char('/') + QString::fromLatin1(QTest::currentDataTag());
+        if (!QDir().mkpath(row))
+            return QString();
+        // Open to everyone, for the rows of a plain user; FAT has no permission bits to open.
+        setMode(row, 0777);
+        return row;
+    }
+    QString mountReason(const QString& kind) { return fileSystem(kind).reason(); }
 
     void makeWindow()
     {
@@ -279,12 +307,14 @@ class tst_DiskActions : public QObject {
     }
 
 
-    // Moves one item into the save folder as the renaming run's carry-out does, as the user
-    // "nobody" in a child process where the suite runs as root, whom no folder refuses. Called on
-    // the test's own stack, not in a worker, so that the move's flushes and deletes run right
-    // here: a child has none of its parent's system threads. True when it gave one success row
-    // and the item's Before row names the target.
-    bool moveAsAPlainUser(const QString& item, const QString& saveFolder)
+    // Carries one item out into the save folder as the renaming run's carry-out does ("Original
+    // location" clear, "Delete originals" as asked), as the user "nobody" in a child process where
+    // the suite runs as root, whom no folder refuses. Called on the test's own stack, not in a
+    // worker, so that the flushes and deletes run right here: a child has none of its parent's
+    // system threads. True when it gave the one row expected, the success row where it succeeds
+    // and else the write-failure row, and the item's Before row names where the item stands: the
+    // target, or else the item.
+    bool carryOutAsAPlainUser(const QString& item, const QString& saveFolder, bool deleteOriginals, bool succeeds)
     {
         makeWindow();
         const std::optional<engine::RunItem> source = engine::resolveItem(item);
@@ -299,8 +329,10 @@ class tst_DiskActions : public QObject {
             engine::RunTally tally;
             engine::carryOutRename(*window,
                                    engine::PassedItem{0, *source, {engine::TargetCheck::Passed, saveFolder, source->name, target}},
-                                   engine::RunOptions{{false, saveFolder}, true}, tally);
-            return testsupport::resultRows(*window) == QStringList{"ok " + target} && window->lstBefore->List(0) == target;
+                                   engine::RunOptions{{false, saveFolder}, deleteOriginals}, tally);
+            const QString row = succeeds ? "ok " + target : "error Write Error: " + target;
+            return testsupport::resultRows(*window) == QStringList{row}
+                   && window->lstBefore->List(0) == (succeeds ? target : item);
         });
     }
 
@@ -384,8 +416,7 @@ private slots:
     void cleanupTestCase()
     {
         window.reset();
-        withoutLists.reset();
-        withoutAtomicRename.reset();
+        fileSystems.clear();
     }
 
     void renameNeverReplaces_data()
@@ -540,46 +571,195 @@ private slots:
         QCOMPARE(treeSnapshot(folder->path()), before);
     }
 
-    // Entries without contents fail the copy; the rest is still copied, and the source stays
-    // whole.
-    void copyFailsOnWhatItCannotCopy_data()
+    // A copy that fails leaves nothing behind: the file it made, or every entry of the folder it
+    // made, is removed again, so the target's folder holds what it held before and a retry finds
+    // the name free. The source stays whole, and the run gives the write-failure row, with the
+    // Before row naming the source. As a copy, and as a move onto another file system (where
+    // the target is on one of its own) or as though onto one. The failures: an entry without
+    // contents (a FIFO, a socket: the item itself, or one deep in the folder), a disk that fills
+    // up (a small ext4 image), a file system whose chmod is not implemented (FAT through FUSE),
+    // and the flush of the target's folder, the move's last step, after everything was made.
+    void failedCopyLeavesNothing_data()
     {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("FIFO") << "fifo";
-        QTest::newRow("socket") << "socket";
+        QTest::addColumn<QString>("failure"); // "fifo", "socket", "full disk", "no chmod" or "flush"
+        QTest::addColumn<bool>("folderItem");
+        QTest::addColumn<bool>("move");
+        for (const char* failure : {"fifo", "socket", "full disk", "no chmod", "flush"}) {
+            for (const bool folderItem : {false, true}) {
+                for (const bool move : {false, true}) {
+                    // Only a move waits for the disk.
+                    if (!move && QByteArray(failure) == "flush")
+                        continue;
+                    QTest::addRow("%s, %s, %s", failure, folderItem ? "folder" : "file", move ? "moved" : "copied")
+                        << QString::fromLatin1(failure) << folderItem << move;
+                }
+            }
+        }
     }
-    void copyFailsOnWhatItCannotCopy()
+    void failedCopyLeavesNothing()
     {
-        QFETCH(QString, kind);
-        const QString source = makeTree(QStringLiteral("tree"));
-        const QString odd = source + QStringLiteral("/sub/odd");
-        if (kind == QLatin1String("fifo")) {
-            QCOMPARE(::mkfifo(native(odd).constData(), 0600), 0);
-        } else {
+        QFETCH(QString, failure);
+        QFETCH(bool, folderItem);
+        QFETCH(bool, move);
+        const bool odd = failure == QLatin1String("fifo") || failure == QLatin1String("socket");
+        QString out = pathOf(QStringLiteral("out"));
+        const QString kind = failure == QLatin1String("full disk") ? QStringLiteral("full ext4")
+                             : failure == QLatin1String("no chmod") ? QStringLiteral("fusefat")
+                                                                     : QString();
+        if (!kind.isEmpty()) {
+            out = onFileSystem(kind);
+            if (out.isEmpty())
+                QSKIP(qPrintable(mountReason(kind)));
+        }
+        QVERIFY(QDir().mkpath(out));
+        // Within the temporary folder's file system, a move would rename.
+        std::optional<testsupport::MovesAcrossFileSystems> across;
+        if (kind.isEmpty())
+            across.emplace();
+        const QString item = folderItem ? makeTree(QStringLiteral("tree")) : pathOf(QStringLiteral("photo.jpg"));
+        const QString failing = folderItem ? item + QStringLiteral("/sub/odd") : item;
+        if (failure == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(native(failing).constData(), 0600), 0);
+        } else if (failure == QLatin1String("socket")) {
             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
             QVERIFY(fd >= 0);
             sockaddr_un address {};
             address.sun_family = AF_UNIX;
-            const QByteArray name = native(odd);
+            const QByteArray name = native(failing);
             QVERIFY(size_t(name.size()) < sizeof address.sun_path);
             std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
             QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
             ::close(fd);
+        } else {
+            // Larger than what the full disk has left, and copied after much else of a folder.
+            QVERIFY(testsupport::writeFile(failing, QByteArray(1 << 20, 'p')));
         }
-        const auto before = treeSnapshot(source);
-        const engine::ItemCopy copy = engine::copyItem(source, pathOf(QStringLiteral("copy")), {});
-        QVERIFY(!copy.outcome.done);
-        QVERIFY(!copy.outcome.writeRefused);
-        QCOMPARE(treeSnapshot(source), before);
-        auto copied = treeSnapshot(pathOf(QStringLiteral("copy")));
-        auto expected = before;
-        expected.remove(QStringLiteral("sub/odd"));
-        // Still open to its owner alone: its entries were not all copied.
-        expected.insert(QStringLiteral("sub"), QStringLiteral("dir 0750"));
-        QCOMPARE(copied, expected);
-        // Nor is a single FIFO item copied.
-        QVERIFY(!engine::copyItem(odd, pathOf(QStringLiteral("odd copy")), {}).outcome.done);
-        QVERIFY(!QFileInfo::exists(pathOf(QStringLiteral("odd copy"))));
+        const QString filler = out + QStringLiteral("/filler");
+        if (failure == QLatin1String("full disk"))
+            QVERIFY(fileSystem(kind).fillUp(filler, 256 << 10));
+        const auto emptied = qScopeGuard([&] { QFile::remove(filler); });
+        std::atomic<bool> flushFailed{false};
+        if (failure == QLatin1String("flush")) {
+            modUsefulFunctions::setFlushCall([&](int descriptor, modUsefulFunctions::SystemFlush system) {
+                struct stat st {};
+                struct stat outInfo {};
+                if (::fstat(descriptor, &st) == 0 && ::stat(native(out).constData(), &outInfo) == 0
+                    && st.st_ino == outInfo.st_ino) {
+                    flushFailed = true;
+                    return EIO;
+                }
+                return system(descriptor) == 0 ? 0 : errno;
+            });
+        }
+        const auto systemFlush = qScopeGuard([] { modUsefulFunctions::setFlushCall({}); });
+        const auto items = treeSnapshot(folder->path());
+        const auto outBefore = treeSnapshot(out);
+
+        const QString target = out + QLatin1Char('/') + QFileInfo(item).fileName();
+        QCOMPARE(renameInto({item}, out, move), QStringList{"error Write Error: " + target});
+        QCOMPARE(window->lstBefore->List(0), item);
+        QCOMPARE(window->lstBefore->RowPicture(0).cacheKey(), bundle::imgX().cacheKey());
+        QCOMPARE(flushFailed.load(), failure == QLatin1String("flush"));
+        QVERIFY(!QFileInfo::exists(target) && !isLink(target));
+        QCOMPARE(treeSnapshot(out), outBefore);
+        // The other file system's folder is no entry of the temporary folder.
+        QCOMPARE(treeSnapshot(folder->path()), items);
+        if (odd)
+            return;
+        // Once the cause is gone, the same copy goes through.
+        modUsefulFunctions::setFlushCall({});
+        QFile::remove(filler);
+        if (failure != QLatin1String("no chmod")) {
+            QCOMPARE(renameInto({item}, out, false), QStringList{"ok " + target});
+        }
+    }
+
+    // As a plain user, whom permission bits stop: a folder the failed copy made and already gave
+    // its source's read-only bits is opened to her again, so that what she made inside can go.
+    void failedCopyOfAPlainUserLeavesNothing()
+    {
+        const QString out = onFileSystem(QStringLiteral("full ext4"));
+        if (out.isEmpty())
+            QSKIP(qPrintable(mountReason(QStringLiteral("full ext4"))));
+        const QString items = pathOf(QStringLiteral("items"));
+        const QString item = items + QStringLiteral("/album");
+        QVERIFY(testsupport::writeFile(item + QStringLiteral("/a read-only/inside.txt"), "inside"));
+        QVERIFY(testsupport::writeFile(item + QStringLiteral("/b large.bin"), QByteArray(1 << 20, 'l')));
+        QVERIFY(setMode(folder->path(), 0755));
+        for (const QString& entry : {items, item, item + QStringLiteral("/a read-only"),
+                                     item + QStringLiteral("/a read-only/inside.txt"), item + QStringLiteral("/b large.bin")})
+            QVERIFY(::geteuid() != 0 || ::chown(native(entry).constData(), testsupport::nobodyId, testsupport::nobodyId) == 0);
+        QVERIFY(setMode(item + QStringLiteral("/a read-only"), 0555));
+        const QString filler = out + QStringLiteral("/filler");
+        QVERIFY(fileSystem(QStringLiteral("full ext4")).fillUp(filler, 256 << 10));
+        const auto emptied = qScopeGuard([&] { QFile::remove(filler); });
+        const auto before = treeSnapshot(items);
+        const auto outBefore = treeSnapshot(out);
+        const bool failed = carryOutAsAPlainUser(item, out, false, false);
+        const auto outAfter = treeSnapshot(out);
+        const auto itemsAfter = treeSnapshot(items);
+        // With room on the disk, the same copy of hers goes through.
+        QFile::remove(filler);
+        const bool copied = carryOutAsAPlainUser(item, out, false, true);
+        setMode(item + QStringLiteral("/a read-only"), 0755);
+        setMode(out + QStringLiteral("/album/a read-only"), 0755);
+        QVERIFY(failed);
+        QCOMPARE(outAfter, outBefore);
+        QCOMPARE(itemsAfter, before);
+        QVERIFY(copied);
+    }
+
+    // What a failed copy removes is each entry it made, known by its identity: an entry that
+    // another program put into a folder the copy made stays, and with it the folders that hold
+    // it; a file put in the place of the copy stays, and so does the copy, moved aside.
+    void failedCopyLeavesWhatItDidNotMake_data()
+    {
+        QTest::addColumn<QString>("met"); // where the copy meets another program's entry
+        QTest::newRow("a file put in the place of the copied file") << "file";
+        QTest::newRow("a file put into the copied folder") << "copy";
+        QTest::newRow("a file put into a copied subfolder") << "copy/sub";
+        QTest::newRow("a file put in the place of a file the folder copy made") << "copy/.hidden";
+    }
+    void failedCopyLeavesWhatItDidNotMake()
+    {
+        QFETCH(QString, met);
+        const bool folderItem = met != QLatin1String("file");
+        const QString source = folderItem ? makeTree(QStringLiteral("tree")) : pathOf(QStringLiteral("photo.jpg"));
+        const QString target = pathOf(QStringLiteral("copy"));
+        // The path the system gives an open entry: the temporary folder's own, its links followed.
+        const QString canonical = QDir(folder->path()).canonicalPath() + QLatin1Char('/');
+        if (folderItem)
+            QCOMPARE(::mkfifo(native(source + QStringLiteral("/zz fifo")).constData(), 0600), 0);
+        else
+            QVERIFY(testsupport::writeFile(source, QByteArray(50000, 'p')));
+        platform::setCopyMadeCall([&](int descriptor) {
+            const QString made = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(descriptor));
+            // A file is put in the place of the file being copied, or of one copied whole before
+            // the entry made now; or into a folder as it is made.
+            const bool replacing = !folderItem || met == QLatin1String("copy/.hidden");
+            const QString replaced = folderItem ? pathOf(met) : target;
+            if (replacing && made == canonical + (folderItem ? QStringLiteral("copy/readonly.txt") : QStringLiteral("copy"))) {
+                QVERIFY(QFile::rename(replaced, replaced + QStringLiteral(" aside")));
+                QVERIFY(testsupport::writeFile(replaced, "another program's"));
+            } else if (!replacing && made == canonical + met) {
+                const int foreign = ::openat(descriptor, "foreign", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+                QVERIFY(foreign >= 0 && ::close(foreign) == 0);
+            }
+        });
+        const auto noCall = qScopeGuard([] { platform::setCopyMadeCall({}); });
+        QVERIFY(!engine::copyItem(source, target, {}).outcome.done);
+        if (!folderItem) {
+            QCOMPARE(testsupport::readFile(target), QByteArray("another program's"));
+            QCOMPARE(testsupport::readFile(target + QStringLiteral(" aside")), QByteArray(50000, 'p'));
+            return;
+        }
+        const QStringList left = treeSnapshot(target).keys();
+        const QStringList foreign = met == QLatin1String("copy")       ? QStringList{"foreign"}
+                                    : met == QLatin1String("copy/sub") ? QStringList{"sub", "sub/foreign"}
+                                                                       : QStringList{".hidden", ".hidden aside"};
+        QCOMPARE(left, foreign);
+        if (met == QLatin1String("copy/.hidden"))
+            QCOMPARE(testsupport::readFile(pathOf(met)), QByteArray("another program's"));
     }
 
     // The target lies inside the source: the walk meets its own copy and stops there.
@@ -624,6 +804,8 @@ private slots:
         QVERIFY(platform::waitUntil([&] { return done; }, 20000));
         QVERIFY(!outcome.done);
         QVERIFY(!outcome.writeRefused);
+        // Nor is any copy left behind.
+        QVERIFY(!QFileInfo::exists(pathOf(QStringLiteral("copy.bin"))));
     }
 
     // Only what was copied, as it was copied, goes; what appeared or changed since stays, with
@@ -703,13 +885,16 @@ private slots:
     // gives the source her own group, or another group of hers), so the copy cannot take that
     // group: the group's members become "others" of the copy. The copies go into a folder whose
     // default list opens every new entry, and an entry made later in a copied folder is judged
-    // against one made in its source. The copy's mode shows that it also gives no less than the
-    // rule allows. A move across file systems is the engine's copy, flush and delete.
+    // against one made in its source. Where that folder is setgid and of the source's group
+    // ("handed out"), a copied folder gets the group without her, but the system takes its
+    // setgid bit away from her: an entry made in it later takes her group, not the source's.
+    // The copy's mode shows that it also gives no less than the rule allows. A move across file
+    // systems is the engine's copy, flush and delete.
     void copyLetsNoPersonDoMore_data()
     {
         QTest::addColumn<QStringList>("entries"); // "path access": the item first; "item/" is a folder
         QTest::addColumn<QString>("defaultList"); // a folder item's own default list
-        QTest::addColumn<QString>("group");       // the source's: "refused", "hers" or "one of hers"
+        QTest::addColumn<QString>("group");       // the source's: "refused", "handed out", "hers" or "one of hers"
         QTest::addColumn<int>("copyMode");        // the item's copy's mode bits
         QTest::addColumn<bool>("move");
         struct Row {
@@ -733,6 +918,8 @@ private slots:
             {"2755 folder whose default list shuts out its group", {"item/ 2755"}, "u::rwx,g::---,o::r-x", "refused",
              0705},
             {"2775 folder of another group of hers", {"item/ 2775"}, "", "one of hers", 02775},
+            {"2755 folder into a folder that hands out its group", {"item/ 2755"}, "u::rwx,g::r-x,o::---", "handed out",
+             0755},
         };
         for (const Row& row : rows) {
             for (const bool move : {false, true})
@@ -767,6 +954,10 @@ private slots:
         for (const QString& made : {items, out}) {
             QVERIFY(QDir().mkpath(made));
             QCOMPARE(::chown(native(made).constData(), copier, copierGroup), 0);
+        }
+        if (group == QLatin1String("handed out")) {
+            QCOMPARE(::chown(native(out).constData(), copier, sourceGroup), 0);
+            QVERIFY(setMode(out, 02755));
         }
         QVERIFY(setList(out, ACL_TYPE_DEFAULT, QStringLiteral("u::rwx,u:4102:rwx,g::rwx,m::rwx,o::rwx")));
         const bool folderItem = entries.first().startsWith(QLatin1String("item/ "));
@@ -863,9 +1054,9 @@ private slots:
         QFETCH(QString, defaultList);
         QFETCH(int, mode);
         QFETCH(bool, fromIt);
-        const QString other = onTheOtherFileSystem();
+        const QString other = onFileSystem(QStringLiteral("without lists"));
         if (other.isEmpty())
-            QSKIP(qPrintable(mountReason()));
+            QSKIP(qPrintable(mountReason(QStringLiteral("without lists"))));
         const QString source = (fromIt ? other : folder->path()) + QStringLiteral("/item");
         if (folderItem)
             QVERIFY(testsupport::writeFile(source + QStringLiteral("/inside.txt"), "inside"));
@@ -912,9 +1103,9 @@ private slots:
         QString items = pathOf(QStringLiteral("items"));
         QString out = pathOf(QStringLiteral("out"));
         if (!where.isEmpty()) {
-            const QString other = onTheOtherFileSystem();
+            const QString other = onFileSystem(QStringLiteral("without lists"));
             if (other.isEmpty())
-                QSKIP(qPrintable(mountReason()));
+                QSKIP(qPrintable(mountReason(QStringLiteral("without lists"))));
             (where == QLatin1String("onto") ? out : items) = other;
         }
         QVERIFY(QDir().mkpath(items));
@@ -956,6 +1147,85 @@ private slots:
             QVERIFY(second);
             QCOMPARE(second->links, nlink_t(move && !renamed ? 1 : 2));
         }
+    }
+
+    // An attribute that the target's file system does not take is left out, and the copy goes
+    // on, as "cp -a" does: ramfs takes no user attributes, ext4 none larger than what is left of
+    // the one block that all of an entry's share (4 KB), tmpfs values of up to 64 KB. Values of
+    // several KB that it takes arrive whole. From tmpfs, as a copy, as a move onto another file
+    // system, and as a copy by a plain user, through the renaming run's carry-out and its rows.
+    void attributesTheTargetCannotTakeAreLeftOut_data()
+    {
+        QTest::addColumn<QString>("onto"); // the target's file system
+        QTest::addColumn<bool>("folderItem");
+        QTest::addColumn<QString>("how"); // "copied", "moved" or "copied by a plain user"
+        for (const char* onto : {"ext4", "ramfs", "tmpfs"}) {
+            for (const bool folderItem : {false, true}) {
+                for (const char* how : {"copied", "moved", "copied by a plain user"})
+                    QTest::addRow("%s onto %s, %s", folderItem ? "folder" : "file", onto, how)
+                        << QString::fromLatin1(onto) << folderItem << QString::fromLatin1(how);
+            }
+        }
+    }
+    void attributesTheTargetCannotTakeAreLeftOut()
+    {
+        QFETCH(QString, onto);
+        QFETCH(bool, folderItem);
+        QFETCH(QString, how);
+        const QString from = onFileSystem(QStringLiteral("tmpfs"));
+        const QString to = onFileSystem(onto);
+        if (from.isEmpty() || to.isEmpty())
+            QSKIP(qPrintable(mountReason(from.isEmpty() ? QStringLiteral("tmpfs") : onto)));
+        const QString items = from + QStringLiteral("/items");
+        const QString out = to + QStringLiteral("/out");
+        const QString item = items + (folderItem ? QStringLiteral("/album") : QStringLiteral("/photo.jpg"));
+        const QStringList entries = folderItem ? QStringList{"/inside.txt", ""} : QStringList{""};
+        QVERIFY(testsupport::writeFile(item + entries.first(), "contents"));
+        QVERIFY(QDir().mkpath(out));
+        const QByteArray several(3000, 's');
+        const QByteArray large(6000, 'l');
+        const bool plainUser = how == QLatin1String("copied by a plain user");
+        if (plainUser) {
+            QStringList hers{items, out};
+            for (const QString& entry : entries)
+                hers << item + entry;
+            for (const QString& path : hers)
+                QCOMPARE(::chown(native(path).constData(), testsupport::nobodyId, testsupport::nobodyId), 0);
+        }
+        for (const QString& entry : entries) {
+            const QByteArray path = native(item + entry);
+            QCOMPARE(::setxattr(path.constData(), "user.xdg.tags", "red", 3, 0), 0);
+            QCOMPARE(::setxattr(path.constData(), "user.xdg.comment", several.constData(), size_t(several.size()), 0), 0);
+            QCOMPARE(::setxattr(path.constData(), "user.large", large.constData(), size_t(large.size()), 0), 0);
+            const struct timespec times[2] = {{1000000000, 123456789}, {1100000000, 987654321}};
+            QCOMPARE(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+        }
+        QMap<QString, EntryKept> before;
+        for (const QString& entry : entries)
+            before.insert(entry, *keptOf(item + entry));
+
+        const QString target = out + QLatin1Char('/') + QFileInfo(item).fileName();
+        if (plainUser)
+            QVERIFY(carryOutAsAPlainUser(item, out, false, true));
+        else
+            QCOMPARE(renameInto({item}, out, how == QLatin1String("moved")), QStringList{"ok " + target});
+        QCOMPARE(QFileInfo::exists(item), how != QLatin1String("moved"));
+        for (const QString& entry : entries) {
+            const std::optional<EntryKept> kept = keptOf(target + entry);
+            QVERIFY2(kept, qPrintable(entry));
+            QVERIFY2(sameTime(kept->modified, before[entry].modified) && sameTime(kept->accessed, before[entry].accessed),
+                     qPrintable(QStringLiteral("%1: modified %2, accessed %3; the source's %4 and %5")
+                                    .arg(entry, timeText(kept->modified), timeText(kept->accessed),
+                                         timeText(before[entry].modified), timeText(before[entry].accessed))));
+            QMap<QByteArray, QByteArray> expected;
+            if (onto != QLatin1String("ramfs"))
+                expected = {{"user.xdg.tags", "red"}, {"user.xdg.comment", several}};
+            if (onto == QLatin1String("tmpfs"))
+                expected.insert("user.large", large);
+            QCOMPARE(kept->attributes, expected);
+        }
+        // Read once its times were looked at: reading moves its access time.
+        QCOMPARE(testsupport::readFile(target + entries.first()), QByteArray("contents"));
     }
 
     // A move by rename writes both its folders to the disk once the item stands at its target,
@@ -1044,7 +1314,7 @@ private slots:
             QVERIFY(setMode(items, 0555));
         }
         const QString target = out + QStringLiteral("/photo.jpg");
-        const bool moved = moveAsAPlainUser(item, out);
+        const bool moved = carryOutAsAPlainUser(item, out, true, true);
         setMode(items, 0755);
         QVERIFY(moved);
         // Looked at before its bytes are read, which moves its access time.
@@ -1079,11 +1349,9 @@ private slots:
         QFETCH(bool, folderItem);
         QFETCH(bool, inPlace);
         QFETCH(bool, plainUser);
-        if (!withoutAtomicRename)
-            withoutAtomicRename = std::make_unique<testsupport::MountedImage>(withoutAtomicRenameImage);
-        if (!withoutAtomicRename->mounted())
-            QSKIP(qPrintable(withoutAtomicRename->reason()));
-        const QString row = withoutAtomicRename->path() + QLatin1Char('/') + QString::fromLatin1(QTest::currentDataTag());
+        const QString row = onFileSystem(QStringLiteral("exFAT through FUSE"));
+        if (row.isEmpty())
+            QSKIP(qPrintable(mountReason(QStringLiteral("exFAT through FUSE"))));
         const QString items = row + QStringLiteral("/items");
         const QString out = row + QStringLiteral("/out");
         QVERIFY(QDir().mkpath(items));
@@ -1109,7 +1377,7 @@ private slots:
         if (inPlace)
             QVERIFY(engine::renameNoReplace(item, arrived).done);
         else if (plainUser)
-            QVERIFY(moveAsAPlainUser(item, out));
+            QVERIFY(carryOutAsAPlainUser(item, out, true, true));
         else
             QCOMPARE(renameInto({item}, out, true), QStringList{"ok " + arrived});
         QVERIFY(!QFileInfo::exists(item));
@@ -1126,14 +1394,14 @@ private slots:
 
     // A folder copy reads and sets its lists through descriptors alone: it works where no /proc
     // is mounted (some containers and chroots), and the copy takes its source's default list,
-    // entry for entry. A plain user's namespace knows no other users, so only root's list names
-    // them.
+    // entry for entry, with users and groups whose ids take more than 16 bits. A plain user's
+    // namespace knows no other users, so only root's list names them.
     void folderCopyNeedsNoProc()
     {
         const QString source = pathOf(QStringLiteral("album"));
         const QString target = pathOf(QStringLiteral("copy"));
         QVERIFY(testsupport::writeFile(source + QStringLiteral("/sub/two.txt"), "two"));
-        const QString defaults = ::geteuid() == 0 ? QStringLiteral("u::rwx,u:4102:r-x,g::r-x,g:4103:--x,m::r-x,o::---")
+        const QString defaults = ::geteuid() == 0 ? QStringLiteral("u::rwx,u:100000:r-x,g::r-x,g:70000:--x,m::r-x,o::---")
                                                   : QStringLiteral("u::rwx,g::r-x,o::---");
         if (!setList(source + QStringLiteral("/sub"), ACL_TYPE_DEFAULT, defaults)) {
             if (errno == ENOTSUP || errno == EOPNOTSUPP)

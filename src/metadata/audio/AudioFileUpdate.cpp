@@ -124,17 +124,16 @@ bool Replacement::open()
         return false;
     }
     // Only a privileged process may give a file away, and only a member of a group may give it
-    // that group: a user who cannot keep either leaves the file to its owner. The user
-    // attributes go on while the new file is still writable by its owner, which the system
-    // asks of whoever sets them.
+    // that group: a user who cannot keep either leaves the file to its owner. The new file keeps
+    // what the old one is as a copy keeps it, its contents and so its times aside.
     platform::CopyAccess access(old_.descriptor(), info);
     if (made.st_uid != info.st_uid && ::fchown(fd, info.st_uid, gid_t(-1)) != 0)
         refused_ = true;
-    else if (access.takeGroup(fd) != 0)
+    else if (access.takeGroupAndAttributes(fd) != 0)
         failed_ = true;
     else if (access.groupRefused())
         refused_ = true;
-    else if (platform::copyUserAttributes(old_.descriptor(), fd) != 0 || access.giveAccess(fd) != 0)
+    else if (access.giveAccess(fd) != 0)
         failed_ = true;
     failed_ = failed_ || refused_;
     return !failed_;

@@ -4,7 +4,7 @@
 // rewrite, and round trips read back by our reader and by mutagen.
 
 #include "AudioFixtures.h"
-#include "MountedImage.h"
+#include "ScratchFileSystem.h"
 #include "platform/CopyAccess.h"
 
 #include <QDir>
@@ -167,11 +167,6 @@ QByteArray compressedFrame(int version, const QByteArray& id, const QByteArray& 
            + (version == 3 ? QByteArray("\x00\x80", 2) : QByteArray("\x00\x09", 2)) + body;
 }
 
-// A file system whose times count whole seconds: ext2 with inodes of 128 bytes, which have no
-// room for the nanoseconds.
-const testsupport::ImageKind kWholeSecondTimes{QStringLiteral("mkfs.ext2"), QStringLiteral("e2fsprogs"),
-                                               {QStringLiteral("-q"), QStringLiteral("-I"), QStringLiteral("128")},
-                                               QStringLiteral("ext2"), QString()};
 
 QJsonObject mutagenFrames(const QString& path)
 {
@@ -186,7 +181,9 @@ QJsonObject mutagenFrames(const QString& path)
 class Id3WriterFilesTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<testsupport::MountedImage> wholeSecondTimes; // made by the first test that needs it
+    // A file system whose times count whole seconds: ext2 with inodes of 128 bytes, which have no
+    // room for the nanoseconds. Made by the first test that needs it.
+    std::unique_ptr<testsupport::ScratchFileSystem> wholeSecondTimes;
 
 private slots:
     void cleanup()
@@ -506,7 +503,8 @@ private slots:
         QString base = here.path();
         if (wholeSeconds) {
             if (!wholeSecondTimes)
-                wholeSecondTimes = std::make_unique<testsupport::MountedImage>(kWholeSecondTimes);
+                wholeSecondTimes = std::make_unique<testsupport::ScratchFileSystem>(
+                    QStringLiteral("ext2"), QStringList{QStringLiteral("-q"), QStringLiteral("-I"), QStringLiteral("128")});
             if (!wholeSecondTimes->mounted())
                 QSKIP(qPrintable(wholeSecondTimes->reason()));
             base = wholeSecondTimes->path() + QLatin1Char('/') + QString::fromLatin1(QTest::currentDataTag());

@@ -1,0 +1,114 @@
+#include "ScratchFileSystem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+ScratchFileSystem::ScratchFileSystem(const QString& type, const QStringList& makeArguments, const QString& options,
+                                     const QString& mountType)
+{
+    if (::geteuid() != 0) {
+        reason_ = QStringLiteral("needs root to mount a file system");
+        return;
+    }
+    // Reachable by everyone, for the tests that act as a plain user there.
+    if (!folder_.isValid() || ::chmod(QFile::encodeName(folder_.path()).constData(), 0755) != 0 || !QDir().mkpath(path())) {
+        reason_ = QStringLiteral("could not make the mount point");
+        return;
+    }
+    QString output;
+    const bool inMemory = type == QLatin1String("tmpfs") || type == QLatin1String("ramfs");
+    if (inMemory) {
+        QStringList arguments{QStringLiteral("-t"), type};
+        if (!options.isEmpty())
+            arguments << QStringLiteral("-o") << options;
+        if (!run(QStringLiteral("mount"), arguments << QStringLiteral("none") << path(), output)) {
+            reason_ = QStringLiteral("the %1 mount was refused: %2").arg(type, output);
+            return;
+        }
+    } else {
+        const bool fat = type == QLatin1String("fusefat");
+        const QString maker = tool(fat ? QStringLiteral("mkfs.vfat") : QStringLiteral("mkfs.") + type);
+        const QString driver = fat ? tool(QStringLiteral("fusefat")) : QStringLiteral("mount");
+        if (maker.isEmpty() || driver.isEmpty()) {
+            reason_ = fat ? QStringLiteral("needs mkfs.vfat (dosfstools) and fusefat")
+                          : QStringLiteral("needs mkfs.%1").arg(type);
+            return;
+        }
+        const QString image = folder_.filePath(QStringLiteral("image"));
+        QFile file(image);
+        if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)
+            || !file.resize(16 << 20)) {
+            reason_ = QStringLiteral("could not make the image file");
+            return;
+        }
+        file.close();
+        if (!run(maker, QStringList(makeArguments) << image, output)) {
+            reason_ = QStringLiteral("%1 failed: %2").arg(maker, output);
+            return;
+        }
+        QStringList arguments = fat ? QStringList{QStringLiteral("-o"), QStringLiteral("rw+")}
+                                    : QStringList{QStringLiteral("-o"),
+                                                  QStringLiteral("loop") + (options.isEmpty() ? QString() : QLatin1Char(',') + options)};
+        if (!fat && !mountType.isEmpty())
+            arguments << QStringLiteral("-t") << mountType;
+        arguments << image << path();
+        if (!run(driver, arguments, output)) {
+            reason_ = QStringLiteral("the mount was refused (no %1 in a container?): %2")
+                          .arg(fat ? QStringLiteral("FUSE") : QStringLiteral("loop devices"), output);
+            return;
+        }
+    }
+    mounted_ = true;
+    // FAT has no permission bits to open.
+    ::chmod(QFile::encodeName(path()).constData(), 0777);
+}
+
+ScratchFileSystem::~ScratchFileSystem()
+{
+    QString output;
+    if (mounted_ && !run(QStringLiteral("umount"), {path()}, output))
+        run(QStringLiteral("umount"), {QStringLiteral("--lazy"), path()}, output);
+}
+
+bool ScratchFileSystem::fillUp(const QString& fillerPath, qint64 free) const
+{
+    struct statvfs info {};
+    if (::statvfs(QFile::encodeName(path()).constData(), &info) != 0)
+        return false;
+    const qint64 available = qint64(info.f_bavail) * qint64(info.f_frsize);
+    if (available <= free)
+        return true;
+    const int fd = ::open(QFile::encodeName(fillerPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool filled = ::posix_fallocate(fd, 0, off_t(available - free)) == 0;
+    return ::close(fd) == 0 && filled;
+}
+
+bool ScratchFileSystem::run(const QString& program, const QStringList& arguments, QString& output)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    const bool ended = process.waitForFinished(60000);
+    output = QString::fromLocal8Bit(process.readAll()).trimmed();
+    return ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+QString ScratchFileSystem::tool(const QString& name)
+{
+    const QString found = QStandardPaths::findExecutable(name);
+    return found.isEmpty() ? QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")})
+                           : found;
+}
+
+} // namespace testsupport

@@ -1,0 +1,46 @@
+#pragma once
+// A file system of a test's own, mounted while it lives: a small image on a loop device, a FAT
+// image through FUSE, or a memory file system. Tests use it to copy onto what the temporary
+// folder's file system is not: one without access lists, without user attributes, with a small
+// limit on an attribute's size, one that fills up, one whose chmod is not implemented. Only root
+// may mount; where the file system cannot be had (no root, no loop devices or FUSE in a
+// container, a tool missing), reason() says why, for the test's QSKIP.
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace testsupport {
+
+class ScratchFileSystem {
+public:
+    // type: "tmpfs" or "ramfs" (in memory); "fusefat" (a FAT image through the FUSE driver
+    // fusefat, written to with rw+); or a disk file system made by mkfs.TYPE with the arguments
+    // given and mounted with the options given ("btrfs" with {"--mixed"} and "noacl"), by the
+    // driver that mountType names ("exfat-fuse") or else by the one mount finds. An image is 16
+    // MiB, sparse. The mount's top folder is open to everyone, like a fresh disk.
+    explicit ScratchFileSystem(const QString& type, const QStringList& makeArguments = {},
+                               const QString& options = {}, const QString& mountType = {});
+    // Unmounts, lazily where something still holds it, so no mount is ever left behind.
+    ~ScratchFileSystem();
+    ScratchFileSystem(const ScratchFileSystem&) = delete;
+    ScratchFileSystem& operator=(const ScratchFileSystem&) = delete;
+
+    bool mounted() const { return mounted_; }
+    QString reason() const { return reason_; }
+    QString path() const { return folder_.filePath(QStringLiteral("mounted")); }
+
+    // Fills the file system up with one file at fillerPath, leaving about `free` bytes
+    // available. False when it cannot.
+    bool fillUp(const QString& fillerPath, qint64 free) const;
+
+private:
+    static bool run(const QString& program, const QStringList& arguments, QString& output);
+    static QString tool(const QString& name);
+
+    QTemporaryDir folder_;
+    bool mounted_ = false;
+    QString reason_;
+};
+
+} // namespace testsupport
