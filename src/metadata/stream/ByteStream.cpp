@@ -13,8 +13,8 @@ namespace metadata {
 namespace {
 constexpr qint64 kBufferSize = 64 * 1024;
 // What a read buffer takes from the file at a jump; also how far from where a buffer's reading
-// stands a step may land back, or forward once passing bytes over no longer pays, and still go on
-// from there.
+// stands a step may land back (or forward, once passing bytes over no longer pays) and still go
+// on from there, and how far before a step a refill that reads on starts.
 constexpr qint64 kJumpWindow = 32;
 // A file of up to kWholeFile bytes is read whole once its buffers have been refilled
 // kRefillsBeforeWhole times.
@@ -137,13 +137,20 @@ qint64 ByteStream::resynchronise(qint64 pos, char* into, qint64 count)
     const bool toEnd = !into;
     qint64 written = 0;
     while (at.raw < resync.rawEnd && (toEnd || written < count)) {
-        // The source's bytes come through its read buffer, a piece at a time: a small tag inside
-        // a chunk that the walk has just read costs no read of the file at all, and a large one
-        // is read as the source's buffers read on.
+        // The source's bytes come through its read buffers, a piece at a time. What is left of
+        // a stretch of a buffer or less is asked for whole, so that it stands in one buffer and a
+        // second pass over it finds it there. Of a longer stretch, what a buffer holds from the
+        // cursor on is taken as it stands, and only where neither holds the cursor's byte is the
+        // source asked for a buffer from there. So a small tag inside a chunk that the walk has
+        // just read costs no read of the file at all, and a large one is read once for each pass
+        // over it, in reads of a whole buffer, however the reading of the tag steps through it.
         ByteStream& source = *resync.source;
+        const qint64 rest = resync.rawEnd - at.raw;
         qint64 got = 0;
-        const char* data = source.bytesAt(at.raw, qMin(kBufferSize, resync.rawEnd - at.raw), &got);
-        got = qMin(qMin(got, kBufferSize), resync.rawEnd - at.raw);
+        const char* data = rest > kBufferSize ? source.heldBytes(at.raw, 1, &got) : nullptr;
+        if (!data)
+            data = source.bytesAt(at.raw, qMin(kBufferSize, rest), &got);
+        got = qMin(qMin(got, kBufferSize), rest);
         if (!data || got <= 0)
             break;
         if (source.inMemory_)
@@ -314,8 +321,10 @@ ByteStream::Refill ByteStream::readingOn(int buffer, qint64 pos) const
     // holds from there. So a walk that steps forward (chunks, atoms, objects, frames, values laid
     // out in order) costs one read per buffer of the file it passes, whatever the file's size and
     // however far apart its steps, after a dozen smaller reads where it began at a jump's small
-    // window.
-    return {buffer, pos, qMin(2 * buffers_[buffer].size, kBufferSize), Direction::Forward};
+    // window. The refill starts a few bytes before the step, so that a reader that looks back at
+    // them (an ASF attribute's name, after the type and length that follow it) finds them there.
+    return {buffer, qMax<qint64>(0, pos - kJumpWindow), qMin(2 * buffers_[buffer].size, kBufferSize),
+            Direction::Forward};
 }
 
 ByteStream::Refill ByteStream::steppingBack(int buffer, qint64 pos, qint64 need) const

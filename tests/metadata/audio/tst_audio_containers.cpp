@@ -841,9 +841,10 @@ f.save()
             QVERIFY2(tags.AllTags->count() > 1000, qPrintable(QString::number(tags.AllTags->count())));
             QCOMPARE(tags.AllTags->value(QStringLiteral("!!!!")).toByteArray(), firstFrame);
         }
-        // no more than a read buffer besides
-        QVERIFY2(file->bytesRead() <= passes * size + 64 * 1024, qPrintable(QString::number(file->bytesRead())));
-        QVERIFY2(file->fileReads() <= size / 8192, qPrintable(QString::number(file->fileReads())));
+        // no more than a read buffer besides, in reads of a whole buffer each
+        constexpr qint64 kBuffer = 64 * 1024;
+        QVERIFY2(file->bytesRead() <= passes * size + kBuffer, qPrintable(QString::number(file->bytesRead())));
+        QVERIFY2(file->fileReads() <= passes * (size / kBuffer + 2), qPrintable(QString::number(file->fileReads())));
     }
 
     // The budget stops at a fixed cap, whatever the file's size: a cover of 80 MB in a file of
