@@ -5,11 +5,13 @@
 // one more group.
 //        bench_audio_read --crafted [FOLDER [SHAPE...]]
 // reads the hostile files of the reader's tests (CraftedAudio.h: nested claims, tiny entries,
-// one large value, and entries passed over by their headers) at 10 MB and 64 MB, each in a
-// process of its own, and prints the time and the resident peak of each read against its bound
-// (0.5 s per 10 MB, or 0.25 s for entries passed over, and 0.1 s; 100 MB); with a folder, the
-// files are written there and kept (for the fuzzer's seeds, zorvane-tags or zorvane-run), and
-// with shapes named, only those are made.
+// one large value, entries passed over by their headers, and entries passed over a little more
+// than 32 bytes apart) at 10 MB and 64 MB, each in a process of its own, and prints the time,
+// the processor time, the read calls and bytes it took of the file and the resident peak of each
+// read against its bounds (0.5 s per 10 MB, or 0.25 s for entries passed over, and 0.1 s; a read
+// call per 16 KB of the file and a thousand besides; 100 MB); with a folder, the files are
+// written there and kept (for the fuzzer's seeds, zorvane-tags or zorvane-run), and with shapes
+// named, only those are made.
 //
 // MP3: ID3v2.3 with 20 frames, every second file with a 500 KB cover picture; and an MP3
 // tagged by mutagen as the writer's tests make it (texts, a comment, a cover), copied.
@@ -237,23 +239,32 @@ void measure(const Files& files)
 int readCrafted(const QString& path, const QString& label, double secondsPer10MB)
 {
     const long peakBefore = bench::statusKb("VmHWM");
+    const qint64 cpuBefore = bench::cpuMs();
+    const qint64 callsBefore = bench::ioCount("syscr");
+    const qint64 bytesBefore = bench::ioCount("rchar");
     QElapsedTimer timer;
     timer.start();
     metadata::AudioMetaData tags;
     tags.Read(path);
     const double seconds = timer.nsecsElapsed() / 1e9;
+    const double cpuSeconds = (bench::cpuMs() - cpuBefore) / 1e3;
+    const qint64 calls = bench::ioCount("syscr") - callsBefore;
+    const qint64 bytes = bench::ioCount("rchar") - bytesBefore;
     const long peak = bench::statusKb("VmHWM");
     qint64 kept = 0;
     for (const metadata::AudioMultiLanguageStringObject& comment : tags.Comments)
         kept += comment.value.size();
     for (const metadata::AudioPictureObject& picture : tags.artwork)
         kept += picture.RAWPictureData.size();
-    const double tenMegabytes = double(QFileInfo(path).size()) / (10 * 1000 * 1000);
-    const bool within = seconds <= secondsPer10MB * tenMegabytes + 0.1 && peak <= 100 * 1024;
-    std::printf("crafted %-34s %7.3f s, peak resident %7ld KB (%ld KB before the read) %s; %lld comments, "
-                "%lld pictures, %lld tags, %lld bytes and characters kept in comments and pictures; "
-                "title of %lld characters \"%s\"\n",
-                qPrintable(label), seconds, peak, peakBefore, within ? "within" : "OVER",
+    const qint64 size = QFileInfo(path).size();
+    const double tenMegabytes = double(size) / (10 * 1000 * 1000);
+    const bool within = seconds <= secondsPer10MB * tenMegabytes + 0.1 && calls <= size / (16 * 1024) + 1000
+                        && peak <= 100 * 1024;
+    std::printf("crafted %-34s %7.3f s (%.2f s of processor time), %lld read calls taking %lld bytes, peak "
+                "resident %7ld KB (%ld KB before the read) %s; %lld comments, %lld pictures, %lld tags, %lld bytes "
+                "and characters kept in comments and pictures; title of %lld characters \"%s\"\n",
+                qPrintable(label), seconds, cpuSeconds, static_cast<long long>(calls), static_cast<long long>(bytes),
+                peak, peakBefore, within ? "within" : "OVER",
                 static_cast<long long>(tags.Comments.size()), static_cast<long long>(tags.artwork.size()),
                 static_cast<long long>(tags.AllTags ? tags.AllTags->count() : 0),
                 static_cast<long long>(kept), static_cast<long long>(tags.Title.size()),
@@ -285,6 +296,8 @@ void reportCrafted(const QString& self, const QString& keepIn, const QStringList
     }
     for (const craftedaudio::ShapeName& shape : craftedaudio::kPassedOverShapes)
         shapes.append({shape.name, shape.suffix, [s = shape.shape](qint64 size) { return craftedaudio::crafted(s, size); }, 0.25});
+    for (const craftedaudio::ShapeName& shape : craftedaudio::kSpacedShapes)
+        shapes.append({shape.name, shape.suffix, [s = shape.shape](qint64 size) { return craftedaudio::crafted(s, size); }, 0.5});
 
     QTemporaryDir scratch;
     const QString folder = keepIn.isEmpty() ? scratch.path() : keepIn;

@@ -1,5 +1,6 @@
 #pragma once
-// Memory figures of the running benchmark, read from /proc/self/status, and its processor time.
+// Memory figures of the running benchmark, read from /proc/self/status, its reads of files, read
+// from /proc/self/io, and its processor time.
 
 #include <QByteArray>
 #include <QFile>
@@ -19,6 +20,20 @@ inline long statusKb(const char* field)
     for (const QByteArray& line : status.readAll().split('\n'))
         if (line.startsWith(key))
             return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// A field of /proc/self/io ("syscr", the read system calls made so far, or "rchar", the bytes
+// they read); -1 when it cannot be read. Reading it takes a read call or two of its own.
+inline qint64 ioCount(const char* field)
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().toLongLong();
     return -1;
 }
 

@@ -17,12 +17,13 @@
 // end each, and directories of 65,535 short entries linked in a loop), 65,535 lists of doubles
 // and of shorts with the count 0xFFFFFFFF at 1, 10 and 100 MB, and at 1 and 10 MB entries that
 // each point far from their directory, their targets in order, reversed and scattered: 32,767
-// IPTC blocks or Photoshop resource blocks, and 65,535 rationals; an IPTC block of 2.5 MB of
-// distinct two-character pieces, alone at 3 and 10 MB and, at 64 MB, in a TIFF that fills every
-// budget of the read at once (a 31 MB XMP packet, that block and 65,497 short entries). A
-// crafted read should
-// take at most 0.5 s per 10 MB and 0.1 s, with a peak of at most 100 MB. Prints figures, never
-// fails.
+// IPTC blocks or Photoshop resource blocks, and 65,535 rationals (also at 2, 4 and 100 MB
+// scattered, at 12 and 100 MB in order and striding around the file a little less than 64 KB at
+// a time, and before their directory at 20 MB in order and at 24 and 100 MB scattered); an IPTC
+// block of 2.5 MB of distinct two-character pieces, alone at 3 and 10 MB and, at 64 MB, in a TIFF
+// that fills every budget of the read at once (a 31 MB XMP packet, that block and 65,497 short
+// entries). A crafted read should take at most 0.5 s per 10 MB and 0.1 s, with a peak of at most
+// 100 MB. Prints figures, never fails.
 
 #include "../common/IoFloor.h"
 #include "../common/ProcStatus.h"
@@ -260,8 +261,9 @@ QByteArray craftedBytes(const QString& name, qint64 megabytes)
         return fixtures::crafted::allBudgets(size, 31 * 1000 * 1000, fixtures::crafted::iptcPieces(2500 * 1000));
     // entries that each point far from their directory, in the three orders
     using fixtures::crafted::Order;
-    const Order order = name.endsWith(QLatin1String("-rev"))       ? Order::Reversed
+    const Order order = name.endsWith(QLatin1String("-rev"))         ? Order::Reversed
                         : name.endsWith(QLatin1String("-scattered")) ? Order::Scattered
+                        : name.endsWith(QLatin1String("-striding"))  ? Order::Striding
                                                                      : Order::Forward;
     if (name.startsWith(QLatin1String("iptc-far")))
         return fixtures::crafted::farBlocks(size, 0x83BB, 32767, order);
@@ -269,6 +271,8 @@ QByteArray craftedBytes(const QString& name, qint64 megabytes)
         return fixtures::crafted::farBlocks(size, 0x8649, 32767, order);
     if (name.startsWith(QLatin1String("rationals-far")))
         return fixtures::crafted::sharedRegion(size, 5, 1, order);
+    if (name.startsWith(QLatin1String("rationals-before-dir")))
+        return fixtures::crafted::valuesBeforeDirectory(size, order);
     return {};
 }
 
@@ -324,7 +328,11 @@ void reportCrafted(const QString& self, const QString& folder, const QStringList
                  {"iptc-far-scattered", 1}, {"iptc-far-scattered", 10}, {"8bim-far", 1}, {"8bim-far", 10},
                  {"8bim-far-rev", 1}, {"8bim-far-rev", 10}, {"8bim-far-scattered", 1}, {"8bim-far-scattered", 10},
                  {"rationals-far", 1}, {"rationals-far", 10}, {"rationals-far-rev", 1}, {"rationals-far-rev", 10},
-                 {"rationals-far-scattered", 1}, {"rationals-far-scattered", 10}, {"iptc-pieces", 3},
+                 {"rationals-far-scattered", 1}, {"rationals-far-scattered", 2}, {"rationals-far-scattered", 4},
+                 {"rationals-far-scattered", 10}, {"rationals-far-scattered", 100}, {"rationals-far", 12},
+                 {"rationals-far", 100}, {"rationals-before-dir", 20}, {"rationals-before-dir-scattered", 24},
+                 {"rationals-before-dir-scattered", 100}, {"rationals-far-striding", 12},
+                 {"rationals-far-striding", 100}, {"iptc-pieces", 3},
                  {"iptc-pieces", 10}, {"all-budgets", 64}};
     for (const auto& run : kRuns) {
         if (!only.isEmpty() && !only.contains(QLatin1String(run.name)))

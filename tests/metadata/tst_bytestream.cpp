@@ -136,7 +136,8 @@ private slots:
         // A walk that steps back through far bytes between reads near the start (a directory
         // and its values stored in the reverse order) reads the right bytes, numbers across the
         // edges of the small windows that far reads take included, and inside a window the reads
-        // stop at its end.
+        // stop at its end. It reads the file no more than twice over.
+        const qint64 readBefore = s->bytesRead();
         const auto bigEndian32 = [&data](qint64 at) {
             return quint32(uchar(data.at(at))) << 24 | quint32(uchar(data.at(at + 1))) << 16
                    | quint32(uchar(data.at(at + 2))) << 8 | quint32(uchar(data.at(at + 3)));
@@ -154,7 +155,8 @@ private slots:
             QCOMPARE(s->readUInt32(), 0u);
         }
         QCOMPARE(s->read(20), data.mid(150010, 20));
-        QVERIFY2(s->bytesRead() <= 2 * data.size(), qPrintable(QString::number(s->bytesRead())));
+        const qint64 readByWalk = s->bytesRead() - readBefore;
+        QVERIFY2(readByWalk <= 2 * data.size(), qPrintable(QString::number(readByWalk)));
     }
 
     // A resynchronised stretch reads as the bytes it stands for (every zero byte after an FF

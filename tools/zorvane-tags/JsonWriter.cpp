@@ -92,11 +92,17 @@ void JsonWriter::value(bool flag)
 void JsonWriter::object(qsizetype count, const std::function<QString(qsizetype)>& keyAt,
                         const std::function<void(qsizetype)>& writeAt)
 {
-    // Each member is sorted by its key's first four UTF-16 code units, packed into one number
-    // so that comparing numbers compares them (a shorter key padded with zeros); only members
-    // whose first four units agree compare their keys in full. With millions of members the
-    // keys lie all over memory, and reaching them at every comparison would cost most of the
-    // time. QString::compare compares code units, as QJsonObject orders its keys.
+    // Each key is made once, before the sort: a key made at every comparison costs more than the
+    // comparison itself (a dictionary's key is looked up and copied each time). Each member is
+    // sorted by its key's first four UTF-16 code units, packed into one number so that comparing
+    // numbers compares them (a shorter key padded with zeros); only members whose first four
+    // units agree compare their keys in full. With millions of members the keys lie all over
+    // memory, and reaching them at every comparison would cost most of the time.
+    // QString::compare compares code units, as QJsonObject orders its keys.
+    std::vector<QString> keys;
+    keys.reserve(size_t(count));
+    for (qsizetype i = 0; i < count; ++i)
+        keys.push_back(keyAt(i));
     struct SortKey {
         quint64 prefix;
         qsizetype index;
@@ -110,15 +116,16 @@ void JsonWriter::object(qsizetype count, const std::function<QString(qsizetype)>
     std::vector<SortKey> order;
     order.reserve(size_t(count));
     for (qsizetype i = 0; i < count; ++i)
-        order.push_back({prefixOf(keyAt(i)), i});
+        order.push_back({prefixOf(keys[size_t(i)]), i});
+    const auto keyOf = [&keys](const SortKey& member) -> const QString& { return keys[size_t(member.index)]; };
     const auto sameKey = [&](const SortKey& a, const SortKey& b) {
-        return a.prefix == b.prefix && keyAt(a.index) == keyAt(b.index);
+        return a.prefix == b.prefix && keyOf(a) == keyOf(b);
     };
     // Members of one key stay in the order they were set: the index decides between them.
     std::sort(order.begin(), order.end(), [&](const SortKey& a, const SortKey& b) {
         if (a.prefix != b.prefix)
             return a.prefix < b.prefix;
-        const int byKey = QString::compare(keyAt(a.index), keyAt(b.index), Qt::CaseSensitive);
+        const int byKey = QString::compare(keyOf(a), keyOf(b), Qt::CaseSensitive);
         return byKey != 0 ? byKey < 0 : a.index < b.index;
     });
     raw("{");
@@ -130,7 +137,7 @@ void JsonWriter::object(qsizetype count, const std::function<QString(qsizetype)>
         if (!first)
             raw(",");
         first = false;
-        value(keyAt(order[i].index));
+        value(keyOf(order[i]));
         raw(":");
         writeAt(order[i].index);
     }

@@ -24,7 +24,8 @@ public:
     void raw(const char* text);
 
     // An object of count members in any order: keyAt(i) gives the key of member i, and
-    // writeAt(i) writes its value. Sixteen bytes per member are held while it is written.
+    // writeAt(i) writes its value. keyAt is called once per member; each key (a copy, which
+    // shares the caller's text) and sixteen bytes per member are held while it is written.
     void object(qsizetype count, const std::function<QString(qsizetype)>& keyAt,
                 const std::function<void(qsizetype)>& writeAt);
 

@@ -12,17 +12,16 @@
 namespace metadata {
 namespace {
 constexpr qint64 kBufferSize = 64 * 1024;
-// What a read buffer takes from the file where the reading jumps to bytes that neither buffer
-// holds or goes on from: a value or a block far from its directory. Reading on from there
-// doubles what each refill takes, up to kBufferSize, so a walk costs a few refills more than
-// with whole buffers, and a file of tens of thousands of entries that each point somewhere else
-// far away is read a few times over at most, not once more per entry.
+// What a read buffer takes from the file at a jump; also how far from where a buffer's reading
+// stands a step may land back (or forward, once passing bytes over no longer pays) and still go
+// on from there, and how far before a step a refill that reads on starts.
 constexpr qint64 kJumpWindow = 32;
-// A file of up to kWholeFile bytes is read whole once its reading has jumped this often: a read
-// for each jump would cost more than the file's few megabytes are allowed to take. A larger
-// file's allowance covers a small read for each record it can hold.
-constexpr qint64 kJumpsBeforeWhole = 1024;
+// A file of up to kWholeFile bytes is read whole once its buffers have been refilled
+// kRefillsBeforeWhole times.
+constexpr qint64 kRefillsBeforeWhole = 1000;
 constexpr qint64 kWholeFile = 8 * 1024 * 1024;
+// Reading on past bytes it passes over pays until the stream has taken its file this many times.
+constexpr qint64 kTimesOver = 3;
 }
 
 QString textFromBytes(QByteArrayView bytes)
@@ -138,13 +137,20 @@ qint64 ByteStream::resynchronise(qint64 pos, char* into, qint64 count)
     const bool toEnd = !into;
     qint64 written = 0;
     while (at.raw < resync.rawEnd && (toEnd || written < count)) {
-        // The source's bytes come through its read buffer, a piece at a time: a small tag inside
-        // a chunk that the walk has just read costs no read of the file at all, and a large one
-        // is read as the source's buffers read on.
+        // The source's bytes come through its read buffers, a piece at a time. What is left of
+        // a stretch of a buffer or less is asked for whole, so that it stands in one buffer and a
+        // second pass over it finds it there. Of a longer stretch, what a buffer holds from the
+        // cursor on is taken as it stands, and only where neither holds the cursor's byte is the
+        // source asked for a buffer from there. So a small tag inside a chunk that the walk has
+        // just read costs no read of the file at all, and a large one is read once for each pass
+        // over it, in reads of a whole buffer, however the reading of the tag steps through it.
         ByteStream& source = *resync.source;
+        const qint64 rest = resync.rawEnd - at.raw;
         qint64 got = 0;
-        const char* data = source.bytesAt(at.raw, qMin(kBufferSize, resync.rawEnd - at.raw), &got);
-        got = qMin(qMin(got, kBufferSize), resync.rawEnd - at.raw);
+        const char* data = rest > kBufferSize ? source.heldBytes(at.raw, 1, &got) : nullptr;
+        if (!data)
+            data = source.bytesAt(at.raw, qMin(kBufferSize, rest), &got);
+        got = qMin(qMin(got, kBufferSize), rest);
         if (!data || got <= 0)
             break;
         if (source.inMemory_)
@@ -215,8 +221,9 @@ void ByteStream::setPosition(qint64 pos)
     pos_ = qBound<qint64>(0, pos, length_);
 }
 
-const char* ByteStream::bytesAt(qint64 pos, qint64 need, qint64* available)
+const char* ByteStream::heldBytes(qint64 pos, qint64 need, qint64* available)
 {
+    // Reading within a buffer costs nothing.
     *available = 0;
     if (inMemory_) {
         if (pos < 0 || pos >= memory_.size())
@@ -224,91 +231,170 @@ const char* ByteStream::bytesAt(qint64 pos, qint64 need, qint64* available)
         *available = memory_.size() - pos;
         return memory_.constData() + pos;
     }
-    ReadBuffer* buffer = nullptr;
     for (const int i : {lastUsed_, 1 - lastUsed_}) {
         if (buffers_[i].holds(pos, need)) {
-            buffer = &buffers_[i];
             lastUsed_ = i;
-            break;
+            return served(buffers_[i], pos, need, available);
         }
     }
-    if (!buffer) {
-        if (!device_ && fd_ < 0 && !resync_)
-            return nullptr;
-        // A read that goes on from the last read a buffer served refills that buffer with twice
-        // what it held, toward where the reading goes: forward, or back where the reading has
-        // stepped back before (values stored in the reverse order). A jump refills the buffer
-        // read least recently, so the other keeps the bytes the walk comes back to (a directory,
-        // while its values or blocks lie far away), with a small window; so does a first step
-        // back before a buffer that grew forward (a resynchronised tag read again from its start
-        // for its bytes, after a first reading for its length), so it costs a small window, not
-        // a buffer. The first read of a stream takes a whole buffer: every reader starts by
-        // walking the file from its start. A resynchronised stream undoes its bytes going
-        // forward only, so only reading forward grows its buffers.
-        int into = -1;
-        Direction direction = Direction::Either;
-        for (const int i : {lastUsed_, 1 - lastUsed_}) {
-            const ReadBuffer& last = buffers_[i];
-            if (into >= 0 || last.size == 0)
-                continue;
-            if (pos >= last.lastRead && pos <= last.lastReadEnd + kJumpWindow) {
-                into = i;
-                direction = Direction::Forward;
-            } else if (!resync_ && last.grew != Direction::Forward && pos < last.lastRead
-                       && pos >= last.lastRead - kJumpWindow) {
-                into = i;
-                direction = Direction::Back;
-            }
-        }
-        qint64 window = kBufferSize;
-        qint64 start = pos;
-        if (into >= 0) {
-            window = qMin(2 * buffers_[into].size, kBufferSize);
-            // Stepping back, the window ends a little past the bytes asked for, so that the
-            // reading forward through what stands there (a block's fields) stays inside it.
-            if (direction == Direction::Back)
-                start = qMax<qint64>(0, qMin(pos, pos + need + kJumpWindow - window));
-        } else if (buffers_[0].size > 0 || buffers_[1].size > 0) {
-            into = 1 - lastUsed_;
-            window = kJumpWindow;
-            // A small file whose reading keeps jumping about (values scattered all over it) is
-            // taken whole, in one read in place of one for each value.
-            if (++jumps_ > kJumpsBeforeWhole && fileLength_ <= kWholeFile && !resync_) {
-                start = 0;
-                window = fileLength_;
-            }
+    return nullptr;
+}
+
+const char* ByteStream::bytesAt(qint64 pos, qint64 need, qint64* available)
+{
+    if (const char* held = heldBytes(pos, need, available); held || inMemory_)
+        return held;
+    if (!device_ && fd_ < 0 && !resync_)
+        return nullptr;
+    ReadBuffer* buffer = refill(nextRefill(pos, need), pos, need);
+    return buffer ? served(*buffer, pos, need, available) : nullptr;
+}
+
+const char* ByteStream::served(ReadBuffer& buffer, qint64 pos, qint64 need, qint64* available)
+{
+    buffer.lastRead = pos;
+    buffer.lastReadEnd = pos + need;
+    *available = buffer.start + buffer.size - pos;
+    return buffer.bytes.constData() + (pos - buffer.start);
+}
+
+ByteStream::Refill ByteStream::nextRefill(qint64 pos, qint64 need) const
+{
+    if (takesWholeFile())
+        return {leastRecentlyUsed(), 0, fileLength_, Direction::Either};
+    Direction way = Direction::Either;
+    const int buffer = continuedBuffer(pos, &way);
+    if (buffer < 0)
+        return jump(pos);
+    return way == Direction::Forward ? readingOn(buffer, pos) : steppingBack(buffer, pos, need);
+}
+
+int ByteStream::continuedBuffer(qint64 pos, Direction* way) const
+{
+    // The buffer whose reading pos goes on from, forward or back; where both buffers' readings
+    // do, the one it lies nearer to, so that values just after their directory do not take the
+    // directory's buffer from it.
+    const bool passingOver = passingOverPays();
+    int nearest = -1;
+    qint64 nearestDistance = 0;
+    for (const int i : {lastUsed_, 1 - lastUsed_}) {
+        const ReadBuffer& buffer = buffers_[i];
+        if (buffer.size == 0)
+            continue;
+        qint64 distance = 0;
+        Direction direction = Direction::Forward;
+        if (pos >= buffer.lastRead && pos - buffer.lastReadEnd <= (passingOver ? kBufferSize : kJumpWindow)) {
+            distance = qMax<qint64>(0, pos - buffer.lastReadEnd);
+        } else if (passingOver && !resync_ && buffer.grew != Direction::Forward && pos < buffer.lastRead
+                   && buffer.lastRead - pos <= kJumpWindow) {
+            distance = buffer.lastRead - pos;
+            direction = Direction::Back;
         } else {
-            direction = Direction::Forward;
-            into = 1 - lastUsed_;
+            continue;
         }
-        // A refill reads on past the end of a window (Window): those bytes belong to the file
-        // and are read next.
-        const qint64 want = qMin(qMax(window, pos - start + need), fileLength_ - start);
-        if (want <= 0)
-            return nullptr;
-        buffer = &buffers_[into];
-        lastUsed_ = into;
-        // A buffer keeps its memory from one fill to the next, and a refill that reads on keeps
-        // the bytes it holds from start: only the rest is read, so a resynchronised stream goes
-        // on undoing where it stopped.
-        if (buffer->bytes.size() < want)
-            buffer->bytes.resize(want);
-        qint64 kept = 0;
-        if (buffer->holds(start, 1)) {
-            kept = qMin(want, buffer->start + buffer->size - start);
-            std::memmove(buffer->bytes.data(), buffer->bytes.constData() + (start - buffer->start), size_t(kept));
+        if (nearest < 0 || distance < nearestDistance) {
+            nearest = i;
+            nearestDistance = distance;
+            *way = direction;
         }
-        const qint64 got = kept < want ? readAt(start + kept, buffer->bytes.data() + kept, want - kept) : 0;
-        buffer->start = start;
-        buffer->size = kept + qMax<qint64>(0, got);
-        buffer->grew = direction;
-        if (!buffer->holds(pos, 1))
-            return nullptr;
     }
-    buffer->lastRead = pos;
-    buffer->lastReadEnd = pos + need;
-    *available = buffer->start + buffer->size - pos;
-    return buffer->bytes.constData() + (pos - buffer->start);
+    return nearest;
+}
+
+bool ByteStream::passingOverPays() const
+{
+    // A step that reads on past bytes it passes over, forward farther than a small window reaches
+    // or back, takes bytes the walk may never use. A walk that keeps doing so over the same bytes
+    // (values crafted to lie just out of each other's windows, around and around the file) would
+    // read far more than the file, so such steps read on only until the stream has taken its file
+    // kTimesOver times; after that each of them is a jump, and costs a small read. Reading on
+    // through bytes one after another, as a directory's entries lie, stays as it is. A walk of a
+    // real file reads it once or twice.
+    return bytesRead_ < kTimesOver * fileLength_;
+}
+
+ByteStream::Refill ByteStream::readingOn(int buffer, qint64 pos) const
+{
+    // A step forward that lands less than a buffer's size ahead of where a buffer's reading
+    // stands (a small window's, once passing bytes over no longer pays) reads on: the buffer is
+    // refilled from there with twice what it held, up to a whole buffer, keeping the bytes it
+    // holds from there. So a walk that steps forward (chunks, atoms, objects, frames, values laid
+    // out in order) costs one read per buffer of the file it passes, whatever the file's size and
+    // however far apart its steps, after a dozen smaller reads where it began at a jump's small
+    // window. The refill starts a few bytes before the step, so that a reader that looks back at
+    // them (an ASF attribute's name, after the type and length that follow it) finds them there.
+    return {buffer, qMax<qint64>(0, pos - kJumpWindow), qMin(2 * buffers_[buffer].size, kBufferSize),
+            Direction::Forward};
+}
+
+ByteStream::Refill ByteStream::steppingBack(int buffer, qint64 pos, qint64 need) const
+{
+    // A step back of a few bytes before where a buffer's reading stands, in a buffer that did not
+    // grow forward (values stored in the reverse order of their entries), reads back: the buffer
+    // is refilled with twice what it held, up to a whole buffer, ending a little past the bytes
+    // asked for so that reading forward through them (a block's fields) stays inside it. So such
+    // values cost what values in order cost. A resynchronised stream undoes its bytes going
+    // forward only, so it never reads back: its first step back (to read a tag again from its
+    // start, after a first reading for its length) is a jump.
+    const qint64 size = qMin(2 * buffers_[buffer].size, kBufferSize);
+    return {buffer, qMax<qint64>(0, qMin(pos, pos + need + kJumpWindow - size)), size, Direction::Back};
+}
+
+ByteStream::Refill ByteStream::jump(qint64 pos) const
+{
+    // Any other step is a jump: far away (a value or a block far from its directory), or back
+    // farther than a few bytes. It takes a small window of kJumpWindow bytes, a small read, and
+    // reading on from there grows the window. The first read of a stream takes a whole buffer:
+    // every reader starts by walking the file from its start.
+    const bool first = buffers_[0].size == 0 && buffers_[1].size == 0;
+    if (first)
+        return {leastRecentlyUsed(), pos, kBufferSize, Direction::Forward};
+    return {leastRecentlyUsed(), pos, kJumpWindow, Direction::Either};
+}
+
+int ByteStream::leastRecentlyUsed() const
+{
+    // A jump refills the buffer read least recently, so the other keeps the bytes the walk comes
+    // back to: a directory, while its values or blocks lie far away, costs one read per buffer of
+    // it and not one more per entry.
+    return 1 - lastUsed_;
+}
+
+bool ByteStream::takesWholeFile() const
+{
+    // A file of up to kWholeFile bytes whose buffers have been refilled kRefillsBeforeWhole
+    // times is taken whole, in one read: its reading keeps jumping about (values scattered all
+    // over it), and its few megabytes cost less than a read for each value. So such a file costs
+    // at most a thousand reads and itself once more. A larger file is never held whole, so the
+    // memory of a read stays within a fixed bound; its scattered values cost a small read each.
+    return !resync_ && fileLength_ <= kWholeFile && refills_ >= kRefillsBeforeWhole;
+}
+
+ByteStream::ReadBuffer* ByteStream::refill(const Refill& plan, qint64 pos, qint64 need)
+{
+    // A refill reads on past the end of a window (Window): those bytes belong to the file and
+    // are read next.
+    const qint64 want = qMin(qMax(plan.size, pos - plan.start + need), fileLength_ - plan.start);
+    if (want <= 0)
+        return nullptr;
+    ReadBuffer& buffer = buffers_[plan.buffer];
+    lastUsed_ = plan.buffer;
+    ++refills_;
+    // A buffer keeps its memory from one fill to the next, and a refill keeps the bytes it holds
+    // from its start on (a number across the buffer's end): only the rest is read, so a
+    // resynchronised stream goes on undoing where it stopped.
+    if (buffer.bytes.size() < want)
+        buffer.bytes.resize(want);
+    qint64 kept = 0;
+    if (buffer.holds(plan.start, 1)) {
+        kept = qMin(want, buffer.start + buffer.size - plan.start);
+        std::memmove(buffer.bytes.data(), buffer.bytes.constData() + (plan.start - buffer.start), size_t(kept));
+    }
+    const qint64 got = kept < want ? readAt(plan.start + kept, buffer.bytes.data() + kept, want - kept) : 0;
+    buffer.start = plan.start;
+    buffer.size = kept + qMax<qint64>(0, got);
+    buffer.grew = plan.grew;
+    return buffer.holds(pos, 1) ? &buffer : nullptr;
 }
 
 QByteArray ByteStream::read(qint64 count)

@@ -121,8 +121,11 @@ private:
     // The bytes from pos on, as a read buffer (or the memory) holds them: at least need of them
     // where the stream has them, available telling how many follow the pointer; null when there
     // are none. Where neither buffer holds them, one is refilled around them, as far as the way
-    // the reading goes makes worth it.
+    // the reading goes makes worth it (the kinds of step below).
     const char* bytesAt(qint64 pos, qint64 need, qint64* available);
+    // As bytesAt, but only what the memory or a read buffer holds already: null, and nothing
+    // read, where neither holds need bytes from pos.
+    const char* heldBytes(qint64 pos, qint64 need, qint64* available);
     // Forgets what the read buffers hold (the file has been written).
     void dropBuffers();
     // Reads count bytes at pos into into; the bytes read, or -1 when the device refused.
@@ -159,8 +162,32 @@ private:
     };
     ReadBuffer buffers_[2];
     int lastUsed_ = 0;
-    // How often the reading has jumped to bytes that no buffer held or followed.
-    qint64 jumps_ = 0;
+    // How often the read buffers have been refilled.
+    qint64 refills_ = 0;
+    // What a refill takes: size bytes of the file from start into buffer, following the reading
+    // in the direction grew.
+    struct Refill {
+        int buffer;
+        qint64 start;
+        qint64 size;
+        Direction grew;
+    };
+    // The kinds of step the reading takes to bytes that no buffer holds; each states its cost
+    // where it is defined.
+    Refill nextRefill(qint64 pos, qint64 need) const;
+    int continuedBuffer(qint64 pos, Direction* way) const;
+    bool passingOverPays() const;
+    Refill readingOn(int buffer, qint64 pos) const;
+    Refill steppingBack(int buffer, qint64 pos, qint64 need) const;
+    Refill jump(qint64 pos) const;
+    int leastRecentlyUsed() const;
+    bool takesWholeFile() const;
+    // Refills as planned; the buffer, or null when it does not hold pos after all (the file ends
+    // before it, or the device refused).
+    ReadBuffer* refill(const Refill& plan, qint64 pos, qint64 need);
+    // The bytes of buffer from pos on, for a read of need bytes, which marks where the reading
+    // that buffer follows now stands.
+    static const char* served(ReadBuffer& buffer, qint64 pos, qint64 need, qint64* available);
     QString error_;
     qint64 largestRead_ = 0;
     qint64 bytesRead_ = 0;

@@ -71,6 +71,18 @@
 // Each file ends with a real title. The ID3 frames are kept while the read's budget lasts and
 // passed over after it, the title among them; every other shape charges nothing for what it
 // passes over, so its title is read.
+//
+// Spaced: entries passed over as above, each a little more than 32 bytes after the one before,
+// so that the walk's every step lands past a small window read where the step before landed.
+//   WavJunkChunks           WAV "junk" chunks of 34-byte bodies
+//   Mp4FreeAtoms            top-level "free" atoms of 41 bytes
+//   AsfPadding40            an ASF Header Object of Padding Objects with 40-byte bodies
+//   Id3Frames43             an ID3v2.3 tag of 43-byte frames, ids of no field
+//   Id3UnsyncedFrames43     an ID3v2.3 tag flagged unsynchronised as a whole: one-byte frames with
+//                           ids of their own, each byte an FF and its zero byte, spend the read's
+//                           budget over the first quarter of the file, and 43-byte frames follow
+//   WavId3UnsyncedFrames43  the same tag in a WAV "id3 " chunk
+// The titles of the ID3 shapes are passed over with the frames before them.
 
 #include "AudioBytes.h"
 
@@ -89,6 +101,7 @@ enum class Shape {
     AiffNameLatin1, AiffAnnoLatin1, Id3TitleBlank, Id3TitleBadUtf8, Mp4PlainTitle, AsfLibraryBytes,
     Mp3Cover, Mp3Cover24Length,
     AsfObjects, AsfExtensionObjects, Id3v22Frames, Id3v24Frames, Mp4Atoms, AiffChunks, WavChunks,
+    WavJunkChunks, Mp4FreeAtoms, AsfPadding40, Id3Frames43, Id3UnsyncedFrames43, WavId3UnsyncedFrames43,
 };
 
 struct ShapeName {
@@ -140,6 +153,15 @@ inline constexpr std::array<ShapeName, 7> kPassedOverShapes = {{
     {Shape::Mp4Atoms, "mp4-atoms-12", "m4a"},
     {Shape::AiffChunks, "aiff-chunks-8", "aif"},
     {Shape::WavChunks, "wav-chunks-8", "wav"},
+}};
+
+inline constexpr std::array<ShapeName, 6> kSpacedShapes = {{
+    {Shape::WavJunkChunks, "wav-junk-34", "wav"},
+    {Shape::Mp4FreeAtoms, "mp4-free-41", "m4a"},
+    {Shape::AsfPadding40, "asf-padding-40", "wma"},
+    {Shape::Id3Frames43, "id3-frames-43", "mp3"},
+    {Shape::Id3UnsyncedFrames43, "id3-unsynced-frames-43", "mp3"},
+    {Shape::WavId3UnsyncedFrames43, "wav-id3-unsynced-frames-43", "wav"},
 }};
 
 inline constexpr const char* kRealTitle = "Real title";
@@ -448,12 +470,14 @@ inline QByteArray unknownId(qint64 index, int length)
     return 'Z' + distinctId(index).right(length - 1);
 }
 
-// The chunks of an AIFF or WAV file: empty chunks to about size bytes, then the title.
-inline QByteArray chunkFile(bool aiff, qint64 size, qint64* count)
+// The chunks of an AIFF or WAV file: chunks of the given id and body size (even, so no pad byte
+// follows) to about size bytes, then the title.
+inline QByteArray chunkFile(bool aiff, qint64 size, qint64* count, const QByteArray& id = "zzzz", quint32 body = 0)
 {
     QByteArray bytes = aiff ? QByteArray("FORM") + be32(0) + "AIFF" : QByteArray("RIFF") + le32(0) + "WAVE";
     bytes.reserve(size + 64);
-    *count = appendEntries(bytes, size - 64, [](qint64) { return QByteArray("zzzz", 4) + QByteArray(4, '\0'); });
+    const QByteArray chunk = id + (aiff ? be32(body) : le32(body)) + QByteArray(body, 'j');
+    *count = appendEntries(bytes, size - 64, [&chunk](qint64) { return chunk; });
     if (aiff) {
         bytes += "NAME" + be32(quint32(qstrlen(kRealTitle))) + kRealTitle;
         qToBigEndian(quint32(bytes.size() - 8), bytes.data() + 4);
@@ -509,6 +533,60 @@ inline QByteArray passedOver(Shape shape, qint64 size, qint64* count)
     default:
         return {};
     }
+}
+
+inline QByteArray spaced(Shape shape, qint64 size, qint64* count)
+{
+    // a frame of 33 payload bytes whose id no field has
+    const auto frame43 = [](qint64 i) {
+        return unknownId(i, 4) + be32(33) + QByteArray(2, '\0') + QByteArray(33, 'x');
+    };
+    switch (shape) {
+    case Shape::WavJunkChunks:
+        return chunkFile(false, size, count, "junk", 34);
+    case Shape::Mp4FreeAtoms: {
+        QByteArray bytes = atom("ftyp", QByteArray("M4A ") + be32(0));
+        bytes.reserve(size + 128);
+        *count = appendEntries(bytes, size - 128, [](qint64) { return atom("free", QByteArray(33, '\0')); });
+        const QByteArray title = atom("\xA9nam", atom("data", be32(1) + be32(0) + kRealTitle));
+        return bytes + atom("moov", atom("udta", atom("meta", be32(0) + atom("ilst", title))));
+    }
+    case Shape::AsfPadding40: {
+        QByteArray children;
+        children.reserve(size + 64);
+        *count = appendEntries(children, size - 128,
+                               [](qint64) { return asfPaddingGuid() + le64(24 + 40) + QByteArray(40, '\0'); });
+        children += asfTitle();
+        return asfHeaderGuid() + le64(quint64(30 + children.size())) + le32(quint32(*count + 1)) + "\x01\x02"
+               + children;
+    }
+    case Shape::Id3Frames43:
+        return id3File(3, size, count, frame43);
+    case Shape::Id3UnsyncedFrames43:
+    case Shape::WavId3UnsyncedFrames43: {
+        QByteArray tag = QByteArray("ID3\x03\0\x80", 6) + QByteArray(4, '\0');
+        tag.reserve(size + 64);
+        const qint64 small = appendEntries(tag, size / 4, [](qint64 i) {
+            return distinctId(i) + be32(1) + QByteArray(2, '\0') + QByteArray("\xFF\0", 2);
+        });
+        *count = small + appendEntries(tag, size - 128, frame43);
+        tag += titleFrame();
+        const QByteArray tagSize = syncsafe(quint32(tag.size() - 10));
+        std::copy(tagSize.cbegin(), tagSize.cend(), tag.begin() + 6);
+        if (shape == Shape::Id3UnsyncedFrames43)
+            return tag;
+        const QByteArray chunk = "id3 " + le32(quint32(tag.size())) + tag + QByteArray(tag.size() % 2, '\0');
+        return QByteArray("RIFF") + le32(quint32(4 + chunk.size())) + "WAVE" + chunk;
+    }
+    default:
+        return {};
+    }
+}
+
+inline bool isSpaced(Shape shape)
+{
+    return std::any_of(kSpacedShapes.cbegin(), kSpacedShapes.cend(),
+                       [shape](const ShapeName& spacedShape) { return spacedShape.shape == shape; });
 }
 
 inline bool isPassedOver(Shape shape)
@@ -649,7 +727,9 @@ inline qint64 unitCount(Shape shape, qint64 size)
         return 1;
     if (!detail::isNested(shape)) {
         qint64 count = 0;
-        detail::isPassedOver(shape) ? detail::passedOver(shape, size, &count) : detail::tiny(shape, size, &count);
+        detail::isSpaced(shape)       ? detail::spaced(shape, size, &count)
+        : detail::isPassedOver(shape) ? detail::passedOver(shape, size, &count)
+                                      : detail::tiny(shape, size, &count);
         return count;
     }
     const qint64 room = size - detail::nestedHead(shape).size() - detail::nestedTail(shape).size();
@@ -665,7 +745,9 @@ inline QByteArray crafted(Shape shape, qint64 size)
         return detail::largeValue(shape, size, size - 1024);
     if (!detail::isNested(shape)) {
         qint64 count = 0;
-        return detail::isPassedOver(shape) ? detail::passedOver(shape, size, &count) : detail::tiny(shape, size, &count);
+        return detail::isSpaced(shape)       ? detail::spaced(shape, size, &count)
+               : detail::isPassedOver(shape) ? detail::passedOver(shape, size, &count)
+                                             : detail::tiny(shape, size, &count);
     }
     const QByteArray unit = detail::nestedUnit(shape);
     QByteArray bytes = detail::nestedHead(shape);

@@ -789,35 +789,46 @@ f.save()
     // a buffer each: the ID3 tags of AIFF and WAV chunks come from the chunk walk's read buffer,
     // flagged unsynchronised or not, and a whole tag flagged unsynchronised is undone from the
     // read buffers as they read on, twice (once for its length). The frames are kept, undone
-    // where flagged, until the budget is spent.
+    // where flagged, until the budget is spent. So is a walk whose steps lie farther apart than
+    // a small read takes, at any size: chunks, atoms, objects and frames passed over.
     void craftedFilesAreReadOnce_data()
     {
         QTest::addColumn<int>("shape");
+        QTest::addColumn<qint64>("size");
         QTest::addColumn<QByteArray>("firstFrame"); // the first frame's payload, where it has one
         QTest::addColumn<int>("passes");
         using craftedaudio::Shape;
-        const QList<Shape> unsynchronised = {Shape::Id3UnsyncedTag, Shape::AiffId3Unsynced, Shape::WavId3Unsynced};
+        const QList<Shape> unsynchronised = {Shape::Id3UnsyncedTag, Shape::AiffId3Unsynced, Shape::WavId3Unsynced,
+                                             Shape::Id3UnsyncedFrames43, Shape::WavId3UnsyncedFrames43};
         const QList<Shape> oneByteFrames = {Shape::Id3DistinctIds, Shape::Id3v24Unsynced, Shape::WavId3Chunks,
                                             Shape::AiffId3Chunks};
-        for (const auto& shapes : {craftedaudio::kTinyShapes.data(), craftedaudio::kPassedOverShapes.data()}) {
-            const qsizetype count = shapes == craftedaudio::kTinyShapes.data() ? craftedaudio::kTinyShapes.size()
-                                                                               : craftedaudio::kPassedOverShapes.size();
-            for (qsizetype i = 0; i < count; ++i) {
-                const Shape shape = shapes[i].shape;
-                QTest::newRow(shapes[i].name) << int(shape)
-                                              << (unsynchronised.contains(shape) ? QByteArray("\xFF")
-                                                  : oneByteFrames.contains(shape) ? QByteArray("x")
-                                                                                  : QByteArray())
-                                              << (shape == Shape::Id3UnsyncedTag ? 2 : 1);
-            }
+        const QList<Shape> wholeTagUnsynchronised = {Shape::Id3UnsyncedTag, Shape::Id3UnsyncedFrames43,
+                                                     Shape::WavId3UnsyncedFrames43};
+        const auto addRow = [&](const craftedaudio::ShapeName& shape, qint64 size, const char* sizeName) {
+            QTest::newRow(qPrintable(QLatin1String(shape.name) + QLatin1String(sizeName)))
+                << int(shape.shape) << size
+                << (unsynchronised.contains(shape.shape) ? QByteArray("\xFF")
+                    : oneByteFrames.contains(shape.shape) ? QByteArray("x")
+                                                          : QByteArray())
+                << (wholeTagUnsynchronised.contains(shape.shape) ? 2 : 1);
+        };
+        constexpr qint64 small = 2 * 1000 * 1000;
+        for (const craftedaudio::ShapeName& shape : craftedaudio::kTinyShapes)
+            addRow(shape, small, "");
+        for (const craftedaudio::ShapeName& shape : craftedaudio::kPassedOverShapes)
+            addRow(shape, small, "");
+        // on both sides of the size up to which a file whose reading jumps about is read whole
+        for (const craftedaudio::ShapeName& shape : craftedaudio::kSpacedShapes) {
+            addRow(shape, small, " 2 MB");
+            addRow(shape, 12 * 1000 * 1000, " 12 MB");
         }
     }
     void craftedFilesAreReadOnce()
     {
         QFETCH(int, shape);
+        QFETCH(qint64, size);
         QFETCH(QByteArray, firstFrame);
         QFETCH(int, passes);
-        constexpr qint64 size = 2 * 1000 * 1000;
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("crafted.bin"));
         QVERIFY(testsupport::writeFile(path, craftedaudio::crafted(craftedaudio::Shape(shape), size)));
@@ -830,9 +841,10 @@ f.save()
             QVERIFY2(tags.AllTags->count() > 1000, qPrintable(QString::number(tags.AllTags->count())));
             QCOMPARE(tags.AllTags->value(QStringLiteral("!!!!")).toByteArray(), firstFrame);
         }
-        // no more than a read buffer besides
-        QVERIFY2(file->bytesRead() <= passes * size + 64 * 1024, qPrintable(QString::number(file->bytesRead())));
-        QVERIFY2(file->fileReads() <= size / 8192, qPrintable(QString::number(file->fileReads())));
+        // no more than a read buffer besides, in reads of a whole buffer each
+        constexpr qint64 kBuffer = 64 * 1024;
+        QVERIFY2(file->bytesRead() <= passes * size + kBuffer, qPrintable(QString::number(file->bytesRead())));
+        QVERIFY2(file->fileReads() <= passes * (size / kBuffer + 2), qPrintable(QString::number(file->fileReads())));
     }
 
     // The budget stops at a fixed cap, whatever the file's size: a cover of 80 MB in a file of

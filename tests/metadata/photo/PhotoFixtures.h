@@ -281,16 +281,19 @@ inline QByteArray undefinedToTheEnd(qint64 size)
 }
 
 // The order in which the entries of a directory point at their values or blocks in a region:
-// the entries' own order, the reverse (each before the one of the entry before), or scattered
+// the entries' own order, the reverse (each before the one of the entry before), scattered
 // (each far from the one of the entry before: entry i points at place i * 7919 modulo their
-// number, 7919 being a prime that divides none of the numbers used).
-enum class Order { Forward, Reversed, Scattered };
+// number, 7919 being a prime that divides none of the numbers used), or striding (each a little
+// less than 64 KB after the one before, around and around the region: entry i points at place
+// i * stride modulo their number, stride places of placeBytes making 60,000 bytes).
+enum class Order { Forward, Reversed, Scattered, Striding };
 
-inline qint64 placeOf(qint64 entry, qint64 entries, Order order)
+inline qint64 placeOf(qint64 entry, qint64 entries, Order order, qint64 placeBytes)
 {
     switch (order) {
     case Order::Reversed: return entries - 1 - entry;
     case Order::Scattered: return entry * 7919 % entries;
+    case Order::Striding: return entry * qMax<qint64>(1, 60000 / placeBytes) % entries;
     default: return entry;
     }
 }
@@ -308,13 +311,29 @@ inline QByteArray sharedRegion(qint64 size, quint16 type, quint32 count, Order o
     block.reserve(qMax(size, regionAt + valueBytes));
     for (int i = 0; i < kEntries; ++i)
         block += entry(special(i + 1) ? 1 : i + 1, type, count,
-                       quint32(regionAt + placeOf(i, kEntries, order) * step));
+                       quint32(regionAt + placeOf(i, kEntries, order, step) * step));
     block += number(0, 4, true);
     if (type == 2)
         fillText(block, qMax(size, regionAt + valueBytes));
     else
         fillBytes(block, qMax(size, regionAt + valueBytes));
     return block;
+}
+
+// The 65,535 rationals of sharedRegion with their directory at the end of the file: IFD0 ends
+// the file of about size bytes, and the values are spread evenly over the bytes between the
+// header and it, in the given order.
+inline QByteArray valuesBeforeDirectory(qint64 size, Order order)
+{
+    constexpr int kEntries = 65535;
+    const qint64 directoryAt = size - (2 + 12 * kEntries + 4);
+    const qint64 step = (directoryAt - 8 - 8) / kEntries;
+    QByteArray block = QByteArray("II") + number(42, 2, true) + number(quint32(directoryAt), 4, true);
+    fillBytes(block, directoryAt);
+    block += number(kEntries, 2, true);
+    for (int i = 0; i < kEntries; ++i)
+        block += entry(special(i + 1) ? 1 : i + 1, 5, 1, quint32(8 + placeOf(i, kEntries, order, step) * step));
+    return block + number(0, 4, true);
 }
 
 // IFD0 of the given number of entries of tag 0x83BB (IPTC datasets) or 0x8649 (Photoshop image
@@ -330,7 +349,7 @@ inline QByteArray farBlocks(qint64 size, quint16 tag, int entries, Order order)
     QByteArray block = header() + number(entries, 2, true);
     block.reserve(qMax(size, regionAt + 12 * entries));
     for (int i = 0; i < entries; ++i)
-        block += entry(tag, 7, 12, quint32(regionAt + 12 * placeOf(i, entries, order)));
+        block += entry(tag, 7, 12, quint32(regionAt + 12 * placeOf(i, entries, order, 12)));
     block += number(0, 4, true) + farBlock.repeated(entries);
     if (block.size() < size)
         block += QByteArray(size - block.size(), '\0');

@@ -877,8 +877,12 @@ private slots:
     // it keeps the directory in one read buffer while the other follows the far reads: reading on
     // from where it stands there, forward or back, grows the far buffer, and a jump takes a small
     // window. A file of tens of thousands of such entries is read no more than a few times over,
-    // in a few dozen reads where the targets follow one another; where they are scattered, a
-    // thousand small reads go before the file, being small, is taken whole.
+    // in reads of 16 KB on average where the targets follow one another, also at distances that a
+    // small window does not reach and in files of tens of megabytes, the directory before its
+    // values or after them. Where the targets are scattered, a file of a few megabytes is taken
+    // whole after a thousand small reads; a larger one is never held whole, and each of its far
+    // values costs a small read. Values that keep stepping forward around the file cost a small
+    // read each once the file has been read a few times over.
     void farBlocksAndValuesAreReadAFewTimesOver_data()
     {
         QTest::addColumn<QByteArray>("block");
@@ -886,31 +890,57 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("text");
         QTest::addColumn<qint64>("mostReads");
-        constexpr qint64 size = 1 << 20;
+        QTest::addColumn<qint64>("mostHeld"); // the largest read
         using crafted::Order;
+        constexpr qint64 kMiB = 1 << 20;
+        constexpr qint64 kEntries = 65535;
+        // reads of 16 KB on average, and a thousand small ones besides where the file is small
+        // and its targets jump about, or one for each far value where it is large
+        const auto inBuffers = [](qint64 size) { return size / (16 * 1024); };
+        const auto smallScattered = [&](qint64 size) { return inBuffers(size) + 1000; };
+        const auto largeScattered = [&](qint64 size) { return inBuffers(size) + kEntries; };
+        // the last entry's rational, its numerator and denominator where its offset points
+        const auto lastRational = [](const QByteArray& block) {
+            const auto le32 = [&block](qsizetype from) {
+                return quint32(uchar(block.at(from))) | quint32(uchar(block.at(from + 1))) << 8
+                       | quint32(uchar(block.at(from + 2))) << 16 | quint32(uchar(block.at(from + 3))) << 24;
+            };
+            const qsizetype at = le32(le32(4) + 2 + 12 * (kEntries - 1) + 8);
+            return QString::number(le32(at)) + QLatin1Char('/') + QString::number(qint32(le32(at + 4)));
+        };
+        const auto addRationals = [&](const QByteArray& name, const QByteArray& block, qint64 mostReads,
+                                      qint64 mostHeld) {
+            QTest::newRow(name.constData())
+                << block << false << "Unknown(FFFF)" << lastRational(block) << mostReads << mostHeld;
+        };
         const struct {
             Order order;
             const char* name;
         } orders[] = {{Order::Forward, " in order"}, {Order::Reversed, " reversed"}, {Order::Scattered, " scattered"}};
         for (const auto& [order, name] : orders) {
-            const qint64 mostReads = order == Order::Scattered ? 1024 + 64 : 64;
-            QTest::newRow(QByteArray("IPTC blocks") + name) << crafted::farBlocks(size, 0x83BB, 32767, order) << true
-                                                           << "Keywords" << "Keyword" << mostReads;
-            QTest::newRow(QByteArray("resource blocks") + name) << crafted::farBlocks(size, 0x8649, 32767, order)
-                                                               << false << "Photoshop Image Resource Blocks"
-                                                               << "See IPTC data" << mostReads;
-            // the last entry's rational: its numerator and denominator where its offset points
-            const QByteArray rationals = crafted::sharedRegion(size, 5, 1, order);
-            const auto le32 = [&rationals](qsizetype from) {
-                return quint32(uchar(rationals.at(from))) | quint32(uchar(rationals.at(from + 1))) << 8
-                       | quint32(uchar(rationals.at(from + 2))) << 16 | quint32(uchar(rationals.at(from + 3))) << 24;
-            };
-            const qsizetype at = le32(8 + 2 + 12 * 65534 + 8);
-            QTest::newRow(QByteArray("rationals") + name)
-                << rationals << false << "Unknown(FFFF)"
-                << QString::number(le32(at)) + QLatin1Char('/') + QString::number(qint32(le32(at + 4)))
-                << mostReads;
+            const qint64 mostReads = order == Order::Scattered ? smallScattered(kMiB) : inBuffers(kMiB);
+            QTest::newRow(QByteArray("IPTC blocks") + name) << crafted::farBlocks(kMiB, 0x83BB, 32767, order) << true
+                                                           << "Keywords" << "Keyword" << mostReads << kMiB;
+            QTest::newRow(QByteArray("resource blocks") + name)
+                << crafted::farBlocks(kMiB, 0x8649, 32767, order) << false << "Photoshop Image Resource Blocks"
+                << "See IPTC data" << mostReads << kMiB;
+            addRationals(QByteArray("rationals") + name, crafted::sharedRegion(kMiB, 5, 1, order), mostReads, kMiB);
         }
+        addRationals("rationals scattered, 2 MiB", crafted::sharedRegion(2 * kMiB, 5, 1, Order::Scattered),
+                     smallScattered(2 * kMiB), 2 * kMiB);
+        addRationals("rationals scattered, 4 MiB", crafted::sharedRegion(4 * kMiB, 5, 1, Order::Scattered),
+                     smallScattered(4 * kMiB), 4 * kMiB);
+        // past the size up to which a file whose reading jumps about is taken whole: held in
+        // buffers, never whole (no read takes a tenth of it)
+        addRationals("rationals in order, 12 MiB", crafted::sharedRegion(12 * kMiB, 5, 1, Order::Forward),
+                     inBuffers(12 * kMiB), 12 * kMiB / 10);
+        addRationals("rationals in order before their directory, 20 MiB",
+                     crafted::valuesBeforeDirectory(20 * kMiB, Order::Forward), inBuffers(20 * kMiB), 20 * kMiB / 10);
+        addRationals("rationals scattered before their directory, 24 MiB",
+                     crafted::valuesBeforeDirectory(24 * kMiB, Order::Scattered), largeScattered(24 * kMiB),
+                     24 * kMiB / 10);
+        addRationals("rationals striding, 12 MiB", crafted::sharedRegion(12 * kMiB, 5, 1, Order::Striding),
+                     largeScattered(12 * kMiB), 12 * kMiB / 10);
     }
     void farBlocksAndValuesAreReadAFewTimesOver()
     {
@@ -919,6 +949,7 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QString, text);
         QFETCH(qint64, mostReads);
+        QFETCH(qint64, mostHeld);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("far.tif"));
         QVERIFY(testsupport::writeFile(path, block));
@@ -929,6 +960,7 @@ private slots:
         QCOMPARE((inIptc ? info.IPTCDict : info.ExifDict).value(key), text);
         QVERIFY2(info.Instream->bytesRead() <= 4 * block.size(), qPrintable(QString::number(info.Instream->bytesRead())));
         QVERIFY2(info.Instream->fileReads() <= mostReads, qPrintable(QString::number(info.Instream->fileReads())));
+        QVERIFY2(info.Instream->largestRead() <= mostHeld, qPrintable(QString::number(info.Instream->largestRead())));
     }
 
     void directoriesLinkedTwiceAreWalkedOnce()
