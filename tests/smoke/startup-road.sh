@@ -17,7 +17,9 @@ program=$1
 build=$2
 if [ -z "${ZV_INSIDE_XVFB:-}" ]; then
   export ZV_INSIDE_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+  # -noreset: by default the server resets itself whenever its last client leaves, and a
+  # program that connects during that reset finds no display and aborts.
+  exec xvfb-run -a -s "-noreset -screen 0 1280x1024x24" "$0" "$@"
 fi
 unset QT_QPA_PLATFORM
 here=$(cd "$(dirname "$0")" && pwd)

@@ -6,7 +6,9 @@ program=$1
 build=$2
 if [ -z "${ZV_INSIDE_XVFB:-}" ]; then
   export ZV_INSIDE_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1100x800x24" "$0" "$@"
+  # -noreset: by default the server resets itself whenever its last client leaves, and a
+  # program that connects during that reset finds no display and aborts.
+  exec xvfb-run -a -s "-noreset -screen 0 1100x800x24" "$0" "$@"
 fi
 unset QT_QPA_PLATFORM
 root=$(mktemp -d "${TMPDIR:-/tmp}/zvsmoke.XXXXXX") || exit 1
