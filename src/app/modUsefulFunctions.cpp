@@ -1,7 +1,7 @@
 #include "app/modUsefulFunctions.h"
 
 #include "app/modOrvask.h"
-#include "platform/CopyAccess.h"
+#include "platform/SourceTraits.h"
 #include "platform/FileDescriptor.h"
 #include "platform/Threads.h"
 
@@ -325,7 +325,7 @@ bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationNam
     if (inFlags < 0 || ::fcntl(in.get(), F_SETFL, inFlags & ~O_NONBLOCK) != 0)
         return fail(errno, false);
     // Read before the first byte: reading may move the source's access time.
-    platform::CopyAccess access(in.get(), sourceInfo);
+    platform::SourceTraits traits(in.get(), sourceInfo);
 
     // O_EXCL: a new regular file or nothing. Whatever has the name already (a file, the source
     // itself, a link, a FIFO) stays as it is, and a link is not followed. Open to its owner alone
@@ -340,9 +340,9 @@ bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationNam
 
     struct stat copied {};
     const auto filled = [&]() -> bool {
-        if (const int error = access.takeGroupAndAttributes(out.get()))
+        if (const int error = traits.giveGroupAndAttributes(out.get()))
             return fail(error, true);
-        if (const int error = access.giveAccess(out.get()))
+        if (const int error = traits.giveAccess(out.get()))
             return fail(error, true);
         // On the heap: the copy runs on a worker's own stack, which is kept small.
         std::vector<char> buffer(chunkSize);
@@ -360,7 +360,7 @@ bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationNam
             platform::YieldToNextThread();
         }
         // Every write moved the copy's times. Set before the flush, so that it writes them too.
-        if (const int error = access.giveTimes(out.get()))
+        if (const int error = traits.giveTimes(out.get()))
             return fail(error, true);
         if (flush == CopyFlush::Disk) {
             if (const int error = flushToDisk(out.get()))

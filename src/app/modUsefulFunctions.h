@@ -77,7 +77,7 @@ void AdjustButtons(QWidget* window);
 // the other cooperative threads a turn after each chunk. True when the destination then
 // exists with the source's length. The destination is made new (it must not exist: nothing is
 // ever replaced, a link there is not followed, and the source itself is never emptied), open
-// to its owner alone, and keeps what the file is (platform::CopyAccess): before a byte is
+// to its owner alone, and keeps what the file is (platform::SourceTraits): before a byte is
 // written it takes the source's group, extended attributes of the user namespace (those its
 // file system does not take are left out) and access, so the copy is never readable by anyone
 // the source keeps out; once its last byte is in, the source's modification and access times to

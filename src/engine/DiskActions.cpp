@@ -1,7 +1,7 @@
 #include "engine/DiskActions.h"
 
 #include "app/modUsefulFunctions.h"
-#include "platform/CopyAccess.h"
+#include "platform/SourceTraits.h"
 #include "platform/FileDescriptor.h"
 #include "platform/Threads.h"
 
@@ -22,7 +22,7 @@ namespace engine {
 namespace {
 
 using Descriptor = platform::FileDescriptor;
-using platform::CopyAccess;
+using platform::SourceTraits;
 using modUsefulFunctions::CopyFlush;
 
 QByteArray native(const QString& path)
@@ -172,7 +172,7 @@ DiskOutcome copyFolderRenamer(const QByteArray& source, const QByteArray& target
     if (run.madeFolders.count({entry.device, entry.inode}))
         return sourceFailure(ELOOP);
     std::vector<QByteArray> names;
-    std::optional<CopyAccess> access;
+    std::optional<SourceTraits> traits;
     {
         // O_NOFOLLOW: a folder swapped for a link since it was looked at is not walked into.
         Descriptor folder(::open(source.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -184,7 +184,7 @@ DiskOutcome copyFolderRenamer(const QByteArray& source, const QByteArray& target
             return sourceFailure(errno);
         if (!sameEntry(entry, st))
             return sourceFailure(0);
-        access.emplace(folder.get(), st);
+        traits.emplace(folder.get(), st);
         const int listing = ::dup(folder.get());
         if (listing < 0)
             return sourceFailure(errno);
@@ -221,7 +221,7 @@ DiskOutcome copyFolderRenamer(const QByteArray& source, const QByteArray& target
             return targetFailure(errno);
         made = entryOf(nameOf(target), madeInfo);
         run.madeFolders.insert({madeInfo.st_dev, madeInfo.st_ino});
-        if (const int error = access->takeGroupAndAttributes(madeFolder.get()))
+        if (const int error = traits->giveGroupAndAttributes(madeFolder.get()))
             return targetFailure(error);
     }
     // Name order (byte order), as every listing of the program.
@@ -246,9 +246,9 @@ DiskOutcome copyFolderRenamer(const QByteArray& source, const QByteArray& target
     Descriptor madeFolder(::open(target.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!madeFolder.valid())
         return targetFailure(errno);
-    if (const int error = access->giveAccess(madeFolder.get()))
+    if (const int error = traits->giveAccess(madeFolder.get()))
         return targetFailure(error);
-    if (const int error = access->giveTimes(madeFolder.get()))
+    if (const int error = traits->giveTimes(madeFolder.get()))
         return targetFailure(error);
     // Its entries were flushed as they were made; now the folder that names them.
     if (run.flush == CopyFlush::Disk)

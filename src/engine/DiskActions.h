@@ -61,7 +61,7 @@ using CopyProgress = std::function<void(const QString& name, const QString& copy
 // Copies the item to the target path, which must not exist: a regular file through the
 // program's chunked file copy, a symbolic link as a link with the same contents, a folder as
 // a tree (the folder copy). Each file and folder made keeps what its source is
-// (platform::CopyAccess): its group, permission bits and access list, so no copy is open to
+// (platform::SourceTraits): its group, permission bits and access list, so no copy is open to
 // anyone its source keeps out, also where its group is refused (a file's copy has them before a
 // byte is in it); its extended attributes of the user namespace (those the target's file system
 // does not take are left out); and its modification and access times to the nanosecond (a link

@@ -29,7 +29,7 @@
 #include "engine/CarryOut.h"
 #include "engine/DiskActions.h"
 #include "mainwindow/frmMain.h"
-#include "platform/CopyAccess.h"
+#include "platform/SourceTraits.h"
 #include "platform/ListControl.h"
 #include "platform/Threads.h"
 

@@ -23,7 +23,7 @@
 #include "app/modUsefulFunctions.h"
 #include "engine/CarryOut.h"
 #include "mainwindow/frmMain.h"
-#include "platform/CopyAccess.h"
+#include "platform/SourceTraits.h"
 #include "platform/ListControl.h"
 #include "platform/Threads.h"
 

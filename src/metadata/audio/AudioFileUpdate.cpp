@@ -1,6 +1,6 @@
 #include "metadata/audio/AudioFileUpdate.h"
 
-#include "platform/CopyAccess.h"
+#include "platform/SourceTraits.h"
 #include "platform/FileDescriptor.h"
 
 #include <QDir>
@@ -126,14 +126,14 @@ bool Replacement::open()
     // Only a privileged process may give a file away, and only a member of a group may give it
     // that group: a user who cannot keep either leaves the file to its owner. The new file keeps
     // what the old one is as a copy keeps it, its contents and so its times aside.
-    platform::CopyAccess access(old_.descriptor(), info);
+    platform::SourceTraits traits(old_.descriptor(), info);
     if (made.st_uid != info.st_uid && ::fchown(fd, info.st_uid, gid_t(-1)) != 0)
         refused_ = true;
-    else if (access.takeGroupAndAttributes(fd) != 0)
+    else if (traits.giveGroupAndAttributes(fd) != 0)
         failed_ = true;
-    else if (access.groupRefused())
+    else if (traits.groupRefused())
         refused_ = true;
-    else if (access.giveAccess(fd) != 0)
+    else if (traits.giveAccess(fd) != 0)
         failed_ = true;
     failed_ = failed_ || refused_;
     return !failed_;

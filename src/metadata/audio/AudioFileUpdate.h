@@ -5,7 +5,7 @@
 // A replacement never touches the old file until the new one is complete: the new file gets a
 // hidden, unpredictable name beside the target, the target's owner, and its group, permission
 // bits, access list and extended attributes of the user namespace (the desktop's tags, rating,
-// comment) as a copy takes them from its source (platform::CopyAccess; set-id bits dropped).
+// comment) as a copy takes them from its source (platform::SourceTraits; set-id bits dropped).
 // It is renamed over the target only after every byte was written and synced, and
 // only while the target's path still names the file that was read, unchanged since it was
 // opened. A tag write never changes who may use the file, and never splits a file of several

@@ -5,7 +5,7 @@
 
 #include "AudioFixtures.h"
 #include "ScratchFileSystem.h"
-#include "platform/CopyAccess.h"
+#include "platform/SourceTraits.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -18,13 +18,13 @@
 
 namespace platform {
 
-class CopyAccess {
+class SourceTraits {
 public:
     // source: the open source, a file or a folder; sourceInfo: its status, read before anything
     // was read from it (a read moves its access time). The source's access list, a folder's
     // default list and the source's user attributes are read here, so the source need not stay
     // open for the steps below.
-    CopyAccess(int source, const struct stat& sourceInfo);
+    SourceTraits(int source, const struct stat& sourceInfo);
 
     // The first step, on an entry just made open to its owner alone, before a byte is written or
     // an entry put in it. It takes the source's group, whatever group its folder hands out. Where
@@ -42,12 +42,12 @@ public:
     // entry's file system does not take (none at all, none on such an entry, or not one that
     // large) is left out and the rest go on, as "cp -a" does.
     // 0, or the error number of a failed call.
-    int takeGroupAndAttributes(int copy);
+    int giveGroupAndAttributes(int copy);
     bool groupRefused() const { return groupRefused_; }
 
     // The second step, before a file's first byte and once a folder's entries are in: the entry
     // gets the source's access list, and with it its permission bits (the set-id bits stay as
-    // takeGroupAndAttributes left them). A folder also gets its source's default list, or none
+    // giveGroupAndAttributes left them). A folder also gets its source's default list, or none
     // where the source has none, in place of the one its new folder handed down, so that an entry
     // made in it later is no more open than one made in its source. Where the group was refused,
     // the "others" entry of both lists gives no more than the source's owning-group entry gives

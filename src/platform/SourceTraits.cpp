@@ -1,4 +1,4 @@
-#include "platform/CopyAccess.h"
+#include "platform/SourceTraits.h"
 
 #include <acl/libacl.h>
 #include <algorithm>
@@ -246,7 +246,7 @@ int setDefaultList(int folder, acl_t list)
 
 } // namespace
 
-CopyAccess::CopyAccess(int source, const struct stat& sourceInfo)
+SourceTraits::SourceTraits(int source, const struct stat& sourceInfo)
     : mode_(sourceInfo.st_mode & (S_ISDIR(sourceInfo.st_mode) ? kPermissionBits | S_ISVTX | S_ISGID : kPermissionBits)),
       group_(sourceInfo.st_gid), folder_(S_ISDIR(sourceInfo.st_mode)), times_(timesOf(sourceInfo))
 {
@@ -270,7 +270,7 @@ CopyAccess::CopyAccess(int source, const struct stat& sourceInfo)
     defaultList_ = ownedList(defaults);
 }
 
-mode_t CopyAccess::specialBits() const
+mode_t SourceTraits::specialBits() const
 {
     // A folder keeps its sticky bit, which only narrows who may delete its entries, and its
     // setgid bit where it keeps its source's group, so that what is made in it later takes that
@@ -279,7 +279,7 @@ mode_t CopyAccess::specialBits() const
     return mode_ & (groupRefused_ ? S_ISVTX : S_ISVTX | S_ISGID);
 }
 
-int CopyAccess::takeGroupAndAttributes(int copy)
+int SourceTraits::giveGroupAndAttributes(int copy)
 {
     if (copyMadeCall)
         copyMadeCall(copy);
@@ -301,7 +301,7 @@ int CopyAccess::takeGroupAndAttributes(int copy)
     return 0;
 }
 
-int CopyAccess::giveAccess(int copy) const
+int SourceTraits::giveAccess(int copy) const
 {
     if (const int error = giveAccessList(copy))
         return error;
@@ -317,7 +317,7 @@ int CopyAccess::giveAccess(int copy) const
     return giveDefaultList(copy, groupRefused_ || setgidTaken);
 }
 
-int CopyAccess::giveAccessList(int copy) const
+int SourceTraits::giveAccessList(int copy) const
 {
     // The whole list is set, so no entry that the default list of the copy's folder handed
     // down stays; a source with no entries beyond its permission bits leaves the copy with
@@ -338,7 +338,7 @@ int CopyAccess::giveAccessList(int copy) const
     return ::fchmod(copy, mode) == 0 ? 0 : errno;
 }
 
-int CopyAccess::giveDefaultList(int copy, bool narrowed) const
+int SourceTraits::giveDefaultList(int copy, bool narrowed) const
 {
     // The default list is set once the folder's entries are in, like its access list: each entry
     // copied in takes its own source's lists anyway, and a default list set first would hand its
@@ -354,7 +354,7 @@ int CopyAccess::giveDefaultList(int copy, bool narrowed) const
     return listsUnsupported(error) ? 0 : error;
 }
 
-int CopyAccess::giveTimes(int copy) const
+int SourceTraits::giveTimes(int copy) const
 {
     return ::futimens(copy, times_.data()) == 0 ? 0 : errno;
 }
