@@ -1,26 +1,215 @@
-// Prints the throughput of copying a 200 MB file with CopyFileToBinary (20480-byte chunks, a
-// yield after each) next to the system's cp on the same file in the same run. The source is
-// in the page cache for both; each tool runs three times and the best run counts. Target:
-// at least half of cp's throughput.
+// Prints what CopyFileToBinary costs, each figure next to cp's on the same file in the same run:
+//   1. A file of 1 GiB that is in the page cache, copied within the temporary folder: ours called
+//      in this program, cp run as a process less a process's start-up (the best run of `true`);
+//      the best of three runs each. Target: at least 0.9x cp's speed.
+//   2. The room a copy of a sparse file takes (64 MiB long, 2.5 MiB of data in ten ranges, a hole
+//      at its end), next to cp -a's copy. Target: no more than cp -a's copy plus 64 KiB.
+//   3. On btrfs, a file system that clones (an image of the bench's own on a loop device: root
+//      alone, with mkfs.btrfs), the time and the room a copy of the large file takes, next to
+//      cp's. Target: at most 0.1 s, and no room taken.
+//     build/bin/bench_services_copy [MiB of the large file]
 
 #include "app/modUsefulFunctions.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTextStream>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace {
 
-constexpr qint64 fileSize = 200LL * 1024 * 1024;
-
-double mbPerSecond(qint64 ns)
+// Writes a file of that many bytes that compress badly, one MiB at a time.
+bool makeFile(const QString& path, qint64 size)
 {
-    return static_cast<double>(fileSize) / (1024.0 * 1024.0) / (static_cast<double>(ns) / 1e9);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (qint64 written = 0; written < size; written += block.size()) {
+        for (qsizetype i = 0; i < block.size(); ++i)
+            block[i] = char((i * 131) ^ (i >> 8) ^ (written >> 20));
+        if (file.write(block.constData(), std::min<qint64>(block.size(), size - written)) < 0)
+            return false;
+    }
+    return true;
+}
+
+// The best of three runs, in nanoseconds; before each run, prepare (not timed).
+qint64 bestOfThree(const std::function<void()>& prepare, const std::function<bool()>& run, bool* failed)
+{
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (int i = 0; i < 3; ++i) {
+        prepare();
+        QElapsedTimer timer;
+        timer.start();
+        if (!run())
+            *failed = true;
+        best = std::min(best, timer.nsecsElapsed());
+    }
+    return best;
+}
+
+// Runs the program to its end, its output dropped.
+bool runProcess(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+qint64 bytesOnDisk(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_blocks) * 512 : -1;
+}
+
+qint64 freeBytes(const QString& folder)
+{
+    ::sync();
+    struct statvfs info {};
+    return ::statvfs(QFile::encodeName(folder).constData(), &info) == 0 ? qint64(info.f_bfree) * qint64(info.f_frsize)
+                                                                       : -1;
+}
+
+double ms(qint64 ns)
+{
+    return double(ns) / 1e6;
+}
+
+void oneLargeFile(const QTemporaryDir& folder, qint64 size)
+{
+    const QString source = folder.filePath(QStringLiteral("source.bin"));
+    const QString destination = folder.filePath(QStringLiteral("copy.bin"));
+    if (!makeFile(source, size)) {
+        std::printf("1. could not make the file\n");
+        return;
+    }
+    const auto fresh = [&destination] { QFile::remove(destination); };
+    bool failed = false;
+    const qint64 ours = bestOfThree(fresh, [&] { return modUsefulFunctions::CopyFileToBinary(source, destination); }, &failed);
+    const qint64 startUp = bestOfThree([] {}, [] { return runProcess(QStringLiteral("true"), {}); }, &failed);
+    const qint64 cp = bestOfThree(fresh, [&] { return runProcess(QStringLiteral("cp"), {source, destination}); }, &failed) - startUp;
+    fresh();
+    QFile::remove(source);
+    const double mib = double(size) / double(1 << 20);
+    std::printf("1. a file of %.0f MiB in the page cache, best of 3 runs%s\n", mib, failed ? " (A RUN FAILED)" : "");
+    std::printf("   CopyFileToBinary: %6.0f MiB/s (%6.1f ms)\n", mib / (double(ours) / 1e9), ms(ours));
+    std::printf("   cp:               %6.0f MiB/s (%6.1f ms, less %.1f ms of start-up)\n", mib / (double(cp) / 1e9),
+                ms(cp), ms(startUp));
+    const double ratio = double(cp) / double(ours);
+    std::printf("   ratio to cp:      %.2fx, target 0.9x: %s\n", ratio, ratio >= 0.9 ? "met" : "MISSED");
+}
+
+void sparseFile(const QTemporaryDir& folder)
+{
+    const QString source = folder.filePath(QStringLiteral("sparse.bin"));
+    const QString ours = folder.filePath(QStringLiteral("sparse ours"));
+    const QString theirs = folder.filePath(QStringLiteral("sparse cp"));
+    QFile file(source);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(64 << 20)) {
+        std::printf("2. could not make the sparse file\n");
+        return;
+    }
+    const QByteArray range(256 << 10, 's');
+    for (int i = 0; i < 10; ++i) {
+        file.seek(qint64(i) * (6 << 20));
+        file.write(range);
+    }
+    file.close();
+    const bool copied = modUsefulFunctions::CopyFileToBinary(source, ours);
+    const bool cpCopied = runProcess(QStringLiteral("cp"), {QStringLiteral("-a"), source, theirs});
+    const qint64 our = bytesOnDisk(ours);
+    const qint64 their = bytesOnDisk(theirs);
+    std::printf("\n2. a sparse file of 64 MiB with 2.5 MiB of data (%lld KiB on the disk)%s\n",
+                static_cast<long long>(bytesOnDisk(source) >> 10), copied && cpCopied ? "" : " (A COPY FAILED)");
+    std::printf("   CopyFileToBinary's copy: %8lld KiB\n   cp -a's copy:            %8lld KiB\n",
+                static_cast<long long>(our >> 10), static_cast<long long>(their >> 10));
+    std::printf("   target, cp -a's + 64 KiB: %s\n", our <= their + (64 << 10) ? "met" : "MISSED");
+}
+
+// A btrfs file system on an image in the folder, mounted while it lives.
+class ScratchBtrfs {
+public:
+    explicit ScratchBtrfs(const QTemporaryDir& folder, qint64 size)
+        : image_(folder.filePath(QStringLiteral("btrfs.img"))), mount_(folder.filePath(QStringLiteral("btrfs")))
+    {
+        const QString maker = QStandardPaths::findExecutable(QStringLiteral("mkfs.btrfs"),
+                                                             {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+        QFile image(image_);
+        if (::geteuid() != 0)
+            reason_ = QStringLiteral("needs root to mount an image");
+        else if (maker.isEmpty())
+            reason_ = QStringLiteral("needs mkfs.btrfs (btrfs-progs)");
+        else if (!image.open(QIODevice::WriteOnly) || !image.resize(size) || !QDir().mkpath(mount_))
+            reason_ = QStringLiteral("could not make the image");
+        else if (!runProcess(maker, {QStringLiteral("-q"), image_}))
+            reason_ = QStringLiteral("mkfs.btrfs failed");
+        else if (!runProcess(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), image_, mount_}))
+            reason_ = QStringLiteral("the loop mount was refused (no loop devices in a container?)");
+        else
+            mounted_ = true;
+    }
+    ~ScratchBtrfs()
+    {
+        if (mounted_)
+            runProcess(QStringLiteral("umount"), {mount_});
+    }
+    ScratchBtrfs(const ScratchBtrfs&) = delete;
+    ScratchBtrfs& operator=(const ScratchBtrfs&) = delete;
+
+    bool mounted() const { return mounted_; }
+    QString reason() const { return reason_; }
+    QString path() const { return mount_; }
+
+private:
+    QString image_;
+    QString mount_;
+    QString reason_;
+    bool mounted_ = false;
+};
+
+void cloneOnBtrfs(const QTemporaryDir& folder, qint64 size)
+{
+    const ScratchBtrfs btrfs(folder, 2 * size + (512 << 20));
+    if (!btrfs.mounted()) {
+        std::printf("\n3. skipped, no btrfs: %s\n", qUtf8Printable(btrfs.reason()));
+        return;
+    }
+    const QString source = btrfs.path() + QStringLiteral("/source.bin");
+    if (!makeFile(source, size)) {
+        std::printf("\n3. could not make the file on btrfs\n");
+        return;
+    }
+    qint64 before = freeBytes(btrfs.path());
+    QElapsedTimer timer;
+    timer.start();
+    const bool copied = modUsefulFunctions::CopyFileToBinary(source, btrfs.path() + QStringLiteral("/ours.bin"));
+    const qint64 ours = timer.nsecsElapsed();
+    const qint64 ourRoom = before - freeBytes(btrfs.path());
+    before = freeBytes(btrfs.path());
+    timer.restart();
+    const bool cpCopied = runProcess(QStringLiteral("cp"), {source, btrfs.path() + QStringLiteral("/cp.bin")});
+    const qint64 cp = timer.nsecsElapsed();
+    const qint64 cpRoom = before - freeBytes(btrfs.path());
+    std::printf("\n3. a file of %.0f MiB copied on btrfs%s\n", double(size) / double(1 << 20),
+                copied && cpCopied ? "" : " (A COPY FAILED)");
+    std::printf("   CopyFileToBinary: %7.1f ms, %7lld KiB of new room\n", ms(ours), static_cast<long long>(ourRoom >> 10));
+    std::printf("   cp:               %7.1f ms, %7lld KiB of new room (with its start-up)\n", ms(cp),
+                static_cast<long long>(cpRoom >> 10));
+    std::printf("   target 100 ms and a clone: %s\n", ours <= 100000000 && ourRoom < (size >> 4) ? "met" : "MISSED");
 }
 
 } // namespace
@@ -28,43 +217,12 @@ double mbPerSecond(qint64 ns)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    const qint64 size = qint64(argc > 1 ? std::max(1, atoi(argv[1])) : 1024) << 20;
     QTemporaryDir folder;
     if (!folder.isValid())
         return 1;
-    const QString source = folder.filePath(QStringLiteral("source.bin"));
-    const QString destination = folder.filePath(QStringLiteral("copy.bin"));
-    {
-        QFile file(source);
-        if (!file.open(QIODevice::WriteOnly))
-            return 1;
-        QByteArray block(1024 * 1024, Qt::Uninitialized);
-        for (qsizetype i = 0; i < block.size(); ++i)
-            block[i] = static_cast<char>((i * 131) ^ (i >> 8));
-        for (qint64 written = 0; written < fileSize; written += block.size())
-            file.write(block);
-    }
-
-    QTextStream out(stdout);
-    qint64 bestOurs = std::numeric_limits<qint64>::max();
-    qint64 bestCp = std::numeric_limits<qint64>::max();
-    bool copied = true;
-    for (int run = 0; run < 3; ++run) {
-        QFile::remove(destination);
-        QElapsedTimer timer;
-        timer.start();
-        copied = modUsefulFunctions::CopyFileToBinary(source, destination) && copied;
-        bestOurs = std::min(bestOurs, timer.nsecsElapsed());
-
-        QFile::remove(destination);
-        timer.restart();
-        QProcess::execute(QStringLiteral("cp"), {source, destination});
-        bestCp = std::min(bestCp, timer.nsecsElapsed());
-    }
-    out << "200 MB copy, best of 3 runs:\n";
-    out << "  CopyFileToBinary: " << QString::number(mbPerSecond(bestOurs), 'f', 0) << " MB/s ("
-        << QString::number(static_cast<double>(bestOurs) / 1e6, 'f', 0) << " ms)" << (copied ? "" : " FAILED") << "\n";
-    out << "  cp:               " << QString::number(mbPerSecond(bestCp), 'f', 0) << " MB/s ("
-        << QString::number(static_cast<double>(bestCp) / 1e6, 'f', 0) << " ms)\n";
-    out << "  ratio to cp:      " << QString::number(static_cast<double>(bestCp) / static_cast<double>(bestOurs), 'f', 2) << "x\n";
+    oneLargeFile(folder, size);
+    sparseFile(folder);
+    cloneOnBtrfs(folder, size);
     return 0;
 }

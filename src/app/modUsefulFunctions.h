@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <vector>
 
 class QWidget;
@@ -73,20 +74,26 @@ QString getDefaultFolder();
 // Per-window button hook; changes nothing in this program.
 void AdjustButtons(QWidget* window);
 
-// Copies the bytes of the source file to the destination in chunks of 20480 bytes, giving
-// the other cooperative threads a turn after each chunk. True when the destination then
-// exists with the source's length. The destination is made new (it must not exist: nothing is
-// ever replaced, a link there is not followed, and the source itself is never emptied), open
-// to its owner alone, and keeps what the file is (platform::SourceTraits): before a byte is
-// written it takes the source's group, extended attributes of the user namespace (those its
-// file system does not take are left out) and access, so the copy is never readable by anyone
-// the source keeps out; once its last byte is in, the source's modification and access times to
-// the nanosecond, as they were before the copy read it. False when either path is empty, the
-// source is not a readable regular file, something already has the destination's name, the
-// destination cannot be made, or a read, write, group, attribute, access, time, flush or close
-// fails. A copy that fails leaves nothing behind: the destination it made is removed again,
-// where its name still names that very file, so a retry finds the name free. When failure is
-// given, a False result fills it in.
+// Copies the bytes of the source file to the destination and tells whether the copy is
+// complete: True when the destination then exists with the source's length. The bytes move as
+// cp moves them: as a clone where the file system can make one (btrfs, XFS: the copy shares the
+// source's blocks until either is written), else inside the kernel (copy_file_range) in pieces
+// of a few MiB, and only where the kernel does not serve (an old kernel, another file system,
+// one that refuses, a source whose length its file system does not know, such as /proc's) by
+// reads and writes. Either way a hole in the source stays a hole in the copy, and the other
+// cooperative threads get a turn after each piece. A source that reports a length of 0 is read
+// until it ends, and its copy has what was read. The destination is made new (it must not exist:
+// nothing is ever replaced, a link there is not followed, and the source itself is never emptied),
+// open to its owner alone, and keeps what the file is (platform::SourceTraits): before a byte is
+// written, or a block shared, it takes the source's group, extended attributes of the user
+// namespace (those its file system does not take are left out) and access, so the copy is never
+// readable by anyone the source keeps out; once its last byte is in, the source's modification
+// and access times to the nanosecond, as they were before the copy read it. False when either
+// path is empty, the source is not a readable regular file, something already has the
+// destination's name, the destination cannot be made, a read, write, group, attribute, access,
+// time, flush or close fails, or the source's length changed meanwhile. A copy that fails leaves
+// nothing behind: the destination it made is removed again, where its name still names that very
+// file, so a retry finds the name free. When failure is given, a False result fills it in.
 struct CopyFailure {
     int error = 0;            // the system's error number of the call that failed; 0 for none
     bool destination = false; // that call made, wrote, flushed or closed the destination
@@ -111,8 +118,14 @@ bool CopyFileToBinary(const QByteArray& source, const QByteArray& destination, C
 // and answering Stop however long the disk takes. The flush holds a descriptor of its own, so
 // the caller may close its own, or be unwound by a Stop, while the flush still runs.
 int flushToDisk(int descriptor);
+// Writes out to the disk all that the file system of the open file or folder holds (syncfs): one
+// flush for many entries, however many there are. Its failure tells of every write to that file
+// system that failed since the descriptor was opened, so the caller opens it before it writes what
+// the flush is to cover. 0 or an error number; on a system thread, as flushToDisk.
+int flushFileSystemToDisk(int descriptor);
 
-// The system call a flush makes: fsync, which writes the attributes too (fdatasync would not).
+// The system call a flush makes: fsync, which writes the attributes too (fdatasync would not),
+// or for a whole file system, syncfs.
 using SystemFlush = int (*)(int descriptor);
 // What runs each flush, on the flush's system thread: given a descriptor and the system call
 // to make (it returns 0, or -1 with errno set), it returns 0 or an error number.
@@ -121,6 +134,13 @@ using FlushCall = std::function<int(int descriptor, SystemFlush system)>;
 // see what is flushed, by which call and when, and make a flush fail; an empty call puts the
 // system's back.
 void setFlushCall(FlushCall call);
+
+// The system call that moves a piece of a copy's bytes inside the kernel: copy_file_range with
+// the offsets given, as the system takes it (the bytes moved, or -1 with errno set). A call put in
+// its place serves every copy that starts after it, so that a test can make the kernel refuse at
+// any piece, as an old kernel or another file system does; an empty call puts the system's back.
+using KernelCopyCall = std::function<ssize_t(int from, off_t* fromOffset, int to, off_t* toOffset, size_t length)>;
+void setKernelCopyCall(KernelCopyCall call);
 
 // Flagged rows are a row's text followed by "|||1" (selected) or "|||0" (not selected); the
 // flag is the text after the last "|||", so a row text holding "|||" stays whole.

@@ -150,11 +150,20 @@ DiskOutcome flushFolder(int folder)
     return DiskOutcome{true, 0, false};
 }
 
-// One copy of an item: who hears of each file, whether it is flushed to disk, and the folders
-// the copy has made so far.
+// Writes the whole file system the folder lies on to the disk, a copied tree with it, however many
+// entries it has: one journal commit where a flush of each entry would make one each.
+DiskOutcome flushFileSystem(int folder)
+{
+    if (const int error = modUsefulFunctions::flushFileSystemToDisk(folder))
+        return targetFailure(error);
+    return DiskOutcome{true, 0, false};
+}
+
+// One copy of an item: who hears of each file, whether the item is flushed to disk, and the
+// folders the copy has made so far.
 struct CopyRun {
     const CopyProgress& progress;
-    CopyFlush flush;
+    CopyFlush flush; // a file item's, by its own flush; a folder's entries are flushed together, by copyItem
     // A copied folder met again inside the source is the copy itself (a target inside the
     // source): walking it would copy the copy without end.
     std::set<std::pair<dev_t, ino_t>> madeFolders;
@@ -250,9 +259,6 @@ DiskOutcome copyFolderRenamer(const QByteArray& source, const QByteArray& target
         return targetFailure(error);
     if (const int error = traits->giveTimes(madeFolder.get()))
         return targetFailure(error);
-    // Its entries were flushed as they were made; now the folder that names them.
-    if (run.flush == CopyFlush::Disk)
-        return flushFolder(madeFolder.get());
     return DiskOutcome{true, 0, false};
 }
 
@@ -270,7 +276,7 @@ DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, Copied
     case S_IFREG:
         if (inFolder && run.progress)
             run.progress(QFile::decodeName(entry.name), QFile::decodeName(nameOf(target)));
-        outcome = copyFile(source, target, run.flush, made);
+        outcome = copyFile(source, target, inFolder ? CopyFlush::None : run.flush, made);
         break;
     case S_IFLNK:
         outcome = copyLink(source, target, st, made);
@@ -449,15 +455,23 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
     ItemCopy copy;
     CopyRun run{progress, flush, {}};
     const QByteArray to = native(target);
+    // Opened before anything is written: a flush of the file system through it tells of every
+    // write there that failed since.
+    Descriptor folder(openFolderOf(to));
+    const int folderError = folder.valid() ? 0 : errno;
     CopiedEntry made;
     copy.outcome = copyEntry(native(source), to, copy.source, made, run, false);
     if (copy.outcome.done && flush == CopyFlush::None)
         return copy;
-    Descriptor folder(openFolderOf(to));
-    // Last, the folder that names the copy: without it a crash could leave the copy whole on
-    // the disk and no entry for it.
-    if (copy.outcome.done)
-        copy.outcome = folder.valid() ? flushFolder(folder.get()) : targetFailure(errno);
+    // Last, the folder that names the copy: without it a crash could leave the copy whole on the
+    // disk and no entry for it. A copied folder's entries wait in the page cache until its last
+    // one is in, and then go to the disk together with that folder, in one flush of the file
+    // system.
+    if (copy.outcome.done) {
+        copy.outcome = !folder.valid()               ? targetFailure(folderError)
+                       : copy.source.type == S_IFDIR ? flushFileSystem(folder.get())
+                                                     : flushFolder(folder.get());
+    }
     // A copy that fails leaves nothing behind: the target holds what it held before, and a retry
     // finds the name free.
     if (!copy.outcome.done && made.type != 0 && folder.valid())

@@ -84,9 +84,10 @@ using CopyProgress = std::function<void(const QString& name, const QString& copy
 // with it the folder. So the target holds what it held before, and a retry finds the name free.
 //
 // With CopyFlush::Disk (a copy whose source is deleted next) the copy is on the disk before
-// the call returns: each copied file with its attributes, each folder made once its entries
-// are in, and last the target's folder (modUsefulFunctions::flushToDisk, during which the
-// worker waits parked and the window goes on). A flush that fails fails the copy. Without it
+// the call returns: a file with its attributes and then the target's folder
+// (modUsefulFunctions::flushToDisk), a folder with all it holds by one flush of the target's
+// file system once its last entry is in (modUsefulFunctions::flushFileSystemToDisk); the worker
+// waits parked meanwhile, and the window goes on. A flush that fails fails the copy. Without it
 // the copy may still wait in the page cache.
 ItemCopy copyItem(const QString& source, const QString& target, const CopyProgress& progress,
                   modUsefulFunctions::CopyFlush flush = modUsefulFunctions::CopyFlush::None);

@@ -12,9 +12,14 @@
 #include <QtTest>
 
 #include <atomic>
+#include <optional>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <thread>
@@ -32,6 +37,47 @@ QByteArray noise(qsizetype size)
         bytes[i] = static_cast<char>(generator.generate() & 0xff);
     return bytes;
 }
+
+// The extents of the file's blocks, as the file system tells them once the file is on the disk.
+std::vector<fiemap_extent> extentsOf(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    constexpr unsigned most = 256;
+    std::vector<char> buffer(sizeof(fiemap) + most * sizeof(fiemap_extent));
+    auto* map = reinterpret_cast<fiemap*>(buffer.data());
+    map->fm_length = FIEMAP_MAX_OFFSET;
+    map->fm_flags = FIEMAP_FLAG_SYNC;
+    map->fm_extent_count = most;
+    const bool told = ::ioctl(fd, FS_IOC_FIEMAP, map) == 0;
+    ::close(fd);
+    return told ? std::vector<fiemap_extent>(map->fm_extents, map->fm_extents + map->fm_mapped_extents)
+                : std::vector<fiemap_extent>();
+}
+
+// Puts a stand-in for the kernel's copy in place while it lives: the first `served` calls go to
+// the system, and each later one is refused with the error number refusal (or, for 0, moves
+// nothing, as the kernel does for a file whose length it does not know). calls counts them all.
+// With served INT_MAX it only counts.
+class KernelRefusing {
+public:
+    KernelRefusing(int served, int refusal)
+    {
+        modUsefulFunctions::setKernelCopyCall([this, served, refusal](int from, off_t* fromOffset, int to,
+                                                                      off_t* toOffset, size_t length) -> ssize_t {
+            if (calls++ < served)
+                return ::copy_file_range(from, fromOffset, to, toOffset, length, 0);
+            errno = refusal;
+            return refusal == 0 ? 0 : -1;
+        });
+    }
+    ~KernelRefusing() { modUsefulFunctions::setKernelCopyCall({}); }
+    KernelRefusing(const KernelRefusing&) = delete;
+    KernelRefusing& operator=(const KernelRefusing&) = delete;
+
+    int calls = 0;
+};
 
 } // namespace
 
@@ -355,10 +401,13 @@ private slots:
         QVERIFY(!QFileInfo::exists(destination));
     }
 
-    // The copy runs on a worker and yields after every chunk, so a timer of the
-    // user-interface thread keeps firing while a large file is copied.
+    // The copy runs on a worker and yields after every piece, so a timer of the
+    // user-interface thread keeps firing while a large file is copied: at every yield, here,
+    // where the kernel copies the whole file within one time slice.
     void timerKeepsFiringDuringALargeCopy()
     {
+        platform::setTimeSlice(std::chrono::milliseconds(0));
+        const auto usualSlice = qScopeGuard([] { platform::setTimeSlice(std::chrono::milliseconds(10)); });
         const QString source = folder_.filePath(QStringLiteral("large.bin"));
         const QString destination = folder_.filePath(QStringLiteral("large-copy.bin"));
         QByteArray block(1 << 20, 'z');
@@ -388,6 +437,139 @@ private slots:
         QVERIFY(copied);
         QCOMPARE(QFileInfo(destination).size(), QFileInfo(source).size());
         QVERIFY2(ticksDuringCopy > 0, "the timer never fired during the copy");
+    }
+
+    // A hole in the source, which has no blocks, stays a hole in the copy, also at its end, where
+    // the copy's length alone makes it: a sparse file of 64 MiB with 2.5 MiB of data takes no more
+    // room as a copy. Whether the kernel moves the bytes or the copy reads and writes them.
+    void keepsHoles_data()
+    {
+        QTest::addColumn<bool>("kernel");
+        QTest::newRow("moved by the kernel") << true;
+        QTest::newRow("read and written") << false;
+    }
+    void keepsHoles()
+    {
+        QFETCH(bool, kernel);
+        constexpr qint64 size = 64 << 20;
+        constexpr qint64 data = 10 * (256 << 10);
+        const QString source = path(QStringLiteral("sparse ") + QTest::currentDataTag());
+        const QString destination = source + QStringLiteral(" copy");
+        {
+            QFile file(source);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(size));
+            for (int i = 0; i < 10; ++i) {
+                QVERIFY(file.seek(qint64(i) * (6 << 20) + (i % 2) * 4096));
+                QCOMPARE(file.write(noise((256 << 10) + i).left(256 << 10)), qint64(256 << 10));
+            }
+        }
+        struct stat sourceInfo {};
+        QCOMPARE(::stat(QFile::encodeName(source).constData(), &sourceInfo), 0);
+        if (sourceInfo.st_blocks * 512 > data + (64 << 10))
+            QSKIP("the temporary folder's file system keeps no holes");
+        std::optional<KernelRefusing> oldKernel;
+        if (!kernel)
+            oldKernel.emplace(0, ENOSYS);
+
+        QVERIFY(CopyFileToBinary(source, destination));
+        struct stat copy {};
+        QCOMPARE(::stat(QFile::encodeName(destination).constData(), &copy), 0);
+        QCOMPARE(qint64(copy.st_size), size);
+        QVERIFY2(copy.st_blocks * 512 <= data + (64 << 10),
+                 qPrintable(QStringLiteral("the copy takes %1 KiB").arg(copy.st_blocks / 2)));
+        QVERIFY(testsupport::readFile(destination) == testsupport::readFile(source));
+        QFile::remove(source);
+        QFile::remove(destination);
+    }
+
+    // Where the file system can, the copy is a clone, made at once, not piece by piece: it shares
+    // the source's blocks until either is written, and takes no room of its own. It still takes its
+    // source's access and attributes (btrfs, on an image of the test's own: root alone).
+    void clonesWhereTheFileSystemCan()
+    {
+        const testsupport::ScratchFileSystem btrfs(QStringLiteral("btrfs"), {QStringLiteral("-q"), QStringLiteral("--mixed")});
+        if (!btrfs.mounted())
+            QSKIP(qPrintable(btrfs.reason()));
+        const QString source = btrfs.path() + QStringLiteral("/source");
+        const QString destination = btrfs.path() + QStringLiteral("/copy");
+        const QByteArray bytes = noise(4 << 20);
+        QVERIFY(testsupport::writeFile(source, bytes));
+        QCOMPARE(::chmod(QFile::encodeName(source).constData(), 0640), 0);
+        QCOMPARE(::setxattr(QFile::encodeName(source).constData(), "user.xdg.tags", "red", 3, 0), 0);
+        const KernelRefusing counted(std::numeric_limits<int>::max(), 0);
+        QVERIFY(CopyFileToBinary(source, destination));
+        QCOMPARE(counted.calls, 0);
+        const std::vector<fiemap_extent> extents = extentsOf(destination);
+        QVERIFY(!extents.empty());
+        quint64 shared = 0;
+        for (const fiemap_extent& extent : extents)
+            shared += (extent.fe_flags & FIEMAP_EXTENT_SHARED) ? extent.fe_length : 0;
+        QCOMPARE(shared, quint64(bytes.size()));
+        QVERIFY(testsupport::readFile(destination) == bytes);
+        struct stat copy {};
+        QCOMPARE(::stat(QFile::encodeName(destination).constData(), &copy), 0);
+        QCOMPARE(int(copy.st_mode & 07777), 0640);
+        char tags[8] = {};
+        QCOMPARE(::getxattr(QFile::encodeName(destination).constData(), "user.xdg.tags", tags, sizeof tags), ssize_t(3));
+    }
+
+    // Where the kernel's copy does not serve, the copy reads and writes, from the first piece the
+    // kernel does not move to the end: a source whose length its file system does not know
+    // (/proc's files tell 0), another file system (a memory file system of the test's own: any copy
+// across file systems, root alone),
+    // a kernel without the call, and one that stops serving in the middle of a file, with an error
+    // or with a piece of nothing. It is not asked again for the rest of that file.
+    void fallsBackWhereTheKernelServesNot_data()
+    {
+        QTest::addColumn<QString>("where"); // "proc", "tmpfs", or "kernel" for the kernel below
+        QTest::addColumn<int>("served");    // pieces the kernel moves before it stops serving
+        QTest::addColumn<int>("refusal");   // its error number then, 0 for a piece of nothing
+        QTest::newRow("a length of 0: /proc/version") << "proc" << 0 << 0;
+        QTest::newRow("another file system") << "tmpfs" << 0 << 0;
+        QTest::newRow("a kernel without the call") << "kernel" << 0 << ENOSYS;
+        QTest::newRow("refused after a piece") << "kernel" << 1 << EOPNOTSUPP;
+        QTest::newRow("refused after two pieces") << "kernel" << 2 << EXDEV;
+        QTest::newRow("a piece of nothing after a piece") << "kernel" << 1 << 0;
+    }
+    void fallsBackWhereTheKernelServesNot()
+    {
+        QFETCH(QString, where);
+        QFETCH(int, served);
+        QFETCH(int, refusal);
+        QString source = path(QStringLiteral("fallback source"));
+        QString destination = path(QStringLiteral("fallback copy"));
+        std::optional<testsupport::ScratchFileSystem> other;
+        QByteArray bytes = noise((10 << 20) + 12345);
+        if (where == QLatin1String("proc")) {
+            source = QStringLiteral("/proc/version");
+            QFile proc(source);
+            QVERIFY(proc.open(QIODevice::ReadOnly));
+            bytes = proc.readAll();
+            QVERIFY(!bytes.isEmpty());
+            QCOMPARE(QFileInfo(source).size(), qint64(0));
+        } else {
+            if (where == QLatin1String("tmpfs")) {
+                other.emplace(QStringLiteral("tmpfs"));
+                if (!other->mounted())
+                    QSKIP(qPrintable(other->reason()));
+                destination = other->path() + QStringLiteral("/copy");
+            }
+            QVERIFY(testsupport::writeFile(source, bytes));
+        }
+        std::optional<KernelRefusing> kernel;
+        if (where == QLatin1String("kernel"))
+            kernel.emplace(served, refusal);
+
+        QVERIFY(CopyFileToBinary(source, destination));
+        QVERIFY(testsupport::readFile(destination) == bytes);
+        if (kernel) {
+            if (kernel->calls == 0)
+                QSKIP("the temporary folder's file system clones");
+            QCOMPARE(kernel->calls, served + 1);
+        }
+        QFile::remove(destination);
+        QFile::remove(path(QStringLiteral("fallback source")));
     }
 };
 

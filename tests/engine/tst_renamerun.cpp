@@ -43,6 +43,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <grp.h>
 #include <memory>
 #include <mutex>
@@ -58,18 +59,19 @@ using namespace std::chrono_literals;
 namespace {
 
 // Stands in for the system's flush while it lives. Records every flush as the flushed item's
-// path relative to the base folder, notes each one made when the watched source was gone
-// already and each one that would not have been an fsync, and fails with EIO the flush of the
-// item named failAt. Flushes run on a system thread: what they record is read once the run
+// path relative to the base folder, followed by " whole" for a flush of its whole file system
+// (syncfs) and by what note gives, notes each one made when the watched source was gone already
+// and each one that would have been neither an fsync nor a syncfs, and fails with EIO the flush of
+// the item named failAt. Flushes run on a system thread: what they record is read once the run
 // ended.
 class FlushSeam {
 public:
     FlushSeam(const QString& base, const QString& source) : base_(QDir(base).canonicalPath()), source_(source)
     {
         modUsefulFunctions::setFlushCall([this](int descriptor, modUsefulFunctions::SystemFlush system) {
-            if (system != &::fsync)
+            if (system != &::fsync && system != &::syncfs)
                 notFsync = true;
-            return flush(descriptor);
+            return flush(descriptor, system == &::syncfs);
         });
     }
     ~FlushSeam() { modUsefulFunctions::setFlushCall({}); }
@@ -80,8 +82,10 @@ public:
     std::atomic<bool> holding{false};
     std::atomic<bool> returned{false};
     std::atomic<bool> descriptorOpenAtReturn{false};
-    // A flush would have written the data alone (fdatasync), or anything else but fsync.
+    // A flush would have written the data alone (fdatasync), or anything else but fsync or syncfs.
     std::atomic<bool> notFsync{false};
+    // Called at each flush, on its system thread, before the flush is recorded.
+    std::function<QString()> note;
     void release() { released_ = true; }
 
     QStringList flushed() const
@@ -96,13 +100,14 @@ public:
     }
 
 private:
-    int flush(int descriptor)
+    int flush(int descriptor, bool whole)
     {
         QString item = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(descriptor));
         item = item == base_ ? QString() : item.mid(base_.size() + 1);
+        const QString noted = note ? note() : QString();
         {
             std::lock_guard<std::mutex> lock(lock_);
-            flushed_ << item;
+            flushed_ << item + (whole ? QStringLiteral(" whole") : QString()) + noted;
             if (!QFileInfo::exists(source_))
                 afterTheSourceWent_ << item;
         }
@@ -334,8 +339,15 @@ private:
     // 0 ms give the test a turn after every chunk.
     QString startLargeCopy(const QByteArray& bytes, bool deleteOriginals, const QStringList& after = {})
     {
+        return startLargeCopy([&bytes](const QString& path) { return testsupport::writeFile(path, bytes); },
+                              deleteOriginals, after);
+    }
+    // The same with "big.bin" made by make.
+    QString startLargeCopy(const std::function<bool(const QString&)>& make, bool deleteOriginals,
+                           const QStringList& after = {})
+    {
         [&] {
-            QVERIFY(testsupport::writeFile(pathOf("big.bin"), bytes));
+            QVERIFY(make(pathOf("big.bin")));
             QVERIFY(QDir().mkpath(pathOf("out")));
         }();
         prepare({}, {"Add prefix > new-"});
@@ -1092,7 +1104,7 @@ private slots:
     // private file copied into a folder open to all is made owner-only and stays private while
     // it fills, with or without "Delete originals", and every copy ends with its source's
     // permission bits. The copy is seen as it was made, and then by a second worker at every
-    // yield of the run, so after every chunk.
+    // yield of the run, so after every piece the kernel copies (4 MiB).
     void copyIsNeverWiderThanItsSource_data()
     {
         QTest::addColumn<int>("mode");
@@ -1108,7 +1120,7 @@ private slots:
         QFETCH(bool, deleteOriginals);
         ScriptedInteraction seam;
         const Umask umask(0);
-        const QByteArray bytes(5 * 20480 + 1, 's');
+        const QByteArray bytes(5 * (4 << 20) + 1, 's');
         QVERIFY(testsupport::writeFile(pathOf("items/secret.bin"), bytes));
         QCOMPARE(::chmod(QFile::encodeName(pathOf("items/secret.bin")).constData(), mode_t(mode)), 0);
         QVERIFY(QDir().mkpath(pathOf("out")));
@@ -1139,7 +1151,7 @@ private slots:
         QVERIFY(testsupport::threadEnds(watcher));
 
         QCOMPARE(made.modes, QStringList{"600"});
-        QVERIFY2(seen.size() >= 6, "the copy was not watched after every chunk");
+        QVERIFY2(seen.size() >= 6, "the copy was not watched after every piece");
         QCOMPARE(seen, QList<int>(seen.size(), mode));
         QCOMPARE(results(), QStringList{"ok " + pathOf("out/new-secret.bin")});
         QVERIFY(testsupport::readFile(copy) == bytes);
@@ -1299,16 +1311,16 @@ private slots:
         QCOMPARE(user.load(), uid_t(0));
     }
 
-    // A move deletes its source only once the copy, every folder it made and the folder it
-    // lies in are on the disk, with their attributes (fsync).
+    // A move deletes its source only once the copy and the folder it lies in are on the disk,
+    // with their attributes: a file by its own flush (fsync) and then its folder's; a folder, every
+    // entry it holds and the folder it lies in, by one flush of the target's whole file system
+    // (syncfs), once its copy is whole.
     void moveFlushesBeforeItDeletes_data()
     {
         QTest::addColumn<bool>("folderItem");
         QTest::addColumn<QStringList>("flushes");
         QTest::newRow("file") << false << QStringList{"out/new-photo.jpg", "out"};
-        QTest::newRow("folder") << true
-                                << QStringList{"out/new-album/one.txt", "out/new-album/sub/two.txt",
-                                               "out/new-album/sub", "out/new-album", "out"};
+        QTest::newRow("folder") << true << QStringList{"out whole"};
     }
     void moveFlushesBeforeItDeletes()
     {
@@ -1316,7 +1328,11 @@ private slots:
         QFETCH(QStringList, flushes);
         ScriptedInteraction seam;
         const QString source = prepareMove(folderItem);
+        const auto copied = testsupport::treeSnapshot(source);
+        const QString target = pathOf(folderItem ? "out/new-album" : "out/new-photo.jpg");
         FlushSeam flush(folder->path(), source);
+        if (folderItem)
+            flush.note = [&] { return testsupport::treeSnapshot(target) == copied ? QString() : QStringLiteral(" early"); };
         run(true);
         QCOMPARE(results().size(), 1);
         QVERIFY(results().first().startsWith(QStringLiteral("ok ")));
@@ -1326,16 +1342,15 @@ private slots:
         QVERIFY2(!flush.notFsync, "a flush would not have written the copy's attributes");
     }
 
-    // A flush that fails is a write failure: the write-failure row and the message, and the
-    // source stays whole, named again by its Before row.
+    // A flush that fails is a write failure: the write-failure row and the message, nothing is
+    // left of the copy, and the source stays whole, named again by its Before row.
     void failedFlushKeepsTheSource_data()
     {
         QTest::addColumn<bool>("folderItem");
         QTest::addColumn<QString>("failAt");
         QTest::newRow("the copied file") << false << "out/new-photo.jpg";
         QTest::newRow("the target's folder") << false << "out";
-        QTest::newRow("a file inside a copied folder") << true << "out/new-album/sub/two.txt";
-        QTest::newRow("a folder made") << true << "out/new-album";
+        QTest::newRow("the file system of a copied folder") << true << "out";
     }
     void failedFlushKeepsTheSource()
     {
@@ -1347,9 +1362,10 @@ private slots:
         FlushSeam flush(folder->path(), source);
         flush.failAt = failAt;
         run(true);
-        QVERIFY(flush.flushed().contains(failAt));
+        QVERIFY(flush.flushed().contains(failAt) || flush.flushed().contains(failAt + QStringLiteral(" whole")));
         const QString target = pathOf(folderItem ? "out/new-album" : "out/new-photo.jpg");
         QCOMPARE(results(), QStringList{"error Write Error: " + target});
+        QVERIFY(!QFileInfo::exists(target));
         QCOMPARE(testsupport::treeSnapshot(pathOf("items")), before);
         QCOMPARE(window->lstBefore->List(0), source);
         QCOMPARE(window->lstBefore->RowPicture(0).cacheKey(), bundle::imgX().cacheKey());
@@ -1418,6 +1434,51 @@ private slots:
             QCOMPARE(window->lstBefore->List(row), pathOf(QString(QChar(u'a' + row)) + "-new"));
         QVERIFY(window->lstBefore->hasColumn0Text(pathOf("d-new")));
         QVERIFY(!window->lstBefore->hasColumn0Text(pathOf("d")));
+    }
+
+    // Stop in the middle of a move of a gigabyte leaves what Stop leaves in the middle of any
+    // copy: the source whole and named by its Before row, no row, and the part of the copy
+    // written so far. The source has data all over it, in ranges larger than the pieces the
+    // kernel moves at once, with holes in between, which cost no disk.
+    void stopDuringACopyOfAGigabyte()
+    {
+        ScriptedInteraction seam;
+        constexpr qint64 size = qint64(1) << 30;
+        constexpr qint64 stride = qint64(64) << 20;
+        QByteArray range(8 << 20, Qt::Uninitialized);
+        for (qsizetype i = 0; i < range.size(); ++i)
+            range[i] = char(i * 7 + i / 4096);
+        const auto rangeAt = [&range](qint64 offset) {
+            QByteArray bytes = range;
+            bytes[0] = char(offset >> 26);
+            return bytes;
+        };
+        const auto make = [&](const QString& path) {
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || !file.resize(size))
+                return false;
+            for (qint64 offset = 0; offset < size; offset += stride) {
+                if (!file.seek(offset) || file.write(rangeAt(offset)) != range.size())
+                    return false;
+            }
+            return true;
+        };
+        const QString copy = startLargeCopy(make, true);
+        seam.messageAnswers.enqueue(platform::Answer::Ok);
+        window->bCancelPushed = true;
+        window->Rename();
+        QVERIFY(runEnds());
+        QCOMPARE(status(), QStringLiteral("Canceled"));
+        QVERIFY(QFileInfo(copy).size() < size);
+        QCOMPARE(window->lstBefore->List(0), pathOf("big.bin"));
+        QVERIFY(results().isEmpty());
+        QFile source(pathOf("big.bin"));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QCOMPARE(source.size(), size);
+        for (qint64 offset = 0; offset < size; offset += stride) {
+            QVERIFY(source.seek(offset));
+            QVERIFY(source.read(range.size()) == rangeAt(offset));
+        }
     }
 };
 
