@@ -6,7 +6,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <linux/btrfs.h>
+#include <linux/magic.h>
 #include <sys/acl.h>
+#include <sys/ioctl.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <tuple>
 #include <vector>
@@ -21,6 +25,40 @@ namespace {
 constexpr mode_t kPermissionBits = 0777;
 
 CopyMadeCall copyMadeCall;
+AttributeCall attributeCall;
+
+ssize_t callAttributes(const AttributeRequest& request, const SystemAttributeCall& system)
+{
+    return attributeCall ? attributeCall(request, system) : system();
+}
+
+ssize_t listAttributes(int entry, char* into, size_t size)
+{
+    return callAttributes({AttributeRequest::Call::List, entry, nullptr, into, size},
+                          [&] { return ::flistxattr(entry, into, size); });
+}
+
+ssize_t getAttribute(int entry, const char* name, char* into, size_t size)
+{
+    return callAttributes({AttributeRequest::Call::Get, entry, name, into, size},
+                          [&] { return ::fgetxattr(entry, name, into, size); });
+}
+
+// 0, or the error number of the refusal.
+int setAttribute(int entry, const char* name, const char* value, size_t size)
+{
+    const ssize_t set = callAttributes({AttributeRequest::Call::Set, entry, name, const_cast<char*>(value), size},
+                                       [&] { return ssize_t(::fsetxattr(entry, name, value, size, 0)); });
+    return set == 0 ? 0 : errno;
+}
+
+// 0, or the error number of the refusal.
+int removeAttribute(int entry, const char* name)
+{
+    const ssize_t removed = callAttributes({AttributeRequest::Call::Remove, entry, name, nullptr, 0},
+                                           [&] { return ssize_t(::fremovexattr(entry, name)); });
+    return removed == 0 ? 0 : errno;
+}
 
 bool listsUnsupported(int error)
 {
@@ -58,11 +96,60 @@ bool readAttributeBytes(std::vector<char>& bytes, Read read)
 }
 
 // The answers of a file system that does not take an attribute on the entry: none at all (the
-// same error numbers as for lists), none on such an entry (EPERM), or not one that large (ENOSPC,
-// E2BIG, ERANGE: ext4 keeps all of an entry's attributes within one block of 4 KB).
+// same error numbers as for lists), none on such an entry (EPERM), or not one that large (E2BIG,
+// ERANGE, and ENOSPC where takenWithRoom says so).
 bool attributeNotTaken(int error)
 {
     return listsUnsupported(error) || error == EPERM || error == ENOSPC || error == E2BIG || error == ERANGE;
+}
+
+// What an attribute takes of the one block in which ext2, ext3 and ext4 keep all of an entry's
+// attributes: an entry of 16 bytes, its name without its namespace (which is kept as a number)
+// and its value, each rounded up to 4 bytes.
+size_t blockShare(const std::string& name, size_t size)
+{
+    const auto rounded = [](size_t bytes) { return (bytes + 3) & ~size_t(3); };
+    return rounded(16 + name.size() - (name.find('.') + 1)) + rounded(size);
+}
+
+// Whether the entry's file system, given room, takes the attribute: whether its refusal for lack
+// of room (ENOSPC) is a full disk, which fails the copy, or a value too large for the file system
+// itself, which is left out as "cp -a" leaves it. share: what the attributes given to the entry
+// so far take of a block (blockShare), this one included. As measured (Linux 6.18):
+// - ext2, ext3 and ext4 keep all of an entry's attributes in one block, after a head of 32
+//   bytes and before an end of 4 (a value alone takes up to 4,040 bytes of a 4 KiB block), and
+//   some in the spare room of a large inode, which is not counted. Their option of values in
+//   inodes of their own (ea_inode), which nothing outside the disk tells, takes values of up
+//   to 64 KiB: there a larger value refused by a full disk is taken for one too large.
+// - btrfs keeps each name and value in one item of a node: up to the node less 156 bytes (3,934
+//   bytes of a value in a node of 4 KiB, 16,222 in one of 16 KiB).
+// - XFS and tmpfs take every value the system lets through (64 KiB; a larger one is E2BIG).
+// Any other file system is taken to keep them in one block, as ext4 does. Where the file system
+// cannot be told, the refusal is a full disk: the copy fails, and its source stays.
+bool takenWithRoom(int entry, const std::string& name, size_t size, size_t share)
+{
+    struct statfs system {};
+    if (::fstatfs(entry, &system) != 0)
+        return true;
+    switch (system.f_type) {
+    case XFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+        return true;
+    case BTRFS_SUPER_MAGIC: {
+        btrfs_ioctl_fs_info_args info {};
+        const size_t node = ::ioctl(entry, BTRFS_IOC_FS_INFO, &info) == 0 ? info.nodesize : size_t(system.f_bsize);
+        return name.size() + size + 156 <= node;
+    }
+    default:
+        return share + 36 <= size_t(system.f_bsize);
+    }
+}
+
+// Whether the entry's file system refused the attribute for lack of room although it takes the
+// value with room (takenWithRoom): a full disk, or a quota used up (EDQUOT, whatever the value).
+bool refusedForRoom(int error, int entry, const std::string& name, size_t size, size_t share)
+{
+    return error == EDQUOT || (error == ENOSPC && takenWithRoom(entry, name, size, share));
 }
 
 // The source's extended attributes of the user namespace, name and value. 0, or the error number
@@ -70,7 +157,7 @@ bool attributeNotTaken(int error)
 int readUserAttributes(int source, std::vector<std::pair<std::string, std::vector<char>>>& attributes)
 {
     std::vector<char> names;
-    if (!readAttributeBytes(names, [source](char* into, size_t size) { return ::flistxattr(source, into, size); }))
+    if (!readAttributeBytes(names, [source](char* into, size_t size) { return listAttributes(source, into, size); }))
         return listsUnsupported(errno) ? 0 : errno;
     static constexpr char kUserPrefix[] = "user.";
     // The list is the names one after the other, each ended by a NUL.
@@ -82,7 +169,7 @@ int readUserAttributes(int source, std::vector<std::pair<std::string, std::vecto
             continue;
         std::vector<char> value;
         if (!readAttributeBytes(value, [source, name](char* into, size_t size) {
-                return ::fgetxattr(source, name, into, size);
+                return getAttribute(source, name, into, size);
             })) {
             // Removed since the list was read: nothing to give.
             if (errno == ENODATA)
@@ -147,8 +234,10 @@ bool narrowForRefusedGroup(acl_t list)
 // (2) in four bytes, then eight bytes an entry: its tag and its permissions in two bytes each,
 // and the user or group it names in four (-1 for the entries that name nobody), little-endian.
 // libacl reads and writes a default list by path alone; through the attribute it is read and
-// set on the open folder itself, with no /proc needed to name it.
+// set on the open folder itself, with no /proc needed to name it. The access list is the other
+// attribute below, in the same layout, which libacl sets on a descriptor.
 constexpr char kDefaultListName[] = "system.posix_acl_default";
+constexpr char kAccessListName[] = "system.posix_acl_access";
 constexpr std::uint32_t kListVersion = 2;
 constexpr size_t kListHeaderSize = 4;
 constexpr size_t kListEntrySize = 8;
@@ -173,7 +262,7 @@ acl_t defaultListOf(int folder)
 {
     std::vector<char> bytes;
     if (!readAttributeBytes(bytes, [folder](char* into, size_t size) {
-            return ::fgetxattr(folder, kDefaultListName, into, size);
+            return getAttribute(folder, kDefaultListName, into, size);
         }))
         return errno == ENODATA ? ::acl_init(0) : nullptr;
     if (bytes.size() < kListHeaderSize || (bytes.size() - kListHeaderSize) % kListEntrySize != 0
@@ -209,8 +298,10 @@ acl_t defaultListOf(int folder)
 // empty. 0, or the error number of the failed call.
 int setDefaultList(int folder, acl_t list)
 {
-    if (::acl_entries(list) == 0)
-        return ::fremovexattr(folder, kDefaultListName) == 0 || errno == ENODATA ? 0 : errno;
+    if (::acl_entries(list) == 0) {
+        const int error = removeAttribute(folder, kDefaultListName);
+        return error == ENODATA ? 0 : error;
+    }
     // The kernel takes the entries in the order of their tags, and the named ones by their ids.
     std::vector<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>> entries; // tag, id, rights
     acl_entry_t entry = nullptr;
@@ -241,7 +332,7 @@ int setDefaultList(int folder, acl_t list)
         putLittleEndian(bytes, rights, 2);
         putLittleEndian(bytes, id, 4);
     }
-    return ::fsetxattr(folder, kDefaultListName, bytes.data(), bytes.size(), 0) == 0 ? 0 : errno;
+    return setAttribute(folder, kDefaultListName, bytes.data(), bytes.size());
 }
 
 } // namespace
@@ -294,9 +385,14 @@ int SourceTraits::giveGroupAndAttributes(int copy)
         return errno;
     if (attributesError_ != 0)
         return attributesError_;
+    attributesShare_ = 0;
     for (const auto& [name, value] : attributes_) {
-        if (::fsetxattr(copy, name.c_str(), value.data(), value.size(), 0) != 0 && !attributeNotTaken(errno))
-            return errno;
+        const size_t share = attributesShare_ + blockShare(name, value.size());
+        const int error = setAttribute(copy, name.c_str(), value.data(), value.size());
+        if (error == 0)
+            attributesShare_ = share;
+        else if (refusedForRoom(error, copy, name, value.size(), share) || !attributeNotTaken(error))
+            return error;
     }
     return 0;
 }
@@ -330,8 +426,12 @@ int SourceTraits::giveAccessList(int copy) const
         if (list && (!groupRefused_ || narrowForRefusedGroup(list))) {
             if (::acl_set_fd(copy, list) == 0)
                 return 0;
+            const int error = errno;
+            const size_t size = kListHeaderSize + kListEntrySize * size_t(::acl_entries(list));
+            if (refusedForRoom(error, copy, kAccessListName, size, attributesShare_ + blockShare(kAccessListName, size)))
+                return error;
             mode_t plain = 0;
-            if (listsUnsupported(errno) && ::acl_equiv_mode(list, &plain) == 0)
+            if (listsUnsupported(error) && ::acl_equiv_mode(list, &plain) == 0)
                 mode = (plain & kPermissionBits) | special;
         }
     }
@@ -368,6 +468,11 @@ int giveLinkTimes(const char* path, const struct stat& linkInfo)
 void setCopyMadeCall(CopyMadeCall call)
 {
     copyMadeCall = std::move(call);
+}
+
+void setAttributeCall(AttributeCall call)
+{
+    attributeCall = std::move(call);
 }
 
 } // namespace platform

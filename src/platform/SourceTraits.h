@@ -5,14 +5,17 @@
 // owner alone and takes these in steps on its open descriptor, so it is never open to anyone its
 // source keeps out, judged person by person as the system's own access check judges: not the
 // group its folder hands out, not the users an inherited list names, and not the people who fall
-// into its "others" where it cannot take its source's group. POSIX and libacl alone, so every
-// library may use it.
+// into its "others" where it cannot take its source's group. What a file system cannot take is
+// left out, as "cp -a" leaves it; what it would take given room, and a disk without that room
+// refuses, fails the step, so that a copy keeps its source and a rewrite its old file. Linux's
+// calls and libacl alone, so every library may use it.
 
 #include <array>
 #include <functional>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <utility>
 #include <vector>
 
@@ -39,8 +42,10 @@ public:
     // namespaces stay as the system makes them (the security ones are the system's, the trusted
     // ones an administrator's; the access lists are giveAccess's). Only who may write an entry may
     // set its user attributes, so they go on while it is still open to its owner. An attribute the
-    // entry's file system does not take (none at all, none on such an entry, or not one that
-    // large) is left out and the rest go on, as "cp -a" does.
+    // entry's file system cannot take (none at all, none on such an entry, or not one that large)
+    // is left out and the rest go on, as "cp -a" does. One that it refuses for lack of room
+    // although it takes it given room (the rule, measured file system by file system, is
+    // takenWithRoom's in the source) is a full disk, or a quota used up, and fails the step.
     // 0, or the error number of a failed call.
     int giveGroupAndAttributes(int copy);
     bool groupRefused() const { return groupRefused_; }
@@ -56,9 +61,11 @@ public:
     // member of the group it kept by inheriting it), what is made in it later takes its maker's
     // group, not the source's: its default list is narrowed as for a refused group.
     // Where the entry cannot carry a list (a file system without lists), it gets the permission
-    // bits that say as much as the list; where they cannot, and where the source's lists could
-    // not be read, it stays open to its owner alone. Both lists are read and set through the
-    // descriptors, so no /proc is needed. 0, or the error number of a failed call.
+    // bits that say as much as the list; where they cannot, where the list is too large for its
+    // file system, and where the source's lists could not be read, it stays open to its owner
+    // alone. A list refused for lack of room that the file system takes given room fails the
+    // step, as an attribute does. Both lists are read and set through the descriptors, so no
+    // /proc is needed. 0, or the error number of a failed call.
     int giveAccess(int copy) const;
 
     // The last step of a copy, once a file's last byte or a folder's last entry is in (each
@@ -83,6 +90,7 @@ private:
     std::shared_ptr<void> defaultList_; // a folder's default list, empty when it has none
     std::vector<std::pair<std::string, std::vector<char>>> attributes_; // user attributes by name
     int attributesError_ = 0; // why the user attributes could not be read; 0 when they were
+    size_t attributesShare_ = 0; // what those given take of a block that holds them all (takenWithRoom)
 };
 
 // The last step of a symbolic link's copy, made at path (which is not followed): the source
@@ -90,10 +98,34 @@ private:
 // of its own and, on Linux, no user attributes. 0, or the error number of the failed call.
 int giveLinkTimes(const char* path, const struct stat& linkInfo);
 
-// Told of every entry that takes access this way, right as it was made, before anything is done
-// to it or written to it (given its open descriptor). For tests, which look at how a copy starts
-// out; an empty call removes it.
+// Told of every entry that takes its source's traits this way, right as it was made, before
+// anything is done to it or written to it (given its open descriptor). For tests, which look at
+// how a copy starts out; an empty call removes it.
 using CopyMadeCall = std::function<void(int descriptor)>;
 void setCopyMadeCall(CopyMadeCall call);
+
+// A call on an open entry's extended attributes. The user attributes and a folder's default list
+// go from the source to the new entry through these calls alone: the listing of the names
+// (flistxattr), the reading of a value (fgetxattr), its setting (fsetxattr) and its removal
+// (fremovexattr).
+struct AttributeRequest {
+    enum class Call { List, Get, Set, Remove };
+    Call call;
+    int descriptor;
+    const char* name; // null for List
+    char* bytes;      // List and Get: the room the names or the value are read into; Set: the
+                      // value (not to be written to); null for Remove
+    size_t size;      // of bytes; 0 for List and Get asks for the size needed
+};
+// The system's own call for a request: it returns what the system call returns (a size, or 0),
+// or -1 with errno set.
+using SystemAttributeCall = std::function<ssize_t()>;
+// What makes each attribute call: given the request and the system's call, it returns as the
+// system's would.
+using AttributeCall = std::function<ssize_t(const AttributeRequest& request, const SystemAttributeCall& system)>;
+// Puts call in place of the system's for every attribute call after it, so that a test can see
+// the calls and make any of them fail with the error number it chooses; an empty call puts the
+// system's back.
+void setAttributeCall(AttributeCall call);
 
 } // namespace platform

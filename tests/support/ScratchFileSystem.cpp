@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -90,7 +91,10 @@ bool ScratchFileSystem::fillUp(const QString& fillerPath, qint64 free) const
     const int fd = ::open(QFile::encodeName(fillerPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    const bool filled = ::posix_fallocate(fd, 0, off_t(available - free)) == 0;
+    // Where the file system has no room for the filler's own bookkeeping (ext2's indirect
+    // blocks), the room is taken up to its last block all the same.
+    const int refused = ::posix_fallocate(fd, 0, off_t(available - free));
+    const bool filled = refused == 0 || (free == 0 && refused == ENOSPC);
     return ::close(fd) == 0 && filled;
 }
 

@@ -31,7 +31,8 @@ public:
     QString path() const { return folder_.filePath(QStringLiteral("mounted")); }
 
     // Fills the file system up with one file at fillerPath, leaving about `free` bytes
-    // available. False when it cannot.
+    // available; with 0, not a block: whatever still needs one is refused for lack of room.
+    // False when it cannot.
     bool fillUp(const QString& fillerPath, qint64 free) const;
 
 private:

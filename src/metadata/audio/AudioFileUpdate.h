@@ -5,7 +5,9 @@
 // A replacement never touches the old file until the new one is complete: the new file gets a
 // hidden, unpredictable name beside the target, the target's owner, and its group, permission
 // bits, access list and extended attributes of the user namespace (the desktop's tags, rating,
-// comment) as a copy takes them from its source (platform::SourceTraits; set-id bits dropped).
+// comment) as a copy takes them from its source (platform::SourceTraits; set-id bits dropped):
+// an attribute that the file system cannot take is left out, and a disk without room for one it
+// takes given room fails the replacement, as it fails a copy, rather than drop it unseen.
 // It is renamed over the target only after every byte was written and synced, and
 // only while the target's path still names the file that was read, unchanged since it was
 // opened. A tag write never changes who may use the file, and never splits a file of several
@@ -81,8 +83,9 @@ public:
     Replacement& operator=(const Replacement&) = delete;
 
     // Creates the new file beside the old one with its owner, group, permission bits, access
-    // list and user attributes. False when the folder does not allow it, when the old file
-    // changed since it was opened, and when the old file may not be replaced (refused()).
+    // list and user attributes. False when the folder does not allow it, when the disk has no
+    // room for those attributes or that list, when the old file changed since it was opened,
+    // and when the old file may not be replaced (refused()).
     bool open();
     // Whether open() found that the old file may not be replaced by this user: this user may not
     // give the new file the old one's owner or group (another user's file, or a file of a group

@@ -1,0 +1,587 @@
+// What a copy and the ID3 tag rewrite keep of their source's user attributes and lists where the
+// new entry's file system refuses one. A file system that cannot take an attribute (none at all,
+// none on such an entry, or not one that large) leaves it out, as "cp -a" does, and the
+// attributes listed after it still arrive. A disk without room for one that it would take with
+// room is a failure: the copy leaves nothing and a move keeps its source with its attributes; the
+// rewrite leaves the old file as it was. On file systems of the test's own (root alone; skipped
+// where they cannot be mounted): ext4 filled up, ext2 whose small inodes hold no attribute of
+// their own, tmpfs, btrfs; and through the attribute calls' seam, which brings about each
+// refusal that these file systems do not give.
+
+#include "../metadata/audio/AudioFixtures.h"
+#include "DialogTesting.h"
+#include "ResultRows.h"
+#include "ScratchFileSystem.h"
+#include "ScriptedInteraction.h"
+#include "TestFolders.h"
+#include "ThreadTesting.h"
+#include "Unprivileged.h"
+
+#include "app/modUsefulFunctions.h"
+#include "engine/DiskActions.h"
+#include "mainwindow/frmMain.h"
+#include "platform/ListControl.h"
+#include "platform/SourceTraits.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <acl/libacl.h>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <sys/acl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <thread>
+#include <unistd.h>
+
+using platform::AttributeRequest;
+
+namespace {
+
+QByteArray native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+using Attributes = QList<std::pair<QByteArray, QByteArray>>;
+
+bool setAttributes(const QString& path, const Attributes& attributes)
+{
+    for (const auto& [name, value] : attributes) {
+        if (::lsetxattr(native(path).constData(), name.constData(), value.constData(), size_t(value.size()), 0) != 0)
+            return false;
+    }
+    return true;
+}
+
+// The entry's attributes of the user namespace, by name.
+QMap<QByteArray, QByteArray> userAttributes(const QString& path)
+{
+    const QByteArray entry = native(path);
+    // As large as the system lets a list or a value be.
+    std::vector<char> names(65536);
+    std::vector<char> value(65536);
+    QMap<QByteArray, QByteArray> attributes;
+    const ssize_t length = ::llistxattr(entry.constData(), names.data(), names.size());
+    for (ssize_t at = 0; at < length; at += ssize_t(std::strlen(names.data() + at)) + 1) {
+        const QByteArray name(names.data() + at);
+        const ssize_t size = ::lgetxattr(entry.constData(), name.constData(), value.data(), value.size());
+        if (name.startsWith("user."))
+            attributes.insert(name, size < 0 ? QByteArray("unreadable") : QByteArray(value.data(), size));
+    }
+    return attributes;
+}
+
+// The system's listing of an entry's attribute names, given in the order given (the others
+// after them): a file system lists them in an order of its own.
+ssize_t listInOrder(const AttributeRequest& request, const platform::SystemAttributeCall& system,
+                    const QList<QByteArray>& order)
+{
+    const ssize_t size = system();
+    if (size <= 0 || !request.bytes)
+        return size;
+    QList<QByteArray> names = QByteArray(request.bytes, size).split('\0');
+    names.removeLast(); // each name ends with a NUL
+    const auto rank = [&order](const QByteArray& name) {
+        const qsizetype at = order.indexOf(name);
+        return at < 0 ? order.size() : at;
+    };
+    std::stable_sort(names.begin(), names.end(),
+                     [&rank](const QByteArray& a, const QByteArray& b) { return rank(a) < rank(b); });
+    std::memcpy(request.bytes, (names.join('\0') + '\0').constData(), size_t(size));
+    return size;
+}
+
+// The entry's list of the type as text, with numbers for names; "none" where it has none.
+QString listOf(const QString& path, acl_type_t type)
+{
+    acl_t list = ::acl_get_file(native(path).constData(), type);
+    if (!list)
+        return QStringLiteral("unreadable");
+    char* text = ::acl_to_any_text(list, nullptr, ',', TEXT_NUMERIC_IDS);
+    const QString result = ::acl_entries(list) == 0 ? QStringLiteral("none") : QString::fromLatin1(text);
+    ::acl_free(text);
+    ::acl_free(list);
+    return result;
+}
+
+bool setList(const QString& path, acl_type_t type, const QByteArray& text)
+{
+    acl_t list = ::acl_from_text(text.constData());
+    const bool set = list && ::acl_set_file(native(path).constData(), type, list) == 0;
+    ::acl_free(list);
+    return set;
+}
+
+// What the copy or the rewrite are told of the entry they make, and the attribute calls they
+// make, go to the test's calls while this lives.
+class Seams {
+public:
+    Seams(platform::CopyMadeCall made, platform::AttributeCall attributes = {})
+    {
+        platform::setCopyMadeCall(std::move(made));
+        platform::setAttributeCall(std::move(attributes));
+    }
+    ~Seams()
+    {
+        platform::setCopyMadeCall({});
+        platform::setAttributeCall({});
+    }
+    Seams(const Seams&) = delete;
+    Seams& operator=(const Seams&) = delete;
+};
+
+// A file with a 2.3 tag of 114 bytes, which a 2000-byte frame does not fit: the whole file is
+// rewritten through a new one.
+QByteArray taggedFile()
+{
+    QByteArray audio("\xFF\xFB\x90\x64", 4);
+    for (int i = 4; i < 3000; ++i)
+        audio += char((i * 13 + 5) % 253 + 1);
+    return audiofixtures::id3Tag(3, audiofixtures::id3Frame(3, "TIT2", QByteArray(1, '\0') + "Old"), 100) + audio;
+}
+
+// Writes a tag too big for taggedFile()'s: 0 when written, else the writer's error.
+int rewriteWithABigTag(const QString& path)
+{
+    metadata::AudioMetaData tags(1, 2, 3);
+    tags.Title = QStringLiteral("New");
+    tags.AllTags->set(QStringLiteral("TXXX"), QByteArray(2000, 'x'));
+    return tags.WriteTo(path) ? 0 : int(tags.Error);
+}
+
+} // namespace
+
+class tst_SourceTraits : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> folder;
+    // The file systems the rows copy from or onto, by what they are, each mounted by the first
+    // row that needs it: "ext4" (4 KiB blocks, in which all of an entry's attributes share one,
+    // inodes of 256 bytes with a little room of their own, no blocks kept for root), "ext2 with
+    // small inodes" (1 KiB blocks, inodes of 128 bytes: every attribute and every list beyond
+    // the permission bits takes a block), "tmpfs" (values of up to 64 KiB) and "btrfs" (nodes
+    // of 4 KiB, each value in an item of its own).
+    std::map<QString, std::unique_ptr<testsupport::ScratchFileSystem>> fileSystems;
+    std::unique_ptr<frmMain> window; // made by the first renaming run
+
+    testsupport::ScratchFileSystem& fileSystem(const QString& kind)
+    {
+        std::unique_ptr<testsupport::ScratchFileSystem>& made = fileSystems[kind];
+        if (!made) {
+            if (kind == QLatin1String("ext4"))
+                made = std::make_unique<testsupport::ScratchFileSystem>(
+                    kind, QStringList{"-q", "-m", "0", "-b", "4096", "-I", "256"});
+            else if (kind == QLatin1String("ext2 with small inodes"))
+                made = std::make_unique<testsupport::ScratchFileSystem>(QStringLiteral("ext2"),
+                                                                        QStringList{"-q", "-m", "0", "-I", "128"});
+            else if (kind == QLatin1String("btrfs"))
+                made = std::make_unique<testsupport::ScratchFileSystem>(kind, QStringList{"-q", "--mixed"});
+            else
+                made = std::make_unique<testsupport::ScratchFileSystem>(kind);
+        }
+        return *made;
+    }
+
+    // A folder of the row's own on the file system of that kind, open to everyone; empty where
+    // there is none (the row then skips with mountReason(kind)).
+    QString onFileSystem(const QString& kind)
+    {
+        const testsupport::ScratchFileSystem& scratch = fileSystem(kind);
+        if (!scratch.mounted())
+            return QString();
+        const QString row = QStringLiteral("%1/%2/%3").arg(scratch.path(), QString::fromLatin1(QTest::currentTestFunction()),
+                                                           QString::fromLatin1(QTest::currentDataTag()));
+        if (!QDir().mkpath(row) || ::chmod(native(row).constData(), 0777) != 0)
+            return QString();
+        return row;
+    }
+    QString mountReason(const QString& kind) { return fileSystem(kind).reason(); }
+
+    // Carries the item out into the save folder as a renaming run of the window does ("Original
+    // location" clear, "Delete originals" as asked, no filter row, so it keeps its name): its
+    // rows, given as "ok TEXT" and "error TEXT".
+    QStringList renameInto(const QString& item, const QString& saveFolder, bool deleteOriginals)
+    {
+        if (!window) {
+            testsupport::startLanguages();
+            window = std::make_unique<frmMain>();
+            window->bAutoTest = false;
+        }
+        const ScriptedInteraction seam;
+        window->lstBefore->DeleteAllRows();
+        window->lstBefore->AddRow(item);
+        window->fSaveAs = saveFolder;
+        window->chkSaveFiles->setChecked(false);
+        window->chkDelete->setChecked(deleteOriginals);
+        window->doRename(true);
+        if (!testsupport::threadEnds(*window->thrRename, 60000))
+            return {QStringLiteral("the run did not end")};
+        return testsupport::resultRows(*window);
+    }
+
+private slots:
+    void init()
+    {
+        folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(folder->isValid());
+    }
+
+    void cleanupTestCase()
+    {
+        window.reset();
+        fileSystems.clear();
+    }
+
+    // On a full ext4 disk with blocks of 4 KiB, an entry (an empty file, or a folder made before
+    // the disk filled up) whose user attribute of 600 bytes the disk would take with room: the
+    // copy fails and leaves nothing, and a move keeps its source with its attributes. One of
+    // 6,000 bytes, which no block of 4 KiB holds, is left out, and the copy goes on with the
+    // small one listed after it, which the inode's own room holds. From tmpfs, through the
+    // renaming run and its rows.
+    void fullDiskFailsTheCopy_data()
+    {
+        QTest::addColumn<int>("size"); // of the attribute that needs a block
+        QTest::addColumn<bool>("folderItem");
+        QTest::addColumn<bool>("move");
+        for (const int size : {600, 6000}) {
+            for (const bool folderItem : {false, true}) {
+                for (const bool move : {false, true})
+                    QTest::addRow("%d bytes, %s, %s", size, folderItem ? "folder" : "file", move ? "moved" : "copied")
+                        << size << folderItem << move;
+            }
+        }
+    }
+    void fullDiskFailsTheCopy()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, folderItem);
+        QFETCH(bool, move);
+        const QString from = onFileSystem(QStringLiteral("tmpfs"));
+        const QString out = onFileSystem(QStringLiteral("ext4"));
+        if (from.isEmpty() || out.isEmpty())
+            QSKIP(qPrintable(mountReason(from.isEmpty() ? QStringLiteral("tmpfs") : QStringLiteral("ext4"))));
+        const QString item = from + (folderItem ? QStringLiteral("/album") : QStringLiteral("/photo.jpg"));
+        if (folderItem)
+            QVERIFY(QDir().mkpath(item));
+        else
+            QVERIFY(testsupport::writeFile(item, QByteArray()));
+        QVERIFY(setAttributes(item, {{"user.needs.a.block", QByteArray(size, 'b')}, {"user.after", "1"}}));
+        const auto before = testsupport::treeSnapshot(from);
+        const auto outBefore = testsupport::treeSnapshot(out);
+        // Full from the moment the copy made its entry: a folder takes a block of its own.
+        const QString filler = out + QStringLiteral("/filler");
+        bool filled = false;
+        const Seams seams(
+            [&](int) {
+                if (!filled)
+                    filled = fileSystem(QStringLiteral("ext4")).fillUp(filler, 0);
+            },
+            [](const AttributeRequest& request, const platform::SystemAttributeCall& system) {
+                return request.call == AttributeRequest::Call::List
+                           ? listInOrder(request, system, {"user.needs.a.block", "user.after"})
+                           : system();
+            });
+        const auto emptied = qScopeGuard([&] { QFile::remove(filler); });
+
+        const QString target = out + QLatin1Char('/') + QFileInfo(item).fileName();
+        const bool fits = size < 4096;
+        const QStringList rows = renameInto(item, out, move);
+        QVERIFY(filled);
+        QFile::remove(filler);
+        if (fits) {
+            QCOMPARE(rows, QStringList{"error Write Error: " + target});
+            QCOMPARE(testsupport::treeSnapshot(out), outBefore);
+            QCOMPARE(testsupport::treeSnapshot(from), before);
+            QCOMPARE(userAttributes(item),
+                     (QMap<QByteArray, QByteArray>{{"user.needs.a.block", QByteArray(size, 'b')}, {"user.after", "1"}}));
+        } else {
+            QCOMPARE(rows, QStringList{"ok " + target});
+            QCOMPARE(QFileInfo::exists(item), !move);
+            QCOMPARE(userAttributes(target), (QMap<QByteArray, QByteArray>{{"user.after", "1"}}));
+        }
+    }
+
+    // The same through the tag rewrite, whose new file stands beside the old one on the full
+    // disk: the rewrite fails, and the old file stays as it was, with its attributes. The disk
+    // is full from the moment the new file is made until an attribute is refused, so that a
+    // rewrite that dropped the attribute would then find room for its bytes. ext4 lets entries
+    // that carry the very same attributes share their block: one of the trusted namespace,
+    // which the new file does not take, keeps the old file's block its own.
+    void fullDiskFailsTheTagRewrite()
+    {
+        const QString music = onFileSystem(QStringLiteral("ext4"));
+        if (music.isEmpty())
+            QSKIP(qPrintable(mountReason(QStringLiteral("ext4"))));
+        const QString path = music + QStringLiteral("/f.mp3");
+        QVERIFY(testsupport::writeFile(path, taggedFile()));
+        QVERIFY(setAttributes(path, {{"user.needs.a.block", QByteArray(600, 'b')}, {"user.after", "1"},
+                                     {"trusted.own.block", QByteArray(200, 't')}}));
+        const auto before = userAttributes(path);
+        const QString filler = music + QStringLiteral("/filler");
+        bool filled = false;
+        const Seams seams(
+            [&](int) { filled = fileSystem(QStringLiteral("ext4")).fillUp(filler, 0); },
+            [&](const AttributeRequest& request, const platform::SystemAttributeCall& system) {
+                const ssize_t answer = system();
+                const int error = errno;
+                if (request.call == AttributeRequest::Call::Set && answer != 0)
+                    QFile::remove(filler);
+                errno = error;
+                return answer;
+            });
+        const auto emptied = qScopeGuard([&] { QFile::remove(filler); });
+
+        QCOMPARE(rewriteWithABigTag(path), int(metadata::AudioMetaData::WriteErrorWriteFailed));
+        QVERIFY(filled);
+        QCOMPARE(testsupport::readFile(path), taggedFile());
+        QCOMPARE(userAttributes(path), before);
+        QCOMPARE(QDir(music).entryList(QDir::Files | QDir::Hidden), QStringList{"f.mp3"});
+    }
+
+    // A folder's default list, and a file's access list beyond its permission bits, each take a
+    // block on ext2 with inodes of 128 bytes. Filled up once the copy made its entry, the disk
+    // has no room for them: the copy fails and leaves nothing, where it would otherwise stand
+    // with the folder's entries made later following their maker's umask, or the file open to
+    // its owner alone; a move keeps its source with its lists. With room, the same copy takes
+    // them. Through the renaming run as root, and as a plain user, whom the lists concern.
+    void listsOnAFullDiskFailTheCopy_data()
+    {
+        QTest::addColumn<bool>("folderItem");
+        QTest::addColumn<bool>("plainUser");
+        for (const bool folderItem : {false, true}) {
+            const char* item = folderItem ? "a folder's default list" : "a file's access list";
+            QTest::addRow("%s, moved", item) << folderItem << false;
+            QTest::addRow("%s, copied by a plain user", item) << folderItem << true;
+        }
+    }
+    void listsOnAFullDiskFailTheCopy()
+    {
+        QFETCH(bool, folderItem);
+        QFETCH(bool, plainUser);
+        const QString kind = QStringLiteral("ext2 with small inodes");
+        const QString out = onFileSystem(kind);
+        if (out.isEmpty())
+            QSKIP(qPrintable(mountReason(kind)));
+        QCOMPARE(::chmod(native(folder->path()).constData(), 0755), 0);
+        const QString item = folder->filePath(folderItem ? QStringLiteral("album") : QStringLiteral("photo.jpg"));
+        // ext2 lets entries that carry the very same attributes share their block: each row's
+        // list names a user of its own, so that its copy needs a block of its own.
+        const QByteArray named = QByteArray::number(4100 + 2 * folderItem + plainUser);
+        if (folderItem) {
+            QVERIFY(QDir().mkpath(item));
+            QVERIFY(setList(item, ACL_TYPE_DEFAULT, "u::rwx,u:" + named + ":r-x,g::---,m::r-x,o::---"));
+        } else {
+            QVERIFY(testsupport::writeFile(item, QByteArray()));
+            QVERIFY(setList(item, ACL_TYPE_ACCESS, "u::rw-,u:" + named + ":r--,g::r--,m::r--,o::---"));
+        }
+        if (plainUser)
+            QCOMPARE(::chown(native(item).constData(), testsupport::nobodyId, testsupport::nobodyId), 0);
+        const acl_type_t type = folderItem ? ACL_TYPE_DEFAULT : ACL_TYPE_ACCESS;
+        const QString list = listOf(item, type);
+        const auto outBefore = testsupport::treeSnapshot(out);
+        const QString filler = out + QStringLiteral("/filler");
+        bool filled = false;
+        const Seams seams([&](int) {
+            if (!filled)
+                filled = fileSystem(kind).fillUp(filler, 0);
+        });
+        const auto emptied = qScopeGuard([&] { QFile::remove(filler); });
+
+        const QString target = out + QLatin1Char('/') + QFileInfo(item).fileName();
+        if (plainUser) {
+            QCOMPARE(testsupport::runAs(testsupport::nobodyId, testsupport::nobodyId, {}, [&] {
+                         return engine::copyItem(item, target, {}).outcome.done ? 1 : (filled ? 0 : 2);
+                     }),
+                     0);
+        } else {
+            QCOMPARE(renameInto(item, out, true), QStringList{"error Write Error: " + target});
+            QVERIFY(filled);
+        }
+        QVERIFY(QFile::remove(filler));
+        QCOMPARE(testsupport::treeSnapshot(out), outBefore);
+        QCOMPARE(listOf(item, type), list);
+        // With room, the same copy goes through and takes the list.
+        filled = true;
+        QVERIFY(engine::copyItem(item, target, {}).outcome.done);
+        QCOMPARE(listOf(target, type), list);
+    }
+
+    // An attribute removed between the listing of the source's attributes and the reading of
+    // its value is not there to keep: the copy goes on without it. Another thread sets and
+    // removes one all the while, and every copy must stand, with the attribute that stays.
+    void attributeRemovedWhileCopiedIsLeftOut()
+    {
+        const QString source = folder->filePath(QStringLiteral("photo.jpg"));
+        QVERIFY(testsupport::writeFile(source, "photo"));
+        if (!setAttributes(source, {{"user.kept", "kept"}}))
+            QSKIP("the temporary folder's file system takes no user attributes");
+        std::atomic<bool> stop{false};
+        std::thread flicker([&stop, path = native(source)] {
+            while (!stop) {
+                ::setxattr(path.constData(), "user.flicker", "on", 2, 0);
+                ::removexattr(path.constData(), "user.flicker");
+            }
+        });
+        const auto stopped = qScopeGuard([&] {
+            stop = true;
+            flicker.join();
+        });
+        int failed = 0;
+        int keptAll = 0;
+        constexpr int copies = 1000;
+        for (int i = 0; i < copies; ++i) {
+            const QString copy = folder->filePath(QStringLiteral("copy"));
+            if (modUsefulFunctions::CopyFileToBinary(source, copy))
+                keptAll += userAttributes(copy).value("user.kept") == "kept" ? 1 : 0;
+            else
+                ++failed;
+            QFile::remove(copy);
+        }
+        QCOMPARE(failed, 0);
+        QCOMPARE(keptAll, copies);
+    }
+
+    // Each refusal of an attribute call, brought about through the seam, in the copy of a file
+    // and in the tag rewrite. The source, on tmpfs where the row names the file system the copy
+    // goes onto and else in the temporary folder, carries the attribute refused
+    // ("user.refused"), after one of several KB where the row says so ("user.before"), and a
+    // small one after it ("user.after"), listed in that order. A refusal of the value that says
+    // the file system does not take it (EPERM: not on such an entry; E2BIG, ERANGE: not that
+    // large; ENOTSUP: none at all) leaves it out, and the rest arrive; so does ENOSPC for a value
+    // too large for the target's file system: a block of ext4 holds all of an entry's attributes
+    // (the one before counts), a node of btrfs each one. A quota used up (EDQUOT), ENOSPC for a
+    // value that the file system takes with room (any on tmpfs), and any other error (EIO) fail,
+    // and so does a listing or a reading refused; a value removed since the listing (ENODATA) is
+    // not there to keep. The rewrite's new file stands beside its old one.
+    void refusedAttributeCall_data()
+    {
+        QTest::addColumn<bool>("rewrite");
+        QTest::addColumn<int>("call"); // AttributeRequest::Call
+        QTest::addColumn<int>("error");
+        QTest::addColumn<int>("size");   // of the value refused
+        QTest::addColumn<int>("before"); // of the value given before it; 0 for none
+        QTest::addColumn<QString>("onto");
+        QTest::addColumn<QList<QByteArray>>("kept"); // the attributes the new entry takes, by name
+        QTest::addColumn<bool>("fails");
+        const int set = int(AttributeRequest::Call::Set);
+        const QList<QByteArray> rest{"user.after"};
+        const QList<QByteArray> all{"user.after", "user.before"};
+        const struct Case {
+            const char* tag;
+            int call;
+            int error;
+            int size;
+            int before;
+            const char* onto;
+            QList<QByteArray> kept; // empty where the copy fails
+        } cases[] = {
+            {"EPERM", set, EPERM, 600, 0, "", rest},
+            {"E2BIG", set, E2BIG, 600, 0, "", rest},
+            {"ERANGE", set, ERANGE, 600, 0, "", rest},
+            {"ENOTSUP", set, ENOTSUP, 600, 0, "", rest},
+            {"ENOSPC, 600 bytes", set, ENOSPC, 600, 0, "", {}},
+            {"EDQUOT, 600 bytes", set, EDQUOT, 600, 0, "", {}},
+            {"EIO", set, EIO, 600, 0, "", {}},
+            {"listing refused", int(AttributeRequest::Call::List), EIO, 600, 0, "", {}},
+            {"reading refused", int(AttributeRequest::Call::Get), EIO, 600, 0, "", {}},
+            {"ENODATA on reading", int(AttributeRequest::Call::Get), ENODATA, 600, 0, "", rest},
+            {"ENOSPC, 6000 bytes onto tmpfs", set, ENOSPC, 6000, 0, "tmpfs", {}},
+            {"ENOSPC, 600 bytes onto ext4", set, ENOSPC, 600, 0, "ext4", {}},
+            {"ENOSPC, 600 bytes after 3000 onto ext4", set, ENOSPC, 600, 3000, "ext4", {}},
+            {"ENOSPC, 1500 bytes after 3000 onto ext4", set, ENOSPC, 1500, 3000, "ext4", all},
+            {"ENOSPC, 6000 bytes onto ext4", set, ENOSPC, 6000, 0, "ext4", rest},
+            {"EDQUOT, 6000 bytes onto ext4", set, EDQUOT, 6000, 0, "ext4", {}},
+            {"ENOSPC, 1500 bytes after 3000 onto btrfs", set, ENOSPC, 1500, 3000, "btrfs", {}},
+            {"ENOSPC, 3900 bytes onto btrfs", set, ENOSPC, 3900, 0, "btrfs", {}},
+            {"ENOSPC, 6000 bytes onto btrfs", set, ENOSPC, 6000, 0, "btrfs", rest},
+        };
+        for (const bool rewrite : {false, true}) {
+            for (const Case& row : cases) {
+                // The rewrite's new file is on its old one's file system, which took the value.
+                if (rewrite && std::strcmp(row.onto, "") != 0 && std::strcmp(row.onto, "tmpfs") != 0)
+                    continue;
+                QTest::addRow("%s, %s", rewrite ? "tag rewrite" : "copy", row.tag)
+                    << rewrite << row.call << row.error << row.size << row.before << QString::fromLatin1(row.onto)
+                    << row.kept << row.kept.isEmpty();
+            }
+        }
+    }
+    void refusedAttributeCall()
+    {
+        QFETCH(bool, rewrite);
+        QFETCH(int, call);
+        QFETCH(int, error);
+        QFETCH(int, size);
+        QFETCH(int, before);
+        QFETCH(QString, onto);
+        QFETCH(QList<QByteArray>, kept);
+        QFETCH(bool, fails);
+        // Where the row names no file system, within the temporary folder.
+        const QString from = onto.isEmpty() ? folder->path() : onFileSystem(QStringLiteral("tmpfs"));
+        const QString to = rewrite || onto.isEmpty() ? from : onFileSystem(onto);
+        if (from.isEmpty() || to.isEmpty())
+            QSKIP(qPrintable(mountReason(from.isEmpty() ? QStringLiteral("tmpfs") : onto)));
+        const QString source = from + (rewrite ? QStringLiteral("/f.mp3") : QStringLiteral("/photo.jpg"));
+        const QByteArray contents = rewrite ? taggedFile() : QByteArray("photo");
+        QVERIFY(testsupport::writeFile(source, contents));
+        Attributes attributes;
+        if (before > 0)
+            attributes.append({"user.before", QByteArray(before, 'b')});
+        attributes.append({{"user.refused", QByteArray(size, 'r')}, {"user.after", "after"}});
+        if (!setAttributes(source, attributes))
+            QSKIP("the file system here takes no user attributes of that size");
+        const auto sourceBefore = userAttributes(source);
+        bool refused = false;
+        const Seams seams({}, [&](const AttributeRequest& request, const platform::SystemAttributeCall& system) -> ssize_t {
+            const bool named = request.name && std::strcmp(request.name, "user.refused") == 0;
+            if (int(request.call) == call && (request.call == AttributeRequest::Call::List || named)) {
+                refused = true;
+                errno = error;
+                return -1;
+            }
+            return request.call == AttributeRequest::Call::List
+                       ? listInOrder(request, system, {"user.before", "user.refused", "user.after"})
+                       : system();
+        });
+
+        const QString target = to + QStringLiteral("/copy.jpg");
+        if (rewrite) {
+            QCOMPARE(rewriteWithABigTag(source), fails ? int(metadata::AudioMetaData::WriteErrorWriteFailed) : 0);
+            QVERIFY(refused);
+            QCOMPARE(QDir(from).entryList(QDir::Files | QDir::Hidden), QStringList{"f.mp3"});
+            if (fails) {
+                QCOMPARE(testsupport::readFile(source), contents);
+                QCOMPARE(userAttributes(source), sourceBefore);
+                return;
+            }
+            QCOMPARE(metadata::AudioMetaData(source).Title, QStringLiteral("New"));
+            QCOMPARE(userAttributes(source).keys(), kept);
+            return;
+        }
+        modUsefulFunctions::CopyFailure failure;
+        QCOMPARE(modUsefulFunctions::CopyFileToBinary(source, target, &failure), !fails);
+        QVERIFY(refused);
+        QCOMPARE(userAttributes(source), sourceBefore);
+        if (fails) {
+            QCOMPARE(failure.error, error);
+            QVERIFY(!QFileInfo::exists(target));
+            return;
+        }
+        QCOMPARE(testsupport::readFile(target), contents);
+        const QMap<QByteArray, QByteArray> copied = userAttributes(target);
+        QCOMPARE(copied.keys(), kept);
+        for (const QByteArray& name : kept)
+            QCOMPARE(copied.value(name), sourceBefore.value(name));
+    }
+};
+
+QTEST_MAIN(tst_SourceTraits)
+#include "tst_sourcetraits.moc"
