@@ -166,7 +166,7 @@ public:
     bool lstFilters_ConstructContextualMenu(QMenu& base, int x, int y);
     bool lstFilters_ContextualMenuAction(QAction& item);
     void setFilterButtons(); // Save and Clear follow the filter list's row count
-    void txtNameSimple_KeyUp(int key);
+    void txtNameSimple_TextEdited();
     bool txtNameSimple_KeyDown(int key);
     void cmdUp1_Action();
     void cmdDown1_Action();
