@@ -685,6 +685,13 @@ void frmMain::checkToolbar()
     }
 }
 
+void frmMain::checkToolbarAndSimple()
+{
+    checkToolbar();
+    if (bSimple)
+        checkSimple();
+}
+
 void frmMain::addPictureFail()
 {
     const int row = lstAfter->LastIndex();

@@ -1,5 +1,6 @@
 // The Simple tab's presets: their recipes, the pad width, how the chooser's text picks one,
-// and how the chooser, the name field's edits and a folder add rebuild the filter rows.
+// and how the chooser, the name field's edits, a folder add and an add by dialog rebuild the
+// filter rows.
 
 #include "ResultRows.h"
 #include "ScriptedInteraction.h"
@@ -596,6 +597,50 @@ private slots:
         QCOMPARE(w->lstBefore->ListCount(), 10);
         QCOMPARE(w->lstFilters->List(1).section(QStringLiteral(" > "), 2, 2), QStringLiteral("Pad: 2"));
         QVERIFY(seam.asked.isEmpty());
+    }
+
+    // Files added by the open dialog after the list was cleared can be previewed at once: the
+    // add ends as a folder add does, with the preset's rows rebuilt for the new count (ten files
+    // number 01 to 10) and the enabling rule, which tests them with automatic testing on;
+    // without it, Return in the name field does.
+    void dialogAddRebuildsThePresetAndEnablesTest_data()
+    {
+        QTest::addColumn<bool>("autoTest");
+        QTest::newRow("automatic testing") << true;
+        QTest::newRow("no automatic testing") << false;
+    }
+
+    void dialogAddRebuildsThePresetAndEnablesTest()
+    {
+        QFETCH(bool, autoTest);
+        QTemporaryDir dir;
+        QStringList files;
+        for (int i = 0; i < 10; ++i) {
+            files << dir.filePath(QStringLiteral("f%1.txt").arg(i));
+            QVERIFY(testsupport::writeFile(files.last(), QByteArray("x")));
+        }
+        ScriptedInteraction seam;
+        frmMain* w = open();
+        w->lstBefore->AddRow(files.first());
+        choose(w, QStringLiteral("Change name"));
+        QTest::keyClicks(w->txtNameSimple, QStringLiteral("Pic"));
+        seam.messageAnswers.enqueue(platform::Answer::Ok);
+        MenuBar1::instance()->item(QStringLiteral("mnuClearFiles"))->trigger();
+        QCOMPARE(w->lstBefore->ListCount(), 0);
+        QVERIFY(!w->toolItem(6)->isEnabled());
+
+        w->bAutoTest = autoTest;
+        seam.openAnswers.enqueue(files);
+        MenuBar1::instance()->item(QStringLiteral("mnuAddFiles"))->trigger();
+        QCOMPARE(w->lstBefore->ListCount(), 10);
+        QCOMPARE(w->lstFilters->List(1), kNumbering2);
+        QVERIFY(w->toolItem(6)->isEnabled() && w->cmdTest->isEnabled());
+        QCOMPARE(w->thrRename->State() == platform::ThreadState::Running, autoTest);
+        if (!autoTest)
+            QTest::keyClick(w->txtNameSimple, Qt::Key_Return);
+        QVERIFY(runEnds());
+        QCOMPARE(testsupport::resultRows(*w), shownAs(QStringLiteral("Pic"), 10));
+        QVERIFY(renameOn());
     }
 };
 
