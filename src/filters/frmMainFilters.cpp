@@ -1,6 +1,6 @@
 // The main window's filter list and presets: the filter-type and preset tables, adding,
-// editing, moving and deleting filter rows, the Simple/Advanced switch and the keys of the
-// filter controls.
+// editing, moving and deleting filter rows, the Simple/Advanced switch, and the keys and edits
+// of the filter controls.
 
 #include "mainwindow/frmMain.h"
 
@@ -410,13 +410,16 @@ bool frmMain::lstFilters_CellClick(int, int)
     return false;
 }
 
-void frmMain::txtNameSimple_KeyUp(int key)
+void frmMain::txtNameSimple_TextEdited()
 {
-    // Return and Enter start a test run on their way down; rebuilding the rows on their way up
-    // would start a second one. A key that left the name as the rows were last built from (the R
-    // of Ctrl+R, an arrow, a modifier) changes nothing either: rebuilding would start a test run
-    // that replaces the rows of the Rename just done with "File already exists" rows.
-    if (key != Qt::Key_Return && key != Qt::Key_Enter && txtNameSimple->text() != mNameAtLastCheck)
+    // The rows follow the name the field shows, at the edit itself (a key going down, a paste, a
+    // cut, an undo, the field's context menu), not when a key comes up: a Rename asked for while
+    // the last letter is still held acts on the name with that letter. Keys that edit nothing
+    // (Return, the R of Ctrl+R, an arrow, a modifier) never come here. An edit that leaves the
+    // name as the rows were last built from (a letter typed over itself) rebuilds nothing: it
+    // would start a test run over the rows of a Rename just done. The names compare exactly, as
+    // the rows take them: a trailing blank or another letter case makes another name.
+    if (txtNameSimple->text() != mNameAtLastCheck)
         checkSimple();
 }
 

@@ -209,9 +209,7 @@ void frmMain::runFolderAdd(const FolderAddRequest& request)
         modVantrel::savePrefsData(QStringLiteral("lastFolder"), folder);
     }
 
-    checkToolbar();
-    if (bSimple)
-        checkSimple();
+    checkToolbarAndSimple();
     txtStatus->setText(filerow::addedStatus(counts, readFolderMode()));
     report.now();
     checkFileCount();

@@ -530,6 +530,8 @@ void frmMain::connectControls()
     };
     lstFilters->ContextualMenuAction = [this](QAction& item) { return lstFilters_ContextualMenuAction(item); };
     txtNameSimple->installEventFilter(this);
+    // Every edit of the name, however it comes; a text set in code is no edit.
+    connect(txtNameSimple, &QLineEdit::textEdited, this, [this](const QString&) { txtNameSimple_TextEdited(); });
     connect(cmdUp1, &QToolButton::clicked, this, &frmMain::cmdUp1_Action);
     connect(cmdDown1, &QToolButton::clicked, this, &frmMain::cmdDown1_Action);
     connect(cmdDelFilter, &QToolButton::clicked, this, &frmMain::cmdDelFilter_Action);
@@ -599,20 +601,14 @@ void frmMain::AddMenuHandlers()
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool down = event->type() == QEvent::KeyPress;
-    const bool up = event->type() == QEvent::KeyRelease;
-    if (!down && !up)
+    if (event->type() != QEvent::KeyPress)
         return QMainWindow::eventFilter(watched, event);
     const int key = static_cast<QKeyEvent*>(event)->key();
-    // The handlers never consume the key: the field goes on with its own handling.
-    if (watched == txtNameSimple) {
-        if (down)
-            txtNameSimple_KeyDown(key);
-        else
-            txtNameSimple_KeyUp(key);
-    } else if (watched == cmbFilters && down) {
+    // The handlers never consume the key: the control goes on with its own handling.
+    if (watched == txtNameSimple)
+        txtNameSimple_KeyDown(key);
+    else if (watched == cmbFilters)
         cmbFilters_KeyDown(key);
-    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -687,6 +683,13 @@ void frmMain::checkToolbar()
             testItem->setEnabled(false);
         cmdTest->setEnabled(false);
     }
+}
+
+void frmMain::checkToolbarAndSimple()
+{
+    checkToolbar();
+    if (bSimple)
+        checkSimple();
 }
 
 void frmMain::addPictureFail()

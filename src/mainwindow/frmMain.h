@@ -144,6 +144,11 @@ public:
     void Event_Close();
     void initListColumns();
     void checkToolbar();
+    // The end of a change of the Before list's length (an add by dialog or by folder, clearing
+    // the files): the enabling rule, then on the Simple tab the preset's rows rebuilt for the
+    // new count (a numbering pads for it), which ends with the rule again. Either may start an
+    // automatic test run.
+    void checkToolbarAndSimple();
     void addPictureFail();
     void addPictureSuccess();
 
@@ -166,7 +171,7 @@ public:
     bool lstFilters_ConstructContextualMenu(QMenu& base, int x, int y);
     bool lstFilters_ContextualMenuAction(QAction& item);
     void setFilterButtons(); // Save and Clear follow the filter list's row count
-    void txtNameSimple_KeyUp(int key);
+    void txtNameSimple_TextEdited();
     bool txtNameSimple_KeyDown(int key);
     void cmdUp1_Action();
     void cmdDown1_Action();

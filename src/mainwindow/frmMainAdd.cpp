@@ -53,6 +53,9 @@ void frmMain::AddFiles()
         ProgressBar1->setValue(int(handled));
         platform::YieldToNextThread();
     }
+    // Ends as a folder add does: the rows just listed can be previewed at once, a preset's
+    // numbering padded for them.
+    checkToolbarAndSimple();
     txtStatus->setText(filerow::addedStatus(counts));
     mAdded = qint32(std::min<qint64>(counts.added, INT32_MAX));
     mDupes = qint32(std::min<qint64>(counts.duplicates, INT32_MAX));

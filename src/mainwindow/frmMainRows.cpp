@@ -186,9 +186,7 @@ void frmMain::Remove()
         lstBefore->DeleteAllRows();
         lstAfter->DeleteAllRows();
     }
-    checkToolbar();
-    if (bSimple)
-        checkSimple();
+    checkToolbarAndSimple();
 }
 
 void frmMain::cmdUp_Action()

@@ -1,11 +1,13 @@
 // The Simple tab's presets: their recipes, the pad width, how the chooser's text picks one,
-// and how the chooser, the name field and a folder add rebuild the filter rows.
+// and how the chooser, the name field's edits, a folder add and an add by dialog rebuild the
+// filter rows.
 
 #include "ResultRows.h"
 #include "ScriptedInteraction.h"
 #include "ThreadTesting.h"
 #include "TestFolders.h"
 
+#include "app/MenuBar1.h"
 #include "app/modDoOrvask.h"
 #include "app/modVantrel.h"
 #include "filters/Presets.h"
@@ -15,10 +17,15 @@
 #include "platform/Threads.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -37,6 +44,51 @@ QStringList cells(const platform::ListControl* list)
 }
 
 const QString kNumbering2 = QStringLiteral("Add numbers > Start: 1 > Pad: 2 > Increment: 1 > Position: 1");
+
+// Types the keys named, one click each: a single character as itself, anything else as a key
+// sequence ("Space", "Shift+Left", "Ctrl+V").
+void typeKeys(QWidget* field, const QString& keys)
+{
+    for (const QString& key : keys.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (key.size() == 1)
+            QTest::keyClick(field, key.at(0).toLatin1());
+        else
+            QTest::keySequence(field, QKeySequence(key));
+    }
+}
+
+// Opens the field's context menu as a right click does and clicks its item of the caption
+// `caption` ("Paste", "Delete"; the toolkit's English ones, without their "&" and shortcut).
+// False when the menu or an enabled item of that caption is missing.
+bool clickContextMenuItem(QLineEdit* field, const QString& caption)
+{
+    const QPoint at = field->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, field->mapToGlobal(at));
+    QCoreApplication::sendEvent(field, &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu)
+        return false;
+    QAction* item = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')) == caption)
+            item = action;
+    if (!item || !item->isEnabled() || !QTest::qWaitForWindowExposed(menu)) {
+        menu->close();
+        return false;
+    }
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    return true;
+}
+
+// The After list's rows of `count` files renamed to the stem and their numbers, as preset 01
+// pads them for that many.
+QStringList shownAs(const QString& stem, int count)
+{
+    QStringList rows;
+    for (int i = 1; i <= count; ++i)
+        rows << QStringLiteral("ok %1%2.txt").arg(stem).arg(i, count < 10 ? 1 : 2, 10, QLatin1Char('0'));
+    return rows;
+}
 
 } // namespace
 
@@ -70,6 +122,38 @@ private:
     bool runEnds() const
     {
         return testsupport::threadEnds(*window_->thrRename, 5000);
+    }
+
+    bool renameOn() const { return window_->toolItem(7)->isEnabled() && window_->cmdRename->isEnabled(); }
+    bool renameOff() const { return !window_->toolItem(7)->isEnabled() && !window_->cmdRename->isEnabled(); }
+
+    // A shown and active window (menu shortcuts act only then) listing the files a.txt, b.txt
+    // and c.txt made in `dir`, preset 01 chosen and the name field focused, without automatic
+    // testing; nullptr when that cannot be had.
+    frmMain* openOnThreeFiles(const QTemporaryDir& dir)
+    {
+        frmMain* w = open();
+        for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+            const QString path = dir.filePath(QString::fromLatin1(name));
+            if (!testsupport::writeFile(path, QByteArray("x")))
+                return nullptr;
+            w->lstBefore->AddRow(path);
+        }
+        choose(w, QStringLiteral("Change name"));
+        w->show();
+        w->activateWindow();
+        if (!QTest::qWaitForWindowActive(w))
+            return nullptr;
+        w->txtNameSimple->setFocus();
+        return w;
+    }
+
+    // Types the name and tests it with Return: the preview enables Rename.
+    bool previewName(const QString& name)
+    {
+        QTest::keyClicks(window_->txtNameSimple, name);
+        QTest::keyClick(window_->txtNameSimple, Qt::Key_Return);
+        return runEnds() && renameOn();
     }
 
 private slots:
@@ -312,23 +396,9 @@ private slots:
     void keysThatLeaveTheNameKeepTheRenamesRows()
     {
         QTemporaryDir dir;
-        QStringList items;
-        for (const char* name : {"a.txt", "b.txt"}) {
-            items << dir.filePath(QString::fromLatin1(name));
-            QVERIFY(testsupport::writeFile(items.last(), QByteArray("x")));
-        }
-        frmMain* w = open();
-        for (const QString& item : items)
-            w->lstBefore->AddRow(item);
-        choose(w, QStringLiteral("Change name"));
-        w->show();
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
-        w->txtNameSimple->setFocus();
-        QTest::keyClicks(w->txtNameSimple, QStringLiteral("New"));
-        QTest::keyClick(w->txtNameSimple, Qt::Key_Return);
-        QVERIFY(runEnds());
-        QVERIFY(w->toolItem(7)->isEnabled());
+        frmMain* w = openOnThreeFiles(dir);
+        QVERIFY(w);
+        QVERIFY(previewName(QStringLiteral("New")));
 
         w->bAutoTest = true;
         QSignalSpy runs(w->thrRename, &platform::Thread::finished);
@@ -337,7 +407,7 @@ private slots:
         QCOMPARE(runs.size(), 1);
         const QStringList renamed = testsupport::resultRows(*w);
         const QString status = w->txtStatus->text();
-        QVERIFY2(status.startsWith(QStringLiteral("Complete - Success: 2 - Errors: 0 - Test: False")),
+        QVERIFY2(status.startsWith(QStringLiteral("Complete - Success: 3 - Errors: 0 - Test: False")),
                  qPrintable(status));
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("New1.txt"))));
         QTest::keyRelease(w->txtNameSimple, Qt::Key_R, Qt::ControlModifier);
@@ -354,6 +424,160 @@ private slots:
         QCOMPARE(w->lstFilters->List(0), QStringLiteral("Change Name > Ne"));
         QVERIFY(runEnds());
         QCOMPARE(runs.size(), 2);
+    }
+
+    // A fast typist presses Ctrl+R while the last letter is still held. The letter changed the
+    // name on its way down, and the rows follow the name from there: Rename acts on the name the
+    // field shows, once a preview has shown it, and does nothing before; the keys coming up
+    // afterwards change nothing, so the After list keeps the rows of the last run. In the keys,
+    // "+" presses and "-" releases a key, and "~" lets the runs asked for so far end, as they do
+    // between a person's keys.
+    void renameActsOnTheNameTheFieldShows_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<bool>("autoTest");
+        QTest::addColumn<QString>("filesNamed"); // the stem the files were renamed to; empty: none
+        QTest::addColumn<QString>("rowsShow");   // the stem of the names the After list shows
+        QTest::newRow("s held over Ctrl+R, previewed first")
+            << "Day" << "+s ~ +Ctrl +R ~ -R -Ctrl -s" << true << "Days" << "Days";
+        QTest::newRow("s held over Ctrl+R, preview still running")
+            << "Day" << "+s +Ctrl +R ~ -R -Ctrl -s" << true << "" << "Days";
+        QTest::newRow("s held over Ctrl+R, no automatic test")
+            << "Day" << "+s +Ctrl +R ~ -R -Ctrl -s" << false << "" << "Day";
+        QTest::newRow("h up between R down and R up, previewed first")
+            << "Mont" << "+h ~ +Ctrl +R ~ -h -R -Ctrl" << true << "Month" << "Month";
+        QTest::newRow("h up between R down and R up, preview still running")
+            << "Mont" << "+h +Ctrl +R ~ -h -R -Ctrl" << true << "" << "Month";
+        QTest::newRow("h up between R down and R up, no automatic test")
+            << "Mont" << "+h +Ctrl +R ~ -h -R -Ctrl" << false << "" << "Mont";
+    }
+
+    void renameActsOnTheNameTheFieldShows()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, keys);
+        QFETCH(bool, autoTest);
+        QFETCH(QString, filesNamed);
+        QFETCH(QString, rowsShow);
+        QTemporaryDir dir;
+        frmMain* w = openOnThreeFiles(dir);
+        QVERIFY(w);
+        QVERIFY(previewName(typed));
+        w->bAutoTest = autoTest;
+
+        // One event per step, in the order given: QTest's own keyPress would add a press of the
+        // modifier before the key and its keyRelease a release after it.
+        Qt::KeyboardModifiers held;
+        for (const QString& step : keys.split(QLatin1Char(' '))) {
+            if (step == QLatin1String("~")) {
+                QVERIFY(runEnds());
+                continue;
+            }
+            const bool press = step.startsWith(QLatin1Char('+'));
+            const QString key = step.mid(1);
+            if (key == QLatin1String("Ctrl")) {
+                held.setFlag(Qt::ControlModifier, press);
+                QTest::simulateEvent(w->txtNameSimple, press, Qt::Key_Control, held, QString(), false);
+            } else {
+                const QChar letter = key.at(0).toLower();
+                const QString text = held ? QString() : QString(letter);
+                QTest::simulateEvent(w->txtNameSimple, press, Qt::Key_A + (letter.unicode() - 'a'), held, text, false);
+            }
+        }
+        QVERIFY(runEnds());
+
+        const QString name = typed + keys.at(1);
+        QCOMPARE(w->txtNameSimple->text(), name);
+        QCOMPARE(w->lstFilters->List(0), QStringLiteral("Change Name > ") + name);
+        const bool renamed = !filesNamed.isEmpty();
+        const QStringList files = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+        // Without "Delete originals" a Rename makes renamed copies beside the files.
+        QStringList expected{"a.txt", "b.txt", "c.txt"};
+        if (renamed)
+            expected << filesNamed + "1.txt" << filesNamed + "2.txt" << filesNamed + "3.txt";
+        expected.sort();
+        QCOMPARE(files, expected);
+        QCOMPARE(testsupport::resultRows(*w), shownAs(rowsShow, 3));
+        const QString status = w->txtStatus->text();
+        QVERIFY2(status.startsWith(QStringLiteral("Complete - Success: 3 - Errors: 0 - Test: ")
+                                   + (renamed ? QStringLiteral("False") : QStringLiteral("True"))),
+                 qPrintable(status));
+        // Rename stays on only over a preview of the name the field shows.
+        QCOMPARE(renameOn(), !renamed && rowsShow == name);
+    }
+
+    // The rows are rebuilt whenever the name differs from the one they were last built from, to
+    // the letter: a blank at the end or another letter case makes another name. An edit that
+    // gives back the same name (a letter typed over itself, the name pasted over itself) rebuilds
+    // nothing and starts no test.
+    void editsRebuildTheRowsExactlyWhenTheNameChanges_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("rebuilt");
+        QTest::newRow("a trailing blank") << "Space" << "Day " << true;
+        QTest::newRow("a change of case") << "Home Shift+Right d" << "day" << true;
+        QTest::newRow("a letter deleted and its undo") << "Backspace Ctrl+Z" << "Day" << true;
+        QTest::newRow("a letter typed over itself") << "Shift+Left y" << "Day" << false;
+        QTest::newRow("the name pasted over itself") << "Ctrl+A Ctrl+C Ctrl+V" << "Day" << false;
+    }
+
+    void editsRebuildTheRowsExactlyWhenTheNameChanges()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, name);
+        QFETCH(bool, rebuilt);
+        QTemporaryDir dir;
+        frmMain* w = openOnThreeFiles(dir);
+        QVERIFY(w);
+        QVERIFY(previewName(QStringLiteral("Day")));
+        w->bAutoTest = true;
+        QSignalSpy runs(w->thrRename, &platform::Thread::finished);
+        typeKeys(w->txtNameSimple, keys);
+        QCOMPARE(w->txtNameSimple->text(), name);
+        QCOMPARE(w->lstFilters->List(0), QStringLiteral("Change Name > ") + name);
+        // A rebuild disables Rename at once and starts a test.
+        QCOMPARE(renameOff(), rebuilt);
+        QCOMPARE(w->thrRename->State() == platform::ThreadState::Running, rebuilt);
+        QVERIFY(runEnds());
+        QCOMPARE(runs.size(), rebuilt ? 1 : 0);
+        QCOMPARE(testsupport::resultRows(*w), shownAs(name, 3));
+    }
+
+    // The field's own context menu edits the name without a key: Paste and Delete rebuild the
+    // rows as typing does, and so does the Edit menu's Undo. With the whole name deleted, preset
+    // 01 writes no rows: nothing is left to test or to rename.
+    void contextMenuEditsRebuildTheRows()
+    {
+        QTemporaryDir dir;
+        frmMain* w = openOnThreeFiles(dir);
+        QVERIFY(w);
+        QVERIFY(previewName(QStringLiteral("Day")));
+        w->bAutoTest = true;
+        QGuiApplication::clipboard()->setText(QStringLiteral("Trip"));
+        QVERIFY(clickContextMenuItem(w->txtNameSimple, QStringLiteral("Paste")));
+        QCOMPARE(w->txtNameSimple->text(), QStringLiteral("DayTrip"));
+        QCOMPARE(w->lstFilters->List(0), QStringLiteral("Change Name > DayTrip"));
+        QVERIFY(renameOff());
+        QVERIFY(runEnds());
+        QCOMPARE(testsupport::resultRows(*w), shownAs(QStringLiteral("DayTrip"), 3));
+        QVERIFY(renameOn());
+
+        w->txtNameSimple->selectAll();
+        QVERIFY(clickContextMenuItem(w->txtNameSimple, QStringLiteral("Delete")));
+        QCOMPARE(w->txtNameSimple->text(), QString());
+        QCOMPARE(w->lstFilters->ListCount(), 0);
+        QVERIFY(!w->toolItem(6)->isEnabled() && !w->cmdTest->isEnabled());
+        QVERIFY(renameOff());
+        QCOMPARE(w->thrRename->State(), platform::ThreadState::NotRunning);
+
+        MenuBar1::instance()->item(QStringLiteral("EditUndo"))->trigger();
+        QCOMPARE(w->txtNameSimple->text(), QStringLiteral("DayTrip"));
+        QCOMPARE(w->lstFilters->List(0), QStringLiteral("Change Name > DayTrip"));
+        QVERIFY(w->toolItem(6)->isEnabled());
+        QVERIFY(runEnds());
+        QVERIFY(renameOn());
     }
 
     void folderAddRebuildsThePresetWithTheNewCount()
@@ -373,6 +597,50 @@ private slots:
         QCOMPARE(w->lstBefore->ListCount(), 10);
         QCOMPARE(w->lstFilters->List(1).section(QStringLiteral(" > "), 2, 2), QStringLiteral("Pad: 2"));
         QVERIFY(seam.asked.isEmpty());
+    }
+
+    // Files added by the open dialog after the list was cleared can be previewed at once: the
+    // add ends as a folder add does, with the preset's rows rebuilt for the new count (ten files
+    // number 01 to 10) and the enabling rule, which tests them with automatic testing on;
+    // without it, Return in the name field does.
+    void dialogAddRebuildsThePresetAndEnablesTest_data()
+    {
+        QTest::addColumn<bool>("autoTest");
+        QTest::newRow("automatic testing") << true;
+        QTest::newRow("no automatic testing") << false;
+    }
+
+    void dialogAddRebuildsThePresetAndEnablesTest()
+    {
+        QFETCH(bool, autoTest);
+        QTemporaryDir dir;
+        QStringList files;
+        for (int i = 0; i < 10; ++i) {
+            files << dir.filePath(QStringLiteral("f%1.txt").arg(i));
+            QVERIFY(testsupport::writeFile(files.last(), QByteArray("x")));
+        }
+        ScriptedInteraction seam;
+        frmMain* w = open();
+        w->lstBefore->AddRow(files.first());
+        choose(w, QStringLiteral("Change name"));
+        QTest::keyClicks(w->txtNameSimple, QStringLiteral("Pic"));
+        seam.messageAnswers.enqueue(platform::Answer::Ok);
+        MenuBar1::instance()->item(QStringLiteral("mnuClearFiles"))->trigger();
+        QCOMPARE(w->lstBefore->ListCount(), 0);
+        QVERIFY(!w->toolItem(6)->isEnabled());
+
+        w->bAutoTest = autoTest;
+        seam.openAnswers.enqueue(files);
+        MenuBar1::instance()->item(QStringLiteral("mnuAddFiles"))->trigger();
+        QCOMPARE(w->lstBefore->ListCount(), 10);
+        QCOMPARE(w->lstFilters->List(1), kNumbering2);
+        QVERIFY(w->toolItem(6)->isEnabled() && w->cmdTest->isEnabled());
+        QCOMPARE(w->thrRename->State() == platform::ThreadState::Running, autoTest);
+        if (!autoTest)
+            QTest::keyClick(w->txtNameSimple, Qt::Key_Return);
+        QVERIFY(runEnds());
+        QCOMPARE(testsupport::resultRows(*w), shownAs(QStringLiteral("Pic"), 10));
+        QVERIFY(renameOn());
     }
 };
 

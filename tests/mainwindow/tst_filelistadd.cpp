@@ -562,10 +562,10 @@ private slots:
         QCOMPARE(w->mAdded + w->mDupes, qint32(chosen.size()));
         QCOMPARE(w->lastFolder, chosen.isEmpty() ? before : QFileInfo(under(chosen).last()).absolutePath());
         QCOMPARE(storedLastFolder(), kNoValue);
-        // Adding by dialog runs no enabling rule: the Test item stays as it was. Rename goes
-        // off as soon as a row was added (those rows were never previewed), and only then.
-        QVERIFY(w->toolItem(6)->isEnabled());
-        QCOMPARE(w->toolItem(7)->isEnabled(), w->lstBefore->ListCount() == listed.size());
+        // Adding by dialog ends with the enabling rule, as a folder add does, a cancel too: with
+        // no filter listed, Test goes off, and Rename with it.
+        QVERIFY(!w->toolItem(6)->isEnabled());
+        QVERIFY(!w->toolItem(7)->isEnabled());
         for (int i = listed.size(); i < w->lstBefore->ListCount(); ++i) {
             QVERIFY(!w->lstBefore->Cell(i, 1).isEmpty());
             const bool folder = QFileInfo(w->lstBefore->List(i)).isDir();

@@ -141,7 +141,8 @@ private slots:
     }
 
     // The job of the report: a cleared list whose selection was lost left Rename enabled after
-    // an automatic preview of nothing, and files added by dialog were then renamed unseen.
+    // an automatic preview of nothing, and files added by dialog were then renamed unseen. Now
+    // the add by dialog previews them, and Rename carries out what that preview showed.
     void clearFilesWithARowSelectedLeavesNothingToRename()
     {
         frmMain* w = open(true);
@@ -185,15 +186,18 @@ private slots:
         seam->openAnswers.enqueue(QStringList{more("c.txt"), more("d.txt")});
         menu("mnuAddFiles");
         QCOMPARE(w->lstBefore->ListCount(), 2);
-        // Rename, asked for at once, does nothing; nor once the rows show.
-        menu("mnuRename");
-        QVERIFY(settled());
-        QCOMPARE(w->lstAfter->ListCount(), 0);
-        QVERIFY(renameOff());
+        // Rename, asked for while the automatic preview of the new rows runs, does nothing.
+        QCOMPARE(w->thrRename->State(), platform::ThreadState::Running);
         menu("mnuRename");
         QVERIFY(settled());
         QVERIFY(QFile::exists(more("c.txt")) && QFile::exists(more("d.txt")));
-        QVERIFY(!QFile::exists(more("x_c.txt")) && !QFile::exists(more("x_d.txt")));
+        QCOMPARE(w->lstAfter->ListCount(), 2);
+        QVERIFY(w->txtStatus->text().contains(QStringLiteral("Test: True")));
+        QVERIFY(renameOn());
+        // Once the rows show, it renames them as shown.
+        menu("mnuRename");
+        QVERIFY(settled());
+        QVERIFY(QFile::exists(more("x_c.txt")) && QFile::exists(more("x_d.txt")));
     }
 
     void everyChangeAfterACleanPreviewDisablesRename_data()

@@ -15,15 +15,8 @@
 set -u
 program=$1
 build=$2
-if [ -z "${ZV_INSIDE_XVFB:-}" ]; then
-  export ZV_INSIDE_XVFB=1
-  # -noreset: by default the server resets itself whenever its last client leaves, and a
-  # program that connects during that reset finds no display and aborts.
-  exec xvfb-run -a -s "-noreset -screen 0 1280x1024x24" "$0" "$@"
-fi
-unset QT_QPA_PLATFORM
-here=$(cd "$(dirname "$0")" && pwd)
-xdrive() { /usr/bin/python3 "$here/xdrive.py" "$@"; }
+. "$(dirname "$0")/x-session.sh"
+in_x_server 1280x1024 "$0" "$@"
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/zvroad.XXXXXX") || exit 1
 pid=""
@@ -34,14 +27,7 @@ fail() { echo "FAIL: $*" >&2; [ -f "$root/out.txt" ] && cat "$root/out.txt" >&2;
 
 # A private data folder; "fresh" empties it.
 use_data() {
-  export XDG_DATA_HOME="$root/$1/data" HOME="$root/$1/home" XDG_CONFIG_HOME="$root/$1/config"
-  export XDG_RUNTIME_DIR="$root/$1/runtime"
-  # No session bus, as in CI: the accessibility bridge would otherwise have libdbus start one
-  # (dbus-launch), whose failed start leaks a buffer that AddressSanitizer reports at exit, and
-  # on a desktop it would talk to the user's own bus.
-  export DBUS_SESSION_BUS_ADDRESS="unix:path=$root/$1/runtime/no-bus"
-  mkdir -p "$XDG_DATA_HOME" "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-  chmod 0700 "$XDG_RUNTIME_DIR"
+  private_world "$root/$1"
   prefs="$XDG_DATA_HOME/Quendrel/prefs.rsd"
 }
 
@@ -64,21 +50,6 @@ wait_alone() {
     sleep 0.1
   done
   fail "expected only a $size window titled Quendrel, saw: $(windows | tr '\n' ';')"
-}
-
-# Waits until the one viewable "Quendrel" window is neither the agreement nor the splash.
-wait_main() {
-  local list
-  for _ in $(seq 1 150); do
-    kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for the main window"
-    list=$(windows)
-    if [ "$(echo "$list" | grep -c .)" = 1 ] && ! echo "$list" | grep -qE ' (541 417|480 320)$'; then
-      echo "$list" | awk '{print $1}'
-      return 0
-    fi
-    sleep 0.1
-  done
-  fail "no main window; saw: $(windows | tr '\n' ';')"
 }
 
 # Waits for the program to end; fails unless its exit code is 0.
@@ -113,7 +84,7 @@ sleep 0.3
 xdrive click "$agreement" $next_x $next_y
 wait_alone 480x320 50 >/dev/null || exit 1
 [ "$(setting UserAgreement2)" = True ] || fail "UserAgreement2 is '$(setting UserAgreement2)', expected True"
-main=$(wait_main) || exit 1
+main=$(wait_main "$pid") || fail "no main window"
 sleep 0.5
 xdrive shot "$build/smoke-main.png"
 before=$(sqlite3 "$prefs" .dump)
@@ -125,7 +96,7 @@ echo "first start: agreement, splash, main window, exit 0"
 # ---- 2. second start: splash at once, then the main window ----
 start
 wait_alone 480x320 300 >/dev/null || exit 1
-main=$(wait_main) || exit 1
+main=$(wait_main "$pid") || fail "no main window"
 xdrive close "$main"
 expect_exit_0 "closing the main window on the second start"
 echo "second start: splash, main window, exit 0"
@@ -161,12 +132,12 @@ sleep 0.3
 xdrive click "$agreement" $next_x $next_y
 wait_alone 480x320 50 >/dev/null || exit 1
 [ "$(setting UserAgreement2)" = True ] || fail "the fresh store holds UserAgreement2 '$(setting UserAgreement2)'"
-main=$(wait_main) || exit 1
+main=$(wait_main "$pid") || fail "no main window"
 xdrive close "$main"
 expect_exit_0 "closing the main window after the damaged store"
 start
 wait_alone 480x320 300 >/dev/null || exit 1
-main=$(wait_main) || exit 1
+main=$(wait_main "$pid") || fail "no main window"
 xdrive close "$main"
 expect_exit_0 "closing the main window on the start after the damaged store"
 echo "damaged settings file: set aside, agreement once, remembered"
@@ -182,7 +153,7 @@ for code in de fr; do
   sqlite3 "$prefs" "CREATE TABLE prefs ( Name TEXT, Value TEXT);
     INSERT INTO prefs VALUES ('UserAgreement2', 'True'), ('Language', '$language');"
   start
-  main=$(wait_main) || exit 1
+  main=$(wait_main "$pid") || fail "no main window"
   sleep 0.5
   xdrive shot "$build/smoke-main-$code.png"
   xdrive close "$main"

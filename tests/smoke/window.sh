@@ -4,19 +4,10 @@
 set -u
 program=$1
 build=$2
-if [ -z "${ZV_INSIDE_XVFB:-}" ]; then
-  export ZV_INSIDE_XVFB=1
-  # -noreset: by default the server resets itself whenever its last client leaves, and a
-  # program that connects during that reset finds no display and aborts.
-  exec xvfb-run -a -s "-noreset -screen 0 1100x800x24" "$0" "$@"
-fi
-unset QT_QPA_PLATFORM
+. "$(dirname "$0")/x-session.sh"
+in_x_server 1100x800 "$0" "$@"
 root=$(mktemp -d "${TMPDIR:-/tmp}/zvsmoke.XXXXXX") || exit 1
-mkdir -p "$root/runtime" "$root/data" "$root/home" "$root/config"
-chmod 0700 "$root/runtime"
-export XDG_RUNTIME_DIR="$root/runtime" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" HOME="$root/home"
-# No session bus (see startup-road.sh).
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$root/runtime/no-bus"
+private_world "$root"
 # Converts a 24/32-bit ZPixmap XWD dump (what xwd writes for a TrueColor screen) to PNG with
 # Python's standard library alone.
 xwd_to_png() {

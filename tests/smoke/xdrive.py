@@ -3,17 +3,28 @@
 
   xdrive.py windows TITLE        one line "ID WIDTH HEIGHT" per viewable top-level window
                                  whose name is TITLE
-  xdrive.py click ID X Y         a real pointer click (XTEST) at X, Y inside the window
+  xdrive.py click ID X Y [B]     a real pointer click (XTEST) at X, Y inside the window, of
+                                 button B (1, the left one, when not given; 3 is the right)
   xdrive.py close ID             asks the window to close, as a close box does
                                  (WM_DELETE_WINDOW)
   xdrive.py shot FILE.png        saves the whole screen as a PNG
+  xdrive.py input ID STEP...     real input events (XTEST), one STEP after the other:
+                                   +NAME / -NAME  presses / releases the key of an X keysym
+                                                  name (s, r, Control_L, Return, Up)
+                                   NAME           presses and releases it
+                                   =TEXT          types TEXT, Shift where a character needs it
+                                   @X,Y[,B]       clicks button B (1 when not given, 3 is the
+                                                  right one) at X, Y inside the window ID
+                                   ~S             waits S seconds
+                                 The keyboard's autorepeat is switched off first, so a key held
+                                 over the following steps sends no more presses.
 """
 import struct
 import sys
 import time
 import zlib
 
-from Xlib import X, Xatom, display, protocol
+from Xlib import X, XK, display, protocol
 from Xlib.ext import xtest
 
 
@@ -42,16 +53,16 @@ def cmd_windows(title):
             print(win.id, g.width, g.height)
 
 
-def cmd_click(wid, x, y):
+def cmd_click(wid, x, y, button="1"):
     win = d.create_resource_object("window", int(wid))
     pos = d.screen().root.translate_coords(win, int(x), int(y))
     xtest.fake_input(d, X.MotionNotify, x=pos.x, y=pos.y)
     d.sync()
     time.sleep(0.1)
-    xtest.fake_input(d, X.ButtonPress, 1)
+    xtest.fake_input(d, X.ButtonPress, int(button))
     d.sync()
     time.sleep(0.05)
-    xtest.fake_input(d, X.ButtonRelease, 1)
+    xtest.fake_input(d, X.ButtonRelease, int(button))
     d.sync()
 
 
@@ -63,6 +74,52 @@ def cmd_close(wid):
                                          data=(32, [delete, X.CurrentTime, 0, 0, 0]))
     win.send_event(event)
     d.sync()
+
+
+def keycode(name):
+    code = d.keysym_to_keycode(XK.string_to_keysym(name))
+    if not code:
+        sys.exit("no key for the keysym %r" % name)
+    return code
+
+
+def send_key(kind, code):
+    xtest.fake_input(d, kind, code)
+    d.sync()
+    time.sleep(0.01)
+
+
+def type_text(text):
+    shift = keycode("Shift_L")
+    for char in text:
+        name = {" ": "space", '"': "quotedbl", "/": "slash", ".": "period", "_": "underscore",
+                "-": "minus"}.get(char, char)
+        code = keycode(name)
+        # The keysym stands in the shifted column of its key when the plain one holds another.
+        shifted = d.keycode_to_keysym(code, 0) != XK.string_to_keysym(name)
+        if shifted:
+            send_key(X.KeyPress, shift)
+        send_key(X.KeyPress, code)
+        send_key(X.KeyRelease, code)
+        if shifted:
+            send_key(X.KeyRelease, shift)
+
+
+def cmd_input(wid, *steps):
+    d.change_keyboard_control(auto_repeat_mode=X.AutoRepeatModeOff)
+    d.sync()
+    for step in steps:
+        if step.startswith("~"):
+            time.sleep(float(step[1:]))
+        elif step.startswith("="):
+            type_text(step[1:])
+        elif step.startswith("@"):
+            cmd_click(wid, *step[1:].split(","))
+        elif step[0] in "+-" and len(step) > 1:
+            send_key(X.KeyPress if step[0] == "+" else X.KeyRelease, keycode(step[1:]))
+        else:
+            send_key(X.KeyPress, keycode(step))
+            send_key(X.KeyRelease, keycode(step))
 
 
 def cmd_shot(path):
@@ -93,4 +150,5 @@ def cmd_shot(path):
 if __name__ == "__main__":
     d = display.Display()
     command, args = sys.argv[1], sys.argv[2:]
-    {"windows": cmd_windows, "click": cmd_click, "close": cmd_close, "shot": cmd_shot}[command](*args)
+    {"windows": cmd_windows, "click": cmd_click, "close": cmd_close, "shot": cmd_shot,
+     "input": cmd_input}[command](*args)
