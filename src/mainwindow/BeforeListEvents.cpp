@@ -31,9 +31,10 @@ std::optional<QString> droppedPath(const QUrl& item)
 } // namespace
 
 // A drop lists each dropped file as a row with its path alone (no dates, no duplicate test)
-// and hands each dropped folder to the folder-add thread, then runs the enabling rule once.
-// Items whose names are not valid UTF-8 are left out, and only then does the drop write the
-// status line, to say how many.
+// and hands each dropped folder to the folder-add thread, then runs the enabling rule and the
+// Simple tab's refresh once, as a folder add and the open dialog end: a preset numbers the files
+// for their new count at once. Items whose names are not valid UTF-8 are left out, and only then
+// does the drop write the status line, to say how many.
 void frmMain::Event_DropObject(const QList<QUrl>& items)
 {
     const QPixmap filePicture = bundle::imgFile();
@@ -59,7 +60,7 @@ void frmMain::Event_DropObject(const QList<QUrl>& items)
     }
     if (counts.leftOut > 0)
         txtStatus->setText(filerow::addedStatus(counts));
-    checkToolbar();
+    checkToolbarAndSimple();
 }
 
 void frmMain::dragEnterEvent(QDragEnterEvent* event)

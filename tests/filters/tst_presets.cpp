@@ -30,6 +30,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <memory>
 
@@ -603,15 +604,20 @@ private slots:
     // add ends as a folder add does, with the preset's rows rebuilt for the new count (ten files
     // number 01 to 10) and the enabling rule, which tests them with automatic testing on;
     // without it, Return in the name field does.
-    void dialogAddRebuildsThePresetAndEnablesTest_data()
+    void filesAddedRebuildThePresetAndEnableTest_data()
     {
+        QTest::addColumn<bool>("byDrop");
         QTest::addColumn<bool>("autoTest");
-        QTest::newRow("automatic testing") << true;
-        QTest::newRow("no automatic testing") << false;
+        QTest::newRow("by dialog, automatic testing") << false << true;
+        QTest::newRow("by dialog, no automatic testing") << false << false;
+        QTest::newRow("by drop, automatic testing") << true << true;
+        QTest::newRow("by drop, no automatic testing") << true << false;
     }
 
-    void dialogAddRebuildsThePresetAndEnablesTest()
+    // Files added by the open dialog or dropped on the list are numbered for their count at once.
+    void filesAddedRebuildThePresetAndEnableTest()
     {
+        QFETCH(bool, byDrop);
         QFETCH(bool, autoTest);
         QTemporaryDir dir;
         QStringList files;
@@ -630,8 +636,15 @@ private slots:
         QVERIFY(!w->toolItem(6)->isEnabled());
 
         w->bAutoTest = autoTest;
-        seam.openAnswers.enqueue(files);
-        MenuBar1::instance()->item(QStringLiteral("mnuAddFiles"))->trigger();
+        if (byDrop) {
+            QList<QUrl> urls;
+            for (const QString& file : files)
+                urls << QUrl::fromLocalFile(file);
+            w->Event_DropObject(urls);
+        } else {
+            seam.openAnswers.enqueue(files);
+            MenuBar1::instance()->item(QStringLiteral("mnuAddFiles"))->trigger();
+        }
         QCOMPARE(w->lstBefore->ListCount(), 10);
         QCOMPARE(w->lstFilters->List(1), kNumbering2);
         QVERIFY(w->toolItem(6)->isEnabled() && w->cmdTest->isEnabled());

@@ -619,6 +619,9 @@ private slots:
     void dropOfThreeFilesRunsTheRuleOnce()
     {
         frmMain* w = open();
+        // On the Advanced tab: on the Simple tab the drop also rebuilds the preset's rows, each
+        // change of which runs the rule again.
+        w->TabPanel1->setCurrentIndex(1);
         w->lstFilters->AddRow(QStringLiteral("Make upper case"));
         QSignalSpy testItem(w->toolItem(6), &QAction::enabledChanged);
         w->toolItem(7)->setEnabled(true);
