@@ -306,6 +306,7 @@ void frmMain::doRename(bool rename)
 {
     if (thrRename->State() != platform::ThreadState::Running) {
         mRename = rename;
+        mRenameOfPreview = rename && previewedJob_.has_value();
         thrRename->Run();
         return;
     }
@@ -388,6 +389,15 @@ bool frmMain::_mnuRename_Action()
 
 void frmMain::thrRename_Run()
 {
+    // The run starts at the event loop's next turn after Rename was asked for. A change made in
+    // between (a letter typed right after Ctrl+R) dropped the preview: what it showed is no
+    // longer on the screen, and what is on the screen was never previewed, so nothing is renamed.
+    // The change's own automatic test could not start while this run waited: it runs now.
+    if (mRename && mRenameOfPreview && !previewedJob_) {
+        if (!bAutoTest)
+            return;
+        mRename = false;
+    }
     const bool renaming = mRename;
     RenameRun run(*this, renaming ? std::optional<PreviewedJob>(jobToRename()) : std::nullopt);
     // Today is the day the preview showed, so a name with the current date comes out as shown.

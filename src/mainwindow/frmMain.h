@@ -72,6 +72,8 @@ public:
     QString mNameAtLastCheck;     // the name field's text when checkSimple last ran
     bool bAutoTest = true;        // automatic testing
     bool mRename = false;         // mode of the rename thread's next run (True: rename)
+    bool mRenameOfPreview = false; // that Rename was asked for over a kept preview, and so renames
+                                   // what the preview showed or nothing
     QString mDir;                 // folder of the pending folder-add request (empty: ask)
     QString mSearch;              // include patterns of the pending folder-add request
     QString mExclude;             // exclude patterns of the pending folder-add request

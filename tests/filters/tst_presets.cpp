@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -452,6 +453,11 @@ private slots:
             << "Mont" << "+h +Ctrl +R ~ -h -R -Ctrl" << true << "" << "Month";
         QTest::newRow("h up between R down and R up, no automatic test")
             << "Mont" << "+h +Ctrl +R ~ -h -R -Ctrl" << false << "" << "Mont";
+        // A Rename starts at the event loop's next turn: a letter typed before then leaves it
+        // nothing the screen still shows to rename.
+        QTest::newRow("s typed right after Ctrl+R") << "Day" << "+Ctrl +R -R -Ctrl +s ~ -s" << true << "" << "Days";
+        QTest::newRow("s typed right after Ctrl+R, no automatic test")
+            << "Day" << "+Ctrl +R -R -Ctrl +s ~ -s" << false << "" << "Day";
     }
 
     void renameActsOnTheNameTheFieldShows()
@@ -488,7 +494,8 @@ private slots:
         }
         QVERIFY(runEnds());
 
-        const QString name = typed + keys.at(1);
+        // The name typed on: the one letter pressed.
+        const QString name = typed + QRegularExpression(QStringLiteral("\\+([a-z])\\b")).match(keys).captured(1);
         QCOMPARE(w->txtNameSimple->text(), name);
         QCOMPARE(w->lstFilters->List(0), QStringLiteral("Change Name > ") + name);
         const bool renamed = !filesNamed.isEmpty();
