@@ -1,6 +1,7 @@
 #include "app/modUsefulFunctions.h"
 
 #include "app/modOrvask.h"
+#include "platform/CheckedRemoval.h"
 #include "platform/SourceTraits.h"
 #include "platform/FileDescriptor.h"
 #include "platform/Threads.h"
@@ -263,20 +264,16 @@ int systemFlush(int descriptor, SystemFlush system)
 
 FlushCall flushCall;
 
-// Removes the file a failed copy made, where its name still names that very file (its device and
-// inode): whatever another program has put in its place stays. On a system thread while the
-// worker waits parked, since the file system takes a while to free a large file's blocks.
-void removeMadeFile(const QByteArray& path, const struct stat& made)
+// Removes the file a failed copy made, where its name still names that very file: whatever
+// another program has put in its place stays (platform::FolderWalk::remove). Where that one was
+// set aside and could not get its name back, failure tells where it stands.
+void removeMadeFile(const QByteArray& path, const platform::EntryIdentity& made, CopyFailure* failure)
 {
     const qsizetype slash = path.lastIndexOf('/');
-    const QByteArray folderPath = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
-    const QByteArray name = path.mid(slash + 1);
-    const platform::FileDescriptor folder(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    struct stat named {};
-    if (!folder.valid() || ::fstatat(folder.get(), name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0
-        || named.st_dev != made.st_dev || named.st_ino != made.st_ino)
-        return;
-    platform::runOnSystemThread(folder.get(), [name](int own) { return ::unlinkat(own, name.constData(), 0); });
+    platform::FolderWalk folder(slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash));
+    const platform::RemovalOutcome removal = folder.remove(path.mid(slash + 1), {made, std::nullopt});
+    if (removal.what == platform::RemovalOutcome::SetAside && failure)
+        failure->setAside = folder.pathOf(removal.asideName);
 }
 
 } // namespace
@@ -298,14 +295,14 @@ bool CopyFileToBinary(const QString& source, const QString& destination, CopyFai
 }
 
 bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationName, CopyFailure* failure,
-                      CopyFlush flush, struct stat* made)
+                      CopyFlush flush, platform::EntryIdentity* made)
 {
     using platform::FileDescriptor;
     constexpr ssize_t chunkSize = 20480;
     // Records why the copy failed; error is the errno of the call just made, or 0.
     const auto fail = [failure](int error, bool atDestination) {
         if (failure)
-            *failure = CopyFailure{error, atDestination};
+            *failure = CopyFailure{error, atDestination, {}};
         return false;
     };
     if (source.isEmpty() || destinationName.isEmpty())
@@ -334,8 +331,8 @@ bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationNam
     FileDescriptor out(::open(destinationName.constData(), O_WRONLY | O_CLOEXEC | O_CREAT | O_EXCL, 0600));
     if (!out.valid())
         return fail(errno, true);
-    struct stat copy {};
-    if (::fstat(out.get(), &copy) != 0)
+    const std::optional<platform::EntryIdentity> copy = platform::identityOf(out.get(), "");
+    if (!copy)
         return fail(errno, true);
 
     struct stat copied {};
@@ -371,9 +368,10 @@ bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationNam
 
         // The name must still name the file made, now of the source's length.
         struct stat original {};
-        if (::lstat(destinationName.constData(), &copied) != 0)
+        platform::EntryIdentity named;
+        if (!platform::readEntry(AT_FDCWD, destinationName.constData(), copied, named))
             return fail(errno, true);
-        if (copied.st_dev != copy.st_dev || copied.st_ino != copy.st_ino)
+        if (!platform::sameIdentity(*copy, named))
             return fail(0, true);
         if (::fstat(in.get(), &original) != 0)
             return fail(errno, false);
@@ -383,11 +381,11 @@ bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationNam
     };
     if (!filled()) {
         // A copy that fails leaves nothing behind, so that a retry finds the name free.
-        removeMadeFile(destinationName, copy);
+        removeMadeFile(destinationName, *copy, failure);
         return false;
     }
     if (made)
-        *made = copied;
+        *made = *copy;
     return true;
 }
 
