@@ -586,18 +586,22 @@ private slots:
     // Before row naming the source. As a copy, and as a move onto another file system (where
     // the target is on one of its own) or as though onto one. The failures: an entry without
     // contents (a FIFO, a socket: the item itself, or one deep in the folder), a disk that fills
-    // up (a small ext4 image), a file system whose chmod is not implemented (FAT through FUSE),
-    // and the flush of the target's folder, the move's last step, after everything was made.
+    // up (a small ext4 image), a file system whose chmod is not implemented (FAT through FUSE:
+    // a sticky or setgid folder fails at its own chmod, before anything is in it), and the flush
+    // of the target's folder, the move's last step, after everything was made.
     void failedCopyLeavesNothing_data()
     {
-        QTest::addColumn<QString>("failure"); // "fifo", "socket", "full disk", "no chmod" or "flush"
+        // "fifo", "socket", "full disk", "no chmod", "no chmod, 01755" (the folder's mode), "no
+        // chmod, 02755" or "flush"
+        QTest::addColumn<QString>("failure");
         QTest::addColumn<bool>("folderItem");
         QTest::addColumn<bool>("move");
-        for (const char* failure : {"fifo", "socket", "full disk", "no chmod", "flush"}) {
+        for (const char* failure : {"fifo", "socket", "full disk", "no chmod", "no chmod, 01755", "no chmod, 02755",
+                                    "flush"}) {
             for (const bool folderItem : {false, true}) {
                 for (const bool move : {false, true}) {
-                    // Only a move waits for the disk.
-                    if (!move && QByteArray(failure) == "flush")
+                    // Only a move waits for the disk; only a folder has a sticky or setgid bit to keep.
+                    if ((!move && QByteArray(failure) == "flush") || (!folderItem && QByteArray(failure).contains(',')))
                         continue;
                     QTest::addRow("%s, %s, %s", failure, folderItem ? "folder" : "file", move ? "moved" : "copied")
                         << QString::fromLatin1(failure) << folderItem << move;
@@ -612,9 +616,10 @@ private slots:
         QFETCH(bool, move);
         const bool odd = failure == QLatin1String("fifo") || failure == QLatin1String("socket");
         QString out = pathOf(QStringLiteral("out"));
+        const bool noChmod = failure.startsWith(QLatin1String("no chmod"));
         const QString kind = failure == QLatin1String("full disk") ? QStringLiteral("full ext4")
-                             : failure == QLatin1String("no chmod") ? QStringLiteral("fusefat")
-                                                                     : QString();
+                             : noChmod                            ? QStringLiteral("fusefat")
+                                                                  : QString();
         if (!kind.isEmpty()) {
             out = onFileSystem(kind);
             if (out.isEmpty())
@@ -627,6 +632,8 @@ private slots:
             across.emplace();
         const QString item = folderItem ? makeTree(QStringLiteral("tree")) : pathOf(QStringLiteral("photo.jpg"));
         const QString failing = folderItem ? item + QStringLiteral("/sub/odd") : item;
+        if (failure.contains(QLatin1Char(',')))
+            QVERIFY(setMode(item, mode_t(failure.section(QLatin1Char(' '), -1).toUInt(nullptr, 8))));
         if (failure == QLatin1String("fifo")) {
             QCOMPARE(::mkfifo(native(failing).constData(), 0600), 0);
         } else if (failure == QLatin1String("socket")) {
@@ -678,7 +685,7 @@ private slots:
         // Once the cause is gone, the same copy goes through.
         modUsefulFunctions::setFlushCall({});
         QFile::remove(filler);
-        if (failure != QLatin1String("no chmod")) {
+        if (!noChmod) {
             QCOMPARE(renameInto({item}, out, false), QStringList{"ok " + target});
         }
     }
@@ -720,11 +727,13 @@ private slots:
 
     // What a failed copy removes is each entry it made, known by its identity: an entry that
     // another program put into a folder the copy made stays, and with it the folders that hold
-    // it; a file put in the place of the copy stays, and so does the copy, moved aside.
+    // it; a file put in the place of the copy stays, and so does the copy, moved aside. One as
+    // long as its source fails the copy too, and a move keeps its source.
     void failedCopyLeavesWhatItDidNotMake_data()
     {
         QTest::addColumn<QString>("met"); // where the copy meets another program's entry
         QTest::newRow("a file put in the place of the copied file") << "file";
+        QTest::newRow("a file put in the place of the moved file") << "moved";
         QTest::newRow("a file put into the copied folder") << "copy";
         QTest::newRow("a file put into a copied subfolder") << "copy/sub";
         QTest::newRow("a file put in the place of a file the folder copy made") << "copy/.hidden";
@@ -732,9 +741,11 @@ private slots:
     void failedCopyLeavesWhatItDidNotMake()
     {
         QFETCH(QString, met);
-        const bool folderItem = met != QLatin1String("file");
+        const bool moved = met == QLatin1String("moved");
+        const bool folderItem = met != QLatin1String("file") && !moved;
         const QString source = folderItem ? makeTree(QStringLiteral("tree")) : pathOf(QStringLiteral("photo.jpg"));
-        const QString target = pathOf(QStringLiteral("copy"));
+        const QString copied = moved ? QStringLiteral("out/photo.jpg") : QStringLiteral("copy");
+        const QString target = pathOf(copied);
         // The path the system gives an open entry: the temporary folder's own, its links followed.
         const QString canonical = QDir(folder->path()).canonicalPath() + QLatin1Char('/');
         if (folderItem)
@@ -747,18 +758,26 @@ private slots:
             // the entry made now; or into a folder as it is made.
             const bool replacing = !folderItem || met == QLatin1String("copy/.hidden");
             const QString replaced = folderItem ? pathOf(met) : target;
-            if (replacing && made == canonical + (folderItem ? QStringLiteral("copy/readonly.txt") : QStringLiteral("copy"))) {
+            if (replacing && made == canonical + (folderItem ? QStringLiteral("copy/readonly.txt") : copied)) {
                 QVERIFY(QFile::rename(replaced, replaced + QStringLiteral(" aside")));
-                QVERIFY(testsupport::writeFile(replaced, "another program's"));
+                // As long as the source, so that only the copy's identity tells the two apart.
+                QVERIFY(testsupport::writeFile(replaced, folderItem ? QByteArray("another program's") : QByteArray(50000, 'a')));
             } else if (!replacing && made == canonical + met) {
                 const int foreign = ::openat(descriptor, "foreign", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
                 QVERIFY(foreign >= 0 && ::close(foreign) == 0);
             }
         });
         const auto noCall = qScopeGuard([] { platform::setCopyMadeCall({}); });
-        QVERIFY(!engine::copyItem(source, target, {}).outcome.done);
+        if (moved) {
+            QVERIFY(QDir().mkpath(pathOf(QStringLiteral("out"))));
+            const testsupport::MovesAcrossFileSystems across;
+            QCOMPARE(renameInto({source}, pathOf(QStringLiteral("out")), true), QStringList{"error Write Error: " + target});
+        } else {
+            QVERIFY(!engine::copyItem(source, target, {}).outcome.done);
+        }
         if (!folderItem) {
-            QCOMPARE(testsupport::readFile(target), QByteArray("another program's"));
+            QCOMPARE(testsupport::readFile(source), QByteArray(50000, 'p'));
+            QCOMPARE(testsupport::readFile(target), QByteArray(50000, 'a'));
             QCOMPARE(testsupport::readFile(target + QStringLiteral(" aside")), QByteArray(50000, 'p'));
             return;
         }
