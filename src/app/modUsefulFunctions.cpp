@@ -1,6 +1,7 @@
 #include "app/modUsefulFunctions.h"
 
 #include "app/modOrvask.h"
+#include "platform/CheckedRemoval.h"
 #include "platform/SourceTraits.h"
 #include "platform/FileDescriptor.h"
 #include "platform/Threads.h"
@@ -244,7 +245,7 @@ namespace {
 bool fail(CopyFailure* failure, int error, bool atDestination)
 {
     if (failure)
-        *failure = CopyFailure{error, atDestination};
+        *failure = CopyFailure{error, atDestination, {}};
     return false;
 }
 
@@ -396,28 +397,24 @@ int flushWith(int descriptor, SystemFlush system)
     return platform::runOnSystemThread(descriptor, [call, system](int own) { return call(own, system); });
 }
 
-// Removes the file a failed copy made, where its name still names that very file (its device and
-// inode): whatever another program has put in its place stays. On a system thread while the
-// worker waits parked, since the file system takes a while to free a large file's blocks.
-void removeMadeFile(const QByteArray& path, const struct stat& made)
+// Removes the file a failed copy made, where its name still names that very file: whatever
+// another program has put in its place stays (platform::FolderWalk::remove). Where that one was
+// set aside and could not get its name back, failure tells where it stands.
+void removeMadeFile(const QByteArray& path, const platform::EntryIdentity& made, CopyFailure* failure)
 {
     const qsizetype slash = path.lastIndexOf('/');
-    const QByteArray folderPath = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
-    const QByteArray name = path.mid(slash + 1);
-    const platform::FileDescriptor folder(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    struct stat named {};
-    if (!folder.valid() || ::fstatat(folder.get(), name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0
-        || named.st_dev != made.st_dev || named.st_ino != made.st_ino)
-        return;
-    platform::runOnSystemThread(folder.get(), [name](int own) { return ::unlinkat(own, name.constData(), 0); });
+    platform::FolderWalk folder(slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash));
+    const platform::RemovalOutcome removal = folder.remove(path.mid(slash + 1), {made, std::nullopt});
+    if (removal.what == platform::RemovalOutcome::SetAside && failure)
+        failure->setAside = folder.pathOf(removal.asideName);
 }
 
 // Fills the copy just made (out, named destinationName, made as made) from the open source (in,
-// as sourceInfo was when it was opened), closes it, and checks that its name still names it, now
-// with the length the source had and still has. copied: the copy's status at that check.
+// as sourceInfo was when it was opened), closes it, and checks that its name still names it (its
+// device, number and birth time), now with the length the source had and still has.
 bool fillCopy(int in, const struct stat& sourceInfo, platform::SourceTraits& traits, platform::FileDescriptor& out,
-              const QByteArray& destinationName, const struct stat& made, CopyFlush flush, CopyFailure* failure,
-              struct stat& copied)
+              const QByteArray& destinationName, const platform::EntryIdentity& made, CopyFlush flush,
+              CopyFailure* failure)
 {
     if (const int error = traits.giveGroupAndAttributes(out.get()))
         return fail(failure, error, true);
@@ -436,11 +433,13 @@ bool fillCopy(int in, const struct stat& sourceInfo, platform::SourceTraits& tra
     if (!out.close())
         return fail(failure, errno, true);
 
-    struct stat original {};
-    if (::lstat(destinationName.constData(), &copied) != 0)
+    struct stat copied {};
+    platform::EntryIdentity named;
+    if (!platform::readEntry(AT_FDCWD, destinationName.constData(), copied, named))
         return fail(failure, errno, true);
-    if (copied.st_dev != made.st_dev || copied.st_ino != made.st_ino)
+    if (!platform::sameIdentity(made, named))
         return fail(failure, 0, true);
+    struct stat original {};
     if (::fstat(in, &original) != 0)
         return fail(failure, errno, false);
     if (original.st_size != sourceInfo.st_size)
@@ -478,7 +477,7 @@ bool CopyFileToBinary(const QString& source, const QString& destination, CopyFai
 }
 
 bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationName, CopyFailure* failure,
-                      CopyFlush flush, struct stat* made)
+                      CopyFlush flush, platform::EntryIdentity* made)
 {
     using platform::FileDescriptor;
     if (source.isEmpty() || destinationName.isEmpty())
@@ -507,18 +506,17 @@ bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationNam
     FileDescriptor out(::open(destinationName.constData(), O_WRONLY | O_CLOEXEC | O_CREAT | O_EXCL, 0600));
     if (!out.valid())
         return fail(failure, errno, true);
-    struct stat copy {};
-    if (::fstat(out.get(), &copy) != 0)
+    const std::optional<platform::EntryIdentity> copy = platform::identityOf(out.get(), "");
+    if (!copy)
         return fail(failure, errno, true);
 
-    struct stat copied {};
-    if (!fillCopy(in.get(), sourceInfo, traits, out, destinationName, copy, flush, failure, copied)) {
+    if (!fillCopy(in.get(), sourceInfo, traits, out, destinationName, *copy, flush, failure)) {
         // A copy that fails leaves nothing behind, so that a retry finds the name free.
-        removeMadeFile(destinationName, copy);
+        removeMadeFile(destinationName, *copy, failure);
         return false;
     }
     if (made)
-        *made = copied;
+        *made = *copy;
     return true;
 }
 

@@ -5,13 +5,14 @@
 // aside) and none shows a message. Files and folders are absolute paths; an empty path stands
 // for an absent handle.
 
+#include "platform/CheckedRemoval.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -93,10 +94,16 @@ void AdjustButtons(QWidget* window);
 // destination's name, the destination cannot be made, a read, write, group, attribute, access,
 // time, flush or close fails, or the source's length changed meanwhile. A copy that fails leaves
 // nothing behind: the destination it made is removed again, where its name still names that very
-// file, so a retry finds the name free. When failure is given, a False result fills it in.
+// file (its device, number and birth time), checked where it was set aside
+// (platform::FolderWalk::remove), so a retry finds the name free and whatever another program put
+// under that name stays. When failure is given, a False result fills it in.
 struct CopyFailure {
     int error = 0;            // the system's error number of the call that failed; 0 for none
     bool destination = false; // that call made, wrote, flushed or closed the destination
+    // Where the clean-up found another program's file under the destination's name, took it
+    // aside and could not give it its name back, taken again meanwhile: the path it stands at
+    // now. Empty otherwise.
+    QByteArray setAside;
 };
 bool CopyFileToBinary(const QString& source, const QString& destination, CopyFailure* failure = nullptr);
 enum class CopyFlush {
@@ -107,10 +114,11 @@ enum class CopyFlush {
 // The same with both paths given as their bytes on disk, for a caller that has them as bytes:
 // a folder copy carries its entries' names as it listed them, so a name that is not text is
 // copied from and to itself, never from a sibling whose name is that text. A True result fills
-// made in, where given, with the copy's status (its device and inode tell it from whatever may
-// take its name later), so that a caller whose later step fails can remove it in turn.
+// made in, where given, with the copy's identity (its device, number and birth time tell it from
+// whatever may take its name later), so that a caller whose later step fails can remove it in
+// turn.
 bool CopyFileToBinary(const QByteArray& source, const QByteArray& destination, CopyFailure* failure,
-                      CopyFlush flush = CopyFlush::None, struct stat* made = nullptr);
+                      CopyFlush flush = CopyFlush::None, platform::EntryIdentity* made = nullptr);
 
 // Writes the open file or folder out to the disk, its contents and its attributes (fsync); 0 on
 // success, else the error number of the failure. From a worker the flush runs on a system

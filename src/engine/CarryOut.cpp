@@ -44,6 +44,8 @@ void carryOutRename(frmMain& window, const PassedItem& item, const RunOptions& o
         outcome = copy.outcome;
         copied = std::move(copy.source);
         renamed = copy.renamed;
+        for (SetAside& aside : copy.setAside)
+            tally.setAside.push_back(std::move(aside));
     }
     tally.writeFailure = tally.writeFailure || outcome.writeRefused;
 
@@ -72,8 +74,10 @@ void carryOutRename(frmMain& window, const PassedItem& item, const RunOptions& o
 
     // A renamed source is gone already; a copied one goes when asked, and then only what was
     // copied as it was copied (and flushed, above).
-    if (!inPlace && !renamed && options.deleteOriginals && source != target)
-        deleteCopiedSource(source, copied);
+    if (!inPlace && !renamed && options.deleteOriginals && source != target) {
+        for (SetAside& aside : deleteCopiedSource(source, copied))
+            tally.setAside.push_back(std::move(aside));
+    }
 }
 
 } // namespace engine

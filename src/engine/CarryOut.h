@@ -2,6 +2,7 @@
 // The rename run's last step for an item that passed every check: a preview run shows the
 // result row, a renaming run carries the result out on disk.
 
+#include "engine/DiskActions.h"
 #include "engine/RunItem.h"
 #include "engine/TargetChecks.h"
 
@@ -14,6 +15,8 @@ struct RunTally {
     qint64 successes = 0;
     qint64 errors = 0;
     bool writeFailure = false; // a rename or copy was refused by the disk: the run's end says so once
+    // What a removal found to be another's and left under a new name: the run's end names each.
+    std::vector<SetAside> setAside;
 };
 
 // The output options a renaming run carries its items out by. The run takes them once, at its
@@ -38,7 +41,8 @@ struct PassedItem {
 // row: the target's path with the success picture, or after a failure the source's path with
 // the failure picture. Nothing is ever replaced, and a source is deleted only after its copy is
 // complete and flushed to disk.
-// A refusal of the disk to write sets tally.writeFailure.
+// A refusal of the disk to write sets tally.writeFailure; an entry that a removal found to be
+// another's and left under a new name goes to tally.setAside.
 void carryOutRename(frmMain& window, const PassedItem& item, const RunOptions& options, RunTally& tally);
 
 } // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/DiskActions.h"
 
 #include "app/modUsefulFunctions.h"
+#include "platform/CheckedRemoval.h"
 #include "platform/SourceTraits.h"
 #include "platform/FileDescriptor.h"
 #include "platform/Threads.h"
@@ -22,6 +23,8 @@ namespace engine {
 namespace {
 
 using Descriptor = platform::FileDescriptor;
+using platform::EntryIdentity;
+using platform::FolderWalk;
 using platform::SourceTraits;
 using modUsefulFunctions::CopyFlush;
 
@@ -53,16 +56,16 @@ int openFolderOf(const QByteArray& path)
     return ::open(folderOf(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-CopiedEntry entryOf(const QByteArray& name, const struct stat& st)
+// Records the source of the entry as the copy reads it.
+void readSource(CopiedEntry& entry, const QByteArray& name, const struct stat& st, platform::BirthTime born)
 {
-    CopiedEntry entry;
     entry.name = name;
     entry.type = st.st_mode & S_IFMT;
     entry.device = st.st_dev;
     entry.inode = st.st_ino;
     entry.size = st.st_size;
     entry.modified = st.st_mtim;
-    return entry;
+    entry.born = born;
 }
 
 // Whether the entry on disk is still the one the copy read. A folder's own length and time
@@ -106,9 +109,57 @@ std::optional<QByteArray> readLink(const QByteArray& path, off_t sizeHint)
     }
 }
 
+// One copy of an item: who hears of each file, whether it is flushed to disk, the device of
+// what it makes, the folders it has made so far, and what its clean-up left under a new name.
+struct CopyRun {
+    const CopyProgress& progress;
+    CopyFlush flush; // a file item's, by its own flush; a folder's entries are flushed together, by copyItem
+    std::optional<dev_t> madeDevice; // the device of the copy's top entry, once made
+    // A copied folder met again inside the source is the copy itself (a target inside the
+    // source): walking it would copy the copy without end.
+    std::set<std::pair<dev_t, ino_t>> madeFolders;
+    std::vector<SetAside> setAside;
+};
+
+// The identity of the entry's copy, made on the device given.
+EntryIdentity madeOf(const CopiedEntry& entry, dev_t device)
+{
+    return {entry.madeInode != 0 ? entry.type : 0, device, entry.madeInode, entry.madeBorn};
+}
+
+// Records the entry made as the entry's copy. One on another device than the copy's top entry
+// (something mounted onto a folder the copy made) is not known as the copy's: the clean-up
+// leaves it.
+void recordMade(CopiedEntry& entry, CopyRun& run, const EntryIdentity& made)
+{
+    if (!run.madeDevice)
+        run.madeDevice = made.device;
+    if (made.device == *run.madeDevice) {
+        entry.madeInode = made.inode;
+        entry.madeBorn = made.born;
+    }
+}
+
+// Records what the copy has just made at the path as the entry's copy, by a call that needs no
+// descriptor, before any call that may fail: the clean-up of a failed copy removes it by this.
+// Where even this fails, or finds something else there, nothing tells the entry made from one
+// that may have taken its name meanwhile, and it stays. False, with errno set, then.
+bool recordMade(CopiedEntry& entry, CopyRun& run, const QByteArray& path)
+{
+    const std::optional<EntryIdentity> made = platform::identityOf(AT_FDCWD, path.constData());
+    if (!made)
+        return false;
+    if (made->type != entry.type) {
+        errno = 0;
+        return false;
+    }
+    recordMade(entry, run, *made);
+    return true;
+}
+
 // st: the link's status, read before its contents (reading them may move its access time).
-// made: the link, once it stands at the target.
-DiskOutcome copyLink(const QByteArray& source, const QByteArray& target, const struct stat& st, CopiedEntry& made)
+DiskOutcome copyLink(const QByteArray& source, const QByteArray& target, const struct stat& st, CopiedEntry& entry,
+                     CopyRun& run)
 {
     const std::optional<QByteArray> contents = readLink(source, st.st_size);
     if (!contents)
@@ -116,10 +167,8 @@ DiskOutcome copyLink(const QByteArray& source, const QByteArray& target, const s
     // symlink refuses a taken name: nothing is replaced, and nothing is followed.
     if (::symlink(contents->constData(), target.constData()) != 0)
         return targetFailure(errno);
-    struct stat link {};
-    if (::lstat(target.constData(), &link) != 0)
+    if (!recordMade(entry, run, target))
         return targetFailure(errno);
-    made = entryOf(nameOf(target), link);
     const std::optional<QByteArray> copied = readLink(target, st.st_size);
     if (!copied)
         return targetFailure(errno);
@@ -130,15 +179,19 @@ DiskOutcome copyLink(const QByteArray& source, const QByteArray& target, const s
     return DiskOutcome{true, 0, false};
 }
 
-// made: the copy, once it stands complete at the target (a file copy that fails removes what it
-// made itself).
-DiskOutcome copyFile(const QByteArray& source, const QByteArray& target, CopyFlush flush, CopiedEntry& made)
+// The copy is recorded once it stands complete at the target: a file copy that fails removes
+// what it made itself.
+DiskOutcome copyFile(const QByteArray& source, const QByteArray& target, CopyFlush flush, CopiedEntry& entry,
+                     CopyRun& run)
 {
     modUsefulFunctions::CopyFailure failure;
-    struct stat copied {};
-    if (!modUsefulFunctions::CopyFileToBinary(source, target, &failure, flush, &copied))
+    EntryIdentity made;
+    if (!modUsefulFunctions::CopyFileToBinary(source, target, &failure, flush, &made)) {
+        if (!failure.setAside.isEmpty())
+            run.setAside.push_back({QFile::decodeName(target), QFile::decodeName(failure.setAside)});
         return failure.destination ? targetFailure(failure.error) : sourceFailure(failure.error);
-    made = entryOf(nameOf(target), copied);
+    }
+    recordMade(entry, run, made);
     return DiskOutcome{true, 0, false};
 }
 
@@ -159,24 +212,12 @@ DiskOutcome flushFileSystem(int folder)
     return DiskOutcome{true, 0, false};
 }
 
-// One copy of an item: who hears of each file, whether the item is flushed to disk, and the
-// folders the copy has made so far.
-struct CopyRun {
-    const CopyProgress& progress;
-    CopyFlush flush; // a file item's, by its own flush; a folder's entries are flushed together, by copyItem
-    // A copied folder met again inside the source is the copy itself (a target inside the
-    // source): walking it would copy the copy without end.
-    std::set<std::pair<dev_t, ino_t>> madeFolders;
-};
+// Copies one entry. entry: the source as it was read and the copy made of it, with the children
+// the copy went to; what it made is left for the caller to remove should the copy fail.
+DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, CopiedEntry& entry, CopyRun& run,
+                      bool inFolder);
 
-// Copies one entry. entry: the source as it was read, with the children that were copied; made:
-// what the copy made at the target that is left for its caller to remove should the copy fail,
-// with the children it made (nothing where its type stays 0).
-DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, CopiedEntry& entry, CopiedEntry& made,
-                      CopyRun& run, bool inFolder);
-
-DiskOutcome copyFolderRenamer(const QByteArray& source, const QByteArray& target, CopiedEntry& entry,
-                              CopiedEntry& made, CopyRun& run)
+DiskOutcome copyFolderRenamer(const QByteArray& source, const QByteArray& target, CopiedEntry& entry, CopyRun& run)
 {
     if (run.madeFolders.count({entry.device, entry.inode}))
         return sourceFailure(ELOOP);
@@ -223,13 +264,19 @@ DiskOutcome copyFolderRenamer(const QByteArray& source, const QByteArray& target
     // descriptor per level.
     if (::mkdir(target.constData(), 0700) != 0)
         return targetFailure(errno);
+    if (!recordMade(entry, run, target))
+        return targetFailure(errno);
+    run.madeFolders.insert({*run.madeDevice, entry.madeInode});
     {
         Descriptor madeFolder(::open(target.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        struct stat madeInfo {};
-        if (!madeFolder.valid() || ::fstat(madeFolder.get(), &madeInfo) != 0)
+        if (!madeFolder.valid())
             return targetFailure(errno);
-        made = entryOf(nameOf(target), madeInfo);
-        run.madeFolders.insert({madeInfo.st_dev, madeInfo.st_ino});
+        // The folder opened is the one made, not one put in its place.
+        const std::optional<EntryIdentity> opened = platform::identityOf(madeFolder.get(), "");
+        if (!opened)
+            return targetFailure(errno);
+        if (!platform::sameIdentity(madeOf(entry, *run.madeDevice), *opened))
+            return targetFailure(0);
         if (const int error = traits->giveGroupAndAttributes(madeFolder.get()))
             return targetFailure(error);
     }
@@ -237,16 +284,13 @@ DiskOutcome copyFolderRenamer(const QByteArray& source, const QByteArray& target
     std::sort(names.begin(), names.end());
 
     // The first entry that fails ends the walk: the copy has failed, and all it made goes.
+    entry.children.reserve(names.size());
     for (const QByteArray& name : names) {
-        CopiedEntry child;
-        CopiedEntry madeChild;
-        child.name = name;
-        const DiskOutcome outcome = copyEntry(childOf(source, name), childOf(target, name), child, madeChild, run, true);
-        if (madeChild.type != 0)
-            made.children.push_back(std::move(madeChild));
+        entry.children.emplace_back();
+        const DiskOutcome outcome =
+            copyEntry(childOf(source, name), childOf(target, name), entry.children.back(), run, true);
         if (!outcome.done)
             return outcome;
-        entry.children.push_back(std::move(child));
         platform::YieldToNextThread();
     }
     // Opened while it is still its owner's alone, so that the source's permission bits cannot
@@ -264,25 +308,26 @@ DiskOutcome copyFolderRenamer(const QByteArray& source, const QByteArray& target
 
 // Copies one entry, whatever its kind, and checks afterwards that the source is still the
 // entry it was when the copy began: a file written to meanwhile has no complete copy.
-DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, CopiedEntry& entry, CopiedEntry& made,
-                      CopyRun& run, bool inFolder)
+DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, CopiedEntry& entry, CopyRun& run,
+                      bool inFolder)
 {
     struct stat st {};
-    if (::lstat(source.constData(), &st) != 0)
+    EntryIdentity identity;
+    if (!platform::readEntry(AT_FDCWD, source.constData(), st, identity))
         return sourceFailure(errno);
-    entry = entryOf(nameOf(source), st);
+    readSource(entry, nameOf(source), st, identity.born);
     DiskOutcome outcome;
     switch (st.st_mode & S_IFMT) {
     case S_IFREG:
         if (inFolder && run.progress)
             run.progress(QFile::decodeName(entry.name), QFile::decodeName(nameOf(target)));
-        outcome = copyFile(source, target, inFolder ? CopyFlush::None : run.flush, made);
+        outcome = copyFile(source, target, inFolder ? CopyFlush::None : run.flush, entry, run);
         break;
     case S_IFLNK:
-        outcome = copyLink(source, target, st, made);
+        outcome = copyLink(source, target, st, entry, run);
         break;
     case S_IFDIR:
-        return copyFolderRenamer(source, target, entry, made, run);
+        return copyFolderRenamer(source, target, entry, run);
     default:
         // A FIFO, socket or device has no contents to copy.
         return sourceFailure(0);
@@ -297,14 +342,6 @@ DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, Copied
     return outcome;
 }
 
-// Removes a folder's entry that is no folder. On a system thread, while the worker waits
-// parked: the file system takes a while to free the blocks of a large file (a third of a
-// second for 1 GB), which the window must not wait for.
-void unlinkEntry(int folder, const QByteArray& name)
-{
-    platform::runOnSystemThread(folder, [name](int own) { return ::unlinkat(own, name.constData(), 0); });
-}
-
 // Which entries a removal takes.
 enum class Removal {
     // A copied source's: each only while it is still as the copy read it, since one changed
@@ -316,36 +353,59 @@ enum class Removal {
     Made,
 };
 
-// Removes the entry, and first, for a folder, the entries given as its children, deepest first.
-// Whatever else is in a folder stays, and with it the folder.
-void removeEntry(int folder, const CopiedEntry& entry, Removal removal)
+// What the removal must find of the entry; no type where it is not to be removed (a failed
+// copy's entry that it did not make, or cannot tell from another).
+platform::RecordedEntry recordedOf(const CopiedEntry& entry, Removal removal, dev_t madeDevice)
 {
-    const auto same = [&entry, removal](const struct stat& st) {
-        return removal == Removal::Made ? entry.type == (st.st_mode & S_IFMT) && entry.device == st.st_dev
-                                              && entry.inode == st.st_ino
-                                        : sameEntry(entry, st);
+    if (removal == Removal::Made)
+        return {madeOf(entry, madeDevice), std::nullopt};
+    return {{entry.type, entry.device, entry.inode, entry.born},
+            platform::RecordedEntry::Contents{entry.size, entry.modified}};
+}
+
+// Removes the entry top of the walk's folder, there named topName, and first, for a folder, the
+// entries given as its children, deepest first, with a yield after each. Whatever else is in a
+// folder stays, and with it the folder. The walk goes down and back up the tree, one folder open
+// at a time; its place in the tree is kept here, as each folder entered with the index of its
+// next child. Returns what was found to be another and stays under a new name.
+std::vector<SetAside> removeTree(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& top, Removal removal,
+                                 dev_t madeDevice)
+{
+    std::vector<SetAside> setAside;
+    const auto nameOnDisk = [&](const CopiedEntry& entry) { return &entry == &top ? topName : entry.name; };
+    const auto removeOne = [&](const CopiedEntry& entry) {
+        const QByteArray name = nameOnDisk(entry);
+        const platform::RemovalOutcome outcome = walk.remove(name, recordedOf(entry, removal, madeDevice));
+        if (outcome.what == platform::RemovalOutcome::SetAside)
+            setAside.push_back({QFile::decodeName(walk.pathOf(name)), QFile::decodeName(walk.pathOf(outcome.asideName))});
+        platform::YieldToNextThread();
     };
-    struct stat st {};
-    if (::fstatat(folder, entry.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !same(st))
-        return;
-    if (entry.type != S_IFDIR) {
-        unlinkEntry(folder, entry.name);
-        return;
-    }
-    {
-        Descriptor inner(::openat(folder, entry.name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        struct stat opened {};
-        if (!inner.valid() || ::fstat(inner.get(), &opened) != 0 || !same(opened))
-            return;
-        if (removal == Removal::Made && (opened.st_mode & S_IRWXU) != S_IRWXU)
-            ::fchmod(inner.get(), (opened.st_mode & 07777) | S_IRWXU);
-        for (const CopiedEntry& child : entry.children) {
-            removeEntry(inner.get(), child, removal);
-            platform::YieldToNextThread();
+    std::vector<std::pair<const CopiedEntry*, size_t>> entered;
+    const CopiedEntry* next = &top;
+    while (next) {
+        const CopiedEntry& entry = *next;
+        const EntryIdentity identity = recordedOf(entry, removal, madeDevice).identity;
+        if (identity.type == S_IFDIR && !entry.children.empty()
+            && walk.enter(nameOnDisk(entry), identity, removal == Removal::Made))
+            entered.emplace_back(&entry, 0);
+        else if (identity.type != 0)
+            removeOne(entry);
+        next = nullptr;
+        while (!next && !entered.empty()) {
+            auto& [folder, index] = entered.back();
+            if (index < folder->children.size()) {
+                next = &folder->children[index++];
+                continue;
+            }
+            const CopiedEntry& emptied = *folder;
+            entered.pop_back();
+            // A folder moved meanwhile leads back up elsewhere: what is above stays.
+            if (!walk.leave())
+                return setAside;
+            removeOne(emptied);
         }
     }
-    // Refused while anything is left in it, which then stays where it is.
-    ::unlinkat(folder, entry.name.constData(), AT_REMOVEDIR);
+    return setAside;
 }
 
 // The system's no-replace rename, or where the file system lacks it, for anything but a folder,
@@ -453,14 +513,14 @@ DiskOutcome flushMovedItem(const QString& source, const QString& target)
 ItemCopy copyItem(const QString& source, const QString& target, const CopyProgress& progress, CopyFlush flush)
 {
     ItemCopy copy;
-    CopyRun run{progress, flush, {}};
+    CopyRun run{progress, flush, {}, {}, {}};
     const QByteArray to = native(target);
     // Opened before anything is written: a flush of the file system through it tells of every
     // write there that failed since.
     Descriptor folder(openFolderOf(to));
     const int folderError = folder.valid() ? 0 : errno;
-    CopiedEntry made;
-    copy.outcome = copyEntry(native(source), to, copy.source, made, run, false);
+    copy.outcome = copyEntry(native(source), to, copy.source, run, false);
+    copy.setAside = std::move(run.setAside);
     if (copy.outcome.done && flush == CopyFlush::None)
         return copy;
     // Last, the folder that names the copy: without it a crash could leave the copy whole on the
@@ -474,19 +534,21 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
     }
     // A copy that fails leaves nothing behind: the target holds what it held before, and a retry
     // finds the name free.
-    if (!copy.outcome.done && made.type != 0 && folder.valid())
-        removeEntry(folder.get(), made, Removal::Made);
+    if (!copy.outcome.done && run.madeDevice) {
+        FolderWalk walk(folderOf(to));
+        for (SetAside& aside : removeTree(walk, nameOf(to), copy.source, Removal::Made, *run.madeDevice))
+            copy.setAside.push_back(std::move(aside));
+    }
     return copy;
 }
 
-void deleteCopiedSource(const QString& source, const CopiedEntry& copied)
+std::vector<SetAside> deleteCopiedSource(const QString& source, const CopiedEntry& copied)
 {
     const QByteArray path = native(source);
-    if (!path.startsWith('/'))
-        return;
-    Descriptor folder(openFolderOf(path));
-    if (folder.valid() && copied.name == nameOf(path))
-        removeEntry(folder.get(), copied, Removal::Copied);
+    if (!path.startsWith('/') || copied.name != nameOf(path))
+        return {};
+    FolderWalk walk(folderOf(path));
+    return removeTree(walk, copied.name, copied, Removal::Copied, 0);
 }
 
 } // namespace engine

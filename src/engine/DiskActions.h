@@ -7,9 +7,13 @@
 // No existing entry is ever replaced: a rename refuses a taken target, every copy creates its
 // entries exclusively, and a symbolic link is copied or renamed as the link itself, never
 // followed. A delete removes only what the copy read, as it was when it was read, and a copy
-// that fails removes only what it made.
+// that fails removes only what it made: each entry is set aside under a fresh name in its own
+// folder, checked there and only then removed (platform::FolderWalk), so an entry that another
+// program puts under its name meanwhile stays. Neither holds a descriptor per folder level, so a
+// tree of any depth that the copy could make goes whole.
 
 #include "app/modUsefulFunctions.h"
+#include "platform/CheckedRemoval.h"
 
 #include <QByteArray>
 #include <QString>
@@ -37,22 +41,38 @@ struct DiskOutcome {
 // rename in place alone: a move copies there instead (moveItem).
 DiskOutcome renameNoReplace(const QString& source, const QString& target);
 
-// An entry of a copied tree as it was when the copy read it, with the children that were
-// copied. A delete removes an entry only while it is still exactly this one.
+// An entry of a copied tree: its source as it was when the copy read it, and the entry the copy
+// made of it, with the children the copy went to. A delete of the source removes an entry only
+// while it is still exactly the one read; the clean-up of a failed copy only the very entry made.
 struct CopiedEntry {
-    QByteArray name; // the entry's name on disk
-    mode_t type = 0; // S_IFREG, S_IFLNK, S_IFDIR, ...
+    QByteArray name; // the source's name on disk, and its copy's (the top entry's copy has the target's)
+    mode_t type = 0; // S_IFREG, S_IFLNK, S_IFDIR, ... (the source's and its copy's)
+    // The source.
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
     struct timespec modified {};
+    platform::BirthTime born;
+    // The copy, on the device of the copy's top entry: 0 where nothing was made, or where what
+    // was made could not be told from what may have taken its name since (it then stays).
+    ino_t madeInode = 0;
+    platform::BirthTime madeBorn;
     std::vector<CopiedEntry> children;
+};
+
+// An entry that a removal found to be another's (or a folder of the copy's holding another's)
+// and could not give its name back, because something else took that name meanwhile: it stands
+// under a new name in the same folder, and is not removed.
+struct SetAside {
+    QString path; // where it stood
+    QString now;  // where it stands
 };
 
 struct ItemCopy {
     DiskOutcome outcome;  // done: every entry was copied and checked, or the item was renamed
     CopiedEntry source;   // what was copied; meaningful only when done and not renamed
     bool renamed = false; // a move that renamed the item: nothing was copied, nothing is left to delete
+    std::vector<SetAside> setAside; // what a failed copy's clean-up left under a new name
 };
 
 // Told before each file inside a folder copy, with the file's name and its copy's name.
@@ -80,8 +100,11 @@ using CopyProgress = std::function<void(const QString& name, const QString& copy
 //
 // A copy that fails leaves nothing behind: the file, link or folder it made at the target, and
 // every entry it made inside, deepest first, is removed again, each only while it is still the
-// entry it made (its device and inode). Whatever else has come into a folder it made stays, and
-// with it the folder. So the target holds what it held before, and a retry finds the name free.
+// entry it made (its device, number and birth time, taken as soon as it stood there), checked
+// where it was set aside. Whatever else has come into a folder it made stays, and with it the
+// folder; an entry of another found under the name of one it made goes back under its name, or
+// stays aside where that is taken again (setAside). So the target holds what it held before, and
+// a retry finds the name free. The clean-up holds no descriptor per folder level.
 //
 // With CopyFlush::Disk (a copy whose source is deleted next) the copy is on the disk before
 // the call returns: a file with its attributes and then the target's folder
@@ -121,11 +144,14 @@ using MoveRenameCall = std::function<DiskOutcome(const QString& source, const QS
 void setMoveRenameCall(MoveRenameCall call);
 
 // Deletes the source of a complete copy: each entry that the copy read and that is still the
-// same entry (same file, same length, same modification time), and then each folder that is
-// left empty. Whatever appeared or changed since the copy stays, and with it the folders that
-// hold it. Yields to the other threads after every entry; a file is removed on a system thread
-// while the worker waits (platform::runOnSystemThread), since freeing a large file's blocks
-// takes a while. Failures are not reported.
-void deleteCopiedSource(const QString& source, const CopiedEntry& copied);
+// same entry (same file, birth time where the file system keeps one, length and modification
+// time), checked where it was set aside, and then each folder that is left empty, deepest first.
+// Whatever appeared or changed since the copy stays, and with it the folders that hold it: an
+// editor's newer version renamed over a source while it goes is never the one removed. Holds no
+// descriptor per folder level. Yields to the other threads after every entry; each is removed on
+// a system thread while the worker waits (platform::runOnSystemThread), since freeing a large
+// file's blocks takes a while. Failures are not reported; what was found to be another and could
+// not get its name back is returned, where it now stands.
+std::vector<SetAside> deleteCopiedSource(const QString& source, const CopiedEntry& copied);
 
 } // namespace engine

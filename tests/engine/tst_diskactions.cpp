@@ -3,7 +3,11 @@
 // target, fails on what it cannot copy, on a full disk, on a file system whose chmod is not
 // implemented and on a source that changed while it was copied, and then leaves nothing it made
 // behind, and nothing it did not make is removed; a delete after a copy removes only what was
-// copied as it was copied; a folder whose target lies inside it stops; a folder the user may not
+// copied as it was copied. Both remove each entry only once it was set aside and checked: a newer
+// version saved over a source while a move deletes it stays, and so do entries another program
+// puts in place of a failed copy's (one under a reused entry number too), and the run's end says
+// where one that could not get its name back now stands; and both go to any depth under the
+// usual limit of open files. A folder whose target lies inside it stops; a folder the user may not
 // write to is a refusal of the disk. A move on one file system is a rename that keeps the very
 // entries; a copy, and a move across file systems or out of a folder that refuses the rename,
 // keeps each entry's times and user attributes, but those the target's file system does not
@@ -17,6 +21,7 @@
 // alone; skipped where they cannot be mounted).
 
 #include "DialogTesting.h"
+#include "EditorSave.h"
 #include "MovesAcrossFileSystems.h"
 #include "ResultRows.h"
 #include "ScriptedInteraction.h"
@@ -29,6 +34,8 @@
 #include "engine/CarryOut.h"
 #include "engine/DiskActions.h"
 #include "mainwindow/frmMain.h"
+#include "platform/CheckedRemoval.h"
+#include "platform/FileDescriptor.h"
 #include "platform/SourceTraits.h"
 #include "platform/ListControl.h"
 #include "platform/Threads.h"
@@ -50,11 +57,13 @@
 #include <optional>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -577,18 +586,22 @@ private slots:
     // Before row naming the source. As a copy, and as a move onto another file system (where
     // the target is on one of its own) or as though onto one. The failures: an entry without
     // contents (a FIFO, a socket: the item itself, or one deep in the folder), a disk that fills
-    // up (a small ext4 image), a file system whose chmod is not implemented (FAT through FUSE),
-    // and the flush of the target's folder, the move's last step, after everything was made.
+    // up (a small ext4 image), a file system whose chmod is not implemented (FAT through FUSE:
+    // a sticky or setgid folder fails at its own chmod, before anything is in it), and the flush
+    // of the target's folder, the move's last step, after everything was made.
     void failedCopyLeavesNothing_data()
     {
-        QTest::addColumn<QString>("failure"); // "fifo", "socket", "full disk", "no chmod" or "flush"
+        // "fifo", "socket", "full disk", "no chmod", "no chmod, 01755" (the folder's mode), "no
+        // chmod, 02755" or "flush"
+        QTest::addColumn<QString>("failure");
         QTest::addColumn<bool>("folderItem");
         QTest::addColumn<bool>("move");
-        for (const char* failure : {"fifo", "socket", "full disk", "no chmod", "flush"}) {
+        for (const char* failure : {"fifo", "socket", "full disk", "no chmod", "no chmod, 01755", "no chmod, 02755",
+                                    "flush"}) {
             for (const bool folderItem : {false, true}) {
                 for (const bool move : {false, true}) {
-                    // Only a move waits for the disk.
-                    if (!move && QByteArray(failure) == "flush")
+                    // Only a move waits for the disk; only a folder has a sticky or setgid bit to keep.
+                    if ((!move && QByteArray(failure) == "flush") || (!folderItem && QByteArray(failure).contains(',')))
                         continue;
                     QTest::addRow("%s, %s, %s", failure, folderItem ? "folder" : "file", move ? "moved" : "copied")
                         << QString::fromLatin1(failure) << folderItem << move;
@@ -603,9 +616,10 @@ private slots:
         QFETCH(bool, move);
         const bool odd = failure == QLatin1String("fifo") || failure == QLatin1String("socket");
         QString out = pathOf(QStringLiteral("out"));
+        const bool noChmod = failure.startsWith(QLatin1String("no chmod"));
         const QString kind = failure == QLatin1String("full disk") ? QStringLiteral("full ext4")
-                             : failure == QLatin1String("no chmod") ? QStringLiteral("fusefat")
-                                                                     : QString();
+                             : noChmod                            ? QStringLiteral("fusefat")
+                                                                  : QString();
         if (!kind.isEmpty()) {
             out = onFileSystem(kind);
             if (out.isEmpty())
@@ -618,6 +632,8 @@ private slots:
             across.emplace();
         const QString item = folderItem ? makeTree(QStringLiteral("tree")) : pathOf(QStringLiteral("photo.jpg"));
         const QString failing = folderItem ? item + QStringLiteral("/sub/odd") : item;
+        if (failure.contains(QLatin1Char(',')))
+            QVERIFY(setMode(item, mode_t(failure.section(QLatin1Char(' '), -1).toUInt(nullptr, 8))));
         if (failure == QLatin1String("fifo")) {
             QCOMPARE(::mkfifo(native(failing).constData(), 0600), 0);
         } else if (failure == QLatin1String("socket")) {
@@ -669,7 +685,7 @@ private slots:
         // Once the cause is gone, the same copy goes through.
         modUsefulFunctions::setFlushCall({});
         QFile::remove(filler);
-        if (failure != QLatin1String("no chmod")) {
+        if (!noChmod) {
             QCOMPARE(renameInto({item}, out, false), QStringList{"ok " + target});
         }
     }
@@ -711,11 +727,13 @@ private slots:
 
     // What a failed copy removes is each entry it made, known by its identity: an entry that
     // another program put into a folder the copy made stays, and with it the folders that hold
-    // it; a file put in the place of the copy stays, and so does the copy, moved aside.
+    // it; a file put in the place of the copy stays, and so does the copy, moved aside. One as
+    // long as its source fails the copy too, and a move keeps its source.
     void failedCopyLeavesWhatItDidNotMake_data()
     {
         QTest::addColumn<QString>("met"); // where the copy meets another program's entry
         QTest::newRow("a file put in the place of the copied file") << "file";
+        QTest::newRow("a file put in the place of the moved file") << "moved";
         QTest::newRow("a file put into the copied folder") << "copy";
         QTest::newRow("a file put into a copied subfolder") << "copy/sub";
         QTest::newRow("a file put in the place of a file the folder copy made") << "copy/.hidden";
@@ -723,9 +741,11 @@ private slots:
     void failedCopyLeavesWhatItDidNotMake()
     {
         QFETCH(QString, met);
-        const bool folderItem = met != QLatin1String("file");
+        const bool moved = met == QLatin1String("moved");
+        const bool folderItem = met != QLatin1String("file") && !moved;
         const QString source = folderItem ? makeTree(QStringLiteral("tree")) : pathOf(QStringLiteral("photo.jpg"));
-        const QString target = pathOf(QStringLiteral("copy"));
+        const QString copied = moved ? QStringLiteral("out/photo.jpg") : QStringLiteral("copy");
+        const QString target = pathOf(copied);
         // The path the system gives an open entry: the temporary folder's own, its links followed.
         const QString canonical = QDir(folder->path()).canonicalPath() + QLatin1Char('/');
         if (folderItem)
@@ -738,18 +758,26 @@ private slots:
             // the entry made now; or into a folder as it is made.
             const bool replacing = !folderItem || met == QLatin1String("copy/.hidden");
             const QString replaced = folderItem ? pathOf(met) : target;
-            if (replacing && made == canonical + (folderItem ? QStringLiteral("copy/readonly.txt") : QStringLiteral("copy"))) {
+            if (replacing && made == canonical + (folderItem ? QStringLiteral("copy/readonly.txt") : copied)) {
                 QVERIFY(QFile::rename(replaced, replaced + QStringLiteral(" aside")));
-                QVERIFY(testsupport::writeFile(replaced, "another program's"));
+                // As long as the source, so that only the copy's identity tells the two apart.
+                QVERIFY(testsupport::writeFile(replaced, folderItem ? QByteArray("another program's") : QByteArray(50000, 'a')));
             } else if (!replacing && made == canonical + met) {
                 const int foreign = ::openat(descriptor, "foreign", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
                 QVERIFY(foreign >= 0 && ::close(foreign) == 0);
             }
         });
         const auto noCall = qScopeGuard([] { platform::setCopyMadeCall({}); });
-        QVERIFY(!engine::copyItem(source, target, {}).outcome.done);
+        if (moved) {
+            QVERIFY(QDir().mkpath(pathOf(QStringLiteral("out"))));
+            const testsupport::MovesAcrossFileSystems across;
+            QCOMPARE(renameInto({source}, pathOf(QStringLiteral("out")), true), QStringList{"error Write Error: " + target});
+        } else {
+            QVERIFY(!engine::copyItem(source, target, {}).outcome.done);
+        }
         if (!folderItem) {
-            QCOMPARE(testsupport::readFile(target), QByteArray("another program's"));
+            QCOMPARE(testsupport::readFile(source), QByteArray(50000, 'p'));
+            QCOMPARE(testsupport::readFile(target), QByteArray(50000, 'a'));
             QCOMPARE(testsupport::readFile(target + QStringLiteral(" aside")), QByteArray(50000, 'p'));
             return;
         }
@@ -1474,6 +1502,304 @@ private slots:
         QVERIFY(asExpected);
         QCOMPARE(testsupport::readFile(shared + QStringLiteral("/file.txt")), QByteArray("file"));
         QVERIFY(QDir(locked).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    }
+
+    // An editor saves a newer version of a file by writing it beside the old one and renaming it
+    // over it. One that saves while a move across file systems deletes the sources never loses
+    // the newer version: the removal seam holds the window between each source's check and its
+    // removal open and saves right there, and every newer version stays under its name, with the
+    // version the move copied at the target and an ok row. Files moved as items and inside a
+    // moved folder, which then stays with them; through the run, and by a plain user.
+    void newerVersionSavedDuringAMoveStays_data()
+    {
+        QTest::addColumn<bool>("plainUser");
+        QTest::newRow("moved by the run") << false;
+        QTest::newRow("moved by a plain user") << true;
+    }
+    void newerVersionSavedDuringAMoveStays()
+    {
+        QFETCH(bool, plainUser);
+        const testsupport::MovesAcrossFileSystems across;
+        const QString items = pathOf(QStringLiteral("items"));
+        const QString out = pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        QStringList moved;
+        QStringList files;
+        QStringList rows;
+        for (int i = 0; i < 10; ++i) {
+            files << QStringLiteral("photo-%1.jpg").arg(i) << QStringLiteral("album/page-%1.txt").arg(i);
+            moved << items + QStringLiteral("/photo-%1.jpg").arg(i);
+            rows << "ok " + out + QStringLiteral("/photo-%1.jpg").arg(i);
+        }
+        moved << items + QStringLiteral("/album");
+        rows << "ok " + out + QStringLiteral("/album");
+        for (const QString& file : files)
+            QVERIFY(testsupport::writeFile(items + QLatin1Char('/') + file, "version 1 of " + file.toUtf8()));
+        if (plainUser) {
+            QVERIFY(setMode(folder->path(), 0755));
+            for (const QString& path : QStringList{items, items + QStringLiteral("/album"), out} + files)
+                QVERIFY(::geteuid() != 0
+                        || ::chown(native(path.startsWith(QLatin1Char('/')) ? path : items + QLatin1Char('/') + path).constData(),
+                                   testsupport::nobodyId, testsupport::nobodyId)
+                               == 0);
+        }
+        platform::setRemovalCheckedCall([](int folder, const QByteArray& name, bool recorded) {
+            if (recorded && (name.startsWith("photo-") || name.startsWith("page-")))
+                testsupport::saveOver(folder, name, "version 2 of " + name);
+        });
+        const auto noCall = qScopeGuard([] { platform::setRemovalCheckedCall({}); });
+        if (plainUser) {
+            for (const QString& item : moved)
+                QVERIFY2(carryOutAsAPlainUser(item, out, true, true), qPrintable(item));
+        } else {
+            QCOMPARE(renameInto(moved, out, true), rows);
+        }
+        for (const QString& file : files) {
+            QCOMPARE(testsupport::readFile(items + QLatin1Char('/') + file), "version 2 of " + QFileInfo(file).fileName().toUtf8());
+            QCOMPARE(testsupport::readFile(out + QLatin1Char('/') + file), "version 1 of " + file.toUtf8());
+        }
+        // Nothing else is left: no entry set aside, no second copy.
+        QStringList left = files;
+        left << QStringLiteral("album");
+        left.sort();
+        QCOMPARE(treeSnapshot(items).keys(), left);
+    }
+
+    // A failed copy's clean-up removes only what the copy made, also while another program puts
+    // its own entries in their places: after the check, under the name the copy's entry left free
+    // (the removal seam holds the window open); before the clean-up, in place of the copy's
+    // entry, which it moves away; and so, and then once more under that name while the clean-up
+    // looks at the other program's entry set aside, which then stays aside, and the copy says
+    // where. The copy fails at a flush, when all it made stands: a file at its own (its own
+    // clean-up), a folder at the target's folder's.
+    void entriesPutInPlaceDuringACleanUpStay_data()
+    {
+        QTest::addColumn<bool>("folderItem");
+        QTest::addColumn<QString>("when"); // "after the check", "before the clean-up" or "and its name taken again"
+        for (const bool folderItem : {false, true}) {
+            for (const char* when : {"after the check", "before the clean-up", "and its name taken again"})
+                QTest::addRow("%s, %s", folderItem ? "folder" : "file", when) << folderItem << QString::fromLatin1(when);
+        }
+    }
+    void entriesPutInPlaceDuringACleanUpStay()
+    {
+        QFETCH(bool, folderItem);
+        QFETCH(QString, when);
+        const bool before = when != QLatin1String("after the check");
+        const bool takenAgain = when == QLatin1String("and its name taken again");
+        const QString out = pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        const QString name = folderItem ? QStringLiteral("album") : QStringLiteral("photo.jpg");
+        const QString source = pathOf(name);
+        // The entries another program puts its own in the place of, and all the copy makes.
+        const QStringList replaced = folderItem ? QStringList{"album/a.txt", "album/sub/c.txt"} : QStringList{name};
+        const QStringList made = folderItem ? QStringList{"album/a.txt", "album/b.txt", "album/sub/c.txt"} : QStringList{name};
+        for (const QString& file : made)
+            QVERIFY(testsupport::writeFile(pathOf(file), "the copy's"));
+        struct stat outInfo {};
+        QCOMPARE(::stat(native(out).constData(), &outInfo), 0);
+        modUsefulFunctions::setFlushCall([&](int descriptor, modUsefulFunctions::SystemFlush system) {
+            struct stat st {};
+            if (::fstat(descriptor, &st) != 0 || (folderItem ? st.st_ino != outInfo.st_ino : !S_ISREG(st.st_mode)))
+                return system(descriptor) == 0 ? 0 : errno;
+            for (const QString& file : replaced) {
+                if (before && (!QFile::rename(out + QLatin1Char('/') + file, out + QLatin1Char('/') + file + QStringLiteral(" moved away"))
+                               || !testsupport::writeFile(out + QLatin1Char('/') + file, "another program's")))
+                    return ENOENT;
+            }
+            return EIO;
+        });
+        const auto systemFlush = qScopeGuard([] { modUsefulFunctions::setFlushCall({}); });
+        QStringList replacedNames;
+        for (const QString& file : replaced)
+            replacedNames << QFileInfo(file).fileName();
+        platform::setRemovalCheckedCall([&](int folder, const QByteArray& entry, bool recorded) {
+            if (!replacedNames.contains(QFile::decodeName(entry)))
+                return;
+            if (!before && recorded)
+                testsupport::saveOver(folder, entry, "another program's");
+            else if (takenAgain && !recorded)
+                testsupport::saveOver(folder, entry, "a third program's");
+        });
+        const auto noCall = qScopeGuard([] { platform::setRemovalCheckedCall({}); });
+
+        const engine::ItemCopy copy =
+            engine::copyItem(source, out + QLatin1Char('/') + name, {}, modUsefulFunctions::CopyFlush::Disk);
+        QVERIFY(!copy.outcome.done);
+        QCOMPARE(copy.outcome.error, EIO);
+        QStringList left = folderItem ? QStringList{"album", "album/sub"} : QStringList();
+        for (const QString& file : replaced) {
+            QCOMPARE(testsupport::readFile(out + QLatin1Char('/') + file),
+                     QByteArray(takenAgain ? "a third program's" : "another program's"));
+            left << file;
+            if (before) {
+                QCOMPARE(testsupport::readFile(out + QLatin1Char('/') + file + QStringLiteral(" moved away")),
+                         QByteArray("the copy's"));
+                left << file + QStringLiteral(" moved away");
+            }
+        }
+        QCOMPARE(copy.setAside.size(), size_t(takenAgain ? replaced.size() : 0));
+        for (const engine::SetAside& aside : copy.setAside) {
+            QVERIFY2(replaced.contains(aside.path.mid(out.size() + 1)), qPrintable(aside.path));
+            QCOMPARE(QFileInfo(aside.now).absolutePath(), QFileInfo(aside.path).absolutePath());
+            QVERIFY2(QFileInfo(aside.now).fileName().contains(QRegularExpression(QStringLiteral("^aside-[0-9a-f]{16}$"))),
+                     qPrintable(aside.now));
+            QCOMPARE(testsupport::readFile(aside.now), QByteArray("another program's"));
+            left << aside.now.mid(out.size() + 1);
+        }
+        left.sort();
+        QCOMPARE(treeSnapshot(out).keys(), left);
+    }
+
+    // ext4 hands a freed entry number out again at once: a file that another program makes in
+    // place of one the copy made, right after deleting it, may have the very device and number of
+    // the copy's. Its birth time tells it apart, and the failed copy's clean-up leaves it. Onto a
+    // small ext4 image (root alone); the copy fails at the flush of its target's folder.
+    void reusedEntryNumberIsNotTheCopysOwn_data()
+    {
+        QTest::addColumn<bool>("folderItem");
+        QTest::newRow("file") << false;
+        QTest::newRow("folder") << true;
+    }
+    void reusedEntryNumberIsNotTheCopysOwn()
+    {
+        QFETCH(bool, folderItem);
+        const QString out = onFileSystem(QStringLiteral("ext4"));
+        if (out.isEmpty())
+            QSKIP(qPrintable(mountReason(QStringLiteral("ext4"))));
+        const QString name = folderItem ? QStringLiteral("album") : QStringLiteral("photo.jpg");
+        const QString replaced = out + QLatin1Char('/') + (folderItem ? QStringLiteral("album/a.txt") : name);
+        if (folderItem) {
+            QVERIFY(testsupport::writeFile(pathOf(QStringLiteral("album/a.txt")), "the copy's"));
+            QVERIFY(testsupport::writeFile(pathOf(QStringLiteral("album/b.txt")), "the copy's"));
+        } else {
+            QVERIFY(testsupport::writeFile(pathOf(name), "the copy's"));
+        }
+        struct stat outInfo {};
+        QCOMPARE(::stat(native(out).constData(), &outInfo), 0);
+        ino_t copyNumber = 0;
+        ino_t otherNumber = 0;
+        modUsefulFunctions::setFlushCall([&](int descriptor, modUsefulFunctions::SystemFlush system) {
+            struct stat st {};
+            if (::fstat(descriptor, &st) != 0 || st.st_ino != outInfo.st_ino)
+                return system(descriptor) == 0 ? 0 : errno;
+            struct stat copy {};
+            struct stat other {};
+            if (::stat(native(replaced).constData(), &copy) != 0 || !QFile::remove(replaced))
+                return ENOENT;
+            // Birth times come from the kernel's clock tick: the other file is made a few ticks later.
+            std::this_thread::sleep_for(20ms);
+            if (!testsupport::writeFile(replaced, "another program's") || ::stat(native(replaced).constData(), &other) != 0)
+                return ENOENT;
+            copyNumber = copy.st_ino;
+            otherNumber = other.st_ino;
+            return EIO;
+        });
+        const auto systemFlush = qScopeGuard([] { modUsefulFunctions::setFlushCall({}); });
+        QCOMPARE(engine::copyItem(pathOf(name), out + QLatin1Char('/') + name, {}, modUsefulFunctions::CopyFlush::Disk)
+                     .outcome.error,
+                 EIO);
+        if (copyNumber != otherNumber)
+            QSKIP("the file system did not hand the copy's number out again at once");
+        QCOMPARE(testsupport::readFile(replaced), QByteArray("another program's"));
+        QCOMPARE(treeSnapshot(out).keys(), folderItem ? (QStringList{"album", "album/a.txt"}) : QStringList{name});
+    }
+
+    // A tree as deep as the copy goes is removed whole under the desktop's usual limit of 1,024
+    // open files: the removal holds no descriptor per level. A failed copy (a FIFO at the bottom)
+    // leaves nothing, and a retry, a move across file systems, finds the name free and removes
+    // its whole source. Names of one letter: the copy itself goes by whole paths, two bytes a
+    // level within the system's 4,096 for a path, so some 2,000 levels at most.
+    void deepTreeGoesWholeUnderTheLimitOfOpenFiles_data()
+    {
+        QTest::addColumn<int>("levels");
+        QTest::newRow("1,100 levels") << 1100;
+        QTest::newRow("1,300 levels") << 1300;
+    }
+    void deepTreeGoesWholeUnderTheLimitOfOpenFiles()
+    {
+        QFETCH(int, levels);
+        // In memory where it can be had (root alone): a thousand folders come and go faster there
+        // than on a disk.
+        const QString memory = onFileSystem(QStringLiteral("tmpfs"));
+        const QString base = memory.isEmpty() ? folder->path() : memory;
+        const QString items = base + QStringLiteral("/i");
+        const QString out = base + QStringLiteral("/o");
+        const QString item = items + QStringLiteral("/t");
+        const QString bottom = item + QStringLiteral("/d").repeated(levels) + QStringLiteral("/p");
+        const QString copiedBottom = out + bottom.mid(items.size());
+        // Removed here, a few descriptors at a time: a removal by QDir holds one per level.
+        const auto removed = qScopeGuard([&] {
+            testsupport::removeTree(items);
+            testsupport::removeTree(out);
+        });
+        QVERIFY(QDir().mkpath(QFileInfo(bottom).path()));
+        QVERIFY(QDir().mkpath(out));
+        QCOMPARE(::mkfifo(native(bottom).constData(), 0600), 0);
+        struct rlimit was {};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &was), 0);
+        const struct rlimit limited {std::min<rlim_t>(1024, was.rlim_max), was.rlim_max};
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &limited), 0);
+        const auto restored = qScopeGuard([&] { ::setrlimit(RLIMIT_NOFILE, &was); });
+
+        QVERIFY(!engine::copyItem(item, out + QStringLiteral("/t"), {}).outcome.done);
+        QVERIFY(QDir(out).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        QVERIFY(QFile::remove(bottom));
+        QVERIFY(testsupport::writeFile(bottom, "bottom"));
+        const testsupport::MovesAcrossFileSystems across;
+        // The move's flushes are not what is looked at here, and a thousand of them take seconds.
+        modUsefulFunctions::setFlushCall([](int, modUsefulFunctions::SystemFlush) { return 0; });
+        const auto systemFlush = qScopeGuard([] { modUsefulFunctions::setFlushCall({}); });
+        QCOMPARE(renameInto({item}, out, true), QStringList{"ok " + out + QStringLiteral("/t")});
+        QVERIFY(QDir(items).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        QCOMPARE(testsupport::readFile(copiedBottom), QByteArray("bottom"));
+    }
+
+    // Where another program saved a newer version over a source once it was copied, and yet
+    // another saved under its name while the removal looked at that newer version set aside, the
+    // newer version cannot get its name back: it stays under its new name, and the run's end
+    // message says where it now is.
+    void runEndTellsWhereAnEntryWasLeftAside()
+    {
+        const testsupport::MovesAcrossFileSystems across;
+        const QString items = pathOf(QStringLiteral("items"));
+        const QString item = items + QStringLiteral("/photo.jpg");
+        const QString out = pathOf(QStringLiteral("out"));
+        QVERIFY(testsupport::writeFile(item, "version 1"));
+        QVERIFY(QDir().mkpath(out));
+        struct stat outInfo {};
+        QCOMPARE(::stat(native(out).constData(), &outInfo), 0);
+        const platform::FileDescriptor itemsFolder(::open(native(items).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        QVERIFY(itemsFolder.valid());
+        // The flush of the target's folder comes after the copy, before the source goes.
+        modUsefulFunctions::setFlushCall([&](int descriptor, modUsefulFunctions::SystemFlush system) {
+            struct stat st {};
+            if (::fstat(descriptor, &st) == 0 && st.st_ino == outInfo.st_ino)
+                testsupport::saveOver(itemsFolder.get(), "photo.jpg", "version 2");
+            return system(descriptor) == 0 ? 0 : errno;
+        });
+        const auto systemFlush = qScopeGuard([] { modUsefulFunctions::setFlushCall({}); });
+        platform::setRemovalCheckedCall([](int folder, const QByteArray& name, bool recorded) {
+            if (!recorded)
+                testsupport::saveOver(folder, name, "version 3");
+        });
+        const auto noCall = qScopeGuard([] { platform::setRemovalCheckedCall({}); });
+
+        QStringList asked;
+        QCOMPARE(renameInto({item}, out, true, &asked), QStringList{"ok " + out + QStringLiteral("/photo.jpg")});
+        const QStringList left = QDir(items).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        QCOMPARE(left.size(), 2);
+        const QString aside = items + QLatin1Char('/') + left.first();
+        QVERIFY2(left.first().contains(QRegularExpression(QStringLiteral("^aside-[0-9a-f]{16}$"))), qPrintable(aside));
+        QCOMPARE(testsupport::readFile(aside), QByteArray("version 2"));
+        QCOMPARE(testsupport::readFile(item), QByteArray("version 3"));
+        QCOMPARE(testsupport::readFile(out + QStringLiteral("/photo.jpg")), QByteArray("version 1"));
+        QCOMPARE(asked, QStringList{QStringLiteral(
+                                        "message: Another program changed some files or folders while this run was "
+                                        "removing them (the originals of moved items, or what a failed copy had made). "
+                                        "They were not deleted, but something else had taken their names meanwhile, so "
+                                        "they were kept under new names in the same folders:\n")
+                                    + item + QStringLiteral(" is now ") + aside});
     }
 };
 
