@@ -17,10 +17,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <limits>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace modUsefulFunctions {
@@ -469,6 +471,12 @@ int flushToDisk(int descriptor)
 int flushFileSystemToDisk(int descriptor)
 {
     return flushWith(descriptor, kFileSystemFlush);
+}
+
+bool fileSystemFlushReachesDisk(int descriptor)
+{
+    struct statfs system {};
+    return ::fstatfs(descriptor, &system) == 0 && system.f_type != FUSE_SUPER_MAGIC;
 }
 
 bool CopyFileToBinary(const QString& source, const QString& destination, CopyFailure* failure)

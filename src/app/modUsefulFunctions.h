@@ -131,6 +131,11 @@ int flushToDisk(int descriptor);
 // system that failed since the descriptor was opened, so the caller opens it before it writes what
 // the flush is to cover. 0 or an error number; on a system thread, as flushToDisk.
 int flushFileSystemToDisk(int descriptor);
+// Whether flushFileSystemToDisk reaches the disk of the file system the open file or folder lies
+// on. A file system run by a program of its own (FUSE) takes a flush of the whole file system as
+// a hand-over of its pages to that program, whose disk stays unflushed; a flush of each file and
+// folder reaches it there.
+bool fileSystemFlushReachesDisk(int descriptor);
 
 // The system call a flush makes: fsync, which writes the attributes too (fdatasync would not),
 // or for a whole file system, syncfs.

@@ -113,7 +113,11 @@ std::optional<QByteArray> readLink(const QByteArray& path, off_t sizeHint)
 // what it makes, the folders it has made so far, and what its clean-up left under a new name.
 struct CopyRun {
     const CopyProgress& progress;
-    CopyFlush flush; // a file item's, by its own flush; a folder's entries are flushed together, by copyItem
+    CopyFlush flush;
+    // A copied folder's entries are flushed together once its last one is in, by one flush of the
+    // target's file system (copyItem); where that flush does not reach the disk, each file and
+    // folder is flushed as it is made.
+    bool flushEachEntry = false;
     std::optional<dev_t> madeDevice; // the device of the copy's top entry, once made
     // A copied folder met again inside the source is the copy itself (a target inside the
     // source): walking it would copy the copy without end.
@@ -303,6 +307,8 @@ DiskOutcome copyFolderRenamer(const QByteArray& source, const QByteArray& target
         return targetFailure(error);
     if (const int error = traits->giveTimes(madeFolder.get()))
         return targetFailure(error);
+    if (run.flushEachEntry)
+        return flushFolder(madeFolder.get());
     return DiskOutcome{true, 0, false};
 }
 
@@ -321,7 +327,7 @@ DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, Copied
     case S_IFREG:
         if (inFolder && run.progress)
             run.progress(QFile::decodeName(entry.name), QFile::decodeName(nameOf(target)));
-        outcome = copyFile(source, target, inFolder ? CopyFlush::None : run.flush, entry, run);
+        outcome = copyFile(source, target, inFolder && !run.flushEachEntry ? CopyFlush::None : run.flush, entry, run);
         break;
     case S_IFLNK:
         outcome = copyLink(source, target, st, entry, run);
@@ -513,12 +519,14 @@ DiskOutcome flushMovedItem(const QString& source, const QString& target)
 ItemCopy copyItem(const QString& source, const QString& target, const CopyProgress& progress, CopyFlush flush)
 {
     ItemCopy copy;
-    CopyRun run{progress, flush, {}, {}, {}};
     const QByteArray to = native(target);
     // Opened before anything is written: a flush of the file system through it tells of every
     // write there that failed since.
     Descriptor folder(openFolderOf(to));
     const int folderError = folder.valid() ? 0 : errno;
+    CopyRun run{progress, flush, false, {}, {}, {}};
+    run.flushEachEntry = flush == CopyFlush::Disk && folder.valid()
+                         && !modUsefulFunctions::fileSystemFlushReachesDisk(folder.get());
     copy.outcome = copyEntry(native(source), to, copy.source, run, false);
     copy.setAside = std::move(run.setAside);
     if (copy.outcome.done && flush == CopyFlush::None)
@@ -528,9 +536,10 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
     // one is in, and then go to the disk together with that folder, in one flush of the file
     // system.
     if (copy.outcome.done) {
-        copy.outcome = !folder.valid()               ? targetFailure(folderError)
-                       : copy.source.type == S_IFDIR ? flushFileSystem(folder.get())
-                                                     : flushFolder(folder.get());
+        const bool wholeFileSystem = copy.source.type == S_IFDIR && !run.flushEachEntry;
+        copy.outcome = !folder.valid()  ? targetFailure(folderError)
+                       : wholeFileSystem ? flushFileSystem(folder.get())
+                                         : flushFolder(folder.get());
     }
     // A copy that fails leaves nothing behind: the target holds what it held before, and a retry
     // finds the name free.

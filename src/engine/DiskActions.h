@@ -109,9 +109,10 @@ using CopyProgress = std::function<void(const QString& name, const QString& copy
 // With CopyFlush::Disk (a copy whose source is deleted next) the copy is on the disk before
 // the call returns: a file with its attributes and then the target's folder
 // (modUsefulFunctions::flushToDisk), a folder with all it holds by one flush of the target's
-// file system once its last entry is in (modUsefulFunctions::flushFileSystemToDisk); the worker
-// waits parked meanwhile, and the window goes on. A flush that fails fails the copy. Without it
-// the copy may still wait in the page cache.
+// file system once its last entry is in (modUsefulFunctions::flushFileSystemToDisk), or where
+// that flush does not reach the disk (FUSE), each file and folder as it is made and then the
+// target's folder; the worker waits parked meanwhile, and the window goes on. A flush that fails
+// fails the copy. Without it the copy may still wait in the page cache.
 ItemCopy copyItem(const QString& source, const QString& target, const CopyProgress& progress,
                   modUsefulFunctions::CopyFlush flush = modUsefulFunctions::CopyFlush::None);
 

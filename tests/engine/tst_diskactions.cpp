@@ -1801,6 +1801,45 @@ private slots:
                                         "they were kept under new names in the same folders:\n")
                                     + item + QStringLiteral(" is now ") + aside});
     }
+
+    // A folder whose source goes next is flushed once its copy is whole, by one flush of the
+    // target's file system; a FUSE file system takes that flush as a hand-over of its pages to
+    // its program, whose disk it leaves unflushed, so there each file and folder is flushed.
+    void folderFlushReachesTheDisk_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("flushes");
+        QTest::newRow("the temporary folder") << QString() << QStringList{"whole"};
+        QTest::newRow("exFAT through FUSE") << "exFAT through FUSE"
+                                          << QStringList{"album/a.txt", "album/sub/b.txt", "album/sub", "album", "."};
+    }
+    void folderFlushReachesTheDisk()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, flushes);
+        const QString out = kind.isEmpty() ? pathOf(QStringLiteral("out")) : onFileSystem(kind);
+        if (out.isEmpty())
+            QSKIP(qPrintable(mountReason(kind)));
+        QVERIFY(QDir().mkpath(out));
+        const QString source = pathOf(QStringLiteral("album"));
+        QVERIFY(testsupport::writeFile(source + QStringLiteral("/a.txt"), "a"));
+        QVERIFY(testsupport::writeFile(source + QStringLiteral("/sub/b.txt"), "b"));
+        std::mutex lock;
+        QStringList flushed;
+        const QString base = QDir(out).canonicalPath();
+        modUsefulFunctions::setFlushCall([&](int descriptor, modUsefulFunctions::SystemFlush system) {
+            const QString entry = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(descriptor));
+            const std::lock_guard<std::mutex> held(lock);
+            flushed << (system == &::syncfs ? QStringLiteral("whole")
+                                            : entry == base ? QStringLiteral(".") : entry.mid(base.size() + 1));
+            return system(descriptor) == 0 ? 0 : errno;
+        });
+        const auto systemFlush = qScopeGuard([] { modUsefulFunctions::setFlushCall({}); });
+        const engine::ItemCopy copy = engine::copyItem(source, out + QStringLiteral("/album"), {},
+                                                       modUsefulFunctions::CopyFlush::Disk);
+        QVERIFY2(copy.outcome.done, qPrintable(QString::fromLocal8Bit(std::strerror(copy.outcome.error))));
+        QCOMPARE(flushed, flushes);
+    }
 };
 
 QTEST_MAIN(tst_DiskActions)
