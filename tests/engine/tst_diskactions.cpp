@@ -20,14 +20,13 @@
 // folder copy needs no /proc. The other file systems are small ones of the test's own (root
 // alone; skipped where they cannot be mounted).
 
-#include "DialogTesting.h"
+#include "CarryOutWindow.h"
 #include "EditorSave.h"
 #include "MovesAcrossFileSystems.h"
 #include "ResultRows.h"
 #include "ScriptedInteraction.h"
 #include "TestFolders.h"
 #include "ScratchFileSystem.h"
-#include "ThreadTesting.h"
 #include "Unprivileged.h"
 
 #include "app/BundleResources.h"
@@ -40,7 +39,6 @@
 #include "platform/ListControl.h"
 #include "platform/Threads.h"
 
-#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -52,7 +50,6 @@
 #include <cstring>
 #include <chrono>
 #include <fcntl.h>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <sched.h>
@@ -226,6 +223,11 @@ int leaveProc()
     return ::access("/proc/self/fd", F_OK) == 0 ? EEXIST : 0;
 }
 
+// As ext4 is made for a disk, but with no blocks kept for root, who runs CI: the rows fill it up
+// as anyone would.
+const testsupport::ScratchKind ext4{.type = QStringLiteral("ext4"),
+                                    .makeArguments = {"-q", "-m", "0", "-b", "4096", "-I", "256"}};
+
 } // namespace
 
 class tst_DiskActions : public QObject {
@@ -237,84 +239,19 @@ class tst_DiskActions : public QObject {
     // "full ext4" (for the rows that fill it), "tmpfs" (which takes attributes of 64 KB),
     // "ramfs" (without user attributes), "fusefat" (whose chmod is not implemented) and "exFAT
     // through FUSE" (with neither the no-replace rename nor a second name for a file).
-    std::map<QString, std::unique_ptr<testsupport::ScratchFileSystem>> fileSystems;
-    std::unique_ptr<frmMain> window; // made by the first renaming run
+    testsupport::ScratchFileSystems fileSystems{{
+        {QStringLiteral("without lists"),
+         {.type = QStringLiteral("btrfs"), .makeArguments = {"-q", "--mixed"}, .options = QStringLiteral("noacl")}},
+        {QStringLiteral("ext4"), ext4},
+        {QStringLiteral("full ext4"), ext4},
+        // Everything on it is the plain user's, as on a memory card the desktop mounts for her.
+        {QStringLiteral("exFAT through FUSE"),
+         {.type = QStringLiteral("exfat"),
+          .options = QStringLiteral("uid=%1,gid=%1").arg(testsupport::nobodyId),
+          .mountType = QStringLiteral("exfat-fuse")}},
+    }};
+    testsupport::CarryOutWindow carrying; // its window made by the first renaming run
     QString pathOf(const QString& name) const { return folder->filePath(name); }
-
-    testsupport::ScratchFileSystem& fileSystem(const QString& kind)
-    {
-        std::unique_ptr<testsupport::ScratchFileSystem>& made = fileSystems[kind];
-        if (!made) {
-            if (kind == QLatin1String("without lists"))
-                made = std::make_unique<testsupport::ScratchFileSystem>(QStringLiteral("btrfs"),
-                                                                        QStringList{"-q", "--mixed"}, QStringLiteral("noacl"));
-            else if (kind == QLatin1String("exFAT through FUSE"))
-                // Everything on it is the plain user's, as on a memory card the desktop mounts
-                // for her.
-                made = std::make_unique<testsupport::ScratchFileSystem>(
-                    QStringLiteral("exfat"), QStringList(), QStringLiteral("uid=%1,gid=%1").arg(testsupport::nobodyId),
-                    QStringLiteral("exfat-fuse"));
-            else if (kind.endsWith(QLatin1String("ext4")))
-                // As ext4 is made for a disk, but with no blocks kept for root, who runs CI: the
-                // rows fill it up as anyone would.
-                made = std::make_unique<testsupport::ScratchFileSystem>(
-                    QStringLiteral("ext4"), QStringList{"-q", "-m", "0", "-b", "4096", "-I", "256"});
-            else
-                made = std::make_unique<testsupport::ScratchFileSystem>(kind);
-        }
-        return *made;
-    }
-
-    // A folder of the row's own on the file system of that kind; empty where there is none (the
-    // row then skips with mountReason(kind)).
-    QString onFileSystem(const QString& kind)
-    {
-        const testsupport::ScratchFileSystem& scratch = fileSystem(kind);
-        if (!scratch.mounted())
-            return QString();
-        const QString row = scratch.path() + QLatin1Char('/') + QString::fromLatin1(QTest::currentDataTag());
-        if (!QDir().mkpath(row))
-            return QString();
-        // Open to everyone, for the rows of a plain user; FAT has no permission bits to open.
-        setMode(row, 0777);
-        return row;
-    }
-    QString mountReason(const QString& kind) { return fileSystem(kind).reason(); }
-
-    void makeWindow()
-    {
-        if (window)
-            return;
-        testsupport::startLanguages();
-        window = std::make_unique<frmMain>();
-        window->bAutoTest = false;
-    }
-
-    // Carries the items out into the save folder as a renaming run of the window does ("Original
-    // location" clear, "Delete originals" as asked, no filter row, so each keeps its name): its
-    // checks, its carry-out and its rows, given as "ok TEXT" and "error TEXT".
-    // What the run asked the user is added to asked, where given.
-    QStringList renameInto(const QStringList& items, const QString& saveFolder, bool deleteOriginals,
-                           QStringList* asked = nullptr)
-    {
-        makeWindow();
-        const ScriptedInteraction seam;
-        const auto told = qScopeGuard([&] {
-            if (asked)
-                *asked << seam.asked;
-        });
-        window->lstBefore->DeleteAllRows();
-        for (const QString& item : items)
-            window->lstBefore->AddRow(item);
-        window->fSaveAs = saveFolder;
-        window->chkSaveFiles->setChecked(false);
-        window->chkDelete->setChecked(deleteOriginals);
-        window->doRename(true);
-        if (!testsupport::threadEnds(*window->thrRename, 60000))
-            return {QStringLiteral("the run did not end")};
-        return testsupport::resultRows(*window);
-    }
-
 
     // Carries one item out into the save folder as the renaming run's carry-out does ("Original
     // location" clear, "Delete originals" as asked), as the user "nobody" in a child process where
@@ -325,23 +262,23 @@ class tst_DiskActions : public QObject {
     // target, or else the item.
     bool carryOutAsAPlainUser(const QString& item, const QString& saveFolder, bool deleteOriginals, bool succeeds)
     {
-        makeWindow();
+        frmMain& window = carrying.window();
         const std::optional<engine::RunItem> source = engine::resolveItem(item);
         if (!source)
             return false;
         const QString target = saveFolder + QLatin1Char('/') + source->name;
         return testsupport::runUnprivileged([&] {
             const ScriptedInteraction seam;
-            window->lstAfter->DeleteAllRows();
-            window->lstBefore->DeleteAllRows();
-            window->lstBefore->AddRow(item);
+            window.lstAfter->DeleteAllRows();
+            window.lstBefore->DeleteAllRows();
+            window.lstBefore->AddRow(item);
             engine::RunTally tally;
-            engine::carryOutRename(*window,
+            engine::carryOutRename(window,
                                    engine::PassedItem{0, *source, {engine::TargetCheck::Passed, saveFolder, source->name, target}},
                                    engine::RunOptions{{false, saveFolder}, deleteOriginals}, tally);
             const QString row = succeeds ? "ok " + target : "error Write Error: " + target;
-            return testsupport::resultRows(*window) == QStringList{row}
-                   && window->lstBefore->List(0) == (succeeds ? target : item);
+            return testsupport::resultRows(window) == QStringList{row}
+                   && window.lstBefore->List(0) == (succeeds ? target : item);
         });
     }
 
@@ -424,7 +361,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        window.reset();
+        carrying.reset();
         fileSystems.clear();
     }
 
@@ -621,9 +558,9 @@ private slots:
                              : noChmod                            ? QStringLiteral("fusefat")
                                                                   : QString();
         if (!kind.isEmpty()) {
-            out = onFileSystem(kind);
+            out = fileSystems.rowFolder(kind);
             if (out.isEmpty())
-                QSKIP(qPrintable(mountReason(kind)));
+                QSKIP(qPrintable(fileSystems.reason(kind)));
         }
         QVERIFY(QDir().mkpath(out));
         // Within the temporary folder's file system, a move would rename.
@@ -652,7 +589,7 @@ private slots:
         }
         const QString filler = out + QStringLiteral("/filler");
         if (failure == QLatin1String("full disk"))
-            QVERIFY(fileSystem(kind).fillUp(filler, 256 << 10));
+            QVERIFY(fileSystems.get(kind).fillUp(filler, 256 << 10));
         const auto emptied = qScopeGuard([&] { QFile::remove(filler); });
         std::atomic<bool> flushFailed{false};
         if (failure == QLatin1String("flush")) {
@@ -672,9 +609,9 @@ private slots:
         const auto outBefore = treeSnapshot(out);
 
         const QString target = out + QLatin1Char('/') + QFileInfo(item).fileName();
-        QCOMPARE(renameInto({item}, out, move), QStringList{"error Write Error: " + target});
-        QCOMPARE(window->lstBefore->List(0), item);
-        QCOMPARE(window->lstBefore->RowPicture(0).cacheKey(), bundle::imgX().cacheKey());
+        QCOMPARE(carrying.renameInto({item}, out, move), QStringList{"error Write Error: " + target});
+        QCOMPARE(carrying.window().lstBefore->List(0), item);
+        QCOMPARE(carrying.window().lstBefore->RowPicture(0).cacheKey(), bundle::imgX().cacheKey());
         QCOMPARE(flushFailed.load(), failure == QLatin1String("flush"));
         QVERIFY(!QFileInfo::exists(target) && !isLink(target));
         QCOMPARE(treeSnapshot(out), outBefore);
@@ -686,7 +623,7 @@ private slots:
         modUsefulFunctions::setFlushCall({});
         QFile::remove(filler);
         if (!noChmod) {
-            QCOMPARE(renameInto({item}, out, false), QStringList{"ok " + target});
+            QCOMPARE(carrying.renameInto({item}, out, false), QStringList{"ok " + target});
         }
     }
 
@@ -694,9 +631,9 @@ private slots:
     // its source's read-only bits is opened to her again, so that what she made inside can go.
     void failedCopyOfAPlainUserLeavesNothing()
     {
-        const QString out = onFileSystem(QStringLiteral("full ext4"));
+        const QString out = fileSystems.rowFolder(QStringLiteral("full ext4"));
         if (out.isEmpty())
-            QSKIP(qPrintable(mountReason(QStringLiteral("full ext4"))));
+            QSKIP(qPrintable(fileSystems.reason(QStringLiteral("full ext4"))));
         const QString items = pathOf(QStringLiteral("items"));
         const QString item = items + QStringLiteral("/album");
         QVERIFY(testsupport::writeFile(item + QStringLiteral("/a read-only/inside.txt"), "inside"));
@@ -707,7 +644,7 @@ private slots:
             QVERIFY(::geteuid() != 0 || ::chown(native(entry).constData(), testsupport::nobodyId, testsupport::nobodyId) == 0);
         QVERIFY(setMode(item + QStringLiteral("/a read-only"), 0555));
         const QString filler = out + QStringLiteral("/filler");
-        QVERIFY(fileSystem(QStringLiteral("full ext4")).fillUp(filler, 256 << 10));
+        QVERIFY(fileSystems.get(QStringLiteral("full ext4")).fillUp(filler, 256 << 10));
         const auto emptied = qScopeGuard([&] { QFile::remove(filler); });
         const auto before = treeSnapshot(items);
         const auto outBefore = treeSnapshot(out);
@@ -771,7 +708,7 @@ private slots:
         if (moved) {
             QVERIFY(QDir().mkpath(pathOf(QStringLiteral("out"))));
             const testsupport::MovesAcrossFileSystems across;
-            QCOMPARE(renameInto({source}, pathOf(QStringLiteral("out")), true), QStringList{"error Write Error: " + target});
+            QCOMPARE(carrying.renameInto({source}, pathOf(QStringLiteral("out")), true), QStringList{"error Write Error: " + target});
         } else {
             QVERIFY(!engine::copyItem(source, target, {}).outcome.done);
         }
@@ -1082,9 +1019,9 @@ private slots:
         QFETCH(QString, defaultList);
         QFETCH(int, mode);
         QFETCH(bool, fromIt);
-        const QString other = onFileSystem(QStringLiteral("without lists"));
+        const QString other = fileSystems.rowFolder(QStringLiteral("without lists"));
         if (other.isEmpty())
-            QSKIP(qPrintable(mountReason(QStringLiteral("without lists"))));
+            QSKIP(qPrintable(fileSystems.reason(QStringLiteral("without lists"))));
         const QString source = (fromIt ? other : folder->path()) + QStringLiteral("/item");
         if (folderItem)
             QVERIFY(testsupport::writeFile(source + QStringLiteral("/inside.txt"), "inside"));
@@ -1131,9 +1068,9 @@ private slots:
         QString items = pathOf(QStringLiteral("items"));
         QString out = pathOf(QStringLiteral("out"));
         if (!where.isEmpty()) {
-            const QString other = onFileSystem(QStringLiteral("without lists"));
+            const QString other = fileSystems.rowFolder(QStringLiteral("without lists"));
             if (other.isEmpty())
-                QSKIP(qPrintable(mountReason(QStringLiteral("without lists"))));
+                QSKIP(qPrintable(fileSystems.reason(QStringLiteral("without lists"))));
             (where == QLatin1String("onto") ? out : items) = other;
         }
         QVERIFY(QDir().mkpath(items));
@@ -1148,8 +1085,8 @@ private slots:
             before.insert(entry, *keptOf(item + entry));
 
         const QString target = out + QLatin1Char('/') + name;
-        QCOMPARE(renameInto({item}, out, move), QStringList{"ok " + target});
-        QCOMPARE(window->lstBefore->List(0), target);
+        QCOMPARE(carrying.renameInto({item}, out, move), QStringList{"ok " + target});
+        QCOMPARE(carrying.window().lstBefore->List(0), target);
         QCOMPARE(keptOf(item).has_value(), !move);
         const bool renamed = move && where.isEmpty();
         for (const QString& entry : entries) {
@@ -1200,10 +1137,10 @@ private slots:
         QFETCH(QString, onto);
         QFETCH(bool, folderItem);
         QFETCH(QString, how);
-        const QString from = onFileSystem(QStringLiteral("tmpfs"));
-        const QString to = onFileSystem(onto);
+        const QString from = fileSystems.rowFolder(QStringLiteral("tmpfs"));
+        const QString to = fileSystems.rowFolder(onto);
         if (from.isEmpty() || to.isEmpty())
-            QSKIP(qPrintable(mountReason(from.isEmpty() ? QStringLiteral("tmpfs") : onto)));
+            QSKIP(qPrintable(fileSystems.reason(from.isEmpty() ? QStringLiteral("tmpfs") : onto)));
         const QString items = from + QStringLiteral("/items");
         const QString out = to + QStringLiteral("/out");
         const QString item = items + (folderItem ? QStringLiteral("/album") : QStringLiteral("/photo.jpg"));
@@ -1236,7 +1173,7 @@ private slots:
         if (plainUser)
             QVERIFY(carryOutAsAPlainUser(item, out, false, true));
         else
-            QCOMPARE(renameInto({item}, out, how == QLatin1String("moved")), QStringList{"ok " + target});
+            QCOMPARE(carrying.renameInto({item}, out, how == QLatin1String("moved")), QStringList{"ok " + target});
         QCOMPARE(QFileInfo::exists(item), how != QLatin1String("moved"));
         for (const QString& entry : entries) {
             const std::optional<EntryKept> kept = keptOf(target + entry);
@@ -1298,8 +1235,8 @@ private slots:
         });
         const auto systemFlush = qScopeGuard([] { modUsefulFunctions::setFlushCall({}); });
         QStringList asked;
-        QCOMPARE(renameInto({item}, out, true, &asked), QStringList{"ok " + target});
-        QCOMPARE(window->lstBefore->List(0), target);
+        QCOMPARE(carrying.renameInto({item}, out, true, &asked), QStringList{"ok " + target});
+        QCOMPARE(carrying.window().lstBefore->List(0), target);
         QCOMPARE(keptOf(target)->inode, inode);
         const std::lock_guard<std::mutex> locked(lock);
         flushed.sort();
@@ -1377,9 +1314,9 @@ private slots:
         QFETCH(bool, folderItem);
         QFETCH(bool, inPlace);
         QFETCH(bool, plainUser);
-        const QString row = onFileSystem(QStringLiteral("exFAT through FUSE"));
+        const QString row = fileSystems.rowFolder(QStringLiteral("exFAT through FUSE"));
         if (row.isEmpty())
-            QSKIP(qPrintable(mountReason(QStringLiteral("exFAT through FUSE"))));
+            QSKIP(qPrintable(fileSystems.reason(QStringLiteral("exFAT through FUSE"))));
         const QString items = row + QStringLiteral("/items");
         const QString out = row + QStringLiteral("/out");
         QVERIFY(QDir().mkpath(items));
@@ -1407,7 +1344,7 @@ private slots:
         else if (plainUser)
             QVERIFY(carryOutAsAPlainUser(item, out, true, true));
         else
-            QCOMPARE(renameInto({item}, out, true), QStringList{"ok " + arrived});
+            QCOMPARE(carrying.renameInto({item}, out, true), QStringList{"ok " + arrived});
         QVERIFY(!QFileInfo::exists(item));
         const std::optional<EntryKept> kept = keptOf(arrived);
         QVERIFY(kept);
@@ -1552,7 +1489,7 @@ private slots:
             for (const QString& item : moved)
                 QVERIFY2(carryOutAsAPlainUser(item, out, true, true), qPrintable(item));
         } else {
-            QCOMPARE(renameInto(moved, out, true), rows);
+            QCOMPARE(carrying.renameInto(moved, out, true), rows);
         }
         for (const QString& file : files) {
             QCOMPARE(testsupport::readFile(items + QLatin1Char('/') + file), "version 2 of " + QFileInfo(file).fileName().toUtf8());
@@ -1664,9 +1601,9 @@ private slots:
     void reusedEntryNumberIsNotTheCopysOwn()
     {
         QFETCH(bool, folderItem);
-        const QString out = onFileSystem(QStringLiteral("ext4"));
+        const QString out = fileSystems.rowFolder(QStringLiteral("ext4"));
         if (out.isEmpty())
-            QSKIP(qPrintable(mountReason(QStringLiteral("ext4"))));
+            QSKIP(qPrintable(fileSystems.reason(QStringLiteral("ext4"))));
         const QString name = folderItem ? QStringLiteral("album") : QStringLiteral("photo.jpg");
         const QString replaced = out + QLatin1Char('/') + (folderItem ? QStringLiteral("album/a.txt") : name);
         if (folderItem) {
@@ -1721,7 +1658,7 @@ private slots:
         QFETCH(int, levels);
         // In memory where it can be had (root alone): a thousand folders come and go faster there
         // than on a disk.
-        const QString memory = onFileSystem(QStringLiteral("tmpfs"));
+        const QString memory = fileSystems.rowFolder(QStringLiteral("tmpfs"));
         const QString base = memory.isEmpty() ? folder->path() : memory;
         const QString items = base + QStringLiteral("/i");
         const QString out = base + QStringLiteral("/o");
@@ -1750,7 +1687,7 @@ private slots:
         // The move's flushes are not what is looked at here, and a thousand of them take seconds.
         modUsefulFunctions::setFlushCall([](int, modUsefulFunctions::SystemFlush) { return 0; });
         const auto systemFlush = qScopeGuard([] { modUsefulFunctions::setFlushCall({}); });
-        QCOMPARE(renameInto({item}, out, true), QStringList{"ok " + out + QStringLiteral("/t")});
+        QCOMPARE(carrying.renameInto({item}, out, true), QStringList{"ok " + out + QStringLiteral("/t")});
         QVERIFY(QDir(items).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
         QCOMPARE(testsupport::readFile(copiedBottom), QByteArray("bottom"));
     }
@@ -1786,7 +1723,7 @@ private slots:
         const auto noCall = qScopeGuard([] { platform::setRemovalCheckedCall({}); });
 
         QStringList asked;
-        QCOMPARE(renameInto({item}, out, true, &asked), QStringList{"ok " + out + QStringLiteral("/photo.jpg")});
+        QCOMPARE(carrying.renameInto({item}, out, true, &asked), QStringList{"ok " + out + QStringLiteral("/photo.jpg")});
         const QStringList left = QDir(items).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         QCOMPARE(left.size(), 2);
         const QString aside = items + QLatin1Char('/') + left.first();
@@ -1817,9 +1754,9 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(QStringList, flushes);
-        const QString out = kind.isEmpty() ? pathOf(QStringLiteral("out")) : onFileSystem(kind);
+        const QString out = kind.isEmpty() ? pathOf(QStringLiteral("out")) : fileSystems.rowFolder(kind);
         if (out.isEmpty())
-            QSKIP(qPrintable(mountReason(kind)));
+            QSKIP(qPrintable(fileSystems.reason(kind)));
         QVERIFY(QDir().mkpath(out));
         const QString source = pathOf(QStringLiteral("album"));
         QVERIFY(testsupport::writeFile(source + QStringLiteral("/a.txt"), "a"));

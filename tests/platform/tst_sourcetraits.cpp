@@ -9,21 +9,15 @@
 // refusal that these file systems do not give.
 
 #include "../metadata/audio/AudioFixtures.h"
-#include "DialogTesting.h"
-#include "ResultRows.h"
+#include "CarryOutWindow.h"
 #include "ScratchFileSystem.h"
-#include "ScriptedInteraction.h"
 #include "TestFolders.h"
-#include "ThreadTesting.h"
 #include "Unprivileged.h"
 
 #include "app/modUsefulFunctions.h"
 #include "engine/DiskActions.h"
-#include "mainwindow/frmMain.h"
-#include "platform/ListControl.h"
 #include "platform/SourceTraits.h"
 
-#include <QCheckBox>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -33,7 +27,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <sys/acl.h>
 #include <sys/stat.h>
@@ -169,63 +162,14 @@ class tst_SourceTraits : public QObject {
     // small inodes" (1 KiB blocks, inodes of 128 bytes: every attribute and every list beyond
     // the permission bits takes a block), "tmpfs" (values of up to 64 KiB) and "btrfs" (nodes
     // of 4 KiB, each value in an item of its own).
-    std::map<QString, std::unique_ptr<testsupport::ScratchFileSystem>> fileSystems;
-    std::unique_ptr<frmMain> window; // made by the first renaming run
-
-    testsupport::ScratchFileSystem& fileSystem(const QString& kind)
-    {
-        std::unique_ptr<testsupport::ScratchFileSystem>& made = fileSystems[kind];
-        if (!made) {
-            if (kind == QLatin1String("ext4"))
-                made = std::make_unique<testsupport::ScratchFileSystem>(
-                    kind, QStringList{"-q", "-m", "0", "-b", "4096", "-I", "256"});
-            else if (kind == QLatin1String("ext2 with small inodes"))
-                made = std::make_unique<testsupport::ScratchFileSystem>(QStringLiteral("ext2"),
-                                                                        QStringList{"-q", "-m", "0", "-I", "128"});
-            else if (kind == QLatin1String("btrfs"))
-                made = std::make_unique<testsupport::ScratchFileSystem>(kind, QStringList{"-q", "--mixed"});
-            else
-                made = std::make_unique<testsupport::ScratchFileSystem>(kind);
-        }
-        return *made;
-    }
-
-    // A folder of the row's own on the file system of that kind, open to everyone; empty where
-    // there is none (the row then skips with mountReason(kind)).
-    QString onFileSystem(const QString& kind)
-    {
-        const testsupport::ScratchFileSystem& scratch = fileSystem(kind);
-        if (!scratch.mounted())
-            return QString();
-        const QString row = QStringLiteral("%1/%2/%3").arg(scratch.path(), QString::fromLatin1(QTest::currentTestFunction()),
-                                                           QString::fromLatin1(QTest::currentDataTag()));
-        if (!QDir().mkpath(row) || ::chmod(native(row).constData(), 0777) != 0)
-            return QString();
-        return row;
-    }
-    QString mountReason(const QString& kind) { return fileSystem(kind).reason(); }
-
-    // Carries the item out into the save folder as a renaming run of the window does ("Original
-    // location" clear, "Delete originals" as asked, no filter row, so it keeps its name): its
-    // rows, given as "ok TEXT" and "error TEXT".
-    QStringList renameInto(const QString& item, const QString& saveFolder, bool deleteOriginals)
-    {
-        if (!window) {
-            testsupport::startLanguages();
-            window = std::make_unique<frmMain>();
-            window->bAutoTest = false;
-        }
-        const ScriptedInteraction seam;
-        window->lstBefore->DeleteAllRows();
-        window->lstBefore->AddRow(item);
-        window->fSaveAs = saveFolder;
-        window->chkSaveFiles->setChecked(false);
-        window->chkDelete->setChecked(deleteOriginals);
-        window->doRename(true);
-        if (!testsupport::threadEnds(*window->thrRename, 60000))
-            return {QStringLiteral("the run did not end")};
-        return testsupport::resultRows(*window);
-    }
+    testsupport::ScratchFileSystems fileSystems{{
+        {QStringLiteral("ext4"),
+         {.type = QStringLiteral("ext4"), .makeArguments = {"-q", "-m", "0", "-b", "4096", "-I", "256"}}},
+        {QStringLiteral("ext2 with small inodes"),
+         {.type = QStringLiteral("ext2"), .makeArguments = {"-q", "-m", "0", "-I", "128"}}},
+        {QStringLiteral("btrfs"), {.type = QStringLiteral("btrfs"), .makeArguments = {"-q", "--mixed"}}},
+    }};
+    testsupport::CarryOutWindow carrying; // its window made by the first renaming run
 
 private slots:
     void init()
@@ -236,7 +180,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        window.reset();
+        carrying.reset();
         fileSystems.clear();
     }
 
@@ -264,10 +208,10 @@ private slots:
         QFETCH(int, size);
         QFETCH(bool, folderItem);
         QFETCH(bool, move);
-        const QString from = onFileSystem(QStringLiteral("tmpfs"));
-        const QString out = onFileSystem(QStringLiteral("ext4"));
+        const QString from = fileSystems.rowFolder(QStringLiteral("tmpfs"));
+        const QString out = fileSystems.rowFolder(QStringLiteral("ext4"));
         if (from.isEmpty() || out.isEmpty())
-            QSKIP(qPrintable(mountReason(from.isEmpty() ? QStringLiteral("tmpfs") : QStringLiteral("ext4"))));
+            QSKIP(qPrintable(fileSystems.reason(from.isEmpty() ? QStringLiteral("tmpfs") : QStringLiteral("ext4"))));
         const QString item = from + (folderItem ? QStringLiteral("/album") : QStringLiteral("/photo.jpg"));
         if (folderItem)
             QVERIFY(QDir().mkpath(item));
@@ -282,7 +226,7 @@ private slots:
         const Seams seams(
             [&](int) {
                 if (!filled)
-                    filled = fileSystem(QStringLiteral("ext4")).fillUp(filler, 0);
+                    filled = fileSystems.get(QStringLiteral("ext4")).fillUp(filler, 0);
             },
             [](const AttributeRequest& request, const platform::SystemAttributeCall& system) {
                 return request.call == AttributeRequest::Call::List
@@ -293,7 +237,7 @@ private slots:
 
         const QString target = out + QLatin1Char('/') + QFileInfo(item).fileName();
         const bool fits = size < 4096;
-        const QStringList rows = renameInto(item, out, move);
+        const QStringList rows = carrying.renameInto({item}, out, move);
         QVERIFY(filled);
         QFile::remove(filler);
         if (fits) {
@@ -317,9 +261,9 @@ private slots:
     // which the new file does not take, keeps the old file's block its own.
     void fullDiskFailsTheTagRewrite()
     {
-        const QString music = onFileSystem(QStringLiteral("ext4"));
+        const QString music = fileSystems.rowFolder(QStringLiteral("ext4"));
         if (music.isEmpty())
-            QSKIP(qPrintable(mountReason(QStringLiteral("ext4"))));
+            QSKIP(qPrintable(fileSystems.reason(QStringLiteral("ext4"))));
         const QString path = music + QStringLiteral("/f.mp3");
         QVERIFY(testsupport::writeFile(path, taggedFile()));
         QVERIFY(setAttributes(path, {{"user.needs.a.block", QByteArray(600, 'b')}, {"user.after", "1"},
@@ -328,7 +272,7 @@ private slots:
         const QString filler = music + QStringLiteral("/filler");
         bool filled = false;
         const Seams seams(
-            [&](int) { filled = fileSystem(QStringLiteral("ext4")).fillUp(filler, 0); },
+            [&](int) { filled = fileSystems.get(QStringLiteral("ext4")).fillUp(filler, 0); },
             [&](const AttributeRequest& request, const platform::SystemAttributeCall& system) {
                 const ssize_t answer = system();
                 const int error = errno;
@@ -367,9 +311,9 @@ private slots:
         QFETCH(bool, folderItem);
         QFETCH(bool, plainUser);
         const QString kind = QStringLiteral("ext2 with small inodes");
-        const QString out = onFileSystem(kind);
+        const QString out = fileSystems.rowFolder(kind);
         if (out.isEmpty())
-            QSKIP(qPrintable(mountReason(kind)));
+            QSKIP(qPrintable(fileSystems.reason(kind)));
         QCOMPARE(::chmod(native(folder->path()).constData(), 0755), 0);
         const QString item = folder->filePath(folderItem ? QStringLiteral("album") : QStringLiteral("photo.jpg"));
         // ext2 lets entries that carry the very same attributes share their block: each row's
@@ -391,7 +335,7 @@ private slots:
         bool filled = false;
         const Seams seams([&](int) {
             if (!filled)
-                filled = fileSystem(kind).fillUp(filler, 0);
+                filled = fileSystems.get(kind).fillUp(filler, 0);
         });
         const auto emptied = qScopeGuard([&] { QFile::remove(filler); });
 
@@ -402,7 +346,7 @@ private slots:
                      }),
                      0);
         } else {
-            QCOMPARE(renameInto(item, out, true), QStringList{"error Write Error: " + target});
+            QCOMPARE(carrying.renameInto({item}, out, true), QStringList{"error Write Error: " + target});
             QVERIFY(filled);
         }
         QVERIFY(QFile::remove(filler));
@@ -525,10 +469,10 @@ private slots:
         QFETCH(QList<QByteArray>, kept);
         QFETCH(bool, fails);
         // Where the row names no file system, within the temporary folder.
-        const QString from = onto.isEmpty() ? folder->path() : onFileSystem(QStringLiteral("tmpfs"));
-        const QString to = rewrite || onto.isEmpty() ? from : onFileSystem(onto);
+        const QString from = onto.isEmpty() ? folder->path() : fileSystems.rowFolder(QStringLiteral("tmpfs"));
+        const QString to = rewrite || onto.isEmpty() ? from : fileSystems.rowFolder(onto);
         if (from.isEmpty() || to.isEmpty())
-            QSKIP(qPrintable(mountReason(from.isEmpty() ? QStringLiteral("tmpfs") : onto)));
+            QSKIP(qPrintable(fileSystems.reason(from.isEmpty() ? QStringLiteral("tmpfs") : onto)));
         const QString source = from + (rewrite ? QStringLiteral("/f.mp3") : QStringLiteral("/photo.jpg"));
         const QByteArray contents = rewrite ? taggedFile() : QByteArray("photo");
         QVERIFY(testsupport::writeFile(source, contents));

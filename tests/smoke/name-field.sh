@@ -20,13 +20,10 @@ build=$2
 . "$(dirname "$0")/x-session.sh"
 in_x_server 1280x1024 "$0" "$@"
 
-root=$(mktemp -d "${TMPDIR:-/tmp}/zvname.XXXXXX") || exit 1
-pid=""
-cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$root"; }
-trap cleanup EXIT
+scratch_root zvname
+# A step that went wrong is counted, and the steps after it still run.
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-stop() { echo "FAIL: $*" >&2; cat "$root/out.txt" >&2; exit 1; }
 
 private_world "$root"
 files="$root/files"
@@ -60,8 +57,7 @@ expect_new() {
   [ "$made" = "$3" ] || fail "$2: the files made are '$made', expected '$3'"
 }
 
-"$program" >"$root/out.txt" 2>&1 &
-pid=$!
+start_program
 main=$(wait_main "$pid") || stop "no main window"
 # Input into the main window. Its controls at their places in the window at its first size:
 # @FIELD the name field (a click also takes the keyboard back, which without a window manager

@@ -18,20 +18,13 @@ build=$2
 . "$(dirname "$0")/x-session.sh"
 in_x_server 1280x1024 "$0" "$@"
 
-root=$(mktemp -d "${TMPDIR:-/tmp}/zvroad.XXXXXX") || exit 1
-pid=""
-cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$root"; }
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*" >&2; [ -f "$root/out.txt" ] && cat "$root/out.txt" >&2; exit 1; }
+scratch_root zvroad
 
 # A private data folder; "fresh" empties it.
 use_data() {
   private_world "$root/$1"
   prefs="$XDG_DATA_HOME/Quendrel/prefs.rsd"
 }
-
-start() { "$program" >"$root/out.txt" 2>&1 & pid=$!; }
 
 # The viewable "Quendrel" windows, one "ID WIDTH HEIGHT" line each.
 windows() { xdrive windows Quendrel; }
@@ -41,7 +34,7 @@ windows() { xdrive windows Quendrel; }
 wait_alone() {
   local size=$1 tries=$2 list
   for _ in $(seq 1 "$tries"); do
-    kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for the $size window"
+    kill -0 "$pid" 2>/dev/null || stop "the program ended while waiting for the $size window"
     list=$(windows)
     if [ "$(echo "$list" | grep -c .)" = 1 ] && [ "$(echo "$list" | awk '{print $2 "x" $3}')" = "$size" ]; then
       echo "$list" | awk '{print $1}'
@@ -49,7 +42,7 @@ wait_alone() {
     fi
     sleep 0.1
   done
-  fail "expected only a $size window titled Quendrel, saw: $(windows | tr '\n' ';')"
+  stop "expected only a $size window titled Quendrel, saw: $(windows | tr '\n' ';')"
 }
 
 # Waits for the program to end; fails unless its exit code is 0.
@@ -58,11 +51,11 @@ expect_exit_0() {
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
-  kill -0 "$pid" 2>/dev/null && fail "$1: the program is still running"
+  kill -0 "$pid" 2>/dev/null && stop "$1: the program is still running"
   wait "$pid"
   local rc=$?
   pid=""
-  [ "$rc" = 0 ] || fail "$1: exit code $rc"
+  [ "$rc" = 0 ] || stop "$1: exit code $rc"
 }
 
 setting() { sqlite3 "$prefs" "SELECT Value FROM prefs WHERE Name = '$1';" 2>/dev/null; }
@@ -72,51 +65,51 @@ next_x=470; next_y=382; cancel_x=70; cancel_y=382; box_x=28; box_y=346
 
 # ---- 1. first start: agreement, Next, splash, main window, close ----
 use_data first
-start
+start_program
 agreement=$(wait_alone 541x417 300) || exit 1
 xdrive shot "$build/smoke-agreement.png"
 xdrive click "$agreement" $next_x $next_y
 sleep 1
-[ -z "$(setting UserAgreement2)" ] || fail "Next stored the agreement before the box was ticked"
+[ -z "$(setting UserAgreement2)" ] || stop "Next stored the agreement before the box was ticked"
 wait_alone 541x417 10 >/dev/null || exit 1
 xdrive click "$agreement" $box_x $box_y
 sleep 0.3
 xdrive click "$agreement" $next_x $next_y
 wait_alone 480x320 50 >/dev/null || exit 1
-[ "$(setting UserAgreement2)" = True ] || fail "UserAgreement2 is '$(setting UserAgreement2)', expected True"
-main=$(wait_main "$pid") || fail "no main window"
+[ "$(setting UserAgreement2)" = True ] || stop "UserAgreement2 is '$(setting UserAgreement2)', expected True"
+main=$(wait_main "$pid") || stop "no main window"
 sleep 0.5
 xdrive shot "$build/smoke-main.png"
 before=$(sqlite3 "$prefs" .dump)
 xdrive close "$main"
 expect_exit_0 "closing the main window"
-[ "$(sqlite3 "$prefs" .dump)" = "$before" ] || fail "closing the main window wrote settings"
+[ "$(sqlite3 "$prefs" .dump)" = "$before" ] || stop "closing the main window wrote settings"
 echo "first start: agreement, splash, main window, exit 0"
 
 # ---- 2. second start: splash at once, then the main window ----
-start
+start_program
 wait_alone 480x320 300 >/dev/null || exit 1
-main=$(wait_main "$pid") || fail "no main window"
+main=$(wait_main "$pid") || stop "no main window"
 xdrive close "$main"
 expect_exit_0 "closing the main window on the second start"
 echo "second start: splash, main window, exit 0"
 
 # ---- 3. Cancel ----
 use_data cancel
-start
+start_program
 agreement=$(wait_alone 541x417 300) || exit 1
 xdrive click "$agreement" $cancel_x $cancel_y
 expect_exit_0 "Cancel"
-[ -z "$(setting UserAgreement2)" ] || fail "Cancel stored the agreement"
+[ -z "$(setting UserAgreement2)" ] || stop "Cancel stored the agreement"
 echo "Cancel: exit 0, nothing stored"
 
 # ---- 4. the agreement's close box ----
 use_data closebox
-start
+start_program
 agreement=$(wait_alone 541x417 300) || exit 1
 xdrive close "$agreement"
 expect_exit_0 "closing the agreement window"
-[ -z "$(setting UserAgreement2)" ] || fail "closing the agreement stored it"
+[ -z "$(setting UserAgreement2)" ] || stop "closing the agreement stored it"
 echo "close box: exit 0, nothing stored"
 
 # ---- 5. a damaged settings file: kept under a new name, the agreement asked once ----
@@ -124,20 +117,20 @@ use_data damaged
 mkdir -p "$(dirname "$prefs")"
 yes 'not a settings store' | head -c 8192 > "$prefs"
 cp "$prefs" "$root/damaged.bytes"
-start
+start_program
 agreement=$(wait_alone 541x417 300) || exit 1
-cmp -s "$prefs.damaged" "$root/damaged.bytes" || fail "the damaged settings file was not kept as prefs.rsd.damaged"
+cmp -s "$prefs.damaged" "$root/damaged.bytes" || stop "the damaged settings file was not kept as prefs.rsd.damaged"
 xdrive click "$agreement" $box_x $box_y
 sleep 0.3
 xdrive click "$agreement" $next_x $next_y
 wait_alone 480x320 50 >/dev/null || exit 1
-[ "$(setting UserAgreement2)" = True ] || fail "the fresh store holds UserAgreement2 '$(setting UserAgreement2)'"
-main=$(wait_main "$pid") || fail "no main window"
+[ "$(setting UserAgreement2)" = True ] || stop "the fresh store holds UserAgreement2 '$(setting UserAgreement2)'"
+main=$(wait_main "$pid") || stop "no main window"
 xdrive close "$main"
 expect_exit_0 "closing the main window after the damaged store"
-start
+start_program
 wait_alone 480x320 300 >/dev/null || exit 1
-main=$(wait_main "$pid") || fail "no main window"
+main=$(wait_main "$pid") || stop "no main window"
 xdrive close "$main"
 expect_exit_0 "closing the main window on the start after the damaged store"
 echo "damaged settings file: set aside, agreement once, remembered"
@@ -152,8 +145,8 @@ for code in de fr; do
   esac
   sqlite3 "$prefs" "CREATE TABLE prefs ( Name TEXT, Value TEXT);
     INSERT INTO prefs VALUES ('UserAgreement2', 'True'), ('Language', '$language');"
-  start
-  main=$(wait_main "$pid") || fail "no main window"
+  start_program
+  main=$(wait_main "$pid") || stop "no main window"
   sleep 0.5
   xdrive shot "$build/smoke-main-$code.png"
   xdrive close "$main"

@@ -6,7 +6,7 @@ program=$1
 build=$2
 . "$(dirname "$0")/x-session.sh"
 in_x_server 1100x800 "$0" "$@"
-root=$(mktemp -d "${TMPDIR:-/tmp}/zvsmoke.XXXXXX") || exit 1
+scratch_root zvsmoke
 private_world "$root"
 # Converts a 24/32-bit ZPixmap XWD dump (what xwd writes for a TrueColor screen) to PNG with
 # Python's standard library alone.
@@ -40,14 +40,9 @@ open(sys.argv[2], "wb").write(png)
 PY
 }
 
-"$program" >"$root/out.txt" 2>&1 &
-pid=$!
-cleanup() { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; rm -rf "$root"; }
-trap cleanup EXIT
+start_program
 for _ in $(seq 1 300); do
-  if ! kill -0 "$pid" 2>/dev/null; then
-    echo "the program ended before its window appeared:"; cat "$root/out.txt"; exit 1
-  fi
+  kill -0 "$pid" 2>/dev/null || stop "the program ended before its window appeared"
   if xwininfo -root -tree 2>/dev/null | grep -q '"Quendrel"'; then
     echo "window \"Quendrel\" appeared"
     # Lets the window finish painting, then keeps a picture of the screen for a person to look
@@ -60,5 +55,4 @@ for _ in $(seq 1 300); do
   fi
   sleep 0.1
 done
-echo "no window titled \"Quendrel\" within 30 s:"; cat "$root/out.txt"
-exit 1
+stop "no window titled \"Quendrel\" within 30 s"

@@ -8,6 +8,11 @@
 #                                   the main window (neither the agreement, 541 x 417, nor the
 #                                   splash, 480 x 320) and prints its id; fails when the
 #                                   program PID ends first or no such window comes
+#   scratch_root NAME               makes $root, a fresh temporary folder with NAME in its name,
+#                                   removed when the script exits, after the program started last
+#                                   (its id in $pid, empty for none) is ended
+#   start_program                   starts $program with its output in $root/out.txt; its id in $pid
+#   stop MESSAGE                    fails the test at once: the message, then the program's output
 
 smoke_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
@@ -48,4 +53,26 @@ wait_main() {
   done
   echo "no main window; saw: $(xdrive windows Quendrel | tr '\n' ';')" >&2
   return 1
+}
+
+scratch_root() {
+  root=$(mktemp -d "${TMPDIR:-/tmp}/$1.XXXXXX") || exit 1
+  pid=""
+  trap end_scratch_root EXIT
+}
+
+end_scratch_root() {
+  if [ -n "$pid" ]; then
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  fi
+  rm -rf "$root"
+}
+
+start_program() { "$program" >"$root/out.txt" 2>&1 & pid=$!; }
+
+stop() {
+  echo "FAIL: $*" >&2
+  [ -f "$root/out.txt" ] && cat "$root/out.txt" >&2
+  exit 1
 }

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -113,6 +114,33 @@ QString ScratchFileSystem::tool(const QString& name)
     const QString found = QStandardPaths::findExecutable(name);
     return found.isEmpty() ? QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")})
                            : found;
+}
+
+ScratchFileSystems::ScratchFileSystems(std::map<QString, ScratchKind> kinds) : kinds_(std::move(kinds)) {}
+
+ScratchFileSystem& ScratchFileSystems::get(const QString& kind)
+{
+    std::unique_ptr<ScratchFileSystem>& made = mounted_[kind];
+    if (!made) {
+        const auto named = kinds_.find(kind);
+        const ScratchKind how = named == kinds_.end() ? ScratchKind{.type = kind} : named->second;
+        made = std::make_unique<ScratchFileSystem>(how.type, how.makeArguments, how.options, how.mountType);
+    }
+    return *made;
+}
+
+QString ScratchFileSystems::rowFolder(const QString& kind)
+{
+    const ScratchFileSystem& scratch = get(kind);
+    if (!scratch.mounted())
+        return QString();
+    QString row = scratch.path() + QLatin1Char('/') + QString::fromLatin1(QTest::currentTestFunction());
+    if (const char* tag = QTest::currentDataTag(); tag && *tag)
+        row += QLatin1Char('/') + QString::fromLatin1(tag);
+    if (!QDir().mkpath(row))
+        return QString();
+    ::chmod(QFile::encodeName(row).constData(), 0777);
+    return row;
 }
 
 } // namespace testsupport

@@ -10,6 +10,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <map>
+#include <memory>
+
 namespace testsupport {
 
 class ScratchFileSystem {
@@ -42,6 +45,36 @@ private:
     QTemporaryDir folder_;
     bool mounted_ = false;
     QString reason_;
+};
+
+// How one kind of a test's file systems is made: what ScratchFileSystem's constructor takes.
+struct ScratchKind {
+    QString type;
+    QStringList makeArguments = {};
+    QString options = {};
+    QString mountType = {};
+};
+
+// The file systems a test's rows copy onto or from, by the kinds the test names, each mounted by
+// the first row that asks for it and kept until clear(). A kind the test does not name is the
+// file system of that type, made and mounted without arguments ("tmpfs", "ramfs", "fusefat").
+class ScratchFileSystems {
+public:
+    explicit ScratchFileSystems(std::map<QString, ScratchKind> kinds = {});
+
+    ScratchFileSystem& get(const QString& kind);
+    // A folder of the running test function's own on the file system of that kind, and within
+    // it one of the row's own, open to everyone for the rows of a plain user (FAT has no
+    // permission bits to open); empty where there is none, and the row then skips with
+    // reason(kind).
+    QString rowFolder(const QString& kind);
+    QString reason(const QString& kind) { return get(kind).reason(); }
+    // Unmounts them all.
+    void clear() { mounted_.clear(); }
+
+private:
+    std::map<QString, ScratchKind> kinds_;
+    std::map<QString, std::unique_ptr<ScratchFileSystem>> mounted_;
 };
 
 } // namespace testsupport
