@@ -12,10 +12,14 @@
 namespace metadata {
 namespace {
 constexpr qint64 kBufferSize = 64 * 1024;
-// What a read buffer takes from the file at a jump; also how far from where a buffer's reading
-// stands a step may land back (or forward, once passing bytes over no longer pays) and still go
-// on from there, and how far before a step a refill that reads on starts.
+// What a read buffer takes from the file at a jump: the small read of a far value or block.
 constexpr qint64 kJumpWindow = 32;
+// How far from where a buffer's reading stands a step may land and still go on from there: back
+// before it while passing bytes over pays, forward past it once that no longer pays.
+constexpr qint64 kNearStep = 32;
+// What a refill that follows the reading keeps on the side it comes from: the bytes before a step
+// that reads on, the bytes after those asked for by a step that reads back.
+constexpr qint64 kRefillMargin = 32;
 // A file of up to kWholeFile bytes is read whole once its buffers have been refilled
 // kRefillsBeforeWhole times.
 constexpr qint64 kRefillsBeforeWhole = 1000;
@@ -283,10 +287,10 @@ int ByteStream::continuedBuffer(qint64 pos, Direction* way) const
             continue;
         qint64 distance = 0;
         Direction direction = Direction::Forward;
-        if (pos >= buffer.lastRead && pos - buffer.lastReadEnd <= (passingOver ? kBufferSize : kJumpWindow)) {
+        if (pos >= buffer.lastRead && pos - buffer.lastReadEnd <= (passingOver ? kBufferSize : kNearStep)) {
             distance = qMax<qint64>(0, pos - buffer.lastReadEnd);
         } else if (passingOver && !resync_ && buffer.grew != Direction::Forward && pos < buffer.lastRead
-                   && buffer.lastRead - pos <= kJumpWindow) {
+                   && buffer.lastRead - pos <= kNearStep) {
             distance = buffer.lastRead - pos;
             direction = Direction::Back;
         } else {
@@ -323,7 +327,7 @@ ByteStream::Refill ByteStream::readingOn(int buffer, qint64 pos) const
     // however far apart its steps, after a dozen smaller reads where it began at a jump's small
     // window. The refill starts a few bytes before the step, so that a reader that looks back at
     // them (an ASF attribute's name, after the type and length that follow it) finds them there.
-    return {buffer, qMax<qint64>(0, pos - kJumpWindow), qMin(2 * buffers_[buffer].size, kBufferSize),
+    return {buffer, qMax<qint64>(0, pos - kRefillMargin), qMin(2 * buffers_[buffer].size, kBufferSize),
             Direction::Forward};
 }
 
@@ -337,7 +341,7 @@ ByteStream::Refill ByteStream::steppingBack(int buffer, qint64 pos, qint64 need)
     // forward only, so it never reads back: its first step back (to read a tag again from its
     // start, after a first reading for its length) is a jump.
     const qint64 size = qMin(2 * buffers_[buffer].size, kBufferSize);
-    return {buffer, qMax<qint64>(0, qMin(pos, pos + need + kJumpWindow - size)), size, Direction::Back};
+    return {buffer, qMax<qint64>(0, qMin(pos, pos + need + kRefillMargin - size)), size, Direction::Back};
 }
 
 ByteStream::Refill ByteStream::jump(qint64 pos) const
