@@ -264,13 +264,30 @@ const char* ByteStream::served(ReadBuffer& buffer, qint64 pos, qint64 need, qint
 
 ByteStream::Refill ByteStream::nextRefill(qint64 pos, qint64 need) const
 {
-    if (takesWholeFile())
-        return {leastRecentlyUsed(), 0, fileLength_, Direction::Either};
+    Refill plan = takesWholeFile() ? Refill{leastRecentlyUsed(), 0, fileLength_, Direction::Either}
+                                   : followingTheReading(pos, need);
+    // Whatever a refill keeps besides the bytes asked for, it keeps from where the stream can
+    // give them again: a resynchronised stream that undid them once would otherwise undo its
+    // stretch again from its first byte for a margin's few bytes, at every step that reads on
+    // from a small window.
+    plan.start = qMax(plan.start, qMin(pos, rereadableFrom()));
+    return plan;
+}
+
+ByteStream::Refill ByteStream::followingTheReading(qint64 pos, qint64 need) const
+{
     Direction way = Direction::Either;
     const int buffer = continuedBuffer(pos, &way);
     if (buffer < 0)
         return jump(pos);
     return way == Direction::Forward ? readingOn(buffer, pos) : steppingBack(buffer, pos, need);
+}
+
+qint64 ByteStream::rereadableFrom() const
+{
+    // A resynchronised stream undoes its stretch going forward, and starts again from where its
+    // last read began, or else from the stretch's start. A file gives any of its bytes.
+    return resync_ ? resync_->lastRead.pos : 0;
 }
 
 int ByteStream::continuedBuffer(qint64 pos, Direction* way) const
@@ -410,10 +427,17 @@ QByteArray ByteStream::read(qint64 count)
         return {};
     QByteArray out;
     if (!inMemory_ && n > kBufferSize) {
-        // large payloads (pictures, skipped audio) bypass the buffer
+        // A large payload (a picture, a long text) is read past the buffers, after what a buffer
+        // holds of its start: that is not read again, and a resynchronised stream goes on
+        // undoing where the buffer's bytes end rather than again from where its last read began.
         out.resize(n);
-        const qint64 got = readAt(pos_, out.data(), n);
-        out.resize(qMax<qint64>(0, got));
+        qint64 held = 0;
+        if (const char* bytes = heldBytes(pos_, 1, &held)) {
+            held = qMin(held, n);
+            std::memcpy(out.data(), bytes, size_t(held));
+        }
+        const qint64 got = readAt(pos_ + held, out.data() + held, n - held);
+        out.resize(held + qMax<qint64>(0, got));
     } else {
         qint64 available = 0;
         const char* bytes = bytesAt(pos_, n, &available);

@@ -175,6 +175,10 @@ private:
     // The kinds of step the reading takes to bytes that no buffer holds; each states its cost
     // where it is defined.
     Refill nextRefill(qint64 pos, qint64 need) const;
+    Refill followingTheReading(qint64 pos, qint64 need) const;
+    // The first byte a refill may read: the stream gives the bytes from there on without
+    // starting again from its first byte.
+    qint64 rereadableFrom() const;
     int continuedBuffer(qint64 pos, Direction* way) const;
     bool passingOverPays() const;
     Refill readingOn(int buffer, qint64 pos) const;
@@ -205,8 +209,8 @@ private:
         qint64 rawEnd = 0;
         Cursor start;
         Cursor at;
-        // Where the last read began: a read buffer refilled from a little before the cursor
-        // (a number across its end) starts again from here, not from the stretch's start.
+        // Where the last read began: a read of the bytes behind the cursor starts again from
+        // here, not from the stretch's start, and no refill reads before it (rereadableFrom).
         Cursor lastRead;
     };
     std::unique_ptr<Resynchronising> resync_;
