@@ -330,8 +330,9 @@ bool ByteStream::passingOverPays() const
     // read far more than the file, so such steps read on only until the stream has taken its file
     // kTimesOver times; after that each of them is a jump, and costs a small read. Reading on
     // through bytes one after another, as a directory's entries lie, stays as it is. A walk of a
-    // real file reads it once or twice.
-    return bytesRead_ < kTimesOver * fileLength_;
+    // real file reads it once or twice. The file's length is not multiplied: a sparse file may be
+    // as long as a length can be.
+    return bytesRead_ / kTimesOver < fileLength_;
 }
 
 ByteStream::Refill ByteStream::readingOn(int buffer, qint64 pos) const
@@ -358,7 +359,8 @@ ByteStream::Refill ByteStream::steppingBack(int buffer, qint64 pos, qint64 need)
     // forward only, so it never reads back: its first step back (to read a tag again from its
     // start, after a first reading for its length) is a jump.
     const qint64 size = qMin(2 * buffers_[buffer].size, kBufferSize);
-    return {buffer, qMax<qint64>(0, qMin(pos, pos + need + kRefillMargin - size)), size, Direction::Back};
+    const qint64 before = qMax<qint64>(0, size - need - kRefillMargin);
+    return {buffer, qMax<qint64>(0, pos - before), size, Direction::Back};
 }
 
 ByteStream::Refill ByteStream::jump(qint64 pos) const

@@ -4,7 +4,8 @@
 // Reads are buffered and never fail on their own: a number read at or past the end gives 0
 // (and moves the position to the end), a byte string read gives the bytes that remain,
 // possibly none. The byte order is switched per stream; every multi-byte read and write
-// follows it. Positions and lengths are 64-bit. The stream never allocates more than the
+// follows it. Positions and lengths are 64-bit, and no bound worked out from them overflows,
+// also in a sparse file as long as a length can be. The stream never allocates more than the
 // bytes that remain in the file, whatever count a caller asks for.
 
 #include <QByteArray>
@@ -158,7 +159,7 @@ private:
         qint64 lastReadEnd = 0;
         // Which way its last refill followed the reading (Either after a jump).
         Direction grew = Direction::Either;
-        bool holds(qint64 pos, qint64 count) const { return pos >= start && pos + count <= start + size; }
+        bool holds(qint64 pos, qint64 count) const { return pos >= start && count <= start + size - pos; }
     };
     ReadBuffer buffers_[2];
     int lastUsed_ = 0;
