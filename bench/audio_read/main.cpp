@@ -3,15 +3,17 @@
 // close) and mutagen (python3-mutagen) reading the same files, all in the same run.
 // Usage: bench_audio_read [files per kind, default 1000] [FILE...]; given files are read as
 // one more group.
-//        bench_audio_read --crafted [FOLDER [SHAPE...]]
+//        bench_audio_read --crafted [--mib N,...] [FOLDER [SHAPE...]]
 // reads the hostile files of the reader's tests (CraftedAudio.h: nested claims, tiny entries,
-// one large value, entries passed over by their headers, and entries passed over a little more
-// than 32 bytes apart) at 10 MB and 64 MB, each in a process of its own, and prints the time,
-// the processor time, the read calls and bytes it took of the file and the resident peak of each
-// read against its bounds (0.5 s per 10 MB, or 0.25 s for entries passed over, and 0.1 s; a read
-// call per 16 KB of the file and a thousand besides; 100 MB); with a folder, the files are
-// written there and kept (for the fuzzer's seeds, zorvane-tags or zorvane-run), and with shapes
-// named, only those are made.
+// one large value, entries passed over by their headers, entries passed over a little more than
+// 32 bytes apart, and unsynchronised tags of frames larger than a read buffer) at 10 MB and
+// 64 MB, or at the sizes in MiB given, each in a process of its own, and prints the time, the
+// processor time, the read calls and bytes it took of the file, the longest time the read went
+// without offering the other threads a turn (which the window waits, as the readers run on its
+// thread) and the resident peak of each read against its bounds (0.5 s per 10 MB, or 0.25 s for
+// entries passed over, and 0.1 s; a read call per 16 KB of the file and a thousand besides;
+// 100 MB); with a folder, the files are written there and kept (for the fuzzer's seeds,
+// zorvane-tags or zorvane-run), and with shapes named, only those are made.
 //
 // MP3: ID3v2.3 with 20 frames, every second file with a 500 KB cover picture; and an MP3
 // tagged by mutagen as the writer's tests make it (texts, a comment, a cover), copied.
@@ -24,6 +26,7 @@
 #include "../common/ProcStatus.h"
 #include "CraftedAudio.h"
 #include "metadata/audio/AudioMetaData.h"
+#include "metadata/stream/Yield.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -244,8 +247,19 @@ int readCrafted(const QString& path, const QString& label, double secondsPer10MB
     const qint64 bytesBefore = bench::ioCount("rchar");
     QElapsedTimer timer;
     timer.start();
+    // the longest stretch between two turns offered, the read's start and end counted as turns
+    qint64 lastTurn = 0;
+    qint64 longestGap = 0;
+    const auto turn = [&] {
+        const qint64 now = timer.nsecsElapsed();
+        longestGap = qMax(longestGap, now - lastTurn);
+        lastTurn = now;
+    };
+    metadata::setYieldFunction(turn);
     metadata::AudioMetaData tags;
     tags.Read(path);
+    turn();
+    metadata::setYieldFunction({});
     const double seconds = timer.nsecsElapsed() / 1e9;
     const double cpuSeconds = (bench::cpuMs() - cpuBefore) / 1e3;
     const qint64 calls = bench::ioCount("syscr") - callsBefore;
@@ -260,11 +274,12 @@ int readCrafted(const QString& path, const QString& label, double secondsPer10MB
     const double tenMegabytes = double(size) / (10 * 1000 * 1000);
     const bool within = seconds <= secondsPer10MB * tenMegabytes + 0.1 && calls <= size / (16 * 1024) + 1000
                         && peak <= 100 * 1024;
-    std::printf("crafted %-34s %7.3f s (%.2f s of processor time), %lld read calls taking %lld bytes, peak "
-                "resident %7ld KB (%ld KB before the read) %s; %lld comments, %lld pictures, %lld tags, %lld bytes "
-                "and characters kept in comments and pictures; title of %lld characters \"%s\"\n",
+    std::printf("crafted %-34s %7.3f s (%.2f s of processor time), %lld read calls taking %lld bytes, longest "
+                "gap between turns %.3f s, peak resident %7ld KB (%ld KB before the read) %s; %lld comments, %lld "
+                "pictures, %lld tags, %lld bytes and characters kept in comments and pictures; title of %lld "
+                "characters \"%s\"\n",
                 qPrintable(label), seconds, cpuSeconds, static_cast<long long>(calls), static_cast<long long>(bytes),
-                peak, peakBefore, within ? "within" : "OVER",
+                longestGap / 1e9, peak, peakBefore, within ? "within" : "OVER",
                 static_cast<long long>(tags.Comments.size()), static_cast<long long>(tags.artwork.size()),
                 static_cast<long long>(tags.AllTags ? tags.AllTags->count() : 0),
                 static_cast<long long>(kept), static_cast<long long>(tags.Title.size()),
@@ -272,10 +287,10 @@ int readCrafted(const QString& path, const QString& label, double secondsPer10MB
     return 0;
 }
 
-// Each crafted shape at 10 MB and 64 MB (or only the shapes named), read in a process of its
+// Each crafted shape at the given sizes (or only the shapes named), read in a process of its
 // own; a read that takes more than a minute is stopped and reported so. A shape of one large
 // value is read twice: with the value taking the whole file, and with it taking a third of it.
-void reportCrafted(const QString& self, const QString& keepIn, const QStringList& only)
+void reportCrafted(const QString& self, const QString& keepIn, const QStringList& only, const QList<qint64>& sizes)
 {
     struct Crafted {
         const char* name;
@@ -298,6 +313,8 @@ void reportCrafted(const QString& self, const QString& keepIn, const QStringList
         shapes.append({shape.name, shape.suffix, [s = shape.shape](qint64 size) { return craftedaudio::crafted(s, size); }, 0.25});
     for (const craftedaudio::ShapeName& shape : craftedaudio::kSpacedShapes)
         shapes.append({shape.name, shape.suffix, [s = shape.shape](qint64 size) { return craftedaudio::crafted(s, size); }, 0.5});
+    for (const craftedaudio::ShapeName& shape : craftedaudio::kLargeFrameShapes)
+        shapes.append({shape.name, shape.suffix, [s = shape.shape](qint64 size) { return craftedaudio::crafted(s, size); }, 0.5});
 
     QTemporaryDir scratch;
     const QString folder = keepIn.isEmpty() ? scratch.path() : keepIn;
@@ -305,15 +322,16 @@ void reportCrafted(const QString& self, const QString& keepIn, const QStringList
     for (const Crafted& shape : shapes) {
         if (!only.isEmpty() && !only.contains(QLatin1String(shape.name)))
             continue;
-        for (const qint64 mb : {10, 64}) {
-            const QString name = QStringLiteral("%1%2-%3m.%4")
+        for (const qint64 size : sizes) {
+            const QString name = QStringLiteral("%1%2-%3.%4")
                                      .arg(QLatin1String(shape.name), QLatin1String(shape.variant))
-                                     .arg(mb)
+                                     .arg(size % (1024 * 1024) == 0 ? QStringLiteral("%1mib").arg(size >> 20)
+                                                                    : QStringLiteral("%1m").arg(size / 1000000))
                                      .arg(QLatin1String(shape.suffix));
             const QString path = folder + QLatin1Char('/') + name;
             {
                 QFile file(path);
-                if (!file.open(QIODevice::WriteOnly) || file.write(shape.make(mb * 1000 * 1000)) < 0) {
+                if (!file.open(QIODevice::WriteOnly) || file.write(shape.make(size)) < 0) {
                     std::printf("crafted %s: cannot write the file\n", qPrintable(name));
                     continue;
                 }
@@ -344,7 +362,15 @@ int main(int argc, char* argv[])
     if (args.size() == 4 && args.first() == QLatin1String("--crafted-read"))
         return readCrafted(args.at(1), args.at(2), args.at(3).toDouble());
     if (!args.isEmpty() && args.first() == QLatin1String("--crafted")) {
-        reportCrafted(app.applicationFilePath(), args.value(1), args.mid(2));
+        QStringList rest = args.mid(1);
+        QList<qint64> sizes{10 * 1000 * 1000, 64 * 1000 * 1000};
+        if (rest.size() >= 2 && rest.first() == QLatin1String("--mib")) {
+            sizes.clear();
+            for (const QString& mib : rest.at(1).split(QLatin1Char(',')))
+                sizes.append(qMax(1, mib.toInt()) * qint64(1024 * 1024));
+            rest = rest.mid(2);
+        }
+        reportCrafted(app.applicationFilePath(), rest.value(0), rest.mid(1), sizes);
         return 0;
     }
     const int count = argc > 1 ? qMax(1, atoi(argv[1])) : 1000;

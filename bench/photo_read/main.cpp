@@ -17,7 +17,7 @@
 // end each, and directories of 65,535 short entries linked in a loop), 65,535 lists of doubles
 // and of shorts with the count 0xFFFFFFFF at 1, 10 and 100 MB, and at 1 and 10 MB entries that
 // each point far from their directory, their targets in order, reversed and scattered: 32,767
-// IPTC blocks or Photoshop resource blocks, and 65,535 rationals (also at 2, 4 and 100 MB
+// IPTC blocks or Photoshop resource blocks, and 65,535 rationals (also at 2, 4, 8 and 100 MB
 // scattered, at 12 and 100 MB in order and striding around the file a little less than 64 KB at
 // a time, and before their directory at 20 MB in order and at 24 and 100 MB scattered); an IPTC
 // block of 2.5 MB of distinct two-character pieces, alone at 3 and 10 MB and, at 64 MB, in a TIFF
@@ -329,7 +329,7 @@ void reportCrafted(const QString& self, const QString& folder, const QStringList
                  {"8bim-far-rev", 1}, {"8bim-far-rev", 10}, {"8bim-far-scattered", 1}, {"8bim-far-scattered", 10},
                  {"rationals-far", 1}, {"rationals-far", 10}, {"rationals-far-rev", 1}, {"rationals-far-rev", 10},
                  {"rationals-far-scattered", 1}, {"rationals-far-scattered", 2}, {"rationals-far-scattered", 4},
-                 {"rationals-far-scattered", 10}, {"rationals-far-scattered", 100}, {"rationals-far", 12},
+                 {"rationals-far-scattered", 8}, {"rationals-far-scattered", 10}, {"rationals-far-scattered", 100}, {"rationals-far", 12},
                  {"rationals-far", 100}, {"rationals-before-dir", 20}, {"rationals-before-dir-scattered", 24},
                  {"rationals-before-dir-scattered", 100}, {"rationals-far-striding", 12},
                  {"rationals-far-striding", 100}, {"iptc-pieces", 3},

@@ -519,7 +519,11 @@ bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationNam
         return fail(failure, errno, true);
 
     if (!fillCopy(in.get(), sourceInfo, traits, out, destinationName, *copy, flush, failure)) {
-        // A copy that fails leaves nothing behind, so that a retry finds the name free.
+        // A copy that fails leaves nothing behind, so that a retry finds the name free. Closed
+        // first: a FUSE file system only hides a file removed while it is open, under a name
+        // of its own, until the close reaches its program.
+        if (out.valid())
+            out.close();
         removeMadeFile(destinationName, *copy, failure);
         return false;
     }

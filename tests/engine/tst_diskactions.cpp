@@ -45,6 +45,7 @@
 #include <QtTest>
 
 #include <acl/libacl.h>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -87,6 +88,18 @@ bool isLink(const QString& path)
 {
     struct stat st {};
     return ::lstat(native(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Whether this process holds a descriptor on an entry of the folder (open as folder) that a
+// removal has set aside.
+bool asideEntryIsOpen(int folder)
+{
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    const QString aside = QFile::symLinkTarget(descriptors.filePath(QString::number(folder))) + QStringLiteral("/aside-");
+    const QStringList open = descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    return std::any_of(open.cbegin(), open.cend(), [&](const QString& descriptor) {
+        return QFile::symLinkTarget(descriptors.filePath(descriptor)).startsWith(aside);
+    });
 }
 
 bool setList(const QString& path, acl_type_t type, const QString& text)
@@ -605,6 +618,13 @@ private slots:
             });
         }
         const auto systemFlush = qScopeGuard([] { modUsefulFunctions::setFlushCall({}); });
+        // A file removed while still open is only hidden by a FUSE file system, under a name of its own.
+        std::atomic<bool> removedWhileOpen{false};
+        platform::setRemovalCheckedCall([&](int parent, const QByteArray&, bool) {
+            if (asideEntryIsOpen(parent))
+                removedWhileOpen = true;
+        });
+        const auto noCheckCall = qScopeGuard([] { platform::setRemovalCheckedCall({}); });
         const auto items = treeSnapshot(folder->path());
         const auto outBefore = treeSnapshot(out);
 
@@ -614,6 +634,11 @@ private slots:
         QCOMPARE(carrying.window().lstBefore->RowPicture(0).cacheKey(), bundle::imgX().cacheKey());
         QCOMPARE(flushFailed.load(), failure == QLatin1String("flush"));
         QVERIFY(!QFileInfo::exists(target) && !isLink(target));
+        QVERIFY(!removedWhileOpen);
+        // The kernel tells a FUSE program of a close after the close has returned, so that a
+        // removal can still find the file open there, hidden until that news arrives.
+        if (noChmod)
+            QTRY_VERIFY(QDir(out).entryList({QStringLiteral(".fuse_hidden*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
         QCOMPARE(treeSnapshot(out), outBefore);
         // The other file system's folder is no entry of the temporary folder.
         QCOMPARE(treeSnapshot(folder->path()), items);

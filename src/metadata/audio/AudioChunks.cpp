@@ -63,7 +63,7 @@ void AudioMetaData::walkChunks(ByteStream& stream)
 {
     using namespace AudioChunks;
     const bool aiff = IntMetaDataKind == KindAIFF;
-    while (stream.position() + kChunkHeaderSize < stream.length()) {
+    while (stream.remaining() > kChunkHeaderSize) {
         turns_.entry();
         const quint32 id = readId(stream);
         const qint32 size = stream.readInt32();
@@ -71,7 +71,7 @@ void AudioMetaData::walkChunks(ByteStream& stream)
             return;
         const qint64 dataStart = stream.position();
         {
-            const ByteStream::Window chunk(stream, dataStart + size);
+            const ByteStream::Window chunk(stream, dataStart + qMin<qint64>(size, stream.remaining()));
             readChunk(stream, id, aiff);
         }
         if (size > stream.length() - dataStart)

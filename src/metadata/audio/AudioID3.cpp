@@ -360,7 +360,7 @@ void AudioMetaData::ReadID3Block(ByteStream& stream)
     TAGBugVersion = stream.readUInt8();
     FileFlags = stream.readUInt8();
     const qint32 tagSize = AsInteger(stream.read(4));
-    const ByteStream::Window tag(stream, stream.position() + tagSize);
+    const ByteStream::Window tag(stream, stream.position() + qMin<qint64>(tagSize, stream.remaining()));
 
     if (TAGMinorVersion < 4 && (FileFlags & kUnsynchronisationFlag) && tagSize > 0) {
         // Up to 2.3 unsynchronisation covers the whole tag, frame headers included: walk the

@@ -202,7 +202,7 @@ void AudioMetaData::readMP4(ByteStream& stream)
             size = stream.length() - start;
         if (size < 8)
             return;
-        const qint64 end = qMin(start + size, stream.length());
+        const qint64 end = start + qMin(size, stream.length() - start);
         if (AudioMP4::walkedAtTop(AudioMP4::findAtom(type)))
             ReadQTAtom(stream, end, 1);
         stream.setPosition(end);
@@ -223,7 +223,7 @@ void AudioMetaData::ReadQTAtom(ByteStream& stream, qint64 end, int depth)
         // The type is named only for an item that is kept.
         const quint32 type = stream.readUInt32();
         const AudioMP4::AtomRow* row = AudioMP4::findAtom(FourCC::folded(type));
-        const qint64 childEnd = qMin(childStart + childSize, stream.length());
+        const qint64 childEnd = childStart + qMin<qint64>(childSize, stream.length() - childStart);
         turns_.entry();
         if (AudioMP4::walkedInside(row)) {
             if (depth < AudioMP4::kMaxDepth)

@@ -689,7 +689,7 @@ bool AudioMetaData::WriteTo(const QString& path)
         }
         stream->setPosition(position);
         bool restored = stream->write(before) && stream->flush();
-        if (position + bytes.size() > oldLength)
+        if (bytes.size() > oldLength - position)
             restored = stream->resize(oldLength) && restored;
         // The damaged file is this write's own change, which the rewrite that mends it must not
         // take for another program's.

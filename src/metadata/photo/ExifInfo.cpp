@@ -36,6 +36,14 @@ constexpr int kMaxDirectories = 64;
 // The debug log, which nothing in the program reads, stops growing at this many characters.
 constexpr qsizetype kDebugAllowance = 1024 * 1024;
 
+// A budget of allowance and perByte for each byte of a file of length bytes, never more than
+// most. A length long enough to reach most gives most without being multiplied: a sparse file
+// may be as long as a length can be.
+qint64 fileBudget(qint64 allowance, qint64 perByte, qint64 length, qint64 most)
+{
+    return length > (most - allowance) / perByte ? most : allowance + perByte * length;
+}
+
 } // namespace
 
 ExifInfo::ExifInfo() = default;
@@ -87,8 +95,8 @@ void ExifInfo::dispatch()
     iptcValues_.clear();
     const qint64 length = Instream->length();
     entriesLeft_ = qMin(kEntryAllowance + length / kEntrySize, kMostEntries);
-    valueBytesLeft_ = qMin(kValueAllowance + 4 * length, kMostValueBytes);
-    textLeft_ = qMin(kTextAllowance + 2 * length, kMostText);
+    valueBytesLeft_ = fileBudget(kValueAllowance, 4, length, kMostValueBytes);
+    textLeft_ = fileBudget(kTextAllowance, 2, length, kMostText);
     valuesClosed_ = false;
     directoriesLeft_ = kMaxDirectories;
 

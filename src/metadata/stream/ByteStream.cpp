@@ -12,10 +12,14 @@
 namespace metadata {
 namespace {
 constexpr qint64 kBufferSize = 64 * 1024;
-// What a read buffer takes from the file at a jump; also how far from where a buffer's reading
-// stands a step may land back (or forward, once passing bytes over no longer pays) and still go
-// on from there, and how far before a step a refill that reads on starts.
+// What a read buffer takes from the file at a jump: the small read of a far value or block.
 constexpr qint64 kJumpWindow = 32;
+// How far from where a buffer's reading stands a step may land and still go on from there: back
+// before it while passing bytes over pays, forward past it once that no longer pays.
+constexpr qint64 kNearStep = 32;
+// What a refill that follows the reading keeps on the side it comes from: the bytes before a step
+// that reads on, the bytes after those asked for by a step that reads back.
+constexpr qint64 kRefillMargin = 32;
 // A file of up to kWholeFile bytes is read whole once its buffers have been refilled
 // kRefillsBeforeWhole times.
 constexpr qint64 kRefillsBeforeWhole = 1000;
@@ -260,13 +264,30 @@ const char* ByteStream::served(ReadBuffer& buffer, qint64 pos, qint64 need, qint
 
 ByteStream::Refill ByteStream::nextRefill(qint64 pos, qint64 need) const
 {
-    if (takesWholeFile())
-        return {leastRecentlyUsed(), 0, fileLength_, Direction::Either};
+    Refill plan = takesWholeFile() ? Refill{leastRecentlyUsed(), 0, fileLength_, Direction::Either}
+                                   : followingTheReading(pos, need);
+    // Whatever a refill keeps besides the bytes asked for, it keeps from where the stream can
+    // give them again: a resynchronised stream that undid them once would otherwise undo its
+    // stretch again from its first byte for a margin's few bytes, at every step that reads on
+    // from a small window.
+    plan.start = qMax(plan.start, qMin(pos, rereadableFrom()));
+    return plan;
+}
+
+ByteStream::Refill ByteStream::followingTheReading(qint64 pos, qint64 need) const
+{
     Direction way = Direction::Either;
     const int buffer = continuedBuffer(pos, &way);
     if (buffer < 0)
         return jump(pos);
     return way == Direction::Forward ? readingOn(buffer, pos) : steppingBack(buffer, pos, need);
+}
+
+qint64 ByteStream::rereadableFrom() const
+{
+    // A resynchronised stream undoes its stretch going forward, and starts again from where its
+    // last read began, or else from the stretch's start. A file gives any of its bytes.
+    return resync_ ? resync_->lastRead.pos : 0;
 }
 
 int ByteStream::continuedBuffer(qint64 pos, Direction* way) const
@@ -283,10 +304,10 @@ int ByteStream::continuedBuffer(qint64 pos, Direction* way) const
             continue;
         qint64 distance = 0;
         Direction direction = Direction::Forward;
-        if (pos >= buffer.lastRead && pos - buffer.lastReadEnd <= (passingOver ? kBufferSize : kJumpWindow)) {
+        if (pos >= buffer.lastRead && pos - buffer.lastReadEnd <= (passingOver ? kBufferSize : kNearStep)) {
             distance = qMax<qint64>(0, pos - buffer.lastReadEnd);
         } else if (passingOver && !resync_ && buffer.grew != Direction::Forward && pos < buffer.lastRead
-                   && buffer.lastRead - pos <= kJumpWindow) {
+                   && buffer.lastRead - pos <= kNearStep) {
             distance = buffer.lastRead - pos;
             direction = Direction::Back;
         } else {
@@ -309,8 +330,9 @@ bool ByteStream::passingOverPays() const
     // read far more than the file, so such steps read on only until the stream has taken its file
     // kTimesOver times; after that each of them is a jump, and costs a small read. Reading on
     // through bytes one after another, as a directory's entries lie, stays as it is. A walk of a
-    // real file reads it once or twice.
-    return bytesRead_ < kTimesOver * fileLength_;
+    // real file reads it once or twice. The file's length is not multiplied: a sparse file may be
+    // as long as a length can be.
+    return bytesRead_ / kTimesOver < fileLength_;
 }
 
 ByteStream::Refill ByteStream::readingOn(int buffer, qint64 pos) const
@@ -323,7 +345,7 @@ ByteStream::Refill ByteStream::readingOn(int buffer, qint64 pos) const
     // however far apart its steps, after a dozen smaller reads where it began at a jump's small
     // window. The refill starts a few bytes before the step, so that a reader that looks back at
     // them (an ASF attribute's name, after the type and length that follow it) finds them there.
-    return {buffer, qMax<qint64>(0, pos - kJumpWindow), qMin(2 * buffers_[buffer].size, kBufferSize),
+    return {buffer, qMax<qint64>(0, pos - kRefillMargin), qMin(2 * buffers_[buffer].size, kBufferSize),
             Direction::Forward};
 }
 
@@ -337,7 +359,8 @@ ByteStream::Refill ByteStream::steppingBack(int buffer, qint64 pos, qint64 need)
     // forward only, so it never reads back: its first step back (to read a tag again from its
     // start, after a first reading for its length) is a jump.
     const qint64 size = qMin(2 * buffers_[buffer].size, kBufferSize);
-    return {buffer, qMax<qint64>(0, qMin(pos, pos + need + kJumpWindow - size)), size, Direction::Back};
+    const qint64 before = qMax<qint64>(0, size - need - kRefillMargin);
+    return {buffer, qMax<qint64>(0, pos - before), size, Direction::Back};
 }
 
 ByteStream::Refill ByteStream::jump(qint64 pos) const
@@ -406,10 +429,17 @@ QByteArray ByteStream::read(qint64 count)
         return {};
     QByteArray out;
     if (!inMemory_ && n > kBufferSize) {
-        // large payloads (pictures, skipped audio) bypass the buffer
+        // A large payload (a picture, a long text) is read past the buffers, after what a buffer
+        // holds of its start: that is not read again, and a resynchronised stream goes on
+        // undoing where the buffer's bytes end rather than again from where its last read began.
         out.resize(n);
-        const qint64 got = readAt(pos_, out.data(), n);
-        out.resize(qMax<qint64>(0, got));
+        qint64 held = 0;
+        if (const char* bytes = heldBytes(pos_, 1, &held)) {
+            held = qMin(held, n);
+            std::memcpy(out.data(), bytes, size_t(held));
+        }
+        const qint64 got = readAt(pos_ + held, out.data() + held, n - held);
+        out.resize(held + qMax<qint64>(0, got));
     } else {
         qint64 available = 0;
         const char* bytes = bytesAt(pos_, n, &available);

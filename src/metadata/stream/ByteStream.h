@@ -4,7 +4,8 @@
 // Reads are buffered and never fail on their own: a number read at or past the end gives 0
 // (and moves the position to the end), a byte string read gives the bytes that remain,
 // possibly none. The byte order is switched per stream; every multi-byte read and write
-// follows it. Positions and lengths are 64-bit. The stream never allocates more than the
+// follows it. Positions and lengths are 64-bit, and no bound worked out from them overflows,
+// also in a sparse file as long as a length can be. The stream never allocates more than the
 // bytes that remain in the file, whatever count a caller asks for.
 
 #include <QByteArray>
@@ -158,7 +159,7 @@ private:
         qint64 lastReadEnd = 0;
         // Which way its last refill followed the reading (Either after a jump).
         Direction grew = Direction::Either;
-        bool holds(qint64 pos, qint64 count) const { return pos >= start && pos + count <= start + size; }
+        bool holds(qint64 pos, qint64 count) const { return pos >= start && count <= start + size - pos; }
     };
     ReadBuffer buffers_[2];
     int lastUsed_ = 0;
@@ -175,6 +176,10 @@ private:
     // The kinds of step the reading takes to bytes that no buffer holds; each states its cost
     // where it is defined.
     Refill nextRefill(qint64 pos, qint64 need) const;
+    Refill followingTheReading(qint64 pos, qint64 need) const;
+    // The first byte a refill may read: the stream gives the bytes from there on without
+    // starting again from its first byte.
+    qint64 rereadableFrom() const;
     int continuedBuffer(qint64 pos, Direction* way) const;
     bool passingOverPays() const;
     Refill readingOn(int buffer, qint64 pos) const;
@@ -205,8 +210,8 @@ private:
         qint64 rawEnd = 0;
         Cursor start;
         Cursor at;
-        // Where the last read began: a read buffer refilled from a little before the cursor
-        // (a number across its end) starts again from here, not from the stretch's start.
+        // Where the last read began: a read of the bytes behind the cursor starts again from
+        // here, not from the stretch's start, and no refill reads before it (rereadableFrom).
         Cursor lastRead;
     };
     std::unique_ptr<Resynchronising> resync_;

@@ -83,6 +83,22 @@
 //                           budget over the first quarter of the file, and 43-byte frames follow
 //   WavId3UnsyncedFrames43  the same tag in a WAV "id3 " chunk
 // The titles of the ID3 shapes are passed over with the frames before them.
+//
+// Large frames: an ID3v2 tag flagged unsynchronised as a whole whose frames are larger than a
+// read buffer, as pictures and long texts are: frames of 70,000 bytes alternate with frames of
+// 20 (24 in ID3v2.2, whose headers are shorter), each body an FF and its zero byte, then its own
+// bytes. A walk that passes over or reads a large frame lands past every buffer, and the header
+// after the short frame runs past the small window read where it landed.
+//   Id3UnsyncedLargeFrames         an ID3v2.3 tag: one-byte frames with ids of their own, each
+//                                  byte an FF and its zero byte, spend the read's budget over the
+//                                  first quarter of the file, so the large frames are passed over
+//   Id3UnsyncedLargeFramesKept     the same without the one-byte frames: the large frames are
+//                                  kept, the title after them too
+//   WavId3UnsyncedLargeFrames      the first in a WAV "id3 " chunk
+//   WavId3UnsyncedLargeFramesKept  the second in a WAV "id3 " chunk
+//   AiffId3UnsyncedLargeFrames     the first in an AIFF "ID3 " chunk
+//   Id3v22UnsyncedLargeFrames      the first as an ID3v2.2 tag, the ids of its one-byte frames all
+//                                  beginning with "!" (none is "ID3", which would end the tag)
 
 #include "AudioBytes.h"
 
@@ -102,6 +118,8 @@ enum class Shape {
     Mp3Cover, Mp3Cover24Length,
     AsfObjects, AsfExtensionObjects, Id3v22Frames, Id3v24Frames, Mp4Atoms, AiffChunks, WavChunks,
     WavJunkChunks, Mp4FreeAtoms, AsfPadding40, Id3Frames43, Id3UnsyncedFrames43, WavId3UnsyncedFrames43,
+    Id3UnsyncedLargeFrames, Id3UnsyncedLargeFramesKept, WavId3UnsyncedLargeFrames, WavId3UnsyncedLargeFramesKept,
+    AiffId3UnsyncedLargeFrames, Id3v22UnsyncedLargeFrames,
 };
 
 struct ShapeName {
@@ -162,6 +180,15 @@ inline constexpr std::array<ShapeName, 6> kSpacedShapes = {{
     {Shape::Id3Frames43, "id3-frames-43", "mp3"},
     {Shape::Id3UnsyncedFrames43, "id3-unsynced-frames-43", "mp3"},
     {Shape::WavId3UnsyncedFrames43, "wav-id3-unsynced-frames-43", "wav"},
+}};
+
+inline constexpr std::array<ShapeName, 6> kLargeFrameShapes = {{
+    {Shape::Id3UnsyncedLargeFrames, "id3-unsynced-70k", "mp3"},
+    {Shape::Id3UnsyncedLargeFramesKept, "id3-unsynced-70k-kept", "mp3"},
+    {Shape::WavId3UnsyncedLargeFrames, "wav-id3-unsynced-70k", "wav"},
+    {Shape::WavId3UnsyncedLargeFramesKept, "wav-id3-unsynced-70k-kept", "wav"},
+    {Shape::AiffId3UnsyncedLargeFrames, "aiff-id3-unsynced-70k", "aif"},
+    {Shape::Id3v22UnsyncedLargeFrames, "id3v22-unsynced-70k", "mp3"},
 }};
 
 inline constexpr const char* kRealTitle = "Real title";
@@ -535,6 +562,24 @@ inline QByteArray passedOver(Shape shape, qint64 size, qint64* count)
     }
 }
 
+// An ID3v2 tag, its size field not yet set, as the file of the given suffix holds it: the tag
+// itself ("mp3"), or in a WAV "id3 " chunk ("wav") or an AIFF "ID3 " chunk ("aif"), each
+// followed by its pad byte where its size is odd.
+inline QByteArray inContainer(QByteArray tag, const char* suffix)
+{
+    const QByteArray tagSize = syncsafe(quint32(tag.size() - 10));
+    std::copy(tagSize.cbegin(), tagSize.cend(), tag.begin() + 6);
+    if (qstrcmp(suffix, "mp3") == 0)
+        return tag;
+    const QByteArray pad(tag.size() % 2, '\0');
+    if (qstrcmp(suffix, "aif") == 0) {
+        const QByteArray chunk = "ID3 " + be32(quint32(tag.size())) + tag + pad;
+        return QByteArray("FORM") + be32(quint32(4 + chunk.size())) + "AIFF" + chunk;
+    }
+    const QByteArray chunk = "id3 " + le32(quint32(tag.size())) + tag + pad;
+    return QByteArray("RIFF") + le32(quint32(4 + chunk.size())) + "WAVE" + chunk;
+}
+
 inline QByteArray spaced(Shape shape, qint64 size, qint64* count)
 {
     // a frame of 33 payload bytes whose id no field has
@@ -571,22 +616,49 @@ inline QByteArray spaced(Shape shape, qint64 size, qint64* count)
         });
         *count = small + appendEntries(tag, size - 128, frame43);
         tag += titleFrame();
-        const QByteArray tagSize = syncsafe(quint32(tag.size() - 10));
-        std::copy(tagSize.cbegin(), tagSize.cend(), tag.begin() + 6);
-        if (shape == Shape::Id3UnsyncedFrames43)
-            return tag;
-        const QByteArray chunk = "id3 " + le32(quint32(tag.size())) + tag + QByteArray(tag.size() % 2, '\0');
-        return QByteArray("RIFF") + le32(quint32(4 + chunk.size())) + "WAVE" + chunk;
+        return inContainer(tag, shape == Shape::Id3UnsyncedFrames43 ? "mp3" : "wav");
     }
     default:
         return {};
     }
 }
 
+inline QByteArray largeFrames(Shape shape, qint64 size, qint64* count)
+{
+    const bool v22 = shape == Shape::Id3v22UnsyncedLargeFrames;
+    const bool kept = shape == Shape::Id3UnsyncedLargeFramesKept || shape == Shape::WavId3UnsyncedLargeFramesKept;
+    const int idSize = v22 ? 3 : 4;
+    // a frame whose body of the given size is an FF, then fill; stored with the zero byte that
+    // unsynchronisation puts after the FF
+    const auto frame = [v22](const QByteArray& id, qint64 body, char fill) {
+        const QByteArray header = id + (v22 ? be32(quint32(body)).right(3) : be32(quint32(body)) + QByteArray(2, '\0'));
+        return header + QByteArray("\xFF\0", 2) + QByteArray(body - 1, fill);
+    };
+    QByteArray tag = QByteArray("ID3") + char(v22 ? 2 : 3) + QByteArray("\0\x80", 2) + QByteArray(4, '\0');
+    tag.reserve(size + 64);
+    *count = 0;
+    const auto oneByteId = [v22](qint64 i) { return v22 ? '!' + distinctId(i).right(2) : distinctId(i); };
+    if (!kept)
+        *count = appendEntries(tag, size / 4, [&](qint64 i) { return frame(oneByteId(i), 1, 'x'); });
+    const qint64 shortFrame = v22 ? 24 : 20;
+    *count += appendEntries(tag, size - 128, [&](qint64 i) {
+        return i % 2 == 0 ? frame(unknownId(i, idSize), 70000, 'l') : frame(unknownId(i, idSize), shortFrame, 's');
+    });
+    tag += v22 ? QByteArray("TT2\0\0", 5) + char(qstrlen(kRealTitle) + 1) + '\0' + kRealTitle : titleFrame();
+    const bool wav = shape == Shape::WavId3UnsyncedLargeFrames || shape == Shape::WavId3UnsyncedLargeFramesKept;
+    return inContainer(tag, wav ? "wav" : shape == Shape::AiffId3UnsyncedLargeFrames ? "aif" : "mp3");
+}
+
 inline bool isSpaced(Shape shape)
 {
     return std::any_of(kSpacedShapes.cbegin(), kSpacedShapes.cend(),
                        [shape](const ShapeName& spacedShape) { return spacedShape.shape == shape; });
+}
+
+inline bool isLargeFrames(Shape shape)
+{
+    return std::any_of(kLargeFrameShapes.cbegin(), kLargeFrameShapes.cend(),
+                       [shape](const ShapeName& large) { return large.shape == shape; });
 }
 
 inline bool isPassedOver(Shape shape)
@@ -727,9 +799,10 @@ inline qint64 unitCount(Shape shape, qint64 size)
         return 1;
     if (!detail::isNested(shape)) {
         qint64 count = 0;
-        detail::isSpaced(shape)       ? detail::spaced(shape, size, &count)
-        : detail::isPassedOver(shape) ? detail::passedOver(shape, size, &count)
-                                      : detail::tiny(shape, size, &count);
+        detail::isSpaced(shape)        ? detail::spaced(shape, size, &count)
+        : detail::isLargeFrames(shape) ? detail::largeFrames(shape, size, &count)
+        : detail::isPassedOver(shape)  ? detail::passedOver(shape, size, &count)
+                                       : detail::tiny(shape, size, &count);
         return count;
     }
     const qint64 room = size - detail::nestedHead(shape).size() - detail::nestedTail(shape).size();
@@ -745,9 +818,10 @@ inline QByteArray crafted(Shape shape, qint64 size)
         return detail::largeValue(shape, size, size - 1024);
     if (!detail::isNested(shape)) {
         qint64 count = 0;
-        return detail::isSpaced(shape)       ? detail::spaced(shape, size, &count)
-               : detail::isPassedOver(shape) ? detail::passedOver(shape, size, &count)
-                                             : detail::tiny(shape, size, &count);
+        return detail::isSpaced(shape)        ? detail::spaced(shape, size, &count)
+               : detail::isLargeFrames(shape) ? detail::largeFrames(shape, size, &count)
+               : detail::isPassedOver(shape)  ? detail::passedOver(shape, size, &count)
+                                              : detail::tiny(shape, size, &count);
     }
     const QByteArray unit = detail::nestedUnit(shape);
     QByteArray bytes = detail::nestedHead(shape);

@@ -790,7 +790,10 @@ f.save()
     // flagged unsynchronised or not, and a whole tag flagged unsynchronised is undone from the
     // read buffers as they read on, twice (once for its length). The frames are kept, undone
     // where flagged, until the budget is spent. So is a walk whose steps lie farther apart than
-    // a small read takes, at any size: chunks, atoms, objects and frames passed over.
+    // a small read takes, at any size: chunks, atoms, objects and frames passed over, and frames
+    // of a tag unsynchronised as a whole that are larger than a buffer, passed over or kept, in
+    // an MP3, a WAV or an AIFF file, in ID3v2.3 and 2.2. The read from the file gives what the
+    // same bytes give from memory, where no buffer is refilled.
     void craftedFilesAreReadOnce_data()
     {
         QTest::addColumn<int>("shape");
@@ -799,11 +802,15 @@ f.save()
         QTest::addColumn<int>("passes");
         using craftedaudio::Shape;
         const QList<Shape> unsynchronised = {Shape::Id3UnsyncedTag, Shape::AiffId3Unsynced, Shape::WavId3Unsynced,
-                                             Shape::Id3UnsyncedFrames43, Shape::WavId3UnsyncedFrames43};
+                                             Shape::Id3UnsyncedFrames43, Shape::WavId3UnsyncedFrames43,
+                                             Shape::Id3UnsyncedLargeFrames, Shape::WavId3UnsyncedLargeFrames,
+                                             Shape::AiffId3UnsyncedLargeFrames};
         const QList<Shape> oneByteFrames = {Shape::Id3DistinctIds, Shape::Id3v24Unsynced, Shape::WavId3Chunks,
                                             Shape::AiffId3Chunks};
-        const QList<Shape> wholeTagUnsynchronised = {Shape::Id3UnsyncedTag, Shape::Id3UnsyncedFrames43,
-                                                     Shape::WavId3UnsyncedFrames43};
+        QList<Shape> wholeTagUnsynchronised = {Shape::Id3UnsyncedTag, Shape::Id3UnsyncedFrames43,
+                                               Shape::WavId3UnsyncedFrames43};
+        for (const craftedaudio::ShapeName& shape : craftedaudio::kLargeFrameShapes)
+            wholeTagUnsynchronised << shape.shape;
         const auto addRow = [&](const craftedaudio::ShapeName& shape, qint64 size, const char* sizeName) {
             QTest::newRow(qPrintable(QLatin1String(shape.name) + QLatin1String(sizeName)))
                 << int(shape.shape) << size
@@ -822,6 +829,8 @@ f.save()
             addRow(shape, small, " 2 MB");
             addRow(shape, 12 * 1000 * 1000, " 12 MB");
         }
+        for (const craftedaudio::ShapeName& shape : craftedaudio::kLargeFrameShapes)
+            addRow(shape, 12 * 1024 * 1024, " 12 MiB");
     }
     void craftedFilesAreReadOnce()
     {
@@ -831,7 +840,8 @@ f.save()
         QFETCH(int, passes);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("crafted.bin"));
-        QVERIFY(testsupport::writeFile(path, craftedaudio::crafted(craftedaudio::Shape(shape), size)));
+        const QByteArray bytes = craftedaudio::crafted(craftedaudio::Shape(shape), size);
+        QVERIFY(testsupport::writeFile(path, bytes));
         const std::unique_ptr<metadata::ByteStream> file = metadata::ByteStream::openRead(path);
         QVERIFY(file);
         AudioMetaData tags;
@@ -840,6 +850,14 @@ f.save()
         if (!firstFrame.isEmpty()) {
             QVERIFY2(tags.AllTags->count() > 1000, qPrintable(QString::number(tags.AllTags->count())));
             QCOMPARE(tags.AllTags->value(QStringLiteral("!!!!")).toByteArray(), firstFrame);
+        }
+        const AudioMetaData inMemory = readBytes(bytes, QStringLiteral("crafted.bin"));
+        QCOMPARE(tags.Title, inMemory.Title);
+        QCOMPARE(tags.AllTags->count(), inMemory.AllTags->count());
+        for (int i = 0; i < tags.AllTags->count(); ++i) {
+            const QString key = tags.AllTags->key(i);
+            QCOMPARE(key, inMemory.AllTags->key(i));
+            QVERIFY2(tags.AllTags->value(key) == inMemory.AllTags->value(key), qPrintable(key));
         }
         // no more than a read buffer besides, in reads of a whole buffer each
         constexpr qint64 kBuffer = 64 * 1024;

@@ -930,6 +930,9 @@ private slots:
                      smallScattered(2 * kMiB), 2 * kMiB);
         addRationals("rationals scattered, 4 MiB", crafted::sharedRegion(4 * kMiB, 5, 1, Order::Scattered),
                      smallScattered(4 * kMiB), 4 * kMiB);
+        // the largest file whose reading jumps about that is taken whole
+        addRationals("rationals scattered, 8 MiB", crafted::sharedRegion(8 * kMiB, 5, 1, Order::Scattered),
+                     smallScattered(8 * kMiB), 8 * kMiB);
         // past the size up to which a file whose reading jumps about is taken whole: held in
         // buffers, never whole (no read takes a tenth of it)
         addRationals("rationals in order, 12 MiB", crafted::sharedRegion(12 * kMiB, 5, 1, Order::Forward),

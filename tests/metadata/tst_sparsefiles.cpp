@@ -1,0 +1,175 @@
+// Files of exabytes, up to the longest a file can be (2^63 - 1 bytes): a memory file system
+// takes them sparse, with only their first and last bytes written. Both readers read what such
+// a file holds at its start and, where the container points there, at its end, and no bound on a
+// length or an offset overflows (the sanitizer build reports any that does). The stream takes
+// the bytes of a walk in reads of a buffer, as it does in a file of a few megabytes.
+
+#include "ScratchFileSystem.h"
+#include "audio/AudioFixtures.h"
+#include "audio/CraftedAudio.h"
+#include "metadata/photo/ExifInfo.h"
+#include "photo/PhotoFixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <limits>
+#include <memory>
+
+using metadata::AudioMetaData;
+using metadata::AudioMetaDataTestAccess;
+using metadata::ByteStream;
+using namespace audiobytes;
+
+namespace {
+
+constexpr qint64 kLongestFile = std::numeric_limits<qint64>::max();
+constexpr qint64 kBuffer = 64 * 1024;
+
+struct PhotoProbe : metadata::ExifInfo {
+    using ExifInfo::Instream;
+};
+
+// The header of an MP4 atom of the 64-bit size form.
+QByteArray largeAtomHead(const QByteArray& type, quint64 size)
+{
+    return be32(1) + type + bigEndian(size);
+}
+
+} // namespace
+
+class SparseFilesTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<testsupport::ScratchFileSystem> memoryFileSystem_;
+    QTemporaryDir temporary_;
+    QString folder_;
+
+    // Makes a sparse file of size bytes in the folder that takes them: head at its start, tail at
+    // its end; the path, or empty where it cannot.
+    QString sparseFile(const QString& name, qint64 size, const QByteArray& head, const QByteArray& tail)
+    {
+        QFile file(QDir(folder_).filePath(name));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !file.resize(size)
+            || file.write(head) != head.size() || !file.seek(size - tail.size()) || file.write(tail) != tail.size())
+            return {};
+        return file.fileName();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // The temporary folder where its file system takes such a length, else a memory file
+        // system of the test's own.
+        const auto takesLongestFile = [](const QString& folder) {
+            QFile probe(QDir(folder).filePath(QStringLiteral("probe")));
+            const bool takes = probe.open(QIODevice::WriteOnly) && probe.resize(kLongestFile);
+            probe.remove();
+            return takes;
+        };
+        if (temporary_.isValid() && takesLongestFile(temporary_.path())) {
+            folder_ = temporary_.path();
+            return;
+        }
+        memoryFileSystem_ = std::make_unique<testsupport::ScratchFileSystem>(QStringLiteral("tmpfs"));
+        if (!memoryFileSystem_->mounted())
+            QSKIP(qPrintable(QStringLiteral("the temporary folder takes no file of 2^63 - 1 bytes, and a memory file "
+                                            "system cannot be had: %1")
+                                 .arg(memoryFileSystem_->reason())));
+        if (!takesLongestFile(memoryFileSystem_->path()))
+            QSKIP("neither the temporary folder nor a memory file system takes a file of 2^63 - 1 bytes");
+        folder_ = memoryFileSystem_->path();
+    }
+
+    // Each container at three lengths: 2^62, three times 2^61 and 2^63 - 1. A WAV file's chunks
+    // lie a little more than a small read apart for 200 KB, then its ID3 chunk holds an
+    // unsynchronised tag, and a negative size ends the walk; an MP4 file's "mdat" reaches to its
+    // "moov" at the end, after which an atom claims the longest size there is; an ASF Header
+    // Object's padding reaches to its Content Description at the end; an MP3 file has its ID3v1
+    // tag at the end; a TIFF file and a JPEG file hold their directory at the start.
+    void bothReadersReadTheEndsOfExabyteFiles_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addColumn<QString>("title"); // the audio title, or the photo's Make
+
+        QByteArray wav = QByteArray("RIFF") + le32(0) + "WAVE";
+        while (wav.size() < 200 * 1000)
+            wav += "junk" + le32(34) + QByteArray(34, 'j');
+        QByteArray tag = craftedaudio::detail::realId3Tag();
+        tag[5] = char(0x80); // unsynchronised as a whole, which changes none of its bytes
+        wav += "id3 " + le32(quint32(tag.size())) + tag + QByteArray(tag.size() % 2, '\0');
+        wav += "stop" + le32(0xFFFFFFFF);
+
+        using craftedaudio::detail::atom;
+        const QByteArray title = atom("\xA9nam", atom("data", be32(1) + be32(0) + craftedaudio::kRealTitle));
+        // the moov's last child claims nearly 2 GB, more than is left of the file after it
+        const QByteArray moov = atom("moov", atom("udta", atom("meta", be32(0) + atom("ilst", title))) + be32(0x7FFFFFFF)
+                                                 + "zzzz");
+        const QByteArray mp4Tail = moov + largeAtomHead("free", ~quint64(0));
+        const QByteArray ftyp = atom("ftyp", QByteArray("M4A ") + be32(0));
+
+        const QByteArray asfTail = craftedaudio::detail::asfTitle();
+        const QByteArray asfHead = craftedaudio::detail::asfHeaderGuid() + le64(~quint64(0)) + le32(2) + "\x01\x02";
+
+        QByteArray id3v1 = "TAG" + QByteArray(craftedaudio::kRealTitle).leftJustified(30, '\0');
+        id3v1 = id3v1.leftJustified(128, '\0');
+
+        using fixtures::Entry;
+        const QByteArray tiff = fixtures::tiff(false, {Entry::ascii(271, "Crafted"), Entry::ascii(272, "Sparse Cam")});
+        const QByteArray jpeg = fixtures::jpeg({fixtures::exifSegment(tiff)});
+
+        for (const qint64 size : {qint64(1) << 62, qint64(3) << 61, kLongestFile}) {
+            const auto row = [size](const char* name) -> QTestData& {
+                return QTest::addRow("%s, %lld bytes", name, static_cast<long long>(size));
+            };
+            row("WAV") << "wav" << size << wav << QByteArray() << craftedaudio::kRealTitle;
+            const qint64 mdat = size - ftyp.size() - mp4Tail.size();
+            row("MP4") << "m4a" << size << ftyp + largeAtomHead("mdat", quint64(mdat)) << mp4Tail
+                       << craftedaudio::kRealTitle;
+            const qint64 padding = size - asfHead.size() - asfTail.size();
+            row("ASF") << "wma" << size << asfHead + craftedaudio::detail::asfPaddingGuid() + le64(quint64(padding))
+                       << asfTail << craftedaudio::kRealTitle;
+            row("MP3") << "mp3" << size << QByteArray() << id3v1 << craftedaudio::kRealTitle;
+            row("TIFF") << "tif" << size << tiff << QByteArray() << "Crafted";
+            row("JPEG") << "jpg" << size << jpeg << QByteArray() << "Crafted";
+        }
+    }
+    void bothReadersReadTheEndsOfExabyteFiles()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(qint64, size);
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, tail);
+        QFETCH(QString, title);
+        const QString path = sparseFile(QStringLiteral("sparse.") + suffix, size, head, tail);
+        QVERIFY(!path.isEmpty());
+        const auto removeFile = qScopeGuard([&path] { QFile::remove(path); });
+        // the head in reads of a buffer, and a few small reads at the end
+        const qint64 mostReads = head.size() / kBuffer + 8;
+        if (suffix == QLatin1String("tif") || suffix == QLatin1String("jpg")) {
+            PhotoProbe info;
+            info.setDebugLog(false);
+            info.ProcessFile(path);
+            QCOMPARE(info.ExifError, QString());
+            QCOMPARE(info.ExifDict.value("Make"), title);
+            QCOMPARE(info.ExifDict.value("Model"), QStringLiteral("Sparse Cam"));
+            QVERIFY2(info.Instream->fileReads() <= mostReads, qPrintable(QString::number(info.Instream->fileReads())));
+            return;
+        }
+        const std::unique_ptr<ByteStream> file = ByteStream::openRead(path);
+        QVERIFY(file);
+        QCOMPARE(file->length(), size);
+        AudioMetaData tags;
+        AudioMetaDataTestAccess::readStream(tags, *file, QStringLiteral("sparse.") + suffix);
+        QCOMPARE(tags.Title, title);
+        QVERIFY2(file->fileReads() <= mostReads, qPrintable(QString::number(file->fileReads())));
+    }
+};
+
+QTEST_GUILESS_MAIN(SparseFilesTest)
+#include "tst_sparsefiles.moc"
