@@ -143,6 +143,19 @@ RemovalOutcome removeChecked(int folder, const QByteArray& name, const RecordedE
     return {RemovalOutcome::SetAside, *aside};
 }
 
+// Gives the folder open as folder (O_PATH) its owner's read, write and search, on that very
+// folder: through the name /proc gives its descriptor, which asks no right on the folder itself;
+// where /proc is not mounted, through the folder opened again, which asks its owner's search.
+void openToItsOwner(int folder, mode_t mode)
+{
+    const mode_t opened = (mode & 07777) | S_IRWXU;
+    if (::chmod(("/proc/self/fd/" + QByteArray::number(folder)).constData(), opened) == 0)
+        return;
+    const FileDescriptor again(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (again.valid())
+        ::fchmod(again.get(), opened);
+}
+
 } // namespace
 
 bool sameIdentity(const EntryIdentity& recorded, const EntryIdentity& found)
@@ -219,11 +232,8 @@ bool FolderWalk::enter(const QByteArray& name, const EntryIdentity& recorded, bo
         ::close(inner);
         return false;
     }
-    if (openToOwner && (status.st_mode & S_IRWXU) != S_IRWXU) {
-        const FileDescriptor opened(::openat(inner, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (opened.valid())
-            ::fchmod(opened.get(), (status.st_mode & 07777) | S_IRWXU);
-    }
+    if (openToOwner && (status.st_mode & S_IRWXU) != S_IRWXU)
+        openToItsOwner(inner, status.st_mode);
     names_.push_back(name);
     parents_.push_back(here_);
     here_ = found;

@@ -101,8 +101,10 @@ public:
 
     // Goes down into the current folder's entry name, where it is the folder recorded (a link
     // is not followed). With openToOwner, a folder whose owner may not read, write or search it
-    // (a failed copy's folder that already had its source's read-only bits) is opened to its
-    // owner again, so that what is in it can go. False, staying where it is, otherwise.
+    // (a failed copy's folder that already had its source's bits: read-only ones, or another's
+    // that let its owner neither search nor write) is opened to its owner again, also without
+    // the search right she lacks, so that what is in it can go. False, staying where it is,
+    // otherwise.
     bool enter(const QByteArray& name, const EntryIdentity& recorded, bool openToOwner);
     // Comes back up to the folder it entered the current one from. False, ending the walk (it
     // is no longer valid), where the current folder's ".." is no longer that folder: the folder

@@ -653,9 +653,22 @@ private slots:
     }
 
     // As a plain user, whom permission bits stop: a folder the failed copy made and already gave
-    // its source's read-only bits is opened to her again, so that what she made inside can go.
+    // its source's bits is opened to her again, so that what she made inside can go: her own
+    // read-only folder, and another's that she reads and searches as one of its "others", whose
+    // copy is hers with its owner's bits, which let her neither search nor write it.
+    void failedCopyOfAPlainUserLeavesNothing_data()
+    {
+        QTest::addColumn<bool>("hers");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("her read-only folder") << true << 0555;
+        QTest::newRow("another's folder that lets its owner read and write") << false << 0605;
+    }
     void failedCopyOfAPlainUserLeavesNothing()
     {
+        QFETCH(bool, hers);
+        QFETCH(int, mode);
+        if (!hers && ::geteuid() != 0)
+            QSKIP("needs root: to give the folder to another user");
         const QString out = fileSystems.rowFolder(QStringLiteral("full ext4"));
         if (out.isEmpty())
             QSKIP(qPrintable(fileSystems.reason(QStringLiteral("full ext4"))));
@@ -664,10 +677,13 @@ private slots:
         QVERIFY(testsupport::writeFile(item + QStringLiteral("/a read-only/inside.txt"), "inside"));
         QVERIFY(testsupport::writeFile(item + QStringLiteral("/b large.bin"), QByteArray(1 << 20, 'l')));
         QVERIFY(setMode(folder->path(), 0755));
-        for (const QString& entry : {items, item, item + QStringLiteral("/a read-only"),
-                                     item + QStringLiteral("/a read-only/inside.txt"), item + QStringLiteral("/b large.bin")})
-            QVERIFY(::geteuid() != 0 || ::chown(native(entry).constData(), testsupport::nobodyId, testsupport::nobodyId) == 0);
-        QVERIFY(setMode(item + QStringLiteral("/a read-only"), 0555));
+        const QString kept = item + QStringLiteral("/a read-only");
+        for (const QString& entry : {items, item, kept, kept + QStringLiteral("/inside.txt"), item + QStringLiteral("/b large.bin")}) {
+            if (hers || !entry.startsWith(kept))
+                QVERIFY(::geteuid() != 0 || ::chown(native(entry).constData(), testsupport::nobodyId, testsupport::nobodyId) == 0);
+        }
+        QVERIFY(setMode(kept + QStringLiteral("/inside.txt"), 0644));
+        QVERIFY(setMode(kept, mode_t(mode)));
         const QString filler = out + QStringLiteral("/filler");
         QVERIFY(fileSystems.get(QStringLiteral("full ext4")).fillUp(filler, 256 << 10));
         const auto emptied = qScopeGuard([&] { QFile::remove(filler); });
@@ -679,7 +695,7 @@ private slots:
         // With room on the disk, the same copy of hers goes through.
         QFile::remove(filler);
         const bool copied = carryOutAsAPlainUser(item, out, false, true);
-        setMode(item + QStringLiteral("/a read-only"), 0755);
+        setMode(kept, 0755);
         setMode(out + QStringLiteral("/album/a read-only"), 0755);
         QVERIFY(failed);
         QCOMPARE(outAfter, outBefore);
