@@ -68,17 +68,13 @@ void readSource(CopiedEntry& entry, const QByteArray& name, const struct stat& s
     entry.born = born;
 }
 
-// Whether the entry on disk is still the one the copy read. A folder's own length and time
-// change with its entries, so only its identity counts; what is in it is looked at entry by
-// entry.
-bool sameEntry(const CopiedEntry& entry, const struct stat& st)
+// The source entry as the copy read it: a delete removes it, and a copy counts as complete, only
+// while it is still this entry, unchanged (a folder's own length and time change with its
+// entries, so only its identity counts; what is in it is looked at entry by entry).
+platform::RecordedEntry sourceRecord(const CopiedEntry& entry)
 {
-    if (entry.type != (st.st_mode & S_IFMT) || entry.device != st.st_dev || entry.inode != st.st_ino)
-        return false;
-    if (entry.type == S_IFDIR)
-        return true;
-    return entry.size == st.st_size && entry.modified.tv_sec == st.st_mtim.tv_sec
-           && entry.modified.tv_nsec == st.st_mtim.tv_nsec;
+    return {{entry.type, entry.device, entry.inode, entry.born},
+            platform::RecordedEntry::Contents{entry.size, entry.modified}};
 }
 
 // The failure of a call on the source's side: it tells nothing about the target's disk.
@@ -234,9 +230,10 @@ DiskOutcome copyFolderRenamer(const QByteArray& source, const QByteArray& target
             return sourceFailure(errno);
         // Read before the listing, which may move the folder's access time.
         struct stat st {};
-        if (::fstat(folder.get(), &st) != 0)
+        EntryIdentity read;
+        if (!platform::readEntry(folder.get(), "", st, read))
             return sourceFailure(errno);
-        if (!sameEntry(entry, st))
+        if (!platform::isRecorded(sourceRecord(entry), st, read))
             return sourceFailure(0);
         traits.emplace(folder.get(), st);
         const int listing = ::dup(folder.get());
@@ -341,9 +338,10 @@ DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, Copied
     if (!outcome.done)
         return outcome;
     struct stat after {};
-    if (::lstat(source.constData(), &after) != 0)
+    EntryIdentity afterIdentity;
+    if (!platform::readEntry(AT_FDCWD, source.constData(), after, afterIdentity))
         return sourceFailure(errno);
-    if (!sameEntry(entry, after))
+    if (!platform::isRecorded(sourceRecord(entry), after, afterIdentity))
         return sourceFailure(0);
     return outcome;
 }
@@ -363,10 +361,8 @@ enum class Removal {
 // copy's entry that it did not make, or cannot tell from another).
 platform::RecordedEntry recordedOf(const CopiedEntry& entry, Removal removal, dev_t madeDevice)
 {
-    if (removal == Removal::Made)
-        return {madeOf(entry, madeDevice), std::nullopt};
-    return {{entry.type, entry.device, entry.inode, entry.born},
-            platform::RecordedEntry::Contents{entry.size, entry.modified}};
+    return removal == Removal::Made ? platform::RecordedEntry{madeOf(entry, madeDevice), std::nullopt}
+                                    : sourceRecord(entry);
 }
 
 // Removes the entry top of the walk's folder, there named topName, and first, for a folder, the

@@ -56,17 +56,6 @@ bool readStatus(int folder, const char* name, struct statx& found)
     return ::statx(folder, name, flags, kWanted, &found) == 0;
 }
 
-bool isRecorded(const RecordedEntry& recorded, const struct statx& found)
-{
-    if (!sameIdentity(recorded.identity, identityFrom(found)))
-        return false;
-    if (!recorded.unchanged || recorded.identity.type == S_IFDIR)
-        return true;
-    const struct timespec modified = timeOf(found.stx_mtime);
-    return off_t(found.stx_size) == recorded.unchanged->size && modified.tv_sec == recorded.unchanged->modified.tv_sec
-           && modified.tv_nsec == recorded.unchanged->modified.tv_nsec;
-}
-
 // Where the file system offers no rename that refuses a taken name (many FUSE and network file
 // systems).
 bool noReplaceRefused(int error)
@@ -131,8 +120,9 @@ RemovalOutcome removeChecked(int folder, const QByteArray& name, const RecordedE
     const std::optional<QByteArray> aside = setAside(folder, name);
     if (!aside)
         return {};
-    struct statx found {};
-    const bool same = readStatus(folder, aside->constData(), found) && isRecorded(recorded, found);
+    struct stat status {};
+    EntryIdentity found;
+    const bool same = readEntry(folder, aside->constData(), status, found) && isRecorded(recorded, status, found);
     if (removalCheckedCall)
         removalCheckedCall(folder, name, same);
     // A folder that still holds anything refuses its removal, and goes back.
@@ -163,6 +153,16 @@ bool sameIdentity(const EntryIdentity& recorded, const EntryIdentity& found)
     return recorded.type != 0 && recorded.type == found.type && recorded.device == found.device
            && recorded.inode == found.inode
            && (!recorded.born.known() || recorded.born.nanoseconds == found.born.nanoseconds);
+}
+
+bool isRecorded(const RecordedEntry& recorded, const struct stat& status, const EntryIdentity& found)
+{
+    if (!sameIdentity(recorded.identity, found))
+        return false;
+    if (!recorded.unchanged || recorded.identity.type == S_IFDIR)
+        return true;
+    return status.st_size == recorded.unchanged->size && status.st_mtim.tv_sec == recorded.unchanged->modified.tv_sec
+           && status.st_mtim.tv_nsec == recorded.unchanged->modified.tv_nsec;
 }
 
 bool readEntry(int folder, const char* name, struct stat& status, EntryIdentity& identity)

@@ -67,6 +67,10 @@ struct RecordedEntry {
     std::optional<Contents> unchanged;
 };
 
+// Whether the entry read (status and found, as readEntry gives them) is the entry recorded, and
+// where it must be, as unchanged as it was.
+bool isRecorded(const RecordedEntry& recorded, const struct stat& status, const EntryIdentity& found);
+
 // Every name an entry is set aside under begins with this, followed by 16 random hexadecimal
 // digits.
 inline constexpr char kAsideNamePrefix[] = "aside-";
