@@ -1736,48 +1736,83 @@ private slots:
     // Where another program saved a newer version over a source once it was copied, and yet
     // another saved under its name while the removal looked at that newer version set aside, the
     // newer version cannot get its name back: it stays under its new name, and the run's end
-    // message says where it now is.
+    // message says where it now is. It names twenty such entries, and counts those beyond.
+    void runEndTellsWhereAnEntryWasLeftAside_data()
+    {
+        QTest::addColumn<int>("files"); // 0: the item is a file; else a folder of so many files
+        QTest::newRow("a file") << 0;
+        QTest::newRow("a folder of 21 files, one more than the message names") << 21;
+    }
     void runEndTellsWhereAnEntryWasLeftAside()
     {
+        QFETCH(int, files);
         const testsupport::MovesAcrossFileSystems across;
         const QString items = pathOf(QStringLiteral("items"));
-        const QString item = items + QStringLiteral("/photo.jpg");
+        const QString item = items + (files ? QStringLiteral("/album") : QStringLiteral("/photo.jpg"));
+        const QString holder = files ? item : items; // the folder of the files saved over
+        QStringList names;
+        for (int i = 1; i <= files; ++i)
+            names << QStringLiteral("f%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+        if (!files)
+            names << QStringLiteral("photo.jpg");
+        const auto version = [](int number, const QString& name) {
+            return QStringLiteral("version %1 of %2").arg(number).arg(name).toUtf8();
+        };
+        for (const QString& name : names)
+            QVERIFY(testsupport::writeFile(holder + QLatin1Char('/') + name, version(1, name)));
         const QString out = pathOf(QStringLiteral("out"));
-        QVERIFY(testsupport::writeFile(item, "version 1"));
         QVERIFY(QDir().mkpath(out));
         struct stat outInfo {};
         QCOMPARE(::stat(native(out).constData(), &outInfo), 0);
-        const platform::FileDescriptor itemsFolder(::open(native(items).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        QVERIFY(itemsFolder.valid());
-        // The flush of the target's folder comes after the copy, before the source goes.
+        const platform::FileDescriptor holderFolder(::open(native(holder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        QVERIFY(holderFolder.valid());
+        // The flush of the target's folder, or of its file system, comes after the copy, before
+        // the source goes.
         modUsefulFunctions::setFlushCall([&](int descriptor, modUsefulFunctions::SystemFlush system) {
             struct stat st {};
-            if (::fstat(descriptor, &st) == 0 && st.st_ino == outInfo.st_ino)
-                testsupport::saveOver(itemsFolder.get(), "photo.jpg", "version 2");
+            if (::fstat(descriptor, &st) == 0 && st.st_ino == outInfo.st_ino) {
+                for (const QString& name : names)
+                    testsupport::saveOver(holderFolder.get(), native(name), version(2, name));
+            }
             return system(descriptor) == 0 ? 0 : errno;
         });
         const auto systemFlush = qScopeGuard([] { modUsefulFunctions::setFlushCall({}); });
-        platform::setRemovalCheckedCall([](int folder, const QByteArray& name, bool recorded) {
-            if (!recorded)
-                testsupport::saveOver(folder, name, "version 3");
+        platform::setRemovalCheckedCall([&](int folder, const QByteArray& name, bool recorded) {
+            if (!recorded && name != "album")
+                testsupport::saveOver(folder, name, version(3, QFile::decodeName(name)));
         });
         const auto noCall = qScopeGuard([] { platform::setRemovalCheckedCall({}); });
 
         QStringList asked;
-        QCOMPARE(carrying.renameInto({item}, out, true, &asked), QStringList{"ok " + out + QStringLiteral("/photo.jpg")});
-        const QStringList left = QDir(items).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        QCOMPARE(left.size(), 2);
-        const QString aside = items + QLatin1Char('/') + left.first();
-        QVERIFY2(left.first().contains(QRegularExpression(QStringLiteral("^aside-[0-9a-f]{16}$"))), qPrintable(aside));
-        QCOMPARE(testsupport::readFile(aside), QByteArray("version 2"));
-        QCOMPARE(testsupport::readFile(item), QByteArray("version 3"));
-        QCOMPARE(testsupport::readFile(out + QStringLiteral("/photo.jpg")), QByteArray("version 1"));
-        QCOMPARE(asked, QStringList{QStringLiteral(
-                                        "message: Another program changed some files or folders while this run was "
-                                        "removing them (the originals of moved items, or what a failed copy had made). "
-                                        "They were not deleted, but something else had taken their names meanwhile, so "
-                                        "they were kept under new names in the same folders:\n")
-                                    + item + QStringLiteral(" is now ") + aside});
+        const QString target = out + QLatin1Char('/') + QFileInfo(item).fileName();
+        QCOMPARE(carrying.renameInto({item}, out, true, &asked), QStringList{"ok " + target});
+        // Each newer version stands aside, and the newest under the name.
+        std::map<QString, QString> asideOf;
+        for (const QString& entry : QDir(holder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            if (names.contains(entry))
+                continue;
+            QVERIFY2(entry.contains(QRegularExpression(QStringLiteral("^aside-[0-9a-f]{16}$"))), qPrintable(entry));
+            const QByteArray contents = testsupport::readFile(holder + QLatin1Char('/') + entry);
+            const QString name = QString::fromUtf8(contents).section(QLatin1Char(' '), -1);
+            QCOMPARE(contents, version(2, name));
+            asideOf[name] = holder + QLatin1Char('/') + entry;
+        }
+        QCOMPARE(asideOf.size(), size_t(names.size()));
+        QString message = QStringLiteral(
+            "message: Another program changed some files or folders while this run was removing them (the "
+            "originals of moved items, or what a failed copy had made). They were not deleted, but something else "
+            "had taken their names meanwhile, so they were kept under new names in the same folders:");
+        for (const QString& name : names) {
+            QCOMPARE(testsupport::readFile(holder + QLatin1Char('/') + name), version(3, name));
+            QCOMPARE(testsupport::readFile((files ? target : out) + QLatin1Char('/') + name), version(1, name));
+            if (names.indexOf(name) < 20)
+                message += QStringLiteral("\n%1/%2 is now %3").arg(holder, name, asideOf[name]);
+        }
+        if (names.size() > 20)
+            message += QStringLiteral("\nand %1 more, each in the folder where it stood, under a name that begins "
+                                      "with \"aside-\".")
+                           .arg(names.size() - 20);
+        QCOMPARE(asked, QStringList{message});
     }
 
     // A folder whose source goes next is flushed once its copy is whole, by one flush of the
