@@ -2,6 +2,8 @@
 
 #include "app/modUsefulFunctions.h"
 #include "platform/CheckedRemoval.h"
+#include "platform/EntryPaths.h"
+#include "platform/NoReplaceRename.h"
 #include "platform/SourceTraits.h"
 #include "platform/FileDescriptor.h"
 #include "platform/Threads.h"
@@ -25,29 +27,15 @@ namespace {
 using Descriptor = platform::FileDescriptor;
 using platform::EntryIdentity;
 using platform::FolderWalk;
+using platform::childOf;
+using platform::folderOf;
+using platform::nameOf;
 using platform::SourceTraits;
 using modUsefulFunctions::CopyFlush;
 
 QByteArray native(const QString& path)
 {
     return QFile::encodeName(path);
-}
-
-QByteArray childOf(const QByteArray& folder, const QByteArray& name)
-{
-    return folder.endsWith('/') ? folder + name : folder + '/' + name;
-}
-
-QByteArray nameOf(const QByteArray& path)
-{
-    return path.mid(path.lastIndexOf('/') + 1);
-}
-
-// The folder an absolute path's entry is in.
-QByteArray folderOf(const QByteArray& path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash <= 0 ? QByteArray("/") : path.left(slash);
 }
 
 // An open handle of the folder an absolute path's entry is in.
@@ -233,7 +221,7 @@ DiskOutcome copyFolderRenamer(const QByteArray& source, const QByteArray& target
         EntryIdentity read;
         if (!platform::readEntry(folder.get(), "", st, read))
             return sourceFailure(errno);
-        if (!platform::isRecorded(sourceRecord(entry), st, read))
+        if (!platform::isRecordedUnchanged(sourceRecord(entry), st, read))
             return sourceFailure(0);
         traits.emplace(folder.get(), st);
         const int listing = ::dup(folder.get());
@@ -341,7 +329,7 @@ DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, Copied
     EntryIdentity afterIdentity;
     if (!platform::readEntry(AT_FDCWD, source.constData(), after, afterIdentity))
         return sourceFailure(errno);
-    if (!platform::isRecorded(sourceRecord(entry), after, afterIdentity))
+    if (!platform::isRecordedUnchanged(sourceRecord(entry), after, afterIdentity))
         return sourceFailure(0);
     return outcome;
 }
@@ -410,55 +398,34 @@ std::vector<SetAside> removeTree(FolderWalk& walk, const QByteArray& topName, co
     return setAside;
 }
 
-// The system's no-replace rename, or where the file system lacks it, for anything but a folder,
-// a link under the new name and then an unlink of the old one: either fails on a taken name, so
-// nothing is replaced. Where the file system offers neither, nothing is renamed and the outcome
-// is ENOTSUP.
-DiskOutcome renameAtOnce(const QByteArray& from, const QByteArray& to)
+// The no-replace rename, or where the file system lacks it, for anything but a folder, a second
+// name and then the loss of the old one: either fails on a taken name, so nothing is replaced.
+// Where the file system offers neither, nothing is renamed and the outcome is ENOTSUP.
+DiskOutcome renameAtOnce(const QByteArray& from, const QByteArray& to, platform::RenameFallback fallback)
 {
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+    const platform::NoReplaceRename renamed =
+        platform::renameNoReplaceAt(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), fallback);
+    if (renamed.bothNames) {
+        // The old name comes back alone when it cannot go.
+        ::unlink(to.constData());
+        return targetFailure(renamed.error);
+    }
+    if (renamed.error == 0)
         return DiskOutcome{true, 0, false};
-    const int error = errno;
-    if (error != EINVAL && error != ENOSYS && error != ENOTSUP && error != EOPNOTSUPP) {
-        // The source's own disappearance is no refusal of the disk.
-        return error == ENOENT ? sourceFailure(error) : targetFailure(error);
-    }
-    struct stat st {};
-    if (::lstat(from.constData(), &st) != 0)
-        return sourceFailure(errno);
-    if (!S_ISDIR(st.st_mode)) {
-        // The old name goes only once the new one stands, and comes back alone when it cannot go.
-        if (::link(from.constData(), to.constData()) == 0) {
-            if (::unlink(from.constData()) == 0)
-                return DiskOutcome{true, 0, false};
-            const int unlinkError = errno;
-            ::unlink(to.constData());
-            return targetFailure(unlinkError);
-        }
-        if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EMLINK)
-            return targetFailure(errno);
-    }
-    return sourceFailure(ENOTSUP);
+    // The source's own disappearance is no refusal of the disk, nor is a file system without
+    // such a rename.
+    return renamed.error == ENOENT || renamed.error == ENOTSUP ? sourceFailure(renamed.error)
+                                                               : targetFailure(renamed.error);
 }
 
 } // namespace
 
 DiskOutcome renameNoReplace(const QString& source, const QString& target)
 {
-    const QByteArray from = native(source);
-    const QByteArray to = native(target);
-    const DiskOutcome outcome = renameAtOnce(from, to);
-    if (outcome.done || outcome.error != ENOTSUP)
-        return outcome;
-    // No atomic way is left: check just before the rename. Something made at the target in between
-    // would be replaced, so only the rename in place goes this way; a move copies instead, since
-    // its copy's create is exclusive (moveItem).
-    struct stat taken {};
-    if (::lstat(to.constData(), &taken) == 0)
-        return targetFailure(EEXIST);
-    if (::rename(from.constData(), to.constData()) != 0)
-        return targetFailure(errno);
-    return DiskOutcome{true, 0, false};
+    // Where no atomic way is left, a look that the target is free comes just before the rename.
+    // Something made at the target in between would be replaced, so only the rename in place goes
+    // this way; a move copies instead, since its copy's create is exclusive (moveItem).
+    return renameAtOnce(native(source), native(target), platform::RenameFallback::FreeNameLook);
 }
 
 namespace {
@@ -486,7 +453,7 @@ void setMoveRenameCall(MoveRenameCall call)
 ItemCopy moveItem(const QString& source, const QString& target, const CopyProgress& progress)
 {
     ItemCopy move;
-    move.outcome = moveRenameCall ? moveRenameCall(source, target) : renameAtOnce(native(source), native(target));
+    move.outcome = moveRenameCall ? moveRenameCall(source, target) : renameAtOnce(native(source), native(target), platform::RenameFallback::SecondName);
     if (!move.outcome.done)
         return copyMayServe(move.outcome.error) ? copyItem(source, target, progress, CopyFlush::Disk) : move;
     move.renamed = true;
