@@ -11,13 +11,13 @@
 #include "app/modVantrel.h"
 #include "engine/CarryOut.h"
 #include "engine/NameFilters.h"
+#include "engine/RemovalMessages.h"
 #include "engine/RunItem.h"
 #include "engine/TagFilters.h"
 #include "engine/TargetChecks.h"
 #include "filters/FilterSetFile.h"
 #include "filters/FilterTypes.h"
 #include "lang/modLanguages.h"
-#include "platform/CheckedRemoval.h"
 #include "platform/Interaction.h"
 #include "platform/ListControl.h"
 #include "platform/Threads.h"
@@ -70,23 +70,11 @@ QString summaryText(const engine::RunTally& tally, bool renaming, qint64 millise
            + caption("MSG_RENAME10") + colon + secondsText(milliseconds) + QLatin1Char(' ') + caption("MSG_RENAME11");
 }
 
-// The run's end message for the entries that a removal found to be another's and left under a
-// new name beside where they stood: each old path with its new one, the first twenty of them.
-QString setAsideMessage(const std::vector<engine::SetAside>& setAside)
+// Shows one of the run's end messages that name entries, where there are any.
+void showListMessage(const engine::ListMessage& message)
 {
-    constexpr size_t kNamed = 20;
-    QString text = QStringLiteral(
-        "Another program changed some files or folders while this run was removing them (the originals of "
-        "moved items, or what a failed copy had made). They were not deleted, but something else had taken "
-        "their names meanwhile, so they were kept under new names in the same folders:");
-    for (size_t i = 0; i < std::min(kNamed, setAside.size()); ++i)
-        text += QStringLiteral("\n%1 is now %2").arg(setAside[i].path, setAside[i].now);
-    if (setAside.size() > kNamed)
-        text += QStringLiteral("\nand %1 more, each in the folder where it stood, under a name that begins with "
-                               "\"%2\".")
-                    .arg(setAside.size() - kNamed)
-                    .arg(QLatin1String(platform::kAsideNamePrefix));
-    return text;
+    if (!message.lines.isEmpty())
+        platform::messageBox(message.text + QLatin1Char('\n') + message.lines.join(QLatin1Char('\n')));
 }
 
 // One rename run: its values, its tallies and the steps of one item, from the row's path to
@@ -457,8 +445,8 @@ void frmMain::thrRename_Run()
     cmdRename->setEnabled(enableRename);
     if (run.tally.writeFailure)
         platform::messageBox(QString::fromLatin1(filters::kWritePermissionMessage));
-    if (!run.tally.setAside.empty())
-        platform::messageBox(setAsideMessage(run.tally.setAside));
+    showListMessage(engine::setAsideMessage(run.tally.setAside));
+    showListMessage(engine::leftBehindMessage(run.tally.leftBehind));
     txtStatus->setText(summaryText(run.tally, renaming, milliseconds));
     if (renaming) {
         if (QAction* item = toolItem(7))
