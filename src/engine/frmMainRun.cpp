@@ -70,23 +70,36 @@ QString summaryText(const engine::RunTally& tally, bool renaming, qint64 millise
            + caption("MSG_RENAME10") + colon + secondsText(milliseconds) + QLatin1Char(' ') + caption("MSG_RENAME11");
 }
 
+// A message of the run's end that names entries: its text, then one line per entry, which the
+// box shows in a list of its own (platform::messageBox with lines).
+struct EntriesMessage {
+    QString text;
+    QStringList lines;
+};
+
 // The run's end message for the entries that a removal found to be another's and left under a
 // new name beside where they stood: each old path with its new one, the first twenty of them.
-QString setAsideMessage(const std::vector<engine::SetAside>& setAside)
+EntriesMessage setAsideMessage(const std::vector<engine::SetAside>& setAside)
 {
     constexpr size_t kNamed = 20;
-    QString text = QStringLiteral(
+    EntriesMessage message;
+    message.text = QStringLiteral(
         "Another program changed some files or folders while this run was removing them (the originals of "
         "moved items, or what a failed copy had made). They were not deleted, but something else had taken "
         "their names meanwhile, so they were kept under new names in the same folders:");
     for (size_t i = 0; i < std::min(kNamed, setAside.size()); ++i)
-        text += QStringLiteral("\n%1 is now %2").arg(setAside[i].path, setAside[i].now);
+        message.lines += QStringLiteral("%1 is now %2").arg(setAside[i].path, setAside[i].now);
     if (setAside.size() > kNamed)
-        text += QStringLiteral("\nand %1 more, each in the folder where it stood, under a name that begins with "
-                               "\"%2\".")
-                    .arg(setAside.size() - kNamed)
-                    .arg(QLatin1String(platform::kAsideNamePrefix));
-    return text;
+        message.lines += QStringLiteral("and %1 more, each in the folder where it stood, under a name that begins with "
+                                        "\"%2\".")
+                             .arg(setAside.size() - kNamed)
+                             .arg(QLatin1String(platform::kAsideNamePrefix));
+    return message;
+}
+
+void showEntriesMessage(const EntriesMessage& message)
+{
+    platform::messageBox(message.text, message.lines);
 }
 
 // One rename run: its values, its tallies and the steps of one item, from the row's path to
@@ -458,7 +471,7 @@ void frmMain::thrRename_Run()
     if (run.tally.writeFailure)
         platform::messageBox(QString::fromLatin1(filters::kWritePermissionMessage));
     if (!run.tally.setAside.empty())
-        platform::messageBox(setAsideMessage(run.tally.setAside));
+        showEntriesMessage(setAsideMessage(run.tally.setAside));
     txtStatus->setText(summaryText(run.tally, renaming, milliseconds));
     if (renaming) {
         if (QAction* item = toolItem(7))

@@ -7,10 +7,12 @@
 // after the checks, a folder the user may not write to, a cancelled copy, the Before rows that
 // stay put during the run, and names made from tags that hold a lone surrogate. A copy's
 // permission bits while it fills; a move's flushes to disk before its source goes (seen through
-// the flush call), a flush that fails, and Stop while a flush runs.
+// the flush call), a flush that fails, and Stop while a flush runs. The run's end message that
+// lists the entries left aside.
 
 #include "../metadata/audio/AudioFixtures.h"
 #include "DialogTesting.h"
+#include "EditorSave.h"
 #include "MovesAcrossFileSystems.h"
 #include "ResultRows.h"
 #include "TestFolders.h"
@@ -23,6 +25,8 @@
 #include "app/modUsefulFunctions.h"
 #include "engine/CarryOut.h"
 #include "mainwindow/frmMain.h"
+#include "platform/CheckedRemoval.h"
+#include "platform/FileDescriptor.h"
 #include "platform/SourceTraits.h"
 #include "platform/ListControl.h"
 #include "platform/Threads.h"
@@ -34,6 +38,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTime>
@@ -43,6 +48,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <fcntl.h>
 #include <functional>
 #include <grp.h>
 #include <memory>
@@ -1479,6 +1485,46 @@ private slots:
             QVERIFY(source.seek(offset));
             QVERIFY(source.read(range.size()) == rangeAt(offset));
         }
+    }
+
+    // The run's end names each entry that another program's save left aside under a new name in
+    // the message's list, one entry to a line, apart from the message's text.
+    void runEndListsEntriesLeftAsideOneToALine()
+    {
+        ScriptedInteraction seam;
+        const QString source = prepareMove(false);
+        const QString items = pathOf("items");
+        const platform::FileDescriptor holder(
+            ::open(QFile::encodeName(items).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        QVERIFY(holder.valid());
+        struct stat outInfo {};
+        QCOMPARE(::stat(QFile::encodeName(pathOf("out")).constData(), &outInfo), 0);
+        // Once the copy is flushed, another program saves over the source; and again while the
+        // removal looks at that newer version set aside, so its name is taken when it would go
+        // back.
+        modUsefulFunctions::setFlushCall([&](int descriptor, modUsefulFunctions::SystemFlush system) {
+            struct stat st {};
+            if (::fstat(descriptor, &st) == 0 && st.st_ino == outInfo.st_ino)
+                testsupport::saveOver(holder.get(), "photo.jpg", "version 2");
+            return system(descriptor) == 0 ? 0 : errno;
+        });
+        const auto systemFlush = qScopeGuard([] { modUsefulFunctions::setFlushCall({}); });
+        platform::setRemovalCheckedCall([](int folder, const QByteArray& name, bool recorded) {
+            if (!recorded)
+                testsupport::saveOver(folder, name, "version 3");
+        });
+        const auto noCall = qScopeGuard([] { platform::setRemovalCheckedCall({}); });
+
+        run(true);
+        QCOMPARE(results(), QStringList{"ok " + pathOf("out/new-photo.jpg")});
+        const QStringList aside = QDir(items).entryList({QStringLiteral("aside-*")}, QDir::Files | QDir::Hidden);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(testsupport::readFile(items + QLatin1Char('/') + aside.first()), QByteArray("version 2"));
+        QCOMPARE(seam.messages.size(), 1);
+        QVERIFY(seam.messages.first().text.startsWith(QStringLiteral("Another program changed some files")));
+        QVERIFY(!seam.messages.first().text.contains(source));
+        QCOMPARE(seam.messages.first().lines,
+                 QStringList{source + QStringLiteral(" is now ") + items + QLatin1Char('/') + aside.first()});
     }
 };
 

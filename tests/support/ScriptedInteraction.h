@@ -16,7 +16,8 @@ public:
     ~ScriptedInteraction() override;
 
     // What was asked, in order ("message: TEXT", "dialog: OBJECTNAME", "open: TITLE",
-    // "folder: TITLE", "save: TITLE", "url: URL", "file: PATH").
+    // "folder: TITLE", "save: TITLE", "url: URL", "file: PATH"). A message's TEXT is followed
+    // by its lines, each after a line break; messages keeps them apart.
     QStringList asked;
     QList<platform::MessageRequest> messages;
     QList<platform::OpenRequest> openRequests; // every openItems request, in order
