@@ -340,15 +340,22 @@ void frmMain::doRename(bool rename)
     if (thrRename->State() != platform::ThreadState::Running) {
         mRename = rename;
         mRenameOfPreview = rename && previewedJob_.has_value();
+        ++renameRuns_;
         thrRename->Run();
         return;
     }
     if (!bCancelPushed)
         return;
     bCancelPushed = false;
+    // The run goes on while the question is open. One that has ended meanwhile has written its
+    // result, and its files are copied, moved or renamed: an OK then stops nothing and leaves its
+    // summary, rows and tool items as they are, and so it does when another run has started
+    // since.
+    const quint64 asked = renameRuns_;
     if (platform::askOkCancel(caption("MSG_CANCEL")) != platform::Answer::Ok)
         return;
-    stopRenameRun();
+    if (renameRuns_ == asked && thrRename->State() == platform::ThreadState::Running)
+        stopRenameRun();
 }
 
 void frmMain::stopRenameRun()

@@ -271,6 +271,8 @@ private:
     std::optional<PreviewedJob> previewedJob_;  // the last clean preview's job, while it holds
     std::optional<PreviewedJob> previewingJob_; // the running preview's job, while it holds
 
+    quint64 renameRuns_ = 0; // runs started so far: tells a run from the one after it
+
     // True while a renaming run is under way; its rows must not shift.
     bool renamingRunUnderWay() const;
     // Stops the rename thread where it waits and says so, on every path that stops a run (a

@@ -7,8 +7,8 @@
 // after the checks, a folder the user may not write to, a cancelled copy, the Before rows that
 // stay put during the run, and names made from tags that hold a lone surrogate. A copy's
 // permission bits while it fills; a move's flushes to disk before its source goes (seen through
-// the flush call), a flush that fails, and Stop while a flush runs. The run's end message that
-// lists the entries left aside.
+// the flush call), a flush that fails, and Stop while a flush runs. A Stop answered after the
+// run ended, and the run's end message that lists the entries left aside.
 
 #include "../metadata/audio/AudioFixtures.h"
 #include "DialogTesting.h"
@@ -1484,6 +1484,73 @@ private slots:
         for (qint64 offset = 0; offset < size; offset += stride) {
             QVERIFY(source.seek(offset));
             QVERIFY(source.read(range.size()) == rangeAt(offset));
+        }
+    }
+
+    // Stop is asked while the run goes on. A run that ends before the answer has its result, a
+    // moved folder its source deleted: an OK then stops nothing and leaves the run's summary,
+    // rows and tool items as they are, and so it does for a run begun after it.
+    void stopAnsweredAfterTheRunEndedKeepsItsResult_data()
+    {
+        QTest::addColumn<QString>("run");
+        QTest::newRow("a preview") << "preview";
+        QTest::newRow("a move of a folder") << "folder move";
+        QTest::newRow("a preview, and another begun before the answer") << "preview, another";
+    }
+    void stopAnsweredAfterTheRunEndedKeepsItsResult()
+    {
+        QFETCH(QString, run);
+        ScriptedInteraction seam;
+        const bool moving = run == QLatin1String("folder move");
+        QString source;
+        if (moving) {
+            source = prepareMove(true);
+            window->toolItem(7)->setEnabled(true);
+        } else {
+            QStringList items;
+            for (int i = 0; i < 40; ++i)
+                items << QStringLiteral("item%1").arg(i, 2, 10, QLatin1Char('0'));
+            prepare(items, {"Add suffix > -new"});
+        }
+        // A press of the tool item: the Rename item reads "Stop" during a renaming run.
+        const auto press = [this, moving] {
+            if (moving)
+                window->Rename();
+            else
+                window->Test();
+        };
+        platform::setTimeSlice(0ms);
+        press();
+        QCOMPARE(window->thrRename->State(), platform::ThreadState::Running);
+
+        bool endedWhileAsked = false;
+        seam.whileMessageOpen = [&](const platform::MessageRequest&) {
+            endedWhileAsked = runEnds();
+            if (run.endsWith(QLatin1String("another")))
+                window->Test();
+        };
+        seam.messageAnswers.enqueue(platform::Answer::Ok);
+        window->bCancelPushed = true;
+        press();
+        QVERIFY(endedWhileAsked);
+        QCOMPARE(seam.messages.size(), 1);
+        QVERIFY(seam.messages.first().text.startsWith(QStringLiteral("Are you sure you want to cancel?")));
+        QVERIFY(runEnds());
+
+        const int items = moving ? 1 : 40;
+        const QString summary = QStringLiteral("Complete - Success: %1 - Errors: 0 - Test: %2")
+                                    .arg(items)
+                                    .arg(moving ? QStringLiteral("False") : QStringLiteral("True"));
+        QVERIFY2(status().startsWith(summary), qPrintable(status()));
+        QCOMPARE(results().size(), items);
+        for (const QString& row : results())
+            QVERIFY2(row.startsWith(QStringLiteral("ok ")), qPrintable(row));
+        QCOMPARE(window->ProgressBar1->value(), items);
+        QCOMPARE(window->toolItem(7)->text(), QStringLiteral("Rename"));
+        QCOMPARE(renameEnabled(), !moving);
+        if (moving) {
+            QVERIFY(!QFileInfo::exists(source));
+            QCOMPARE(testsupport::readFile(pathOf("out/new-album/sub/two.txt")), QByteArray("two"));
         }
     }
 

@@ -20,6 +20,8 @@ platform::Answer ScriptedInteraction::messageBox(const platform::MessageRequest&
         text += QLatin1Char('\n') + line;
     asked << QStringLiteral("message: ") + text;
     messages << request;
+    if (whileMessageOpen)
+        whileMessageOpen(request);
     return messageAnswers.isEmpty() ? platform::Answer::Cancel : messageAnswers.dequeue();
 }
 

@@ -26,6 +26,10 @@ public:
     QList<platform::SaveRequest> saveRequests;  // every saveFile request, in order
 
     QQueue<platform::Answer> messageAnswers;
+    // Runs while a message box is open, before its answer is given: the program goes on
+    // meanwhile as it does behind a real box (a test lets a run reach its end, say). Empty: the
+    // answer comes at once.
+    std::function<void(const platform::MessageRequest&)> whileMessageOpen;
     // Runs in place of the modal loop; returns the dialog's result. Empty: Rejected.
     QQueue<std::function<int(QDialog&)>> dialogAnswers;
     QQueue<QStringList> openAnswers;
