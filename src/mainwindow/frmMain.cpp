@@ -542,6 +542,8 @@ void frmMain::connectControls()
     connect(cmdTest, &QPushButton::clicked, this, &frmMain::cmdTest_Action);
     connect(cmdRename, &QPushButton::clicked, this, &frmMain::cmdRename_Action);
     thrRename->setRunHandler([this] { thrRename_Run(); });
+    // At once, so a Test kept for the run's end is under way before anyone sees the thread idle.
+    connect(thrRename, &platform::Thread::finished, this, &frmMain::thrRename_Finished);
 
     // Adding to the file list: the duplicate test's index, the folder-add thread, drops that
     // land on the Before list (the window's drop, routed there by the toolkit) and the list's

@@ -439,6 +439,26 @@ private slots:
         QCOMPARE(results().first(), QStringLiteral("ok ") + out + QStringLiteral("/new-Photo 000101.jpg"));
     }
 
+    // The list shows appended rows in steps; a run's last rows show with its summary, not a step
+    // later.
+    void lastRowsShowWithTheSummary()
+    {
+        QStringList items;
+        for (int i = 0; i < 300; ++i)
+            items << QStringLiteral("item%1").arg(i, 3, 10, QLatin1Char('0'));
+        prepare(items, {"Add suffix > -new"});
+        platform::setTimeSlice(0ms);
+        int shownAtTheEnd = -1;
+        QString statusAtTheEnd;
+        connect(window->thrRename, &platform::Thread::finished, this, [&] {
+            shownAtTheEnd = window->lstAfter->model()->rowCount();
+            statusAtTheEnd = status();
+        });
+        run();
+        QVERIFY(statusAtTheEnd.startsWith(QStringLiteral("Complete - Success: 300")));
+        QCOMPARE(shownAtTheEnd, 300);
+    }
+
     // A preview of nothing shows nothing to rename.
     void emptyListEnablesNothing()
     {

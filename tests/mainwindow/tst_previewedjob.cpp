@@ -1,6 +1,8 @@
 // Rename acts only on what the last preview showed: a preview without errors over at least one
 // row enables it, and every change of the Before list, the filter list or the output options
 // afterwards disables it, whichever way the change comes, also where no enabling rule runs.
+// With automatic testing the rows follow the name field: a name edited during a run is
+// previewed.
 
 #include "ScriptedInteraction.h"
 #include "TestFolders.h"
@@ -376,6 +378,55 @@ private slots:
         QCOMPARE(w->thrRename->State(), platform::ThreadState::NotRunning);
         QCOMPARE(w->toolItem(7)->text(), QStringLiteral("Rename"));
         QVERIFY(renameOff());
+    }
+
+    // The rows follow the name field however long the list: a name edited while a preview runs
+    // is previewed at once, the stale preview stopped; edited during a renaming run, it is
+    // previewed when that run ends. The first row then carries the last name typed, and Rename
+    // acts on it.
+    void nameEditedDuringARunIsPreviewed_data()
+    {
+        QTest::addColumn<bool>("renaming");
+        QTest::newRow("during a preview") << false;
+        QTest::newRow("during a renaming run") << true;
+    }
+    void nameEditedDuringARunIsPreviewed()
+    {
+        QFETCH(bool, renaming);
+        constexpr int kItems = 400;
+        frmMain* w = open(true);
+        for (int i = 0; i < kItems; ++i) {
+            const QString path = job(QStringLiteral("n%1.txt").arg(i));
+            QVERIFY(testsupport::writeFile(path, {}));
+            w->lstBefore->AddRow(path);
+        }
+        w->cmbPresets->setEditText(QStringLiteral("Change name"));
+        w->cmbPresets_Change();
+        platform::setTimeSlice(0ms);
+        QTest::keyClicks(w->txtNameSimple, QStringLiteral("Fri"));
+        if (renaming) {
+            QVERIFY(settled());
+            QVERIFY(renameOn());
+            w->Rename();
+            // Letters typed before it begins would turn it into a preview of the new name.
+            QVERIFY(platform::waitUntil([w] { return w->toolItem(7)->text() == QStringLiteral("Stop"); }, 5000));
+        }
+        // Each letter comes while the run has rows to show.
+        for (const char letter : {'d', 'a', 'y'}) {
+            QVERIFY(platform::waitUntil([w] { return w->lstAfter->ListCount() > 0; }, 5000));
+            QCOMPARE(w->thrRename->State(), platform::ThreadState::Running);
+            QTest::keyClick(w->txtNameSimple, letter);
+        }
+        QCOMPARE(w->lstFilters->List(0), QStringLiteral("Change Name > Friday"));
+        const auto previewedFriday = [w] {
+            return w->thrRename->State() != platform::ThreadState::Running && w->lstAfter->ListCount() == kItems
+                   && w->lstAfter->List(0) == QStringLiteral("Friday001.txt");
+        };
+        QVERIFY2(platform::waitUntil(previewedFriday, 20000), qPrintable(w->lstAfter->List(0)));
+        QVERIFY2(w->txtStatus->text().startsWith(QStringLiteral("Complete - Success: 400 - Errors: 0 - Test: True")),
+                 qPrintable(w->txtStatus->text()));
+        QVERIFY(renameOn());
+        QCOMPARE(QFileInfo::exists(job(QStringLiteral("Fri001.txt"))), renaming);
     }
 };
 
