@@ -379,6 +379,10 @@ void frmMain::keepTestRequest()
 
 void frmMain::thrRename_Finished()
 {
+    // However the run ended (its end steps, a stop, a Rename that found its preview gone before
+    // it began), Rename is on now only over the job a preview showed: the Rename item, kept
+    // usable as "Stop" while a renaming run was under way, follows the window again.
+    followPreviewedJob();
     if (!testAfterRun_ || thrRename->State() == platform::ThreadState::Running)
         return;
     testAfterRun_ = false;

@@ -282,7 +282,8 @@ private:
     // begun, or runCoversWindow); else kept for the run's end, and a preview that no longer
     // covers the window is stopped at once.
     void keepTestRequest();
-    // The rename thread has ended: a kept Test request starts now.
+    // The rename thread has ended, however: Rename follows the window, and a kept Test
+    // request starts now.
     void thrRename_Finished();
     bool testAfterRun_ = false; // a Test request waits for the run's end
     bool runBegun_ = false;     // the run started last has begun (read the window)

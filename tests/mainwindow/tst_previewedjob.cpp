@@ -2,7 +2,8 @@
 // row enables it, and every change of the Before list, the filter list or the output options
 // afterwards disables it, whichever way the change comes, also where no enabling rule runs.
 // With automatic testing the rows follow the name field: a name edited during a run is
-// previewed.
+// previewed. A Rename overtaken by an edit before it begins renames nothing and leaves Rename
+// off.
 
 #include "ScriptedInteraction.h"
 #include "TestFolders.h"
@@ -427,6 +428,30 @@ private slots:
                  qPrintable(w->txtStatus->text()));
         QVERIFY(renameOn());
         QCOMPARE(QFileInfo::exists(job(QStringLiteral("Fri001.txt"))), renaming);
+    }
+
+    // A Rename asked for and a letter typed before it begins: it renames nothing, the letter's
+    // name was never previewed, and Rename stays off until a preview shows it, also without
+    // automatic testing, where none follows.
+    void renameOvertakenByAnEditStaysOff()
+    {
+        frmMain* w = open(false);
+        w->lstBefore->AddRow(job(QStringLiteral("a.txt")));
+        w->lstBefore->AddRow(job(QStringLiteral("b.txt")));
+        const auto before = testsupport::treeSnapshot(folder->filePath(QStringLiteral("job")));
+        w->cmbPresets->setEditText(QStringLiteral("Change name"));
+        w->cmbPresets_Change();
+        QTest::keyClicks(w->txtNameSimple, QStringLiteral("Day"));
+        w->Test();
+        QVERIFY(settled());
+        QVERIFY(renameOn());
+        w->Rename();
+        QTest::keyClick(w->txtNameSimple, 's');
+        QVERIFY(settled());
+        QVERIFY(renameOff());
+        w->Rename();
+        QVERIFY(settled());
+        QCOMPARE(testsupport::treeSnapshot(folder->filePath(QStringLiteral("job"))), before);
     }
 };
 
