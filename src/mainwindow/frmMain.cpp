@@ -684,6 +684,15 @@ void frmMain::checkToolbar()
         if (testItem)
             testItem->setEnabled(false);
         cmdTest->setEnabled(false);
+        // With automatic testing the After list follows the window: with nothing left to test
+        // (the name field emptied, the last filter row gone) it shows no rows of what was there
+        // before, and a preview of that stops, as does a Rename that has not begun (its preview
+        // is gone, so it would rename nothing). A renaming run under way keeps its rows.
+        if (bAutoTest && !(renameRunning && runBegun_)) {
+            testAfterRun_ = false;
+            thrRename->Kill();
+            lstAfter->DeleteAllRows();
+        }
     }
 }
 

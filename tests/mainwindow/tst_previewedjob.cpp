@@ -2,8 +2,8 @@
 // row enables it, and every change of the Before list, the filter list or the output options
 // afterwards disables it, whichever way the change comes, also where no enabling rule runs.
 // With automatic testing the rows follow the name field: a name edited during a run is
-// previewed. A Rename overtaken by an edit before it begins renames nothing and leaves Rename
-// off.
+// previewed, and a name emptied leaves no rows. A Rename overtaken by an edit before it begins
+// renames nothing and leaves Rename off.
 
 #include "ScriptedInteraction.h"
 #include "TestFolders.h"
@@ -23,6 +23,7 @@
 #include "platform/Threads.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -451,6 +452,73 @@ private slots:
         QVERIFY(renameOff());
         w->Rename();
         QVERIFY(settled());
+        QCOMPARE(testsupport::treeSnapshot(folder->filePath(QStringLiteral("job"))), before);
+    }
+
+    // With automatic testing, emptying the name field leaves nothing to test, and the rows of the
+    // last preview go with it, whichever way the name goes: a key, Cut, Delete, the Edit menu.
+    // A preview still running then stops, and a Rename asked for just before, which has not
+    // begun, renames nothing and previews nothing: no rows come back.
+    void emptiedNameLeavesNoRows_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("when");
+        QTest::newRow("Backspace") << "Backspace" << "after the preview";
+        QTest::newRow("Ctrl+X") << "Ctrl+X" << "after the preview";
+        QTest::newRow("Delete") << "Delete" << "after the preview";
+        QTest::newRow("the Edit menu's Cut") << "EditCut" << "after the preview";
+        QTest::newRow("the Edit menu's Delete") << "EditClear" << "after the preview";
+        QTest::newRow("Ctrl+X while a preview runs") << "Ctrl+X" << "while a preview runs";
+        QTest::newRow("Delete right after Rename") << "Delete" << "right after Rename";
+    }
+    void emptiedNameLeavesNoRows()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, when);
+        const bool running = when == QLatin1String("while a preview runs");
+        const int items = running ? 400 : 2;
+        frmMain* w = open(true);
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        for (int i = 0; i < items; ++i) {
+            const QString path = job(QStringLiteral("n%1.txt").arg(i));
+            QVERIFY(testsupport::writeFile(path, {}));
+            w->lstBefore->AddRow(path);
+        }
+        const auto before = testsupport::treeSnapshot(folder->filePath(QStringLiteral("job")));
+        w->cmbPresets->setEditText(QStringLiteral("Change name"));
+        w->cmbPresets_Change();
+        w->txtNameSimple->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), w->txtNameSimple);
+        if (running)
+            platform::setTimeSlice(0ms);
+        QTest::keyClick(w->txtNameSimple, 'D');
+        if (running) {
+            QVERIFY(platform::waitUntil([w] { return w->lstAfter->ListCount() > 0; }, 5000));
+            QCOMPARE(w->thrRename->State(), platform::ThreadState::Running);
+        } else {
+            QVERIFY(settled());
+            QCOMPARE(w->lstAfter->ListCount(), items);
+            QVERIFY(renameOn());
+        }
+        if (when == QLatin1String("right after Rename")) {
+            w->Rename();
+            QCOMPARE(w->thrRename->State(), platform::ThreadState::Running);
+        }
+
+        w->txtNameSimple->selectAll();
+        if (edit.startsWith(QLatin1String("Edit")))
+            MenuBar1::instance()->item(edit)->trigger();
+        else
+            QTest::keySequence(w->txtNameSimple, QKeySequence(edit));
+        QCOMPARE(w->txtNameSimple->text(), QString());
+        QCOMPARE(w->lstFilters->ListCount(), 0);
+        QVERIFY(!w->toolItem(6)->isEnabled() && !w->cmdTest->isEnabled());
+        QCOMPARE(w->lstAfter->ListCount(), 0);
+        QVERIFY(settled());
+        QVERIFY(renameOff());
+        QCOMPARE(w->lstAfter->ListCount(), 0);
         QCOMPARE(testsupport::treeSnapshot(folder->filePath(QStringLiteral("job"))), before);
     }
 };
