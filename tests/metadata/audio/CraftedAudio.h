@@ -1,6 +1,7 @@
 #pragma once
 // Hostile audio files made to a given size, shared by the reader's tests (a few hundred bytes to
-// 64 MB) and bench_audio_read --crafted (10 and 64 MB). Three families:
+// 64 MB, and sparse files of zeros up to 2^62 bytes) and bench_audio_read --crafted (10 and
+// 64 MB) and --sparse. The families:
 //
 // Nested claims: one small unit repeated, whose nested size claims far more than the unit holds.
 //   AiffComments    18-byte AIFF "COMT" chunks, each with one comment that claims 65,535 bytes
@@ -69,8 +70,10 @@
 //   AiffChunks           empty AIFF chunks of a kind not read
 //   WavChunks            empty WAV chunks of a kind not read
 // Each file ends with a real title. The ID3 frames are kept while the read's budget lasts and
-// passed over after it, the title among them; every other shape charges nothing for what it
-// passes over, so its title is read.
+// passed over after it, the title among them; every other shape charges nothing to the budget
+// for what it passes over, so its title is read where the file holds fewer entries than the most
+// a read meets (AudioMetaData::kMostEntries, a million: files of a few megabytes), and not at
+// 64 MB, where the walk ends at the last of them.
 //
 // Spaced: entries passed over as above, each a little more than 32 bytes after the one before,
 // so that the walk's every step lands past a small window read where the step before landed.
@@ -99,6 +102,18 @@
 //   AiffId3UnsyncedLargeFrames     the first in an AIFF "ID3 " chunk
 //   Id3v22UnsyncedLargeFrames      the first as an ID3v2.2 tag, the ids of its one-byte frames all
 //                                  beginning with "!" (none is "ID3", which would end the tag)
+//
+// Zeros (ZeroShape): files of any length, sparse where the file system takes them, of a header
+// followed by zeros to the end, or by one chunk or atom that claims a great length and then
+// zeros. A chunk walk over zeros meets an empty chunk every 9 bytes (an id and a size of zero,
+// then a zero pad byte), an atom walk a size of zero every 4 bytes.
+//   WavZeros       "RIFF", "WAVE" and a "fmt " chunk
+//   AiffZeros      "FORM", "AIFF" and a "COMM" chunk
+//   WavLongChunk   the same as WavZeros, then a "data" chunk of 0x7FFFFFFF bytes
+//   AiffLongChunk  the same as AiffZeros, then an "SSND" chunk of 0x7FFFFFFF bytes
+//   Mp4Moov        "ftyp", then a "moov" of the 64-bit size form that reaches to the end
+//   Mp4Udta        the same with a top-level "udta"
+//   Mp4MoovUdta    the same "moov", holding a "udta" of 0x7FFFFFFF bytes
 
 #include "AudioBytes.h"
 
@@ -189,6 +204,24 @@ inline constexpr std::array<ShapeName, 6> kLargeFrameShapes = {{
     {Shape::WavId3UnsyncedLargeFramesKept, "wav-id3-unsynced-70k-kept", "wav"},
     {Shape::AiffId3UnsyncedLargeFrames, "aiff-id3-unsynced-70k", "aif"},
     {Shape::Id3v22UnsyncedLargeFrames, "id3v22-unsynced-70k", "mp3"},
+}};
+
+enum class ZeroShape { WavZeros, AiffZeros, WavLongChunk, AiffLongChunk, Mp4Moov, Mp4Udta, Mp4MoovUdta };
+
+struct ZeroShapeName {
+    ZeroShape shape;
+    const char* name;
+    const char* suffix;
+};
+
+inline constexpr std::array<ZeroShapeName, 7> kZeroShapes = {{
+    {ZeroShape::WavZeros, "wav-zeros", "wav"},
+    {ZeroShape::AiffZeros, "aiff-zeros", "aif"},
+    {ZeroShape::WavLongChunk, "wav-long-chunk-zeros", "wav"},
+    {ZeroShape::AiffLongChunk, "aiff-long-chunk-zeros", "aif"},
+    {ZeroShape::Mp4Moov, "mp4-moov-zeros", "m4a"},
+    {ZeroShape::Mp4Udta, "mp4-udta-zeros", "m4a"},
+    {ZeroShape::Mp4MoovUdta, "mp4-moov-udta-zeros", "m4a"},
 }};
 
 inline constexpr const char* kRealTitle = "Real title";
@@ -820,7 +853,7 @@ inline QByteArray crafted(Shape shape, qint64 size)
         qint64 count = 0;
         return detail::isSpaced(shape)        ? detail::spaced(shape, size, &count)
                : detail::isLargeFrames(shape) ? detail::largeFrames(shape, size, &count)
-               : detail::isPassedOver(shape)  ? detail::passedOver(shape, size, &count)
+                      : detail::isPassedOver(shape)  ? detail::passedOver(shape, size, &count)
                                               : detail::tiny(shape, size, &count);
     }
     const QByteArray unit = detail::nestedUnit(shape);
@@ -840,6 +873,42 @@ inline QByteArray crafted(Shape shape, qint64 size)
 inline QByteArray craftedValue(Shape shape, qint64 size, qint64 valueBytes)
 {
     return detail::largeValue(shape, size, valueBytes);
+}
+
+// The bytes at the start of a file of a zeros shape of size bytes; zeros fill the rest of it.
+inline QByteArray zerosHead(ZeroShape shape, qint64 size)
+{
+    using detail::atom;
+    using detail::be32;
+    using detail::le32;
+    const QByteArray ftyp = atom("ftyp", QByteArray("M4A ") + be32(0));
+    // a "moov" or "udta" of the 64-bit size form that reaches from after "ftyp" to the end
+    const auto toTheEnd = [&](const QByteArray& type) {
+        return be32(1) + type + audiobytes::bigEndian(quint64(size - ftyp.size()));
+    };
+    switch (shape) {
+    case ZeroShape::WavZeros:
+    case ZeroShape::WavLongChunk: {
+        // PCM, two channels of 16 bits at 44,100 Hz
+        const QByteArray format = QByteArray::fromHex("0100" "0200" "44AC0000" "10B10200" "0400" "1000");
+        const QByteArray head = QByteArray("RIFF") + le32(0xFFFFFFFF) + "WAVE" + "fmt " + le32(16) + format;
+        return shape == ZeroShape::WavZeros ? head : head + "data" + le32(0x7FFFFFFF);
+    }
+    case ZeroShape::AiffZeros:
+    case ZeroShape::AiffLongChunk: {
+        // two channels, no sample frames, 16 bits at 44,100 Hz (an 80-bit extended number)
+        const QByteArray common = QByteArray::fromHex("0002" "00000000" "0010" "400EAC44000000000000");
+        const QByteArray head = QByteArray("FORM") + be32(0xFFFFFFFF) + "AIFF" + "COMM" + be32(18) + common;
+        return shape == ZeroShape::AiffZeros ? head : head + "SSND" + be32(0x7FFFFFFF);
+    }
+    case ZeroShape::Mp4Moov:
+        return ftyp + toTheEnd("moov");
+    case ZeroShape::Mp4Udta:
+        return ftyp + toTheEnd("udta");
+    case ZeroShape::Mp4MoovUdta:
+        return ftyp + toTheEnd("moov") + be32(0x7FFFFFFF) + "udta";
+    }
+    return {};
 }
 
 } // namespace craftedaudio

@@ -721,8 +721,9 @@ f.save()
     }
 
     // Entries that no reader keeps cost their headers: a read walks past hundreds of thousands
-    // of them to the title after them (where the budget is not spent on them), keeps nothing of
-    // them, and offers the other threads a turn only every few dozen entries.
+    // of them (fewer than the most entries a read meets) to the title after them (where the
+    // budget is not spent on them), keeps nothing of them, and offers the other threads a turn
+    // only every few dozen entries.
     void entriesPassedOverCostTheirHeaders_data()
     {
         QTest::addColumn<int>("shape");
