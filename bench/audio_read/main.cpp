@@ -13,7 +13,9 @@
 // thread) and the resident peak of each read against its bounds (0.5 s per 10 MB, or 0.25 s for
 // entries passed over, and 0.1 s; a read call per 16 KB of the file and a thousand besides;
 // 100 MB); with a folder, the files are written there and kept (for the fuzzer's seeds,
-// zorvane-tags or zorvane-run), and with shapes named, only those are made.
+// zorvane-tags or zorvane-run), and with shapes named, only those are made. The crafted files
+// also hold large values one after another (pictures of 1 MiB), whose longest gap between turns
+// shows that turns come by the bytes read as well as by the entries.
 //        bench_audio_read --sparse [FOLDER]
 // reads the zeros shapes of the reader's tests (CraftedAudio.h: WAV and AIFF files of zeros, or
 // of one chunk that claims 0x7FFFFFFF bytes and then zeros; MP4 files whose 64-bit "moov" or
@@ -324,6 +326,8 @@ void reportCrafted(const QString& self, const QString& keepIn, const QStringList
     for (const craftedaudio::ShapeName& shape : craftedaudio::kSpacedShapes)
         shapes.append({shape.name, shape.suffix, [s = shape.shape](qint64 size) { return craftedaudio::crafted(s, size); }, 0.5});
     for (const craftedaudio::ShapeName& shape : craftedaudio::kLargeFrameShapes)
+        shapes.append({shape.name, shape.suffix, [s = shape.shape](qint64 size) { return craftedaudio::crafted(s, size); }, 0.5});
+    for (const craftedaudio::ShapeName& shape : craftedaudio::kLargeValuesShapes)
         shapes.append({shape.name, shape.suffix, [s = shape.shape](qint64 size) { return craftedaudio::crafted(s, size); }, 0.5});
 
     QTemporaryDir scratch;

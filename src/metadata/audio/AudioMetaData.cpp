@@ -143,14 +143,14 @@ bool AudioMetaData::keep(qint64 cost)
     return true;
 }
 
-bool AudioMetaData::nextEntry(const ByteStream&)
+bool AudioMetaData::nextEntry(const ByteStream& stream)
 {
     if (entriesLeft_ <= 0) {
         keptAll_ = false;
         return false;
     }
     --entriesLeft_;
-    turns_.entry();
+    turns_.entry(stream.bytesRead());
     return true;
 }
 

@@ -335,9 +335,11 @@ private:
     // a walk of that many entries passed over takes a few tens of milliseconds (20 ms over atom
     // sizes of zero, 40 ms over empty chunks).
     static constexpr qint64 kMostEntries = qint64(1) << 20;
-    // Every walk's step to its next entry in stream: charges the entry to the read's entries and
-    // offers the other threads a turn where one is due (EntryTurns). False once the entries are
-    // spent: the walk ends there, and the read no longer holds all the file does.
+    // Every walk's step to its next entry: charges the entry to the read's entries and offers the
+    // other threads a turn where one is due (EntryTurns), by the entries met and the bytes the
+    // read has taken of its file so far (ByteStream::bytesRead, which a resynchronised stretch
+    // takes from its source). False once the entries are spent: the walk ends there, and the read
+    // no longer holds all the file does.
     bool nextEntry(const ByteStream& stream);
     qint64 entriesLeft_ = std::numeric_limits<qint64>::max();
     // The other threads' turns during a read.

@@ -103,6 +103,13 @@
 //   Id3v22UnsyncedLargeFrames      the first as an ID3v2.2 tag, the ids of its one-byte frames all
 //                                  beginning with "!" (none is "ID3", which would end the tag)
 //
+// Large values one after another: values of a mebibyte each, kept while the read's budget lasts,
+// so that the walk reads megabytes over a few dozen entries.
+//   Id3Pictures1MiB          an ID3v2.3 tag of "APIC" frames, each a JPEG picture of 1 MiB
+//   Id3UnsyncedPictures1MiB  the same tag flagged unsynchronised as a whole (its bytes hold no FF,
+//                            so none changes)
+//   Mp4Covers1MiB            an "ilst" of "covr" items, each a JPEG picture of 1 MiB
+//
 // Zeros (ZeroShape): files of any length, sparse where the file system takes them, of a header
 // followed by zeros to the end, or by one chunk or atom that claims a great length and then
 // zeros. A chunk walk over zeros meets an empty chunk every 9 bytes (an id and a size of zero,
@@ -135,6 +142,7 @@ enum class Shape {
     WavJunkChunks, Mp4FreeAtoms, AsfPadding40, Id3Frames43, Id3UnsyncedFrames43, WavId3UnsyncedFrames43,
     Id3UnsyncedLargeFrames, Id3UnsyncedLargeFramesKept, WavId3UnsyncedLargeFrames, WavId3UnsyncedLargeFramesKept,
     AiffId3UnsyncedLargeFrames, Id3v22UnsyncedLargeFrames,
+    Id3Pictures1MiB, Id3UnsyncedPictures1MiB, Mp4Covers1MiB,
 };
 
 struct ShapeName {
@@ -204,6 +212,12 @@ inline constexpr std::array<ShapeName, 6> kLargeFrameShapes = {{
     {Shape::WavId3UnsyncedLargeFramesKept, "wav-id3-unsynced-70k-kept", "wav"},
     {Shape::AiffId3UnsyncedLargeFrames, "aiff-id3-unsynced-70k", "aif"},
     {Shape::Id3v22UnsyncedLargeFrames, "id3v22-unsynced-70k", "mp3"},
+}};
+
+inline constexpr std::array<ShapeName, 3> kLargeValuesShapes = {{
+    {Shape::Id3Pictures1MiB, "id3-apic-1mib", "mp3"},
+    {Shape::Id3UnsyncedPictures1MiB, "id3-unsynced-apic-1mib", "mp3"},
+    {Shape::Mp4Covers1MiB, "mp4-covr-1mib", "m4a"},
 }};
 
 enum class ZeroShape { WavZeros, AiffZeros, WavLongChunk, AiffLongChunk, Mp4Moov, Mp4Udta, Mp4MoovUdta };
@@ -722,6 +736,37 @@ inline void appendRepeated(QByteArray& bytes, const QByteArray& pattern, qint64 
     }
 }
 
+// Frames or items of a mebibyte each (a JPEG picture), to about size bytes, then the title.
+inline QByteArray largeValues(Shape shape, qint64 size, qint64* count)
+{
+    constexpr qint64 kValue = 1024 * 1024;
+    QByteArray picture = QByteArray("\xFF\xD8\xFF\xE0", 4);
+    appendRepeated(picture, "cover ", kValue - picture.size());
+    if (shape == Shape::Mp4Covers1MiB) {
+        QByteArray items;
+        items.reserve(size + 128);
+        const QByteArray item = atom("covr", atom("data", be32(13) + be32(0) + picture));
+        *count = appendEntries(items, size - item.size() - 256, [&item](qint64) { return item; });
+        items += atom("\xA9nam", atom("data", be32(1) + be32(0) + kRealTitle));
+        return atom("ftyp", QByteArray("M4A ") + be32(0))
+               + atom("moov", atom("udta", atom("meta", be32(0) + atom("ilst", items))));
+    }
+    const QByteArray head("\0image/jpeg\0\x03\0", 14);
+    const QByteArray frame = "APIC" + be32(quint32(head.size() + picture.size())) + QByteArray(2, '\0') + head + picture;
+    QByteArray tag = QByteArray("ID3\x03\0", 5) + char(shape == Shape::Id3UnsyncedPictures1MiB ? 0x80 : 0)
+                     + QByteArray(4, '\0');
+    tag.reserve(size + 128);
+    *count = appendEntries(tag, size - frame.size() - 128, [&frame](qint64) { return frame; });
+    tag += titleFrame();
+    return inContainer(tag, "mp3");
+}
+
+inline bool isLargeValues(Shape shape)
+{
+    return std::any_of(kLargeValuesShapes.cbegin(), kLargeValuesShapes.cend(),
+                       [shape](const ShapeName& large) { return large.shape == shape; });
+}
+
 // The words of a text that is not UTF-8: each "\xE9" is followed by a blank.
 inline const QByteArray kLatin1Words = "caf\xE9 ";
 
@@ -834,6 +879,7 @@ inline qint64 unitCount(Shape shape, qint64 size)
         qint64 count = 0;
         detail::isSpaced(shape)        ? detail::spaced(shape, size, &count)
         : detail::isLargeFrames(shape) ? detail::largeFrames(shape, size, &count)
+        : detail::isLargeValues(shape) ? detail::largeValues(shape, size, &count)
         : detail::isPassedOver(shape)  ? detail::passedOver(shape, size, &count)
                                        : detail::tiny(shape, size, &count);
         return count;
@@ -853,7 +899,8 @@ inline QByteArray crafted(Shape shape, qint64 size)
         qint64 count = 0;
         return detail::isSpaced(shape)        ? detail::spaced(shape, size, &count)
                : detail::isLargeFrames(shape) ? detail::largeFrames(shape, size, &count)
-                      : detail::isPassedOver(shape)  ? detail::passedOver(shape, size, &count)
+               : detail::isLargeValues(shape) ? detail::largeValues(shape, size, &count)
+               : detail::isPassedOver(shape)  ? detail::passedOver(shape, size, &count)
                                               : detail::tiny(shape, size, &count);
     }
     const QByteArray unit = detail::nestedUnit(shape);
