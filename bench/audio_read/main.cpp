@@ -13,7 +13,16 @@
 // thread) and the resident peak of each read against its bounds (0.5 s per 10 MB, or 0.25 s for
 // entries passed over, and 0.1 s; a read call per 16 KB of the file and a thousand besides;
 // 100 MB); with a folder, the files are written there and kept (for the fuzzer's seeds,
-// zorvane-tags or zorvane-run), and with shapes named, only those are made.
+// zorvane-tags or zorvane-run), and with shapes named, only those are made. The crafted files
+// also hold large values one after another (pictures of 1 MiB), whose longest gap between turns
+// shows that turns come by the bytes read as well as by the entries.
+//        bench_audio_read --sparse [FOLDER]
+// reads the zeros shapes of the reader's tests (CraftedAudio.h: WAV and AIFF files of zeros, or
+// of one chunk that claims 0x7FFFFFFF bytes and then zeros; MP4 files whose 64-bit "moov" or
+// "udta" covers zeros) at 1 GiB, 16 GiB and 2^62 bytes, sparse files made in FOLDER (the
+// temporary folder by default; its file system must take such lengths, as a memory file system
+// does), each in a process of its own, and prints the same figures against fixed bounds whatever
+// the length (0.25 s, a thousand read calls, 100 MB).
 //
 // MP3: ID3v2.3 with 20 frames, every second file with a 500 KB cover picture; and an MP3
 // tagged by mutagen as the writer's tests make it (texts, a comment, a cover), copied.
@@ -238,8 +247,9 @@ void measure(const Files& files)
 
 // Run in a fresh process, so the peak is this read's alone: reads the file once and prints
 // the time, what was kept and the resident peak, against the bounds of a hostile file: the
-// given seconds per 10 MB and 0.1 s, and 100 MB resident.
-int readCrafted(const QString& path, const QString& label, double secondsPer10MB)
+// given seconds per 10 MB and 0.1 s, and 100 MB resident; with fixed bounds (a sparse file of
+// any length), 0.25 s and a thousand read calls whatever the file's length.
+int readCrafted(const QString& path, const QString& label, double secondsPer10MB, bool fixedBounds = false)
 {
     const long peakBefore = bench::statusKb("VmHWM");
     const qint64 cpuBefore = bench::cpuMs();
@@ -272,13 +282,15 @@ int readCrafted(const QString& path, const QString& label, double secondsPer10MB
         kept += picture.RAWPictureData.size();
     const qint64 size = QFileInfo(path).size();
     const double tenMegabytes = double(size) / (10 * 1000 * 1000);
-    const bool within = seconds <= secondsPer10MB * tenMegabytes + 0.1 && calls <= size / (16 * 1024) + 1000
-                        && peak <= 100 * 1024;
-    std::printf("crafted %-34s %7.3f s (%.2f s of processor time), %lld read calls taking %lld bytes, longest "
+    const bool within = fixedBounds ? seconds <= 0.25 && calls <= 1000 && peak <= 100 * 1024
+                                    : seconds <= secondsPer10MB * tenMegabytes + 0.1
+                                          && calls <= size / (16 * 1024) + 1000 && peak <= 100 * 1024;
+    std::printf("%s %-34s %7.3f s (%.2f s of processor time), %lld read calls taking %lld bytes, longest "
                 "gap between turns %.3f s, peak resident %7ld KB (%ld KB before the read) %s; %lld comments, %lld "
                 "pictures, %lld tags, %lld bytes and characters kept in comments and pictures; title of %lld "
                 "characters \"%s\"\n",
-                qPrintable(label), seconds, cpuSeconds, static_cast<long long>(calls), static_cast<long long>(bytes),
+                fixedBounds ? "sparse" : "crafted", qPrintable(label), seconds, cpuSeconds,
+                static_cast<long long>(calls), static_cast<long long>(bytes),
                 longestGap / 1e9, peak, peakBefore, within ? "within" : "OVER",
                 static_cast<long long>(tags.Comments.size()), static_cast<long long>(tags.artwork.size()),
                 static_cast<long long>(tags.AllTags ? tags.AllTags->count() : 0),
@@ -314,6 +326,8 @@ void reportCrafted(const QString& self, const QString& keepIn, const QStringList
     for (const craftedaudio::ShapeName& shape : craftedaudio::kSpacedShapes)
         shapes.append({shape.name, shape.suffix, [s = shape.shape](qint64 size) { return craftedaudio::crafted(s, size); }, 0.5});
     for (const craftedaudio::ShapeName& shape : craftedaudio::kLargeFrameShapes)
+        shapes.append({shape.name, shape.suffix, [s = shape.shape](qint64 size) { return craftedaudio::crafted(s, size); }, 0.5});
+    for (const craftedaudio::ShapeName& shape : craftedaudio::kLargeValuesShapes)
         shapes.append({shape.name, shape.suffix, [s = shape.shape](qint64 size) { return craftedaudio::crafted(s, size); }, 0.5});
 
     QTemporaryDir scratch;
@@ -353,14 +367,56 @@ void reportCrafted(const QString& self, const QString& keepIn, const QStringList
     }
 }
 
+// Each zeros shape at 1 GiB, 16 GiB and 2^62 bytes, a sparse file in folder, read in a process of
+// its own; a read that takes more than a minute is stopped and reported so.
+void reportSparse(const QString& self, const QString& folder)
+{
+    for (const craftedaudio::ZeroShapeName& shape : craftedaudio::kZeroShapes) {
+        for (const int log2 : {30, 34, 62}) {
+            const qint64 size = qint64(1) << log2;
+            const QString name = QStringLiteral("%1-2^%2.%3").arg(QLatin1String(shape.name)).arg(log2).arg(
+                QLatin1String(shape.suffix));
+            const QString path = folder + QLatin1Char('/') + name;
+            {
+                QFile file(path);
+                const QByteArray head = craftedaudio::zerosHead(shape.shape, size);
+                if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !file.resize(size)
+                    || file.write(head) != head.size()) {
+                    std::printf("sparse %-34s cannot make the file here (%s)\n", qPrintable(name),
+                                qPrintable(file.errorString()));
+                    QFile::remove(path);
+                    continue;
+                }
+            }
+            std::fflush(stdout);
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedChannels);
+            child.start(self, {QStringLiteral("--crafted-read"), path, name, QStringLiteral("0"), QStringLiteral("fixed")});
+            if (!child.waitForFinished(60000)) {
+                child.kill();
+                child.waitForFinished(-1);
+                std::printf("sparse %-34s stopped after 60 s\n", qPrintable(name));
+            } else if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+                std::printf("sparse %-34s ended abnormally (exit code %d)\n", qPrintable(name), child.exitCode());
+            }
+            QFile::remove(path);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    if (args.size() == 4 && args.first() == QLatin1String("--crafted-read"))
-        return readCrafted(args.at(1), args.at(2), args.at(3).toDouble());
+    if ((args.size() == 4 || args.size() == 5) && args.first() == QLatin1String("--crafted-read"))
+        return readCrafted(args.at(1), args.at(2), args.at(3).toDouble(), args.value(4) == QLatin1String("fixed"));
+    if (!args.isEmpty() && args.first() == QLatin1String("--sparse")) {
+        QTemporaryDir scratch;
+        reportSparse(app.applicationFilePath(), args.size() > 1 ? args.at(1) : scratch.path());
+        return 0;
+    }
     if (!args.isEmpty() && args.first() == QLatin1String("--crafted")) {
         QStringList rest = args.mid(1);
         QList<qint64> sizes{10 * 1000 * 1000, 64 * 1000 * 1000};

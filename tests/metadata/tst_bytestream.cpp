@@ -159,6 +159,61 @@ private slots:
         QVERIFY2(readByWalk <= 2 * data.size(), qPrintable(QString::number(readByWalk)));
     }
 
+    // A step that lands near where a read buffer's reading stands goes on from there, up to 32
+    // bytes away: forward once passing bytes over no longer pays (the file read three times
+    // over), back while it does. A step a byte farther is a jump, whose small window takes the
+    // place of the buffer read least recently. A refill that reads on keeps the 32 bytes before
+    // its step; one that reads back, the 32 after the bytes asked for. Each row reads four bytes
+    // at each step (the first a whole buffer at the file's start, the second a jump's window of
+    // 32 bytes far from it), then one byte at the probe, and counts the reads of the file the
+    // probe takes: none where a buffer still holds its byte.
+    void stepsNearTheReadingGoOnFromIt_data()
+    {
+        QTest::addColumn<int>("timesOver"); // reads of the whole file before the steps
+        QTest::addColumn<QList<qint64>>("steps");
+        QTest::addColumn<qint64>("probe");
+        QTest::addColumn<qint64>("probeReads");
+        constexpr qint64 far = 500000;
+        const auto row = [](const char* name, int timesOver, QList<qint64> steps, qint64 probe, qint64 reads) {
+            QTest::newRow(name) << timesOver << steps << probe << reads;
+        };
+        row("forward 32 bytes past the reading: reads on", 3, {0, far, far + 4 + 32}, 0, 0);
+        row("forward 33 bytes past the reading: a jump", 3, {0, far, far + 4 + 33}, 0, 1);
+        row("back 32 bytes before the reading: reads back", 0, {0, far, far - 32}, 0, 0);
+        row("back 33 bytes before the reading: a jump", 0, {0, far, far - 33}, 0, 1);
+        row("reading on keeps the 32nd byte before the step", 0, {0, far, far + 40}, far + 40 - 32, 0);
+        row("reading on keeps not the 33rd", 0, {0, far, far + 40}, far + 40 - 33, 1);
+        row("reading back keeps the 32nd byte after those asked for", 0, {0, far, far - 8}, far - 8 + 4 + 31, 0);
+        row("reading back keeps not the 33rd", 0, {0, far, far - 8}, far - 8 + 4 + 32, 1);
+    }
+    void stepsNearTheReadingGoOnFromIt()
+    {
+        QFETCH(int, timesOver);
+        QFETCH(QList<qint64>, steps);
+        QFETCH(qint64, probe);
+        QFETCH(qint64, probeReads);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("steps.bin"));
+        QByteArray data(1024 * 1024, '\0');
+        for (int i = 0; i < data.size(); ++i)
+            data[i] = char(i * 13);
+        QVERIFY(testsupport::writeFile(path, data));
+        auto s = ByteStream::openRead(path);
+        QVERIFY(s);
+        for (int i = 0; i < timesOver; ++i) {
+            s->setPosition(0);
+            QCOMPARE(s->read(data.size()).size(), data.size());
+        }
+        for (const qint64 step : steps) {
+            s->setPosition(step);
+            QCOMPARE(s->read(4), data.mid(step, 4));
+        }
+        const qint64 readsBefore = s->fileReads();
+        s->setPosition(probe);
+        QCOMPARE(s->read(1), data.mid(probe, 1));
+        QCOMPARE(s->fileReads() - readsBefore, probeReads);
+    }
+
     // A resynchronised stretch reads as the bytes it stands for (every zero byte after an FF
     // left out) at every position, forward and back, across the pieces it is undone in; its
     // source keeps its own position.

@@ -2,7 +2,9 @@
 // takes them sparse, with only their first and last bytes written. Both readers read what such
 // a file holds at its start and, where the container points there, at its end, and no bound on a
 // length or an offset overflows (the sanitizer build reports any that does). The stream takes
-// the bytes of a walk in reads of a buffer, as it does in a file of a few megabytes.
+// the bytes of a walk in reads of a buffer, as it does in a file of a few megabytes. A walk over
+// the zeros of such a file ends within a fixed bound however long the file claims to be, and a
+// real file's tags after gigabytes of audio are read.
 
 #include "ScratchFileSystem.h"
 #include "audio/AudioFixtures.h"
@@ -12,11 +14,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <limits>
 #include <memory>
+#include <utility>
 
 using metadata::AudioMetaData;
 using metadata::AudioMetaDataTestAccess;
@@ -38,6 +43,31 @@ QByteArray largeAtomHead(const QByteArray& type, quint64 size)
     return be32(1) + type + bigEndian(size);
 }
 
+// Bytes written at an offset of a sparse file.
+using Piece = std::pair<qint64, QByteArray>;
+using Pieces = QList<Piece>;
+
+// The pieces of a WAV or AIFF file of size bytes: its header, audio chunks ("data", "SSND") of
+// at most 0x7FFFFFFE bytes (the most an even chunk size holds) one after another, then tail at
+// the end; empty where the audio does not fill the file in whole chunks.
+Pieces audioInChunks(bool aiff, qint64 size, const QByteArray& tail)
+{
+    const QByteArray head = craftedaudio::zerosHead(aiff ? craftedaudio::ZeroShape::AiffZeros
+                                                         : craftedaudio::ZeroShape::WavZeros,
+                                                    size);
+    Pieces pieces{{0, head}};
+    const qint64 end = size - tail.size();
+    for (qint64 at = head.size(); at < end;) {
+        const qint64 body = qMin<qint64>(0x7FFFFFFE, end - at - 8);
+        if (body < 0 || body % 2)
+            return {};
+        pieces.append({at, (aiff ? "SSND" + be32(quint32(body)) : "data" + le32(quint32(body)))});
+        at += 8 + body;
+    }
+    pieces.append({end, tail});
+    return pieces;
+}
+
 } // namespace
 
 class SparseFilesTest : public QObject {
@@ -47,15 +77,33 @@ class SparseFilesTest : public QObject {
     QTemporaryDir temporary_;
     QString folder_;
 
-    // Makes a sparse file of size bytes in the folder that takes them: head at its start, tail at
-    // its end; the path, or empty where it cannot.
-    QString sparseFile(const QString& name, qint64 size, const QByteArray& head, const QByteArray& tail)
+    // Makes a sparse file of size bytes in the folder that takes them, the pieces written where
+    // they stand; the path, or empty where it cannot.
+    QString sparseFile(const QString& name, qint64 size, const Pieces& pieces)
     {
         QFile file(QDir(folder_).filePath(name));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !file.resize(size)
-            || file.write(head) != head.size() || !file.seek(size - tail.size()) || file.write(tail) != tail.size())
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !file.resize(size))
             return {};
+        for (const auto& [at, bytes] : pieces) {
+            if (!file.seek(at) || file.write(bytes) != bytes.size())
+                return {};
+        }
         return file.fileName();
+    }
+    // head at its start, tail at its end
+    QString sparseFile(const QString& name, qint64 size, const QByteArray& head, const QByteArray& tail)
+    {
+        return sparseFile(name, size, {{0, head}, {size - tail.size(), tail}});
+    }
+
+    // Reads the audio file at path through a stream of the test's own; the stream, to tell what
+    // the read took of the file.
+    static std::unique_ptr<ByteStream> readAudio(const QString& path, AudioMetaData& tags)
+    {
+        std::unique_ptr<ByteStream> file = ByteStream::openRead(path);
+        if (file)
+            AudioMetaDataTestAccess::readStream(tags, *file, QFileInfo(path).fileName());
+        return file;
     }
 
 private slots:
@@ -161,13 +209,95 @@ private slots:
             QVERIFY2(info.Instream->fileReads() <= mostReads, qPrintable(QString::number(info.Instream->fileReads())));
             return;
         }
-        const std::unique_ptr<ByteStream> file = ByteStream::openRead(path);
+        AudioMetaData tags;
+        const std::unique_ptr<ByteStream> file = readAudio(path, tags);
         QVERIFY(file);
         QCOMPARE(file->length(), size);
-        AudioMetaData tags;
-        AudioMetaDataTestAccess::readStream(tags, *file, QStringLiteral("sparse.") + suffix);
         QCOMPARE(tags.Title, title);
         QVERIFY2(file->fileReads() <= mostReads, qPrintable(QString::number(file->fileReads())));
+    }
+
+    // A chunk walk over zeros meets an empty chunk every 9 bytes (an id and a size of zero, then a
+    // zero pad byte), an atom walk inside a container a size of zero every 4. Each is one of the
+    // read's entries, which a file of any length holds no more of than a fixed number, so the
+    // read ends having taken the same few megabytes of the file at 1 GiB, 16 GiB and 2^62
+    // bytes, and finds no tag there.
+    void walksOverZerosEndWithinAFixedBound_data()
+    {
+        QTest::addColumn<int>("shape");
+        QTest::addColumn<qint64>("size");
+        for (const craftedaudio::ZeroShapeName& shape : craftedaudio::kZeroShapes) {
+            for (const int log2 : {30, 34, 62})
+                QTest::addRow("%s, 2^%d bytes", shape.name, log2) << int(shape.shape) << (qint64(1) << log2);
+        }
+    }
+    void walksOverZerosEndWithinAFixedBound()
+    {
+        QFETCH(int, shape);
+        QFETCH(qint64, size);
+        const auto zeros = craftedaudio::ZeroShape(shape);
+        const auto named = std::find_if(craftedaudio::kZeroShapes.cbegin(), craftedaudio::kZeroShapes.cend(),
+                                        [zeros](const auto& zeroShape) { return zeroShape.shape == zeros; });
+        const QString suffix = QLatin1String(named->suffix);
+        const QString path = sparseFile(QStringLiteral("zeros.") + suffix, size, craftedaudio::zerosHead(zeros, size),
+                                        QByteArray());
+        QVERIFY(!path.isEmpty());
+        const auto removeFile = qScopeGuard([&path] { QFile::remove(path); });
+        AudioMetaData tags;
+        const std::unique_ptr<ByteStream> file = readAudio(path, tags);
+        QVERIFY(file);
+        const int kind = suffix == QLatin1String("wav")   ? AudioMetaData::KindWAV
+                         : suffix == QLatin1String("aif") ? AudioMetaData::KindAIFF
+                                                          : AudioMetaData::KindMP4;
+        QCOMPARE(tags.MetaDataKind(), kind);
+        QCOMPARE(tags.Title, QStringLiteral("zeros"));
+        QVERIFY(tags.AllTags->isEmpty());
+        // the bytes of the most entries, 9 bytes each, in reads of a buffer
+        const qint64 mostBytes = 9 * AudioMetaDataTestAccess::mostEntries + 4 * kBuffer;
+        QVERIFY2(file->bytesRead() <= mostBytes, qPrintable(QString::number(file->bytesRead())));
+    }
+
+    // A real file's tags after its audio, however long: a WAV or AIFF file's after audio chunks of
+    // 2 GiB each, an MP4 file's after an "mdat" of the 64-bit size form.
+    void realTagsAfterLongAudioAreRead_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<Pieces>("pieces");
+        const QByteArray tag = craftedaudio::detail::realId3Tag();
+        const QByteArray wavTail = "id3 " + le32(quint32(tag.size())) + tag + QByteArray(tag.size() % 2, '\0');
+        const QByteArray aiffTail = "NAME" + be32(quint32(qstrlen(craftedaudio::kRealTitle))) + craftedaudio::kRealTitle;
+        using craftedaudio::detail::atom;
+        const QByteArray ftyp = atom("ftyp", QByteArray("M4A ") + be32(0));
+        const QByteArray moov = atom("moov", atom("udta", atom("meta", be32(0) + atom("ilst", atom("\xA9nam", atom("data",
+                                                        be32(1) + be32(0) + craftedaudio::kRealTitle))))));
+        for (const int log2 : {30, 34}) {
+            const qint64 size = qint64(1) << log2;
+            QTest::addRow("WAV, 2^%d bytes", log2) << "wav" << size << audioInChunks(false, size, wavTail);
+            QTest::addRow("AIFF, 2^%d bytes", log2) << "aif" << size << audioInChunks(true, size, aiffTail);
+        }
+        for (const int log2 : {30, 34, 62}) {
+            const qint64 size = qint64(1) << log2;
+            const qint64 mdat = size - ftyp.size() - moov.size();
+            QTest::addRow("MP4, 2^%d bytes", log2)
+                << "m4a" << size << Pieces{{0, ftyp + largeAtomHead("mdat", quint64(mdat))}, {size - moov.size(), moov}};
+        }
+    }
+    void realTagsAfterLongAudioAreRead()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(qint64, size);
+        QFETCH(Pieces, pieces);
+        QVERIFY(!pieces.isEmpty());
+        const QString path = sparseFile(QStringLiteral("long.") + suffix, size, pieces);
+        QVERIFY(!path.isEmpty());
+        const auto removeFile = qScopeGuard([&path] { QFile::remove(path); });
+        AudioMetaData tags;
+        const std::unique_ptr<ByteStream> file = readAudio(path, tags);
+        QVERIFY(file);
+        QCOMPARE(tags.Title, QString::fromLatin1(craftedaudio::kRealTitle));
+        // a small read or two for each piece
+        QVERIFY2(file->fileReads() <= 2 * pieces.size() + 4, qPrintable(QString::number(file->fileReads())));
     }
 };
 

@@ -10,7 +10,8 @@
 // Object's size): an object under 24 bytes or past its parent, or an attribute past its
 // object, ends the walk with what was read so far. After each object the walk goes on at the
 // object's end as its size gives it. An attribute or a content description that does not fit the
-// read's budget is passed over.
+// read's budget is passed over; every object and attribute is one of the read's entries
+// (AudioMetaData::Read), and the walk ends at the last of them.
 
 #include "metadata/audio/AudioASF.h"
 
@@ -188,7 +189,8 @@ void AudioMetaData::readASF(ByteStream& stream)
     const quint32 children = stream.readUInt32();
     stream.skip(2);
     for (quint32 i = 0; i < children; ++i) {
-        turns_.entry();
+        if (!nextEntry(stream))
+            return;
         const qint64 start = stream.position();
         if (stream.remaining() < kObjectHeaderSize)
             return;
@@ -236,7 +238,8 @@ bool AudioMetaData::readASFAttributes(ByteStream& stream, qint64 end, bool metad
 {
     const quint16 count = stream.readUInt16();
     for (quint16 i = 0; i < count; ++i) {
-        turns_.entry();
+        if (!nextEntry(stream))
+            return false;
         // The Extended Content Description Object puts the name ahead of the value's type and
         // length, the Metadata Library Object after them.
         qint64 nameLength = 0;
@@ -291,7 +294,8 @@ bool AudioMetaData::readASFHeaderExtension(ByteStream& stream, qint64 end)
         return false;
     const qint64 dataEnd = stream.position() + dataSize;
     while (dataEnd - stream.position() >= kObjectHeaderSize) {
-        turns_.entry();
+        if (!nextEntry(stream))
+            return false;
         const qint64 start = stream.position();
         const Guid guid = ReadGUID(stream);
         const quint64 size = stream.readUInt64();

@@ -2,7 +2,9 @@
 // another to the end of the file. AIFF gives the NAME, AUTH, "(c) " and ANNO texts (raw bytes,
 // nothing trimmed) and the comments of a COMT chunk; both give the ID3v2 tag of an "ID3 " chunk.
 // AIFF-C ("AIFC") is not read. A chunk may be followed by one zero pad byte, recognised by its
-// value. A negative chunk size, or one that runs past the end of the file, ends the walk.
+// value. A negative chunk size, or one that runs past the end of the file, ends the walk, and so
+// does the read's last entry (AudioMetaData::Read): every chunk and every comment is one, so a
+// file of zeros, an empty chunk every 9 bytes, is walked within a fixed bound however long.
 // What a chunk holds (its comments, its ID3 tag) is read only within the chunk, and the walk
 // goes on at the chunk's end; a comment or text that does not fit the read's budget is not kept.
 // A text is cut as every value text is, and only the bytes it is made from are read.
@@ -64,7 +66,8 @@ void AudioMetaData::walkChunks(ByteStream& stream)
     using namespace AudioChunks;
     const bool aiff = IntMetaDataKind == KindAIFF;
     while (stream.remaining() > kChunkHeaderSize) {
-        turns_.entry();
+        if (!nextEntry(stream))
+            return;
         const quint32 id = readId(stream);
         const qint32 size = stream.readInt32();
         if (size < 0)
@@ -112,7 +115,8 @@ void AudioMetaData::readChunk(ByteStream& stream, quint32 id, bool aiff)
     } else if (aiff && id == kComments) {
         const quint16 count = stream.readUInt16();
         for (quint16 i = 0; i < count && !stream.eof(); ++i) {
-            turns_.entry();
+            if (!nextEntry(stream))
+                return;
             stream.skip(6); // time stamp and marker id
             const qint64 length = qMin<qint64>(stream.readUInt16(), stream.remaining());
             textOf(length, kListElementCost, comment);

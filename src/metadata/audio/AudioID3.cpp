@@ -12,7 +12,8 @@
 // walk), syncsafe in 2.4. The tag is read only within its stated size and
 // what holds it (the file, or an AIFF or WAV chunk), and a frame only within the tag, so no
 // size can make the reader allocate more than the tag's bytes. A frame that does not fit the
-// read's budget is passed over at the cost of its header.
+// read's budget is passed over at the cost of its header; every frame is one of the read's
+// entries (AudioMetaData::Read), and the walk ends at the last of them.
 
 #include "metadata/audio/AudioID3.h"
 
@@ -382,7 +383,8 @@ void AudioMetaData::readID3Frames(ByteStream& stream)
     const bool version22 = TAGMinorVersion < 3;
     const qsizetype idSize = version22 ? 3 : 4;
     while (TAGMinorVersion <= 4) {
-        turns_.entry();
+        if (!nextEntry(stream))
+            return;
         // The header is read as numbers, and the id becomes text only for a frame that is kept.
         // A header that the end of the file cuts short ends the walk before its size, as padding
         // does.

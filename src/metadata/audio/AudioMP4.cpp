@@ -6,12 +6,15 @@
 // The top-level walk goes on past "mdat" (files with the index at the end are common) and
 // skips it by its size: 32-bit, the 64-bit form (size 1) or to the end of the file (size 0),
 // without reading it. A size that cannot move forward ends the walk; nesting is capped at
-// kMaxDepth. An atom is read only within its container: one that claims more is cut at the
-// container's end, so the container's walk goes on after what its child read. An item that does
-// not fit the read's budget is passed over at the cost of its header. Only a "covr" item is read
-// whole (its picture keeps its bytes); of any other item, only the head that its numbers and its
-// text (cut as every value text is) need. The atoms the walks know, containers and items alike,
-// are the rows of one table, found by their types (compared ignoring case, FourCC.h).
+// kMaxDepth. Every atom, and every size field of 0 or less inside a container (passed over at the
+// cost of its four bytes), is one of the read's entries (AudioMetaData::Read), so a container of
+// zeros is walked within a fixed bound however long. An atom is read only within its container:
+// one that claims more is cut at the container's end, so the container's walk goes on after what
+// its child read. An item that does not fit the read's budget is passed over at the cost of its
+// header. Only a "covr" item is read whole (its picture keeps its bytes); of any other item, only
+// the head that its numbers and its text (cut as every value text is) need. The atoms the walks
+// know, containers and items alike, are the rows of one table, found by their types (compared
+// ignoring case, FourCC.h).
 
 #include "metadata/audio/AudioMP4.h"
 
@@ -192,7 +195,8 @@ void AudioMetaData::readMP4(ByteStream& stream)
     stream.setPosition(0);
     TAGMajorVersion = 2;
     while (stream.remaining() >= 8) {
-        turns_.entry();
+        if (!nextEntry(stream))
+            return;
         const qint64 start = stream.position();
         qint64 size = stream.readInt32();
         const quint32 type = FourCC::folded(stream.readUInt32());
@@ -214,17 +218,18 @@ void AudioMetaData::ReadQTAtom(ByteStream& stream, qint64 end, int depth)
     using AudioMP4::Role;
     const ByteStream::Window container(stream, end);
     while (stream.remaining() > 7) {
+        if (!nextEntry(stream))
+            return;
         const qint64 childStart = stream.position();
         const qint32 childSize = stream.readInt32();
-        // A size of 0 or less costs these four bytes and nothing else (the version word of a
-        // "meta" atom reads this way).
+        // A size of 0 or less costs these four bytes and is an entry of its own (the version word
+        // of a "meta" atom reads this way).
         if (childSize <= 0)
             continue;
         // The type is named only for an item that is kept.
         const quint32 type = stream.readUInt32();
         const AudioMP4::AtomRow* row = AudioMP4::findAtom(FourCC::folded(type));
         const qint64 childEnd = childStart + qMin<qint64>(childSize, stream.length() - childStart);
-        turns_.entry();
         if (AudioMP4::walkedInside(row)) {
             if (depth < AudioMP4::kMaxDepth)
                 ReadQTAtom(stream, childEnd, depth + 1);

@@ -56,6 +56,7 @@ void AudioMetaData::readStream(ByteStream& stream, const QString& fileName, bool
     DumpAllTags = dumpAllTags;
     AllTags.emplace();
     keepBudget_ = qMin(stream.length(), kKeepCap) + kKeepAllowance;
+    entriesLeft_ = kMostEntries;
     stream.littleEndian = false;
 
     QString title = fileName;
@@ -139,6 +140,17 @@ bool AudioMetaData::keep(qint64 cost)
         return false;
     }
     keepBudget_ -= cost;
+    return true;
+}
+
+bool AudioMetaData::nextEntry(const ByteStream& stream)
+{
+    if (entriesLeft_ <= 0) {
+        keptAll_ = false;
+        return false;
+    }
+    --entriesLeft_;
+    turns_.entry(stream.bytesRead());
     return true;
 }
 

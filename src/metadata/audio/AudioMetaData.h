@@ -55,13 +55,17 @@ public:
     // that opens its file starts from a clean object, so an object may be reused.
     //
     // Every nested structure (chunk, atom, object, tag, frame) is read only within its parent,
-    // and a walk goes on after what it read, so the work grows linearly with the file. What a
-    // read keeps (frames, items, attributes, comments, pictures) shares one budget: the file's
-    // size, at most kKeepCap, plus kKeepAllowance. Each entry is charged what keeping it costs in
-    // memory before anything of it is read; an entry that no longer fits is passed over (its
-    // header read, nothing else) and not kept. Every text the read makes of a value (a field, a
-    // comment, an AllTags text, a picture's description) is cut as every value text of both
-    // readers is (ValueText.h): at most ValueText::kLongestText characters and a mark, made
+    // and a walk goes on after what it read, so the work grows linearly with the file. Every
+    // entry a walk meets (a frame, an atom, an object, an attribute, a chunk, a comment), kept or
+    // passed over, is one of the read's kMostEntries entries, so the walks end within a fixed
+    // bound whatever length the file claims (a sparse file of zeros holds an empty chunk every
+    // 9 bytes, however long); a walk that meets one entry more ends there, with what was read.
+    // What a read keeps (frames, items, attributes, comments, pictures) shares one budget: the
+    // file's size, at most kKeepCap, plus kKeepAllowance. Each entry is charged what keeping it
+    // costs in memory before anything of it is read; an entry that no longer fits is passed over
+    // (its header read, nothing else) and not kept. Every text the read makes of a value (a
+    // field, a comment, an AllTags text, a picture's description) is cut as every value text of
+    // both readers is (ValueText.h): at most ValueText::kLongestText characters and a mark, made
     // from no more bytes than that needs; the bytes of a value (a frame's payload, a picture) stay
     // whole. A value is read once and decoded once: its peak while it is read is what it keeps,
     // and a fixed few hundred kilobytes. Throws what the allocator throws (std::bad_alloc); the
@@ -323,9 +327,22 @@ private:
         stream.setPosition(end);
     }
     qint64 keepBudget_ = std::numeric_limits<qint64>::max();
-    // False once a read has passed an entry over for the budget.
+    // False once a read has passed an entry over for the budget, or ended a walk for the entries.
     bool keptAll_ = true;
-    // The other threads' turns during a read: every walk counts its entries here.
+
+    // The entries of one read (see Read): more than twice what the read's budget can keep (an
+    // entry kept costs 150 bytes and more), far more than a real file holds, and few enough that
+    // a walk of that many entries passed over takes a few tens of milliseconds (20 ms over atom
+    // sizes of zero, 40 ms over empty chunks).
+    static constexpr qint64 kMostEntries = qint64(1) << 20;
+    // Every walk's step to its next entry: charges the entry to the read's entries and offers the
+    // other threads a turn where one is due (EntryTurns), by the entries met and the bytes the
+    // read has taken of its file so far (ByteStream::bytesRead, which a resynchronised stretch
+    // takes from its source). False once the entries are spent: the walk ends there, and the read
+    // no longer holds all the file does.
+    bool nextEntry(const ByteStream& stream);
+    qint64 entriesLeft_ = std::numeric_limits<qint64>::max();
+    // The other threads' turns during a read.
     EntryTurns turns_;
 
     bool DumpAllTags = false;

@@ -1,5 +1,7 @@
 #include "metadata/stream/ByteStream.h"
 
+#include "metadata/stream/Yield.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -140,7 +142,14 @@ qint64 ByteStream::resynchronise(qint64 pos, char* into, qint64 count)
     // Without a target the undoing runs to the stretch's end and gives the length.
     const bool toEnd = !into;
     qint64 written = 0;
+    qint64 rawAtTurn = at.raw;
     while (at.raw < resync.rawEnd && (toEnd || written < count)) {
+        // One pass goes over the whole stretch (the first, for its length) or over a large value:
+        // it offers the other threads a turn as a walk does, by the bytes it has undone.
+        if (at.raw - rawAtTurn >= EntryTurns::kBytesPerTurn) {
+            rawAtTurn = at.raw;
+            yieldToOthers();
+        }
         // The source's bytes come through its read buffers, a piece at a time. What is left of
         // a stretch of a buffer or less is asked for whole, so that it stands in one buffer and a
         // second pass over it finds it there. Of a longer stretch, what a buffer holds from the
@@ -158,7 +167,7 @@ qint64 ByteStream::resynchronise(qint64 pos, char* into, qint64 count)
         if (!data || got <= 0)
             break;
         if (source.inMemory_)
-            source.noteRead(got);
+            source.tookFromMemory(got);
         const auto* bytes = reinterpret_cast<const uchar*>(data);
         const qint64 pieceStart = at.raw;
         qint64 i = 0;
@@ -446,7 +455,7 @@ QByteArray ByteStream::read(qint64 count)
         if (!bytes)
             return {};
         if (inMemory_)
-            noteRead(n);
+            tookFromMemory(n);
         out = QByteArray(bytes, qMin(n, available));
     }
     pos_ += out.size();

@@ -50,8 +50,9 @@ public:
     // the writer and is left out ("FF 00 00" reads "FF 00"). The stretch is undone piece by
     // piece as the reading goes, from the source's read buffer, so no copy of it is made; a walk
     // that only goes forward undoes each byte of it twice (once to learn the length), and a move
-    // back starts again from its start. source must outlive the stream; its own position is not
-    // moved, but its read buffer may be.
+    // back starts again from its start. A pass that undoes more than EntryTurns::kBytesPerTurn
+    // bytes offers the other threads turns (Yield.h) on the way, and throws what a turn throws.
+    // source must outlive the stream; its own position is not moved, but its read buffer may be.
     static std::unique_ptr<ByteStream> resynchronised(ByteStream& source, qint64 end);
 
     bool isOpen() const { return open_; }
@@ -94,8 +95,10 @@ public:
     // its life: a stream read piece by piece never takes more than a read buffer at once.
     qint64 largestRead() const { return largestRead_; }
     // The bytes the stream has taken from its file over its life, each time it took them, and
-    // how many reads of the file took them.
-    qint64 bytesRead() const { return bytesRead_; }
+    // how many reads of the file took them. A stream of bytes in memory counts the bytes its
+    // reads take from there (and makes no reads of a file); a resynchronised stream takes its
+    // bytes through its source, and tells the source's count.
+    qint64 bytesRead() const { return resync_ ? resync_->source->bytesRead() : bytesRead_; }
     qint64 fileReads() const { return fileReads_; }
 
     // The bytes of an in-memory stream (after writes).
@@ -132,6 +135,11 @@ private:
     // Reads count bytes at pos into into; the bytes read, or -1 when the device refused.
     qint64 readAt(qint64 pos, char* into, qint64 count);
     void noteRead(qint64 count) { largestRead_ = qMax(largestRead_, count); }
+    void tookFromMemory(qint64 count)
+    {
+        noteRead(count);
+        bytesRead_ += count;
+    }
     quint64 readNumber(int size);
     bool writeNumber(quint64 v, int size);
 

@@ -19,6 +19,8 @@ struct AudioMetaDataTestAccess {
     // The read's budget: the file's size, at most the cap, plus the allowance.
     static constexpr qint64 keepCap = AudioMetaData::kKeepCap;
     static constexpr qint64 keepAllowance = AudioMetaData::kKeepAllowance;
+    // The most entries a read's walks meet, however long the file.
+    static constexpr qint64 mostEntries = AudioMetaData::kMostEntries;
     // What is left of a read's budget, and a charge to it.
     static qint64 budgetLeft(const AudioMetaData& tags) { return tags.keepBudget_; }
     static bool keep(AudioMetaData& tags, qint64 cost) { return tags.keep(cost); }

@@ -1,6 +1,7 @@
 #pragma once
 // Hostile audio files made to a given size, shared by the reader's tests (a few hundred bytes to
-// 64 MB) and bench_audio_read --crafted (10 and 64 MB). Three families:
+// 64 MB, and sparse files of zeros up to 2^62 bytes) and bench_audio_read --crafted (10 and
+// 64 MB) and --sparse. The families:
 //
 // Nested claims: one small unit repeated, whose nested size claims far more than the unit holds.
 //   AiffComments    18-byte AIFF "COMT" chunks, each with one comment that claims 65,535 bytes
@@ -69,8 +70,10 @@
 //   AiffChunks           empty AIFF chunks of a kind not read
 //   WavChunks            empty WAV chunks of a kind not read
 // Each file ends with a real title. The ID3 frames are kept while the read's budget lasts and
-// passed over after it, the title among them; every other shape charges nothing for what it
-// passes over, so its title is read.
+// passed over after it, the title among them; every other shape charges nothing to the budget
+// for what it passes over, so its title is read where the file holds fewer entries than the most
+// a read meets (AudioMetaData::kMostEntries, a million: files of a few megabytes), and not at
+// 64 MB, where the walk ends at the last of them.
 //
 // Spaced: entries passed over as above, each a little more than 32 bytes after the one before,
 // so that the walk's every step lands past a small window read where the step before landed.
@@ -99,6 +102,25 @@
 //   AiffId3UnsyncedLargeFrames     the first in an AIFF "ID3 " chunk
 //   Id3v22UnsyncedLargeFrames      the first as an ID3v2.2 tag, the ids of its one-byte frames all
 //                                  beginning with "!" (none is "ID3", which would end the tag)
+//
+// Large values one after another: values of a mebibyte each, kept while the read's budget lasts,
+// so that the walk reads megabytes over a few dozen entries.
+//   Id3Pictures1MiB          an ID3v2.3 tag of "APIC" frames, each a JPEG picture of 1 MiB
+//   Id3UnsyncedPictures1MiB  the same tag flagged unsynchronised as a whole (its bytes hold no FF,
+//                            so none changes)
+//   Mp4Covers1MiB            an "ilst" of "covr" items, each a JPEG picture of 1 MiB
+//
+// Zeros (ZeroShape): files of any length, sparse where the file system takes them, of a header
+// followed by zeros to the end, or by one chunk or atom that claims a great length and then
+// zeros. A chunk walk over zeros meets an empty chunk every 9 bytes (an id and a size of zero,
+// then a zero pad byte), an atom walk a size of zero every 4 bytes.
+//   WavZeros       "RIFF", "WAVE" and a "fmt " chunk
+//   AiffZeros      "FORM", "AIFF" and a "COMM" chunk
+//   WavLongChunk   the same as WavZeros, then a "data" chunk of 0x7FFFFFFF bytes
+//   AiffLongChunk  the same as AiffZeros, then an "SSND" chunk of 0x7FFFFFFF bytes
+//   Mp4Moov        "ftyp", then a "moov" of the 64-bit size form that reaches to the end
+//   Mp4Udta        the same with a top-level "udta"
+//   Mp4MoovUdta    the same "moov", holding a "udta" of 0x7FFFFFFF bytes
 
 #include "AudioBytes.h"
 
@@ -120,6 +142,7 @@ enum class Shape {
     WavJunkChunks, Mp4FreeAtoms, AsfPadding40, Id3Frames43, Id3UnsyncedFrames43, WavId3UnsyncedFrames43,
     Id3UnsyncedLargeFrames, Id3UnsyncedLargeFramesKept, WavId3UnsyncedLargeFrames, WavId3UnsyncedLargeFramesKept,
     AiffId3UnsyncedLargeFrames, Id3v22UnsyncedLargeFrames,
+    Id3Pictures1MiB, Id3UnsyncedPictures1MiB, Mp4Covers1MiB,
 };
 
 struct ShapeName {
@@ -189,6 +212,30 @@ inline constexpr std::array<ShapeName, 6> kLargeFrameShapes = {{
     {Shape::WavId3UnsyncedLargeFramesKept, "wav-id3-unsynced-70k-kept", "wav"},
     {Shape::AiffId3UnsyncedLargeFrames, "aiff-id3-unsynced-70k", "aif"},
     {Shape::Id3v22UnsyncedLargeFrames, "id3v22-unsynced-70k", "mp3"},
+}};
+
+inline constexpr std::array<ShapeName, 3> kLargeValuesShapes = {{
+    {Shape::Id3Pictures1MiB, "id3-apic-1mib", "mp3"},
+    {Shape::Id3UnsyncedPictures1MiB, "id3-unsynced-apic-1mib", "mp3"},
+    {Shape::Mp4Covers1MiB, "mp4-covr-1mib", "m4a"},
+}};
+
+enum class ZeroShape { WavZeros, AiffZeros, WavLongChunk, AiffLongChunk, Mp4Moov, Mp4Udta, Mp4MoovUdta };
+
+struct ZeroShapeName {
+    ZeroShape shape;
+    const char* name;
+    const char* suffix;
+};
+
+inline constexpr std::array<ZeroShapeName, 7> kZeroShapes = {{
+    {ZeroShape::WavZeros, "wav-zeros", "wav"},
+    {ZeroShape::AiffZeros, "aiff-zeros", "aif"},
+    {ZeroShape::WavLongChunk, "wav-long-chunk-zeros", "wav"},
+    {ZeroShape::AiffLongChunk, "aiff-long-chunk-zeros", "aif"},
+    {ZeroShape::Mp4Moov, "mp4-moov-zeros", "m4a"},
+    {ZeroShape::Mp4Udta, "mp4-udta-zeros", "m4a"},
+    {ZeroShape::Mp4MoovUdta, "mp4-moov-udta-zeros", "m4a"},
 }};
 
 inline constexpr const char* kRealTitle = "Real title";
@@ -689,6 +736,37 @@ inline void appendRepeated(QByteArray& bytes, const QByteArray& pattern, qint64 
     }
 }
 
+// Frames or items of a mebibyte each (a JPEG picture), to about size bytes, then the title.
+inline QByteArray largeValues(Shape shape, qint64 size, qint64* count)
+{
+    constexpr qint64 kValue = 1024 * 1024;
+    QByteArray picture = QByteArray("\xFF\xD8\xFF\xE0", 4);
+    appendRepeated(picture, "cover ", kValue - picture.size());
+    if (shape == Shape::Mp4Covers1MiB) {
+        QByteArray items;
+        items.reserve(size + 128);
+        const QByteArray item = atom("covr", atom("data", be32(13) + be32(0) + picture));
+        *count = appendEntries(items, size - item.size() - 256, [&item](qint64) { return item; });
+        items += atom("\xA9nam", atom("data", be32(1) + be32(0) + kRealTitle));
+        return atom("ftyp", QByteArray("M4A ") + be32(0))
+               + atom("moov", atom("udta", atom("meta", be32(0) + atom("ilst", items))));
+    }
+    const QByteArray head("\0image/jpeg\0\x03\0", 14);
+    const QByteArray frame = "APIC" + be32(quint32(head.size() + picture.size())) + QByteArray(2, '\0') + head + picture;
+    QByteArray tag = QByteArray("ID3\x03\0", 5) + char(shape == Shape::Id3UnsyncedPictures1MiB ? 0x80 : 0)
+                     + QByteArray(4, '\0');
+    tag.reserve(size + 128);
+    *count = appendEntries(tag, size - frame.size() - 128, [&frame](qint64) { return frame; });
+    tag += titleFrame();
+    return inContainer(tag, "mp3");
+}
+
+inline bool isLargeValues(Shape shape)
+{
+    return std::any_of(kLargeValuesShapes.cbegin(), kLargeValuesShapes.cend(),
+                       [shape](const ShapeName& large) { return large.shape == shape; });
+}
+
 // The words of a text that is not UTF-8: each "\xE9" is followed by a blank.
 inline const QByteArray kLatin1Words = "caf\xE9 ";
 
@@ -801,6 +879,7 @@ inline qint64 unitCount(Shape shape, qint64 size)
         qint64 count = 0;
         detail::isSpaced(shape)        ? detail::spaced(shape, size, &count)
         : detail::isLargeFrames(shape) ? detail::largeFrames(shape, size, &count)
+        : detail::isLargeValues(shape) ? detail::largeValues(shape, size, &count)
         : detail::isPassedOver(shape)  ? detail::passedOver(shape, size, &count)
                                        : detail::tiny(shape, size, &count);
         return count;
@@ -820,6 +899,7 @@ inline QByteArray crafted(Shape shape, qint64 size)
         qint64 count = 0;
         return detail::isSpaced(shape)        ? detail::spaced(shape, size, &count)
                : detail::isLargeFrames(shape) ? detail::largeFrames(shape, size, &count)
+               : detail::isLargeValues(shape) ? detail::largeValues(shape, size, &count)
                : detail::isPassedOver(shape)  ? detail::passedOver(shape, size, &count)
                                               : detail::tiny(shape, size, &count);
     }
@@ -840,6 +920,42 @@ inline QByteArray crafted(Shape shape, qint64 size)
 inline QByteArray craftedValue(Shape shape, qint64 size, qint64 valueBytes)
 {
     return detail::largeValue(shape, size, valueBytes);
+}
+
+// The bytes at the start of a file of a zeros shape of size bytes; zeros fill the rest of it.
+inline QByteArray zerosHead(ZeroShape shape, qint64 size)
+{
+    using detail::atom;
+    using detail::be32;
+    using detail::le32;
+    const QByteArray ftyp = atom("ftyp", QByteArray("M4A ") + be32(0));
+    // a "moov" or "udta" of the 64-bit size form that reaches from after "ftyp" to the end
+    const auto toTheEnd = [&](const QByteArray& type) {
+        return be32(1) + type + audiobytes::bigEndian(quint64(size - ftyp.size()));
+    };
+    switch (shape) {
+    case ZeroShape::WavZeros:
+    case ZeroShape::WavLongChunk: {
+        // PCM, two channels of 16 bits at 44,100 Hz
+        const QByteArray format = QByteArray::fromHex("0100" "0200" "44AC0000" "10B10200" "0400" "1000");
+        const QByteArray head = QByteArray("RIFF") + le32(0xFFFFFFFF) + "WAVE" + "fmt " + le32(16) + format;
+        return shape == ZeroShape::WavZeros ? head : head + "data" + le32(0x7FFFFFFF);
+    }
+    case ZeroShape::AiffZeros:
+    case ZeroShape::AiffLongChunk: {
+        // two channels, no sample frames, 16 bits at 44,100 Hz (an 80-bit extended number)
+        const QByteArray common = QByteArray::fromHex("0002" "00000000" "0010" "400EAC44000000000000");
+        const QByteArray head = QByteArray("FORM") + be32(0xFFFFFFFF) + "AIFF" + "COMM" + be32(18) + common;
+        return shape == ZeroShape::AiffZeros ? head : head + "SSND" + be32(0x7FFFFFFF);
+    }
+    case ZeroShape::Mp4Moov:
+        return ftyp + toTheEnd("moov");
+    case ZeroShape::Mp4Udta:
+        return ftyp + toTheEnd("udta");
+    case ZeroShape::Mp4MoovUdta:
+        return ftyp + toTheEnd("moov") + be32(0x7FFFFFFF) + "udta";
+    }
+    return {};
 }
 
 } // namespace craftedaudio

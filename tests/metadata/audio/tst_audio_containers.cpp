@@ -721,8 +721,9 @@ f.save()
     }
 
     // Entries that no reader keeps cost their headers: a read walks past hundreds of thousands
-    // of them to the title after them (where the budget is not spent on them), keeps nothing of
-    // them, and offers the other threads a turn only every few dozen entries.
+    // of them (fewer than the most entries a read meets) to the title after them (where the
+    // budget is not spent on them), keeps nothing of them, and offers the other threads a turn
+    // only every few dozen entries.
     void entriesPassedOverCostTheirHeaders_data()
     {
         QTest::addColumn<int>("shape");
@@ -783,6 +784,60 @@ f.save()
         const qint64 turns = turnsOfRead(craftedaudio::crafted(crafted, size), &tags);
         QVERIFY(tags.Comments.size() + tags.AllTags->count() > 1000);
         QVERIFY2(turnsAreFew(turns, entries), qPrintable(QString::number(turns)));
+    }
+
+    // Turns come by the bytes a read takes of its file (or of memory) as well as by its entries:
+    // a tag of pictures of 1 MiB each, kept, offers a turn after each picture however few the
+    // entries, so no stretch between two turns reads more than a turn's bytes and the picture
+    // after them. So do the same tag unsynchronised as a whole, whose first pass over it (for
+    // its length) reads all of it before the first frame, and an "ilst" of such covers.
+    void largeEntriesOfferTurnsByTheBytesRead_data()
+    {
+        QTest::addColumn<int>("shape");
+        QTest::addColumn<bool>("fromFile");
+        for (const craftedaudio::ShapeName& shape : craftedaudio::kLargeValuesShapes) {
+            QTest::addRow("%s, from a file", shape.name) << int(shape.shape) << true;
+            QTest::addRow("%s, from memory", shape.name) << int(shape.shape) << false;
+        }
+    }
+    void largeEntriesOfferTurnsByTheBytesRead()
+    {
+        QFETCH(int, shape);
+        QFETCH(bool, fromFile);
+        constexpr qint64 size = 8 * 1024 * 1024;
+        constexpr qint64 kPicture = 1024 * 1024;
+        const QByteArray bytes = craftedaudio::crafted(craftedaudio::Shape(shape), size);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("pictures.bin"));
+        QVERIFY(testsupport::writeFile(path, bytes));
+        const std::unique_ptr<metadata::ByteStream> stream =
+            fromFile ? metadata::ByteStream::openRead(path) : std::make_unique<metadata::ByteStream>(bytes);
+        QVERIFY(stream);
+        // The most pictures kept and the most bytes taken between two turns, the read's start and
+        // end counted as turns.
+        AudioMetaData tags;
+        qsizetype picturesAtTurn = 0;
+        qsizetype mostPictures = 0;
+        qint64 bytesAtTurn = 0;
+        qint64 mostBytes = 0;
+        const auto turn = [&] {
+            mostPictures = qMax(mostPictures, tags.artwork.size() - picturesAtTurn);
+            picturesAtTurn = tags.artwork.size();
+            mostBytes = qMax(mostBytes, stream->bytesRead() - bytesAtTurn);
+            bytesAtTurn = stream->bytesRead();
+        };
+        metadata::setYieldFunction(turn);
+        AudioMetaDataTestAccess::readStream(tags, *stream, QStringLiteral("pictures.bin"));
+        metadata::setYieldFunction({});
+        turn();
+        QVERIFY2(tags.artwork.size() >= 6, qPrintable(QString::number(tags.artwork.size())));
+        // a turn's bytes, less what a read buffer held of the first picture's start, and the
+        // picture after them
+        QVERIFY2(mostPictures <= 2, qPrintable(QString::number(mostPictures)));
+        // the file's bytes, where the stream takes them from a file
+        if (fromFile)
+            QVERIFY2(mostBytes <= metadata::EntryTurns::kBytesPerTurn + kPicture + 64 * 1024,
+                     qPrintable(QString::number(mostBytes)));
     }
 
     // A file of hundreds of thousands of small entries is taken from the disk once, in reads of

@@ -824,12 +824,20 @@ private slots:
     }
 
     // A read that passed frames over for its budget (here the fixed cost of 8,000 one-byte
-    // frames) cannot write the tag back without them: the file stays as it was.
+    // frames), or whose walk ended at the read's last entry (empty frames, which keep nothing,
+    // one more than the most entries a read meets, before a title), cannot write the tag back
+    // without them: the file stays as it was.
+    void aReadPastItsBudgetIsNotWrittenBack_data()
+    {
+        QTest::addColumn<QByteArray>("frames");
+        QTest::newRow("frames past the budget") << id3Frame(2, "TXX", QByteArray(1, '\0')).repeated(8000);
+        QTest::newRow("frames past the read's entries")
+            << id3Frame(2, "TXX", QByteArray()).repeated(metadata::AudioMetaDataTestAccess::mostEntries + 1)
+                   + id3Frame(2, "TT2", QByteArray("\0Late", 5));
+    }
     void aReadPastItsBudgetIsNotWrittenBack()
     {
-        QByteArray frames;
-        for (int i = 0; i < 8000; ++i)
-            frames += id3Frame(2, "TXX", QByteArray(1, '\0'));
+        QFETCH(QByteArray, frames);
         const QByteArray bytes = id3Tag(2, frames) + mpegAudio();
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("many.mp3"));

@@ -445,6 +445,25 @@ inline QByteArray valuesInRegion(const QList<RegionValue>& values, const QByteAr
     return block;
 }
 
+// IFD0 of the given number of rationals, their values scattered over a file of size bytes, then
+// an Exif version (Undefined, whose text shows its bytes) of valueBytes at kLargeValueAt bytes into
+// the region after the directory. A walk that jumps about as the rationals make it takes the file
+// whole after a thousand small reads; the version's value, larger than a read buffer, comes after.
+inline constexpr quint32 kLargeValueAt = 1 << 20;
+inline QByteArray scatteredThenLargeValue(qint64 size, int rationals, quint32 valueBytes)
+{
+    const qint64 regionAt = 8 + 2 + 12 * (rationals + 1) + 4;
+    const qint64 step = (size - regionAt - 8) / rationals;
+    QList<RegionValue> values;
+    for (int i = 0; i < rationals; ++i)
+        values.append({quint16(special(i + 1) ? 1 : i + 1), 5, 1,
+                       quint32(placeOf(i, rationals, Order::Scattered, step) * step)});
+    values.append({36864, 7, valueBytes, kLargeValueAt});
+    QByteArray region;
+    fillBytes(region, size - regionAt);
+    return valuesInRegion(values, region, size);
+}
+
 // IFD0 of 65,535 entries of distinct tags, each a list of numbers of the given type (3 shorts,
 // 12 doubles) with the count 0xFFFFFFFF; the values start a few bytes apart in one region of
 // every byte value in turn that fills the file, and each runs to its end.

@@ -944,6 +944,17 @@ private slots:
                      24 * kMiB / 10);
         addRationals("rationals striding, 12 MiB", crafted::sharedRegion(12 * kMiB, 5, 1, Order::Striding),
                      largeScattered(12 * kMiB), 12 * kMiB / 10);
+        // A value larger than a read buffer is read past the buffers after what a buffer holds of
+        // its start, and a buffer that holds the whole file holds far more than the value: it
+        // gives the value's bytes and no more.
+        constexpr int kRationals = 2000;
+        constexpr quint32 kValueBytes = 100000;
+        const QByteArray scatteredThenLarge = crafted::scatteredThenLargeValue(4 * kMiB, kRationals, kValueBytes);
+        const qint64 valueAt = 8 + 2 + 12 * (kRationals + 1) + 4 + crafted::kLargeValueAt;
+        QTest::newRow("rationals scattered, then a value of 100,000 bytes, 4 MiB")
+            << scatteredThenLarge << false << "ExifVersion"
+            << metadata::ValueText::fromBytes(scatteredThenLarge.mid(valueAt, kValueBytes), true)
+            << smallScattered(4 * kMiB) << 4 * kMiB;
     }
     void farBlocksAndValuesAreReadAFewTimesOver()
     {
