@@ -1757,8 +1757,11 @@ private slots:
             QVERIFY(testsupport::writeFile(item, QByteArray(1 << 20, 'b')));
         }
         const QString filler = disk + QStringLiteral("/filler");
-        QVERIFY(fileSystems.get(QStringLiteral("full ext4")).fillUp(filler, 0));
-        const auto emptied = qScopeGuard([&] { QFile::remove(filler); });
+        const auto emptied = qScopeGuard([&] {
+            for (const QString& name : QDir(disk).entryList({QStringLiteral("filler*")}, QDir::Files))
+                QFile::remove(disk + QLatin1Char('/') + name);
+        });
+        QVERIFY(testsupport::fillToTheLastBlock(filler));
         // Room for the copy's name ("a.bin") alone.
         QVERIFY(testsupport::tightenListing(tight, moveOff ? 0 : 5));
         const auto before = treeSnapshot(moveOff ? disk : tight);

@@ -245,8 +245,11 @@ private slots:
         else
             QVERIFY(testsupport::writeFile(path, QByteArray(8192, 'e')));
         const QString filler = folder + QStringLiteral("/filler");
-        QVERIFY(fileSystems.get(QStringLiteral("full ext4")).fillUp(filler, 0));
-        const auto emptied = qScopeGuard([&] { QFile::remove(filler); });
+        const auto emptied = qScopeGuard([&] {
+            for (const QString& name : QDir(folder).entryList({QStringLiteral("filler*")}, QDir::Files))
+                QFile::remove(folder + QLatin1Char('/') + name);
+        });
+        QVERIFY(testsupport::fillToTheLastBlock(filler));
         QVERIFY(testsupport::tightenListing(tight));
         const std::optional<platform::RecordedEntry> recorded = recordOf(path);
         QVERIFY(recorded);

@@ -2,16 +2,48 @@
 // Leaves a folder's listing on a full ext4 disk without room for one more long name: a new name
 // needs a new block of the listing, and the disk has none. An entry's slot in the listing takes
 // 8 bytes and its name, rounded up to 4; a removed one gives its room back to the slot before
-// it. The folder must be new (one block) and its disk already full.
+// it. The folder must be new (one block) and its disk already full (fillToTheLastBlock).
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
 
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace testsupport {
+
+// Fills the disk that the path's folder lies on to its last block, with files named path, path
+// followed by 1, 2, ...: the blocks of files removed just before come free only once the disk
+// has written its journal, so it is written out first, and filled again until nothing is left.
+inline bool fillToTheLastBlock(const QString& path)
+{
+    const QByteArray base = QFile::encodeName(path);
+    const QByteArray folder = base.left(base.lastIndexOf('/'));
+    for (int round = 0; round < 8; ++round) {
+        const int disk = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct statvfs info {};
+        const bool read = disk >= 0 && ::syncfs(disk) == 0 && ::fstatvfs(disk, &info) == 0;
+        if (disk >= 0)
+            ::close(disk);
+        if (!read)
+            return false;
+        if (info.f_bavail == 0)
+            return true;
+        const QByteArray filler = round == 0 ? base : base + QByteArray::number(round);
+        const int fd = ::open(filler.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        const int refused = ::posix_fallocate(fd, 0, off_t(info.f_bavail * info.f_frsize));
+        if (::close(fd) != 0 || (refused != 0 && refused != ENOSPC))
+            return false;
+    }
+    return false;
+}
 
 // Whether an empty file of the name (its length given) can still be made in the folder; the
 // file made to find out goes again.
@@ -35,8 +67,11 @@ inline bool tightenListing(const QString& folder, int roomFor = 0)
         const int fd = ::open((QFile::encodeName(folder) + '/' + name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         return fd >= 0 && ::close(fd) == 0;
     };
+    struct stat listing {};
     int made = 0;
-    while (made < 4096 && listingTakes(folder, 24))
+    // A listing that grows past its block means the disk was not full.
+    while (made < 4096 && ::stat(QFile::encodeName(folder).constData(), &listing) == 0 && listing.st_size <= 4096
+           && listingTakes(folder, 24))
         if (!make("tight-" + QByteArray::number(made++).rightJustified(18, '0')))
             return false;
     if (roomFor > 0 && !listingTakes(folder, roomFor)) {
