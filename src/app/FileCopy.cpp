@@ -7,6 +7,7 @@
 #include "platform/Threads.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cerrno>
@@ -41,6 +42,12 @@ bool writeAllAt(int fd, const char* data, ssize_t length, off_t offset)
                 continue;
             return false;
         }
+        // Nothing written and no error: the disk has no room, as cp takes it. Asked again, it
+        // would answer the same for ever.
+        if (written == 0) {
+            errno = ENOSPC;
+            return false;
+        }
         data += written;
         length -= written;
         offset += written;
@@ -55,6 +62,7 @@ constexpr off_t kKernelPiece = 4 << 20;
 constexpr size_t kLoopChunk = 128 << 10;
 
 KernelCopyCall kernelCopyCall;
+SourceOpenCall sourceOpenCall;
 
 ssize_t kernelCopy(int from, off_t* fromOffset, int to, off_t* toOffset, size_t length)
 {
@@ -243,6 +251,11 @@ void setKernelCopyCall(KernelCopyCall call)
     kernelCopyCall = std::move(call);
 }
 
+void setSourceOpenCall(SourceOpenCall call)
+{
+    sourceOpenCall = std::move(call);
+}
+
 int flushToDisk(int descriptor)
 {
     return flushWith(descriptor, kSystemFlush);
@@ -265,21 +278,28 @@ bool CopyFileToBinary(const QString& source, const QString& destination, CopyFai
 }
 
 bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationName, CopyFailure* failure,
-                      CopyFlush flush, platform::EntryIdentity* made)
+                      CopyFlush flush, platform::EntryIdentity* made, const platform::RecordedEntry* recorded)
 {
     using platform::FileDescriptor;
     if (source.isEmpty() || destinationName.isEmpty())
         return fail(failure, 0, false);
 
+    if (sourceOpenCall)
+        sourceOpenCall(source);
     // Non-blocking so that a FIFO given as the source cannot hang the open; it is refused
     // below like any other item that is not a regular file.
     FileDescriptor in(::open(source.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!in.valid())
         return fail(failure, errno, false);
     struct stat sourceInfo {};
-    if (::fstat(in.get(), &sourceInfo) != 0)
+    platform::EntryIdentity opened;
+    if (!platform::readEntry(in.get(), "", sourceInfo, opened))
         return fail(failure, errno, false);
     if (!S_ISREG(sourceInfo.st_mode))
+        return fail(failure, 0, false);
+    // The file opened is the one recorded, as it was: not one that another program exchanged
+    // with it in between, whose copy a move would take for its source's before deleting that.
+    if (recorded && !platform::isRecordedUnchanged(*recorded, sourceInfo, opened))
         return fail(failure, 0, false);
     const int inFlags = ::fcntl(in.get(), F_GETFL);
     if (inFlags < 0 || ::fcntl(in.get(), F_SETFL, inFlags & ~O_NONBLOCK) != 0)
@@ -298,18 +318,21 @@ bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationNam
     if (!copy)
         return fail(failure, errno, true);
 
-    if (!fillCopy(in.get(), sourceInfo, traits, out, destinationName, *copy, flush, failure)) {
-        // A copy that fails leaves nothing behind, so that a retry finds the name free. Closed
-        // first: a FUSE file system only hides a file removed while it is open, under a name
-        // of its own, until the close reaches its program.
+    // A copy that fails, or is stopped (a Stop unwinds the worker from a yield), leaves nothing
+    // behind, so that a retry finds the name free. Closed first: a FUSE file system only hides a
+    // file removed while it is open, under a name of its own, until the close reaches its program.
+    bool filled = false;
+    const auto leaveNothing = qScopeGuard([&] {
+        if (filled)
+            return;
         if (out.valid())
             out.close();
         removeMadeFile(destinationName, *copy, failure);
-        return false;
-    }
-    if (made)
+    });
+    filled = fillCopy(in.get(), sourceInfo, traits, out, destinationName, *copy, flush, failure);
+    if (filled && made)
         *made = *copy;
-    return true;
+    return filled;
 }
 
 } // namespace modUsefulFunctions

@@ -9,6 +9,7 @@
 #include "platform/Threads.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cerrno>
@@ -174,7 +175,8 @@ DiskOutcome copyFile(const QByteArray& source, const QByteArray& target, CopyFlu
 {
     modUsefulFunctions::CopyFailure failure;
     EntryIdentity made;
-    if (!modUsefulFunctions::CopyFileToBinary(source, target, &failure, flush, &made)) {
+    const platform::RecordedEntry recorded = sourceRecord(entry);
+    if (!modUsefulFunctions::CopyFileToBinary(source, target, &failure, flush, &made, &recorded)) {
         if (!failure.setAside.isEmpty())
             run.setAside.push_back({QFile::decodeName(target), QFile::decodeName(failure.setAside)});
         return failure.destination ? targetFailure(failure.error) : sourceFailure(failure.error);
@@ -490,27 +492,36 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
     CopyRun run{progress, flush, false, {}, {}, {}};
     run.flushEachEntry = flush == CopyFlush::Disk && folder.valid()
                          && !modUsefulFunctions::fileSystemFlushReachesDisk(folder.get());
+    // A copy that fails leaves nothing behind, and so does one that a Stop unwinds from a yield
+    // (the removal then runs at once, on the worker's own stack): the target holds what it held
+    // before, and a retry finds the name free.
+    const auto removeMade = [&] {
+        if (!run.madeDevice)
+            return;
+        FolderWalk walk(folderOf(to));
+        for (SetAside& aside : removeTree(walk, nameOf(to), copy.source, Removal::Made, *run.madeDevice))
+            run.setAside.push_back(std::move(aside));
+    };
+    bool ended = false;
+    const auto stopped = qScopeGuard([&] {
+        if (!ended)
+            removeMade();
+    });
     copy.outcome = copyEntry(native(source), to, copy.source, run, false);
-    copy.setAside = std::move(run.setAside);
-    if (copy.outcome.done && flush == CopyFlush::None)
-        return copy;
     // Last, the folder that names the copy: without it a crash could leave the copy whole on the
     // disk and no entry for it. A copied folder's entries wait in the page cache until its last
     // one is in, and then go to the disk together with that folder, in one flush of the file
     // system.
-    if (copy.outcome.done) {
+    if (copy.outcome.done && flush == CopyFlush::Disk) {
         const bool wholeFileSystem = copy.source.type == S_IFDIR && !run.flushEachEntry;
         copy.outcome = !folder.valid()  ? targetFailure(folderError)
                        : wholeFileSystem ? flushFileSystem(folder.get())
                                          : flushFolder(folder.get());
     }
-    // A copy that fails leaves nothing behind: the target holds what it held before, and a retry
-    // finds the name free.
-    if (!copy.outcome.done && run.madeDevice) {
-        FolderWalk walk(folderOf(to));
-        for (SetAside& aside : removeTree(walk, nameOf(to), copy.source, Removal::Made, *run.madeDevice))
-            copy.setAside.push_back(std::move(aside));
-    }
+    ended = true;
+    if (!copy.outcome.done)
+        removeMade();
+    copy.setAside = std::move(run.setAside);
     return copy;
 }
 

@@ -48,6 +48,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <chrono>
 #include <fcntl.h>
@@ -1852,6 +1853,59 @@ private slots:
                                                        modUsefulFunctions::CopyFlush::Disk);
         QVERIFY2(copy.outcome.done, qPrintable(QString::fromLocal8Bit(std::strerror(copy.outcome.error))));
         QCOMPARE(flushed, flushes);
+    }
+
+    // A program that exchanges a source with a file of its own and back while it is moved
+    // (RENAME_EXCHANGE) must not get its file copied in the source's place while the source goes:
+    // the file the copy opened is compared with the entry it recorded before its first byte. The
+    // item fails, and the source, the program's file and the target's folder stay as they were.
+    void sourceExchangedBeforeItsOpenIsKept_data()
+    {
+        QTest::addColumn<bool>("folderItem");
+        QTest::addColumn<bool>("move");
+        QTest::newRow("a file copied") << false << false;
+        QTest::newRow("a file moved") << false << true;
+        QTest::newRow("a file in a moved folder") << true << true;
+    }
+    void sourceExchangedBeforeItsOpenIsKept()
+    {
+        QFETCH(bool, folderItem);
+        QFETCH(bool, move);
+        const QString out = pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        const QString item = pathOf(folderItem ? QStringLiteral("album") : QStringLiteral("photo.jpg"));
+        const QString exchanged = folderItem ? item + QStringLiteral("/photo.jpg") : item;
+        const QString theirs = pathOf(QStringLiteral("their.jpg"));
+        QVERIFY(testsupport::writeFile(exchanged, QByteArray(50000, 'p')));
+        QVERIFY(testsupport::writeFile(theirs, QByteArray(50000, 't')));
+        const auto exchange = [&] {
+            return ::renameat2(AT_FDCWD, native(exchanged).constData(), AT_FDCWD, native(theirs).constData(),
+                               RENAME_EXCHANGE) == 0;
+        };
+        // Exchanged right before the copy opens the source, and back once a copy of it is made.
+        bool swapped = false;
+        modUsefulFunctions::setSourceOpenCall([&](const QByteArray& source) {
+            if (source == native(exchanged) && !swapped)
+                swapped = exchange();
+        });
+        platform::setCopyMadeCall([&](int) {
+            if (swapped && exchange())
+                swapped = false;
+        });
+        const auto noCalls = qScopeGuard([] {
+            modUsefulFunctions::setSourceOpenCall({});
+            platform::setCopyMadeCall({});
+        });
+        const auto before = treeSnapshot(folder->path());
+        const testsupport::MovesAcrossFileSystems across;
+        const QString target = out + QLatin1Char('/') + QFileInfo(item).fileName();
+        const QStringList rows = carrying.renameInto({item}, out, move);
+        // The program puts the files back, whether or not the copy went on.
+        QVERIFY(!swapped || exchange());
+        QCOMPARE(rows, QStringList{"error Write Error: " + target});
+        QCOMPARE(testsupport::readFile(exchanged), QByteArray(50000, 'p'));
+        QCOMPARE(testsupport::readFile(theirs), QByteArray(50000, 't'));
+        QCOMPARE(treeSnapshot(folder->path()), before);
     }
 };
 
