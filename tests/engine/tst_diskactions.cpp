@@ -537,18 +537,18 @@ private slots:
     // Before row naming the source. As a copy, and as a move onto another file system (where
     // the target is on one of its own) or as though onto one. The failures: an entry without
     // contents (a FIFO, a socket: the item itself, or one deep in the folder), a disk that fills
-    // up (a small ext4 image), a file system whose chmod is not implemented (FAT through FUSE:
-    // a sticky or setgid folder fails at its own chmod, before anything is in it), and the flush
-    // of the target's folder, the move's last step, after everything was made.
+    // up (a small ext4 image), a user attribute that the target refuses (an input/output error:
+    // a folder, sticky or setgid too, fails at its own first step, before anything is in it), and
+    // the flush of the target's folder, the move's last step, after everything was made.
     void failedCopyLeavesNothing_data()
     {
-        // "fifo", "socket", "full disk", "no chmod", "no chmod, 01755" (the folder's mode), "no
-        // chmod, 02755" or "flush"
+        // "fifo", "socket", "full disk", "attribute refused", "attribute refused, 01755" (the
+        // folder's mode), "attribute refused, 02755" or "flush"
         QTest::addColumn<QString>("failure");
         QTest::addColumn<bool>("folderItem");
         QTest::addColumn<bool>("move");
-        for (const char* failure : {"fifo", "socket", "full disk", "no chmod", "no chmod, 01755", "no chmod, 02755",
-                                    "flush"}) {
+        for (const char* failure : {"fifo", "socket", "full disk", "attribute refused", "attribute refused, 01755",
+                                    "attribute refused, 02755", "flush"}) {
             for (const bool folderItem : {false, true}) {
                 for (const bool move : {false, true}) {
                     // Only a move waits for the disk; only a folder has a sticky or setgid bit to keep.
@@ -567,10 +567,8 @@ private slots:
         QFETCH(bool, move);
         const bool odd = failure == QLatin1String("fifo") || failure == QLatin1String("socket");
         QString out = pathOf(QStringLiteral("out"));
-        const bool noChmod = failure.startsWith(QLatin1String("no chmod"));
-        const QString kind = failure == QLatin1String("full disk") ? QStringLiteral("full ext4")
-                             : noChmod                            ? QStringLiteral("fusefat")
-                                                                  : QString();
+        const bool attributeRefused = failure.startsWith(QLatin1String("attribute refused"));
+        const QString kind = failure == QLatin1String("full disk") ? QStringLiteral("full ext4") : QString();
         if (!kind.isEmpty()) {
             out = fileSystems.rowFolder(kind);
             if (out.isEmpty())
@@ -601,6 +599,16 @@ private slots:
             // Larger than what the full disk has left, and copied after much else of a folder.
             QVERIFY(testsupport::writeFile(failing, QByteArray(1 << 20, 'p')));
         }
+        if (attributeRefused) {
+            QCOMPARE(::setxattr(native(item).constData(), "user.xdg.tags", "red", 3, 0), 0);
+            platform::setAttributeCall([](const platform::AttributeRequest& request, const platform::SystemAttributeCall& system) {
+                if (request.call != platform::AttributeRequest::Call::Set || std::strcmp(request.name, "user.xdg.tags") != 0)
+                    return system();
+                errno = EIO;
+                return ssize_t(-1);
+            });
+        }
+        const auto systemAttributes = qScopeGuard([] { platform::setAttributeCall({}); });
         const QString filler = out + QStringLiteral("/filler");
         if (failure == QLatin1String("full disk"))
             QVERIFY(fileSystems.get(kind).fillUp(filler, 256 << 10));
@@ -636,10 +644,6 @@ private slots:
         QCOMPARE(flushFailed.load(), failure == QLatin1String("flush"));
         QVERIFY(!QFileInfo::exists(target) && !isLink(target));
         QVERIFY(!removedWhileOpen);
-        // The kernel tells a FUSE program of a close after the close has returned, so that a
-        // removal can still find the file open there, hidden until that news arrives.
-        if (noChmod)
-            QTRY_VERIFY(QDir(out).entryList({QStringLiteral(".fuse_hidden*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
         QCOMPARE(treeSnapshot(out), outBefore);
         // The other file system's folder is no entry of the temporary folder.
         QCOMPARE(treeSnapshot(folder->path()), items);
@@ -647,10 +651,9 @@ private slots:
             return;
         // Once the cause is gone, the same copy goes through.
         modUsefulFunctions::setFlushCall({});
+        platform::setAttributeCall({});
         QFile::remove(filler);
-        if (!noChmod) {
-            QCOMPARE(carrying.renameInto({item}, out, false), QStringList{"ok " + target});
-        }
+        QCOMPARE(carrying.renameInto({item}, out, false), QStringList{"ok " + target});
     }
 
     // As a plain user, whom permission bits stop: a folder the failed copy made and already gave
@@ -1906,6 +1909,46 @@ private slots:
         QCOMPARE(testsupport::readFile(exchanged), QByteArray(50000, 'p'));
         QCOMPARE(testsupport::readFile(theirs), QByteArray(50000, 't'));
         QCOMPARE(treeSnapshot(folder->path()), before);
+    }
+
+    // FAT through FUSE keeps no modes and answers a chmod that it does not implement it: the copy
+    // drops the mode, as cp does, and goes on, onto it and within it.
+    void copyOntoAFileSystemWithoutModes_data()
+    {
+        QTest::addColumn<bool>("folderItem");
+        QTest::addColumn<bool>("move");
+        QTest::addColumn<bool>("within"); // from a folder on the same FAT
+        for (const bool folderItem : {false, true}) {
+            for (const char* how : {"copied onto it", "moved onto it", "moved within it"}) {
+                QTest::addRow("%s %s", folderItem ? "a folder" : "a file", how)
+                    << folderItem << QByteArray(how).startsWith("moved") << QByteArray(how).endsWith("within it");
+            }
+        }
+    }
+    void copyOntoAFileSystemWithoutModes()
+    {
+        QFETCH(bool, folderItem);
+        QFETCH(bool, move);
+        QFETCH(bool, within);
+        const QString fat = fileSystems.rowFolder(QStringLiteral("fusefat"));
+        if (fat.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(QStringLiteral("fusefat"))));
+        const QString out = fat + QStringLiteral("/out");
+        const QString items = within ? fat + QStringLiteral("/items") : pathOf(QStringLiteral("items"));
+        QVERIFY(QDir().mkpath(out));
+        const QString item = items + (folderItem ? QStringLiteral("/album") : QStringLiteral("/photo.jpg"));
+        const QString file = folderItem ? item + QStringLiteral("/sub/photo.jpg") : item;
+        QVERIFY(testsupport::writeFile(file, QByteArray(50000, 'p')));
+        // FAT takes no mode either.
+        QVERIFY(within || setMode(file, 0640));
+        std::optional<testsupport::MovesAcrossFileSystems> across;
+        if (!within)
+            across.emplace();
+        const QString target = out + QLatin1Char('/') + QFileInfo(item).fileName();
+        QCOMPARE(carrying.renameInto({item}, out, move), QStringList{"ok " + target});
+        QCOMPARE(testsupport::readFile(folderItem ? target + QStringLiteral("/sub/photo.jpg") : target),
+                 QByteArray(50000, 'p'));
+        QCOMPARE(QFileInfo::exists(item), !move);
     }
 };
 
