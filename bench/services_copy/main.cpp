@@ -7,9 +7,13 @@
 //   3. On btrfs, a file system that clones (an image of the bench's own on a loop device: root
 //      alone, with mkfs.btrfs), the time and the room a copy of the large file takes, next to
 //      cp's. Target: at most 0.1 s, and no room taken.
+//   4. A folder of 20,000 files of 1 KiB, copied as the rename run copies a folder item
+//      (engine::copyItem, on this program's own stack), next to cp -a less its start-up; the
+//      best of three runs each, the source in the page cache. Target: at least 0.9x cp -a's speed.
 //     build/bin/bench_services_copy [MiB of the large file]
 
 #include "app/modUsefulFunctions.h"
+#include "engine/DiskActions.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -212,6 +216,40 @@ void cloneOnBtrfs(const QTemporaryDir& folder, qint64 size)
     std::printf("   target 100 ms and a clone: %s\n", ours <= 100000000 && ourRoom < (size >> 4) ? "met" : "MISSED");
 }
 
+void manySmallFiles(const QTemporaryDir& folder)
+{
+    constexpr int count = 20000;
+    const QString source = folder.filePath(QStringLiteral("small files"));
+    const QString ours = folder.filePath(QStringLiteral("small ours"));
+    const QString theirs = folder.filePath(QStringLiteral("small cp"));
+    if (!QDir().mkpath(source)) {
+        std::printf("4. could not make the folder\n");
+        return;
+    }
+    const QByteArray kib(1024, 'k');
+    for (int i = 0; i < count; ++i) {
+        QFile file(source + QStringLiteral("/file %1.txt").arg(i, 5, 10, QLatin1Char('0')));
+        if (!file.open(QIODevice::WriteOnly) || file.write(kib) != kib.size()) {
+            std::printf("4. could not make the files\n");
+            return;
+        }
+    }
+    const auto removed = [](const QString& path) { return [path] { QDir(path).removeRecursively(); }; };
+    bool failed = false;
+    const qint64 ourTime = bestOfThree(removed(ours), [&] { return engine::copyItem(source, ours, {}).outcome.done; }, &failed);
+    const qint64 startUp = bestOfThree([] {}, [] { return runProcess(QStringLiteral("true"), {}); }, &failed);
+    const qint64 cpTime = bestOfThree(removed(theirs), [&] { return runProcess(QStringLiteral("cp"), {"-a", source, theirs}); },
+                                      &failed) - startUp;
+    removed(ours)();
+    removed(theirs)();
+    removed(source)();
+    std::printf("4. a folder of %d files of 1 KiB, best of 3 runs%s\n", count, failed ? " (A RUN FAILED)" : "");
+    std::printf("   copyItem: %7.1f ms\n   cp -a:    %7.1f ms (less %.1f ms of start-up)\n", ms(ourTime), ms(cpTime),
+                ms(startUp));
+    const double ratio = double(cpTime) / double(ourTime);
+    std::printf("   ratio to cp -a: %.2fx, target 0.9x: %s\n", ratio, ratio >= 0.9 ? "met" : "MISSED");
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -224,5 +262,6 @@ int main(int argc, char* argv[])
     oneLargeFile(folder, size);
     sparseFile(folder);
     cloneOnBtrfs(folder, size);
+    manySmallFiles(folder);
     return 0;
 }

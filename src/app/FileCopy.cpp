@@ -133,7 +133,7 @@ bool copyRange(int from, int to, off_t& offset, off_t end, bool& kernel, LoopBuf
 // source, which has no blocks, stays a hole in the copy; a hole at its end is the copy's length
 // alone. A length of 0 may be a file system's way of not knowing it (/proc's files): such a
 // source is read until it ends.
-bool copyBytes(int from, int to, off_t& length, CopyFailure* failure)
+bool copyBytes(int from, int to, off_t& length, bool mayHaveHoles, CopyFailure* failure)
 {
     LoopBuffer buffer;
     bool kernel = length > 0;
@@ -143,6 +143,12 @@ bool copyBytes(int from, int to, off_t& length, CopyFailure* failure)
     // the copy as empty as it was.
     if (::ioctl(to, FICLONE, from) == 0)
         return true;
+    // A source whose blocks cover its length has no hole to look for, as cp judges it: its bytes
+    // go in one range, without asking the file system where its data lies.
+    if (!mayHaveHoles) {
+        off_t offset = 0;
+        return copyRange(from, to, offset, length, kernel, buffer, failure);
+    }
     off_t offset = 0;
     while (offset < length) {
         off_t data = ::lseek(from, offset, SEEK_DATA);
@@ -199,19 +205,20 @@ void removeMadeFile(const QByteArray& path, const platform::EntryIdentity& made,
         failure->setAside = folder.pathOf(removal.asideName);
 }
 
-// Fills the copy just made (out, named destinationName, made as made) from the open source (in,
-// as sourceInfo was when it was opened), closes it, and checks that its name still names it (its
-// device, number and birth time), now with the length the source had and still has.
-bool fillCopy(int in, const struct stat& sourceInfo, platform::SourceTraits& traits, platform::FileDescriptor& out,
-              const QByteArray& destinationName, const platform::EntryIdentity& made, CopyFlush flush,
-              CopyFailure* failure)
+// Fills the copy just made (out, named destinationName, made as made, with the status madeInfo)
+// from the open source (in, as sourceInfo was when it was opened), closes it, and checks that its
+// name still names it (its device, number and birth time), now with the length the source had and,
+// unless the caller checks the source itself (sourceChecked), still has.
+bool fillCopy(int in, const struct stat& sourceInfo, bool sourceChecked, platform::SourceTraits& traits,
+              platform::FileDescriptor& out, const struct stat& madeInfo, const QByteArray& destinationName,
+              const platform::EntryIdentity& made, CopyFlush flush, CopyFailure* failure)
 {
-    if (const int error = traits.giveGroupAndAttributes(out.get()))
+    if (const int error = traits.giveGroupAndAttributes(out.get(), madeInfo))
         return fail(failure, error, true);
     if (const int error = traits.giveAccess(out.get()))
         return fail(failure, error, true);
     off_t length = sourceInfo.st_size;
-    if (!copyBytes(in, out.get(), length, failure))
+    if (!copyBytes(in, out.get(), length, sourceInfo.st_blocks * 512 < length, failure))
         return false;
     // Every write moved the copy's times. Set before the flush, so that it writes them too.
     if (const int error = traits.giveTimes(out.get()))
@@ -230,9 +237,9 @@ bool fillCopy(int in, const struct stat& sourceInfo, platform::SourceTraits& tra
     if (!platform::sameIdentity(made, named))
         return fail(failure, 0, true);
     struct stat original {};
-    if (::fstat(in, &original) != 0)
+    if (!sourceChecked && ::fstat(in, &original) != 0)
         return fail(failure, errno, false);
-    if (original.st_size != sourceInfo.st_size)
+    if (!sourceChecked && original.st_size != sourceInfo.st_size)
         return fail(failure, 0, false);
     if (copied.st_size != length)
         return fail(failure, 0, true);
@@ -301,8 +308,8 @@ bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationNam
     // with it in between, whose copy a move would take for its source's before deleting that.
     if (recorded && !platform::isRecordedUnchanged(*recorded, sourceInfo, opened))
         return fail(failure, 0, false);
-    const int inFlags = ::fcntl(in.get(), F_GETFL);
-    if (inFlags < 0 || ::fcntl(in.get(), F_SETFL, inFlags & ~O_NONBLOCK) != 0)
+    // Of the flags that can change, it was opened with O_NONBLOCK alone.
+    if (::fcntl(in.get(), F_SETFL, 0) != 0)
         return fail(failure, errno, false);
     // Read before the first byte: reading may move the source's access time.
     platform::SourceTraits traits(in.get(), sourceInfo);
@@ -314,8 +321,9 @@ bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationNam
     FileDescriptor out(::open(destinationName.constData(), O_WRONLY | O_CLOEXEC | O_CREAT | O_EXCL, 0600));
     if (!out.valid())
         return fail(failure, errno, true);
-    const std::optional<platform::EntryIdentity> copy = platform::identityOf(out.get(), "");
-    if (!copy)
+    struct stat madeInfo {};
+    platform::EntryIdentity copy;
+    if (!platform::readEntry(out.get(), "", madeInfo, copy))
         return fail(failure, errno, true);
 
     // A copy that fails, or is stopped (a Stop unwinds the worker from a yield), leaves nothing
@@ -327,11 +335,12 @@ bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationNam
             return;
         if (out.valid())
             out.close();
-        removeMadeFile(destinationName, *copy, failure);
+        removeMadeFile(destinationName, copy, failure);
     });
-    filled = fillCopy(in.get(), sourceInfo, traits, out, destinationName, *copy, flush, failure);
+    filled = fillCopy(in.get(), sourceInfo, recorded != nullptr, traits, out, madeInfo, destinationName, copy, flush,
+                      failure);
     if (filled && made)
-        *made = *copy;
+        *made = copy;
     return filled;
 }
 

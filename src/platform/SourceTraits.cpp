@@ -92,6 +92,10 @@ bool readAttributeBytes(std::vector<char>& bytes, Read read)
         const ssize_t needed = read(nullptr, 0);
         if (needed < 0)
             return false;
+        if (needed == 0) {
+            bytes.clear();
+            return true;
+        }
         bytes.resize(size_t(needed));
         const ssize_t got = read(bytes.data(), bytes.size());
         if (got >= 0 && size_t(got) <= bytes.size()) {
@@ -358,11 +362,16 @@ mode_t SourceTraits::specialBits() const
 
 int SourceTraits::giveGroupAndAttributes(int copy)
 {
-    if (copyMadeCall)
-        copyMadeCall(copy);
     struct stat made {};
     if (::fstat(copy, &made) != 0)
         return errno;
+    return giveGroupAndAttributes(copy, made);
+}
+
+int SourceTraits::giveGroupAndAttributes(int copy, const struct stat& made)
+{
+    if (copyMadeCall)
+        copyMadeCall(copy);
     if (made.st_gid != group_ && ::fchown(copy, uid_t(-1), group_) != 0)
         groupRefused_ = true;
     // A folder made in a setgid folder comes setgid; the bit goes unless its source has it too.

@@ -31,6 +31,8 @@ public:
     // chmod it does not implement) is left out; one refused on a full disk or over a quota fails.
     // 0, or the error number of a failed call.
     int giveGroupAndAttributes(int copy);
+    // The same for an entry whose status, as made, the caller has read already.
+    int giveGroupAndAttributes(int copy, const struct stat& made);
     bool groupRefused() const { return groupRefused_; }
 
     // The second step, before a file's first byte and once a folder's entries are in: the
