@@ -772,13 +772,15 @@ private slots:
             QCOMPARE(testsupport::readFile(pathOf(met)), QByteArray("another program's"));
     }
 
-    // The target lies inside the source: the walk meets its own copy and stops there.
+    // The target lies inside the source: the walk meets its own copy and stops there, at once
+    // (ELOOP), rather than copying the copy until the path grows too long.
     void copyIntoItsOwnSubfolderEnds()
     {
         const QString source = makeTree(QStringLiteral("tree"));
         const auto before = treeSnapshot(source);
         const engine::ItemCopy copy = engine::copyItem(source, source + QStringLiteral("/sub/copy"), {});
         QVERIFY(!copy.outcome.done);
+        QCOMPARE(copy.outcome.error, ELOOP);
         const auto after = treeSnapshot(source);
         for (auto it = before.cbegin(); it != before.cend(); ++it)
             QCOMPARE(after.value(it.key()), it.value());
@@ -1949,6 +1951,45 @@ private slots:
         QCOMPARE(testsupport::readFile(folderItem ? target + QStringLiteral("/sub/photo.jpg") : target),
                  QByteArray(50000, 'p'));
         QCOMPARE(QFileInfo::exists(item), !move);
+    }
+
+    // Where a flush of the whole file system does not reach the disk (FUSE), each file and folder
+    // of a moved folder is flushed as it is made: a flush that fails, of a file or of a folder,
+    // fails the move, which keeps its source and leaves nothing at the target.
+    void failedFlushOnFuseFailsTheMove_data()
+    {
+        QTest::addColumn<QString>("refusing"); // the entry whose flush fails
+        QTest::newRow("a file") << "album/sub/b.txt";
+        QTest::newRow("a subfolder") << "album/sub";
+        QTest::newRow("the folder item") << "album";
+    }
+    void failedFlushOnFuseFailsTheMove()
+    {
+        QFETCH(QString, refusing);
+        const QString kind = QStringLiteral("exFAT through FUSE");
+        const QString out = fileSystems.rowFolder(kind);
+        if (out.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(kind)));
+        const QString source = pathOf(QStringLiteral("album"));
+        QVERIFY(testsupport::writeFile(source + QStringLiteral("/a.txt"), "a"));
+        QVERIFY(testsupport::writeFile(source + QStringLiteral("/sub/b.txt"), "b"));
+        const auto before = treeSnapshot(folder->path());
+        const auto outBefore = treeSnapshot(out);
+        const QString refused = QDir(out).canonicalPath() + QLatin1Char('/') + refusing;
+        std::atomic<bool> failed{false};
+        modUsefulFunctions::setFlushCall([&](int descriptor, modUsefulFunctions::SystemFlush system) {
+            if (QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(descriptor)) == refused) {
+                failed = true;
+                return EIO;
+            }
+            return system(descriptor) == 0 ? 0 : errno;
+        });
+        const auto systemFlush = qScopeGuard([] { modUsefulFunctions::setFlushCall({}); });
+        const QString target = out + QStringLiteral("/album");
+        QCOMPARE(carrying.renameInto({source}, out, true), QStringList{"error Write Error: " + target});
+        QVERIFY(failed);
+        QCOMPARE(treeSnapshot(folder->path()), before);
+        QCOMPARE(treeSnapshot(out), outBefore);
     }
 };
 
