@@ -20,7 +20,8 @@ namespace modUsefulFunctions {
 // writes; holes stay holes, and the other threads get a turn after each piece. A source that
 // tells a length of 0 (/proc's files) is read until it ends.
 // The destination is made exclusively and open to its owner alone (nothing is replaced, no link
-// followed), and keeps what its source is (platform::SourceTraits) before its first byte.
+// followed); it takes who may use it and its attributes before its first byte, and its times
+// after its last (platform::SourceTraits).
 // False when a path is empty, the source is no readable regular file, the destination's name is
 // taken, any step fails, or the source's length changed meanwhile. A copy that fails, or that a
 // Stop unwinds, removes the file it made while its name still names it (platform::FolderWalk),
