@@ -1486,16 +1486,23 @@ private slots:
     // Stop inside a folder's copy leaves nothing of that folder: neither the files and folders
     // copied whole before the Stop nor the one in progress, whatever the source folder's bits
     // (a read-only folder's copy already has them once its entries are in). An item finished
-    // before the Stop stays as it ended, moved or copied; the folder's source stays whole.
+    // before the Stop stays as it ended, moved or copied; the folder's source stays whole. As
+    // root, and as a plain user, whom the read-only folder's copy would stop.
     void stopInsideAFolderCopyLeavesNothingOfIt_data()
     {
         QTest::addColumn<bool>("move");
-        QTest::newRow("copied") << false;
-        QTest::newRow("moved") << true;
+        QTest::addColumn<bool>("plainUser");
+        for (const bool plainUser : {false, true}) {
+            QTest::addRow("copied%s", plainUser ? " by a plain user" : "") << false << plainUser;
+            QTest::addRow("moved%s", plainUser ? " by a plain user" : "") << true << plainUser;
+        }
     }
     void stopInsideAFolderCopyLeavesNothingOfIt()
     {
         QFETCH(bool, move);
+        QFETCH(bool, plainUser);
+        if (plainUser && ::geteuid() != 0)
+            QSKIP("runs as a plain user already: the rows without one cover it");
         ScriptedInteraction seam;
         const QString album = pathOf("album");
         QByteArray large(4 << 20, Qt::Uninitialized);
@@ -1513,7 +1520,20 @@ private slots:
         const auto writable = qScopeGuard([&] {
             QFile::setPermissions(album + QStringLiteral("/b read-only"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         });
+        if (plainUser) {
+            QCOMPARE(::chmod(QFile::encodeName(folder->path()).constData(), 0755), 0);
+            QStringList hers{pathOf("first.txt"), pathOf("out"), album};
+            for (const QString& entry : testsupport::treeSnapshot(album).keys())
+                hers << album + QLatin1Char('/') + entry;
+            for (const QString& entry : hers)
+                QCOMPARE(::chown(QFile::encodeName(entry).constData(), testsupport::nobodyId, testsupport::nobodyId), 0);
+        }
         const auto before = testsupport::treeSnapshot(album);
+        std::optional<ThreadAsNobody> nobody;
+        if (plainUser) {
+            nobody.emplace();
+            QVERIFY(nobody->acting());
+        }
         prepare({}, {"Add prefix > new-"});
         window->lstBefore->AddRow(pathOf("first.txt"));
         window->lstBefore->AddRow(album);
@@ -1541,6 +1561,7 @@ private slots:
                  QStringList{"new-first.txt"});
         QCOMPARE(testsupport::readFile(pathOf("out/new-first.txt")), QByteArray("first"));
         QCOMPARE(QFileInfo::exists(pathOf("first.txt")), !move);
+        nobody.reset();
         QCOMPARE(testsupport::treeSnapshot(album), before);
         QCOMPARE(results(), QStringList{"ok " + pathOf("out/new-first.txt")});
     }
