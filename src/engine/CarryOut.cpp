@@ -75,8 +75,11 @@ void carryOutRename(frmMain& window, const PassedItem& item, const RunOptions& o
     // A renamed source is gone already; a copied one goes when asked, and then only what was
     // copied as it was copied (and flushed, above).
     if (!inPlace && !renamed && options.deleteOriginals && source != target) {
-        for (SetAside& aside : deleteCopiedSource(source, copied))
+        RemovalReport removal = deleteCopiedSource(source, copied);
+        for (SetAside& aside : removal.setAside)
             tally.setAside.push_back(std::move(aside));
+        for (LeftBehind& left : removal.leftBehind)
+            tally.leftBehind.push_back(std::move(left));
     }
 }
 

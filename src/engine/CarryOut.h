@@ -15,8 +15,10 @@ struct RunTally {
     qint64 successes = 0;
     qint64 errors = 0;
     bool writeFailure = false; // a rename or copy was refused by the disk: the run's end says so once
-    // What a removal found to be another's and left under a new name: the run's end names each.
+    // What a removal left under a new name, and the sources of moves it could not remove: the
+    // run's end names each.
     std::vector<SetAside> setAside;
+    std::vector<LeftBehind> leftBehind;
 };
 
 // The output options a renaming run carries its items out by. The run takes them once, at its
@@ -41,8 +43,8 @@ struct PassedItem {
 // row: the target's path with the success picture, or after a failure the source's path with
 // the failure picture. Nothing is ever replaced, and a source is deleted only after its copy is
 // complete and flushed to disk.
-// A refusal of the disk to write sets tally.writeFailure; an entry that a removal found to be
-// another's and left under a new name goes to tally.setAside.
+// A refusal of the disk to write sets tally.writeFailure; an entry that a removal left under a
+// new name goes to tally.setAside, a moved source it could not remove to tally.leftBehind.
 void carryOutRename(frmMain& window, const PassedItem& item, const RunOptions& options, RunTally& tally);
 
 } // namespace engine

@@ -46,7 +46,7 @@ int openFolderOf(const QByteArray& path)
 }
 
 // Records the source of the entry as the copy reads it.
-void readSource(CopiedEntry& entry, const QByteArray& name, const struct stat& st, platform::BirthTime born)
+void readSource(CopiedEntry& entry, const QByteArray& name, const struct stat& st, const EntryIdentity& identity)
 {
     entry.name = name;
     entry.type = st.st_mode & S_IFMT;
@@ -54,7 +54,8 @@ void readSource(CopiedEntry& entry, const QByteArray& name, const struct stat& s
     entry.inode = st.st_ino;
     entry.size = st.st_size;
     entry.modified = st.st_mtim;
-    entry.born = born;
+    entry.born = identity.born;
+    entry.generation = identity.generation;
 }
 
 // The source entry as the copy read it: a delete removes it, and a copy counts as complete, only
@@ -62,7 +63,7 @@ void readSource(CopiedEntry& entry, const QByteArray& name, const struct stat& s
 // entries, so only its identity counts; what is in it is looked at entry by entry).
 platform::RecordedEntry sourceRecord(const CopiedEntry& entry)
 {
-    return {{entry.type, entry.device, entry.inode, entry.born},
+    return {{entry.type, entry.device, entry.inode, entry.born, entry.generation, std::nullopt},
             platform::RecordedEntry::Contents{entry.size, entry.modified}};
 }
 
@@ -113,7 +114,8 @@ struct CopyRun {
 // The identity of the entry's copy, made on the device given.
 EntryIdentity madeOf(const CopiedEntry& entry, dev_t device)
 {
-    return {entry.madeInode != 0 ? entry.type : 0, device, entry.madeInode, entry.madeBorn};
+    return {entry.madeInode != 0 ? entry.type : 0, device, entry.madeInode, entry.madeBorn, entry.madeGeneration,
+            entry.madeChanged};
 }
 
 // Records the entry made as the entry's copy. One on another device than the copy's top entry
@@ -126,6 +128,8 @@ void recordMade(CopiedEntry& entry, CopyRun& run, const EntryIdentity& made)
     if (made.device == *run.madeDevice) {
         entry.madeInode = made.inode;
         entry.madeBorn = made.born;
+        entry.madeGeneration = made.generation;
+        entry.madeChanged = made.changed;
     }
 }
 
@@ -338,7 +342,7 @@ DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, Copied
     EntryIdentity identity;
     if (!platform::readEntry(AT_FDCWD, source.constData(), st, identity))
         return sourceFailure(errno);
-    readSource(entry, nameOf(source), st, identity.born);
+    readSource(entry, nameOf(source), st, identity);
     DiskOutcome outcome;
     switch (st.st_mode & S_IFMT) {
     case S_IFREG:
@@ -385,49 +389,98 @@ platform::RecordedEntry recordedOf(const CopiedEntry& entry, Removal removal, de
                                     : sourceRecord(entry);
 }
 
-// Removes the entry top of the walk's folder, there named topName, and first, for a folder, the
-// entries given as its children, deepest first, with a yield after each. Whatever else is in a
-// folder stays, and with it the folder. The walk goes down and back up the tree, one folder open
-// at a time; its place in the tree is kept here, as each folder entered with the index of its
-// next child. Returns what was found to be another and stays under a new name.
-std::vector<SetAside> removeTree(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& top, Removal removal,
-                                 dev_t madeDevice)
+// What the report says of an entry left where it was.
+LeftBehind::Why leftBecause(platform::RemovalOutcome::Why why)
 {
-    std::vector<SetAside> setAside;
+    switch (why) {
+    case platform::RemovalOutcome::NotEmpty:
+        return LeftBehind::NotEmpty;
+    case platform::RemovalOutcome::Refused:
+        return LeftBehind::Refused;
+    case platform::RemovalOutcome::Changed:
+        break;
+    }
+    return LeftBehind::Changed;
+}
+
+// Removes the entry top of the walk's folder, there named topName, and first, for a folder, the
+// entries given as its children, deepest first, with a yield after each. A folder from which
+// anything was kept stays, unlooked at: whatever else is in it stays with it. The walk goes down
+// and back up the tree, one folder open at a time; its place in the tree is kept here, as each
+// folder entered with the index of its next child and whether anything of it was kept. Entries
+// left where they were are reported for a copied source alone: a failed copy's entry kept is
+// another's.
+RemovalReport removeTree(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& top, Removal removal,
+                         dev_t madeDevice)
+{
+    RemovalReport report;
     const auto nameOnDisk = [&](const CopiedEntry& entry) { return &entry == &top ? topName : entry.name; };
+    const auto leave = [&](const QByteArray& path, LeftBehind::Why why, int error) {
+        if (removal == Removal::Copied)
+            report.leftBehind.push_back({QFile::decodeName(path), why, error});
+    };
+    // Whether the entry is gone.
     const auto removeOne = [&](const CopiedEntry& entry) {
         const QByteArray name = nameOnDisk(entry);
         const platform::RemovalOutcome outcome = walk.remove(name, recordedOf(entry, removal, madeDevice));
         if (outcome.what == platform::RemovalOutcome::SetAside)
-            setAside.push_back({QFile::decodeName(walk.pathOf(name)), QFile::decodeName(walk.pathOf(outcome.asideName))});
+            report.setAside.push_back({QFile::decodeName(walk.pathOf(name)), QFile::decodeName(walk.pathOf(outcome.asideName)),
+                                       outcome.why == platform::RemovalOutcome::Changed, outcome.error});
+        else if (outcome.what == platform::RemovalOutcome::Kept)
+            leave(walk.pathOf(name), leftBecause(outcome.why), outcome.error);
         platform::YieldToNextThread();
+        return outcome.what == platform::RemovalOutcome::Removed || outcome.what == platform::RemovalOutcome::Gone;
     };
-    std::vector<std::pair<const CopiedEntry*, size_t>> entered;
+    struct Entered {
+        const CopiedEntry* folder;
+        size_t next = 0;
+        bool keptAny = false;
+    };
+    std::vector<Entered> entered;
     const CopiedEntry* next = &top;
     while (next) {
         const CopiedEntry& entry = *next;
         const EntryIdentity identity = recordedOf(entry, removal, madeDevice).identity;
-        if (identity.type == S_IFDIR && !entry.children.empty()
-            && walk.enter(nameOnDisk(entry), identity, removal == Removal::Made))
-            entered.emplace_back(&entry, 0);
-        else if (identity.type != 0)
-            removeOne(entry);
+        bool gone = true;
+        if (identity.type == S_IFDIR && !entry.children.empty()) {
+            if (walk.enter(nameOnDisk(entry), identity, removal == Removal::Made)) {
+                entered.push_back({&entry});
+            } else if (errno != ENOENT) {
+                gone = false;
+                const int error = errno;
+                leave(walk.pathOf(nameOnDisk(entry)), error == 0 ? LeftBehind::Changed : LeftBehind::Refused, error);
+            }
+        } else if (identity.type != 0) {
+            gone = removeOne(entry);
+        }
+        if (!gone && !entered.empty() && entered.back().folder != &entry)
+            entered.back().keptAny = true;
         next = nullptr;
         while (!next && !entered.empty()) {
-            auto& [folder, index] = entered.back();
-            if (index < folder->children.size()) {
-                next = &folder->children[index++];
+            Entered& folder = entered.back();
+            if (folder.next < folder.folder->children.size()) {
+                next = &folder.folder->children[folder.next++];
                 continue;
             }
-            const CopiedEntry& emptied = *folder;
+            const Entered emptied = folder;
             entered.pop_back();
+            QByteArray here = walk.pathOf(QByteArray());
+            here.chop(1);
             // A folder moved meanwhile leads back up elsewhere: what is above stays.
-            if (!walk.leave())
-                return setAside;
-            removeOne(emptied);
+            if (!walk.leave()) {
+                leave(here, LeftBehind::Moved, 0);
+                return report;
+            }
+            if (emptied.keptAny) {
+                leave(here, LeftBehind::NotEmpty, 0);
+            } else if (removeOne(*emptied.folder)) {
+                continue;
+            }
+            if (!entered.empty())
+                entered.back().keptAny = true;
         }
     }
-    return setAside;
+    return report;
 }
 
 // The no-replace rename, or where the file system lacks it, for anything but a folder, a second
@@ -529,7 +582,7 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
         if (!run.madeDevice)
             return;
         FolderWalk walk(folderOf(to));
-        for (SetAside& aside : removeTree(walk, nameOf(to), copy.source, Removal::Made, *run.madeDevice))
+        for (SetAside& aside : removeTree(walk, nameOf(to), copy.source, Removal::Made, *run.madeDevice).setAside)
             run.setAside.push_back(std::move(aside));
     };
     bool ended = false;
@@ -555,7 +608,7 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
     return copy;
 }
 
-std::vector<SetAside> deleteCopiedSource(const QString& source, const CopiedEntry& copied)
+RemovalReport deleteCopiedSource(const QString& source, const CopiedEntry& copied)
 {
     const QByteArray path = native(source);
     if (!path.startsWith('/') || copied.name != nameOf(path))

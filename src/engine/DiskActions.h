@@ -18,8 +18,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cerrno>
+#include <cstdint>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <sys/types.h>
 #include <vector>
 
@@ -53,19 +56,47 @@ struct CopiedEntry {
     off_t size = 0;
     struct timespec modified {};
     platform::BirthTime born;
+    std::optional<std::uint32_t> generation;
     // The copy, on the device of the copy's top entry: 0 where nothing was made, or where what
     // was made could not be told from what may have taken its name since (it then stays).
     ino_t madeInode = 0;
     platform::BirthTime madeBorn;
+    std::optional<std::uint32_t> madeGeneration;
+    // Its status-change time after the copy's last change to it, for all but a folder (whose
+    // entries change it): where neither a birth time nor a generation is known, it tells the
+    // copy's entry from one made later under its number.
+    std::optional<struct timespec> madeChanged;
     std::vector<CopiedEntry> children;
 };
 
-// An entry that a removal found to be another's (or a folder of the copy's holding another's)
-// and could not give its name back, because something else took that name meanwhile: it stands
-// under a new name in the same folder, and is not removed.
+// An entry that a removal set aside and could not give its name back: it stands under a new name
+// in the same folder, and is not removed.
 struct SetAside {
     QString path; // where it stood
     QString now;  // where it stands
+    // Whether it proved another than the entry checked under its name (else it could not go).
+    bool another = true;
+    int error = EEXIST; // why its name could not be given back: EEXIST, it was taken again
+};
+
+// A source entry that a move copied but could not remove: it stays where it was.
+struct LeftBehind {
+    enum Why {
+        Changed,  // it changed after it was copied (another entry under its name, or new contents)
+        NotEmpty, // a folder that holds what was not copied, or what could not be removed
+        Refused,  // the system refused its removal (error)
+        Moved,    // a folder moved elsewhere while its entries were removed
+    };
+    QString path;
+    Why why = Changed;
+    int error = 0;
+};
+
+// What a removal could not remove: what it left under new names, and for a copied source, each
+// entry it left where it was.
+struct RemovalReport {
+    std::vector<SetAside> setAside;
+    std::vector<LeftBehind> leftBehind;
 };
 
 struct ItemCopy {
@@ -115,15 +146,11 @@ DiskOutcome flushMovedItem(const QString& source, const QString& target);
 using MoveRenameCall = std::function<DiskOutcome(const QString& source, const QString& target)>;
 void setMoveRenameCall(MoveRenameCall call);
 
-// Deletes the source of a complete copy: each entry that the copy read and that is still the
-// same entry (same file, birth time where the file system keeps one, length and modification
-// time), checked where it was set aside, and then each folder that is left empty, deepest first.
-// Whatever appeared or changed since the copy stays, and with it the folders that hold it: an
-// editor's newer version renamed over a source while it goes is never the one removed. Holds no
-// descriptor per folder level. Yields to the other threads after every entry; each is removed on
-// a system thread while the worker waits (platform::runOnSystemThread), since freeing a large
-// file's blocks takes a while. Failures are not reported; what was found to be another and could
-// not get its name back is returned, where it now stands.
-std::vector<SetAside> deleteCopiedSource(const QString& source, const CopiedEntry& copied);
+// Deletes the source of a complete copy: each entry that the copy read and that is still that
+// entry, unchanged (platform::FolderWalk::remove), deepest first, and each folder once all it held
+// is gone. Whatever appeared or changed since the copy stays, and with it the folders that hold
+// it. Holds no descriptor per folder level, and yields after every entry. Returns what it left
+// where it was, and what it left under a new name.
+RemovalReport deleteCopiedSource(const QString& source, const CopiedEntry& copied);
 
 } // namespace engine

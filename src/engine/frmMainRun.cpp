@@ -11,13 +11,13 @@
 #include "app/modVantrel.h"
 #include "engine/CarryOut.h"
 #include "engine/NameFilters.h"
+#include "engine/RemovalMessages.h"
 #include "engine/RunItem.h"
 #include "engine/TagFilters.h"
 #include "engine/TargetChecks.h"
 #include "filters/FilterSetFile.h"
 #include "filters/FilterTypes.h"
 #include "lang/modLanguages.h"
-#include "platform/CheckedRemoval.h"
 #include "platform/Interaction.h"
 #include "platform/ListControl.h"
 #include "platform/Threads.h"
@@ -70,23 +70,12 @@ QString summaryText(const engine::RunTally& tally, bool renaming, qint64 millise
            + caption("MSG_RENAME10") + colon + secondsText(milliseconds) + QLatin1Char(' ') + caption("MSG_RENAME11");
 }
 
-// The run's end message for the entries that a removal found to be another's and left under a
-// new name beside where they stood: each old path with its new one, the first twenty of them.
-QString setAsideMessage(const std::vector<engine::SetAside>& setAside)
+// Shows one of the run's end messages that name entries, where there are any: its text, and the
+// entries in a list of their own below it, one to a line.
+void showListMessage(const engine::ListMessage& message)
 {
-    constexpr size_t kNamed = 20;
-    QString text = QStringLiteral(
-        "Another program changed some files or folders while this run was removing them (the originals of "
-        "moved items, or what a failed copy had made). They were not deleted, but something else had taken "
-        "their names meanwhile, so they were kept under new names in the same folders:");
-    for (size_t i = 0; i < std::min(kNamed, setAside.size()); ++i)
-        text += QStringLiteral("\n%1 is now %2").arg(setAside[i].path, setAside[i].now);
-    if (setAside.size() > kNamed)
-        text += QStringLiteral("\nand %1 more, each in the folder where it stood, under a name that begins with "
-                               "\"%2\".")
-                    .arg(setAside.size() - kNamed)
-                    .arg(QLatin1String(platform::kAsideNamePrefix));
-    return text;
+    if (!message.lines.isEmpty())
+        platform::messageBox(message.text, message.lines);
 }
 
 // One rename run: its values, its tallies and the steps of one item, from the row's path to
@@ -327,21 +316,61 @@ void frmMain::doRename(bool rename)
     if (thrRename->State() != platform::ThreadState::Running) {
         mRename = rename;
         mRenameOfPreview = rename && previewedJob_.has_value();
+        testAfterRun_ = false;
+        runBegun_ = false;
+        ++renameRuns_;
         thrRename->Run();
         return;
     }
-    if (!bCancelPushed)
+    if (bCancelPushed) {
+        bCancelPushed = false;
+        // The run goes on while the question is open. One that has ended meanwhile has written
+        // its result, and its files are copied, moved or renamed: an OK then stops nothing and
+        // leaves its summary, rows and tool items as they are, and so it does when another run
+        // has started since.
+        const quint64 asked = renameRuns_;
+        if (platform::askOkCancel(caption("MSG_CANCEL")) != platform::Answer::Ok)
+            return;
+        if (renameRuns_ == asked && thrRename->State() == platform::ThreadState::Running)
+            stopRenameRun();
         return;
-    bCancelPushed = false;
-    if (platform::askOkCancel(caption("MSG_CANCEL")) != platform::Answer::Ok)
+    }
+    if (!rename)
+        keepTestRequest();
+}
+
+void frmMain::keepTestRequest()
+{
+    // A run that has not begun reads the window when it begins, and a run that goes over what
+    // the window holds shows it already.
+    if (!runBegun_ || runCoversWindow())
         return;
-    stopRenameRun();
+    testAfterRun_ = true;
+    // A preview of a job the window no longer holds writes rows nobody needs: it stops now and
+    // the new one starts at once, so over a long list the rows follow the last key within one
+    // preview's time. A renaming run goes on to its end.
+    if (!mRename)
+        thrRename->Kill();
+}
+
+void frmMain::thrRename_Finished()
+{
+    // However the run ended (its end steps, a stop, a Rename that found its preview gone before
+    // it began), Rename is on now only over the job a preview showed: the Rename item, kept
+    // usable as "Stop" while a renaming run was under way, follows the window again.
+    followPreviewedJob();
+    if (!testAfterRun_ || thrRename->State() == platform::ThreadState::Running)
+        return;
+    testAfterRun_ = false;
+    Test();
 }
 
 void frmMain::stopRenameRun()
 {
     // A run stopped part-way reaches none of its end steps: without a word here, the status
-    // line would keep the summary of the run before over this run's partial After list.
+    // line would keep the summary of the run before over this run's partial After list. A Test
+    // asked for meanwhile goes with it.
+    testAfterRun_ = false;
     thrRename->Kill();
     // A renaming run may have changed rows already; Rename stays enabled only while the window
     // holds the previewed job.
@@ -409,6 +438,8 @@ bool frmMain::_mnuRename_Action()
 
 void frmMain::thrRename_Run()
 {
+    // From here on the run reads the window: a Test asked for before now is answered by it.
+    runBegun_ = true;
     // The run starts at the event loop's next turn after Rename was asked for. A change made in
     // between (a letter typed right after Ctrl+R) dropped the preview: what it showed is no
     // longer on the screen, and what is on the screen was never previewed, so nothing is renamed.
@@ -419,12 +450,14 @@ void frmMain::thrRename_Run()
         mRename = false;
     }
     const bool renaming = mRename;
-    RenameRun run(*this, renaming ? std::optional<PreviewedJob>(jobToRename()) : std::nullopt);
+    renamingJob_ = renaming ? std::optional<PreviewedJob>(jobToRename()) : std::nullopt;
+    RenameRun run(*this, renamingJob_);
     // Today is the day the preview showed, so a name with the current date comes out as shown.
     run.values.runDate = run.followsPreview() ? run.previewDate() : modUsefulFunctions::Now();
     bCancelPushed = false;
-    // What a preview goes over, kept until its end, which decides whether Rename may act on it.
-    const auto stopped = qScopeGuard([this] { forgetRunningPreview(); });
+    // What a run goes over, kept until its end: a preview's decides whether Rename may act on
+    // it, and either tells whether a Test asked for meanwhile is answered by the run.
+    const auto stopped = qScopeGuard([this] { forgetRunningJob(); });
     if (!renaming)
         startPreviewOfJob();
     QElapsedTimer elapsed;
@@ -448,6 +481,9 @@ void frmMain::thrRename_Run()
         run.yield();
     }
     run.showProgress(true);
+    // The list shows appended rows in steps a tenth of a second apart; its last rows come with
+    // the summary, not a step later.
+    lstAfter->listModel()->flush();
 
     const qint64 milliseconds = elapsed.elapsed();
     const bool enableRename = endRunKeepingJob(!renaming && run.tally.errors == 0 && run.progress > 0,
@@ -457,8 +493,8 @@ void frmMain::thrRename_Run()
     cmdRename->setEnabled(enableRename);
     if (run.tally.writeFailure)
         platform::messageBox(QString::fromLatin1(filters::kWritePermissionMessage));
-    if (!run.tally.setAside.empty())
-        platform::messageBox(setAsideMessage(run.tally.setAside));
+    showListMessage(engine::setAsideMessage(run.tally.setAside));
+    showListMessage(engine::leftBehindMessage(run.tally.leftBehind));
     txtStatus->setText(summaryText(run.tally, renaming, milliseconds));
     if (renaming) {
         if (QAction* item = toolItem(7))

@@ -166,6 +166,22 @@ constexpr Row programTable[] = {
     {"MSG_UNREADABLE", "Unreadable Folders"},
     // After loading a filter-set file, followed by ": " and the count.
     {"MSG_PATHSLEFTOUT", "Paths left out (not valid UTF-8 or holding a NUL character)"},
+    // The run's end messages for what its removals could not remove: a text, then one line per
+    // entry ("%1 is now %2." and two sentences, or a path, ": " and a reason), and a last line
+    // counting the entries not named.
+    {"MSG_SETASIDE", "Some files or folders that this run set aside while it removed them (the originals of moved items, or what a failed copy had made) could not get their names back. They were not deleted: each is kept under a new name in the folder where it stood."},
+    {"MSG_SETASIDE_NOW", "%1 is now %2."},
+    {"MSG_SETASIDE_ANOTHER", "Another program had put it in the place of what was being removed."},
+    {"MSG_SETASIDE_NOTREMOVED", "It could not be removed."},
+    {"MSG_SETASIDE_TAKEN", "Its name has been taken again."},
+    {"MSG_NOTREMOVED", "These originals of moved items were copied but could not be removed. The copies are complete; the originals stay where they are."},
+    {"MSG_NOTREMOVED_CHANGED", "it changed after it was copied"},
+    {"MSG_NOTREMOVED_NOTEMPTY", "it holds files or folders that were not moved"},
+    {"MSG_NOTREMOVED_REFUSED", "it could not be removed (%1)"},
+    {"MSG_NOTREMOVED_MOVED", "it was moved elsewhere while it was being removed"},
+    {"MSG_ANDMORE", "and %1 more."},
+    {"MSG_PERMISSIONDENIED", "permission denied"},
+    {"MSG_READONLYDISK", "read-only disk"},
 };
 
 QString rowLiteral(const Row& row)

@@ -44,7 +44,7 @@ PreviewedJob frmMain::currentJob() const
     return job;
 }
 
-bool frmMain::holdsJob(const PreviewedJob& job) const
+bool frmMain::holdsJob(const PreviewedJob& job, bool comparePaths) const
 {
     // Compared in place: the window's rows are not copied at every change.
     if (chkSaveFiles->isChecked() != job.originalLocation || chkDelete->isChecked() != job.deleteOriginals
@@ -54,6 +54,8 @@ bool frmMain::holdsJob(const PreviewedJob& job) const
     for (int row = 0; row < lstFilters->ListCount(); ++row)
         if (lstFilters->List(row) != job.filterRows.at(row))
             return false;
+    if (!comparePaths)
+        return true;
     for (int row = 0; row < lstBefore->ListCount(); ++row)
         if (lstBefore->List(row) != job.paths.at(row))
             return false;
@@ -108,9 +110,19 @@ PreviewedJob frmMain::jobToRename() const
     return currentJob();
 }
 
-void frmMain::forgetRunningPreview()
+void frmMain::forgetRunningJob()
 {
     previewingJob_.reset();
+    renamingJob_.reset();
+}
+
+bool frmMain::runCoversWindow() const
+{
+    if (!mRename)
+        return previewingJob_.has_value();
+    // A renaming run writes its new paths into the Before list itself; the user's changes show
+    // in the rest of the job (rows added, filter rows, options).
+    return renamingJob_ && holdsJob(*renamingJob_, false);
 }
 
 void frmMain::watchPreviewedJob()

@@ -542,6 +542,8 @@ void frmMain::connectControls()
     connect(cmdTest, &QPushButton::clicked, this, &frmMain::cmdTest_Action);
     connect(cmdRename, &QPushButton::clicked, this, &frmMain::cmdRename_Action);
     thrRename->setRunHandler([this] { thrRename_Run(); });
+    // At once, so a Test kept for the run's end is under way before anyone sees the thread idle.
+    connect(thrRename, &platform::Thread::finished, this, &frmMain::thrRename_Finished);
 
     // Adding to the file list: the duplicate test's index, the folder-add thread, drops that
     // land on the Before list (the window's drop, routed there by the toolkit) and the list's
@@ -682,6 +684,15 @@ void frmMain::checkToolbar()
         if (testItem)
             testItem->setEnabled(false);
         cmdTest->setEnabled(false);
+        // With automatic testing the After list follows the window: with nothing left to test
+        // (the name field emptied, the last filter row gone) it shows no rows of what was there
+        // before, and a preview of that stops, as does a Rename that has not begun (its preview
+        // is gone, so it would rename nothing). A renaming run under way keeps its rows.
+        if (bAutoTest && !(renameRunning && runBegun_)) {
+            testAfterRun_ = false;
+            thrRename->Kill();
+            lstAfter->DeleteAllRows();
+        }
     }
 }
 

@@ -250,7 +250,8 @@ private:
     // over at least one row keeps the job it went over; Rename is enabled only while the
     // window still holds it. ----
     PreviewedJob currentJob() const;
-    bool holdsJob(const PreviewedJob& job) const;
+    // comparePaths false: all but the Before list's paths (its row count is compared).
+    bool holdsJob(const PreviewedJob& job, bool comparePaths = true) const;
     // Drops the kept job, and the running preview's, once the window no longer holds it. With
     // no job kept, Rename is disabled (but for the Rename item during a renaming run, which
     // reads "Stop"). Runs at every change of the lists and the options, as it happens.
@@ -265,11 +266,28 @@ private:
     // window holds it; else (a run started without a Test) the window's job as it stands,
     // with nothing shown to follow.
     PreviewedJob jobToRename() const;
-    // A preview run stopped before its end keeps nothing of its own.
-    void forgetRunningPreview();
+    // The end of a run, or its stop: a preview stopped before its end keeps nothing of its own.
+    void forgetRunningJob();
+    // Whether the running run, once begun, goes over what the window holds now: a preview over
+    // the job it started from, a renaming run over its job's filter rows, options and row count
+    // (its paths are its own to rewrite).
+    bool runCoversWindow() const;
     void watchPreviewedJob();
     std::optional<PreviewedJob> previewedJob_;  // the last clean preview's job, while it holds
     std::optional<PreviewedJob> previewingJob_; // the running preview's job, while it holds
+    std::optional<PreviewedJob> renamingJob_;   // the running renaming run's job
+
+    // ---- Test requests while a run is under way (engine/frmMainRun.cpp). ----
+    // A Test asked for while a run is under way: dropped when the run answers it (it has not
+    // begun, or runCoversWindow); else kept for the run's end, and a preview that no longer
+    // covers the window is stopped at once.
+    void keepTestRequest();
+    // The rename thread has ended, however: Rename follows the window, and a kept Test
+    // request starts now.
+    void thrRename_Finished();
+    bool testAfterRun_ = false; // a Test request waits for the run's end
+    bool runBegun_ = false;     // the run started last has begun (read the window)
+    quint64 renameRuns_ = 0;    // runs started so far: tells a run from the one after it
 
     // True while a renaming run is under way; its rows must not shift.
     bool renamingRunUnderWay() const;

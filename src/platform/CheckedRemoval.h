@@ -1,16 +1,12 @@
 #pragma once
 // Removes an entry only while it is the very entry that was recorded, never one that another
-// program has put under its name meanwhile, and walks down a tree of folders of any depth with
-// a bounded number of open descriptors.
+// program has put under its name meanwhile (an editor saves by renaming a new file over the old
+// one), and walks down a tree of folders of any depth holding a bounded number of descriptors.
 //
-// A check that an entry is still the one recorded, followed by its removal under its name, is
-// not enough: between the two another program may put its own entry under that name (an editor
-// saves by writing a new file and renaming it over the old one), and the removal takes that one
-// instead. So each entry is first renamed aside, under a fresh unpredictable name in its own
-// folder; checked there, where nobody else puts anything; and only then removed, on one thread,
-// back to back. Meanwhile its own name is free, and whatever arrives there stays. An entry found
-// to be another goes back under its name; where something has taken that name again meanwhile,
-// it stays under the name it was set aside under, and the caller is told where.
+// An entry is looked at under its own name first, and left untouched unless it is the recorded
+// entry, unchanged. Then it is renamed aside under a fresh, unguessable name in its own folder,
+// where nobody else puts anything, found there to be the entry looked at, and removed, all on one
+// thread, back to back: whatever arrives under its freed name meanwhile stays.
 
 #include "platform/EntryIdentity.h"
 
@@ -28,12 +24,19 @@ inline constexpr char kAsideNamePrefix[] = "aside-";
 struct RemovalOutcome {
     enum What {
         Removed,
-        // Still under its name: gone before the removal came, another entry, a folder that
-        // still holds something, or a removal the system refused.
+        Gone, // nothing was under its name any more
+        // Still under its name, as why says; given back there where it had been set aside.
         Kept,
-        // Under asideName in the same folder: its own name was taken again while it was aside.
+        // Under asideName in the same folder: it proved another's, or could not go, only once it
+        // was aside, and its name could not be given back (error: EEXIST where it was taken again).
         SetAside,
     } what = Kept;
+    enum Why {
+        Changed,  // not the entry recorded, or not as it was recorded
+        NotEmpty, // a folder that holds something
+        Refused,  // the system refused to set it aside or remove it (error)
+    } why = Changed;
+    int error = 0;
     QByteArray asideName;
 };
 
@@ -58,7 +61,7 @@ public:
     // (a failed copy's folder that already had its source's bits: read-only ones, or another's
     // that let its owner neither search nor write) is opened to its owner again, also without
     // the search right she lacks, so that what is in it can go. False, staying where it is,
-    // otherwise.
+    // otherwise, with errno set: 0 where the folder under that name is another.
     bool enter(const QByteArray& name, const EntryIdentity& recorded, bool openToOwner);
     // Comes back up to the folder it entered the current one from. False, ending the walk (it
     // is no longer valid), where the current folder's ".." is no longer that folder: the folder
@@ -66,10 +69,14 @@ public:
     bool leave();
 
     // Removes the current folder's entry name (a file, a link, an empty folder, ...) where it is
-    // the entry recorded: sets it aside, checks it and removes it, on a system thread while a
-    // worker waits parked (platform::runOnSystemThread), since the file system takes a while to
-    // free a large file's blocks. Whatever is not the entry recorded, and a folder that still
-    // holds anything, goes back under its name, or where that is taken again, stays aside.
+    // the entry recorded, unchanged, and for a folder, empty. One that is not stays untouched.
+    // Otherwise it is set aside, checked and removed, a folder once it is found empty there too. Where the set-aside is refused for room (a full disk),
+    // the entry is checked again and removed under its name, back to back. What proves another,
+    // or cannot go, once aside goes back under its name: by a rename that refuses a taken name,
+    // a second name, or where the file system has neither, a plain rename right after a look
+    // that the name is free; where that name is taken, it stays aside. All of it on a system
+    // thread while a worker waits parked (platform::runOnSystemThread), since the file system
+    // takes a while to free a large file's blocks.
     RemovalOutcome remove(const QByteArray& name, const RecordedEntry& recorded);
 
     // The path of the current folder's entry name, as the walk came down to it.
@@ -83,11 +90,14 @@ private:
     EntryIdentity here_;                 // the current folder's
 };
 
-// Told of every removal right after its check, before the removal or the return of the entry
-// under its name: the folder's descriptor, the entry's own name (free at that moment) and whether
-// the entry set aside is the one recorded. Runs on the thread of the removal. For tests, which
-// widen the window between the check and the removal there; an empty call removes it.
+// Told of every removal at two moments, on the thread of the removal, for tests that change
+// what is on disk right there: the looked call right after the look under the entry's own name
+// (before anything is done to it), and the checked call right after the check of the entry set
+// aside (before its removal or its return), while its own name is free. Each gets the folder's
+// descriptor, the entry's own name and whether the entry is the one recorded; an empty call
+// removes it.
 using RemovalCheckedCall = std::function<void(int folder, const QByteArray& name, bool recorded)>;
+void setRemovalLookedCall(RemovalCheckedCall call);
 void setRemovalCheckedCall(RemovalCheckedCall call);
 
 } // namespace platform

@@ -7,19 +7,81 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
 
 namespace platform {
 namespace {
 
+// A message that names entries: its text above, the lines below in a read-only list that
+// scrolls both ways, so a path is never broken across lines and twenty paths or a thousand
+// leave the box the same size. The list is as wide as its widest line, up to two thirds of the
+// screen, and shows up to kShownLines lines; the box can be made larger.
+Answer listMessageBox(const MessageRequest& r)
+{
+    constexpr int kShownLines = 10;
+    QDialog box(QApplication::activeWindow());
+    box.setWindowTitle(r.title.isEmpty() ? programName() : r.title);
+    auto* layout = new QVBoxLayout(&box);
+    auto* text = new QLabel(&box);
+    // Messages come from language files, which may be downloaded: never rich text.
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    text->setText(r.text);
+    layout->addWidget(text);
+    auto* list = new QPlainTextEdit(&box);
+    list->setObjectName(QStringLiteral("lines"));
+    list->setReadOnly(true);
+    list->setLineWrapMode(QPlainTextEdit::NoWrap);
+    list->setPlainText(r.lines.join(QLatin1Char('\n')));
+    layout->addWidget(list, 1);
+    auto* buttons = new QDialogButtonBox(&box);
+    // The standard buttons take their captions from the toolkit's translations.
+    QPushButton* ok = buttons->addButton(QDialogButtonBox::Ok);
+    if (!r.okText.isEmpty())
+        ok->setText(r.okText);
+    if (r.twoButtons) {
+        QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
+        if (!r.cancelText.isEmpty())
+            cancel->setText(r.cancelText);
+    }
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+    layout->addWidget(buttons);
+    ok->setDefault(true);
+    ok->setFocus();
+
+    const QFontMetrics metrics(list->font());
+    int widest = 0;
+    for (const QString& line : r.lines)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    const int scrollBar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int margins = 2 * (list->frameWidth() + int(list->document()->documentMargin()));
+    const QScreen* screen = box.screen();
+    const int widthLimit = screen ? screen->availableGeometry().width() * 2 / 3 : 800;
+    list->setMinimumWidth(std::clamp(widest + margins + scrollBar, 320, std::max(320, widthLimit)));
+    const int shown = std::clamp(int(r.lines.size()), 1, kShownLines);
+    list->setMinimumHeight(shown * metrics.lineSpacing() + margins + scrollBar);
+    box.adjustSize();
+    return box.exec() == QDialog::Accepted ? Answer::Ok : Answer::Cancel;
+}
+
 class DesktopInteraction final : public Interaction {
 public:
     Answer messageBox(const MessageRequest& r) override
     {
+        if (!r.lines.isEmpty())
+            return listMessageBox(r);
         QMessageBox box(QApplication::activeWindow());
         box.setWindowTitle(r.title.isEmpty() ? programName() : r.title);
         // Messages come from language files, which may be downloaded: never rich text.
@@ -167,6 +229,14 @@ Answer messageBox(const QString& text)
 {
     MessageRequest r;
     r.text = text;
+    return interaction().messageBox(r);
+}
+
+Answer messageBox(const QString& text, const QStringList& lines)
+{
+    MessageRequest r;
+    r.text = text;
+    r.lines = lines;
     return interaction().messageBox(r);
 }
 

@@ -16,6 +16,8 @@ enum class Answer { Ok, Cancel };
 
 struct MessageRequest {
     QString text;             // the message itself, always shown as plain text
+    QStringList lines;        // shown below the text in a scrollable, read-only list, one line
+                              // each and never wrapped (whole paths); empty: no list
     QString title;            // window title; empty gives platform::programName()
     bool twoButtons = false;  // false: one OK button; true: OK and Cancel
     QString okText;           // empty gives the platform's "OK"
@@ -71,6 +73,9 @@ void setInteraction(Interaction* seam);
 
 // Shortcuts over interaction().
 Answer messageBox(const QString& text);
+// A message with an OK button that names entries: text, then the lines in a list of their own
+// (MessageRequest::lines), so a long list keeps the box small and every path whole.
+Answer messageBox(const QString& text, const QStringList& lines);
 Answer askOkCancel(const QString& text);
 
 } // namespace platform

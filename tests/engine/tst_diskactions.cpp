@@ -26,12 +26,14 @@
 #include "ResultRows.h"
 #include "ScriptedInteraction.h"
 #include "TestFolders.h"
+#include "TightFolder.h"
 #include "ScratchFileSystem.h"
 #include "Unprivileged.h"
 
 #include "app/BundleResources.h"
 #include "engine/CarryOut.h"
 #include "engine/DiskActions.h"
+#include "filters/FilterSetFile.h"
 #include "mainwindow/frmMain.h"
 #include "platform/CheckedRemoval.h"
 #include "platform/FileDescriptor.h"
@@ -55,6 +57,8 @@
 #include <mutex>
 #include <optional>
 #include <sched.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -91,15 +95,22 @@ bool isLink(const QString& path)
     return ::lstat(native(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-// Whether this process holds a descriptor on an entry of the folder (open as folder) that a
-// removal has set aside.
+// Whether this process holds a descriptor open on an entry of the folder (open as folder) that a
+// removal has set aside. One that only stands for its entry (O_PATH) opens nothing on the file
+// system's side, so a FUSE file system does not know of it and removes the entry outright.
 bool asideEntryIsOpen(int folder)
 {
     const QDir descriptors(QStringLiteral("/proc/self/fd"));
     const QString aside = QFile::symLinkTarget(descriptors.filePath(QString::number(folder))) + QStringLiteral("/aside-");
     const QStringList open = descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
     return std::any_of(open.cbegin(), open.cend(), [&](const QString& descriptor) {
-        return QFile::symLinkTarget(descriptors.filePath(descriptor)).startsWith(aside);
+        if (!QFile::symLinkTarget(descriptors.filePath(descriptor)).startsWith(aside))
+            return false;
+        QFile info(QStringLiteral("/proc/self/fdinfo/") + descriptor);
+        if (!info.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray flags = info.readAll().split('\n').value(1).mid(sizeof("flags:") - 1).trimmed();
+        return !(flags.toUInt(nullptr, 8) & O_PATH);
     });
 }
 
@@ -258,6 +269,9 @@ class tst_DiskActions : public QObject {
          {.type = QStringLiteral("btrfs"), .makeArguments = {"-q", "--mixed"}, .options = QStringLiteral("noacl")}},
         {QStringLiteral("ext4"), ext4},
         {QStringLiteral("full ext4"), ext4},
+        // Older volumes, whose inodes have no room for a birth time.
+        {QStringLiteral("ext4 with 128-byte inodes"), {.type = QStringLiteral("ext4"), .makeArguments = {"-q", "-I", "128"}}},
+        {QStringLiteral("ext2 with 128-byte inodes"), {.type = QStringLiteral("ext2"), .makeArguments = {"-q", "-I", "128"}}},
         // Everything on it is the plain user's, as on a memory card the desktop mounts for her.
         {QStringLiteral("exFAT through FUSE"),
          {.type = QStringLiteral("exfat"),
@@ -1551,27 +1565,35 @@ private slots:
 
     // A failed copy's clean-up removes only what the copy made, also while another program puts
     // its own entries in their places: after the check, under the name the copy's entry left free
-    // (the removal seam holds the window open); before the clean-up, in place of the copy's
-    // entry, which it moves away; and so, and then once more under that name while the clean-up
-    // looks at the other program's entry set aside, which then stays aside, and the copy says
-    // where. The copy fails at a flush, when all it made stands: a file at its own (its own
-    // clean-up), a folder at the target's folder's.
+    // (the removal seam holds the window open); before the clean-up, in place of the copy's entry,
+    // which it moves away, and which the clean-up then leaves untouched; and after the clean-up's
+    // look, when the other program's entry is set aside in place of the copy's, and its name taken
+    // once more while it is aside, so that it stays aside and the copy says where. The copy fails
+    // at a flush, when all it made stands: a file at its own (its own clean-up), a folder at the
+    // target's folder's. On exFAT through FUSE, where no birth time tells entries apart, the other
+    // program's entry has the very times of the copy's: only its number tells it.
     void entriesPutInPlaceDuringACleanUpStay_data()
     {
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("folderItem");
-        QTest::addColumn<QString>("when"); // "after the check", "before the clean-up" or "and its name taken again"
+        QTest::addColumn<QString>("when"); // "after the check", "before the clean-up" or "after the look, and its name taken again"
         for (const bool folderItem : {false, true}) {
-            for (const char* when : {"after the check", "before the clean-up", "and its name taken again"})
-                QTest::addRow("%s, %s", folderItem ? "folder" : "file", when) << folderItem << QString::fromLatin1(when);
+            for (const char* when : {"after the check", "before the clean-up", "after the look, and its name taken again"})
+                QTest::addRow("%s, %s", folderItem ? "folder" : "file", when) << QString() << folderItem << QString::fromLatin1(when);
+            QTest::addRow("exFAT through FUSE, %s, before the clean-up", folderItem ? "folder" : "file")
+                << QStringLiteral("exFAT through FUSE") << folderItem << QStringLiteral("before the clean-up");
         }
     }
     void entriesPutInPlaceDuringACleanUpStay()
     {
+        QFETCH(QString, kind);
         QFETCH(bool, folderItem);
         QFETCH(QString, when);
-        const bool before = when != QLatin1String("after the check");
-        const bool takenAgain = when == QLatin1String("and its name taken again");
-        const QString out = pathOf(QStringLiteral("out"));
+        const bool before = when == QLatin1String("before the clean-up");
+        const bool takenAgain = when.endsWith(QLatin1String("taken again"));
+        const QString out = kind.isEmpty() ? pathOf(QStringLiteral("out")) : fileSystems.rowFolder(kind);
+        if (out.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(kind)));
         QVERIFY(QDir().mkpath(out));
         const QString name = folderItem ? QStringLiteral("album") : QStringLiteral("photo.jpg");
         const QString source = pathOf(name);
@@ -1587,9 +1609,17 @@ private slots:
             if (::fstat(descriptor, &st) != 0 || (folderItem ? st.st_ino != outInfo.st_ino : !S_ISREG(st.st_mode)))
                 return system(descriptor) == 0 ? 0 : errno;
             for (const QString& file : replaced) {
-                if (before && (!QFile::rename(out + QLatin1Char('/') + file, out + QLatin1Char('/') + file + QStringLiteral(" moved away"))
-                               || !testsupport::writeFile(out + QLatin1Char('/') + file, "another program's")))
-                    return ENOENT;
+                const QString path = out + QLatin1Char('/') + file;
+                const QString movedAway = path + QStringLiteral(" moved away");
+                if (before) {
+                    struct stat copy {};
+                    if (!QFile::rename(path, movedAway) || !testsupport::writeFile(path, "another program's")
+                        || ::stat(native(movedAway).constData(), &copy) != 0)
+                        return ENOENT;
+                    const struct timespec times[2] = {copy.st_atim, copy.st_mtim};
+                    if (::utimensat(AT_FDCWD, native(path).constData(), times, 0) != 0)
+                        return ENOENT;
+                }
             }
             return EIO;
         });
@@ -1597,15 +1627,24 @@ private slots:
         QStringList replacedNames;
         for (const QString& file : replaced)
             replacedNames << QFileInfo(file).fileName();
+        QStringList checkedUnderTheirNames;
+        platform::setRemovalLookedCall([&](int folder, const QByteArray& entry, bool recorded) {
+            if (takenAgain && recorded && replacedNames.contains(QFile::decodeName(entry)))
+                testsupport::saveOver(folder, entry, "another program's");
+        });
         platform::setRemovalCheckedCall([&](int folder, const QByteArray& entry, bool recorded) {
+            checkedUnderTheirNames << QFile::decodeName(entry);
             if (!replacedNames.contains(QFile::decodeName(entry)))
                 return;
-            if (!before && recorded)
+            if (when == QLatin1String("after the check") && recorded)
                 testsupport::saveOver(folder, entry, "another program's");
             else if (takenAgain && !recorded)
                 testsupport::saveOver(folder, entry, "a third program's");
         });
-        const auto noCall = qScopeGuard([] { platform::setRemovalCheckedCall({}); });
+        const auto noCall = qScopeGuard([] {
+            platform::setRemovalLookedCall({});
+            platform::setRemovalCheckedCall({});
+        });
 
         const engine::ItemCopy copy =
             engine::copyItem(source, out + QLatin1Char('/') + name, {}, modUsefulFunctions::CopyFlush::Disk);
@@ -1620,6 +1659,8 @@ private slots:
                 QCOMPARE(testsupport::readFile(out + QLatin1Char('/') + file + QStringLiteral(" moved away")),
                          QByteArray("the copy's"));
                 left << file + QStringLiteral(" moved away");
+                // Another's entry is left as it is: it is never set aside.
+                QVERIFY(!checkedUnderTheirNames.contains(QFileInfo(file).fileName()));
             }
         }
         QCOMPARE(copy.setAside.size(), size_t(takenAgain ? replaced.size() : 0));
@@ -1628,6 +1669,8 @@ private slots:
             QCOMPARE(QFileInfo(aside.now).absolutePath(), QFileInfo(aside.path).absolutePath());
             QVERIFY2(QFileInfo(aside.now).fileName().contains(QRegularExpression(QStringLiteral("^aside-[0-9a-f]{16}$"))),
                      qPrintable(aside.now));
+            QVERIFY(aside.another);
+            QCOMPARE(aside.error, EEXIST);
             QCOMPARE(testsupport::readFile(aside.now), QByteArray("another program's"));
             left << aside.now.mid(out.size() + 1);
         }
@@ -1637,20 +1680,25 @@ private slots:
 
     // ext4 hands a freed entry number out again at once: a file that another program makes in
     // place of one the copy made, right after deleting it, may have the very device and number of
-    // the copy's. Its birth time tells it apart, and the failed copy's clean-up leaves it. Onto a
-    // small ext4 image (root alone); the copy fails at the flush of its target's folder.
+    // the copy's. Its birth time tells it apart, or on a volume without birth times (ext2, and
+    // ext4 with 128-byte inodes) its generation, and the failed copy's clean-up leaves it. Onto a
+    // small image (root alone); the copy fails at the flush of its target's folder.
     void reusedEntryNumberIsNotTheCopysOwn_data()
     {
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("folderItem");
-        QTest::newRow("file") << false;
-        QTest::newRow("folder") << true;
+        for (const char* kind : {"ext4", "ext4 with 128-byte inodes", "ext2 with 128-byte inodes"}) {
+            QTest::addRow("%s, file", kind) << QString::fromLatin1(kind) << false;
+            QTest::addRow("%s, folder", kind) << QString::fromLatin1(kind) << true;
+        }
     }
     void reusedEntryNumberIsNotTheCopysOwn()
     {
+        QFETCH(QString, kind);
         QFETCH(bool, folderItem);
-        const QString out = fileSystems.rowFolder(QStringLiteral("ext4"));
+        const QString out = fileSystems.rowFolder(kind);
         if (out.isEmpty())
-            QSKIP(qPrintable(fileSystems.reason(QStringLiteral("ext4"))));
+            QSKIP(qPrintable(fileSystems.reason(kind)));
         const QString name = folderItem ? QStringLiteral("album") : QStringLiteral("photo.jpg");
         const QString replaced = out + QLatin1Char('/') + (folderItem ? QStringLiteral("album/a.txt") : name);
         if (folderItem) {
@@ -1687,6 +1735,135 @@ private slots:
             QSKIP("the file system did not hand the copy's number out again at once");
         QCOMPARE(testsupport::readFile(replaced), QByteArray("another program's"));
         QCOMPARE(treeSnapshot(out).keys(), folderItem ? (QStringList{"album", "album/a.txt"}) : QStringList{name});
+    }
+
+    // A full ext4 disk refuses a new name in a folder whose listing has no room left for it,
+    // while a removal needs none: a failed copy of 1 MiB into such a folder (its own name still
+    // fits) leaves nothing there, so a retry finds its name free; and a folder moved off such a
+    // disk goes whole from it, as mv takes it. A full disk is the usual reason to move.
+    void fullFolderIsLeftAsItWas_data()
+    {
+        QTest::addColumn<bool>("moveOff");
+        QTest::newRow("a failed copy into it") << false;
+        QTest::newRow("a folder moved off it") << true;
+    }
+    void fullFolderIsLeftAsItWas()
+    {
+        QFETCH(bool, moveOff);
+        const QString disk = fileSystems.rowFolder(QStringLiteral("full ext4"));
+        if (disk.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(QStringLiteral("full ext4"))));
+        const QString tight = disk + QStringLiteral("/album");
+        QVERIFY(QDir().mkpath(tight));
+        const QString item = moveOff ? tight : pathOf(QStringLiteral("a.bin"));
+        if (moveOff) {
+            for (int i = 0; i < 5; ++i)
+                QVERIFY(testsupport::writeFile(tight + QStringLiteral("/photo-%1.jpg").arg(i), QByteArray(8192, char('0' + i))));
+        } else {
+            QVERIFY(testsupport::writeFile(item, QByteArray(1 << 20, 'b')));
+        }
+        const QString filler = disk + QStringLiteral("/filler");
+        QVERIFY(fileSystems.get(QStringLiteral("full ext4")).fillUp(filler, 0));
+        const auto emptied = qScopeGuard([&] { QFile::remove(filler); });
+        // Room for the copy's name ("a.bin") alone.
+        QVERIFY(testsupport::tightenListing(tight, moveOff ? 0 : 5));
+        const auto before = treeSnapshot(moveOff ? disk : tight);
+        const QString out = moveOff ? pathOf(QStringLiteral("out")) : tight;
+        QVERIFY(QDir().mkpath(out));
+
+        const QString target = out + QLatin1Char('/') + QFileInfo(item).fileName();
+        QStringList asked;
+        QCOMPARE(carrying.renameInto({item}, out, moveOff, &asked),
+                 QStringList{(moveOff ? "ok " : "error Write Error: ") + target});
+        // The full disk refused the write, and nothing was left behind to name.
+        QCOMPARE(asked, moveOff ? QStringList() : QStringList{"message: " + QString::fromLatin1(filters::kWritePermissionMessage)});
+        if (moveOff) {
+            QVERIFY(!QFileInfo::exists(tight));
+            auto copied = treeSnapshot(target);
+            for (auto entry = before.cbegin(); entry != before.cend(); ++entry) {
+                if (entry.key().startsWith(QLatin1String("album/")))
+                    QCOMPARE(copied.value(entry.key().mid(6)), entry.value());
+            }
+        } else {
+            QCOMPARE(treeSnapshot(tight), before);
+        }
+    }
+
+    // A source rewritten in place once it was copied, its time then set back, has no copy: its
+    // length tells, or within the same second the nanoseconds of its time. The move keeps it, and
+    // the run's end names it.
+    void sourceRewrittenAfterItsCopyStays_data()
+    {
+        QTest::addColumn<QByteArray>("rewritten");
+        QTest::addColumn<long>("nanosecondsLater");
+        QTest::newRow("longer, its time set back") << QByteArray("version 1, and more") << 0L;
+        QTest::newRow("as long, within the same second") << QByteArray("version 2") << 1L;
+    }
+    void sourceRewrittenAfterItsCopyStays()
+    {
+        QFETCH(QByteArray, rewritten);
+        QFETCH(long, nanosecondsLater);
+        const testsupport::MovesAcrossFileSystems across;
+        const QString item = pathOf(QStringLiteral("photo.jpg"));
+        QVERIFY(testsupport::writeFile(item, "version 1"));
+        const struct timespec times[2] = {{1500000000, 500000000}, {1500000000, 500000000}};
+        QCOMPARE(::utimensat(AT_FDCWD, native(item).constData(), times, 0), 0);
+        const QString out = pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        struct stat outInfo {};
+        QCOMPARE(::stat(native(out).constData(), &outInfo), 0);
+        modUsefulFunctions::setFlushCall([&](int descriptor, modUsefulFunctions::SystemFlush system) {
+            struct stat st {};
+            if (::fstat(descriptor, &st) == 0 && st.st_ino == outInfo.st_ino) {
+                // In place: the same entry, written anew, its time set back.
+                QFile source(item);
+                const struct timespec later[2] = {times[0], {times[1].tv_sec, times[1].tv_nsec + nanosecondsLater}};
+                if (!source.open(QIODevice::ReadWrite) || source.write(rewritten) != rewritten.size() || !source.flush()
+                    || ::futimens(source.handle(), later) != 0)
+                    return ENOENT;
+            }
+            return system(descriptor) == 0 ? 0 : errno;
+        });
+        const auto systemFlush = qScopeGuard([] { modUsefulFunctions::setFlushCall({}); });
+        QStringList asked;
+        QCOMPARE(carrying.renameInto({item}, out, true, &asked), QStringList{"ok " + out + QStringLiteral("/photo.jpg")});
+        QCOMPARE(testsupport::readFile(item), rewritten);
+        QCOMPARE(testsupport::readFile(out + QStringLiteral("/photo.jpg")), QByteArray("version 1"));
+        QCOMPARE(asked, QStringList{QStringLiteral("message: These originals of moved items were copied but could not be "
+                                                   "removed. The copies are complete; the originals stay where they "
+                                                   "are.\n%1: It changed after it was copied")
+                                        .arg(item)});
+    }
+
+    // A move whose source the system will not let go (a folder whose entries nobody may remove,
+    // not even root) is an ok row, for its copy is whole, and the run's end names the source with
+    // the system's reason, as mv says "cannot remove". From a small ext4 image of the test's own
+    // (root alone), which takes the attribute that keeps a folder's entries.
+    void moveNamesTheSourceItCouldNotRemove()
+    {
+        const QString disk = fileSystems.rowFolder(QStringLiteral("ext4"));
+        if (disk.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(QStringLiteral("ext4"))));
+        const QString kept = disk + QStringLiteral("/kept");
+        const QString item = kept + QStringLiteral("/photo.jpg");
+        QVERIFY(testsupport::writeFile(item, "photo"));
+        const platform::FileDescriptor keptFolder(::open(native(kept).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        QVERIFY(keptFolder.valid());
+        int flags = 0;
+        QCOMPARE(::ioctl(keptFolder.get(), FS_IOC_GETFLAGS, &flags), 0);
+        const int keeping = flags | FS_IMMUTABLE_FL;
+        QCOMPARE(::ioctl(keptFolder.get(), FS_IOC_SETFLAGS, &keeping), 0);
+        const auto released = qScopeGuard([&] { ::ioctl(keptFolder.get(), FS_IOC_SETFLAGS, &flags); });
+        const QString out = pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        QStringList asked;
+        QCOMPARE(carrying.renameInto({item}, out, true, &asked), QStringList{"ok " + out + QStringLiteral("/photo.jpg")});
+        QCOMPARE(testsupport::readFile(item), QByteArray("photo"));
+        QCOMPARE(testsupport::readFile(out + QStringLiteral("/photo.jpg")), QByteArray("photo"));
+        QCOMPARE(asked, QStringList{QStringLiteral("message: These originals of moved items were copied but could not be "
+                                                   "removed. The copies are complete; the originals stay where they "
+                                                   "are.\n%1: It could not be removed (Permission denied)")
+                                        .arg(item)});
     }
 
     // A tree as deep as the copy goes is removed whole under the desktop's usual limit of 1,024
@@ -1739,26 +1916,34 @@ private slots:
         QCOMPARE(testsupport::readFile(copiedBottom), QByteArray("bottom"));
     }
 
-    // Where another program saved a newer version over a source once it was copied, and yet
-    // another saved under its name while the removal looked at that newer version set aside, the
-    // newer version cannot get its name back: it stays under its new name, and the run's end
-    // message says where it now is. It names twenty such entries, and counts those beyond.
-    void runEndTellsWhereAnEntryWasLeftAside_data()
+    // The run's end names what a move could not remove, in its own words for each entry. Where
+    // another program saved a newer version over a source once it was copied, the newer version
+    // stays untouched where it is, and the run names it as changed after its copy, with the folder
+    // that still holds it. Where another program saved over a source after the removal looked at
+    // it, and yet another saved under its name while the removal looked at that newer version set
+    // aside, the newer version cannot get its name back: it stays under its new name, and the run
+    // names where it now is. Each message names at most its first 500 entries and counts the rest.
+    void runEndNamesWhatAMoveCouldNotRemove_data()
     {
-        QTest::addColumn<int>("files"); // 0: the item is a file; else a folder of so many files
-        QTest::newRow("a file") << 0;
-        QTest::newRow("a folder of 21 files, one more than the message names") << 21;
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<int>("files"); // in a moved folder; 0 for a moved file
+        QTest::newRow("a file changed after its copy") << "after the copy" << 0;
+        QTest::newRow("a folder of files changed after their copy") << "after the copy" << 3;
+        QTest::newRow("a file set aside") << "after the look" << 0;
+        QTest::newRow("a folder of 501 files set aside, one more than the message names") << "after the look" << 501;
     }
-    void runEndTellsWhereAnEntryWasLeftAside()
+    void runEndNamesWhatAMoveCouldNotRemove()
     {
+        QFETCH(QString, saved);
         QFETCH(int, files);
+        const bool afterTheLook = saved == QLatin1String("after the look");
         const testsupport::MovesAcrossFileSystems across;
         const QString items = pathOf(QStringLiteral("items"));
         const QString item = items + (files ? QStringLiteral("/album") : QStringLiteral("/photo.jpg"));
         const QString holder = files ? item : items; // the folder of the files saved over
         QStringList names;
         for (int i = 1; i <= files; ++i)
-            names << QStringLiteral("f%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+            names << QStringLiteral("f%1.jpg").arg(i, 3, 10, QLatin1Char('0'));
         if (!files)
             names << QStringLiteral("photo.jpg");
         const auto version = [](int number, const QString& name) {
@@ -1776,23 +1961,29 @@ private slots:
         // the source goes.
         modUsefulFunctions::setFlushCall([&](int descriptor, modUsefulFunctions::SystemFlush system) {
             struct stat st {};
-            if (::fstat(descriptor, &st) == 0 && st.st_ino == outInfo.st_ino) {
+            if (!afterTheLook && ::fstat(descriptor, &st) == 0 && st.st_ino == outInfo.st_ino) {
                 for (const QString& name : names)
                     testsupport::saveOver(holderFolder.get(), native(name), version(2, name));
             }
             return system(descriptor) == 0 ? 0 : errno;
         });
         const auto systemFlush = qScopeGuard([] { modUsefulFunctions::setFlushCall({}); });
+        platform::setRemovalLookedCall([&](int folder, const QByteArray& name, bool recorded) {
+            if (afterTheLook && recorded && name != "album")
+                testsupport::saveOver(folder, name, version(2, QFile::decodeName(name)));
+        });
         platform::setRemovalCheckedCall([&](int folder, const QByteArray& name, bool recorded) {
             if (!recorded && name != "album")
                 testsupport::saveOver(folder, name, version(3, QFile::decodeName(name)));
         });
-        const auto noCall = qScopeGuard([] { platform::setRemovalCheckedCall({}); });
+        const auto noCall = qScopeGuard([] {
+            platform::setRemovalLookedCall({});
+            platform::setRemovalCheckedCall({});
+        });
 
         QStringList asked;
         const QString target = out + QLatin1Char('/') + QFileInfo(item).fileName();
         QCOMPARE(carrying.renameInto({item}, out, true, &asked), QStringList{"ok " + target});
-        // Each newer version stands aside, and the newest under the name.
         std::map<QString, QString> asideOf;
         for (const QString& entry : QDir(holder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
             if (names.contains(entry))
@@ -1803,22 +1994,39 @@ private slots:
             QCOMPARE(contents, version(2, name));
             asideOf[name] = holder + QLatin1Char('/') + entry;
         }
-        QCOMPARE(asideOf.size(), size_t(names.size()));
-        QString message = QStringLiteral(
-            "message: Another program changed some files or folders while this run was removing them (the "
-            "originals of moved items, or what a failed copy had made). They were not deleted, but something else "
-            "had taken their names meanwhile, so they were kept under new names in the same folders:");
+        QCOMPARE(asideOf.size(), size_t(afterTheLook ? names.size() : 0));
+        QStringList lines;
         for (const QString& name : names) {
-            QCOMPARE(testsupport::readFile(holder + QLatin1Char('/') + name), version(3, name));
+            QCOMPARE(testsupport::readFile(holder + QLatin1Char('/') + name), version(afterTheLook ? 3 : 2, name));
             QCOMPARE(testsupport::readFile((files ? target : out) + QLatin1Char('/') + name), version(1, name));
-            if (names.indexOf(name) < 20)
-                message += QStringLiteral("\n%1/%2 is now %3").arg(holder, name, asideOf[name]);
+            if (lines.size() == 500)
+                continue;
+            lines << (afterTheLook ? QStringLiteral("%1/%2 is now %3. Another program had put it in the place of what "
+                                                    "was being removed. Its name has been taken again.")
+                                         .arg(holder, name, asideOf[name])
+                                   : QStringLiteral("%1/%2: It changed after it was copied").arg(holder, name));
         }
-        if (names.size() > 20)
-            message += QStringLiteral("\nand %1 more, each in the folder where it stood, under a name that begins "
-                                      "with \"aside-\".")
-                           .arg(names.size() - 20);
-        QCOMPARE(asked, QStringList{message});
+        if (names.size() > 500)
+            lines << QStringLiteral("And %1 more.").arg(names.size() - 500);
+        const QString setAside = QStringLiteral(
+            "message: Some files or folders that this run set aside while it removed them (the originals of moved "
+            "items, or what a failed copy had made) could not get their names back. They were not deleted: each is "
+            "kept under a new name in the folder where it stood.\n");
+        const QString leftBehind = QStringLiteral("message: These originals of moved items were copied but could not be "
+                                                  "removed. The copies are complete; the originals stay where they are.\n");
+        // A folder that still holds what could not be removed stays too.
+        const QString folderLine = item + QStringLiteral(": It holds files or folders that were not moved");
+        QStringList expected;
+        if (afterTheLook) {
+            expected << setAside + lines.join(QLatin1Char('\n'));
+            if (files)
+                expected << leftBehind + folderLine;
+        } else {
+            if (files)
+                lines << folderLine;
+            expected << leftBehind + lines.join(QLatin1Char('\n'));
+        }
+        QCOMPARE(asked, expected);
     }
 
     // A folder whose source goes next is flushed once its copy is whole, by one flush of the

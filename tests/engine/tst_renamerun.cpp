@@ -7,10 +7,12 @@
 // after the checks, a folder the user may not write to, a cancelled copy, the Before rows that
 // stay put during the run, and names made from tags that hold a lone surrogate. A copy's
 // permission bits while it fills; a move's flushes to disk before its source goes (seen through
-// the flush call), a flush that fails, and Stop while a flush runs.
+// the flush call), a flush that fails, and Stop while a flush runs. A Stop answered after the
+// run ended, and the run's end message that lists the entries left aside.
 
 #include "../metadata/audio/AudioFixtures.h"
 #include "DialogTesting.h"
+#include "EditorSave.h"
 #include "MovesAcrossFileSystems.h"
 #include "ResultRows.h"
 #include "TestFolders.h"
@@ -23,6 +25,8 @@
 #include "app/modUsefulFunctions.h"
 #include "engine/CarryOut.h"
 #include "mainwindow/frmMain.h"
+#include "platform/CheckedRemoval.h"
+#include "platform/FileDescriptor.h"
 #include "platform/SourceTraits.h"
 #include "platform/ListControl.h"
 #include "platform/Threads.h"
@@ -34,6 +38,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTime>
@@ -43,6 +48,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <fcntl.h>
 #include <functional>
 #include <grp.h>
 #include <memory>
@@ -431,6 +437,26 @@ private slots:
         window->fSaveAs = out;
         run();
         QCOMPARE(results().first(), QStringLiteral("ok ") + out + QStringLiteral("/new-Photo 000101.jpg"));
+    }
+
+    // The list shows appended rows in steps; a run's last rows show with its summary, not a step
+    // later.
+    void lastRowsShowWithTheSummary()
+    {
+        QStringList items;
+        for (int i = 0; i < 300; ++i)
+            items << QStringLiteral("item%1").arg(i, 3, 10, QLatin1Char('0'));
+        prepare(items, {"Add suffix > -new"});
+        platform::setTimeSlice(0ms);
+        int shownAtTheEnd = -1;
+        QString statusAtTheEnd;
+        connect(window->thrRename, &platform::Thread::finished, this, [&] {
+            shownAtTheEnd = window->lstAfter->model()->rowCount();
+            statusAtTheEnd = status();
+        });
+        run();
+        QVERIFY(statusAtTheEnd.startsWith(QStringLiteral("Complete - Success: 300")));
+        QCOMPARE(shownAtTheEnd, 300);
     }
 
     // A preview of nothing shows nothing to rename.
@@ -1564,6 +1590,110 @@ private slots:
         nobody.reset();
         QCOMPARE(testsupport::treeSnapshot(album), before);
         QCOMPARE(results(), QStringList{"ok " + pathOf("out/new-first.txt")});
+    }
+
+    // Stop is asked while the run goes on. A run that ends before the answer has its result, a
+    // moved folder its source deleted: an OK then stops nothing and leaves the run's summary,
+    // rows and tool items as they are, and so it does for a run begun after it.
+    void stopAnsweredAfterTheRunEndedKeepsItsResult_data()
+    {
+        QTest::addColumn<QString>("run");
+        QTest::newRow("a preview") << "preview";
+        QTest::newRow("a move of a folder") << "folder move";
+        QTest::newRow("a preview, and another begun before the answer") << "preview, another";
+    }
+    void stopAnsweredAfterTheRunEndedKeepsItsResult()
+    {
+        QFETCH(QString, run);
+        ScriptedInteraction seam;
+        const bool moving = run == QLatin1String("folder move");
+        QString source;
+        if (moving) {
+            source = prepareMove(true);
+            window->toolItem(7)->setEnabled(true);
+        } else {
+            QStringList items;
+            for (int i = 0; i < 40; ++i)
+                items << QStringLiteral("item%1").arg(i, 2, 10, QLatin1Char('0'));
+            prepare(items, {"Add suffix > -new"});
+        }
+        // A press of the tool item: the Rename item reads "Stop" during a renaming run.
+        const auto press = [this, moving] {
+            if (moving)
+                window->Rename();
+            else
+                window->Test();
+        };
+        platform::setTimeSlice(0ms);
+        press();
+        QCOMPARE(window->thrRename->State(), platform::ThreadState::Running);
+
+        bool endedWhileAsked = false;
+        seam.whileMessageOpen = [&](const platform::MessageRequest&) {
+            endedWhileAsked = runEnds();
+            if (run.endsWith(QLatin1String("another")))
+                window->Test();
+        };
+        seam.messageAnswers.enqueue(platform::Answer::Ok);
+        window->bCancelPushed = true;
+        press();
+        QVERIFY(endedWhileAsked);
+        QCOMPARE(seam.messages.size(), 1);
+        QVERIFY(seam.messages.first().text.startsWith(QStringLiteral("Are you sure you want to cancel?")));
+        QVERIFY(runEnds());
+
+        const int items = moving ? 1 : 40;
+        const QString summary = QStringLiteral("Complete - Success: %1 - Errors: 0 - Test: %2")
+                                    .arg(items)
+                                    .arg(moving ? QStringLiteral("False") : QStringLiteral("True"));
+        QVERIFY2(status().startsWith(summary), qPrintable(status()));
+        QCOMPARE(results().size(), items);
+        for (const QString& row : results())
+            QVERIFY2(row.startsWith(QStringLiteral("ok ")), qPrintable(row));
+        QCOMPARE(window->ProgressBar1->value(), items);
+        QCOMPARE(window->toolItem(7)->text(), QStringLiteral("Rename"));
+        QCOMPARE(renameEnabled(), !moving);
+        if (moving) {
+            QVERIFY(!QFileInfo::exists(source));
+            QCOMPARE(testsupport::readFile(pathOf("out/new-album/sub/two.txt")), QByteArray("two"));
+        }
+    }
+
+    // The run's end names each entry that another program's save left aside under a new name in
+    // the message's list, one entry to a line, apart from the message's text.
+    void runEndListsEntriesLeftAsideOneToALine()
+    {
+        ScriptedInteraction seam;
+        const QString source = prepareMove(false);
+        const QString items = pathOf("items");
+        // Once the removal has looked at the source, another program saves over it; and again
+        // while the removal looks at that newer version set aside, so its name is taken when it
+        // would go back.
+        platform::setRemovalLookedCall([](int folder, const QByteArray& name, bool recorded) {
+            if (recorded)
+                testsupport::saveOver(folder, name, "version 2");
+        });
+        platform::setRemovalCheckedCall([](int folder, const QByteArray& name, bool recorded) {
+            if (!recorded)
+                testsupport::saveOver(folder, name, "version 3");
+        });
+        const auto noCall = qScopeGuard([] {
+            platform::setRemovalLookedCall({});
+            platform::setRemovalCheckedCall({});
+        });
+
+        run(true);
+        QCOMPARE(results(), QStringList{"ok " + pathOf("out/new-photo.jpg")});
+        const QStringList aside = QDir(items).entryList({QStringLiteral("aside-*")}, QDir::Files | QDir::Hidden);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(testsupport::readFile(items + QLatin1Char('/') + aside.first()), QByteArray("version 2"));
+        QCOMPARE(seam.messages.size(), 1);
+        QVERIFY(seam.messages.first().text.startsWith(QStringLiteral("Some files or folders that this run set aside")));
+        QVERIFY(!seam.messages.first().text.contains(source));
+        QCOMPARE(seam.messages.first().lines,
+                 QStringList{source + QStringLiteral(" is now ") + items + QLatin1Char('/') + aside.first()
+                             + QStringLiteral(". Another program had put it in the place of what was being removed. "
+                                              "Its name has been taken again.")});
     }
 };
 

@@ -1,6 +1,9 @@
 // Rename acts only on what the last preview showed: a preview without errors over at least one
 // row enables it, and every change of the Before list, the filter list or the output options
 // afterwards disables it, whichever way the change comes, also where no enabling rule runs.
+// With automatic testing the rows follow the name field: a name edited during a run is
+// previewed, and a name emptied leaves no rows. A Rename overtaken by an edit before it begins
+// renames nothing and leaves Rename off.
 
 #include "ScriptedInteraction.h"
 #include "TestFolders.h"
@@ -20,6 +23,7 @@
 #include "platform/Threads.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -376,6 +380,146 @@ private slots:
         QCOMPARE(w->thrRename->State(), platform::ThreadState::NotRunning);
         QCOMPARE(w->toolItem(7)->text(), QStringLiteral("Rename"));
         QVERIFY(renameOff());
+    }
+
+    // The rows follow the name field however long the list: a name edited while a preview runs
+    // is previewed at once, the stale preview stopped; edited during a renaming run, it is
+    // previewed when that run ends. The first row then carries the last name typed, and Rename
+    // acts on it.
+    void nameEditedDuringARunIsPreviewed_data()
+    {
+        QTest::addColumn<bool>("renaming");
+        QTest::newRow("during a preview") << false;
+        QTest::newRow("during a renaming run") << true;
+    }
+    void nameEditedDuringARunIsPreviewed()
+    {
+        QFETCH(bool, renaming);
+        constexpr int kItems = 400;
+        frmMain* w = open(true);
+        for (int i = 0; i < kItems; ++i) {
+            const QString path = job(QStringLiteral("n%1.txt").arg(i));
+            QVERIFY(testsupport::writeFile(path, {}));
+            w->lstBefore->AddRow(path);
+        }
+        w->cmbPresets->setEditText(QStringLiteral("Change name"));
+        w->cmbPresets_Change();
+        platform::setTimeSlice(0ms);
+        QTest::keyClicks(w->txtNameSimple, QStringLiteral("Fri"));
+        if (renaming) {
+            QVERIFY(settled());
+            QVERIFY(renameOn());
+            w->Rename();
+            // Letters typed before it begins would turn it into a preview of the new name.
+            QVERIFY(platform::waitUntil([w] { return w->toolItem(7)->text() == QStringLiteral("Stop"); }, 5000));
+        }
+        // Each letter comes while the run has rows to show.
+        for (const char letter : {'d', 'a', 'y'}) {
+            QVERIFY(platform::waitUntil([w] { return w->lstAfter->ListCount() > 0; }, 5000));
+            QCOMPARE(w->thrRename->State(), platform::ThreadState::Running);
+            QTest::keyClick(w->txtNameSimple, letter);
+        }
+        QCOMPARE(w->lstFilters->List(0), QStringLiteral("Change Name > Friday"));
+        const auto previewedFriday = [w] {
+            return w->thrRename->State() != platform::ThreadState::Running && w->lstAfter->ListCount() == kItems
+                   && w->lstAfter->List(0) == QStringLiteral("Friday001.txt");
+        };
+        QVERIFY2(platform::waitUntil(previewedFriday, 20000), qPrintable(w->lstAfter->List(0)));
+        QVERIFY2(w->txtStatus->text().startsWith(QStringLiteral("Complete - Success: 400 - Errors: 0 - Test: True")),
+                 qPrintable(w->txtStatus->text()));
+        QVERIFY(renameOn());
+        QCOMPARE(QFileInfo::exists(job(QStringLiteral("Fri001.txt"))), renaming);
+    }
+
+    // A Rename asked for and a letter typed before it begins: it renames nothing, the letter's
+    // name was never previewed, and Rename stays off until a preview shows it, also without
+    // automatic testing, where none follows.
+    void renameOvertakenByAnEditStaysOff()
+    {
+        frmMain* w = open(false);
+        w->lstBefore->AddRow(job(QStringLiteral("a.txt")));
+        w->lstBefore->AddRow(job(QStringLiteral("b.txt")));
+        const auto before = testsupport::treeSnapshot(folder->filePath(QStringLiteral("job")));
+        w->cmbPresets->setEditText(QStringLiteral("Change name"));
+        w->cmbPresets_Change();
+        QTest::keyClicks(w->txtNameSimple, QStringLiteral("Day"));
+        w->Test();
+        QVERIFY(settled());
+        QVERIFY(renameOn());
+        w->Rename();
+        QTest::keyClick(w->txtNameSimple, 's');
+        QVERIFY(settled());
+        QVERIFY(renameOff());
+        w->Rename();
+        QVERIFY(settled());
+        QCOMPARE(testsupport::treeSnapshot(folder->filePath(QStringLiteral("job"))), before);
+    }
+
+    // With automatic testing, emptying the name field leaves nothing to test, and the rows of the
+    // last preview go with it, whichever way the name goes: a key, Cut, Delete, the Edit menu.
+    // A preview still running then stops, and a Rename asked for just before, which has not
+    // begun, renames nothing and previews nothing: no rows come back.
+    void emptiedNameLeavesNoRows_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("when");
+        QTest::newRow("Backspace") << "Backspace" << "after the preview";
+        QTest::newRow("Ctrl+X") << "Ctrl+X" << "after the preview";
+        QTest::newRow("Delete") << "Delete" << "after the preview";
+        QTest::newRow("the Edit menu's Cut") << "EditCut" << "after the preview";
+        QTest::newRow("the Edit menu's Delete") << "EditClear" << "after the preview";
+        QTest::newRow("Ctrl+X while a preview runs") << "Ctrl+X" << "while a preview runs";
+        QTest::newRow("Delete right after Rename") << "Delete" << "right after Rename";
+    }
+    void emptiedNameLeavesNoRows()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, when);
+        const bool running = when == QLatin1String("while a preview runs");
+        const int items = running ? 400 : 2;
+        frmMain* w = open(true);
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        for (int i = 0; i < items; ++i) {
+            const QString path = job(QStringLiteral("n%1.txt").arg(i));
+            QVERIFY(testsupport::writeFile(path, {}));
+            w->lstBefore->AddRow(path);
+        }
+        const auto before = testsupport::treeSnapshot(folder->filePath(QStringLiteral("job")));
+        w->cmbPresets->setEditText(QStringLiteral("Change name"));
+        w->cmbPresets_Change();
+        w->txtNameSimple->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), w->txtNameSimple);
+        if (running)
+            platform::setTimeSlice(0ms);
+        QTest::keyClick(w->txtNameSimple, 'D');
+        if (running) {
+            QVERIFY(platform::waitUntil([w] { return w->lstAfter->ListCount() > 0; }, 5000));
+            QCOMPARE(w->thrRename->State(), platform::ThreadState::Running);
+        } else {
+            QVERIFY(settled());
+            QCOMPARE(w->lstAfter->ListCount(), items);
+            QVERIFY(renameOn());
+        }
+        if (when == QLatin1String("right after Rename")) {
+            w->Rename();
+            QCOMPARE(w->thrRename->State(), platform::ThreadState::Running);
+        }
+
+        w->txtNameSimple->selectAll();
+        if (edit.startsWith(QLatin1String("Edit")))
+            MenuBar1::instance()->item(edit)->trigger();
+        else
+            QTest::keySequence(w->txtNameSimple, QKeySequence(edit));
+        QCOMPARE(w->txtNameSimple->text(), QString());
+        QCOMPARE(w->lstFilters->ListCount(), 0);
+        QVERIFY(!w->toolItem(6)->isEnabled() && !w->cmdTest->isEnabled());
+        QCOMPARE(w->lstAfter->ListCount(), 0);
+        QVERIFY(settled());
+        QVERIFY(renameOff());
+        QCOMPARE(w->lstAfter->ListCount(), 0);
+        QCOMPARE(testsupport::treeSnapshot(folder->filePath(QStringLiteral("job"))), before);
     }
 };
 

@@ -3,9 +3,15 @@
 #include "platform/PlainText.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <QtTest>
 
@@ -54,6 +60,85 @@ private slots:
         QCOMPARE(format, Qt::PlainText);
         QCOMPARE(shown, text);
         QCOMPARE(redPixels, 0);
+    }
+
+    // A message that names entries shows them below its text in a read-only list, a whole line
+    // each, however long: the list scrolls, and the box is as tall for two hundred entries as
+    // for twenty. The scripted seam sees the text and the lines apart.
+    void entriesShowWholeInAListThatScrolls_data()
+    {
+        QTest::addColumn<int>("entries");
+        QTest::newRow("20 entries") << 20;
+        QTest::newRow("200 entries") << 200;
+    }
+    void entriesShowWholeInAListThatScrolls()
+    {
+        QFETCH(int, entries);
+        const QString text = QStringLiteral("Some files were kept under new names <b>meanwhile</b>:");
+        QStringList lines;
+        for (int i = 0; i < entries; ++i)
+            lines << QStringLiteral("/home/someone/Pictures/A holiday by the sea in the summer of 2012/Day %1 on the "
+                                    "beach/IMG_%1.jpg is now /home/someone/Pictures/A holiday by the sea in the summer "
+                                    "of 2012/Day %1 on the beach/aside-0123456789abcdef")
+                         .arg(i, 4, 10, QLatin1Char('0'));
+        {
+            ScriptedInteraction seam;
+            platform::messageBox(text, lines);
+            QCOMPARE(seam.messages.size(), 1);
+            QCOMPARE(seam.messages.first().text, text);
+            QCOMPARE(seam.messages.first().lines, lines);
+            QVERIFY(!seam.messages.first().twoButtons);
+        }
+
+        QString shownText;
+        Qt::TextFormat format = Qt::AutoText;
+        bool readOnly = false;
+        QPlainTextEdit::LineWrapMode wrap = QPlainTextEdit::WidgetWidth;
+        QStringList shownLines;
+        int blocks = -1;
+        int blocksLaidOut = -1;
+        int blocksWrapped = -1;
+        int scrollsDown = -1;
+        int scrollsAcross = -1;
+        int height = -1;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            auto* label = box->findChild<QLabel*>();
+            auto* list = box->findChild<QPlainTextEdit*>(QStringLiteral("lines"));
+            if (label && list) {
+                shownText = label->text();
+                format = label->textFormat();
+                readOnly = list->isReadOnly();
+                wrap = list->lineWrapMode();
+                shownLines = list->toPlainText().split(QLatin1Char('\n'));
+                // The list lays out the lines it shows (and those before them) as it needs them.
+                blocks = list->document()->blockCount();
+                blocksLaidOut = 0;
+                blocksWrapped = 0;
+                for (QTextBlock block = list->document()->begin(); block.isValid(); block = block.next()) {
+                    blocksLaidOut += block.layout()->lineCount() > 0 ? 1 : 0;
+                    blocksWrapped += block.layout()->lineCount() > 1 ? 1 : 0;
+                }
+                scrollsDown = list->verticalScrollBar()->maximum();
+                scrollsAcross = list->horizontalScrollBar()->maximum();
+                height = box->height();
+            }
+            box->reject();
+        });
+        platform::messageBox(text, lines);
+        QCOMPARE(shownText, text);
+        QCOMPARE(format, Qt::PlainText);
+        QVERIFY(readOnly);
+        QCOMPARE(wrap, QPlainTextEdit::NoWrap);
+        QCOMPARE(shownLines, lines);
+        QCOMPARE(blocks, entries);
+        QVERIFY(blocksLaidOut >= 10);
+        QCOMPARE(blocksWrapped, 0);
+        QVERIFY(scrollsDown > 0);
+        QVERIFY(scrollsAcross > 0);
+        QVERIFY2(height > 0 && height < 400, qPrintable(QString::number(height)));
     }
 
     void literalTextShowsMarkupAsText_data()

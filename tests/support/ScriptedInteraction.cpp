@@ -14,8 +14,14 @@ ScriptedInteraction::~ScriptedInteraction()
 
 platform::Answer ScriptedInteraction::messageBox(const platform::MessageRequest& request)
 {
-    asked << QStringLiteral("message: ") + request.text;
+    // A message's lines follow its text, one to a line, as the user reads them.
+    QString text = request.text;
+    for (const QString& line : request.lines)
+        text += QLatin1Char('\n') + line;
+    asked << QStringLiteral("message: ") + text;
     messages << request;
+    if (whileMessageOpen)
+        whileMessageOpen(request);
     return messageAnswers.isEmpty() ? platform::Answer::Cancel : messageAnswers.dequeue();
 }
 

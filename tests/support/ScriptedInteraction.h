@@ -16,7 +16,8 @@ public:
     ~ScriptedInteraction() override;
 
     // What was asked, in order ("message: TEXT", "dialog: OBJECTNAME", "open: TITLE",
-    // "folder: TITLE", "save: TITLE", "url: URL", "file: PATH").
+    // "folder: TITLE", "save: TITLE", "url: URL", "file: PATH"). A message's TEXT is followed
+    // by its lines, each after a line break; messages keeps them apart.
     QStringList asked;
     QList<platform::MessageRequest> messages;
     QList<platform::OpenRequest> openRequests; // every openItems request, in order
@@ -25,6 +26,10 @@ public:
     QList<platform::SaveRequest> saveRequests;  // every saveFile request, in order
 
     QQueue<platform::Answer> messageAnswers;
+    // Runs while a message box is open, before its answer is given: the program goes on
+    // meanwhile as it does behind a real box (a test lets a run reach its end, say). Empty: the
+    // answer comes at once.
+    std::function<void(const platform::MessageRequest&)> whileMessageOpen;
     // Runs in place of the modal loop; returns the dialog's result. Empty: Rejected.
     QQueue<std::function<int(QDialog&)>> dialogAnswers;
     QQueue<QStringList> openAnswers;

@@ -1,0 +1,26 @@
+#pragma once
+// The run's end messages for what its removals could not remove: entries left under a new name
+// beside where they stood, and sources of moves left where they were. Each is a text and one
+// line per entry, in the loaded language.
+
+#include "engine/DiskActions.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace engine {
+
+struct ListMessage {
+    QString text;
+    QStringList lines; // one entry a line, whole paths; the last one counts those not named
+};
+
+// At most this many entries are named; a last line counts the rest.
+inline constexpr size_t kNamedEntries = 500;
+
+ListMessage setAsideMessage(const std::vector<SetAside>& setAside);
+ListMessage leftBehindMessage(const std::vector<LeftBehind>& leftBehind);
+
+} // namespace engine

@@ -1,0 +1,304 @@
+// The checked removal on the file systems users have: an entry is looked at under its own name
+// and left untouched unless it is the recorded one, unchanged; one that proves another only once
+// it is set aside goes back under its name, also where the file system has neither a rename that
+// refuses a taken name nor second names (exFAT and FAT through FUSE), or stays aside where that
+// name is taken again; a folder goes only once it is found empty, under its name and where it
+// was set aside (FAT through FUSE loses what a folder holds when it renames it); an untouched
+// entry goes there although a rename moves its modification time. On a full disk that refuses the name it would be set
+// aside under, it is checked and removed under its own name. A folder its owner may neither
+// read nor search is opened to her without /proc. The other file systems are small ones of the
+// test's own (root alone; skipped where they cannot be mounted).
+
+#include "EditorSave.h"
+#include "ScratchFileSystem.h"
+#include "TestFolders.h"
+#include "TightFolder.h"
+#include "Unprivileged.h"
+
+#include "platform/CheckedRemoval.h"
+#include "platform/FileDescriptor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using platform::RemovalOutcome;
+
+namespace {
+
+QByteArray native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+// The entry as a removal records it: which entry it is and, for a file, its length and time.
+std::optional<platform::RecordedEntry> recordOf(const QString& path)
+{
+    struct stat status {};
+    platform::EntryIdentity identity;
+    if (!platform::readEntry(AT_FDCWD, native(path).constData(), status, identity))
+        return std::nullopt;
+    platform::RecordedEntry recorded{identity, std::nullopt};
+    if (!S_ISDIR(status.st_mode))
+        recorded.unchanged = platform::RecordedEntry::Contents{status.st_size, status.st_mtim};
+    return recorded;
+}
+
+struct stat statusOf(const QString& path)
+{
+    struct stat st {};
+    ::lstat(native(path).constData(), &st);
+    return st;
+}
+
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Runs work in a child process, so that what it changes of the process ends with it. Returns
+// what work returned (0 to 255), or -1 when the child did not end so.
+int inChild(const std::function<int()>& work)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0)
+        ::_exit(work() & 0xff);
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+} // namespace
+
+class tst_CheckedRemoval : public QObject {
+    Q_OBJECT
+
+    // The file systems the rows remove from, by what they are: "exFAT through FUSE" (neither the
+    // no-replace rename nor a second name for a file), "fusefat" (whose rename moves a file's
+    // modification time and whose removal of a folder takes what it holds) and "full ext4".
+    testsupport::ScratchFileSystems fileSystems{{
+        {QStringLiteral("exFAT through FUSE"),
+         {.type = QStringLiteral("exfat"), .mountType = QStringLiteral("exfat-fuse")}},
+        {QStringLiteral("full ext4"),
+         {.type = QStringLiteral("ext4"), .makeArguments = {"-q", "-m", "0", "-b", "4096", "-I", "256"}}},
+    }};
+    std::unique_ptr<QTemporaryDir> temporary;
+
+    QString rowFolder(const QString& kind)
+    {
+        if (kind.isEmpty()) {
+            temporary = std::make_unique<QTemporaryDir>();
+            return temporary->isValid() ? temporary->path() : QString();
+        }
+        return fileSystems.rowFolder(kind);
+    }
+
+private slots:
+    void cleanup()
+    {
+        platform::setRemovalLookedCall({});
+        platform::setRemovalCheckedCall({});
+        temporary.reset();
+    }
+
+    void cleanupTestCase() { fileSystems.clear(); }
+
+    // What another program does while an entry is removed, and what becomes of it: the entry is
+    // "photo.jpg" (version 1), or the folder "album" holding "a.txt".
+    //   nothing                      the entry goes, and nothing is left aside;
+    //   saved over before the look   the newer version stays untouched: never renamed, its
+    //                                status unchanged;
+    //   saved over after the look    the newer version, set aside in its place, goes back;
+    //   ...and its name taken again  it stays aside, with the name it was set aside under;
+    //   saved into before the look   the folder holds a new file: it stays untouched, with it;
+    //   saved into after the look    the folder, set aside, holds a new file: it goes back with it
+    //                                (not on FAT through FUSE, whose rename of a folder loses
+    //                                what it holds: there only the look keeps it).
+    void removalLeavesWhatIsNotTheRecordedEntry_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("meanwhile");
+        for (const char* kind : {"", "exFAT through FUSE", "fusefat"}) {
+            for (const char* meanwhile : {"nothing", "saved over before the look", "saved over after the look",
+                                          "saved over after the look, and its name taken again", "nothing, a folder",
+                                          "saved into before the look", "saved into after the look"}) {
+                if (QByteArray(kind) == "fusefat" && QByteArray(meanwhile) == "saved into after the look")
+                    continue;
+                QTest::addRow("%s, %s", *kind ? kind : "the temporary folder", meanwhile)
+                    << QString::fromLatin1(kind) << QString::fromLatin1(meanwhile);
+            }
+        }
+    }
+    void removalLeavesWhatIsNotTheRecordedEntry()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, meanwhile);
+        const QString folder = rowFolder(kind);
+        if (folder.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(kind)));
+        const bool folderEntry = meanwhile.endsWith(QLatin1String("a folder")) || meanwhile.startsWith(QLatin1String("saved into"));
+        const QString name = folderEntry ? QStringLiteral("album") : QStringLiteral("photo.jpg");
+        const QString path = folder + QLatin1Char('/') + name;
+        QVERIFY(testsupport::writeFile(folderEntry ? path + QStringLiteral("/a.txt") : path, "version 1"));
+        if (folderEntry)
+            QVERIFY(QFile::remove(path + QStringLiteral("/a.txt")));
+        const std::optional<platform::RecordedEntry> recorded = recordOf(path);
+        QVERIFY(recorded);
+        const platform::FileDescriptor parent(::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        QVERIFY(parent.valid());
+
+        if (meanwhile == QLatin1String("saved over before the look"))
+            QVERIFY(testsupport::saveOver(parent.get(), native(name), "version 2"));
+        if (meanwhile == QLatin1String("saved into before the look"))
+            QVERIFY(testsupport::writeFile(path + QStringLiteral("/new.txt"), "new"));
+        const bool beforeTheLook = meanwhile.endsWith(QLatin1String("before the look"));
+        const struct stat before = statusOf(path);
+        int looks = 0;
+        int checks = 0;
+        platform::setRemovalLookedCall([&](int at, const QByteArray& entry, bool isRecorded) {
+            ++looks;
+            QCOMPARE(isRecorded, meanwhile != QLatin1String("saved over before the look"));
+            if (meanwhile.startsWith(QLatin1String("saved over after the look")))
+                QVERIFY(testsupport::saveOver(at, entry, "version 2"));
+            if (meanwhile == QLatin1String("saved into after the look"))
+                QVERIFY(testsupport::writeFile(path + QStringLiteral("/new.txt"), "new"));
+        });
+        platform::setRemovalCheckedCall([&](int at, const QByteArray& entry, bool isRecorded) {
+            ++checks;
+            if (meanwhile.endsWith(QLatin1String("taken again")))
+                QVERIFY(testsupport::saveOver(at, entry, "version 3"));
+            QCOMPARE(isRecorded, !meanwhile.startsWith(QLatin1String("saved over")));
+        });
+        platform::FolderWalk walk(native(folder));
+        QVERIFY(walk.valid());
+        const RemovalOutcome outcome = walk.remove(native(name), *recorded);
+        QCOMPARE(looks, 1);
+        QCOMPARE(checks, beforeTheLook ? 0 : 1);
+
+        QStringList left = entriesOf(folder);
+        if (meanwhile.startsWith(QLatin1String("nothing"))) {
+            QCOMPARE(outcome.what, RemovalOutcome::Removed);
+            QCOMPARE(left, QStringList());
+        } else if (beforeTheLook) {
+            QCOMPARE(outcome.what, RemovalOutcome::Kept);
+            QCOMPARE(outcome.why, folderEntry ? RemovalOutcome::NotEmpty : RemovalOutcome::Changed);
+            const struct stat after = statusOf(path);
+            QCOMPARE(after.st_ino, before.st_ino);
+            QCOMPARE(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+            QCOMPARE(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+            QCOMPARE(left, QStringList{name});
+        } else if (meanwhile.endsWith(QLatin1String("taken again"))) {
+            QCOMPARE(outcome.what, RemovalOutcome::SetAside);
+            QCOMPARE(outcome.why, RemovalOutcome::Changed);
+            QCOMPARE(outcome.error, EEXIST);
+            QVERIFY(QString::fromLatin1(outcome.asideName).contains(QRegularExpression(QStringLiteral("^aside-[0-9a-f]{16}$"))));
+            QCOMPARE(testsupport::readFile(path), QByteArray("version 3"));
+            QCOMPARE(testsupport::readFile(folder + QLatin1Char('/') + QString::fromLatin1(outcome.asideName)), QByteArray("version 2"));
+            left.removeOne(QString::fromLatin1(outcome.asideName));
+            QCOMPARE(left, QStringList{name});
+        } else if (meanwhile == QLatin1String("saved over after the look")) {
+            QCOMPARE(outcome.what, RemovalOutcome::Kept);
+            QCOMPARE(outcome.why, RemovalOutcome::Changed);
+            QCOMPARE(testsupport::readFile(path), QByteArray("version 2"));
+            QCOMPARE(left, QStringList{name});
+        } else {
+            QCOMPARE(outcome.what, RemovalOutcome::Kept);
+            QCOMPARE(outcome.why, RemovalOutcome::NotEmpty);
+            QCOMPARE(testsupport::readFile(path + QStringLiteral("/new.txt")), QByteArray("new"));
+            QCOMPARE(left, QStringList{name});
+        }
+    }
+
+    // A full ext4 disk refuses a new name in a folder whose listing has no room for it, while a
+    // removal needs none: the entry is checked and removed under its own name. A file, and an
+    // empty folder.
+    void fullDiskRemovesUnderItsOwnName_data()
+    {
+        QTest::addColumn<bool>("folderEntry");
+        QTest::newRow("file") << false;
+        QTest::newRow("folder") << true;
+    }
+    void fullDiskRemovesUnderItsOwnName()
+    {
+        QFETCH(bool, folderEntry);
+        const QString folder = fileSystems.rowFolder(QStringLiteral("full ext4"));
+        if (folder.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(QStringLiteral("full ext4"))));
+        const QString tight = folder + QStringLiteral("/tight");
+        const QString path = tight + QStringLiteral("/entry");
+        QVERIFY(QDir().mkpath(tight));
+        if (folderEntry)
+            QVERIFY(QDir().mkpath(path));
+        else
+            QVERIFY(testsupport::writeFile(path, QByteArray(8192, 'e')));
+        const QString filler = folder + QStringLiteral("/filler");
+        QVERIFY(fileSystems.get(QStringLiteral("full ext4")).fillUp(filler, 0));
+        const auto emptied = qScopeGuard([&] { QFile::remove(filler); });
+        QVERIFY(testsupport::tightenListing(tight));
+        const std::optional<platform::RecordedEntry> recorded = recordOf(path);
+        QVERIFY(recorded);
+        int checks = 0;
+        platform::setRemovalCheckedCall([&](int, const QByteArray&, bool) { ++checks; });
+
+        platform::FolderWalk walk(native(tight));
+        const RemovalOutcome outcome = walk.remove("entry", *recorded);
+        QCOMPARE(outcome.what, RemovalOutcome::Removed);
+        QVERIFY(!QFileInfo::exists(path));
+        // It was never set aside.
+        QCOMPARE(checks, 0);
+        QCOMPARE(entriesOf(tight).filter(QStringLiteral("aside-")), QStringList());
+    }
+
+    // A failed copy's folder that took another's bits, which let its owner neither read nor
+    // search it, is opened to her again through its descriptor, also where no /proc is mounted:
+    // what she made inside then goes.
+    void folderOpenedToItsOwnerWithoutProc()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root: to take /proc away and then act as a plain user");
+        QTemporaryDir top;
+        QVERIFY(top.isValid());
+        QVERIFY(::chmod(native(top.path()).constData(), 0755) == 0);
+        const QString closed = top.filePath(QStringLiteral("closed"));
+        QVERIFY(testsupport::writeFile(closed + QStringLiteral("/inside.txt"), "inside"));
+        for (const QString& entry : {closed, closed + QStringLiteral("/inside.txt")})
+            QVERIFY(::chown(native(entry).constData(), testsupport::nobodyId, testsupport::nobodyId) == 0);
+        const std::optional<platform::RecordedEntry> folderRecord = recordOf(closed);
+        const std::optional<platform::RecordedEntry> fileRecord = recordOf(closed + QStringLiteral("/inside.txt"));
+        QVERIFY(folderRecord && fileRecord);
+        QVERIFY(::chmod(native(closed).constData(), 0005) == 0);
+        // 1: /proc could not be taken away; 2: the folder was not entered; 3: the file stayed.
+        const int ended = inChild([&] {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || ::umount2("/proc", MNT_DETACH) != 0 || ::access("/proc/self/fd", F_OK) == 0)
+                return 1;
+            return testsupport::runAs(testsupport::nobodyId, testsupport::nobodyId, {}, [&] {
+                platform::FolderWalk walk(native(top.path()));
+                if (!walk.enter("closed", folderRecord->identity, true))
+                    return 2;
+                return walk.remove("inside.txt", *fileRecord).what == RemovalOutcome::Removed ? 0 : 3;
+            });
+        });
+        ::chmod(native(closed).constData(), 0755);
+        if (ended == 1)
+            QSKIP("could not take /proc away");
+        QCOMPARE(ended, 0);
+        QCOMPARE(entriesOf(closed), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_CheckedRemoval)
+#include "tst_checkedremoval.moc"
