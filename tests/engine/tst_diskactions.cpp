@@ -1,8 +1,9 @@
 // The rename run's work on disk, on real folders: a rename never replaces a taken target; a
 // copy reproduces a tree (hidden entries, links as links, permission bits), refuses a taken
-// target, fails on what it cannot copy, on a full disk, on a file system whose chmod is not
-// implemented and on a source that changed while it was copied, and then leaves nothing it made
-// behind, and nothing it did not make is removed; a delete after a copy removes only what was
+// target, fails on what it cannot copy, on a full disk, on an attribute the target refuses, on a
+// source that changed while it was copied or was exchanged before it was opened, and then leaves
+// nothing it made behind, and nothing it did not make is removed; a file system that keeps no
+// modes (FAT through FUSE) takes a copy without them; a delete after a copy removes only what was
 // copied as it was copied. Both remove each entry only once it was set aside and checked: a newer
 // version saved over a source while a move deletes it stays, and so do entries another program
 // puts in place of a failed copy's (one under a reused entry number too), and the run's end says
