@@ -8,8 +8,9 @@
 //      alone, with mkfs.btrfs), the time and the room a copy of the large file takes, next to
 //      cp's. Target: at most 0.1 s, and no room taken.
 //   4. A folder of 20,000 files of 1 KiB, copied as the rename run copies a folder item
-//      (engine::copyItem, on this program's own stack), next to cp -a less its start-up; the
-//      best of three runs each, the source in the page cache. Target: at least 0.9x cp -a's speed.
+//      (engine::copyItem, on this program's own stack), next to cp -a less its start-up; five
+//      rounds of one run each, taken in turn so that both meet the same load, the best of each
+//      kept; the source in the page cache. Target: at least 0.9x cp -a's speed.
 //     build/bin/bench_services_copy [MiB of the large file]
 
 #include "app/modUsefulFunctions.h"
@@ -236,14 +237,25 @@ void manySmallFiles(const QTemporaryDir& folder)
     }
     const auto removed = [](const QString& path) { return [path] { QDir(path).removeRecursively(); }; };
     bool failed = false;
-    const qint64 ourTime = bestOfThree(removed(ours), [&] { return engine::copyItem(source, ours, {}).outcome.done; }, &failed);
     const qint64 startUp = bestOfThree([] {}, [] { return runProcess(QStringLiteral("true"), {}); }, &failed);
-    const qint64 cpTime = bestOfThree(removed(theirs), [&] { return runProcess(QStringLiteral("cp"), {"-a", source, theirs}); },
-                                      &failed) - startUp;
+    qint64 ourTime = std::numeric_limits<qint64>::max();
+    qint64 cpTime = std::numeric_limits<qint64>::max();
+    for (int round = 0; round < 5; ++round) {
+        const auto timed = [&failed](const std::function<bool()>& run) {
+            QElapsedTimer timer;
+            timer.start();
+            failed = !run() || failed;
+            return timer.nsecsElapsed();
+        };
+        removed(ours)();
+        ourTime = std::min(ourTime, timed([&] { return engine::copyItem(source, ours, {}).outcome.done; }));
+        removed(theirs)();
+        cpTime = std::min(cpTime, timed([&] { return runProcess(QStringLiteral("cp"), {"-a", source, theirs}); }) - startUp);
+    }
     removed(ours)();
     removed(theirs)();
     removed(source)();
-    std::printf("4. a folder of %d files of 1 KiB, best of 3 runs%s\n", count, failed ? " (A RUN FAILED)" : "");
+    std::printf("4. a folder of %d files of 1 KiB, best of 5 rounds%s\n", count, failed ? " (A RUN FAILED)" : "");
     std::printf("   copyItem: %7.1f ms\n   cp -a:    %7.1f ms (less %.1f ms of start-up)\n", ms(ourTime), ms(cpTime),
                 ms(startUp));
     const double ratio = double(cpTime) / double(ourTime);
