@@ -240,13 +240,13 @@ void putLittleEndian(std::vector<char>& bytes, std::uint32_t value, int count)
         bytes.push_back(static_cast<char>(value & 0xff));
 }
 
-// The open folder's default list; an empty one where it has none. None, with errno set, where it
-// cannot be read or its bytes are not a list.
-acl_t defaultListOf(int folder)
+// The open entry's list of the name given (its access or its default list); an empty one where it
+// has none. None, with errno set, where it cannot be read or its bytes are not a list.
+acl_t listOf(int entry, const char* name)
 {
     std::vector<char> bytes;
-    if (!readAttributeBytes(bytes, [folder](char* into, size_t size) {
-            return getAttribute(folder, kDefaultListName, into, size);
+    if (!readAttributeBytes(bytes, [entry, name](char* into, size_t size) {
+            return getAttribute(entry, name, into, size);
         }))
         return errno == ENODATA ? ::acl_init(0) : nullptr;
     if (bytes.size() < kListHeaderSize || (bytes.size() - kListHeaderSize) % kListEntrySize != 0
@@ -332,14 +332,18 @@ SourceTraits::SourceTraits(int source, const struct stat& sourceInfo)
       group_(sourceInfo.st_gid), folder_(S_ISDIR(sourceInfo.st_mode)), times_(timesOf(sourceInfo))
 {
     attributesError_ = readUserAttributes(source, attributes_);
-    acl_t list = ::acl_get_fd(source);
-    // On a file system without lists the permission bits are the whole list.
-    if (!list && listsUnsupported(errno))
+    // Where the entry has no list beyond its permission bits, or its file system has no lists,
+    // the permission bits are the whole list.
+    acl_t list = listOf(source, kAccessListName);
+    if ((list && ::acl_entries(list) == 0) || (!list && listsUnsupported(errno))) {
+        if (list)
+            ::acl_free(list);
         list = ::acl_from_mode(mode_ & kPermissionBits);
+    }
     list_ = ownedList(list);
     if (!folder_)
         return;
-    acl_t defaults = defaultListOf(source);
+    acl_t defaults = listOf(source, kDefaultListName);
     if (!defaults) {
         // A file system without lists has no default list. One that could not be read says
         // nothing of how private the folder's new entries are to be: the copy gives nobody but
