@@ -7,9 +7,14 @@
 //   3. On btrfs, a file system that clones (an image of the bench's own on a loop device: root
 //      alone, with mkfs.btrfs), the time and the room a copy of the large file takes, next to
 //      cp's. Target: at most 0.1 s, and no room taken.
+//   4. A folder of 20,000 files of 1 KiB, copied as the rename run copies a folder item
+//      (engine::copyItem, on this program's own stack), next to cp -a less its start-up; five
+//      rounds of one run each, taken in turn so that both meet the same load, the best of each
+//      kept; the source in the page cache. Target: at least 0.9x cp -a's speed.
 //     build/bin/bench_services_copy [MiB of the large file]
 
 #include "app/modUsefulFunctions.h"
+#include "engine/DiskActions.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -212,6 +217,51 @@ void cloneOnBtrfs(const QTemporaryDir& folder, qint64 size)
     std::printf("   target 100 ms and a clone: %s\n", ours <= 100000000 && ourRoom < (size >> 4) ? "met" : "MISSED");
 }
 
+void manySmallFiles(const QTemporaryDir& folder)
+{
+    constexpr int count = 20000;
+    const QString source = folder.filePath(QStringLiteral("small files"));
+    const QString ours = folder.filePath(QStringLiteral("small ours"));
+    const QString theirs = folder.filePath(QStringLiteral("small cp"));
+    if (!QDir().mkpath(source)) {
+        std::printf("4. could not make the folder\n");
+        return;
+    }
+    const QByteArray kib(1024, 'k');
+    for (int i = 0; i < count; ++i) {
+        QFile file(source + QStringLiteral("/file %1.txt").arg(i, 5, 10, QLatin1Char('0')));
+        if (!file.open(QIODevice::WriteOnly) || file.write(kib) != kib.size()) {
+            std::printf("4. could not make the files\n");
+            return;
+        }
+    }
+    const auto removed = [](const QString& path) { return [path] { QDir(path).removeRecursively(); }; };
+    bool failed = false;
+    const qint64 startUp = bestOfThree([] {}, [] { return runProcess(QStringLiteral("true"), {}); }, &failed);
+    qint64 ourTime = std::numeric_limits<qint64>::max();
+    qint64 cpTime = std::numeric_limits<qint64>::max();
+    for (int round = 0; round < 5; ++round) {
+        const auto timed = [&failed](const std::function<bool()>& run) {
+            QElapsedTimer timer;
+            timer.start();
+            failed = !run() || failed;
+            return timer.nsecsElapsed();
+        };
+        removed(ours)();
+        ourTime = std::min(ourTime, timed([&] { return engine::copyItem(source, ours, {}).outcome.done; }));
+        removed(theirs)();
+        cpTime = std::min(cpTime, timed([&] { return runProcess(QStringLiteral("cp"), {"-a", source, theirs}); }) - startUp);
+    }
+    removed(ours)();
+    removed(theirs)();
+    removed(source)();
+    std::printf("4. a folder of %d files of 1 KiB, best of 5 rounds%s\n", count, failed ? " (A RUN FAILED)" : "");
+    std::printf("   copyItem: %7.1f ms\n   cp -a:    %7.1f ms (less %.1f ms of start-up)\n", ms(ourTime), ms(cpTime),
+                ms(startUp));
+    const double ratio = double(cpTime) / double(ourTime);
+    std::printf("   ratio to cp -a: %.2fx, target 0.9x: %s\n", ratio, ratio >= 0.9 ? "met" : "MISSED");
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -224,5 +274,6 @@ int main(int argc, char* argv[])
     oneLargeFile(folder, size);
     sparseFile(folder);
     cloneOnBtrfs(folder, size);
+    manySmallFiles(folder);
     return 0;
 }

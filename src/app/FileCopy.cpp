@@ -7,6 +7,7 @@
 #include "platform/Threads.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cerrno>
@@ -41,6 +42,12 @@ bool writeAllAt(int fd, const char* data, ssize_t length, off_t offset)
                 continue;
             return false;
         }
+        // Nothing written and no error: the disk has no room, as cp takes it. Asked again, it
+        // would answer the same for ever.
+        if (written == 0) {
+            errno = ENOSPC;
+            return false;
+        }
         data += written;
         length -= written;
         offset += written;
@@ -55,6 +62,7 @@ constexpr off_t kKernelPiece = 4 << 20;
 constexpr size_t kLoopChunk = 128 << 10;
 
 KernelCopyCall kernelCopyCall;
+SourceOpenCall sourceOpenCall;
 
 ssize_t kernelCopy(int from, off_t* fromOffset, int to, off_t* toOffset, size_t length)
 {
@@ -125,7 +133,7 @@ bool copyRange(int from, int to, off_t& offset, off_t end, bool& kernel, LoopBuf
 // source, which has no blocks, stays a hole in the copy; a hole at its end is the copy's length
 // alone. A length of 0 may be a file system's way of not knowing it (/proc's files): such a
 // source is read until it ends.
-bool copyBytes(int from, int to, off_t& length, CopyFailure* failure)
+bool copyBytes(int from, int to, off_t& length, bool mayHaveHoles, CopyFailure* failure)
 {
     LoopBuffer buffer;
     bool kernel = length > 0;
@@ -135,6 +143,12 @@ bool copyBytes(int from, int to, off_t& length, CopyFailure* failure)
     // the copy as empty as it was.
     if (::ioctl(to, FICLONE, from) == 0)
         return true;
+    // A source whose blocks cover its length has no hole to look for, as cp judges it: its bytes
+    // go in one range, without asking the file system where its data lies.
+    if (!mayHaveHoles) {
+        off_t offset = 0;
+        return copyRange(from, to, offset, length, kernel, buffer, failure);
+    }
     off_t offset = 0;
     while (offset < length) {
         off_t data = ::lseek(from, offset, SEEK_DATA);
@@ -191,19 +205,20 @@ void removeMadeFile(const QByteArray& path, const platform::EntryIdentity& made,
         failure->setAside = folder.pathOf(removal.asideName);
 }
 
-// Fills the copy just made (out, named destinationName, made as made) from the open source (in,
-// as sourceInfo was when it was opened), closes it, and checks that its name still names it (its
-// device, number and birth time), now with the length the source had and still has.
-bool fillCopy(int in, const struct stat& sourceInfo, platform::SourceTraits& traits, platform::FileDescriptor& out,
-              const QByteArray& destinationName, const platform::EntryIdentity& made, CopyFlush flush,
-              CopyFailure* failure)
+// Fills the copy just made (out, named destinationName, made as made, with the status madeInfo)
+// from the open source (in, as sourceInfo was when it was opened), closes it, and checks that its
+// name still names it (its device, number and birth time), now with the length the source had and,
+// unless the caller checks the source itself (sourceChecked), still has.
+bool fillCopy(int in, const struct stat& sourceInfo, bool sourceChecked, platform::SourceTraits& traits,
+              platform::FileDescriptor& out, const struct stat& madeInfo, const QByteArray& destinationName,
+              const platform::EntryIdentity& made, CopyFlush flush, CopyFailure* failure)
 {
-    if (const int error = traits.giveGroupAndAttributes(out.get()))
+    if (const int error = traits.giveGroupAndAttributes(out.get(), madeInfo))
         return fail(failure, error, true);
     if (const int error = traits.giveAccess(out.get()))
         return fail(failure, error, true);
     off_t length = sourceInfo.st_size;
-    if (!copyBytes(in, out.get(), length, failure))
+    if (!copyBytes(in, out.get(), length, sourceInfo.st_blocks * 512 < length, failure))
         return false;
     // Every write moved the copy's times. Set before the flush, so that it writes them too.
     if (const int error = traits.giveTimes(out.get()))
@@ -222,9 +237,9 @@ bool fillCopy(int in, const struct stat& sourceInfo, platform::SourceTraits& tra
     if (!platform::sameIdentity(made, named))
         return fail(failure, 0, true);
     struct stat original {};
-    if (::fstat(in, &original) != 0)
+    if (!sourceChecked && ::fstat(in, &original) != 0)
         return fail(failure, errno, false);
-    if (original.st_size != sourceInfo.st_size)
+    if (!sourceChecked && original.st_size != sourceInfo.st_size)
         return fail(failure, 0, false);
     if (copied.st_size != length)
         return fail(failure, 0, true);
@@ -241,6 +256,11 @@ void setFlushCall(FlushCall call)
 void setKernelCopyCall(KernelCopyCall call)
 {
     kernelCopyCall = std::move(call);
+}
+
+void setSourceOpenCall(SourceOpenCall call)
+{
+    sourceOpenCall = std::move(call);
 }
 
 int flushToDisk(int descriptor)
@@ -265,24 +285,31 @@ bool CopyFileToBinary(const QString& source, const QString& destination, CopyFai
 }
 
 bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationName, CopyFailure* failure,
-                      CopyFlush flush, platform::EntryIdentity* made)
+                      CopyFlush flush, platform::EntryIdentity* made, const platform::RecordedEntry* recorded)
 {
     using platform::FileDescriptor;
     if (source.isEmpty() || destinationName.isEmpty())
         return fail(failure, 0, false);
 
+    if (sourceOpenCall)
+        sourceOpenCall(source);
     // Non-blocking so that a FIFO given as the source cannot hang the open; it is refused
     // below like any other item that is not a regular file.
     FileDescriptor in(::open(source.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!in.valid())
         return fail(failure, errno, false);
     struct stat sourceInfo {};
-    if (::fstat(in.get(), &sourceInfo) != 0)
+    platform::EntryIdentity opened;
+    if (!platform::readEntry(in.get(), "", sourceInfo, opened))
         return fail(failure, errno, false);
     if (!S_ISREG(sourceInfo.st_mode))
         return fail(failure, 0, false);
-    const int inFlags = ::fcntl(in.get(), F_GETFL);
-    if (inFlags < 0 || ::fcntl(in.get(), F_SETFL, inFlags & ~O_NONBLOCK) != 0)
+    // The file opened is the one recorded, as it was: not one that another program exchanged
+    // with it in between, whose copy a move would take for its source's before deleting that.
+    if (recorded && !platform::isRecordedUnchanged(*recorded, sourceInfo, opened))
+        return fail(failure, 0, false);
+    // Of the flags that can change, it was opened with O_NONBLOCK alone.
+    if (::fcntl(in.get(), F_SETFL, 0) != 0)
         return fail(failure, errno, false);
     // Read before the first byte: reading may move the source's access time.
     platform::SourceTraits traits(in.get(), sourceInfo);
@@ -294,22 +321,27 @@ bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationNam
     FileDescriptor out(::open(destinationName.constData(), O_WRONLY | O_CLOEXEC | O_CREAT | O_EXCL, 0600));
     if (!out.valid())
         return fail(failure, errno, true);
-    const std::optional<platform::EntryIdentity> copy = platform::identityOf(out.get(), "");
-    if (!copy)
+    struct stat madeInfo {};
+    platform::EntryIdentity copy;
+    if (!platform::readEntry(out.get(), "", madeInfo, copy))
         return fail(failure, errno, true);
 
-    if (!fillCopy(in.get(), sourceInfo, traits, out, destinationName, *copy, flush, failure)) {
-        // A copy that fails leaves nothing behind, so that a retry finds the name free. Closed
-        // first: a FUSE file system only hides a file removed while it is open, under a name
-        // of its own, until the close reaches its program.
+    // A copy that fails, or is stopped (a Stop unwinds the worker from a yield), leaves nothing
+    // behind, so that a retry finds the name free. Closed first: a FUSE file system only hides a
+    // file removed while it is open, under a name of its own, until the close reaches its program.
+    bool filled = false;
+    const auto leaveNothing = qScopeGuard([&] {
+        if (filled)
+            return;
         if (out.valid())
             out.close();
-        removeMadeFile(destinationName, *copy, failure);
-        return false;
-    }
-    if (made)
-        *made = *copy;
-    return true;
+        removeMadeFile(destinationName, copy, failure);
+    });
+    filled = fillCopy(in.get(), sourceInfo, recorded != nullptr, traits, out, madeInfo, destinationName, copy, flush,
+                      failure);
+    if (filled && made)
+        *made = copy;
+    return filled;
 }
 
 } // namespace modUsefulFunctions

@@ -14,28 +14,18 @@
 
 namespace modUsefulFunctions {
 
-// Copies the bytes of the source file to the destination and tells whether the copy is
-// complete: True when the destination then exists with the source's length. The bytes move as
-// cp moves them: as a clone where the file system can make one (btrfs, XFS: the copy shares the
-// source's blocks until either is written), else inside the kernel (copy_file_range) in pieces
-// of a few MiB, and only where the kernel does not serve (an old kernel, another file system,
-// one that refuses, a source whose length its file system does not know, such as /proc's) by
-// reads and writes. Either way a hole in the source stays a hole in the copy, and the other
-// cooperative threads get a turn after each piece. A source that reports a length of 0 is read
-// until it ends, and its copy has what was read. The destination is made new (it must not exist:
-// nothing is ever replaced, a link there is not followed, and the source itself is never emptied),
-// open to its owner alone, and keeps what the file is (platform::SourceTraits): before a byte is
-// written, or a block shared, it takes the source's group, extended attributes of the user
-// namespace (those its file system does not take are left out) and access, so the copy is never
-// readable by anyone the source keeps out; once its last byte is in, the source's modification
-// and access times to the nanosecond, as they were before the copy read it. False when either
-// path is empty, the source is not a readable regular file, something already has the
-// destination's name, the destination cannot be made, a read, write, group, attribute, access,
-// time, flush or close fails, or the source's length changed meanwhile. A copy that fails leaves
-// nothing behind: the destination it made is removed again, where its name still names that very
-// file (its device, number and birth time), checked where it was set aside
-// (platform::FolderWalk::remove), so a retry finds the name free and whatever another program put
-// under that name stays. When failure is given, a False result fills it in.
+// Copies the source file to the destination, a new file, and tells whether the copy is complete:
+// True when the destination then exists with the source's length. The bytes move as cp moves
+// them: a clone where the file system can make one, else inside the kernel, else by reads and
+// writes; holes stay holes, and the other threads get a turn after each piece. A source that
+// tells a length of 0 (/proc's files) is read until it ends.
+// The destination is made exclusively and open to its owner alone (nothing is replaced, no link
+// followed); it takes who may use it and its attributes before its first byte, and its times
+// after its last (platform::SourceTraits).
+// False when a path is empty, the source is no readable regular file, the destination's name is
+// taken, any step fails, or the source's length changed meanwhile. A copy that fails, or that a
+// Stop unwinds, removes the file it made while its name still names it (platform::FolderWalk),
+// so a retry finds the name free. failure, where given, tells why.
 struct CopyFailure {
     int error = 0;            // the system's error number of the call that failed; 0 for none
     bool destination = false; // that call made, wrote, flushed or closed the destination
@@ -50,14 +40,14 @@ enum class CopyFlush {
     Disk, // the copy, its contents and its attributes, is on the disk (flushToDisk) before it
           // is closed; a failure of the flush fails the copy
 };
-// The same with both paths given as their bytes on disk, for a caller that has them as bytes:
-// a folder copy carries its entries' names as it listed them, so a name that is not text is
-// copied from and to itself, never from a sibling whose name is that text. A True result fills
-// made in, where given, with the copy's identity (its device, number and birth time tell it from
-// whatever may take its name later), so that a caller whose later step fails can remove it in
-// turn.
+// The same with both paths as their bytes on disk, as a folder copy lists its entries' names.
+// made, where given, gets the copy's identity on success, so a caller whose later step fails can
+// remove it. recorded, where given, is the source as the caller read it: a file opened that is
+// not that entry, unchanged (another program exchanged it meanwhile), fails the copy before its
+// first byte, and the source is kept.
 bool CopyFileToBinary(const QByteArray& source, const QByteArray& destination, CopyFailure* failure,
-                      CopyFlush flush = CopyFlush::None, platform::EntryIdentity* made = nullptr);
+                      CopyFlush flush = CopyFlush::None, platform::EntryIdentity* made = nullptr,
+                      const platform::RecordedEntry* recorded = nullptr);
 
 // Writes the open file or folder out to the disk, its contents and its attributes (fsync); 0 on
 // success, else the error number of the failure. From a worker the flush runs on a system
@@ -93,5 +83,10 @@ void setFlushCall(FlushCall call);
 // any piece, as an old kernel or another file system does; an empty call puts the system's back.
 using KernelCopyCall = std::function<ssize_t(int from, off_t* fromOffset, int to, off_t* toOffset, size_t length)>;
 void setKernelCopyCall(KernelCopyCall call);
+
+// Told of every source right before the copy opens it. For tests, which exchange the source with
+// another file there; an empty call removes it.
+using SourceOpenCall = std::function<void(const QByteArray& source)>;
+void setSourceOpenCall(SourceOpenCall call);
 
 } // namespace modUsefulFunctions

@@ -9,6 +9,7 @@
 #include "platform/Threads.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cerrno>
@@ -178,7 +179,8 @@ DiskOutcome copyFile(const QByteArray& source, const QByteArray& target, CopyFlu
 {
     modUsefulFunctions::CopyFailure failure;
     EntryIdentity made;
-    if (!modUsefulFunctions::CopyFileToBinary(source, target, &failure, flush, &made)) {
+    const platform::RecordedEntry recorded = sourceRecord(entry);
+    if (!modUsefulFunctions::CopyFileToBinary(source, target, &failure, flush, &made, &recorded)) {
         if (!failure.setAside.isEmpty())
             run.setAside.push_back({QFile::decodeName(target), QFile::decodeName(failure.setAside)});
         return failure.destination ? targetFailure(failure.error) : sourceFailure(failure.error);
@@ -209,74 +211,82 @@ DiskOutcome flushFileSystem(int folder)
 DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, CopiedEntry& entry, CopyRun& run,
                       bool inFolder);
 
-DiskOutcome copyFolderRenamer(const QByteArray& source, const QByteArray& target, CopiedEntry& entry, CopyRun& run)
-{
-    if (run.madeFolders.count({entry.device, entry.inode}))
-        return sourceFailure(ELOOP);
-    std::vector<QByteArray> names;
+// A source folder as the copy read it: what it keeps (read before the listing, which may move
+// its access time) and its entries' names, in name order (byte order), as every listing of the
+// program.
+struct FolderListing {
     std::optional<SourceTraits> traits;
-    {
-        // O_NOFOLLOW: a folder swapped for a link since it was looked at is not walked into.
-        Descriptor folder(::open(source.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!folder.valid())
-            return sourceFailure(errno);
-        // Read before the listing, which may move the folder's access time.
-        struct stat st {};
-        EntryIdentity read;
-        if (!platform::readEntry(folder.get(), "", st, read))
-            return sourceFailure(errno);
-        if (!platform::isRecordedUnchanged(sourceRecord(entry), st, read))
-            return sourceFailure(0);
-        traits.emplace(folder.get(), st);
-        const int listing = ::dup(folder.get());
-        if (listing < 0)
-            return sourceFailure(errno);
-        DIR* dir = ::fdopendir(listing);
-        if (!dir) {
-            const int error = errno;
-            ::close(listing);
-            return sourceFailure(error);
-        }
-        errno = 0;
-        while (const dirent* found = ::readdir(dir)) {
-            const QByteArray name(found->d_name);
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        const int listError = errno;
-        ::closedir(dir);
-        if (listError != 0)
-            return sourceFailure(listError);
-    }
+    std::vector<QByteArray> names;
+};
 
-    // Open to its owner alone while it fills: nobody else can look into it or put anything
-    // into it meanwhile, and a read-only source folder does not stop its own entries from
-    // being copied in. It takes the source's group (and sticky and setgid bits) and user
-    // attributes before anything is in it, and the source's lists, permission bits and times
-    // once everything is. The source stays open only while it is read, so a deep tree holds no
-    // descriptor per level.
+// Opens the source folder, checks that it is the entry recorded, and lists it. It stays open
+// only while it is read, so a deep tree holds no descriptor per level.
+DiskOutcome listFolder(const QByteArray& source, const CopiedEntry& entry, FolderListing& listing)
+{
+    // O_NOFOLLOW: a folder swapped for a link since it was looked at is not walked into.
+    Descriptor folder(::open(source.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.valid())
+        return sourceFailure(errno);
+    struct stat st {};
+    EntryIdentity read;
+    if (!platform::readEntry(folder.get(), "", st, read))
+        return sourceFailure(errno);
+    if (!platform::isRecordedUnchanged(sourceRecord(entry), st, read))
+        return sourceFailure(0);
+    listing.traits.emplace(folder.get(), st);
+    const int listed = ::dup(folder.get());
+    if (listed < 0)
+        return sourceFailure(errno);
+    DIR* dir = ::fdopendir(listed);
+    if (!dir) {
+        const int error = errno;
+        ::close(listed);
+        return sourceFailure(error);
+    }
+    errno = 0;
+    while (const dirent* found = ::readdir(dir)) {
+        const QByteArray name(found->d_name);
+        if (name != "." && name != "..")
+            listing.names.push_back(name);
+    }
+    const int listError = errno;
+    ::closedir(dir);
+    if (listError != 0)
+        return sourceFailure(listError);
+    std::sort(listing.names.begin(), listing.names.end());
+    return DiskOutcome{true, 0, false};
+}
+
+// Makes the folder's copy, records it, and gives it the source's group (with its sticky and
+// setgid bits) and user attributes before anything is in it. It is open to its owner alone while
+// it fills: nobody else can look into it or put anything into it meanwhile, and a read-only
+// source folder does not keep its own entries out.
+DiskOutcome makeFolder(const QByteArray& target, CopiedEntry& entry, CopyRun& run, SourceTraits& traits)
+{
     if (::mkdir(target.constData(), 0700) != 0)
         return targetFailure(errno);
     if (!recordMade(entry, run, target))
         return targetFailure(errno);
     run.madeFolders.insert({*run.madeDevice, entry.madeInode});
-    {
-        Descriptor madeFolder(::open(target.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!madeFolder.valid())
-            return targetFailure(errno);
-        // The folder opened is the one made, not one put in its place.
-        const std::optional<EntryIdentity> opened = platform::identityOf(madeFolder.get(), "");
-        if (!opened)
-            return targetFailure(errno);
-        if (!platform::sameIdentity(madeOf(entry, *run.madeDevice), *opened))
-            return targetFailure(0);
-        if (const int error = traits->giveGroupAndAttributes(madeFolder.get()))
-            return targetFailure(error);
-    }
-    // Name order (byte order), as every listing of the program.
-    std::sort(names.begin(), names.end());
+    Descriptor made(::open(target.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!made.valid())
+        return targetFailure(errno);
+    // The folder opened is the one made, not one put in its place.
+    const std::optional<EntryIdentity> opened = platform::identityOf(made.get(), "");
+    if (!opened)
+        return targetFailure(errno);
+    if (!platform::sameIdentity(madeOf(entry, *run.madeDevice), *opened))
+        return targetFailure(0);
+    if (const int error = traits.giveGroupAndAttributes(made.get()))
+        return targetFailure(error);
+    return DiskOutcome{true, 0, false};
+}
 
-    // The first entry that fails ends the walk: the copy has failed, and all it made goes.
+// Copies the listed entries into the folder's copy, with a yield after each. The first that fails
+// ends the walk: the copy has failed, and all it made goes.
+DiskOutcome copyFolderEntries(const QByteArray& source, const QByteArray& target, CopiedEntry& entry,
+                              const std::vector<QByteArray>& names, CopyRun& run)
+{
     entry.children.reserve(names.size());
     for (const QByteArray& name : names) {
         entry.children.emplace_back();
@@ -286,19 +296,41 @@ DiskOutcome copyFolderRenamer(const QByteArray& source, const QByteArray& target
             return outcome;
         platform::YieldToNextThread();
     }
-    // Opened while it is still its owner's alone, so that the source's permission bits cannot
-    // keep the copy from reading it for the flush. Its times come last, since each entry put in
-    // moved them.
-    Descriptor madeFolder(::open(target.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!madeFolder.valid())
-        return targetFailure(errno);
-    if (const int error = traits->giveAccess(madeFolder.get()))
-        return targetFailure(error);
-    if (const int error = traits->giveTimes(madeFolder.get()))
-        return targetFailure(error);
-    if (run.flushEachEntry)
-        return flushFolder(madeFolder.get());
     return DiskOutcome{true, 0, false};
+}
+
+// Gives the filled copy its source's lists, permission bits and, last (each entry put in moved
+// them), times; then, where each entry is flushed as it is made, flushes it. Opened while it is
+// still its owner's alone, so that the source's permission bits cannot keep the copy from
+// reading it for the flush.
+DiskOutcome finishFolder(const QByteArray& target, const SourceTraits& traits, const CopyRun& run)
+{
+    Descriptor made(::open(target.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!made.valid())
+        return targetFailure(errno);
+    if (const int error = traits.giveAccess(made.get()))
+        return targetFailure(error);
+    if (const int error = traits.giveTimes(made.get()))
+        return targetFailure(error);
+    return run.flushEachEntry ? flushFolder(made.get()) : DiskOutcome{true, 0, false};
+}
+
+// The folder copy: lists the source, makes its copy, copies its entries into it, and gives the
+// copy what its source keeps. A folder that the copy made itself, met again inside the source
+// (a target inside its own source), is not walked: that would copy the copy without end (ELOOP).
+DiskOutcome copyFolderRenamer(const QByteArray& source, const QByteArray& target, CopiedEntry& entry, CopyRun& run)
+{
+    if (run.madeFolders.count({entry.device, entry.inode}))
+        return sourceFailure(ELOOP);
+    FolderListing listing;
+    DiskOutcome outcome = listFolder(source, entry, listing);
+    if (outcome.done)
+        outcome = makeFolder(target, entry, run, *listing.traits);
+    if (outcome.done)
+        outcome = copyFolderEntries(source, target, entry, listing.names, run);
+    if (outcome.done)
+        outcome = finishFolder(target, *listing.traits, run);
+    return outcome;
 }
 
 // Copies one entry, whatever its kind, and checks afterwards that the source is still the
@@ -543,27 +575,36 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
     CopyRun run{progress, flush, false, {}, {}, {}};
     run.flushEachEntry = flush == CopyFlush::Disk && folder.valid()
                          && !modUsefulFunctions::fileSystemFlushReachesDisk(folder.get());
+    // A copy that fails leaves nothing behind, and so does one that a Stop unwinds from a yield
+    // (the removal then runs at once, on the worker's own stack): the target holds what it held
+    // before, and a retry finds the name free.
+    const auto removeMade = [&] {
+        if (!run.madeDevice)
+            return;
+        FolderWalk walk(folderOf(to));
+        for (SetAside& aside : removeTree(walk, nameOf(to), copy.source, Removal::Made, *run.madeDevice).setAside)
+            run.setAside.push_back(std::move(aside));
+    };
+    bool ended = false;
+    const auto stopped = qScopeGuard([&] {
+        if (!ended)
+            removeMade();
+    });
     copy.outcome = copyEntry(native(source), to, copy.source, run, false);
-    copy.setAside = std::move(run.setAside);
-    if (copy.outcome.done && flush == CopyFlush::None)
-        return copy;
     // Last, the folder that names the copy: without it a crash could leave the copy whole on the
     // disk and no entry for it. A copied folder's entries wait in the page cache until its last
     // one is in, and then go to the disk together with that folder, in one flush of the file
     // system.
-    if (copy.outcome.done) {
+    if (copy.outcome.done && flush == CopyFlush::Disk) {
         const bool wholeFileSystem = copy.source.type == S_IFDIR && !run.flushEachEntry;
         copy.outcome = !folder.valid()  ? targetFailure(folderError)
                        : wholeFileSystem ? flushFileSystem(folder.get())
                                          : flushFolder(folder.get());
     }
-    // A copy that fails leaves nothing behind: the target holds what it held before, and a retry
-    // finds the name free.
-    if (!copy.outcome.done && run.madeDevice) {
-        FolderWalk walk(folderOf(to));
-        for (SetAside& aside : removeTree(walk, nameOf(to), copy.source, Removal::Made, *run.madeDevice).setAside)
-            copy.setAside.push_back(std::move(aside));
-    }
+    ended = true;
+    if (!copy.outcome.done)
+        removeMade();
+    copy.setAside = std::move(run.setAside);
     return copy;
 }
 

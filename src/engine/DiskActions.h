@@ -109,55 +109,26 @@ struct ItemCopy {
 // Told before each file inside a folder copy, with the file's name and its copy's name.
 using CopyProgress = std::function<void(const QString& name, const QString& copyName)>;
 
-// Copies the item to the target path, which must not exist: a regular file through the
-// program's chunked file copy, a symbolic link as a link with the same contents, a folder as
-// a tree (the folder copy). Each file and folder made keeps what its source is
-// (platform::SourceTraits): its group, permission bits and access list, so no copy is open to
-// anyone its source keeps out, also where its group is refused (a file's copy has them before a
-// byte is in it); its extended attributes of the user namespace (those the target's file system
-// does not take are left out); and its modification and access times to the nanosecond (a link
-// its own). A FIFO, socket or device cannot be copied and fails.
-//
-// The folder copy makes a new folder at the target and copies every entry into it, hidden
-// ones included, in name order, yielding to the other threads after every entry. Names go
-// from the listing to the copy as bytes, never through text, so an entry whose name is not
-// valid UTF-8 is copied whole, and never from a sibling named with its text. The copy is done
-// only when every entry at every depth was copied and checked; the first that fails (a FIFO,
-// socket, device or unreadable entry, a full disk) ends it. A new folder takes its source's
-// group, sticky bit, setgid bit (with the group alone) and user attributes at once and is open
-// to its owner alone until its entries are in; then it gets its source's access list,
-// permission bits, default list (none where the source has none, never the one its new folder
-// hands down) and times. The progress is told before each file inside a folder copy.
-//
-// A copy that fails leaves nothing behind: the file, link or folder it made at the target, and
-// every entry it made inside, deepest first, is removed again, each only while it is still the
-// entry it made (its device, number and birth time, taken as soon as it stood there), checked
-// where it was set aside. Whatever else has come into a folder it made stays, and with it the
-// folder; an entry of another found under the name of one it made goes back under its name, or
-// stays aside where that is taken again (setAside). So the target holds what it held before, and
-// a retry finds the name free. The clean-up holds no descriptor per folder level.
-//
-// With CopyFlush::Disk (a copy whose source is deleted next) the copy is on the disk before
-// the call returns: a file with its attributes and then the target's folder
-// (modUsefulFunctions::flushToDisk), a folder with all it holds by one flush of the target's
-// file system once its last entry is in (modUsefulFunctions::flushFileSystemToDisk), or where
-// that flush does not reach the disk (FUSE), each file and folder as it is made and then the
-// target's folder; the worker waits parked meanwhile, and the window goes on. A flush that fails
-// fails the copy. Without it the copy may still wait in the page cache.
+// Copies the item to the target path, which must not exist: a file through the file copy, a
+// link as a link, a folder as a tree, every entry (hidden ones too) in name order, its name as
+// bytes, with a yield after each. Each file and folder keeps what its source is
+// (platform::SourceTraits); a folder stays its owner's alone until its entries are in. Done only
+// when every entry was copied and its source is still as it was read; the first that cannot be
+// copied (a FIFO, socket or device, an unreadable entry, a full disk) ends the copy.
+// A copy that fails, or that a Stop unwinds, leaves nothing behind: each entry it made is removed,
+// deepest first, while it is still the one it made (platform::FolderWalk); whatever another
+// program put there stays, under its own name or, where that is taken again, under setAside's.
+// With CopyFlush::Disk (its source goes next) the copy is on the disk before the call returns:
+// its file system flushed once its last entry is in, or where that does not reach the disk
+// (FUSE), each file and folder as it is made; then the target's folder. A failed flush fails it.
 ItemCopy copyItem(const QString& source, const QString& target, const CopyProgress& progress,
                   modUsefulFunctions::CopyFlush flush = modUsefulFunctions::CopyFlush::None);
 
-// Moves the item (a file, a link or a folder) to the target path, which must not exist. Where
-// the rename serves, the item is renamed (renameNoReplace without its last check), whole and
-// at once: it keeps its identity, owner, group, lists, times, extended attributes and other
-// names, nothing is copied, and renamed is set; its two folders are then for flushMovedItem.
-// Where the rename cannot serve (the target's folder is on another file system, or the
-// source's side refuses it: a folder she may not write, a sticky folder of another user, a
-// read-only file system), and where the file system offers no rename that refuses a taken
-// target (neither the no-replace rename nor, for a file, a second name: exFAT or FAT through
-// FUSE, many network shares), the item is copied as copyItem does with CopyFlush::Disk, and
-// its source is left for deleteCopiedSource. A taken target is never replaced either way: the
-// copy creates each entry exclusively.
+// Moves the item to the target path, which must not exist: by the no-replace rename where it
+// serves (the item keeps all it is, nothing is copied, renamed is set, and its two folders are
+// for flushMovedItem); else (another file system, a source side that refuses the rename, a file
+// system without a rename that refuses a taken name) as copyItem copies with CopyFlush::Disk,
+// its source left for deleteCopiedSource.
 ItemCopy moveItem(const QString& source, const QString& target, const CopyProgress& progress);
 
 // Writes to the disk the two folders a move by rename changed, the target's and the source's

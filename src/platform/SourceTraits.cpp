@@ -6,10 +6,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <linux/btrfs.h>
 #include <linux/magic.h>
 #include <sys/acl.h>
-#include <sys/ioctl.h>
 #include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <tuple>
@@ -65,6 +63,16 @@ bool listsUnsupported(int error)
     return error == ENOTSUP || error == EOPNOTSUPP;
 }
 
+// Gives the entry the mode. A file system that keeps no modes and says so (FAT through FUSE
+// answers that it does not implement the call) drops it, as cp does, and the copy goes on.
+// 0, or the error number of any other refusal.
+int changeMode(int entry, mode_t mode)
+{
+    if (::fchmod(entry, mode) == 0)
+        return 0;
+    return errno == ENOSYS || listsUnsupported(errno) ? 0 : errno;
+}
+
 std::shared_ptr<void> ownedList(acl_t list)
 {
     if (!list)
@@ -84,6 +92,10 @@ bool readAttributeBytes(std::vector<char>& bytes, Read read)
         const ssize_t needed = read(nullptr, 0);
         if (needed < 0)
             return false;
+        if (needed == 0) {
+            bytes.clear();
+            return true;
+        }
         bytes.resize(size_t(needed));
         const ssize_t got = read(bytes.data(), bytes.size());
         if (got >= 0 && size_t(got) <= bytes.size()) {
@@ -97,59 +109,32 @@ bool readAttributeBytes(std::vector<char>& bytes, Read read)
 
 // The answers of a file system that does not take an attribute on the entry: none at all (the
 // same error numbers as for lists), none on such an entry (EPERM), or not one that large (E2BIG,
-// ERANGE, and ENOSPC where takenWithRoom says so).
+// ERANGE, and ENOSPC where refusedForRoom says so).
 bool attributeNotTaken(int error)
 {
     return listsUnsupported(error) || error == EPERM || error == ENOSPC || error == E2BIG || error == ERANGE;
 }
 
-// What an attribute takes of the one block in which ext2, ext3 and ext4 keep all of an entry's
-// attributes: an entry of 16 bytes, its name without its namespace (which is kept as a number)
-// and its value, each rounded up to 4 bytes.
-size_t blockShare(const std::string& name, size_t size)
+// Whether the entry's file system refused an attribute or a list for lack of room: a full disk,
+// which fails the copy, not a value too large for the file system, which is left out as "cp -a"
+// leaves it. A quota used up (EDQUOT) is always a lack of room. ENOSPC is one where the file
+// system has no block left that anyone may take (ext4 counts as free a reserve that no value
+// may use, and blocks kept for root are no room for a value she is refused either); its values
+// may sit in the inode or share a block, so what they add up to tells nothing. XFS takes every value
+// the system lets through, and counts as free the blocks it keeps back for its own changes (a
+// full XFS tells of 5 free blocks and refuses a value of 40 bytes below 15): there ENOSPC is
+// always a full disk. Where the file system cannot be asked, it is one too: the copy fails, and
+// its source stays.
+bool refusedForRoom(int error, int entry)
 {
-    const auto rounded = [](size_t bytes) { return (bytes + 3) & ~size_t(3); };
-    return rounded(16 + name.size() - (name.find('.') + 1)) + rounded(size);
-}
-
-// Whether the entry's file system, given room, takes the attribute: whether its refusal for lack
-// of room (ENOSPC) is a full disk, which fails the copy, or a value too large for the file system
-// itself, which is left out as "cp -a" leaves it. share: what the attributes given to the entry
-// so far take of a block (blockShare), this one included. As measured (Linux 6.18):
-// - ext2, ext3 and ext4 keep all of an entry's attributes in one block, after a head of 32
-//   bytes and before an end of 4 (a value alone takes up to 4,040 bytes of a 4 KiB block), and
-//   some in the spare room of a large inode, which is not counted. Their option of values in
-//   inodes of their own (ea_inode), which nothing outside the disk tells, takes values of up
-//   to 64 KiB: there a larger value refused by a full disk is taken for one too large.
-// - btrfs keeps each name and value in one item of a node: up to the node less 156 bytes (3,934
-//   bytes of a value in a node of 4 KiB, 16,222 in one of 16 KiB).
-// - XFS and tmpfs take every value the system lets through (64 KiB; a larger one is E2BIG).
-// Any other file system is taken to keep them in one block, as ext4 does. Where the file system
-// cannot be told, the refusal is a full disk: the copy fails, and its source stays.
-bool takenWithRoom(int entry, const std::string& name, size_t size, size_t share)
-{
+    if (error == EDQUOT)
+        return true;
+    if (error != ENOSPC)
+        return false;
     struct statfs system {};
-    if (::fstatfs(entry, &system) != 0)
+    if (::fstatfs(entry, &system) != 0 || system.f_type == XFS_SUPER_MAGIC)
         return true;
-    switch (system.f_type) {
-    case XFS_SUPER_MAGIC:
-    case TMPFS_MAGIC:
-        return true;
-    case BTRFS_SUPER_MAGIC: {
-        btrfs_ioctl_fs_info_args info {};
-        const size_t node = ::ioctl(entry, BTRFS_IOC_FS_INFO, &info) == 0 ? info.nodesize : size_t(system.f_bsize);
-        return name.size() + size + 156 <= node;
-    }
-    default:
-        return share + 36 <= size_t(system.f_bsize);
-    }
-}
-
-// Whether the entry's file system refused the attribute for lack of room although it takes the
-// value with room (takenWithRoom): a full disk, or a quota used up (EDQUOT, whatever the value).
-bool refusedForRoom(int error, int entry, const std::string& name, size_t size, size_t share)
-{
-    return error == EDQUOT || (error == ENOSPC && takenWithRoom(entry, name, size, share));
+    return system.f_bavail == 0;
 }
 
 // The source's extended attributes of the user namespace, name and value. 0, or the error number
@@ -230,12 +215,11 @@ bool narrowForRefusedGroup(acl_t list)
            && ::acl_set_permset(group, groupRights) == 0;
 }
 
-// A folder's default list is the extended attribute below, in the kernel's layout: a version
-// (2) in four bytes, then eight bytes an entry: its tag and its permissions in two bytes each,
-// and the user or group it names in four (-1 for the entries that name nobody), little-endian.
-// libacl reads and writes a default list by path alone; through the attribute it is read and
-// set on the open folder itself, with no /proc needed to name it. The access list is the other
-// attribute below, in the same layout, which libacl sets on a descriptor.
+// A list is an extended attribute in the kernel's layout: a version (2) in four bytes, then eight
+// bytes an entry: its tag and its permissions in two bytes each, and the user or group it names
+// in four (-1 for the entries that name nobody), little-endian. libacl reads and writes a default
+// list by path alone; through the attribute it is read and set on the open folder itself, with no
+// /proc needed to name it. Both lists are set so, through the attribute calls.
 constexpr char kDefaultListName[] = "system.posix_acl_default";
 constexpr char kAccessListName[] = "system.posix_acl_access";
 constexpr std::uint32_t kListVersion = 2;
@@ -256,13 +240,13 @@ void putLittleEndian(std::vector<char>& bytes, std::uint32_t value, int count)
         bytes.push_back(static_cast<char>(value & 0xff));
 }
 
-// The open folder's default list; an empty one where it has none. None, with errno set, where it
-// cannot be read or its bytes are not a list.
-acl_t defaultListOf(int folder)
+// The open entry's list of the name given (its access or its default list); an empty one where it
+// has none. None, with errno set, where it cannot be read or its bytes are not a list.
+acl_t listOf(int entry, const char* name)
 {
     std::vector<char> bytes;
-    if (!readAttributeBytes(bytes, [folder](char* into, size_t size) {
-            return getAttribute(folder, kDefaultListName, into, size);
+    if (!readAttributeBytes(bytes, [entry, name](char* into, size_t size) {
+            return getAttribute(entry, name, into, size);
         }))
         return errno == ENODATA ? ::acl_init(0) : nullptr;
     if (bytes.size() < kListHeaderSize || (bytes.size() - kListHeaderSize) % kListEntrySize != 0
@@ -294,14 +278,10 @@ acl_t defaultListOf(int folder)
     return list;
 }
 
-// Gives the open folder the default list, or takes its default list away where the list is
-// empty. 0, or the error number of the failed call.
-int setDefaultList(int folder, acl_t list)
+// Gives the open entry the list as the attribute named (its access or its default list), through
+// the attribute calls. 0, or the error number of the failed call.
+int setList(int item, const char* name, acl_t list)
 {
-    if (::acl_entries(list) == 0) {
-        const int error = removeAttribute(folder, kDefaultListName);
-        return error == ENODATA ? 0 : error;
-    }
     // The kernel takes the entries in the order of their tags, and the named ones by their ids.
     std::vector<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>> entries; // tag, id, rights
     acl_entry_t entry = nullptr;
@@ -332,7 +312,17 @@ int setDefaultList(int folder, acl_t list)
         putLittleEndian(bytes, rights, 2);
         putLittleEndian(bytes, id, 4);
     }
-    return setAttribute(folder, kDefaultListName, bytes.data(), bytes.size());
+    return setAttribute(item, name, bytes.data(), bytes.size());
+}
+
+// Gives the open folder the default list, or takes its default list away where the list is
+// empty. 0, or the error number of the failed call.
+int setDefaultList(int folder, acl_t list)
+{
+    if (::acl_entries(list) != 0)
+        return setList(folder, kDefaultListName, list);
+    const int error = removeAttribute(folder, kDefaultListName);
+    return error == ENODATA ? 0 : error;
 }
 
 } // namespace
@@ -342,14 +332,18 @@ SourceTraits::SourceTraits(int source, const struct stat& sourceInfo)
       group_(sourceInfo.st_gid), folder_(S_ISDIR(sourceInfo.st_mode)), times_(timesOf(sourceInfo))
 {
     attributesError_ = readUserAttributes(source, attributes_);
-    acl_t list = ::acl_get_fd(source);
-    // On a file system without lists the permission bits are the whole list.
-    if (!list && listsUnsupported(errno))
+    // Where the entry has no list beyond its permission bits, or its file system has no lists,
+    // the permission bits are the whole list.
+    acl_t list = listOf(source, kAccessListName);
+    if ((list && ::acl_entries(list) == 0) || (!list && listsUnsupported(errno))) {
+        if (list)
+            ::acl_free(list);
         list = ::acl_from_mode(mode_ & kPermissionBits);
+    }
     list_ = ownedList(list);
     if (!folder_)
         return;
-    acl_t defaults = defaultListOf(source);
+    acl_t defaults = listOf(source, kDefaultListName);
     if (!defaults) {
         // A file system without lists has no default list. One that could not be read says
         // nothing of how private the folder's new entries are to be: the copy gives nobody but
@@ -372,26 +366,29 @@ mode_t SourceTraits::specialBits() const
 
 int SourceTraits::giveGroupAndAttributes(int copy)
 {
-    if (copyMadeCall)
-        copyMadeCall(copy);
     struct stat made {};
     if (::fstat(copy, &made) != 0)
         return errno;
+    return giveGroupAndAttributes(copy, made);
+}
+
+int SourceTraits::giveGroupAndAttributes(int copy, const struct stat& made)
+{
+    if (copyMadeCall)
+        copyMadeCall(copy);
     if (made.st_gid != group_ && ::fchown(copy, uid_t(-1), group_) != 0)
         groupRefused_ = true;
     // A folder made in a setgid folder comes setgid; the bit goes unless its source has it too.
     const mode_t wanted = (made.st_mode & S_IRWXU) | specialBits();
-    if ((made.st_mode & 07777) != wanted && ::fchmod(copy, wanted) != 0)
-        return errno;
+    if ((made.st_mode & 07777) != wanted) {
+        if (const int error = changeMode(copy, wanted))
+            return error;
+    }
     if (attributesError_ != 0)
         return attributesError_;
-    attributesShare_ = 0;
     for (const auto& [name, value] : attributes_) {
-        const size_t share = attributesShare_ + blockShare(name, value.size());
         const int error = setAttribute(copy, name.c_str(), value.data(), value.size());
-        if (error == 0)
-            attributesShare_ = share;
-        else if (refusedForRoom(error, copy, name, value.size(), share) || !attributeNotTaken(error))
+        if (error != 0 && (refusedForRoom(error, copy) || !attributeNotTaken(error)))
             return error;
     }
     return 0;
@@ -424,18 +421,17 @@ int SourceTraits::giveAccessList(int copy) const
         const std::shared_ptr<void> owned = ownedList(::acl_dup(static_cast<acl_t>(list_.get())));
         const acl_t list = static_cast<acl_t>(owned.get());
         if (list && (!groupRefused_ || narrowForRefusedGroup(list))) {
-            if (::acl_set_fd(copy, list) == 0)
+            const int error = setList(copy, kAccessListName, list);
+            if (error == 0)
                 return 0;
-            const int error = errno;
-            const size_t size = kListHeaderSize + kListEntrySize * size_t(::acl_entries(list));
-            if (refusedForRoom(error, copy, kAccessListName, size, attributesShare_ + blockShare(kAccessListName, size)))
+            if (refusedForRoom(error, copy))
                 return error;
             mode_t plain = 0;
             if (listsUnsupported(error) && ::acl_equiv_mode(list, &plain) == 0)
                 mode = (plain & kPermissionBits) | special;
         }
     }
-    return ::fchmod(copy, mode) == 0 ? 0 : errno;
+    return changeMode(copy, mode);
 }
 
 int SourceTraits::giveDefaultList(int copy, bool narrowed) const

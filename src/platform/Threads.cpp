@@ -511,7 +511,9 @@ QThreadPool& systemThreads()
 void runOnSystemThread(std::function<void()> work)
 {
     Fiber* f = running;
-    if (!f) {
+    // A clean-up that runs while a Stop unwinds the worker must not park: the unwinding would
+    // go on without waiting for it. It runs here, as the yields then return at once.
+    if (!f || std::uncaught_exceptions() > 0) {
         work();
         return;
     }

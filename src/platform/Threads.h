@@ -91,7 +91,8 @@ void runOnMainStack(const std::function<void()>& work);
 // thrown by work is rethrown in the worker. Kill during the wait unwinds the worker at once,
 // without waiting for work, which ends on its own: so work must own what it uses (captures by
 // value or by shared ownership), never refer to the worker's stack. Work and what it owns are
-// destroyed on that system thread. On the main stack work runs at once.
+// destroyed on that system thread. On the main stack, and in a worker whose stack an exception
+// is unwinding (a Stop's clean-up), work runs at once, right here.
 void runOnSystemThread(std::function<void()> work);
 // The same for a call on an open file or folder: call gets a descriptor of its own for it,
 // closed once the call is done, so a worker unwound meanwhile frees nothing the call uses.

@@ -206,13 +206,16 @@ private slots:
         const QByteArray source = QFile::encodeName(path(QStringLiteral("growing")));
         const QByteArray destination = QFile::encodeName(path(QStringLiteral("growing copy")));
         QVERIFY(testsupport::writeFile(source, "contents"));
-        if (::setxattr(source.constData(), "user.xdg.comment", "", 0, 0) != 0)
+        // Short, but not empty: the size asked for is then room given, which the longer value
+        // no longer fits (ERANGE).
+        const QByteArray shortValue("short");
+        if (::setxattr(source.constData(), "user.xdg.comment", shortValue.constData(), size_t(shortValue.size()), 0) != 0)
             QSKIP("the temporary folder's file system takes no user attributes");
         const QByteArray grown(200, 'g');
         std::atomic<bool> copying{true};
         std::thread writer([&] {
             while (copying) {
-                ::setxattr(source.constData(), "user.xdg.comment", "", 0, 0);
+                ::setxattr(source.constData(), "user.xdg.comment", shortValue.constData(), size_t(shortValue.size()), 0);
                 ::setxattr(source.constData(), "user.xdg.comment", grown.constData(), size_t(grown.size()), 0);
             }
         });
@@ -225,7 +228,7 @@ private slots:
             char value[256];
             const ssize_t size = ::getxattr(destination.constData(), "user.xdg.comment", value, sizeof value);
             const QByteArray carried(value, size < 0 ? 0 : size);
-            if (size != 0 && carried != grown)
+            if (carried != shortValue && carried != grown)
                 wrong = QByteArray::number(size) + " bytes carried, beginning " + carried.left(8).toHex();
             ::unlink(destination.constData());
         }
@@ -403,9 +406,20 @@ private slots:
 
     // The copy runs on a worker and yields after every piece, so a timer of the
     // user-interface thread keeps firing while a large file is copied: at every yield, here,
-    // where the kernel copies the whole file within one time slice.
+    // where the kernel copies the whole file within one time slice, and where the copy reads and
+    // writes it.
+    void timerKeepsFiringDuringALargeCopy_data()
+    {
+        QTest::addColumn<bool>("kernel");
+        QTest::newRow("moved by the kernel") << true;
+        QTest::newRow("read and written") << false;
+    }
     void timerKeepsFiringDuringALargeCopy()
     {
+        QFETCH(bool, kernel);
+        std::optional<KernelRefusing> oldKernel;
+        if (!kernel)
+            oldKernel.emplace(0, ENOSYS);
         platform::setTimeSlice(std::chrono::milliseconds(0));
         const auto usualSlice = qScopeGuard([] { platform::setTimeSlice(std::chrono::milliseconds(10)); });
         const QString source = folder_.filePath(QStringLiteral("large.bin"));
@@ -437,6 +451,73 @@ private slots:
         QVERIFY(copied);
         QCOMPARE(QFileInfo(destination).size(), QFileInfo(source).size());
         QVERIFY2(ticksDuringCopy > 0, "the timer never fired during the copy");
+        QFile::remove(source);
+        QFile::remove(destination);
+    }
+
+    // Where the copy reads and writes, it does so 128 KiB at a time, with a yield after each
+    // piece: a file of 128 KiB is one piece, a byte more two, and a hole after a data range
+    // ends the piece there (the ranges here, of 140,000 bytes, are no multiple of it), so the
+    // hole stays a hole.
+    void readAndWrittenInPiecesOf128KiB_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("sparse"); // three data ranges of 140,000 bytes, 1 MiB apart
+        QTest::addColumn<int>("pieces");
+        QTest::newRow("128 KiB less a byte") << qint64((128 << 10) - 1) << false << 1;
+        QTest::newRow("128 KiB") << qint64(128 << 10) << false << 1;
+        QTest::newRow("128 KiB and a byte") << qint64((128 << 10) + 1) << false << 2;
+        QTest::newRow("three ranges of 140,000 bytes") << qint64((2 << 20) + 140000) << true << 6;
+    }
+    void readAndWrittenInPiecesOf128KiB()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, sparse);
+        QFETCH(int, pieces);
+        const QString source = path(QStringLiteral("pieces source"));
+        const QString destination = path(QStringLiteral("pieces copy"));
+        QFile::remove(source);
+        QFile::remove(destination);
+        constexpr qint64 range = 140000;
+        const QByteArray bytes = noise(sparse ? range : size);
+        {
+            QFile file(source);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            for (int i = 0; i < (sparse ? 3 : 1); ++i) {
+                QVERIFY(file.seek(qint64(i) << 20));
+                QCOMPARE(file.write(bytes), qint64(bytes.size()));
+            }
+        }
+        if (sparse) {
+            struct stat st {};
+            QCOMPARE(::stat(QFile::encodeName(source).constData(), &st), 0);
+            if (st.st_blocks * 512 >= size)
+                QSKIP("the temporary folder's file system keeps no holes");
+        }
+        const KernelRefusing oldKernel(0, ENOSYS);
+        platform::setTimeSlice(std::chrono::milliseconds(0));
+        const auto usualSlice = qScopeGuard([] { platform::setTimeSlice(std::chrono::milliseconds(10)); });
+        bool done = false;
+        bool copied = false;
+        quint64 switches = 0;
+        platform::Thread worker;
+        worker.setRunHandler([&] {
+            const quint64 before = platform::switchCount();
+            copied = CopyFileToBinary(source, destination);
+            switches = platform::switchCount() - before;
+            done = true;
+        });
+        worker.Run();
+        QVERIFY(platform::waitUntil([&] { return done; }, 20000));
+        QVERIFY(copied);
+        QCOMPARE(int(switches), pieces);
+        QVERIFY(testsupport::readFile(destination) == testsupport::readFile(source));
+        if (sparse) {
+            struct stat copy {};
+            QCOMPARE(::stat(QFile::encodeName(destination).constData(), &copy), 0);
+            QVERIFY2(copy.st_blocks * 512 <= 3 * range + (64 << 10),
+                     qPrintable(QStringLiteral("the copy takes %1 KiB").arg(copy.st_blocks / 2)));
+        }
     }
 
     // A hole in the source, which has no blocks, stays a hole in the copy, also at its end, where

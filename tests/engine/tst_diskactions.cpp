@@ -1,8 +1,9 @@
 // The rename run's work on disk, on real folders: a rename never replaces a taken target; a
 // copy reproduces a tree (hidden entries, links as links, permission bits), refuses a taken
-// target, fails on what it cannot copy, on a full disk, on a file system whose chmod is not
-// implemented and on a source that changed while it was copied, and then leaves nothing it made
-// behind, and nothing it did not make is removed; a delete after a copy removes only what was
+// target, fails on what it cannot copy, on a full disk, on an attribute the target refuses, on a
+// source that changed while it was copied or was exchanged before it was opened, and then leaves
+// nothing it made behind, and nothing it did not make is removed; a file system that keeps no
+// modes (FAT through FUSE) takes a copy without them; a delete after a copy removes only what was
 // copied as it was copied. Both remove each entry only once it was set aside and checked: a newer
 // version saved over a source while a move deletes it stays, and so do entries another program
 // puts in place of a failed copy's (one under a reused entry number too), and the run's end says
@@ -50,6 +51,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <chrono>
 #include <fcntl.h>
@@ -550,18 +552,18 @@ private slots:
     // Before row naming the source. As a copy, and as a move onto another file system (where
     // the target is on one of its own) or as though onto one. The failures: an entry without
     // contents (a FIFO, a socket: the item itself, or one deep in the folder), a disk that fills
-    // up (a small ext4 image), a file system whose chmod is not implemented (FAT through FUSE:
-    // a sticky or setgid folder fails at its own chmod, before anything is in it), and the flush
-    // of the target's folder, the move's last step, after everything was made.
+    // up (a small ext4 image), a user attribute that the target refuses (an input/output error:
+    // a folder, sticky or setgid too, fails at its own first step, before anything is in it), and
+    // the flush of the target's folder, the move's last step, after everything was made.
     void failedCopyLeavesNothing_data()
     {
-        // "fifo", "socket", "full disk", "no chmod", "no chmod, 01755" (the folder's mode), "no
-        // chmod, 02755" or "flush"
+        // "fifo", "socket", "full disk", "attribute refused", "attribute refused, 01755" (the
+        // folder's mode), "attribute refused, 02755" or "flush"
         QTest::addColumn<QString>("failure");
         QTest::addColumn<bool>("folderItem");
         QTest::addColumn<bool>("move");
-        for (const char* failure : {"fifo", "socket", "full disk", "no chmod", "no chmod, 01755", "no chmod, 02755",
-                                    "flush"}) {
+        for (const char* failure : {"fifo", "socket", "full disk", "attribute refused", "attribute refused, 01755",
+                                    "attribute refused, 02755", "flush"}) {
             for (const bool folderItem : {false, true}) {
                 for (const bool move : {false, true}) {
                     // Only a move waits for the disk; only a folder has a sticky or setgid bit to keep.
@@ -580,10 +582,8 @@ private slots:
         QFETCH(bool, move);
         const bool odd = failure == QLatin1String("fifo") || failure == QLatin1String("socket");
         QString out = pathOf(QStringLiteral("out"));
-        const bool noChmod = failure.startsWith(QLatin1String("no chmod"));
-        const QString kind = failure == QLatin1String("full disk") ? QStringLiteral("full ext4")
-                             : noChmod                            ? QStringLiteral("fusefat")
-                                                                  : QString();
+        const bool attributeRefused = failure.startsWith(QLatin1String("attribute refused"));
+        const QString kind = failure == QLatin1String("full disk") ? QStringLiteral("full ext4") : QString();
         if (!kind.isEmpty()) {
             out = fileSystems.rowFolder(kind);
             if (out.isEmpty())
@@ -614,6 +614,16 @@ private slots:
             // Larger than what the full disk has left, and copied after much else of a folder.
             QVERIFY(testsupport::writeFile(failing, QByteArray(1 << 20, 'p')));
         }
+        if (attributeRefused) {
+            QCOMPARE(::setxattr(native(item).constData(), "user.xdg.tags", "red", 3, 0), 0);
+            platform::setAttributeCall([](const platform::AttributeRequest& request, const platform::SystemAttributeCall& system) {
+                if (request.call != platform::AttributeRequest::Call::Set || std::strcmp(request.name, "user.xdg.tags") != 0)
+                    return system();
+                errno = EIO;
+                return ssize_t(-1);
+            });
+        }
+        const auto systemAttributes = qScopeGuard([] { platform::setAttributeCall({}); });
         const QString filler = out + QStringLiteral("/filler");
         if (failure == QLatin1String("full disk"))
             QVERIFY(fileSystems.get(kind).fillUp(filler, 256 << 10));
@@ -649,10 +659,6 @@ private slots:
         QCOMPARE(flushFailed.load(), failure == QLatin1String("flush"));
         QVERIFY(!QFileInfo::exists(target) && !isLink(target));
         QVERIFY(!removedWhileOpen);
-        // The kernel tells a FUSE program of a close after the close has returned, so that a
-        // removal can still find the file open there, hidden until that news arrives.
-        if (noChmod)
-            QTRY_VERIFY(QDir(out).entryList({QStringLiteral(".fuse_hidden*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
         QCOMPARE(treeSnapshot(out), outBefore);
         // The other file system's folder is no entry of the temporary folder.
         QCOMPARE(treeSnapshot(folder->path()), items);
@@ -660,10 +666,9 @@ private slots:
             return;
         // Once the cause is gone, the same copy goes through.
         modUsefulFunctions::setFlushCall({});
+        platform::setAttributeCall({});
         QFile::remove(filler);
-        if (!noChmod) {
-            QCOMPARE(carrying.renameInto({item}, out, false), QStringList{"ok " + target});
-        }
+        QCOMPARE(carrying.renameInto({item}, out, false), QStringList{"ok " + target});
     }
 
     // As a plain user, whom permission bits stop: a folder the failed copy made and already gave
@@ -782,13 +787,15 @@ private slots:
             QCOMPARE(testsupport::readFile(pathOf(met)), QByteArray("another program's"));
     }
 
-    // The target lies inside the source: the walk meets its own copy and stops there.
+    // The target lies inside the source: the walk meets its own copy and stops there, at once
+    // (ELOOP), rather than copying the copy until the path grows too long.
     void copyIntoItsOwnSubfolderEnds()
     {
         const QString source = makeTree(QStringLiteral("tree"));
         const auto before = treeSnapshot(source);
         const engine::ItemCopy copy = engine::copyItem(source, source + QStringLiteral("/sub/copy"), {});
         QVERIFY(!copy.outcome.done);
+        QCOMPARE(copy.outcome.error, ELOOP);
         const auto after = treeSnapshot(source);
         for (auto it = before.cbegin(); it != before.cend(); ++it)
             QCOMPARE(after.value(it.key()), it.value());
@@ -2063,6 +2070,138 @@ private slots:
                                                        modUsefulFunctions::CopyFlush::Disk);
         QVERIFY2(copy.outcome.done, qPrintable(QString::fromLocal8Bit(std::strerror(copy.outcome.error))));
         QCOMPARE(flushed, flushes);
+    }
+
+    // A program that exchanges a source with a file of its own and back while it is moved
+    // (RENAME_EXCHANGE) must not get its file copied in the source's place while the source goes:
+    // the file the copy opened is compared with the entry it recorded before its first byte. The
+    // item fails, and the source, the program's file and the target's folder stay as they were.
+    void sourceExchangedBeforeItsOpenIsKept_data()
+    {
+        QTest::addColumn<bool>("folderItem");
+        QTest::addColumn<bool>("move");
+        QTest::newRow("a file copied") << false << false;
+        QTest::newRow("a file moved") << false << true;
+        QTest::newRow("a file in a moved folder") << true << true;
+    }
+    void sourceExchangedBeforeItsOpenIsKept()
+    {
+        QFETCH(bool, folderItem);
+        QFETCH(bool, move);
+        const QString out = pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        const QString item = pathOf(folderItem ? QStringLiteral("album") : QStringLiteral("photo.jpg"));
+        const QString exchanged = folderItem ? item + QStringLiteral("/photo.jpg") : item;
+        const QString theirs = pathOf(QStringLiteral("their.jpg"));
+        QVERIFY(testsupport::writeFile(exchanged, QByteArray(50000, 'p')));
+        QVERIFY(testsupport::writeFile(theirs, QByteArray(50000, 't')));
+        const auto exchange = [&] {
+            return ::renameat2(AT_FDCWD, native(exchanged).constData(), AT_FDCWD, native(theirs).constData(),
+                               RENAME_EXCHANGE) == 0;
+        };
+        // Exchanged right before the copy opens the source, and back once a copy of it is made.
+        bool swapped = false;
+        modUsefulFunctions::setSourceOpenCall([&](const QByteArray& source) {
+            if (source == native(exchanged) && !swapped)
+                swapped = exchange();
+        });
+        platform::setCopyMadeCall([&](int) {
+            if (swapped && exchange())
+                swapped = false;
+        });
+        const auto noCalls = qScopeGuard([] {
+            modUsefulFunctions::setSourceOpenCall({});
+            platform::setCopyMadeCall({});
+        });
+        const auto before = treeSnapshot(folder->path());
+        const testsupport::MovesAcrossFileSystems across;
+        const QString target = out + QLatin1Char('/') + QFileInfo(item).fileName();
+        const QStringList rows = carrying.renameInto({item}, out, move);
+        // The program puts the files back, whether or not the copy went on.
+        QVERIFY(!swapped || exchange());
+        QCOMPARE(rows, QStringList{"error Write Error: " + target});
+        QCOMPARE(testsupport::readFile(exchanged), QByteArray(50000, 'p'));
+        QCOMPARE(testsupport::readFile(theirs), QByteArray(50000, 't'));
+        QCOMPARE(treeSnapshot(folder->path()), before);
+    }
+
+    // FAT through FUSE keeps no modes and answers a chmod that it does not implement it: the copy
+    // drops the mode, as cp does, and goes on, onto it and within it.
+    void copyOntoAFileSystemWithoutModes_data()
+    {
+        QTest::addColumn<bool>("folderItem");
+        QTest::addColumn<bool>("move");
+        QTest::addColumn<bool>("within"); // from a folder on the same FAT
+        for (const bool folderItem : {false, true}) {
+            for (const char* how : {"copied onto it", "moved onto it", "moved within it"}) {
+                QTest::addRow("%s %s", folderItem ? "a folder" : "a file", how)
+                    << folderItem << QByteArray(how).startsWith("moved") << QByteArray(how).endsWith("within it");
+            }
+        }
+    }
+    void copyOntoAFileSystemWithoutModes()
+    {
+        QFETCH(bool, folderItem);
+        QFETCH(bool, move);
+        QFETCH(bool, within);
+        const QString fat = fileSystems.rowFolder(QStringLiteral("fusefat"));
+        if (fat.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(QStringLiteral("fusefat"))));
+        const QString out = fat + QStringLiteral("/out");
+        const QString items = within ? fat + QStringLiteral("/items") : pathOf(QStringLiteral("items"));
+        QVERIFY(QDir().mkpath(out));
+        const QString item = items + (folderItem ? QStringLiteral("/album") : QStringLiteral("/photo.jpg"));
+        const QString file = folderItem ? item + QStringLiteral("/sub/photo.jpg") : item;
+        QVERIFY(testsupport::writeFile(file, QByteArray(50000, 'p')));
+        // FAT takes no mode either.
+        QVERIFY(within || setMode(file, 0640));
+        std::optional<testsupport::MovesAcrossFileSystems> across;
+        if (!within)
+            across.emplace();
+        const QString target = out + QLatin1Char('/') + QFileInfo(item).fileName();
+        QCOMPARE(carrying.renameInto({item}, out, move), QStringList{"ok " + target});
+        QCOMPARE(testsupport::readFile(folderItem ? target + QStringLiteral("/sub/photo.jpg") : target),
+                 QByteArray(50000, 'p'));
+        QCOMPARE(QFileInfo::exists(item), !move);
+    }
+
+    // Where a flush of the whole file system does not reach the disk (FUSE), each file and folder
+    // of a moved folder is flushed as it is made: a flush that fails, of a file or of a folder,
+    // fails the move, which keeps its source and leaves nothing at the target.
+    void failedFlushOnFuseFailsTheMove_data()
+    {
+        QTest::addColumn<QString>("refusing"); // the entry whose flush fails
+        QTest::newRow("a file") << "album/sub/b.txt";
+        QTest::newRow("a subfolder") << "album/sub";
+        QTest::newRow("the folder item") << "album";
+    }
+    void failedFlushOnFuseFailsTheMove()
+    {
+        QFETCH(QString, refusing);
+        const QString kind = QStringLiteral("exFAT through FUSE");
+        const QString out = fileSystems.rowFolder(kind);
+        if (out.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(kind)));
+        const QString source = pathOf(QStringLiteral("album"));
+        QVERIFY(testsupport::writeFile(source + QStringLiteral("/a.txt"), "a"));
+        QVERIFY(testsupport::writeFile(source + QStringLiteral("/sub/b.txt"), "b"));
+        const auto before = treeSnapshot(folder->path());
+        const auto outBefore = treeSnapshot(out);
+        const QString refused = QDir(out).canonicalPath() + QLatin1Char('/') + refusing;
+        std::atomic<bool> failed{false};
+        modUsefulFunctions::setFlushCall([&](int descriptor, modUsefulFunctions::SystemFlush system) {
+            if (QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(descriptor)) == refused) {
+                failed = true;
+                return EIO;
+            }
+            return system(descriptor) == 0 ? 0 : errno;
+        });
+        const auto systemFlush = qScopeGuard([] { modUsefulFunctions::setFlushCall({}); });
+        const QString target = out + QStringLiteral("/album");
+        QCOMPARE(carrying.renameInto({source}, out, true), QStringList{"error Write Error: " + target});
+        QVERIFY(failed);
+        QCOMPARE(treeSnapshot(folder->path()), before);
+        QCOMPARE(treeSnapshot(out), outBefore);
     }
 };
 

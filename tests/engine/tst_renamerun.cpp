@@ -1051,7 +1051,7 @@ private slots:
     }
 
     // Stop in the middle of a large copy: the source stays whole and is still named by its
-    // Before row; what was written of the copy stays.
+    // Before row; nothing of the copy stays, so a retry finds the name free.
     void cancelDuringALargeCopy()
     {
         ScriptedInteraction seam;
@@ -1067,7 +1067,8 @@ private slots:
         QCOMPARE(status(), QStringLiteral("Canceled"));
         QCOMPARE(window->toolItem(7)->text(), QStringLiteral("Rename"));
         QVERIFY(testsupport::readFile(pathOf("big.bin")) == bytes);
-        QVERIFY(QFileInfo(copy).size() < bytes.size());
+        QVERIFY(!QFileInfo::exists(copy));
+        QVERIFY(QDir(pathOf("out")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
         QCOMPARE(window->lstBefore->List(0), pathOf("big.bin"));
         QVERIFY(results().isEmpty());
     }
@@ -1463,9 +1464,9 @@ private slots:
     }
 
     // Stop in the middle of a move of a gigabyte leaves what Stop leaves in the middle of any
-    // copy: the source whole and named by its Before row, no row, and the part of the copy
-    // written so far. The source has data all over it, in ranges larger than the pieces the
-    // kernel moves at once, with holes in between, which cost no disk.
+    // copy: the source whole and named by its Before row, no row, and nothing of the copy. The
+    // source has data all over it, in ranges larger than the pieces the kernel moves at once,
+    // with holes in between, which cost no disk.
     void stopDuringACopyOfAGigabyte()
     {
         ScriptedInteraction seam;
@@ -1495,7 +1496,8 @@ private slots:
         window->Rename();
         QVERIFY(runEnds());
         QCOMPARE(status(), QStringLiteral("Canceled"));
-        QVERIFY(QFileInfo(copy).size() < size);
+        QVERIFY(!QFileInfo::exists(copy));
+        QVERIFY(QDir(pathOf("out")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
         QCOMPARE(window->lstBefore->List(0), pathOf("big.bin"));
         QVERIFY(results().isEmpty());
         QFile source(pathOf("big.bin"));
@@ -1505,6 +1507,89 @@ private slots:
             QVERIFY(source.seek(offset));
             QVERIFY(source.read(range.size()) == rangeAt(offset));
         }
+    }
+
+    // Stop inside a folder's copy leaves nothing of that folder: neither the files and folders
+    // copied whole before the Stop nor the one in progress, whatever the source folder's bits
+    // (a read-only folder's copy already has them once its entries are in). An item finished
+    // before the Stop stays as it ended, moved or copied; the folder's source stays whole. As
+    // root, and as a plain user, whom the read-only folder's copy would stop.
+    void stopInsideAFolderCopyLeavesNothingOfIt_data()
+    {
+        QTest::addColumn<bool>("move");
+        QTest::addColumn<bool>("plainUser");
+        for (const bool plainUser : {false, true}) {
+            QTest::addRow("copied%s", plainUser ? " by a plain user" : "") << false << plainUser;
+            QTest::addRow("moved%s", plainUser ? " by a plain user" : "") << true << plainUser;
+        }
+    }
+    void stopInsideAFolderCopyLeavesNothingOfIt()
+    {
+        QFETCH(bool, move);
+        QFETCH(bool, plainUser);
+        if (plainUser && ::geteuid() != 0)
+            QSKIP("runs as a plain user already: the rows without one cover it");
+        ScriptedInteraction seam;
+        const QString album = pathOf("album");
+        QByteArray large(4 << 20, Qt::Uninitialized);
+        for (qsizetype i = 0; i < large.size(); ++i)
+            large[i] = char(i * 13 + i / 4096);
+        [&] {
+            QVERIFY(testsupport::writeFile(pathOf("first.txt"), "first"));
+            QVERIFY(testsupport::writeFile(album + QStringLiteral("/a.txt"), "a"));
+            QVERIFY(testsupport::writeFile(album + QStringLiteral("/b read-only/c.txt"), "c"));
+            QVERIFY(QFile::setPermissions(album + QStringLiteral("/b read-only"), QFile::ReadOwner | QFile::ExeOwner));
+            for (const char* name : {"d.bin", "e.bin", "f.bin"})
+                QVERIFY(testsupport::writeFile(album + QLatin1Char('/') + QLatin1String(name), large));
+            QVERIFY(QDir().mkpath(pathOf("out")));
+        }();
+        const auto writable = qScopeGuard([&] {
+            QFile::setPermissions(album + QStringLiteral("/b read-only"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
+        if (plainUser) {
+            QCOMPARE(::chmod(QFile::encodeName(folder->path()).constData(), 0755), 0);
+            QStringList hers{pathOf("first.txt"), pathOf("out"), album};
+            for (const QString& entry : testsupport::treeSnapshot(album).keys())
+                hers << album + QLatin1Char('/') + entry;
+            for (const QString& entry : hers)
+                QCOMPARE(::chown(QFile::encodeName(entry).constData(), testsupport::nobodyId, testsupport::nobodyId), 0);
+        }
+        const auto before = testsupport::treeSnapshot(album);
+        std::optional<ThreadAsNobody> nobody;
+        if (plainUser) {
+            nobody.emplace();
+            QVERIFY(nobody->acting());
+        }
+        prepare({}, {"Add prefix > new-"});
+        window->lstBefore->AddRow(pathOf("first.txt"));
+        window->lstBefore->AddRow(album);
+        window->chkSaveFiles->setChecked(false);
+        window->chkDelete->setChecked(move);
+        window->fSaveAs = pathOf("out");
+        run();
+        QVERIFY(renameEnabled());
+        platform::setTimeSlice(0ms);
+        // The kernel moves a piece at a time: the test gets its turn inside the second large file.
+        int pieces = 0;
+        modUsefulFunctions::setKernelCopyCall([&pieces](int from, off_t* fromOffset, int to, off_t* toOffset, size_t length) {
+            ++pieces;
+            return ::copy_file_range(from, fromOffset, to, toOffset, std::min<size_t>(length, 256 << 10), 0);
+        });
+        const auto systemCopy = qScopeGuard([] { modUsefulFunctions::setKernelCopyCall({}); });
+        window->Rename();
+        QVERIFY(platform::waitUntil([&] { return status() == QStringLiteral("Copying e.bin > e.bin") && pieces > 20; }, 10000));
+        seam.messageAnswers.enqueue(platform::Answer::Ok);
+        window->bCancelPushed = true;
+        window->Rename();
+        QVERIFY(runEnds());
+        QCOMPARE(status(), QStringLiteral("Canceled"));
+        QCOMPARE(QDir(pathOf("out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{"new-first.txt"});
+        QCOMPARE(testsupport::readFile(pathOf("out/new-first.txt")), QByteArray("first"));
+        QCOMPARE(QFileInfo::exists(pathOf("first.txt")), !move);
+        nobody.reset();
+        QCOMPARE(testsupport::treeSnapshot(album), before);
+        QCOMPARE(results(), QStringList{"ok " + pathOf("out/new-first.txt")});
     }
 
     // Stop is asked while the run goes on. A run that ends before the answer has its result, a

@@ -161,13 +161,19 @@ class tst_SourceTraits : public QObject {
     // inodes of 256 bytes with a little room of their own, no blocks kept for root), "ext2 with
     // small inodes" (1 KiB blocks, inodes of 128 bytes: every attribute and every list beyond
     // the permission bits takes a block), "tmpfs" (values of up to 64 KiB) and "btrfs" (nodes
-    // of 4 KiB, each value in an item of its own).
+    // of 4 KiB, each value in an item of its own), "xfs" (which counts as free the blocks it keeps
+    // back for its own changes) and ext4 with inodes of 128 and 1,024 bytes.
     testsupport::ScratchFileSystems fileSystems{{
         {QStringLiteral("ext4"),
          {.type = QStringLiteral("ext4"), .makeArguments = {"-q", "-m", "0", "-b", "4096", "-I", "256"}}},
         {QStringLiteral("ext2 with small inodes"),
          {.type = QStringLiteral("ext2"), .makeArguments = {"-q", "-m", "0", "-I", "128"}}},
         {QStringLiteral("btrfs"), {.type = QStringLiteral("btrfs"), .makeArguments = {"-q", "--mixed"}}},
+        {QStringLiteral("xfs"), {.type = QStringLiteral("xfs"), .makeArguments = {"-q"}, .imageSize = qint64(300) << 20}},
+        {QStringLiteral("ext4 with 128-byte inodes"),
+         {.type = QStringLiteral("ext4"), .makeArguments = {"-q", "-m", "0", "-b", "4096", "-I", "128"}}},
+        {QStringLiteral("ext4 with 1,024-byte inodes"),
+         {.type = QStringLiteral("ext4"), .makeArguments = {"-q", "-m", "0", "-b", "4096", "-I", "1024"}}},
     }};
     testsupport::CarryOutWindow carrying; // its window made by the first renaming run
 
@@ -184,34 +190,39 @@ private slots:
         fileSystems.clear();
     }
 
-    // On a full ext4 disk with blocks of 4 KiB, an entry (an empty file, or a folder made before
-    // the disk filled up) whose user attribute of 600 bytes the disk would take with room: the
-    // copy fails and leaves nothing, and a move keeps its source with its attributes. One of
-    // 6,000 bytes, which no block of 4 KiB holds, is left out, and the copy goes on with the
-    // small one listed after it, which the inode's own room holds. From tmpfs, through the
-    // renaming run and its rows.
+    // On a full disk (ext4 with blocks of 4 KiB, or XFS, which still tells of a few free blocks
+    // that it keeps back for its own changes), an entry (an empty file, or a folder made before
+    // the disk filled up) whose user attribute the disk refuses: the copy fails and leaves
+    // nothing, and a move keeps its source with its attributes, whether the value would fit a
+    // block (600 bytes) or not (6,000): a full disk cannot tell. From tmpfs, through the renaming
+    // run and its rows.
     void fullDiskFailsTheCopy_data()
     {
+        QTest::addColumn<QString>("onto");
         QTest::addColumn<int>("size"); // of the attribute that needs a block
         QTest::addColumn<bool>("folderItem");
         QTest::addColumn<bool>("move");
-        for (const int size : {600, 6000}) {
-            for (const bool folderItem : {false, true}) {
-                for (const bool move : {false, true})
-                    QTest::addRow("%d bytes, %s, %s", size, folderItem ? "folder" : "file", move ? "moved" : "copied")
-                        << size << folderItem << move;
+        for (const char* onto : {"ext4", "xfs"}) {
+            for (const int size : {600, 6000}) {
+                for (const bool folderItem : {false, true}) {
+                    for (const bool move : {false, true})
+                        QTest::addRow("%s, %d bytes, %s, %s", onto, size, folderItem ? "folder" : "file",
+                                      move ? "moved" : "copied")
+                            << QString::fromLatin1(onto) << size << folderItem << move;
+                }
             }
         }
     }
     void fullDiskFailsTheCopy()
     {
+        QFETCH(QString, onto);
         QFETCH(int, size);
         QFETCH(bool, folderItem);
         QFETCH(bool, move);
         const QString from = fileSystems.rowFolder(QStringLiteral("tmpfs"));
-        const QString out = fileSystems.rowFolder(QStringLiteral("ext4"));
+        const QString out = fileSystems.rowFolder(onto);
         if (from.isEmpty() || out.isEmpty())
-            QSKIP(qPrintable(fileSystems.reason(from.isEmpty() ? QStringLiteral("tmpfs") : QStringLiteral("ext4"))));
+            QSKIP(qPrintable(fileSystems.reason(from.isEmpty() ? QStringLiteral("tmpfs") : onto)));
         const QString item = from + (folderItem ? QStringLiteral("/album") : QStringLiteral("/photo.jpg"));
         if (folderItem)
             QVERIFY(QDir().mkpath(item));
@@ -226,7 +237,7 @@ private slots:
         const Seams seams(
             [&](int) {
                 if (!filled)
-                    filled = fileSystems.get(QStringLiteral("ext4")).fillUp(filler, 0);
+                    filled = fileSystems.get(onto).fillUp(filler, 0);
             },
             [](const AttributeRequest& request, const platform::SystemAttributeCall& system) {
                 return request.call == AttributeRequest::Call::List
@@ -236,27 +247,108 @@ private slots:
         const auto emptied = qScopeGuard([&] { QFile::remove(filler); });
 
         const QString target = out + QLatin1Char('/') + QFileInfo(item).fileName();
-        const bool fits = size < 4096;
         const QStringList rows = carrying.renameInto({item}, out, move);
         QVERIFY(filled);
         QFile::remove(filler);
-        if (fits) {
-            QCOMPARE(rows, QStringList{"error Write Error: " + target});
-            QCOMPARE(testsupport::treeSnapshot(out), outBefore);
-            QCOMPARE(testsupport::treeSnapshot(from), before);
-            QCOMPARE(userAttributes(item),
-                     (QMap<QByteArray, QByteArray>{{"user.needs.a.block", QByteArray(size, 'b')}, {"user.after", "1"}}));
+        QCOMPARE(rows, QStringList{"error Write Error: " + target});
+        QCOMPARE(testsupport::treeSnapshot(out), outBefore);
+        QCOMPARE(testsupport::treeSnapshot(from), before);
+        QCOMPARE(userAttributes(item),
+                 (QMap<QByteArray, QByteArray>{{"user.needs.a.block", QByteArray(size, 'b')}, {"user.after", "1"}}));
+    }
+
+    // ext4 keeps small values in the spare room of an inode larger than 128 bytes, and the others
+    // in one block: what values add up to says nothing of whether a disk is full. A pair of 40
+    // and 3,990 bytes (which one block holds), in either order, moved onto a full ext4 with
+    // inodes of 128, 256 or 1,024 bytes: the move fails, and its source stays with both values.
+    // With room, the same move takes what "cp -a" takes: both, but where 128-byte inodes leave
+    // them to share one block, which the second does not fit. As root and as a plain user.
+    void attributePairOnAFullExt4_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("largeFirst");
+        QTest::addColumn<bool>("full");
+        QTest::addColumn<bool>("plainUser");
+        for (const char* kind : {"ext4 with 128-byte inodes", "ext4", "ext4 with 1,024-byte inodes"}) {
+            for (const bool largeFirst : {false, true}) {
+                for (const bool full : {true, false}) {
+                    for (const bool plainUser : {false, true}) {
+                        QTest::addRow("%s, %s first, %s%s", kind, largeFirst ? "3,990 bytes" : "40 bytes",
+                                      full ? "full" : "with room", plainUser ? ", by a plain user" : "")
+                            << QString::fromLatin1(kind) << largeFirst << full << plainUser;
+                    }
+                }
+            }
+        }
+    }
+    void attributePairOnAFullExt4()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, largeFirst);
+        QFETCH(bool, full);
+        QFETCH(bool, plainUser);
+        const QString from = fileSystems.rowFolder(QStringLiteral("tmpfs"));
+        const QString out = fileSystems.rowFolder(kind);
+        if (from.isEmpty() || out.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(from.isEmpty() ? QStringLiteral("tmpfs") : kind)));
+        const QString item = from + QStringLiteral("/photo.jpg");
+        QVERIFY(testsupport::writeFile(item, QByteArray()));
+        // Of the row's own: ext4 lets entries whose values are the very same share their block.
+        const char mark = char('a' + qHash(QByteArray(QTest::currentDataTag())) % 26);
+        const QMap<QByteArray, QByteArray> values{{"user.small", QByteArray(40, mark)}, {"user.large", QByteArray(3990, mark)}};
+        QVERIFY(setAttributes(item, {{"user.small", values["user.small"]}, {"user.large", values["user.large"]}}));
+        if (plainUser)
+            QCOMPARE(::chown(native(item).constData(), testsupport::nobodyId, testsupport::nobodyId), 0);
+        const QList<QByteArray> order = largeFirst ? QList<QByteArray>{"user.large", "user.small"}
+                                                   : QList<QByteArray>{"user.small", "user.large"};
+        const QString filler = out + QStringLiteral("/filler");
+        bool filled = false;
+        const Seams seams(
+            [&](int) {
+                if (full && !filled)
+                    filled = fileSystems.get(kind).fillUp(filler, 0);
+            },
+            [&order](const AttributeRequest& request, const platform::SystemAttributeCall& system) {
+                return request.call == AttributeRequest::Call::List ? listInOrder(request, system, order) : system();
+            });
+        const auto emptied = qScopeGuard([&] { QFile::remove(filler); });
+
+        const QString target = out + QStringLiteral("/photo.jpg");
+        bool moved = false;
+        if (plainUser) {
+            const int outcome = testsupport::runAs(testsupport::nobodyId, testsupport::nobodyId, {}, [&] {
+                const engine::ItemCopy copy = engine::moveItem(item, target, {});
+                if (!copy.outcome.done)
+                    return full && filled ? 0 : 2;
+                engine::deleteCopiedSource(item, copy.source);
+                return 1;
+            });
+            QVERIFY(outcome == 0 || outcome == 1);
+            moved = outcome == 1;
         } else {
-            QCOMPARE(rows, QStringList{"ok " + target});
-            QCOMPARE(QFileInfo::exists(item), !move);
-            QCOMPARE(userAttributes(target), (QMap<QByteArray, QByteArray>{{"user.after", "1"}}));
+            moved = carrying.renameInto({item}, out, true) == QStringList{"ok " + target};
+            QVERIFY(!full || filled);
+        }
+        QFile::remove(filler);
+        QCOMPARE(moved, !full);
+        if (full) {
+            QVERIFY(!QFileInfo::exists(target));
+            QCOMPARE(userAttributes(item), values);
+        } else {
+            QVERIFY(!QFileInfo::exists(item));
+            // Without room in the inode, the pair does not fit the one block: the value listed
+            // second is too large there, and left out.
+            QMap<QByteArray, QByteArray> kept = values;
+            if (kind.contains(QLatin1String("128-byte")))
+                kept.remove(order.last());
+            QCOMPARE(userAttributes(target), kept);
         }
     }
 
     // The same through the tag rewrite, whose new file stands beside the old one on the full
     // disk: the rewrite fails, and the old file stays as it was, with its attributes. The disk
-    // is full from the moment the new file is made until an attribute is refused, so that a
-    // rewrite that dropped the attribute would then find room for its bytes. ext4 lets entries
+    // is full from the moment the new file is made until the call after an attribute's refusal,
+    // so that a rewrite that dropped the attribute would then find room for its bytes. ext4 lets entries
     // that carry the very same attributes share their block: one of the trusted namespace,
     // which the new file does not take, keeps the old file's block its own.
     void fullDiskFailsTheTagRewrite()
@@ -271,20 +363,24 @@ private slots:
         const auto before = userAttributes(path);
         const QString filler = music + QStringLiteral("/filler");
         bool filled = false;
+        bool refused = false;
         const Seams seams(
             [&](int) { filled = fileSystems.get(QStringLiteral("ext4")).fillUp(filler, 0); },
             [&](const AttributeRequest& request, const platform::SystemAttributeCall& system) {
-                const ssize_t answer = system();
-                const int error = errno;
-                if (request.call == AttributeRequest::Call::Set && answer != 0)
+                // Room comes back once the refusal was judged, at the call after it.
+                if (refused)
                     QFile::remove(filler);
-                errno = error;
+                const ssize_t answer = request.call == AttributeRequest::Call::List
+                                           ? listInOrder(request, system, {"user.needs.a.block", "user.after"})
+                                           : system();
+                refused = request.call == AttributeRequest::Call::Set && answer != 0;
                 return answer;
             });
         const auto emptied = qScopeGuard([&] { QFile::remove(filler); });
 
         QCOMPARE(rewriteWithABigTag(path), int(metadata::AudioMetaData::WriteErrorWriteFailed));
         QVERIFY(filled);
+        QFile::remove(filler);
         QCOMPARE(testsupport::readFile(path), taggedFile());
         QCOMPARE(userAttributes(path), before);
         QCOMPARE(QDir(music).entryList(QDir::Files | QDir::Hidden), QStringList{"f.mp3"});
@@ -399,12 +495,12 @@ private slots:
     // ("user.refused"), after one of several KB where the row says so ("user.before"), and a
     // small one after it ("user.after"), listed in that order. A refusal of the value that says
     // the file system does not take it (EPERM: not on such an entry; E2BIG, ERANGE: not that
-    // large; ENOTSUP: none at all) leaves it out, and the rest arrive; so does ENOSPC for a value
-    // too large for the target's file system: a block of ext4 holds all of an entry's attributes
-    // (the one before counts), a node of btrfs each one. A quota used up (EDQUOT), ENOSPC for a
-    // value that the file system takes with room (any on tmpfs), and any other error (EIO) fail,
-    // and so does a listing or a reading refused; a value removed since the listing (ENODATA) is
-    // not there to keep. The rewrite's new file stands beside its old one.
+    // large; ENOTSUP: none at all) leaves it out, and the rest arrive; so does ENOSPC where the
+    // file system has free blocks (the value is too large for it, whatever came before it), but
+    // on XFS, which counts blocks it keeps back as free and takes any value: there, as for a quota
+    // used up (EDQUOT) and any other error (EIO), the copy fails, and so it does for a listing or
+    // a reading refused; a value removed since the listing (ENODATA) is not there to keep. The
+    // rewrite's new file stands beside its old one.
     void refusedAttributeCall_data()
     {
         QTest::addColumn<bool>("rewrite");
@@ -431,21 +527,23 @@ private slots:
             {"E2BIG", set, E2BIG, 600, 0, "", rest},
             {"ERANGE", set, ERANGE, 600, 0, "", rest},
             {"ENOTSUP", set, ENOTSUP, 600, 0, "", rest},
-            {"ENOSPC, 600 bytes", set, ENOSPC, 600, 0, "", {}},
+            {"ENOSPC, 600 bytes", set, ENOSPC, 600, 0, "", rest},
             {"EDQUOT, 600 bytes", set, EDQUOT, 600, 0, "", {}},
             {"EIO", set, EIO, 600, 0, "", {}},
             {"listing refused", int(AttributeRequest::Call::List), EIO, 600, 0, "", {}},
             {"reading refused", int(AttributeRequest::Call::Get), EIO, 600, 0, "", {}},
             {"ENODATA on reading", int(AttributeRequest::Call::Get), ENODATA, 600, 0, "", rest},
-            {"ENOSPC, 6000 bytes onto tmpfs", set, ENOSPC, 6000, 0, "tmpfs", {}},
-            {"ENOSPC, 600 bytes onto ext4", set, ENOSPC, 600, 0, "ext4", {}},
-            {"ENOSPC, 600 bytes after 3000 onto ext4", set, ENOSPC, 600, 3000, "ext4", {}},
+            {"ENOSPC, 6000 bytes onto tmpfs", set, ENOSPC, 6000, 0, "tmpfs", rest},
+            {"ENOSPC, 600 bytes onto ext4", set, ENOSPC, 600, 0, "ext4", rest},
+            {"ENOSPC, 600 bytes after 3000 onto ext4", set, ENOSPC, 600, 3000, "ext4", all},
             {"ENOSPC, 1500 bytes after 3000 onto ext4", set, ENOSPC, 1500, 3000, "ext4", all},
             {"ENOSPC, 6000 bytes onto ext4", set, ENOSPC, 6000, 0, "ext4", rest},
             {"EDQUOT, 6000 bytes onto ext4", set, EDQUOT, 6000, 0, "ext4", {}},
-            {"ENOSPC, 1500 bytes after 3000 onto btrfs", set, ENOSPC, 1500, 3000, "btrfs", {}},
-            {"ENOSPC, 3900 bytes onto btrfs", set, ENOSPC, 3900, 0, "btrfs", {}},
+            {"ENOSPC, 1500 bytes after 3000 onto btrfs", set, ENOSPC, 1500, 3000, "btrfs", all},
+            {"ENOSPC, 3900 bytes onto btrfs", set, ENOSPC, 3900, 0, "btrfs", rest},
             {"ENOSPC, 6000 bytes onto btrfs", set, ENOSPC, 6000, 0, "btrfs", rest},
+            {"ENOSPC, 600 bytes onto xfs", set, ENOSPC, 600, 0, "xfs", {}},
+            {"EDQUOT, 600 bytes onto xfs", set, EDQUOT, 600, 0, "xfs", {}},
         };
         for (const bool rewrite : {false, true}) {
             for (const Case& row : cases) {
@@ -524,6 +622,55 @@ private slots:
         QCOMPARE(copied.keys(), kept);
         for (const QByteArray& name : kept)
             QCOMPARE(copied.value(name), sourceBefore.value(name));
+    }
+
+    // A file's access list goes through the attribute calls, as a folder's default list does: a
+    // quota used up (EDQUOT) for either list fails the copy, which leaves nothing; ENOSPC for an
+    // access list while the disk has room is a list too large for the file system, and the copy
+    // stands open to its owner alone.
+    void listRefusedForRoom_data()
+    {
+        QTest::addColumn<bool>("folderItem");
+        QTest::addColumn<int>("error");
+        QTest::newRow("a file's access list, EDQUOT") << false << EDQUOT;
+        QTest::newRow("a file's access list, ENOSPC with room") << false << ENOSPC;
+        QTest::newRow("a folder's default list, EDQUOT") << true << EDQUOT;
+    }
+    void listRefusedForRoom()
+    {
+        QFETCH(bool, folderItem);
+        QFETCH(int, error);
+        const QString item = folder->filePath(folderItem ? QStringLiteral("album") : QStringLiteral("photo.jpg"));
+        const char* refusedName = folderItem ? "system.posix_acl_default" : "system.posix_acl_access";
+        if (folderItem) {
+            QVERIFY(QDir().mkpath(item));
+            if (!setList(item, ACL_TYPE_DEFAULT, "u::rwx,u:4100:r-x,g::---,m::r-x,o::---"))
+                QSKIP("the temporary folder's file system takes no lists");
+        } else {
+            QVERIFY(testsupport::writeFile(item, "photo"));
+            if (!setList(item, ACL_TYPE_ACCESS, "u::rw-,u:4100:r--,g::r--,m::r--,o::---"))
+                QSKIP("the temporary folder's file system takes no lists");
+        }
+        bool refused = false;
+        const Seams seams({}, [&](const AttributeRequest& request, const platform::SystemAttributeCall& system) -> ssize_t {
+            if (request.call == AttributeRequest::Call::Set && std::strcmp(request.name, refusedName) == 0) {
+                refused = true;
+                errno = error;
+                return -1;
+            }
+            return system();
+        });
+        const QString target = folder->filePath(QStringLiteral("copy"));
+        const engine::ItemCopy copy = engine::copyItem(item, target, {});
+        QVERIFY(refused);
+        const bool fails = error == EDQUOT;
+        QCOMPARE(copy.outcome.done, !fails);
+        QCOMPARE(copy.outcome.error, fails ? error : 0);
+        QCOMPARE(QFileInfo::exists(target), !fails);
+        if (!fails) {
+            QCOMPARE(listOf(target, ACL_TYPE_ACCESS), QStringLiteral("user::rw-,group::---,other::---"));
+            QCOMPARE(testsupport::readFile(target), QByteArray("photo"));
+        }
     }
 };
 

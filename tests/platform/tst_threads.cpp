@@ -310,6 +310,48 @@ private slots:
         QCOMPARE(QByteArray(held->read, sizeof held->read), QByteArray("held"));
     }
 
+    // A clean-up that runs while Kill unwinds a worker (a guard's destructor) and hands a call to a
+    // system thread gets it run right there, on the worker's own stack, before Kill returns: a
+    // park would let the unwinding go on without the call's result, and the clean-up would be
+    // left half done. A call made by the same worker before the Kill still goes to a system thread.
+    void cleanUpDuringAKillRunsItsSystemCallsInline()
+    {
+        const std::thread::id mainThread = std::this_thread::get_id();
+        std::thread::id before;
+        std::thread::id during;
+        bool cleanedUp = false;
+        int result = -1;
+        struct CleanUp {
+            std::function<void()> work;
+            ~CleanUp() { work(); }
+        };
+        platform::Thread worker;
+        worker.setRunHandler([&] {
+            platform::runOnSystemThread([&before] { before = std::this_thread::get_id(); });
+            CleanUp cleanUp{[&] {
+                QTemporaryFile file;
+                if (!file.open())
+                    return;
+                result = platform::runOnSystemThread(int(file.handle()), [&during](int) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    during = std::this_thread::get_id();
+                    return 7;
+                });
+                cleanedUp = true;
+            }};
+            for (;;)
+                platform::YieldToNextThread();
+        });
+        worker.Run();
+        QVERIFY(platform::waitUntil([&] { return before != std::thread::id(); }, 5000));
+        QVERIFY(before != mainThread);
+        worker.Kill();
+        QCOMPARE(worker.State(), ThreadState::NotRunning);
+        QVERIFY(cleanedUp);
+        QCOMPARE(result, 7);
+        QVERIFY(during == mainThread);
+    }
+
     void workerDialogRunsOnMainStackWithScriptedAnswer()
     {
         ScriptedInteraction seam;

@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,7 +16,7 @@
 namespace testsupport {
 
 ScratchFileSystem::ScratchFileSystem(const QString& type, const QStringList& makeArguments, const QString& options,
-                                     const QString& mountType)
+                                     const QString& mountType, qint64 imageSize)
 {
     if (::geteuid() != 0) {
         reason_ = QStringLiteral("needs root to mount a file system");
@@ -48,7 +49,7 @@ ScratchFileSystem::ScratchFileSystem(const QString& type, const QStringList& mak
         const QString image = folder_.filePath(QStringLiteral("image"));
         QFile file(image);
         if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)
-            || !file.resize(16 << 20)) {
+            || !file.resize(imageSize)) {
             reason_ = QStringLiteral("could not make the image file");
             return;
         }
@@ -89,13 +90,34 @@ bool ScratchFileSystem::fillUp(const QString& fillerPath, qint64 free) const
     const qint64 available = qint64(info.f_bavail) * qint64(info.f_frsize);
     if (available <= free)
         return true;
-    const int fd = ::open(QFile::encodeName(fillerPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // Readable too: where the file system cannot reserve room, the system writes it, reading first.
+    const int fd = ::open(QFile::encodeName(fillerPath).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    // Where the file system has no room for the filler's own bookkeeping (ext2's indirect
-    // blocks), the room is taken up to its last block all the same.
-    const int refused = ::posix_fallocate(fd, 0, off_t(available - free));
-    const bool filled = refused == 0 || (free == 0 && refused == ENOSPC);
+    // Taken in pieces, halved where the file system refuses one: XFS takes no piece larger than
+    // what it keeps free for its own changes allows, and ext2 needs room for the filler's own
+    // bookkeeping (its indirect blocks). With 0 left, the room is taken up to its last block.
+    // A refused piece may have taken room all the same (where the system writes it block by block).
+    const auto left = [this] {
+        struct statvfs now {};
+        return ::statvfs(QFile::encodeName(path()).constData(), &now) == 0 ? qint64(now.f_bavail) * qint64(now.f_frsize)
+                                                                          : qint64(-1);
+    };
+    qint64 piece = available - free;
+    off_t at = 0;
+    int refused = 0;
+    for (qint64 wanted = piece; wanted > 0 && piece >= 4096; wanted = left() - free) {
+        piece = std::min(piece, wanted);
+        refused = ::posix_fallocate(fd, at, off_t(piece));
+        if (refused == 0)
+            at += off_t(piece);
+        else if (refused == ENOSPC)
+            piece /= 2;
+        else
+            break;
+    }
+    const qint64 remaining = left();
+    const bool filled = remaining >= 0 && (remaining < free + 4096 || (free == 0 && refused == ENOSPC));
     return ::close(fd) == 0 && filled;
 }
 
@@ -124,7 +146,8 @@ ScratchFileSystem& ScratchFileSystems::get(const QString& kind)
     if (!made) {
         const auto named = kinds_.find(kind);
         const ScratchKind how = named == kinds_.end() ? ScratchKind{.type = kind} : named->second;
-        made = std::make_unique<ScratchFileSystem>(how.type, how.makeArguments, how.options, how.mountType);
+        made = std::make_unique<ScratchFileSystem>(how.type, how.makeArguments, how.options, how.mountType,
+                                                   how.imageSize);
     }
     return *made;
 }

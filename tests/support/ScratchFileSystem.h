@@ -20,10 +20,13 @@ public:
     // type: "tmpfs" or "ramfs" (in memory); "fusefat" (a FAT image through the FUSE driver
     // fusefat, written to with rw+); or a disk file system made by mkfs.TYPE with the arguments
     // given and mounted with the options given ("btrfs" with {"--mixed"} and "noacl"), by the
-    // driver that mountType names ("exfat-fuse") or else by the one mount finds. An image is 16
-    // MiB, sparse. The mount's top folder is open to everyone, like a fresh disk.
+    // driver that mountType names ("exfat-fuse") or else by the one mount finds. An image is
+    // sparse, of imageSize bytes (XFS needs 300 MiB). The mount's top folder is open to everyone,
+    // like a fresh disk.
     explicit ScratchFileSystem(const QString& type, const QStringList& makeArguments = {},
-                               const QString& options = {}, const QString& mountType = {});
+                               const QString& options = {}, const QString& mountType = {},
+                               qint64 imageSize = kImageSize);
+    static constexpr qint64 kImageSize = 16 << 20;
     // Unmounts, lazily where something still holds it, so no mount is ever left behind.
     ~ScratchFileSystem();
     ScratchFileSystem(const ScratchFileSystem&) = delete;
@@ -53,6 +56,7 @@ struct ScratchKind {
     QStringList makeArguments = {};
     QString options = {};
     QString mountType = {};
+    qint64 imageSize = ScratchFileSystem::kImageSize;
 };
 
 // The file systems a test's rows copy onto or from, by the kinds the test names, each mounted by
