@@ -201,8 +201,20 @@ void removeMadeFile(const QByteArray& path, const platform::EntryIdentity& made,
 {
     platform::FolderWalk folder(platform::folderOf(path));
     const platform::RemovalOutcome removal = folder.remove(platform::nameOf(path), {made, std::nullopt});
-    if (removal.what == platform::RemovalOutcome::SetAside && failure)
+    if (removal.what == platform::RemovalOutcome::SetAside && failure) {
         failure->setAside = folder.pathOf(removal.asideName);
+        failure->setAsideAnother = removal.why == platform::RemovalOutcome::Changed;
+        failure->setAsideError = removal.error;
+    }
+}
+
+// Records in made when the copy open as out last changed: where the file system keeps neither a
+// birth time nor a generation, that tells the copy from a file made later under its number.
+void recordLastChange(int out, platform::EntryIdentity& made)
+{
+    struct stat st {};
+    if (::fstat(out, &st) == 0)
+        made.changed = st.st_ctim;
 }
 
 // Fills the copy just made (out, named destinationName, made as made, with the status madeInfo)
@@ -211,7 +223,7 @@ void removeMadeFile(const QByteArray& path, const platform::EntryIdentity& made,
 // unless the caller checks the source itself (sourceChecked), still has.
 bool fillCopy(int in, const struct stat& sourceInfo, bool sourceChecked, platform::SourceTraits& traits,
               platform::FileDescriptor& out, const struct stat& madeInfo, const QByteArray& destinationName,
-              const platform::EntryIdentity& made, CopyFlush flush, CopyFailure* failure)
+              platform::EntryIdentity& made, CopyFlush flush, CopyFailure* failure)
 {
     if (const int error = traits.giveGroupAndAttributes(out.get(), madeInfo))
         return fail(failure, error, true);
@@ -223,6 +235,7 @@ bool fillCopy(int in, const struct stat& sourceInfo, bool sourceChecked, platfor
     // Every write moved the copy's times. Set before the flush, so that it writes them too.
     if (const int error = traits.giveTimes(out.get()))
         return fail(failure, error, true);
+    recordLastChange(out.get(), made);
     if (flush == CopyFlush::Disk) {
         if (const int error = flushToDisk(out.get()))
             return fail(failure, error, true);
@@ -333,8 +346,10 @@ bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationNam
     const auto leaveNothing = qScopeGuard([&] {
         if (filled)
             return;
-        if (out.valid())
+        if (out.valid()) {
+            recordLastChange(out.get(), copy);
             out.close();
+        }
         removeMadeFile(destinationName, copy, failure);
     });
     filled = fillCopy(in.get(), sourceInfo, recorded != nullptr, traits, out, madeInfo, destinationName, copy, flush,

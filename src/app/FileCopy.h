@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cerrno>
 #include <functional>
 #include <sys/types.h>
 
@@ -33,6 +34,8 @@ struct CopyFailure {
     // aside and could not give it its name back, taken again meanwhile: the path it stands at
     // now. Empty otherwise.
     QByteArray setAside;
+    bool setAsideAnother = true; // it proved another's (else it could not be removed)
+    int setAsideError = EEXIST;  // why it could not get its name back
 };
 bool CopyFileToBinary(const QString& source, const QString& destination, CopyFailure* failure = nullptr);
 enum class CopyFlush {

@@ -150,6 +150,15 @@ bool recordMade(CopiedEntry& entry, CopyRun& run, const QByteArray& path)
     return true;
 }
 
+// Records when the link the copy made at path last changed, while the path still names it: where
+// the file system keeps no birth time, that tells it from a link made later under its number.
+void recordLastChange(CopiedEntry& entry, const QByteArray& path)
+{
+    struct stat st {};
+    if (entry.madeInode != 0 && ::lstat(path.constData(), &st) == 0 && st.st_ino == entry.madeInode)
+        entry.madeChanged = st.st_ctim;
+}
+
 // st: the link's status, read before its contents (reading them may move its access time).
 DiskOutcome copyLink(const QByteArray& source, const QByteArray& target, const struct stat& st, CopiedEntry& entry,
                      CopyRun& run)
@@ -162,14 +171,15 @@ DiskOutcome copyLink(const QByteArray& source, const QByteArray& target, const s
         return targetFailure(errno);
     if (!recordMade(entry, run, target))
         return targetFailure(errno);
+    recordLastChange(entry, target);
     const std::optional<QByteArray> copied = readLink(target, st.st_size);
     if (!copied)
         return targetFailure(errno);
     if (*copied != *contents)
         return targetFailure(0);
-    if (const int error = platform::giveLinkTimes(target.constData(), st))
-        return targetFailure(error);
-    return DiskOutcome{true, 0, false};
+    const int error = platform::giveLinkTimes(target.constData(), st);
+    recordLastChange(entry, target);
+    return error ? targetFailure(error) : DiskOutcome{true, 0, false};
 }
 
 // The copy is recorded once it stands complete at the target: a file copy that fails removes
@@ -182,7 +192,8 @@ DiskOutcome copyFile(const QByteArray& source, const QByteArray& target, CopyFlu
     const platform::RecordedEntry recorded = sourceRecord(entry);
     if (!modUsefulFunctions::CopyFileToBinary(source, target, &failure, flush, &made, &recorded)) {
         if (!failure.setAside.isEmpty())
-            run.setAside.push_back({QFile::decodeName(target), QFile::decodeName(failure.setAside)});
+            run.setAside.push_back({QFile::decodeName(target), QFile::decodeName(failure.setAside),
+                                    failure.setAsideAnother, failure.setAsideError});
         return failure.destination ? targetFailure(failure.error) : sourceFailure(failure.error);
     }
     recordMade(entry, run, made);

@@ -1679,24 +1679,28 @@ private slots:
         QCOMPARE(treeSnapshot(out).keys(), left);
     }
 
-    // ext4 hands a freed entry number out again at once: a file that another program makes in
+    // ext4 hands a freed entry number out again at once: an entry that another program makes in
     // place of one the copy made, right after deleting it, may have the very device and number of
     // the copy's. Its birth time tells it apart, or on a volume without birth times (ext2, and
-    // ext4 with 128-byte inodes) its generation, and the failed copy's clean-up leaves it. Onto a
+    // ext4 with 128-byte inodes) its generation, or for a link, which has neither there, its
+    // status-change time (kept there to the second): the failed copy's clean-up leaves it. Onto a
     // small image (root alone); the copy fails at the flush of its target's folder.
     void reusedEntryNumberIsNotTheCopysOwn_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<bool>("folderItem");
+        QTest::addColumn<QString>("item"); // "file", "folder" or "link"
         for (const char* kind : {"ext4", "ext4 with 128-byte inodes", "ext2 with 128-byte inodes"}) {
-            QTest::addRow("%s, file", kind) << QString::fromLatin1(kind) << false;
-            QTest::addRow("%s, folder", kind) << QString::fromLatin1(kind) << true;
+            for (const char* item : {"file", "folder"})
+                QTest::addRow("%s, %s", kind, item) << QString::fromLatin1(kind) << QString::fromLatin1(item);
         }
+        QTest::newRow("ext4 with 128-byte inodes, link") << "ext4 with 128-byte inodes" << "link";
     }
     void reusedEntryNumberIsNotTheCopysOwn()
     {
         QFETCH(QString, kind);
-        QFETCH(bool, folderItem);
+        QFETCH(QString, item);
+        const bool folderItem = item == QLatin1String("folder");
+        const bool link = item == QLatin1String("link");
         const QString out = fileSystems.rowFolder(kind);
         if (out.isEmpty())
             QSKIP(qPrintable(fileSystems.reason(kind)));
@@ -1705,6 +1709,8 @@ private slots:
         if (folderItem) {
             QVERIFY(testsupport::writeFile(pathOf(QStringLiteral("album/a.txt")), "the copy's"));
             QVERIFY(testsupport::writeFile(pathOf(QStringLiteral("album/b.txt")), "the copy's"));
+        } else if (link) {
+            QVERIFY(makeLink(QStringLiteral("the copy's"), pathOf(name)));
         } else {
             QVERIFY(testsupport::writeFile(pathOf(name), "the copy's"));
         }
@@ -1718,11 +1724,14 @@ private slots:
                 return system(descriptor) == 0 ? 0 : errno;
             struct stat copy {};
             struct stat other {};
-            if (::stat(native(replaced).constData(), &copy) != 0 || !QFile::remove(replaced))
+            if (::lstat(native(replaced).constData(), &copy) != 0 || !QFile::remove(replaced))
                 return ENOENT;
-            // Birth times come from the kernel's clock tick: the other file is made a few ticks later.
-            std::this_thread::sleep_for(20ms);
-            if (!testsupport::writeFile(replaced, "another program's") || ::stat(native(replaced).constData(), &other) != 0)
+            // Birth times come from the kernel's clock tick: the other file is made a few ticks
+            // later; a link where times are kept to the second, a second later.
+            std::this_thread::sleep_for(link ? 1100ms : 20ms);
+            if (!(link ? makeLink(QStringLiteral("another program's"), replaced)
+                       : testsupport::writeFile(replaced, "another program's"))
+                || ::lstat(native(replaced).constData(), &other) != 0)
                 return ENOENT;
             copyNumber = copy.st_ino;
             otherNumber = other.st_ino;
@@ -1734,7 +1743,10 @@ private slots:
                  EIO);
         if (copyNumber != otherNumber)
             QSKIP("the file system did not hand the copy's number out again at once");
-        QCOMPARE(testsupport::readFile(replaced), QByteArray("another program's"));
+        if (link)
+            QCOMPARE(QFile::symLinkTarget(replaced), QFileInfo(replaced).absolutePath() + QStringLiteral("/another program's"));
+        else
+            QCOMPARE(testsupport::readFile(replaced), QByteArray("another program's"));
         QCOMPARE(treeSnapshot(out).keys(), folderItem ? (QStringList{"album", "album/a.txt"}) : QStringList{name});
     }
 
