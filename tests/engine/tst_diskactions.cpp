@@ -22,6 +22,7 @@
 // alone; skipped where they cannot be mounted).
 
 #include "CarryOutWindow.h"
+#include "ChildProcess.h"
 #include "EditorSave.h"
 #include "MovesAcrossFileSystems.h"
 #include "ResultRows.h"
@@ -204,49 +205,6 @@ bool sameTime(const struct timespec& a, const struct timespec& b)
 QString timeText(const struct timespec& time)
 {
     return QStringLiteral("%1.%2").arg(time.tv_sec).arg(time.tv_nsec, 9, 10, QLatin1Char('0'));
-}
-
-// Runs work in a child process, so that what it changes of the process (its mount namespace)
-// ends with it. Returns what work returned (0 to 255), or -1 when the child did not end so.
-int inChild(const std::function<int()>& work)
-{
-    const pid_t child = ::fork();
-    if (child < 0)
-        return -1;
-    if (child == 0)
-        ::_exit(work() & 0xff);
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
-// Makes the calling process see no /proc, in a mount namespace of its own: as root, or else as
-// the root of a user namespace of its own, where the system grants one. Where /proc cannot be
-// taken away, the error number of the refused call.
-int leaveProc()
-{
-    const uid_t user = ::geteuid();
-    const gid_t group = ::getegid();
-    if (::unshare(CLONE_NEWNS) != 0) {
-        if (user == 0 || ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-            return errno;
-        // Herself inside as outside, so the files she makes are still hers.
-        const auto write = [](const char* file, const QByteArray& text) {
-            QFile map(QString::fromLatin1(file));
-            return map.open(QIODevice::WriteOnly) && map.write(text) == text.size();
-        };
-        if (!write("/proc/self/setgroups", "deny") || !write("/proc/self/uid_map", QByteArray::number(user) + ' ' + QByteArray::number(user) + " 1")
-            || !write("/proc/self/gid_map", QByteArray::number(group) + ' ' + QByteArray::number(group) + " 1"))
-            return errno != 0 ? errno : EPERM;
-    }
-    // Private, so that nothing done here reaches the other namespaces. A mount that came from
-    // another user's namespace cannot be taken off alone: then an empty one goes over it.
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return errno;
-    if (::umount2("/proc", MNT_DETACH) != 0 && ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
-        return errno;
-    return ::access("/proc/self/fd", F_OK) == 0 ? EEXIST : 0;
 }
 
 // As ext4 is made for a disk, but with no blocks kept for root, who runs CI: the rows fill it up
@@ -1440,9 +1398,9 @@ private slots:
         // copy failed.
         int pipe[2];
         QCOMPARE(::pipe(pipe), 0);
-        const int ended = inChild([&] {
+        const int ended = testsupport::inChild([&] {
             ::close(pipe[0]);
-            if (const int refused = leaveProc()) {
+            if (const int refused = testsupport::leaveProc()) {
                 const QByteArray reason = QByteArray(std::strerror(refused));
                 [[maybe_unused]] const ssize_t written = ::write(pipe[1], reason.constData(), size_t(reason.size()));
                 return 1;
@@ -1775,12 +1733,8 @@ private slots:
         } else {
             QVERIFY(testsupport::writeFile(item, QByteArray(1 << 20, 'b')));
         }
-        const QString filler = disk + QStringLiteral("/filler");
-        const auto emptied = qScopeGuard([&] {
-            for (const QString& name : QDir(disk).entryList({QStringLiteral("filler*")}, QDir::Files))
-                QFile::remove(disk + QLatin1Char('/') + name);
-        });
-        QVERIFY(testsupport::fillToTheLastBlock(filler));
+        const testsupport::FilledDisk full(disk);
+        QVERIFY(full.filled());
         // Room for the copy's name ("a.bin") alone.
         QVERIFY(testsupport::tightenListing(tight, moveOff ? 0 : 5));
         const auto before = treeSnapshot(moveOff ? disk : tight);

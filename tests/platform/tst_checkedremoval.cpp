@@ -9,6 +9,7 @@
 // read nor search is opened to her without /proc. The other file systems are small ones of the
 // test's own (root alone; skipped where they cannot be mounted).
 
+#include "ChildProcess.h"
 #include "EditorSave.h"
 #include "ScratchFileSystem.h"
 #include "TestFolders.h"
@@ -26,10 +27,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using platform::RemovalOutcome;
@@ -64,21 +62,6 @@ struct stat statusOf(const QString& path)
 QStringList entriesOf(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-// Runs work in a child process, so that what it changes of the process ends with it. Returns
-// what work returned (0 to 255), or -1 when the child did not end so.
-int inChild(const std::function<int()>& work)
-{
-    const pid_t child = ::fork();
-    if (child < 0)
-        return -1;
-    if (child == 0)
-        ::_exit(work() & 0xff);
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
 }
 
 } // namespace
@@ -244,12 +227,8 @@ private slots:
             QVERIFY(QDir().mkpath(path));
         else
             QVERIFY(testsupport::writeFile(path, QByteArray(8192, 'e')));
-        const QString filler = folder + QStringLiteral("/filler");
-        const auto emptied = qScopeGuard([&] {
-            for (const QString& name : QDir(folder).entryList({QStringLiteral("filler*")}, QDir::Files))
-                QFile::remove(folder + QLatin1Char('/') + name);
-        });
-        QVERIFY(testsupport::fillToTheLastBlock(filler));
+        const testsupport::FilledDisk full(folder);
+        QVERIFY(full.filled());
         QVERIFY(testsupport::tightenListing(tight));
         const std::optional<platform::RecordedEntry> recorded = recordOf(path);
         QVERIFY(recorded);
@@ -284,9 +263,8 @@ private slots:
         QVERIFY(folderRecord && fileRecord);
         QVERIFY(::chmod(native(closed).constData(), 0005) == 0);
         // 1: /proc could not be taken away; 2: the folder was not entered; 3: the file stayed.
-        const int ended = inChild([&] {
-            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-                || ::umount2("/proc", MNT_DETACH) != 0 || ::access("/proc/self/fd", F_OK) == 0)
+        const int ended = testsupport::inChild([&] {
+            if (testsupport::leaveProc() != 0)
                 return 1;
             return testsupport::runAs(testsupport::nobodyId, testsupport::nobodyId, {}, [&] {
                 platform::FolderWalk walk(native(top.path()));

@@ -2,10 +2,9 @@
 // Leaves a folder's listing on a full ext4 disk without room for one more long name: a new name
 // needs a new block of the listing, and the disk has none. An entry's slot in the listing takes
 // 8 bytes and its name, rounded up to 4; a removed one gives its room back to the slot before
-// it. The folder must be new (one block) and its disk already full (fillToTheLastBlock).
+// it. The folder must be new (one block) and its disk already full (FilledDisk).
 
 #include <QByteArray>
-#include <QDir>
 #include <QFile>
 #include <QString>
 
@@ -17,33 +16,52 @@
 
 namespace testsupport {
 
-// Fills the disk that the path's folder lies on to its last block, with files named path, path
-// followed by 1, 2, ...: the blocks of files removed just before come free only once the disk
-// has written its journal, so it is written out first, and filled again until nothing is left.
-inline bool fillToTheLastBlock(const QString& path)
-{
-    const QByteArray base = QFile::encodeName(path);
-    const QByteArray folder = base.left(base.lastIndexOf('/'));
-    for (int round = 0; round < 8; ++round) {
-        const int disk = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        struct statvfs info {};
-        const bool read = disk >= 0 && ::syncfs(disk) == 0 && ::fstatvfs(disk, &info) == 0;
-        if (disk >= 0)
-            ::close(disk);
-        if (!read)
-            return false;
-        if (info.f_bavail == 0)
-            return true;
-        const QByteArray filler = round == 0 ? base : base + QByteArray::number(round);
-        const int fd = ::open(filler.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return false;
-        const int refused = ::posix_fallocate(fd, 0, off_t(info.f_bavail * info.f_frsize));
-        if (::close(fd) != 0 || (refused != 0 && refused != ENOSPC))
-            return false;
+// Fills the disk that the folder lies on to its last block while it lives, with files named
+// "filler", "filler1", ... there, which go again with it. The blocks of files removed just before
+// come free only once the disk has written its journal, so it is written out first, and filled
+// again until nothing is left.
+class FilledDisk {
+public:
+    explicit FilledDisk(const QString& folder) : base_(QFile::encodeName(folder) + "/filler")
+    {
+        for (int round = 0; round < 8 && !filled_; ++round) {
+            const int disk = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            struct statvfs info {};
+            const bool read = disk >= 0 && ::syncfs(disk) == 0 && ::fstatvfs(disk, &info) == 0;
+            if (disk >= 0)
+                ::close(disk);
+            if (!read)
+                return;
+            filled_ = info.f_bavail == 0;
+            if (filled_)
+                return;
+            const int fd = ::open(fillerOf(round).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd < 0)
+                return;
+            fillers_ = round + 1;
+            const int refused = ::posix_fallocate(fd, 0, off_t(info.f_bavail * info.f_frsize));
+            if (::close(fd) != 0 || (refused != 0 && refused != ENOSPC))
+                return;
+        }
     }
-    return false;
-}
+    ~FilledDisk()
+    {
+        for (int round = 0; round < fillers_; ++round)
+            ::unlink(fillerOf(round).constData());
+    }
+    FilledDisk(const FilledDisk&) = delete;
+    FilledDisk& operator=(const FilledDisk&) = delete;
+
+    // Whether not a block is left.
+    bool filled() const { return filled_; }
+
+private:
+    QByteArray fillerOf(int round) const { return round == 0 ? base_ : base_ + QByteArray::number(round); }
+
+    QByteArray base_;
+    int fillers_ = 0;
+    bool filled_ = false;
+};
 
 // Whether an empty file of the name (its length given) can still be made in the folder; the
 // file made to find out goes again.
