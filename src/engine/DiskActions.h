@@ -1,16 +1,9 @@
 #pragma once
-// The rename run's work on disk: renaming an item without ever replacing what is at the
-// target, copying a file, a symbolic link or a whole folder tree to a target that must not
-// exist yet, moving an item (by rename where it can, else by a copy), and deleting the source
-// of a complete copy. Nothing here shows anything; the caller turns the outcome into rows.
-//
-// No existing entry is ever replaced: a rename refuses a taken target, every copy creates its
-// entries exclusively, and a symbolic link is copied or renamed as the link itself, never
-// followed. A delete removes only what the copy read, as it was when it was read, and a copy
-// that fails removes only what it made: each entry is set aside under a fresh name in its own
-// folder, checked there and only then removed (platform::FolderWalk), so an entry that another
-// program puts under its name meanwhile stays. Neither holds a descriptor per folder level, so a
-// tree of any depth that the copy could make goes whole.
+// The rename run's work on disk: renaming an item, copying a file, a link or a folder tree to a
+// target that must not exist yet, moving an item (by rename where it can, else by a copy), and
+// deleting the source of a complete copy. Nothing here shows anything; the caller turns the
+// outcome into rows and messages. Nothing is ever replaced, and a removal takes only the entry it
+// recorded (platform::FolderWalk), at any depth.
 
 #include "app/modUsefulFunctions.h"
 #include "platform/CheckedRemoval.h"
@@ -36,12 +29,10 @@ struct DiskOutcome {
                                // full, input/output error), not merely "the target is taken"
 };
 
-// Renames the item (a file, a link or a folder) to the target path, which must not exist.
-// Uses the system's no-replace rename; where the file system lacks it, a file is linked under
-// the new name and then unlinked under the old one, and a folder (or a file on a file system
-// without links) is renamed right after a fresh check that the target is still free. That
-// check leaves a moment in which a name made at the target would be replaced, so it serves the
-// rename in place alone: a move copies there instead (moveItem).
+// Renames the item (a file, a link or a folder) to the target path, which must not exist, by the
+// rename that never replaces (platform::renameNoReplaceAt), with its last fallback, a look that
+// the target is free right before a plain rename: that leaves a moment in which a name made at
+// the target would be replaced, so it serves the rename in place alone (a move copies instead).
 DiskOutcome renameNoReplace(const QString& source, const QString& target);
 
 // An entry of a copied tree: its source as it was when the copy read it, and the entry the copy
