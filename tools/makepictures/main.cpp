@@ -1,5 +1,6 @@
 // Draws every picture of the program's bundle into one folder, under the names the
-// program loads them by. Run it by hand and commit what it writes under resources/:
+// program loads them by, and the program's icon for the desktop at each size of the icon
+// theme, under icons/hicolor/. Run it by hand and commit what it writes under resources/:
 //
 //   makepictures <folder> [--sheet <contact-sheet.png>]
 //
@@ -11,6 +12,7 @@
 #include "platform/Pictures.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
 #include <QLinearGradient>
@@ -79,6 +81,15 @@ const std::vector<Picture> &pictures()
         {"SocialFriends.png", {}, 16, socialFriends},
     };
     return table;
+}
+
+// The desktop shows the program's icon from 16 pixels in a panel to 256 in a software centre:
+// each size is drawn for itself, the smallest in the mark's bolder form.
+constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+
+QString iconFile(int size)
+{
+    return QStringLiteral("icons/hicolor/%1x%1/apps/" ZV_APP_ID ".png").arg(size);
 }
 
 const QString splashFile = QStringLiteral("programsplash.jpg");
@@ -275,7 +286,7 @@ QImage contactSheet(const QDir &dir)
 
     const int cellW = 150, cellH = 130, columns = 6;
     const int rows = int((names.size() + columns - 1) / columns);
-    const int extraH = 340 + 90;
+    const int extraH = 340 + 90 + 270;
     QImage sheet(columns * cellW, rows * cellH + extraH, QImage::Format_RGB32);
     sheet.fill(Qt::white);
     QPainter p(&sheet);
@@ -308,6 +319,12 @@ QImage contactSheet(const QDir &dir)
     p.setFont(font(20, false));
     p.setPen(Qt::black);
     p.drawText(QRect(20, top + 340, 461, 73), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Quendrel"));
+    // the desktop icon at each of its sizes, side by side
+    int x = 8;
+    for (const int size : kIconSizes) {
+        p.drawImage(x, top + 430, QImage(dir.filePath(iconFile(size))));
+        x += size + 8;
+    }
     return sheet;
 }
 
@@ -338,6 +355,15 @@ int main(int argc, char *argv[])
         const Masked parts = splitMask(drawn);
         ok &= save(parts.picture, dir, pic.file, err);
         ok &= save(parts.mask, dir, pic.maskFile, err);
+    }
+    for (const int size : kIconSizes) {
+        const QString file = iconFile(size);
+        if (!dir.mkpath(QFileInfo(dir.filePath(file)).path())) {
+            err << "cannot create the folder of " << dir.filePath(file) << '\n';
+            ok = false;
+            continue;
+        }
+        ok &= save(renderGlyph(size, Glyphs::renameMark).convertToFormat(QImage::Format_ARGB32), dir, file, err);
     }
     ok &= save(calendarArrowFile(true), dir, calendarFiles[0], err);
     ok &= save(calendarArrowFile(false), dir, calendarFiles[1], err);
