@@ -3,9 +3,12 @@
 # only when one of them is missing. Run as root, or as a user who may use sudo.
 set -eu
 build_pkgs="g++ cmake ninja-build ccache qt6-base-dev libboost-context-dev libcurl4-openssl-dev libsqlite3-dev qtkeychain-qt6-dev qt6-translations-l10n libhunspell-dev libacl1-dev"
-# Spelling dictionaries of the shipped languages, which the text areas' spell checking loads.
-run_pkgs="hunspell-en-us hunspell-de-de hunspell-fr hunspell-es"
-test_pkgs="xvfb xauth x11-utils x11-apps tinyproxy python3 libimage-exiftool-perl python3-mutagen clang sqlite3 python3-xlib openssl btrfs-progs e2fsprogs dosfstools fuse3 fusefat exfat-fuse exfatprogs xfsprogs"
+# Spelling dictionaries of the shipped languages, which the text areas' spell checking loads;
+# the icon theme whose folders an installed program's icons join.
+run_pkgs="hunspell-en-us hunspell-de-de hunspell-fr hunspell-es hicolor-icon-theme"
+# The install's tests check the desktop entry and the AppStream data with the validators a
+# distribution runs.
+test_pkgs="xvfb xauth x11-utils x11-apps tinyproxy python3 libimage-exiftool-perl python3-mutagen clang sqlite3 python3-xlib openssl btrfs-progs e2fsprogs dosfstools fuse3 fusefat exfat-fuse exfatprogs xfsprogs desktop-file-utils appstream"
 bench_pkgs="exiv2 rename mmv strace linux-perf"
 want="$build_pkgs $run_pkgs"
 case "${1:-run}" in

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QStringDecoder>
 
@@ -165,6 +166,11 @@ QString resourcesFolder()
     const QString exeFolder = QCoreApplication::applicationDirPath();
     if (exeFolder.isEmpty())
         return {};
+    // An installed program (bin/zorvane) keeps them in share/zorvane, the build folder
+    // (build/bin/zorvane) in build/Resources.
+    const QString installed = QDir::cleanPath(exeFolder + QStringLiteral("/" ZV_RESOURCES_FROM_BIN));
+    if (QFileInfo(installed).isDir())
+        return installed;
     return QDir::cleanPath(exeFolder + QStringLiteral("/../Resources"));
 }
 

@@ -10,8 +10,10 @@
 // empty file gives the empty text for the rest of the run. Texts are read as UTF-8 as stored
 // (a byte-order mark stays), so a copy written back as UTF-8 is byte-equal.
 //
-// The resources folder is the executable's folder, its parent, then "Resources"
-// (build/bin/zorvane finds build/Resources), looked up afresh at every load attempt.
+// The resources folder is found from the executable's folder: the installed one
+// ("../share/zorvane" by default: /usr/bin/zorvane finds /usr/share/zorvane) where it exists,
+// else its parent's "Resources" (build/bin/zorvane finds build/Resources), looked up afresh at
+// every load attempt. Both are relative, so an installed tree moved elsewhere still finds its own.
 // User-interface thread (or a cooperative worker on it) only.
 
 #include <QPixmap>

@@ -126,7 +126,7 @@ int main(int argc, char* argv[])
     // Success and failure rows differ only by their pictures.
     const qint64 success = bundle::imgCheck().cacheKey();
     if (bundle::imgCheck().isNull() || bundle::imgX().isNull()) {
-        std::fputs("zorvane-run: the program's pictures (Resources) are missing\n", stderr);
+        std::fputs("zorvane-run: the program's pictures (share/zorvane, or Resources in a build) are missing\n", stderr);
         return 2;
     }
 

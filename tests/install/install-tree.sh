@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# The program installed as a packager installs it, then moved, then run:
+#  1. cmake --install into a temporary folder (DESTDIR, prefix /usr): the three programs and
+#     nothing else in bin, the resources as the source holds them (the icons gone to the icon
+#     theme), and a desktop entry, AppStream data and icons that all carry one id;
+#  2. desktop-file-validate says nothing of the entry, and appstreamcli validate (no network,
+#     strict: a note fails it too) accepts the AppStream data. The entry starts the program
+#     with the files it is given (%F), under Utility and FileTools, with a generic name and a
+#     comment in every language of the shipped language file; the AppStream data launches the
+#     entry and gives the project's version and licence; each icon is as large as its folder
+#     says, from 16 to 256 pixels;
+#  3. the tree moved to another folder: its zorvane-run Tests a filter-set file from there,
+#     with no build folder at hand.
+# Usage: install-tree.sh BUILD_DIR SOURCE_DIR
+set -u
+build=$1
+source=$2
+root=$(mktemp -d "${TMPDIR:-/tmp}/zvinstall.XXXXXX") || exit 1
+trap 'rm -rf "$root"' EXIT
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+stop() { echo "FAIL: $*" >&2; exit 1; }
+
+# ---- 1. the install ----
+stage=$root/stage
+DESTDIR=$stage cmake --install "$build" --prefix /usr >"$root/install.log" 2>&1 ||
+  stop "cmake --install failed: $(cat "$root/install.log")"
+tree=$stage/usr
+[ "$(ls "$stage")" = usr ] || fail "installed outside the prefix: $(ls "$stage")"
+[ "$(ls "$tree" | tr '\n' ' ')" = "bin share " ] || fail "the prefix holds $(ls "$tree" | tr '\n' ' ')"
+[ "$(ls "$tree/bin" | tr '\n' ' ')" = "zorvane zorvane-run zorvane-tags " ] ||
+  fail "bin holds $(ls "$tree/bin" | tr '\n' ' ')"
+diff -r --exclude=icons "$source/resources" "$tree/share/zorvane" >"$root/diff.txt" ||
+  fail "share/zorvane differs from the resources: $(head -5 "$root/diff.txt")"
+
+entries=$(cd "$tree/share/applications" && ls)
+[ "$(echo "$entries" | grep -c '\.desktop$')" = 1 ] || stop "expected one desktop entry, found: $entries"
+id=${entries%.desktop}
+desktop=$tree/share/applications/$id.desktop
+metainfo=$tree/share/metainfo/$id.metainfo.xml
+[ -f "$metainfo" ] || fail "no share/metainfo/$id.metainfo.xml"
+
+# ---- 2. what the desktop reads ----
+out=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$out" ] || fail "desktop-file-validate: $out"
+out=$(appstreamcli validate --no-net --strict "$metainfo" 2>&1) || fail "appstreamcli validate: $out"
+
+# The value of a key of the entry ("GenericName[de]" too).
+key() { sed -n "s/^$(printf '%s' "$1" | sed 's/[][]/\\&/g')=//p" "$desktop" | head -n 1; }
+[ "$(key Exec)" = "zorvane %F" ] || fail "Exec is '$(key Exec)', expected 'zorvane %F'"
+[ "$(key Categories)" = "Utility;FileTools;" ] || fail "Categories is '$(key Categories)'"
+[ "$(key Icon)" = "$id" ] || fail "Icon is '$(key Icon)', expected '$id'"
+for lang in $(sed -n 's/^<LANGUAGE_GROUP xml:lang="\([^"]*\)">.*/\1/p' "$tree/share/zorvane/Localization.txt"); do
+  suffix="[$lang]"
+  [ "$lang" = en ] && suffix=""
+  for k in GenericName Comment; do
+    [ -n "$(key "$k$suffix")" ] || fail "the desktop entry has no $k$suffix"
+  done
+done
+
+grep -qF "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
+  fail "the AppStream data does not launch $id.desktop"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+grep -qE "<release version=\"$version\" date=\"[0-9]{4}-[0-9]{2}-[0-9]{2}\"" "$metainfo" ||
+  fail "the AppStream data has no release $version"
+grep -qF "<project_license>GPL-3.0-or-later</project_license>" "$metainfo" ||
+  fail "the AppStream data does not give the licence"
+
+# A PNG's width and height are the big-endian words at bytes 16 and 20.
+png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{print (($1 * 256 + $2) * 256 + $3) * 256 + $4 "x" (($5 * 256 + $6) * 256 + $7) * 256 + $8}'; }
+sizes=""
+for icon in "$tree"/share/icons/hicolor/*/apps/*; do
+  folder=$(basename "$(dirname "$(dirname "$icon")")")
+  [ "$(basename "$icon")" = "$id.png" ] || fail "icon $icon is not named $id.png"
+  [ "$(png_size "$icon")" = "$folder" ] || fail "the icon in $folder is $(png_size "$icon")"
+  sizes="$sizes ${folder%%x*}"
+done
+sizes=$(echo $sizes | tr ' ' '\n' | sort -n | tr '\n' ' ')
+case $sizes in
+  "16 "*" 256 ") ;;
+  *) fail "icon sizes $sizes: expected 16 to 256" ;;
+esac
+
+# ---- 3. the tree moved, its zorvane-run from there ----
+moved=$root/elsewhere/zorvane
+mkdir -p "$root/elsewhere"
+mv "$tree" "$moved"
+export XDG_DATA_HOME="$root/world/data" HOME="$root/world/home" XDG_CONFIG_HOME="$root/world/config" XDG_RUNTIME_DIR="$root/world/runtime"
+mkdir -p "$XDG_DATA_HOME" "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+chmod 0700 "$XDG_RUNTIME_DIR"
+files=$root/files
+mkdir -p "$files"
+printf 'a' >"$files/a.txt"
+printf 'b' >"$files/b.txt"
+printf 'Make upper case\nFILE=%s\nFILE=%s\nSAVEIN=True\n' "$files/a.txt" "$files/b.txt" >"$root/upper.act"
+out=$("$moved/bin/zorvane-run" "$root/upper.act" --test 2>"$root/run-err.txt")
+code=$?
+[ "$code" = 0 ] || fail "the moved zorvane-run exited with $code: $(cat "$root/run-err.txt")"
+expected=$(printf 'ok\tA.txt\nok\tB.txt\nComplete - Success: 2 - Errors: 0 - Test: True')
+[ "$(printf '%s\n' "$out" | sed 's/ - Time: .*//')" = "$expected" ] || fail "the moved zorvane-run printed: $out"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "installed, validated, moved: zorvane-run works from the moved tree"
