@@ -7,6 +7,9 @@
 #include "platform/PlainText.h"
 #include "platform/Threads.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -22,6 +25,27 @@ int versionPart(int index)
     return index < parts.size() ? parts.at(index).toInt() : 0;
 }
 
+// The icon every window of the program carries. The build folder's own pictures come first,
+// so a build shows its icon even beside an installed one; an installed program takes the icon
+// theme's, which its install filled and a user's theme may replace. The theme is searched in
+// the installed tree's own share/icons too, so a tree moved out of the system's folders still
+// finds its icon.
+QIcon programIcon(const QString& exeFolder)
+{
+    const QDir ownTheme(bundle::resourcesFolder() + QStringLiteral("/icons/hicolor"));
+    QIcon icon;
+    for (const QString& size : ownTheme.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString file = ownTheme.filePath(size + QStringLiteral("/apps/" ZV_APP_ID ".png"));
+        if (QFileInfo::exists(file))
+            icon.addFile(file);
+    }
+    if (!icon.isNull())
+        return icon;
+    QIcon::setThemeSearchPaths(QIcon::themeSearchPaths()
+                               << QDir::cleanPath(exeFolder + QStringLiteral("/" ZV_RESOURCES_FROM_BIN "/../icons")));
+    return QIcon::fromTheme(QStringLiteral(ZV_APP_ID));
+}
+
 } // namespace
 
 App::App(int& argc, char** argv)
@@ -29,6 +53,11 @@ App::App(int& argc, char** argv)
 {
     setQuitOnLastWindowClosed(false);
     setApplicationVersion(QStringLiteral(ZV_VERSION));
+    // Its windows belong to its desktop entry: on Wayland the entry's name is their app id, on
+    // X11 their WM_CLASS is "zorvane" (the entry's StartupWMClass) whatever name started it.
+    setApplicationName(QStringLiteral("zorvane"));
+    setDesktopFileName(QStringLiteral(ZV_APP_ID));
+    setWindowIcon(programIcon(applicationDirPath()));
     platform::showToolTipsAsPlainText(*this);
     // The tag readers know nothing of the cooperative threads; they give the other threads a
     // turn in their walk loops through this hook.

@@ -297,6 +297,17 @@ private slots:
         QCOMPARE(visibleWindows(), QStringList{QStringLiteral("frmMain")});
     }
 
+    // The windows belong to the desktop entry the build makes (named by the id the program
+    // gives the desktop), and run from the build folder they carry its own icon at each size.
+    void windowsBelongToTheBuildsDesktopEntry()
+    {
+        const QStringList entries = QDir(qEnvironmentVariable("ZV_BUILD_DIR") + QStringLiteral("/packaging"))
+                                        .entryList({QStringLiteral("*.desktop")});
+        QCOMPARE(entries, QStringList{QGuiApplication::desktopFileName() + QStringLiteral(".desktop")});
+        const QList<QSize> sizes = QApplication::windowIcon().availableSizes();
+        QVERIFY(sizes.contains(QSize(16, 16)) && sizes.contains(QSize(256, 256)));
+    }
+
     void mainWindowIsBranded()
     {
         frmMain* w = openMain();

@@ -10,16 +10,20 @@
 #     entry and gives the project's version and licence; each icon is as large as its folder
 #     says, from 16 to 256 pixels;
 #  3. the tree moved to another folder: its zorvane-run Tests a filter-set file from there,
-#     with no build folder at hand.
+#     with no build folder at hand;
+#  4. the moved program in a private X server: its main window is titled with the entry's name
+#     and carries the entry's WM class and the icon of the moved tree's theme (the only one it
+#     can find).
 # Usage: install-tree.sh BUILD_DIR SOURCE_DIR
 set -u
 build=$1
 source=$2
-root=$(mktemp -d "${TMPDIR:-/tmp}/zvinstall.XXXXXX") || exit 1
-trap 'rm -rf "$root"' EXIT
+. "$source/tests/smoke/x-session.sh"
+in_x_server 1280x1024 "$0" "$@"
+
+scratch_root zvinstall
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-stop() { echo "FAIL: $*" >&2; exit 1; }
 
 # ---- 1. the install ----
 stage=$root/stage
@@ -84,9 +88,8 @@ esac
 moved=$root/elsewhere/zorvane
 mkdir -p "$root/elsewhere"
 mv "$tree" "$moved"
-export XDG_DATA_HOME="$root/world/data" HOME="$root/world/home" XDG_CONFIG_HOME="$root/world/config" XDG_RUNTIME_DIR="$root/world/runtime"
-mkdir -p "$XDG_DATA_HOME" "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-chmod 0700 "$XDG_RUNTIME_DIR"
+desktop=$moved/share/applications/$id.desktop
+private_world "$root/world"
 files=$root/files
 mkdir -p "$files"
 printf 'a' >"$files/a.txt"
@@ -98,5 +101,33 @@ code=$?
 expected=$(printf 'ok\tA.txt\nok\tB.txt\nComplete - Success: 2 - Errors: 0 - Test: True')
 [ "$(printf '%s\n' "$out" | sed 's/ - Time: .*//')" = "$expected" ] || fail "the moved zorvane-run printed: $out"
 
-[ "$failures" -eq 0 ] || exit 1
-echo "installed, validated, moved: zorvane-run works from the moved tree"
+# ---- 4. the moved program in a private X server ----
+private_world "$root/world2"
+mkdir -p "$XDG_DATA_HOME/Quendrel"
+sqlite3 "$XDG_DATA_HOME/Quendrel/prefs.rsd" "CREATE TABLE prefs ( Name TEXT, Value TEXT);
+  INSERT INTO prefs VALUES ('UserAgreement2', 'True');"
+# The system's folders as the program sees them hold the icon theme's index and no icon of the
+# program's, so the icon it shows can only come from the moved tree.
+mkdir -p "$root/system/icons/hicolor"
+cp /usr/share/icons/hicolor/index.theme "$root/system/icons/hicolor/" || stop "no hicolor icon theme installed"
+XDG_DATA_DIRS=$root/system "$moved/bin/zorvane" >"$root/out.txt" 2>&1 &
+pid=$!
+main=$(wait_main "$pid") || stop "no main window"
+
+title=$(xprop -id "$main" _NET_WM_NAME | sed -n 's/.* = "\(.*\)"$/\1/p')
+[ "$title" = "$(key Name)" ] || fail "the window is titled '$title', the entry names '$(key Name)'"
+class=$(xprop -id "$main" WM_CLASS | sed -n 's/.*", "\(.*\)"$/\1/p')
+[ "$class" = "$(key StartupWMClass)" ] || fail "the window's class is '$class', the entry's StartupWMClass '$(key StartupWMClass)'"
+xprop -id "$main" _NET_WM_ICON | grep -q 'Icon (' || fail "the window carries no icon"
+
+xdrive close "$main"
+for _ in $(seq 1 100); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+
+if [ "$failures" -gt 0 ]; then
+  cat "$root/out.txt" >&2
+  exit 1
+fi
+echo "installed, validated, moved: zorvane-run and the program work from the moved tree"
