@@ -13,5 +13,6 @@ extern "C" const char* __lsan_default_suppressions()
 int main(int argc, char* argv[])
 {
     App app(argc, argv);
+    app.setItemsGiven(argc, argv);
     return app.run();
 }

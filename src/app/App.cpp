@@ -16,6 +16,9 @@
 #include <QTimer>
 
 #include <exception>
+#include <filesystem>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -88,6 +91,30 @@ void App::Event_Open()
 {
     modOrvask::eventAppOpen();
     frmStartup::instance()->doOpen();
+}
+
+void App::setItemsGiven(int argc, char** argv)
+{
+    itemsGiven_.clear();
+    std::error_code noFolder;
+    const std::string workingFolder = std::filesystem::current_path(noFolder).native();
+    for (int i = 1; i < argc; ++i) {
+        QByteArray path(argv[i]);
+        if (path.isEmpty())
+            continue;
+        if (!path.startsWith('/')) {
+            // A working folder that is gone leaves a relative name naming nothing at all.
+            if (noFolder)
+                continue;
+            path = QByteArray::fromStdString(workingFolder) + '/' + path;
+        }
+        itemsGiven_ << QUrl::fromEncoded("file://" + path.toPercentEncoding("/"));
+    }
+}
+
+QList<QUrl> App::takeItemsGiven()
+{
+    return std::exchange(itemsGiven_, {});
 }
 
 int App::MajorVersion()

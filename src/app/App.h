@@ -8,6 +8,8 @@
 // when the last visible window closes is switched off.
 
 #include <QApplication>
+#include <QList>
+#include <QUrl>
 
 class App : public QApplication {
     Q_OBJECT
@@ -26,6 +28,16 @@ public:
     // second time on the same window as the framework did (both runs show one window).
     void Event_Open();
 
+    // The files and folders named on the program's command line (what Qt leaves of argc and
+    // argv once it has taken its own options), kept for the main window, which adds them as a
+    // drop of them would be added. Each argument is taken as the bytes given, made absolute
+    // against the working folder now, while that is still the folder the user meant; an
+    // empty argument names nothing and is left out. There are no options: "-x" names an item.
+    void setItemsGiven(int argc, char** argv);
+    // Hands the kept items over once, as file URLs carrying their bytes percent-encoded;
+    // empty afterwards.
+    QList<QUrl> takeItemsGiven();
+
     // The program's version numbers, from the build's version "major.minor.patch".
     static int MajorVersion();
     static int MinorVersion();
@@ -41,4 +53,6 @@ public:
 
 private:
     void Constructor();
+
+    QList<QUrl> itemsGiven_;
 };

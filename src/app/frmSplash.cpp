@@ -1,5 +1,6 @@
 #include "app/frmSplash.h"
 
+#include "app/App.h"
 #include "app/BundleResources.h"
 #include "app/modOrvask.h"
 #include "mainwindow/frmMain.h"
@@ -70,7 +71,16 @@ void frmSplash::timSplash_Action()
 {
     hide();
     timSplash->stop();
-    frmMain::instance()->show();
+    frmMain* main = frmMain::instance();
+    main->show();
+    // The files and folders the program was started with (a file manager's "Open With") come
+    // in only now, when the list that takes them is up: the agreement window and the splash
+    // may stand before it for any time.
+    if (App* app = App::instance()) {
+        const QList<QUrl> items = app->takeItemsGiven();
+        if (!items.isEmpty())
+            main->Event_DropObject(items);
+    }
 }
 
 namespace modDoOrvask {

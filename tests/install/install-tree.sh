@@ -11,9 +11,11 @@
 #     says, from 16 to 256 pixels;
 #  3. the tree moved to another folder: its zorvane-run Tests a filter-set file from there,
 #     with no build folder at hand;
-#  4. the moved program in a private X server: its main window is titled with the entry's name
-#     and carries the entry's WM class and the icon of the moved tree's theme (the only one it
-#     can find).
+#  4. the moved program in a private X server, started with three files and a folder on its
+#     command line: its main window is titled with the entry's name and carries the entry's
+#     WM class and the icon of the moved tree's theme (the only one it can find); a preset and
+#     a name typed preview the items given (Rename only follows a preview), and Ctrl+R renames
+#     them.
 # Usage: install-tree.sh BUILD_DIR SOURCE_DIR
 set -u
 build=$1
@@ -101,8 +103,11 @@ code=$?
 expected=$(printf 'ok\tA.txt\nok\tB.txt\nComplete - Success: 2 - Errors: 0 - Test: True')
 [ "$(printf '%s\n' "$out" | sed 's/ - Time: .*//')" = "$expected" ] || fail "the moved zorvane-run printed: $out"
 
-# ---- 4. the moved program in a private X server ----
+# ---- 4. the moved program with items given, in a private X server ----
 private_world "$root/world2"
+given=$root/given
+mkdir -p "$given/folder"
+touch "$given/one.txt" "$given/two.txt" "$given/three.txt" "$given/folder/four.txt" "$given/folder/five.txt"
 mkdir -p "$XDG_DATA_HOME/Quendrel"
 sqlite3 "$XDG_DATA_HOME/Quendrel/prefs.rsd" "CREATE TABLE prefs ( Name TEXT, Value TEXT);
   INSERT INTO prefs VALUES ('UserAgreement2', 'True');"
@@ -110,7 +115,8 @@ sqlite3 "$XDG_DATA_HOME/Quendrel/prefs.rsd" "CREATE TABLE prefs ( Name TEXT, Val
 # program's, so the icon it shows can only come from the moved tree.
 mkdir -p "$root/system/icons/hicolor"
 cp /usr/share/icons/hicolor/index.theme "$root/system/icons/hicolor/" || stop "no hicolor icon theme installed"
-XDG_DATA_DIRS=$root/system "$moved/bin/zorvane" >"$root/out.txt" 2>&1 &
+(cd "$given" && XDG_DATA_DIRS=$root/system exec "$moved/bin/zorvane" one.txt "$given/two.txt" three.txt folder) \
+  >"$root/out.txt" 2>&1 &
 pid=$!
 main=$(wait_main "$pid") || stop "no main window"
 
@@ -120,6 +126,13 @@ class=$(xprop -id "$main" WM_CLASS | sed -n 's/.*", "\(.*\)"$/\1/p')
 [ "$class" = "$(key StartupWMClass)" ] || fail "the window's class is '$class', the entry's StartupWMClass '$(key StartupWMClass)'"
 xprop -id "$main" _NET_WM_ICON | grep -q 'Icon (' || fail "the window carries no icon"
 
+# The Simple tab's preset chooser and name field at their places in the window at its first
+# size; Ctrl+R renames, which it does only after a preview of what the list holds.
+xdrive input "$main" @400,359 +Control_L a -Control_L "=Change name" @541,393 =Pic '~1.5' +Control_L r '~0.2' -r -Control_L '~1.5'
+made=$(cd "$given" && ls Pic* folder/Pic* 2>/dev/null | tr '\n' ' ')
+[ "$made" = "Pic1.txt Pic2.txt Pic3.txt folder/Pic4.txt folder/Pic5.txt " ] ||
+  fail "the items given were renamed to '$made', expected Pic1 to Pic3 beside them and Pic4 and Pic5 in folder"
+xdrive shot "$build/install-given.png"
 xdrive close "$main"
 for _ in $(seq 1 100); do
   kill -0 "$pid" 2>/dev/null || break
@@ -130,4 +143,4 @@ if [ "$failures" -gt 0 ]; then
   cat "$root/out.txt" >&2
   exit 1
 fi
-echo "installed, validated, moved: zorvane-run and the program work from the moved tree"
+echo "installed, validated, moved: zorvane-run and the program with items given work from the moved tree"
