@@ -6,12 +6,16 @@ build_pkgs="g++ cmake ninja-build ccache qt6-base-dev libboost-context-dev libcu
 # Spelling dictionaries of the shipped languages, which the text areas' spell checking loads;
 # the icon theme whose folders an installed program's icons join.
 run_pkgs="hunspell-en-us hunspell-de-de hunspell-fr hunspell-es hicolor-icon-theme"
-# The install's tests check the desktop entry and the AppStream data with the validators a
-# distribution runs.
-test_pkgs="xvfb xauth x11-utils x11-apps tinyproxy python3 libimage-exiftool-perl python3-mutagen clang sqlite3 python3-xlib openssl btrfs-progs e2fsprogs dosfstools fuse3 fusefat exfat-fuse exfatprogs xfsprogs desktop-file-utils appstream"
+# What makes the Debian package (cpack's DEB generator asks dpkg-shlibdeps and file for the
+# dependencies).
+package_pkgs="dpkg-dev file"
+# The install's tests check the desktop entry, the AppStream data and the package with the
+# validators a distribution runs.
+test_pkgs="xvfb xauth x11-utils x11-apps tinyproxy python3 libimage-exiftool-perl python3-mutagen clang sqlite3 python3-xlib openssl btrfs-progs e2fsprogs dosfstools fuse3 fusefat exfat-fuse exfatprogs xfsprogs $package_pkgs desktop-file-utils appstream lintian"
 bench_pkgs="exiv2 rename mmv strace linux-perf"
 want="$build_pkgs $run_pkgs"
 case "${1:-run}" in
+  package) want="$build_pkgs $run_pkgs $package_pkgs" ;;
   test) want="$build_pkgs $run_pkgs $test_pkgs" ;;
   bench) want="$build_pkgs $run_pkgs $test_pkgs $bench_pkgs" ;;
 esac
