@@ -2,7 +2,8 @@
 // another to the end of the file. AIFF gives the NAME, AUTH, "(c) " and ANNO texts (raw bytes,
 // nothing trimmed) and the comments of a COMT chunk; both give the ID3v2 tag of an "ID3 " chunk.
 // AIFF-C ("AIFC") is not read. A chunk may be followed by one zero pad byte, recognised by its
-// value. A negative chunk size, or one that runs past the end of the file, ends the walk, and so
+// value. Chunk sizes are unsigned in WAV and signed in AIFF, as each format defines them. A
+// negative AIFF chunk size, or a size that runs past the end of the file, ends the walk, and so
 // does the read's last entry (AudioMetaData::Read): every chunk and every comment is one, so a
 // file of zeros, an empty chunk every 9 bytes, is walked within a fixed bound however long.
 // What a chunk holds (its comments, its ID3 tag) is read only within the chunk, and the walk
@@ -69,9 +70,12 @@ void AudioMetaData::walkChunks(ByteStream& stream)
         if (!nextEntry(stream))
             return;
         const quint32 id = readId(stream);
-        const qint32 size = stream.readInt32();
-        if (size < 0)
+        // A RIFF chunk's size is unsigned: a WAV file's audio of 2 to 4 GiB is one chunk, and its
+        // tag may follow it. AIFF defines its sizes as signed: a size of 2^31 or more ends the walk.
+        const quint32 field = stream.readUInt32();
+        if (aiff && qint32(field) < 0)
             return;
+        const qint64 size = field;
         const qint64 dataStart = stream.position();
         {
             const ByteStream::Window chunk(stream, dataStart + qMin<qint64>(size, stream.remaining()));

@@ -272,7 +272,11 @@ private slots:
         QTest::newRow("containers in mixed case")
             << kFtyp + QByteArray(moov).replace("udta", "UdTa").replace("meta", "META").replace("ilst", "iLsT") << "Found";
         QTest::newRow("mdat to the end of the file") << kFtyp + be32(0) + "mdat" + QByteArray(32, 'a') + moov << "m4a";
-        QTest::newRow("negative size ends the walk") << kFtyp + be32(0xFFFFFFF0) + "free" + moov << "m4a";
+        // Sizes are unsigned: one past the end of the file ends the walk, and an item's inside a
+        // container is cut at the container's end.
+        QTest::newRow("size past the end of the file ends the walk") << kFtyp + be32(0xFFFFFFF0) + "free" + moov << "m4a";
+        QTest::newRow("item's size of 2^31 cut at its container's end")
+            << kFtyp + moovWith(be32(0x80000000) + "\xA9nam" + atom("data", be32(1) + be32(0) + "Cut")) << "Cut";
         QTest::newRow("size under 8 ends the walk") << kFtyp + be32(4) + "free" + moov << "m4a";
         QTest::newRow("truncated moov") << kFtyp + moov.left(60) << "m4a";
         QTest::newRow("QuickTime plain text in udta")
