@@ -4,8 +4,8 @@
 // and, where the container points there, at its end, and no bound on a length or an offset
 // overflows (the sanitizer build reports any that does). The stream takes the bytes of a walk in
 // reads of a buffer, as it does in a file of a few megabytes. A walk over the zeros of such a
-// file ends within a fixed bound however long the file claims to be, and a real file's tags
-// after gigabytes of audio are read.
+// file ends within a fixed bound however long the file claims to be, and says so, and a real
+// file's tags after gigabytes of audio are read.
 
 #include "ScratchFileSystem.h"
 #include "audio/AudioFixtures.h"
@@ -231,6 +231,7 @@ private slots:
         QVERIFY(file);
         QCOMPARE(file->length(), size);
         QCOMPARE(tags.Title, title);
+        QVERIFY(!tags.cutShort());
         QVERIFY2(file->fileReads() <= mostReads, qPrintable(QString::number(file->fileReads())));
     }
 
@@ -238,20 +239,28 @@ private slots:
     // zero pad byte), an atom walk inside a container a size of zero every 4. Each is one of the
     // read's entries, which a file of any length holds no more of than a fixed number, so the
     // read ends having taken the same few megabytes of the file at 1 GiB, 16 GiB and 2^62
-    // bytes, and finds no tag there.
+    // bytes, and finds no tag there, cut short.
     void walksOverZerosEndWithinAFixedBound_data()
     {
         QTest::addColumn<int>("shape");
         QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("cutShort");
         for (const craftedaudio::ZeroShapeName& shape : craftedaudio::kZeroShapes) {
-            for (const int log2 : {30, 34, 62})
-                QTest::addRow("%s, 2^%d bytes", shape.name, log2) << int(shape.shape) << (qint64(1) << log2);
+            for (const int log2 : {30, 34, 62}) {
+                // A chunk of 0x7FFFFFFF bytes runs past the end of a file of 1 GiB, which ends
+                // the walk before the zeros.
+                const bool longChunk = shape.shape == craftedaudio::ZeroShape::WavLongChunk
+                                       || shape.shape == craftedaudio::ZeroShape::AiffLongChunk;
+                QTest::addRow("%s, 2^%d bytes", shape.name, log2)
+                    << int(shape.shape) << (qint64(1) << log2) << !(longChunk && log2 < 31);
+            }
         }
     }
     void walksOverZerosEndWithinAFixedBound()
     {
         QFETCH(int, shape);
         QFETCH(qint64, size);
+        QFETCH(bool, cutShort);
         const auto zeros = craftedaudio::ZeroShape(shape);
         const auto named = std::find_if(craftedaudio::kZeroShapes.cbegin(), craftedaudio::kZeroShapes.cend(),
                                         [zeros](const auto& zeroShape) { return zeroShape.shape == zeros; });
@@ -270,6 +279,8 @@ private slots:
         QCOMPARE(tags.MetaDataKind(), kind);
         QCOMPARE(tags.Title, QStringLiteral("zeros"));
         QVERIFY(tags.AllTags->isEmpty());
+        // which the read says, as nothing else tells such a file from an untagged one
+        QCOMPARE(tags.cutShort(), cutShort);
         // the bytes of the most entries, 9 bytes each, in reads of a buffer
         const qint64 mostBytes = 9 * AudioMetaDataTestAccess::mostEntries + 4 * kBuffer;
         QVERIFY2(file->bytesRead() <= mostBytes, qPrintable(QString::number(file->bytesRead())));
@@ -338,6 +349,7 @@ private slots:
         const std::unique_ptr<ByteStream> file = readAudio(path, tags);
         QVERIFY(file);
         QCOMPARE(tags.Title, title);
+        QVERIFY(!tags.cutShort());
         // a small read or two for each piece
         QVERIFY2(file->fileReads() <= 2 * pieces.size() + 4, qPrintable(QString::number(file->fileReads())));
     }

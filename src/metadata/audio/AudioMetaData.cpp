@@ -146,7 +146,7 @@ bool AudioMetaData::keep(qint64 cost)
 bool AudioMetaData::nextEntry(const ByteStream& stream)
 {
     if (entriesLeft_ <= 0) {
-        keptAll_ = false;
+        cutShortHere();
         return false;
     }
     --entriesLeft_;

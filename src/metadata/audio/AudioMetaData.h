@@ -59,7 +59,8 @@ public:
     // entry a walk meets (a frame, an atom, an object, an attribute, a chunk, a comment), kept or
     // passed over, is one of the read's kMostEntries entries, so the walks end within a fixed
     // bound whatever length the file claims (a sparse file of zeros holds an empty chunk every
-    // 9 bytes, however long); a walk that meets one entry more ends there, with what was read.
+    // 9 bytes, however long); a walk that meets one entry more ends there, with what was read,
+    // and cutShort() says so.
     // What a read keeps (frames, items, attributes, comments, pictures) shares one budget: the
     // file's size, at most kKeepCap, plus kKeepAllowance. Each entry is charged what keeping it
     // costs in memory before anything of it is read; an entry that no longer fits is passed over
@@ -103,6 +104,10 @@ public:
     // "[none]", "ID3", "ASF", "Quicktime/MP4", "AIFF", "WAV"; empty for any other code.
     QString TagType() const;
     qint32 MetaDataKind() const { return IntMetaDataKind; }
+    // True when the last Read's walk ended at its bound (the read's entries, see Read) before the
+    // end of what the file holds: the results hold what was read up to there, and a file that
+    // looks untagged may hold its tags past that point. A file read whole gives false.
+    bool cutShort() const { return cutShort_; }
 
     // The text a tag token takes from the raw tag under key (AllTags): an ID3v2 text or URL
     // frame ("TIT2", "TP1", "WOAR") of an MP3 file or of an AIFF or WAV file's ID3 chunk
@@ -329,6 +334,14 @@ private:
     qint64 keepBudget_ = std::numeric_limits<qint64>::max();
     // False once a read has passed an entry over for the budget, or ended a walk for the entries.
     bool keptAll_ = true;
+    // True once a read has ended a walk for the entries (cutShort).
+    bool cutShort_ = false;
+    // Ends the walk for the entries: the read no longer holds all the file does.
+    void cutShortHere()
+    {
+        keptAll_ = false;
+        cutShort_ = true;
+    }
 
     // The entries of one read (see Read): more than twice what the read's budget can keep (an
     // entry kept costs 150 bytes and more), far more than a real file holds, and few enough that
