@@ -1,6 +1,7 @@
 // AIFF and WAV files: the form type ("AIFF"; "WAVE" inside "RIFF"), then the chunks one after
 // another to the end of the file. AIFF gives the NAME, AUTH, "(c) " and ANNO texts (raw bytes,
-// nothing trimmed) and the comments of a COMT chunk; both give the ID3v2 tag of an "ID3 " chunk.
+// nothing trimmed) and the comments of a COMT chunk; both give the ID3v2 tag of their first
+// "ID3 " chunk (a text chunk after it still sets its field).
 // AIFF-C ("AIFC") is not read. A chunk may be followed by one zero pad byte, recognised by its
 // value. Chunk sizes are unsigned in WAV and signed in AIFF, as each format defines them. A
 // negative AIFF chunk size, or a size that runs past the end of the file, ends the walk, and so
@@ -66,6 +67,7 @@ void AudioMetaData::walkChunks(ByteStream& stream)
 {
     using namespace AudioChunks;
     const bool aiff = IntMetaDataKind == KindAIFF;
+    bool tagRead = false;
     while (stream.remaining() > kChunkHeaderSize) {
         if (!nextEntry(stream))
             return;
@@ -77,10 +79,13 @@ void AudioMetaData::walkChunks(ByteStream& stream)
             return;
         const qint64 size = field;
         const qint64 dataStart = stream.position();
-        {
+        // A file's first ID3 tag is its tag, as the common tag libraries take it: a later ID3
+        // chunk is passed over, so a file of many costs no more than one.
+        if (id != kID3 || !tagRead) {
             const ByteStream::Window chunk(stream, dataStart + qMin<qint64>(size, stream.remaining()));
             readChunk(stream, id, aiff);
         }
+        tagRead = tagRead || id == kID3;
         if (size > stream.length() - dataStart)
             return;
         stream.setPosition(dataStart + size);

@@ -611,10 +611,19 @@ f.save()
         QTest::newRow("AIFF with ID3 chunk") << aiffFile(aiffChunk("ID3 ", tag)) << 4 << "Tagged";
         QTest::newRow("AIFC is not read") << aiffFile(aiffChunk("NAME", "x"), "AIFC") << 0 << "file";
         QTest::newRow("RIFF but not WAVE") << wavFile(wavChunk("id3 ", tag), "AVI ") << 0 << "file";
-        QTest::newRow("WAV id3 of odd size, pad, next chunk")
-            << wavFile(wavChunk("fmt ", QByteArray(16, '\0')) + wavChunk("id3 ", tag + 'x') + '\0'
-                       + wavChunk("id3 ", id3v23("Second")))
-            << 5 << "Second";
+        QTest::newRow("WAV chunk of odd size, pad, next chunk")
+            << wavFile(wavChunk("fmt ", QByteArray(16, '\0')) + wavChunk("junk", "odd") + '\0' + wavChunk("id3 ", tag))
+            << 5 << "Tagged";
+        // A file's first ID3 tag is the one read; a text chunk sets its field wherever it stands.
+        QTest::newRow("WAV with two ID3 chunks")
+            << wavFile(wavChunk("id3 ", tag + 'x') + '\0' + wavChunk("ID3 ", id3v23("Second"))) << 5 << "Tagged";
+        QTest::newRow("AIFF with two ID3 chunks")
+            << aiffFile(aiffChunk("ID3 ", id3v23("First")) + aiffChunk("ID3 ", tag)) << 4 << "First";
+        QTest::newRow("AIFF name chunk after the ID3 chunk")
+            << aiffFile(aiffChunk("ID3 ", tag) + aiffChunk("ID3 ", id3v23("Second")) + aiffChunk("NAME", "Named"))
+            << 4 << "Named";
+        QTest::newRow("AIFF name chunk before the ID3 chunk")
+            << aiffFile(aiffChunk("NAME", "Named") + aiffChunk("ID3 ", tag)) << 4 << "Tagged";
         QTest::newRow("WAV upper-case ID3 chunk") << wavFile(wavChunk("ID3 ", tag)) << 5 << "Tagged";
         QTest::newRow("AIFF lower-case name chunk") << aiffFile(aiffChunk("name", "Lower")) << 4 << "Lower";
         QTest::newRow("AIFF form type in lower case") << aiffFile(aiffChunk("NAME", "x"), "aiff") << 4 << "x";
@@ -656,27 +665,38 @@ f.save()
 
     // Each crafted unit claims far more than its chunk or atom holds: the claim is cut at the
     // parent's end, so nothing of the units is kept, and the walk goes on after each unit to
-    // the real tag at the end.
+    // the real title at the end. Of the ID3 chunks only the first is read: the WAV file's title
+    // is its first unit's empty title frame, not the real tag's at the end.
     void craftedNestedSizesStayInTheirParents_data()
     {
         QTest::addColumn<int>("shape");
         QTest::addColumn<int>("kind");
-        for (const craftedaudio::ShapeName& shape : craftedaudio::kShapes)
-            QTest::newRow(shape.name) << int(shape.shape)
-                                      << (shape.shape == craftedaudio::Shape::WavId3Title ? 5
-                                          : shape.shape == craftedaudio::Shape::Mp4Covers ? 3 : 4);
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<qint64>("entries"); // the units that hold an (empty) comment or picture
+        using craftedaudio::Shape;
+        for (const craftedaudio::ShapeName& shape : craftedaudio::kShapes) {
+            const qint64 units = craftedaudio::unitCount(shape.shape, 300);
+            const QString real = QString::fromLatin1(craftedaudio::kRealTitle);
+            switch (shape.shape) {
+            case Shape::WavId3Title: QTest::newRow(shape.name) << int(shape.shape) << 5 << QString() << qint64(0); break;
+            case Shape::AiffId3Picture: QTest::newRow(shape.name) << int(shape.shape) << 4 << real << qint64(1); break;
+            case Shape::Mp4Covers: QTest::newRow(shape.name) << int(shape.shape) << 3 << real << units; break;
+            default: QTest::newRow(shape.name) << int(shape.shape) << 4 << real << units; break;
+            }
+        }
     }
     void craftedNestedSizesStayInTheirParents()
     {
         QFETCH(int, shape);
         QFETCH(int, kind);
+        QFETCH(QString, title);
+        QFETCH(qint64, entries);
         const auto crafted = craftedaudio::Shape(shape);
         const QByteArray bytes = craftedaudio::crafted(crafted, 300);
-        const qint64 units = craftedaudio::unitCount(crafted, 300);
-        QVERIFY(units >= 8);
+        QVERIFY(craftedaudio::unitCount(crafted, 300) >= 8);
         const AudioMetaData tags = readBytes(bytes);
         QCOMPARE(tags.MetaDataKind(), kind);
-        QCOMPARE(tags.Title, QString::fromLatin1(craftedaudio::kRealTitle));
+        QCOMPARE(tags.Title, title);
 
         qint64 kept = 0;
         for (const auto& comment : tags.Comments)
@@ -684,9 +704,7 @@ f.save()
         for (const auto& picture : tags.artwork)
             kept += picture.RAWPictureData.size();
         QCOMPARE(kept, 0);
-        // one (empty) comment or picture per unit, where the unit holds one
-        const qint64 entries = tags.Comments.size() + tags.artwork.size();
-        QCOMPARE(entries, crafted == craftedaudio::Shape::WavId3Title ? 0 : units);
+        QCOMPARE(qint64(tags.Comments.size() + tags.artwork.size()), entries);
         for (int i = 0; i < tags.AllTags->count(); ++i)
             QVERIFY(AudioTagDictionary::valueText(tags.AllTags->value(tags.AllTags->key(i))).size() <= 16);
     }
@@ -864,9 +882,10 @@ f.save()
                                              Shape::Id3UnsyncedFrames43, Shape::WavId3UnsyncedFrames43,
                                              Shape::Id3UnsyncedLargeFrames, Shape::WavId3UnsyncedLargeFrames,
                                              Shape::AiffId3UnsyncedLargeFrames};
-        const QList<Shape> oneByteFrames = {Shape::Id3DistinctIds, Shape::Id3v24Unsynced, Shape::WavId3Chunks,
-                                            Shape::AiffId3Chunks};
-        QList<Shape> wholeTagUnsynchronised = {Shape::Id3UnsyncedTag, Shape::Id3UnsyncedFrames43,
+        const QList<Shape> oneByteFrames = {Shape::Id3DistinctIds, Shape::Id3v24Unsynced, Shape::WavId3Frames,
+                                            Shape::AiffId3Frames};
+        QList<Shape> wholeTagUnsynchronised = {Shape::Id3UnsyncedTag, Shape::AiffId3Unsynced, Shape::WavId3Unsynced,
+                                               Shape::Id3UnsyncedFrames43,
                                                Shape::WavId3UnsyncedFrames43};
         for (const craftedaudio::ShapeName& shape : craftedaudio::kLargeFrameShapes)
             wholeTagUnsynchronised << shape.shape;
