@@ -353,6 +353,46 @@ private slots:
         // a small read or two for each piece
         QVERIFY2(file->fileReads() <= 2 * pieces.size() + 4, qPrintable(QString::number(file->fileReads())));
     }
+
+    // An ID3 tag claims at most 256 MiB, and one flagged unsynchronised as a whole must be undone
+    // to be walked. However long such tags claim to be, a read undoes no more than it keeps or
+    // its entries pay for: of repeated ID3 chunks, each such a tag over zeros, only the first is
+    // read (and ends at its first frame, padding), so the later ones, whose titles would be read
+    // last, are not; a frame of 192 MiB is more than the read's budget keeps and more than its
+    // entries pay to pass over, so the walk ends there, cut short, before the title after it.
+    void unsynchronisedTagsCostWhatTheReadPaysFor_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<Pieces>("pieces");
+        QTest::addColumn<bool>("cutShort");
+        for (const craftedaudio::ClaimShapeName& shape : craftedaudio::kClaimShapes) {
+            qint64 size = 0;
+            // four chunks, a gibibyte
+            const Pieces pieces = craftedaudio::claimPieces(shape.shape, 4, &size);
+            const bool chunks = shape.shape == craftedaudio::ClaimShape::WavId3Chunks
+                                || shape.shape == craftedaudio::ClaimShape::AiffId3Chunks;
+            QTest::newRow(shape.name) << QString::fromLatin1(shape.suffix) << size << pieces << !chunks;
+        }
+    }
+    void unsynchronisedTagsCostWhatTheReadPaysFor()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(qint64, size);
+        QFETCH(Pieces, pieces);
+        QFETCH(bool, cutShort);
+        const QString path = sparseFile(QStringLiteral("claims.") + suffix, size, pieces);
+        if (path.isEmpty())
+            QSKIP(qPrintable(noFileOf(size)));
+        const auto removeFile = qScopeGuard([&path] { QFile::remove(path); });
+        AudioMetaData tags;
+        const std::unique_ptr<ByteStream> file = readAudio(path, tags);
+        QVERIFY(file);
+        QCOMPARE(tags.Title, QStringLiteral("claims"));
+        // a few reads of a buffer where the walks begin
+        QVERIFY2(file->bytesRead() <= 8 * kBuffer, qPrintable(QString::number(file->bytesRead())));
+        QCOMPARE(tags.cutShort(), cutShort);
+    }
 };
 
 QTEST_GUILESS_MAIN(SparseFilesTest)

@@ -83,7 +83,8 @@ void AudioMetaData::walkChunks(ByteStream& stream)
         // chunk is passed over, so a file of many costs no more than one.
         if (id != kID3 || !tagRead) {
             const ByteStream::Window chunk(stream, dataStart + qMin<qint64>(size, stream.remaining()));
-            readChunk(stream, id, aiff);
+            if (!readChunk(stream, id, aiff))
+                return;
         }
         tagRead = tagRead || id == kID3;
         if (size > stream.length() - dataStart)
@@ -96,21 +97,21 @@ void AudioMetaData::walkChunks(ByteStream& stream)
 }
 
 // Acts on one chunk by its id, the stream held to the chunk's data.
-void AudioMetaData::readChunk(ByteStream& stream, quint32 id, bool aiff)
+bool AudioMetaData::readChunk(ByteStream& stream, quint32 id, bool aiff)
 {
     using namespace AudioChunks;
     // The text of bytes of the chunk from the stream's position, the read's budget paying for the
     // text and for what holds it (nothing for a field, a list element for a comment); take is
     // given it once the budget has granted it.
     const auto textOf = [this, &stream](qint64 bytes, qint64 holder, const auto& take) {
-        keepOrPass(stream, stream.position() + bytes, holder + textCost(bytes), [&] {
+        return keepOrPass(stream, stream.position() + bytes, holder + textCost(bytes), [&] {
             const qint64 read = qMin(bytes, ValueText::kTextBytes);
             take(ValueText::fromBytes(stream.read(read), read == bytes));
         });
     };
     // A text chunk's data, all of it, as a field's text or as a comment.
     const auto keepData = [&stream, &textOf](qint64 holder, const auto& take) {
-        textOf(stream.remaining(), holder, take);
+        return textOf(stream.remaining(), holder, take);
     };
     const auto comment = [this](const QString& text) {
         Comments.append(AudioMultiLanguageStringObject(text, {}, {}));
@@ -125,20 +126,22 @@ void AudioMetaData::readChunk(ByteStream& stream, quint32 id, bool aiff)
         const quint16 count = stream.readUInt16();
         for (quint16 i = 0; i < count && !stream.eof(); ++i) {
             if (!nextEntry(stream))
-                return;
+                return false;
             stream.skip(6); // time stamp and marker id
             const qint64 length = qMin<qint64>(stream.readUInt16(), stream.remaining());
-            textOf(length, kListElementCost, comment);
+            if (!textOf(length, kListElementCost, comment))
+                return false;
         }
     } else if (aiff && id == kName) {
-        keepData(0, [this](const QString& text) { Title = text; });
+        return keepData(0, [this](const QString& text) { Title = text; });
     } else if (aiff && id == kAuthor) {
-        keepData(0, [this](const QString& text) { Artist = text; });
+        return keepData(0, [this](const QString& text) { Artist = text; });
     } else if (aiff && id == kCopyright) {
-        keepData(0, [this](const QString& text) { Copyright = text; });
+        return keepData(0, [this](const QString& text) { Copyright = text; });
     } else if (aiff && id == kAnnotation) {
-        keepData(kListElementCost, comment);
+        return keepData(kListElementCost, comment);
     }
+    return true;
 }
 
 } // namespace metadata

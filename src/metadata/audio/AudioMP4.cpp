@@ -244,11 +244,13 @@ void AudioMetaData::ReadQTAtom(ByteStream& stream, qint64 end, int depth)
         }
         const AudioMP4::AtomRow* item = AudioMP4::itemRow(row);
         const qint64 bytes = childEnd - stream.position();
-        keepOrPass(stream, childEnd, mp4ItemCost(stream, item, bytes), [&] {
+        const bool walkOn = keepOrPass(stream, childEnd, mp4ItemCost(stream, item, bytes), [&] {
             // A picture is kept whole; of any other item, only what its text can keep.
             const qint64 read = item && item->role == Role::Picture ? bytes : qMin(bytes, AudioMP4::kItemHead);
             applyMP4Item(item, type, stream.read(read), read == bytes);
         });
+        if (!walkOn)
+            return;
     }
 }
 

@@ -154,6 +154,21 @@ bool AudioMetaData::nextEntry(const ByteStream& stream)
     return true;
 }
 
+bool AudioMetaData::passOver(ByteStream& stream, qint64 end)
+{
+    // A pass to the stream's end reads nothing: nothing is read after it.
+    if (stream.passingOverReads() && end < stream.length()) {
+        const qint64 entries = qMax<qint64>(0, end - stream.position()) / kPassedBytesPerEntry;
+        if (entries > entriesLeft_) {
+            cutShortHere();
+            return false;
+        }
+        entriesLeft_ -= entries;
+    }
+    stream.setPosition(end);
+    return true;
+}
+
 QString AudioMetaData::TagVersion() const
 {
     return QStringLiteral("%1.%2.%3").arg(TAGMajorVersion).arg(TAGMinorVersion).arg(TAGBugVersion);

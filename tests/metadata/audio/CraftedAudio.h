@@ -119,6 +119,16 @@
 //   Mp4Moov        "ftyp", then a "moov" of the 64-bit size form that reaches to the end
 //   Mp4Udta        the same with a top-level "udta"
 //   Mp4MoovUdta    the same "moov", holding a "udta" of 0x7FFFFFFF bytes
+//
+// Claims (ClaimShape): sparse files of a few written pieces and zeros, whose ID3v2.3 tags are
+// flagged unsynchronised as a whole and claim the largest size a tag has (256 MiB), so that a
+// tag is walked only by undoing it.
+//   WavId3Chunks   WAV "id3 " chunks of such a tag each, the first empty (padding at once), the
+//                  later ones holding a real title first
+//   AiffId3Chunks  the same in AIFF "ID3 " chunks
+//   Mp3FrameClaim  an MP3 file whose tag's first frame claims 192 MiB of zeros, and a real title
+//                  after them
+//   WavFrameClaim  the same tag in a WAV "id3 " chunk
 
 #include "AudioBytes.h"
 
@@ -234,6 +244,21 @@ inline constexpr std::array<ZeroShapeName, 7> kZeroShapes = {{
     {ZeroShape::Mp4Moov, "mp4-moov-zeros", "m4a"},
     {ZeroShape::Mp4Udta, "mp4-udta-zeros", "m4a"},
     {ZeroShape::Mp4MoovUdta, "mp4-moov-udta-zeros", "m4a"},
+}};
+
+enum class ClaimShape { WavId3Chunks, AiffId3Chunks, Mp3FrameClaim, WavFrameClaim };
+
+struct ClaimShapeName {
+    ClaimShape shape;
+    const char* name;
+    const char* suffix;
+};
+
+inline constexpr std::array<ClaimShapeName, 4> kClaimShapes = {{
+    {ClaimShape::WavId3Chunks, "wav-id3-chunks-unsynced-256mib", "wav"},
+    {ClaimShape::AiffId3Chunks, "aiff-id3-chunks-unsynced-256mib", "aif"},
+    {ClaimShape::Mp3FrameClaim, "mp3-unsynced-frame-claim", "mp3"},
+    {ClaimShape::WavFrameClaim, "wav-unsynced-frame-claim", "wav"},
 }};
 
 inline constexpr const char* kRealTitle = "Real title";
@@ -925,6 +950,48 @@ inline QByteArray zerosHead(ZeroShape shape, qint64 size)
         return ftyp + toTheEnd("udta");
     case ZeroShape::Mp4MoovUdta:
         return ftyp + toTheEnd("moov") + be32(0x7FFFFFFF) + "udta";
+    }
+    return {};
+}
+
+// The pieces of a claims shape's file, each at its offset, and *size, the file's length; chunks
+// is the number of ID3 chunks of the chunk shapes.
+inline QList<std::pair<qint64, QByteArray>> claimPieces(ClaimShape shape, int chunks, qint64* size)
+{
+    using detail::be32;
+    using detail::le32;
+    constexpr qint64 kLargestTag = 0x0FFFFFFF; // 7F 7F 7F 7F syncsafe
+    const QByteArray header = QByteArray("ID3\x03\0\x80", 6) + QByteArray::fromHex("7F7F7F7F");
+    const quint32 chunk = quint32(header.size() + kLargestTag);
+    const QByteArray wavHead = QByteArray("RIFF") + le32(0xFFFFFFFF) + "WAVE";
+    switch (shape) {
+    case ClaimShape::WavId3Chunks:
+    case ClaimShape::AiffId3Chunks: {
+        const bool aiff = shape == ClaimShape::AiffId3Chunks;
+        QList<std::pair<qint64, QByteArray>> pieces{{0, aiff ? QByteArray("FORM") + be32(0xFFFFFFFF) + "AIFF" : wavHead}};
+        qint64 at = 12;
+        for (int i = 0; i < chunks; ++i) {
+            const QByteArray tag = i == 0 ? header : header + detail::titleFrame();
+            pieces.append({at, (aiff ? "ID3 " + be32(chunk) : "id3 " + le32(chunk)) + tag});
+            at += 8 + chunk + chunk % 2;
+        }
+        *size = at;
+        return pieces;
+    }
+    case ClaimShape::Mp3FrameClaim:
+    case ClaimShape::WavFrameClaim: {
+        // zeros, which unsynchronisation leaves as they are
+        constexpr quint32 kClaimed = 192 << 20;
+        const QByteArray claim = header + "PRIV" + be32(kClaimed) + QByteArray(2, '\0');
+        const qint64 at = shape == ClaimShape::Mp3FrameClaim ? 0 : wavHead.size() + 8;
+        const QList<std::pair<qint64, QByteArray>> tag{{at, claim}, {at + claim.size() + kClaimed, detail::titleFrame()}};
+        if (shape == ClaimShape::Mp3FrameClaim) {
+            *size = header.size() + kLargestTag + 4096;
+            return tag;
+        }
+        *size = at + chunk;
+        return QList<std::pair<qint64, QByteArray>>{{0, wavHead + "id3 " + le32(chunk)}} + tag;
+    }
     }
     return {};
 }

@@ -811,8 +811,8 @@ f.save()
     // Turns come by the bytes a read takes of its file (or of memory) as well as by its entries:
     // a tag of pictures of 1 MiB each, kept, offers a turn after each picture however few the
     // entries, so no stretch between two turns reads more than a turn's bytes and the picture
-    // after them. So do the same tag unsynchronised as a whole, whose first pass over it (for
-    // its length) reads all of it before the first frame, and an "ilst" of such covers.
+    // after them. So do the same tag unsynchronised as a whole, whose pictures are undone as
+    // they are read, and an "ilst" of such covers.
     void largeEntriesOfferTurnsByTheBytesRead_data()
     {
         QTest::addColumn<int>("shape");
@@ -865,18 +865,17 @@ f.save()
     // A file of hundreds of thousands of small entries is taken from the disk once, in reads of
     // a buffer each: the ID3 tags of AIFF and WAV chunks come from the chunk walk's read buffer,
     // flagged unsynchronised or not, and a whole tag flagged unsynchronised is undone from the
-    // read buffers as they read on, twice (once for its length). The frames are kept, undone
-    // where flagged, until the budget is spent. So is a walk whose steps lie farther apart than
-    // a small read takes, at any size: chunks, atoms, objects and frames passed over, and frames
-    // of a tag unsynchronised as a whole that are larger than a buffer, passed over or kept, in
-    // an MP3, a WAV or an AIFF file, in ID3v2.3 and 2.2. The read from the file gives what the
-    // same bytes give from memory, where no buffer is refilled.
+    // read buffers as they read on, once. The frames are kept, undone where flagged, until the
+    // budget is spent. So is a walk whose steps lie farther apart than a small read takes, at any
+    // size: chunks, atoms, objects and frames passed over, and frames of a tag unsynchronised as
+    // a whole that are larger than a buffer, passed over or kept, in an MP3, a WAV or an AIFF
+    // file, in ID3v2.3 and 2.2. The read from the file gives what the same bytes give from
+    // memory, where no buffer is refilled.
     void craftedFilesAreReadOnce_data()
     {
         QTest::addColumn<int>("shape");
         QTest::addColumn<qint64>("size");
         QTest::addColumn<QByteArray>("firstFrame"); // the first frame's payload, where it has one
-        QTest::addColumn<int>("passes");
         using craftedaudio::Shape;
         const QList<Shape> unsynchronised = {Shape::Id3UnsyncedTag, Shape::AiffId3Unsynced, Shape::WavId3Unsynced,
                                              Shape::Id3UnsyncedFrames43, Shape::WavId3UnsyncedFrames43,
@@ -884,18 +883,12 @@ f.save()
                                              Shape::AiffId3UnsyncedLargeFrames};
         const QList<Shape> oneByteFrames = {Shape::Id3DistinctIds, Shape::Id3v24Unsynced, Shape::WavId3Frames,
                                             Shape::AiffId3Frames};
-        QList<Shape> wholeTagUnsynchronised = {Shape::Id3UnsyncedTag, Shape::AiffId3Unsynced, Shape::WavId3Unsynced,
-                                               Shape::Id3UnsyncedFrames43,
-                                               Shape::WavId3UnsyncedFrames43};
-        for (const craftedaudio::ShapeName& shape : craftedaudio::kLargeFrameShapes)
-            wholeTagUnsynchronised << shape.shape;
         const auto addRow = [&](const craftedaudio::ShapeName& shape, qint64 size, const char* sizeName) {
             QTest::newRow(qPrintable(QLatin1String(shape.name) + QLatin1String(sizeName)))
                 << int(shape.shape) << size
                 << (unsynchronised.contains(shape.shape) ? QByteArray("\xFF")
                     : oneByteFrames.contains(shape.shape) ? QByteArray("x")
-                                                          : QByteArray())
-                << (wholeTagUnsynchronised.contains(shape.shape) ? 2 : 1);
+                                                          : QByteArray());
         };
         constexpr qint64 small = 2 * 1000 * 1000;
         for (const craftedaudio::ShapeName& shape : craftedaudio::kTinyShapes)
@@ -915,7 +908,6 @@ f.save()
         QFETCH(int, shape);
         QFETCH(qint64, size);
         QFETCH(QByteArray, firstFrame);
-        QFETCH(int, passes);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("crafted.bin"));
         const QByteArray bytes = craftedaudio::crafted(craftedaudio::Shape(shape), size);
@@ -939,8 +931,8 @@ f.save()
         }
         // no more than a read buffer besides, in reads of a whole buffer each
         constexpr qint64 kBuffer = 64 * 1024;
-        QVERIFY2(file->bytesRead() <= passes * size + kBuffer, qPrintable(QString::number(file->bytesRead())));
-        QVERIFY2(file->fileReads() <= passes * (size / kBuffer + 2), qPrintable(QString::number(file->fileReads())));
+        QVERIFY2(file->bytesRead() <= size + kBuffer, qPrintable(QString::number(file->bytesRead())));
+        QVERIFY2(file->fileReads() <= size / kBuffer + 2, qPrintable(QString::number(file->fileReads())));
     }
 
     // The budget stops at a fixed cap, whatever the file's size: a cover of 80 MB in a file of
