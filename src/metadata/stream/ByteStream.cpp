@@ -170,20 +170,35 @@ qint64 ByteStream::resynchronise(qint64 pos, char* into, qint64 count)
         const qint64 pieceStart = at.raw;
         qint64 i = 0;
         while (i < got && written < count) {
-            const uchar byte = bytes[i];
-            if (at.afterFF && byte == 0) {
+            if (at.afterFF) {
                 at.afterFF = false;
-                ++i;
-                continue;
+                if (bytes[i] == 0) {
+                    ++i;
+                    continue;
+                }
             }
-            if (at.pos >= pos) {
-                if (written == 0)
-                    resync.lastRead = {pieceStart + i, at.pos, at.afterFF};
-                into[written++] = char(byte);
+            // The bytes up to the next FF, that FF included, stand for themselves: they are taken
+            // a run at a time, so the undoing looks at each byte once, where the C library looks
+            // for an FF, and copies it once.
+            const auto* ff = static_cast<const uchar*>(std::memchr(bytes + i, 0xFF, size_t(got - i)));
+            qint64 run = (ff ? ff - bytes + 1 : got) - i;
+            if (at.pos < pos) {
+                const qint64 passed = qMin(run, pos - at.pos);
+                at.pos += passed;
+                i += passed;
+                run -= passed;
+                at.afterFF = bytes[i - 1] == 0xFF;
+                if (run == 0)
+                    continue;
             }
-            at.afterFF = byte == 0xFF;
-            ++at.pos;
-            ++i;
+            const qint64 taken = qMin(run, count - written);
+            if (written == 0)
+                resync.lastRead = {pieceStart + i, at.pos, at.afterFF};
+            std::memcpy(into + written, bytes + i, size_t(taken));
+            written += taken;
+            at.pos += taken;
+            i += taken;
+            at.afterFF = bytes[i - 1] == 0xFF;
         }
         at.raw = pieceStart + i;
     }
