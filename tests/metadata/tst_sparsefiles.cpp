@@ -125,6 +125,19 @@ class SparseFilesTest : public QObject {
             AudioMetaDataTestAccess::readStream(tags, *file, QFileInfo(path).fileName());
         return file;
     }
+    // The same of a sparse file made for the read (sparseFile) and gone again after it; null,
+    // with *skip saying why, where no file system here takes such a file.
+    std::unique_ptr<ByteStream> readSparseAudio(const QString& name, qint64 size, const Pieces& pieces,
+                                                AudioMetaData& tags, QString* skip)
+    {
+        const QString path = sparseFile(name, size, pieces);
+        if (path.isEmpty()) {
+            *skip = noFileOf(size);
+            return nullptr;
+        }
+        const auto removeFile = qScopeGuard([&path] { QFile::remove(path); });
+        return readAudio(path, tags);
+    }
 
 private slots:
     void initTestCase()
@@ -265,13 +278,12 @@ private slots:
         const auto named = std::find_if(craftedaudio::kZeroShapes.cbegin(), craftedaudio::kZeroShapes.cend(),
                                         [zeros](const auto& zeroShape) { return zeroShape.shape == zeros; });
         const QString suffix = QLatin1String(named->suffix);
-        const QString path = sparseFile(QStringLiteral("zeros.") + suffix, size, craftedaudio::zerosHead(zeros, size),
-                                        QByteArray());
-        if (path.isEmpty())
-            QSKIP(qPrintable(noFileOf(size)));
-        const auto removeFile = qScopeGuard([&path] { QFile::remove(path); });
         AudioMetaData tags;
-        const std::unique_ptr<ByteStream> file = readAudio(path, tags);
+        QString skip;
+        const std::unique_ptr<ByteStream> file = readSparseAudio(QStringLiteral("zeros.") + suffix, size,
+                                                                 {{0, craftedaudio::zerosHead(zeros, size)}}, tags, &skip);
+        if (!skip.isEmpty())
+            QSKIP(qPrintable(skip));
         QVERIFY(file);
         const int kind = suffix == QLatin1String("wav")   ? AudioMetaData::KindWAV
                          : suffix == QLatin1String("aif") ? AudioMetaData::KindAIFF
@@ -341,12 +353,11 @@ private slots:
         QFETCH(Pieces, pieces);
         QFETCH(QString, title);
         QVERIFY(!pieces.isEmpty());
-        const QString path = sparseFile(QStringLiteral("long.") + suffix, size, pieces);
-        if (path.isEmpty())
-            QSKIP(qPrintable(noFileOf(size)));
-        const auto removeFile = qScopeGuard([&path] { QFile::remove(path); });
         AudioMetaData tags;
-        const std::unique_ptr<ByteStream> file = readAudio(path, tags);
+        QString skip;
+        const std::unique_ptr<ByteStream> file = readSparseAudio(QStringLiteral("long.") + suffix, size, pieces, tags, &skip);
+        if (!skip.isEmpty())
+            QSKIP(qPrintable(skip));
         QVERIFY(file);
         QCOMPARE(tags.Title, title);
         QVERIFY(!tags.cutShort());
@@ -381,12 +392,11 @@ private slots:
         QFETCH(qint64, size);
         QFETCH(Pieces, pieces);
         QFETCH(bool, cutShort);
-        const QString path = sparseFile(QStringLiteral("claims.") + suffix, size, pieces);
-        if (path.isEmpty())
-            QSKIP(qPrintable(noFileOf(size)));
-        const auto removeFile = qScopeGuard([&path] { QFile::remove(path); });
         AudioMetaData tags;
-        const std::unique_ptr<ByteStream> file = readAudio(path, tags);
+        QString skip;
+        const std::unique_ptr<ByteStream> file = readSparseAudio(QStringLiteral("claims.") + suffix, size, pieces, tags, &skip);
+        if (!skip.isEmpty())
+            QSKIP(qPrintable(skip));
         QVERIFY(file);
         QCOMPARE(tags.Title, QStringLiteral("claims"));
         // a few reads of a buffer where the walks begin
