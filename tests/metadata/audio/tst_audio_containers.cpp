@@ -917,6 +917,9 @@ f.save()
         AudioMetaData tags;
         AudioMetaDataTestAccess::readStream(tags, *file, QStringLiteral("crafted.bin"));
         QVERIFY(tags.MetaDataKind() != 0);
+        // Every walk reaches its end: the frames a tag unsynchronised as a whole passes over cost
+        // the read's entries no more than their bytes are worth.
+        QVERIFY(!tags.cutShort());
         if (!firstFrame.isEmpty()) {
             QVERIFY2(tags.AllTags->count() > 1000, qPrintable(QString::number(tags.AllTags->count())));
             QCOMPARE(tags.AllTags->value(QStringLiteral("!!!!")).toByteArray(), firstFrame);
