@@ -14,16 +14,16 @@
 #include "metadata/photo/ExifInfo.h"
 
 #include <QByteArray>
-#include <QDir>
-#include <QFile>
+#include <QFileInfo>
+#include <QHashFunctions>
 #include <QString>
-#include <QTemporaryDir>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
+#include <cstring>
 #include <memory>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -31,31 +31,46 @@ namespace {
 // The file an input stands for: the input's bytes, where each run (the marker F5 "RUN", a count
 // of three bytes, most significant first, a length byte k and k bytes) stands for its k bytes
 // repeated count times. A run cut short by the input's end stays as it is. The file stops at
-// kLargestFile bytes, a few times what a read buffer and the windows of far reads take.
-constexpr qsizetype kLargestFile = 4 * 1024 * 1024;
+// kLargestFile bytes: sixteen read buffers, room for a thousand far reads scattered wide enough
+// that the stream takes the file whole, and for a dozen frames larger than a buffer. An input
+// costs about what its file's bytes and entries cost to read four times over, so a larger file
+// buys no reach, only fewer inputs.
+constexpr qsizetype kLargestFile = 1024 * 1024;
 constexpr QByteArrayView kRunMarker("\xF5RUN", 4);
 
-QByteArray expanded(QByteArrayView input)
+// Writes the file an input stands for into out, where out is not null, and gives its size: the
+// file is made in one block, each run copied from what it has written already, so an input of
+// megabytes costs a few copies of them.
+qsizetype expand(QByteArrayView input, char* out)
 {
     constexpr qsizetype kRunHead = kRunMarker.size() + 3 + 1;
-    QByteArray file;
+    qsizetype size = 0;
+    const auto put = [&](QByteArrayView bytes, qsizetype count) {
+        const qsizetype want = qMin(bytes.size() * count, kLargestFile - size);
+        if (out && want > 0) {
+            char* const start = out + size;
+            qsizetype done = qMin(want, bytes.size());
+            std::memcpy(start, bytes.data(), size_t(done));
+            for (; done < want; done *= 2)
+                std::memcpy(start + done, start, size_t(qMin(done, want - done)));
+        }
+        size += qMax<qsizetype>(0, want);
+    };
     qsizetype at = 0;
-    while (at < input.size() && file.size() < kLargestFile) {
+    while (at < input.size() && size < kLargestFile) {
         const qsizetype run = input.indexOf(kRunMarker, at);
         if (run < 0 || input.size() - run < kRunHead) {
-            file += input.sliced(at);
+            put(input.sliced(at), 1);
             break;
         }
-        file += input.sliced(at, run - at);
+        put(input.sliced(at, run - at), 1);
         const auto byte = [&input](qsizetype i) { return qsizetype(uchar(input.at(i))); };
         const qsizetype count = byte(run + 4) << 16 | byte(run + 5) << 8 | byte(run + 6);
         const QByteArrayView pattern = input.sliced(run + kRunHead, qMin(byte(run + 7), input.size() - run - kRunHead));
-        if (!pattern.isEmpty())
-            file += pattern.toByteArray().repeated(qMin(count, (kLargestFile - file.size()) / pattern.size() + 1));
+        put(pattern, count);
         at = run + kRunHead + pattern.size();
     }
-    file.truncate(kLargestFile);
-    return file;
+    return size;
 }
 
 // The file's bytes held in a block of exactly their size, as the fuzzer holds its input, so that
@@ -73,19 +88,36 @@ FileBytes fileOf(const uint8_t* data, size_t size)
         file.bytes = QByteArray::fromRawData(input.data(), input.size());
         return file;
     }
-    const QByteArray whole = expanded(input);
-    file.block = std::make_unique<char[]>(size_t(whole.size()));
-    std::copy(whole.cbegin(), whole.cend(), file.block.get());
-    file.bytes = QByteArray::fromRawData(file.block.get(), whole.size());
+    const qsizetype length = expand(input, nullptr);
+    file.block = std::make_unique_for_overwrite<char[]>(size_t(qMax<qsizetype>(1, length)));
+    expand(input, file.block.get());
+    file.bytes = QByteArray::fromRawData(file.block.get(), length);
     return file;
+}
+
+// A value as a result text holds it: a short one whole, a longer one by its length, its first
+// bytes and a hash of all of it, so that the text of a read that keeps megabytes stays small and
+// is made in the time of a pass over them.
+QByteArray shown(QByteArrayView bytes)
+{
+    constexpr qsizetype kWhole = 256;
+    if (bytes.size() <= kWhole)
+        return bytes.toByteArray();
+    return QByteArray::number(bytes.size()) + " bytes, " + bytes.first(kWhole).toByteArray().toHex() + "..., hash "
+           + QByteArray::number(quint64(qHashBits(bytes.data(), size_t(bytes.size()))), 16);
+}
+
+QByteArray shownText(const QString& text)
+{
+    return shown(QByteArrayView(reinterpret_cast<const char*>(text.utf16()), text.size() * 2));
 }
 
 // One text of everything a read leaves in the audio reader's results.
 QByteArray audioResults(const metadata::AudioMetaData& tags)
 {
     QByteArray out;
-    const auto add = [&out](const QString& text) { out += text.toUtf8() + '\n'; };
-    const auto addBytes = [&out](const QByteArray& bytes) { out += bytes.toHex() + '\n'; };
+    const auto add = [&out](const QString& text) { out += shownText(text) + '\n'; };
+    const auto addBytes = [&out](const QByteArray& bytes) { out += shown(bytes) + '\n'; };
     for (const QString* text : {&tags.Album, &tags.Artist, &tags.Genre, &tags.Title, &tags.Composer, &tags.Grouping,
                                 &tags.EncoderUsed, &tags.Publisher, &tags.Copyright, &tags.ModifiedBy,
                                 &tags.AlbumArtist})
@@ -112,7 +144,12 @@ QByteArray audioResults(const metadata::AudioMetaData& tags)
         for (int i = 0; i < tags.AllTags->count(); ++i) {
             const QString key = tags.AllTags->key(i);
             add(key);
-            add(metadata::AudioTagDictionary::valueText(tags.AllTags->value(key)));
+            // The bytes of an ID3 frame as they are; any other value as it is shown.
+            const QVariant value = tags.AllTags->value(key);
+            if (value.typeId() == QMetaType::QByteArray)
+                addBytes(value.toByteArray());
+            else
+                add(metadata::AudioTagDictionary::valueText(value));
         }
     }
     return out;
@@ -122,10 +159,10 @@ QByteArray audioResults(const metadata::AudioMetaData& tags)
 QByteArray photoResults(const metadata::ExifInfo& info)
 {
     QByteArray out = (info.ExifError + QLatin1Char('\n') + info.IPTCError + QLatin1Char('\n')).toUtf8()
-                     + info.XMPMetadata.toHex() + '\n';
+                     + shown(info.XMPMetadata) + '\n';
     for (const metadata::TagDict* dict : {&info.ExifDict, &info.IPTCDict}) {
         for (int i = 0; i < dict->count(); ++i)
-            out += (dict->key(i) + QLatin1Char('\n') + dict->valueAt(i) + QLatin1Char('\n')).toUtf8();
+            out += shownText(dict->key(i)) + '\n' + shownText(dict->valueAt(i)) + '\n';
         out += '\n';
     }
     return out;
@@ -145,28 +182,30 @@ void mustAgree(const char* reader, const QByteArray& fromFile, const QByteArray&
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // One file, rewritten for each input, in a folder of the process's own.
-    static QTemporaryDir folder;
-    static const QString path = QDir(folder.path()).filePath(QStringLiteral("fuzz_input.mp3"));
+    // One file, rewritten for each input and held in memory (a file without a folder, which the
+    // readers open by its name under /proc), as a file system's cache holds a file just written:
+    // the readers read it through a descriptor as they read any file. Truncating and writing a
+    // file on a disk took three quarters of the time of a small input, more than its four reads.
+    static const int fd = ::memfd_create("fuzz_input", MFD_CLOEXEC);
+    if (fd < 0)
+        std::abort();
+    static const QString path = QStringLiteral("/proc/self/fd/%1").arg(fd);
+    static const QString name = QFileInfo(path).fileName();
     const FileBytes file = fileOf(data, size);
     const QByteArray& input = file.bytes;
-    {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd < 0)
+    for (qsizetype done = 0; done < input.size();) {
+        const ssize_t n = ::pwrite(fd, input.constData() + done, size_t(input.size() - done), off_t(done));
+        if (n <= 0)
             std::abort();
-        for (qsizetype done = 0; done < input.size();) {
-            const ssize_t n = ::write(fd, input.constData() + done, size_t(input.size() - done));
-            if (n <= 0)
-                std::abort();
-            done += n;
-        }
-        ::close(fd);
+        done += n;
     }
+    if (::ftruncate(fd, off_t(input.size())) != 0)
+        std::abort();
 
     metadata::AudioMetaData fromFile;
     fromFile.Read(path);
     metadata::AudioMetaData fromMemory;
-    fromMemory.ReadBytes(input, QStringLiteral("fuzz_input.mp3"));
+    fromMemory.ReadBytes(input, name);
     mustAgree("audio", audioResults(fromFile), audioResults(fromMemory));
 
     metadata::ExifInfo photoFromFile;
@@ -174,7 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     photoFromFile.ProcessFile(path);
     metadata::ExifInfo photoFromMemory;
     photoFromMemory.setDebugLog(false);
-    photoFromMemory.processBytes(input, QStringLiteral("fuzz_input.mp3"));
+    photoFromMemory.processBytes(input, name);
     mustAgree("photo", photoResults(photoFromFile), photoResults(photoFromMemory));
     return 0;
 }

@@ -19,10 +19,12 @@
 //        bench_audio_read --sparse [FOLDER]
 // reads the zeros shapes of the reader's tests (CraftedAudio.h: WAV and AIFF files of zeros, or
 // of one chunk that claims 0x7FFFFFFF bytes and then zeros; MP4 files whose 64-bit "moov" or
-// "udta" covers zeros) at 1 GiB, 16 GiB and 2^62 bytes, sparse files made in FOLDER (the
-// temporary folder by default; its file system must take such lengths, as a memory file system
-// does), each in a process of its own, and prints the same figures against fixed bounds whatever
-// the length (0.25 s, a thousand read calls, 100 MB).
+// "udta" covers zeros) at 1 GiB, 16 GiB and 2^62 bytes, and their claims shapes (ID3 tags
+// unsynchronised as a whole that claim 256 MiB: 64 WAV or AIFF chunks of them, 16 GiB; a tag
+// whose first frame claims all of it), sparse files made in FOLDER (the temporary folder by
+// default; its file system must take such lengths, as a memory file system does), each in a
+// process of its own, and prints the same figures against fixed bounds whatever the length
+// (0.25 s, a thousand read calls, 100 MB).
 //
 // MP3: ID3v2.3 with 20 frames, every second file with a 500 KB cover picture; and an MP3
 // tagged by mutagen as the writer's tests make it (texts, a comment, a cover), copied.
@@ -367,8 +369,40 @@ void reportCrafted(const QString& self, const QString& keepIn, const QStringList
     }
 }
 
-// Each zeros shape at 1 GiB, 16 GiB and 2^62 bytes, a sparse file in folder, read in a process of
-// its own; a read that takes more than a minute is stopped and reported so.
+// A sparse file in folder of size bytes and the pieces written where they stand, read in a process
+// of its own; a read that takes more than a minute is stopped and reported so.
+void readSparse(const QString& self, const QString& folder, const QString& name, qint64 size,
+                const QList<std::pair<qint64, QByteArray>>& pieces)
+{
+    const QString path = folder + QLatin1Char('/') + name;
+    {
+        QFile file(path);
+        bool made = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.resize(size);
+        for (const auto& [at, bytes] : pieces)
+            made = made && file.seek(at) && file.write(bytes) == bytes.size();
+        if (!made) {
+            std::printf("sparse %-34s cannot make the file here (%s)\n", qPrintable(name),
+                        qPrintable(file.errorString()));
+            QFile::remove(path);
+            return;
+        }
+    }
+    std::fflush(stdout);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(self, {QStringLiteral("--crafted-read"), path, name, QStringLiteral("0"), QStringLiteral("fixed")});
+    if (!child.waitForFinished(60000)) {
+        child.kill();
+        child.waitForFinished(-1);
+        std::printf("sparse %-34s stopped after 60 s\n", qPrintable(name));
+    } else if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        std::printf("sparse %-34s ended abnormally (exit code %d)\n", qPrintable(name), child.exitCode());
+    }
+    QFile::remove(path);
+}
+
+// Each zeros shape at 1 GiB, 16 GiB and 2^62 bytes, then each claims shape (its chunk shapes of
+// 64 chunks, 16 GiB), sparse files in folder.
 void reportSparse(const QString& self, const QString& folder)
 {
     for (const craftedaudio::ZeroShapeName& shape : craftedaudio::kZeroShapes) {
@@ -376,31 +410,14 @@ void reportSparse(const QString& self, const QString& folder)
             const qint64 size = qint64(1) << log2;
             const QString name = QStringLiteral("%1-2^%2.%3").arg(QLatin1String(shape.name)).arg(log2).arg(
                 QLatin1String(shape.suffix));
-            const QString path = folder + QLatin1Char('/') + name;
-            {
-                QFile file(path);
-                const QByteArray head = craftedaudio::zerosHead(shape.shape, size);
-                if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !file.resize(size)
-                    || file.write(head) != head.size()) {
-                    std::printf("sparse %-34s cannot make the file here (%s)\n", qPrintable(name),
-                                qPrintable(file.errorString()));
-                    QFile::remove(path);
-                    continue;
-                }
-            }
-            std::fflush(stdout);
-            QProcess child;
-            child.setProcessChannelMode(QProcess::ForwardedChannels);
-            child.start(self, {QStringLiteral("--crafted-read"), path, name, QStringLiteral("0"), QStringLiteral("fixed")});
-            if (!child.waitForFinished(60000)) {
-                child.kill();
-                child.waitForFinished(-1);
-                std::printf("sparse %-34s stopped after 60 s\n", qPrintable(name));
-            } else if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
-                std::printf("sparse %-34s ended abnormally (exit code %d)\n", qPrintable(name), child.exitCode());
-            }
-            QFile::remove(path);
+            readSparse(self, folder, name, size, {{0, craftedaudio::zerosHead(shape.shape, size)}});
         }
+    }
+    for (const craftedaudio::ClaimShapeName& shape : craftedaudio::kClaimShapes) {
+        qint64 size = 0;
+        const auto pieces = craftedaudio::claimPieces(shape.shape, 64, &size);
+        readSparse(self, folder, QStringLiteral("%1.%2").arg(QLatin1String(shape.name), QLatin1String(shape.suffix)),
+                   size, pieces);
     }
 }
 

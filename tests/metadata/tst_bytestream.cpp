@@ -216,7 +216,10 @@ private slots:
 
     // A resynchronised stretch reads as the bytes it stands for (every zero byte after an FF
     // left out) at every position, forward and back, across the pieces it is undone in; its
-    // source keeps its own position.
+    // source keeps its own position. Its length is the stretch's own until the undoing reaches
+    // the stretch's end, which no step before needs to (a stream that learnt it at once would
+    // undo a tag of any length before its first frame); a position past the end found there
+    // comes back to it, and reads as at the end of a file.
     void resynchronisedStretch_data()
     {
         QTest::addColumn<bool>("fromFile");
@@ -247,11 +250,20 @@ private slots:
         std::unique_ptr<ByteStream> source = fromFile ? ByteStream::openRead(path) : std::make_unique<ByteStream>(bytes);
         source->setPosition(3);
         const auto stream = ByteStream::resynchronised(*source, 3 + raw.size());
-        QCOMPARE(stream->length(), qint64(meant.size()));
+        QCOMPARE(stream->length(), qint64(raw.size()));
         QByteArray read;
         for (qint64 step = 1; !stream->eof(); step = step * 3 % 100001)
             read += stream->read(step);
         QVERIFY(read == meant);
+        QCOMPARE(stream->length(), qint64(meant.size()));
+        const auto past = ByteStream::resynchronised(*source, 3 + raw.size());
+        past->setPosition(raw.size() - 8);
+        QCOMPARE(past->readUInt32(), 0u);
+        QCOMPARE(past->length(), qint64(meant.size()));
+        QVERIFY(past->eof());
+        past->setPosition(meant.size() - 3);
+        QCOMPARE(past->read(9), meant.right(3));
+        QVERIFY(past->eof());
         for (const qint64 at : {qint64(65530), qint64(7), qint64(meant.size() - 3), qint64(131070), qint64(200001)}) {
             stream->setPosition(at);
             QCOMPARE(stream->read(9), meant.mid(at, 9));

@@ -1,10 +1,11 @@
-// Files of exabytes, up to the longest a file can be (2^63 - 1 bytes): a memory file system
-// takes them sparse, with only their first and last bytes written. Both readers read what such
-// a file holds at its start and, where the container points there, at its end, and no bound on a
-// length or an offset overflows (the sanitizer build reports any that does). The stream takes
-// the bytes of a walk in reads of a buffer, as it does in a file of a few megabytes. A walk over
-// the zeros of such a file ends within a fixed bound however long the file claims to be, and a
-// real file's tags after gigabytes of audio are read.
+// Sparse files with only a few pieces written: of gibibytes, on the temporary folder's own file
+// system, and of exabytes, up to the longest a file can be (2^63 - 1 bytes), where a memory file
+// system takes them when that one does not. Both readers read what such a file holds at its start
+// and, where the container points there, at its end, and no bound on a length or an offset
+// overflows (the sanitizer build reports any that does). The stream takes the bytes of a walk in
+// reads of a buffer, as it does in a file of a few megabytes. A walk over the zeros of such a
+// file ends within a fixed bound however long the file claims to be, and says so, and a real
+// file's tags after gigabytes of audio are read.
 
 #include "ScratchFileSystem.h"
 #include "audio/AudioFixtures.h"
@@ -75,25 +76,44 @@ class SparseFilesTest : public QObject {
 
     std::unique_ptr<testsupport::ScratchFileSystem> memoryFileSystem_;
     QTemporaryDir temporary_;
-    QString folder_;
+    // Where a file longer than the temporary folder's file system takes is made, if anywhere.
+    QString longestFilesFolder_;
 
-    // Makes a sparse file of size bytes in the folder that takes them, the pieces written where
-    // they stand; the path, or empty where it cannot.
+    // Makes a sparse file of size bytes, the pieces written where they stand, in the temporary
+    // folder, or where its file system does not take that length, in the folder that takes the
+    // longest files; the path, or empty where neither takes it.
     QString sparseFile(const QString& name, qint64 size, const Pieces& pieces)
     {
-        QFile file(QDir(folder_).filePath(name));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !file.resize(size))
-            return {};
-        for (const auto& [at, bytes] : pieces) {
-            if (!file.seek(at) || file.write(bytes) != bytes.size())
+        for (const QString& folder : {temporary_.path(), longestFilesFolder_}) {
+            if (folder.isEmpty())
+                continue;
+            QFile file(QDir(folder).filePath(name));
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 return {};
+            if (!file.resize(size)) {
+                file.remove();
+                continue;
+            }
+            for (const auto& [at, bytes] : pieces) {
+                if (!file.seek(at) || file.write(bytes) != bytes.size())
+                    return {};
+            }
+            return file.fileName();
         }
-        return file.fileName();
+        return {};
     }
     // head at its start, tail at its end
     QString sparseFile(const QString& name, qint64 size, const QByteArray& head, const QByteArray& tail)
     {
         return sparseFile(name, size, {{0, head}, {size - tail.size(), tail}});
+    }
+
+    QString noFileOf(qint64 size) const
+    {
+        return QStringLiteral("neither the temporary folder nor a memory file system takes a file of %1 bytes%2")
+            .arg(size)
+            .arg(memoryFileSystem_ && !memoryFileSystem_->mounted() ? QStringLiteral(" (") + memoryFileSystem_->reason() + ')'
+                                                                     : QString());
     }
 
     // Reads the audio file at path through a stream of the test's own; the stream, to tell what
@@ -105,38 +125,47 @@ class SparseFilesTest : public QObject {
             AudioMetaDataTestAccess::readStream(tags, *file, QFileInfo(path).fileName());
         return file;
     }
+    // The same of a sparse file made for the read (sparseFile) and gone again after it; null,
+    // with *skip saying why, where no file system here takes such a file.
+    std::unique_ptr<ByteStream> readSparseAudio(const QString& name, qint64 size, const Pieces& pieces,
+                                                AudioMetaData& tags, QString* skip)
+    {
+        const QString path = sparseFile(name, size, pieces);
+        if (path.isEmpty()) {
+            *skip = noFileOf(size);
+            return nullptr;
+        }
+        const auto removeFile = qScopeGuard([&path] { QFile::remove(path); });
+        return readAudio(path, tags);
+    }
 
 private slots:
     void initTestCase()
     {
-        // The temporary folder where its file system takes such a length, else a memory file
-        // system of the test's own.
+        QVERIFY(temporary_.isValid());
+        // Files of up to 2^63 - 1 bytes: in the temporary folder where its file system takes such
+        // a length, else in a memory file system of the test's own, where one can be had (rows
+        // that need it are skipped otherwise).
         const auto takesLongestFile = [](const QString& folder) {
             QFile probe(QDir(folder).filePath(QStringLiteral("probe")));
             const bool takes = probe.open(QIODevice::WriteOnly) && probe.resize(kLongestFile);
             probe.remove();
             return takes;
         };
-        if (temporary_.isValid() && takesLongestFile(temporary_.path())) {
-            folder_ = temporary_.path();
+        if (takesLongestFile(temporary_.path()))
             return;
-        }
         memoryFileSystem_ = std::make_unique<testsupport::ScratchFileSystem>(QStringLiteral("tmpfs"));
-        if (!memoryFileSystem_->mounted())
-            QSKIP(qPrintable(QStringLiteral("the temporary folder takes no file of 2^63 - 1 bytes, and a memory file "
-                                            "system cannot be had: %1")
-                                 .arg(memoryFileSystem_->reason())));
-        if (!takesLongestFile(memoryFileSystem_->path()))
-            QSKIP("neither the temporary folder nor a memory file system takes a file of 2^63 - 1 bytes");
-        folder_ = memoryFileSystem_->path();
+        if (memoryFileSystem_->mounted() && takesLongestFile(memoryFileSystem_->path()))
+            longestFilesFolder_ = memoryFileSystem_->path();
     }
 
-    // Each container at three lengths: 2^62, three times 2^61 and 2^63 - 1. A WAV file's chunks
+    // Each container at three lengths: 2^62, three times 2^61 and 2^63 - 1. An AIFF file's chunks
     // lie a little more than a small read apart for 200 KB, then its ID3 chunk holds an
-    // unsynchronised tag, and a negative size ends the walk; an MP4 file's "mdat" reaches to its
-    // "moov" at the end, after which an atom claims the longest size there is; an ASF Header
-    // Object's padding reaches to its Content Description at the end; an MP3 file has its ID3v1
-    // tag at the end; a TIFF file and a JPEG file hold their directory at the start.
+    // unsynchronised tag, and a negative size (AIFF's sizes are signed) ends the walk; an MP4
+    // file's "mdat" reaches to its "moov" at the end, after which an atom claims the longest size
+    // there is; an ASF Header Object's padding reaches to its Content Description at the end; an
+    // MP3 file has its ID3v1 tag at the end; a TIFF file and a JPEG file hold their directory at
+    // the start.
     void bothReadersReadTheEndsOfExabyteFiles_data()
     {
         QTest::addColumn<QString>("suffix");
@@ -145,13 +174,13 @@ private slots:
         QTest::addColumn<QByteArray>("tail");
         QTest::addColumn<QString>("title"); // the audio title, or the photo's Make
 
-        QByteArray wav = QByteArray("RIFF") + le32(0) + "WAVE";
-        while (wav.size() < 200 * 1000)
-            wav += "junk" + le32(34) + QByteArray(34, 'j');
+        QByteArray aiff = QByteArray("FORM") + be32(0) + "AIFF";
+        while (aiff.size() < 200 * 1000)
+            aiff += "junk" + be32(34) + QByteArray(34, 'j');
         QByteArray tag = craftedaudio::detail::realId3Tag();
         tag[5] = char(0x80); // unsynchronised as a whole, which changes none of its bytes
-        wav += "id3 " + le32(quint32(tag.size())) + tag + QByteArray(tag.size() % 2, '\0');
-        wav += "stop" + le32(0xFFFFFFFF);
+        aiff += "ID3 " + be32(quint32(tag.size())) + tag + QByteArray(tag.size() % 2, '\0');
+        aiff += "stop" + be32(0xFFFFFFFF);
 
         using craftedaudio::detail::atom;
         const QByteArray title = atom("\xA9nam", atom("data", be32(1) + be32(0) + craftedaudio::kRealTitle));
@@ -175,7 +204,7 @@ private slots:
             const auto row = [size](const char* name) -> QTestData& {
                 return QTest::addRow("%s, %lld bytes", name, static_cast<long long>(size));
             };
-            row("WAV") << "wav" << size << wav << QByteArray() << craftedaudio::kRealTitle;
+            row("AIFF") << "aif" << size << aiff << QByteArray() << craftedaudio::kRealTitle;
             const qint64 mdat = size - ftyp.size() - mp4Tail.size();
             row("MP4") << "m4a" << size << ftyp + largeAtomHead("mdat", quint64(mdat)) << mp4Tail
                        << craftedaudio::kRealTitle;
@@ -195,7 +224,8 @@ private slots:
         QFETCH(QByteArray, tail);
         QFETCH(QString, title);
         const QString path = sparseFile(QStringLiteral("sparse.") + suffix, size, head, tail);
-        QVERIFY(!path.isEmpty());
+        if (path.isEmpty())
+            QSKIP(qPrintable(noFileOf(size)));
         const auto removeFile = qScopeGuard([&path] { QFile::remove(path); });
         // the head in reads of a buffer, and a few small reads at the end
         const qint64 mostReads = head.size() / kBuffer + 8;
@@ -214,6 +244,7 @@ private slots:
         QVERIFY(file);
         QCOMPARE(file->length(), size);
         QCOMPARE(tags.Title, title);
+        QVERIFY(!tags.cutShort());
         QVERIFY2(file->fileReads() <= mostReads, qPrintable(QString::number(file->fileReads())));
     }
 
@@ -221,30 +252,38 @@ private slots:
     // zero pad byte), an atom walk inside a container a size of zero every 4. Each is one of the
     // read's entries, which a file of any length holds no more of than a fixed number, so the
     // read ends having taken the same few megabytes of the file at 1 GiB, 16 GiB and 2^62
-    // bytes, and finds no tag there.
+    // bytes, and finds no tag there, cut short.
     void walksOverZerosEndWithinAFixedBound_data()
     {
         QTest::addColumn<int>("shape");
         QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("cutShort");
         for (const craftedaudio::ZeroShapeName& shape : craftedaudio::kZeroShapes) {
-            for (const int log2 : {30, 34, 62})
-                QTest::addRow("%s, 2^%d bytes", shape.name, log2) << int(shape.shape) << (qint64(1) << log2);
+            for (const int log2 : {30, 34, 62}) {
+                // A chunk of 0x7FFFFFFF bytes runs past the end of a file of 1 GiB, which ends
+                // the walk before the zeros.
+                const bool longChunk = shape.shape == craftedaudio::ZeroShape::WavLongChunk
+                                       || shape.shape == craftedaudio::ZeroShape::AiffLongChunk;
+                QTest::addRow("%s, 2^%d bytes", shape.name, log2)
+                    << int(shape.shape) << (qint64(1) << log2) << !(longChunk && log2 < 31);
+            }
         }
     }
     void walksOverZerosEndWithinAFixedBound()
     {
         QFETCH(int, shape);
         QFETCH(qint64, size);
+        QFETCH(bool, cutShort);
         const auto zeros = craftedaudio::ZeroShape(shape);
         const auto named = std::find_if(craftedaudio::kZeroShapes.cbegin(), craftedaudio::kZeroShapes.cend(),
                                         [zeros](const auto& zeroShape) { return zeroShape.shape == zeros; });
         const QString suffix = QLatin1String(named->suffix);
-        const QString path = sparseFile(QStringLiteral("zeros.") + suffix, size, craftedaudio::zerosHead(zeros, size),
-                                        QByteArray());
-        QVERIFY(!path.isEmpty());
-        const auto removeFile = qScopeGuard([&path] { QFile::remove(path); });
         AudioMetaData tags;
-        const std::unique_ptr<ByteStream> file = readAudio(path, tags);
+        QString skip;
+        const std::unique_ptr<ByteStream> file = readSparseAudio(QStringLiteral("zeros.") + suffix, size,
+                                                                 {{0, craftedaudio::zerosHead(zeros, size)}}, tags, &skip);
+        if (!skip.isEmpty())
+            QSKIP(qPrintable(skip));
         QVERIFY(file);
         const int kind = suffix == QLatin1String("wav")   ? AudioMetaData::KindWAV
                          : suffix == QLatin1String("aif") ? AudioMetaData::KindAIFF
@@ -252,18 +291,24 @@ private slots:
         QCOMPARE(tags.MetaDataKind(), kind);
         QCOMPARE(tags.Title, QStringLiteral("zeros"));
         QVERIFY(tags.AllTags->isEmpty());
+        // which the read says, as nothing else tells such a file from an untagged one
+        QCOMPARE(tags.cutShort(), cutShort);
         // the bytes of the most entries, 9 bytes each, in reads of a buffer
         const qint64 mostBytes = 9 * AudioMetaDataTestAccess::mostEntries + 4 * kBuffer;
         QVERIFY2(file->bytesRead() <= mostBytes, qPrintable(QString::number(file->bytesRead())));
     }
 
     // A real file's tags after its audio, however long: a WAV or AIFF file's after audio chunks of
-    // 2 GiB each, an MP4 file's after an "mdat" of the 64-bit size form.
+    // 2 GiB each, an MP4 file's after an "mdat" of the 64-bit size form. Sizes read as their formats
+    // define them: a WAV file's one audio chunk of 2 to 4 GiB and an MP4 file's "mdat" of that
+    // length in the 32-bit form are unsigned, and the tags after them are read; an AIFF chunk's
+    // size is signed, so a chunk of 2^31 bytes ends the walk before the name after it.
     void realTagsAfterLongAudioAreRead_data()
     {
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<qint64>("size");
         QTest::addColumn<Pieces>("pieces");
+        QTest::addColumn<QString>("title");
         const QByteArray tag = craftedaudio::detail::realId3Tag();
         const QByteArray wavTail = "id3 " + le32(quint32(tag.size())) + tag + QByteArray(tag.size() % 2, '\0');
         const QByteArray aiffTail = "NAME" + be32(quint32(qstrlen(craftedaudio::kRealTitle))) + craftedaudio::kRealTitle;
@@ -271,33 +316,92 @@ private slots:
         const QByteArray ftyp = atom("ftyp", QByteArray("M4A ") + be32(0));
         const QByteArray moov = atom("moov", atom("udta", atom("meta", be32(0) + atom("ilst", atom("\xA9nam", atom("data",
                                                         be32(1) + be32(0) + craftedaudio::kRealTitle))))));
+        const QString real = QString::fromLatin1(craftedaudio::kRealTitle);
         for (const int log2 : {30, 34}) {
             const qint64 size = qint64(1) << log2;
-            QTest::addRow("WAV, 2^%d bytes", log2) << "wav" << size << audioInChunks(false, size, wavTail);
-            QTest::addRow("AIFF, 2^%d bytes", log2) << "aif" << size << audioInChunks(true, size, aiffTail);
+            QTest::addRow("WAV, 2^%d bytes", log2) << "wav" << size << audioInChunks(false, size, wavTail) << real;
+            QTest::addRow("AIFF, 2^%d bytes", log2) << "aif" << size << audioInChunks(true, size, aiffTail) << real;
         }
         for (const int log2 : {30, 34, 62}) {
             const qint64 size = qint64(1) << log2;
             const qint64 mdat = size - ftyp.size() - moov.size();
             QTest::addRow("MP4, 2^%d bytes", log2)
-                << "m4a" << size << Pieces{{0, ftyp + largeAtomHead("mdat", quint64(mdat))}, {size - moov.size(), moov}};
+                << "m4a" << size << Pieces{{0, ftyp + largeAtomHead("mdat", quint64(mdat))}, {size - moov.size(), moov}}
+                << real;
         }
+        const QByteArray wavHead = QByteArray("RIFF") + le32(0xFFFFFFFF) + "WAVE";
+        for (const quint32 data : {0x80000000u, 0xC0000000u}) {
+            QTest::addRow("WAV, data chunk of %u bytes", data)
+                << "wav" << qint64(wavHead.size()) + 8 + data + wavTail.size()
+                << Pieces{{0, wavHead + "data" + le32(data)}, {wavHead.size() + 8 + data, wavTail}} << real;
+        }
+        for (const quint32 mdat : {0x80000000u, 0xFFFFFF00u}) {
+            QTest::addRow("MP4, 32-bit mdat of %u bytes", mdat)
+                << "m4a" << qint64(ftyp.size()) + mdat + moov.size()
+                << Pieces{{0, ftyp + be32(mdat) + "mdat"}, {ftyp.size() + mdat, moov}} << real;
+        }
+        const QByteArray aiffHead = QByteArray("FORM") + be32(0xFFFFFFFF) + "AIFF";
+        QTest::addRow("AIFF, SSND chunk of 2^31 bytes")
+            << "aif" << qint64(aiffHead.size()) + 8 + 0x80000000 + aiffTail.size()
+            << Pieces{{0, aiffHead + "SSND" + be32(0x80000000)}, {aiffHead.size() + 8 + 0x80000000, aiffTail}}
+            << "long";
     }
     void realTagsAfterLongAudioAreRead()
     {
         QFETCH(QString, suffix);
         QFETCH(qint64, size);
         QFETCH(Pieces, pieces);
+        QFETCH(QString, title);
         QVERIFY(!pieces.isEmpty());
-        const QString path = sparseFile(QStringLiteral("long.") + suffix, size, pieces);
-        QVERIFY(!path.isEmpty());
-        const auto removeFile = qScopeGuard([&path] { QFile::remove(path); });
         AudioMetaData tags;
-        const std::unique_ptr<ByteStream> file = readAudio(path, tags);
+        QString skip;
+        const std::unique_ptr<ByteStream> file = readSparseAudio(QStringLiteral("long.") + suffix, size, pieces, tags, &skip);
+        if (!skip.isEmpty())
+            QSKIP(qPrintable(skip));
         QVERIFY(file);
-        QCOMPARE(tags.Title, QString::fromLatin1(craftedaudio::kRealTitle));
+        QCOMPARE(tags.Title, title);
+        QVERIFY(!tags.cutShort());
         // a small read or two for each piece
         QVERIFY2(file->fileReads() <= 2 * pieces.size() + 4, qPrintable(QString::number(file->fileReads())));
+    }
+
+    // An ID3 tag claims at most 256 MiB, and one flagged unsynchronised as a whole must be undone
+    // to be walked. However long such tags claim to be, a read undoes no more than it keeps or
+    // its entries pay for: of repeated ID3 chunks, each such a tag over zeros, only the first is
+    // read (and ends at its first frame, padding), so the later ones, whose titles would be read
+    // last, are not; a frame of 192 MiB is more than the read's budget keeps and more than its
+    // entries pay to pass over, so the walk ends there, cut short, before the title after it.
+    void unsynchronisedTagsCostWhatTheReadPaysFor_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<Pieces>("pieces");
+        QTest::addColumn<bool>("cutShort");
+        for (const craftedaudio::ClaimShapeName& shape : craftedaudio::kClaimShapes) {
+            qint64 size = 0;
+            // four chunks, a gibibyte
+            const Pieces pieces = craftedaudio::claimPieces(shape.shape, 4, &size);
+            const bool chunks = shape.shape == craftedaudio::ClaimShape::WavId3Chunks
+                                || shape.shape == craftedaudio::ClaimShape::AiffId3Chunks;
+            QTest::newRow(shape.name) << QString::fromLatin1(shape.suffix) << size << pieces << !chunks;
+        }
+    }
+    void unsynchronisedTagsCostWhatTheReadPaysFor()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(qint64, size);
+        QFETCH(Pieces, pieces);
+        QFETCH(bool, cutShort);
+        AudioMetaData tags;
+        QString skip;
+        const std::unique_ptr<ByteStream> file = readSparseAudio(QStringLiteral("claims.") + suffix, size, pieces, tags, &skip);
+        if (!skip.isEmpty())
+            QSKIP(qPrintable(skip));
+        QVERIFY(file);
+        QCOMPARE(tags.Title, QStringLiteral("claims"));
+        // a few reads of a buffer where the walks begin
+        QVERIFY2(file->bytesRead() <= 8 * kBuffer, qPrintable(QString::number(file->bytesRead())));
+        QCOMPARE(tags.cutShort(), cutShort);
     }
 };
 

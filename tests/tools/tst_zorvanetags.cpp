@@ -347,6 +347,29 @@ private slots:
         QVERIFY(!document.object().value(QStringLiteral("photo")).toObject().isEmpty());
     }
 
+    // A read whose walk ended at its bound says so: a WAV file of zeros holds an empty chunk every
+    // 9 bytes, more of them in 16 MiB than a read meets, and looks untagged all the same.
+    void printsAWalkCutShort_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("cutShort");
+        const QByteArray wav = QByteArray("RIFF") + le32(0xFFFFFFFF) + "WAVE";
+        QTest::newRow("zeros") << wav + QByteArray(16 << 20, '\0') << true;
+        QTest::newRow("read to its end") << wav + QByteArray(4096, '\0') << false;
+    }
+    void printsAWalkCutShort()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, cutShort);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("zeros.wav"));
+        QVERIFY(testsupport::writeFile(path, bytes));
+        const QJsonObject audio = QJsonDocument::fromJson(toolLine(path)).object().value(QStringLiteral("audio")).toObject();
+        QCOMPARE(audio.value(QStringLiteral("error")).toInt(-1), 0);
+        QVERIFY(audio.value(QStringLiteral("allTags")).toObject().isEmpty());
+        QCOMPARE(audio.value(QStringLiteral("cutShort")), QJsonValue(cutShort));
+    }
+
     // A comment's language and description are bytes of the frame, kept whole for the writer:
     // the tool prints them as every value text is printed, cut.
     void commentDescriptionsArePrintedCut()

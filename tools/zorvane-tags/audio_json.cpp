@@ -76,6 +76,8 @@ void writeAudio(JsonWriter& json, const AudioRead& read)
         {QStringLiteral("tagType"), [&] { json.value(tags.TagType()); }},
         {QStringLiteral("tagVersion"), [&] { json.value(tags.TagVersion()); }},
         {QStringLiteral("error"), [&] { json.value(tags.Error); }},
+        // A read whose walk ended at its bound, which may have left tags unread.
+        {QStringLiteral("cutShort"), [&] { json.value(tags.cutShort()); }},
         {QStringLiteral("fields"), [&] { writeFields(json, tags); }},
         {QStringLiteral("allTags"),
          [&] {

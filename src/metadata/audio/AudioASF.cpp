@@ -224,14 +224,13 @@ bool AudioMetaData::readASFContentDescription(ByteStream& stream, qint64 end)
         return false;
     // Five texts of their own (UTF-16 keeps its bytes' size), the comment and the "Rating" entry.
     const qint64 cost = 5 * kStringCost + total + kListElementCost + kTagEntryCost;
-    keepOrPass(stream, stream.position() + total, cost, [&] {
+    return keepOrPass(stream, stream.position() + total, cost, [&] {
         Title = ReadWindowsUTF16String(stream, lengths[0]);
         Artist = ReadWindowsUTF16String(stream, lengths[1]);
         Copyright = ReadWindowsUTF16String(stream, lengths[2]);
         Comments.append(createAMLSO(ReadWindowsUTF16String(stream, lengths[3])));
         AllTags->set(QStringLiteral("Rating"), ReadWindowsUTF16String(stream, lengths[4]));
     });
-    return true;
 }
 
 bool AudioMetaData::readASFAttributes(ByteStream& stream, qint64 end, bool metadataLibrary)
@@ -273,7 +272,7 @@ bool AudioMetaData::readASFAttributes(ByteStream& stream, qint64 end, bool metad
         stream.setPosition(nameStart);
         const AudioASF::AttributeRow* row = AudioASF::attributeRowAt(stream, nameLength);
         stream.setPosition(valueStart);
-        keepOrPass(stream, valueStart + width, asfAttributeCost(row, type, nameLength, width), [&] {
+        const bool walkOn = keepOrPass(stream, valueStart + width, asfAttributeCost(row, type, nameLength, width), [&] {
             stream.setPosition(nameStart);
             const QString name = ReadWindowsUTF16String(stream, nameLength);
             stream.setPosition(valueStart);
@@ -281,6 +280,8 @@ bool AudioMetaData::readASFAttributes(ByteStream& stream, qint64 end, bool metad
             AllTags->set(name, value);
             ProcessASFTag(name, value);
         });
+        if (!walkOn)
+            return false;
     }
     return true;
 }

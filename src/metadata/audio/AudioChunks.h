@@ -13,7 +13,8 @@ inline constexpr quint32 kAuthor = FourCC::of("AUTH");
 inline constexpr quint32 kCopyright = FourCC::of("(c) ");
 inline constexpr quint32 kAnnotation = FourCC::of("ANNO");
 
-// A chunk header: 4-byte id and signed 32-bit size (big-endian in AIFF, little-endian in WAV).
+// A chunk header: 4-byte id and 32-bit size (signed and big-endian in AIFF, unsigned and
+// little-endian in WAV).
 inline constexpr int kChunkHeaderSize = 8;
 
 } // namespace metadata::AudioChunks

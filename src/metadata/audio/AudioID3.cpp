@@ -377,8 +377,9 @@ void AudioMetaData::ReadID3Block(ByteStream& stream)
 
 void AudioMetaData::readID3Frames(ByteStream& stream)
 {
-    if ((FileFlags & kExtendedHeaderFlag) && (TAGMinorVersion == 3 || TAGMinorVersion == 4))
-        skipExtendedHeader(stream);
+    if ((FileFlags & kExtendedHeaderFlag) && (TAGMinorVersion == 3 || TAGMinorVersion == 4)
+        && !skipExtendedHeader(stream))
+        return;
 
     const bool version22 = TAGMinorVersion < 3;
     const qsizetype idSize = version22 ? 3 : 4;
@@ -421,7 +422,7 @@ void AudioMetaData::readID3Frames(ByteStream& stream)
         // The data-length indicator is four bytes ahead of the frame's own data.
         const bool dataLength = TAGMinorVersion == 4 && (frameFlags & kFrameDataLengthFlag);
         bool goOn = true;
-        keepOrPass(stream, stream.position() + bytes, id3FrameCost(row, bytes), [&] {
+        const bool walkOn = keepOrPass(stream, stream.position() + bytes, id3FrameCost(row, bytes), [&] {
             // One text of the id, shared by AllTags and the record kept for the writer.
             const QString idText(frameId);
             QByteArray body = stream.read(bytes);
@@ -434,7 +435,7 @@ void AudioMetaData::readID3Frames(ByteStream& stream)
             framesReadVersion_ = TAGMinorVersion;
             goOn = applyID3Frame(row, payload);
         });
-        if (!goOn || stream.eof())
+        if (!walkOn || !goOn || stream.eof())
             return;
     }
 }
@@ -463,7 +464,7 @@ qint64 AudioMetaData::id3FrameCost(const AudioID3::FrameRow* row, qint64 bytes) 
     return cost;
 }
 
-void AudioMetaData::skipExtendedHeader(ByteStream& stream)
+bool AudioMetaData::skipExtendedHeader(ByteStream& stream)
 {
     // Some writers set the flag without writing the header: a size field that reads as a
     // frame id means the frames start right here.
@@ -477,9 +478,9 @@ void AudioMetaData::skipExtendedHeader(ByteStream& stream)
                                              : qint64(AsInteger(sizeBytes)) - 4;
     if (sizeBytes.size() < 4 || looksLikeFrameId || size < 0 || size > stream.remaining()) {
         stream.setPosition(start);
-        return;
+        return true;
     }
-    stream.skip(size);
+    return passOver(stream, stream.position() + size);
 }
 
 // Sets the field of the frame table's row (none for an id of no row); false when the row ends

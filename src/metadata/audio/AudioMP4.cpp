@@ -4,9 +4,9 @@
 // text (2-byte length, 2-byte language, text). "trak" and freeform "----" items are not read.
 //
 // The top-level walk goes on past "mdat" (files with the index at the end are common) and
-// skips it by its size: 32-bit, the 64-bit form (size 1) or to the end of the file (size 0),
-// without reading it. A size that cannot move forward ends the walk; nesting is capped at
-// kMaxDepth. Every atom, and every size field of 0 or less inside a container (passed over at the
+// skips it by its size: 32-bit unsigned, the 64-bit form (size 1) or to the end of the file
+// (size 0), without reading it. A size that cannot move forward ends the walk; nesting is capped
+// at kMaxDepth. Every atom, and every size field of 0 inside a container (passed over at the
 // cost of its four bytes), is one of the read's entries (AudioMetaData::Read), so a container of
 // zeros is walked within a fixed bound however long. An atom is read only within its container:
 // one that claims more is cut at the container's end, so the container's walk goes on after what
@@ -198,7 +198,8 @@ void AudioMetaData::readMP4(ByteStream& stream)
         if (!nextEntry(stream))
             return;
         const qint64 start = stream.position();
-        qint64 size = stream.readInt32();
+        // Sizes are unsigned: an "mdat" of 2 to 4 GiB in the 32-bit form is common.
+        qint64 size = stream.readUInt32();
         const quint32 type = FourCC::folded(stream.readUInt32());
         if (size == 1)
             size = qint64(qMin<quint64>(stream.readUInt64(), quint64(stream.length())));
@@ -221,10 +222,10 @@ void AudioMetaData::ReadQTAtom(ByteStream& stream, qint64 end, int depth)
         if (!nextEntry(stream))
             return;
         const qint64 childStart = stream.position();
-        const qint32 childSize = stream.readInt32();
-        // A size of 0 or less costs these four bytes and is an entry of its own (the version word
-        // of a "meta" atom reads this way).
-        if (childSize <= 0)
+        const quint32 childSize = stream.readUInt32();
+        // A size of 0 costs these four bytes and is an entry of its own (the version word of a
+        // "meta" atom reads this way).
+        if (childSize == 0)
             continue;
         // The type is named only for an item that is kept.
         const quint32 type = stream.readUInt32();
@@ -243,11 +244,13 @@ void AudioMetaData::ReadQTAtom(ByteStream& stream, qint64 end, int depth)
         }
         const AudioMP4::AtomRow* item = AudioMP4::itemRow(row);
         const qint64 bytes = childEnd - stream.position();
-        keepOrPass(stream, childEnd, mp4ItemCost(stream, item, bytes), [&] {
+        const bool walkOn = keepOrPass(stream, childEnd, mp4ItemCost(stream, item, bytes), [&] {
             // A picture is kept whole; of any other item, only what its text can keep.
             const qint64 read = item && item->role == Role::Picture ? bytes : qMin(bytes, AudioMP4::kItemHead);
             applyMP4Item(item, type, stream.read(read), read == bytes);
         });
+        if (!walkOn)
+            return;
     }
 }
 

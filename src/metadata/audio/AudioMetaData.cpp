@@ -146,11 +146,26 @@ bool AudioMetaData::keep(qint64 cost)
 bool AudioMetaData::nextEntry(const ByteStream& stream)
 {
     if (entriesLeft_ <= 0) {
-        keptAll_ = false;
+        cutShortHere();
         return false;
     }
     --entriesLeft_;
     turns_.entry(stream.bytesRead());
+    return true;
+}
+
+bool AudioMetaData::passOver(ByteStream& stream, qint64 end)
+{
+    // A pass to the stream's end reads nothing: nothing is read after it.
+    if (stream.passingOverReads() && end < stream.length()) {
+        const qint64 entries = qMax<qint64>(0, end - stream.position()) / kPassedBytesPerEntry;
+        if (entries > entriesLeft_) {
+            cutShortHere();
+            return false;
+        }
+        entriesLeft_ -= entries;
+    }
+    stream.setPosition(end);
     return true;
 }
 

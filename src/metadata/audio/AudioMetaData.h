@@ -57,9 +57,11 @@ public:
     // Every nested structure (chunk, atom, object, tag, frame) is read only within its parent,
     // and a walk goes on after what it read, so the work grows linearly with the file. Every
     // entry a walk meets (a frame, an atom, an object, an attribute, a chunk, a comment), kept or
-    // passed over, is one of the read's kMostEntries entries, so the walks end within a fixed
-    // bound whatever length the file claims (a sparse file of zeros holds an empty chunk every
-    // 9 bytes, however long); a walk that meets one entry more ends there, with what was read.
+    // passed over, is one of the read's kMostEntries entries, and so are the bytes a walk reads
+    // only to pass them over (the frames of a tag unsynchronised as a whole, which must be
+    // undone to be passed), so the walks end within a fixed bound whatever length the file
+    // claims (a sparse file of zeros holds an empty chunk every 9 bytes, however long); a walk
+    // that meets one entry more ends there, with what was read, and cutShort() says so.
     // What a read keeps (frames, items, attributes, comments, pictures) shares one budget: the
     // file's size, at most kKeepCap, plus kKeepAllowance. Each entry is charged what keeping it
     // costs in memory before anything of it is read; an entry that no longer fits is passed over
@@ -103,6 +105,10 @@ public:
     // "[none]", "ID3", "ASF", "Quicktime/MP4", "AIFF", "WAV"; empty for any other code.
     QString TagType() const;
     qint32 MetaDataKind() const { return IntMetaDataKind; }
+    // True when the last Read's walk ended at its bound (the read's entries, see Read) before the
+    // end of what the file holds: the results hold what was read up to there, and a file that
+    // looks untagged may hold its tags past that point. A file read whole gives false.
+    bool cutShort() const { return cutShort_; }
 
     // The text a tag token takes from the raw tag under key (AllTags): an ID3v2 text or URL
     // frame ("TIT2", "TP1", "WOAR") of an MP3 file or of an AIFF or WAV file's ID3 chunk
@@ -166,7 +172,8 @@ private:
     void ReadID3Block(ByteStream& stream);
     // The stream is held to the tag (ByteStream::Window): its end is the tag's end.
     void readID3Frames(ByteStream& stream);
-    void skipExtendedHeader(ByteStream& stream);
+    // False when passing the header over ends the walk (passOver).
+    bool skipExtendedHeader(ByteStream& stream);
     bool applyID3Frame(const AudioID3::FrameRow* row, const QByteArray& payload);
     // What keeping a frame of the frame table's row (nullptr for an id of no row) with bytes of
     // payload costs (the budget of Read).
@@ -209,8 +216,8 @@ private:
     void readAIFF(ByteStream& stream);
     void readWAV(ByteStream& stream);
     void walkChunks(ByteStream& stream);
-    // The id as FourCC::folded gives it.
-    void readChunk(ByteStream& stream, quint32 id, bool aiff);
+    // The id as FourCC::folded gives it. False when the walk ends there, cut short.
+    bool readChunk(ByteStream& stream, quint32 id, bool aiff);
 
     // Tables.
     static void CreateDictionaries();
@@ -318,23 +325,46 @@ private:
     bool keepText(qint64 bytes) { return keep(textCost(bytes)); }
     // The one step for every entry a read may keep (a frame, an item, an attribute, a comment, a
     // text chunk): once the budget has granted cost, fill reads the entry and makes what keeping
-    // it makes; otherwise nothing of it is read. Either way the stream then stands at end.
+    // it makes, and the stream then stands at end; otherwise nothing of it is kept, and it is
+    // passed over (passOver). False when the walk ends there, cut short.
     template <typename Fill>
-    void keepOrPass(ByteStream& stream, qint64 end, qint64 cost, Fill&& fill)
+    bool keepOrPass(ByteStream& stream, qint64 end, qint64 cost, Fill&& fill)
     {
-        if (keep(cost))
-            fill();
+        if (!keep(cost))
+            return passOver(stream, end);
+        fill();
         stream.setPosition(end);
+        return true;
     }
+    // Moves the stream on to end. Where the next read there would read the bytes passed over all
+    // the same (ByteStream::passingOverReads: a tag unsynchronised as a whole), they are charged
+    // to the read's entries first, one for every kPassedBytesPerEntry bytes, so that no claimed
+    // length makes a read's work grow past the bound of its entries; false, the stream left where
+    // it stands, when they do not fit: the walk ends there, cut short.
+    bool passOver(ByteStream& stream, qint64 end);
     qint64 keepBudget_ = std::numeric_limits<qint64>::max();
     // False once a read has passed an entry over for the budget, or ended a walk for the entries.
     bool keptAll_ = true;
+    // True once a read has ended a walk for the entries (cutShort).
+    bool cutShort_ = false;
+    // Ends the walk for the entries: the read no longer holds all the file does.
+    void cutShortHere()
+    {
+        keptAll_ = false;
+        cutShort_ = true;
+    }
 
     // The entries of one read (see Read): more than twice what the read's budget can keep (an
     // entry kept costs 150 bytes and more), far more than a real file holds, and few enough that
     // a walk of that many entries passed over takes a few tens of milliseconds (20 ms over atom
     // sizes of zero, 40 ms over empty chunks).
     static constexpr qint64 kMostEntries = qint64(1) << 20;
+    // What undoing bytes passed over costs, in entries: a byte undone takes about a nanosecond,
+    // an entry passed over 20 to 40, so all the read's entries spent on undoing take a few tens
+    // of milliseconds as well. The bytes undone to pass over a stretch are at most twice those it
+    // stands for (each FF may be followed by a zero byte left out). A pass shorter than this
+    // costs nothing beyond the entry it belongs to, as a header read does.
+    static constexpr qint64 kPassedBytesPerEntry = 32;
     // Every walk's step to its next entry: charges the entry to the read's entries and offers the
     // other threads a turn where one is due (EntryTurns), by the entries met and the bytes the
     // read has taken of its file so far (ByteStream::bytesRead, which a resynchronised stretch

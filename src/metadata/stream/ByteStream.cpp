@@ -128,7 +128,7 @@ std::unique_ptr<ByteStream> ByteStream::resynchronised(ByteStream& source, qint6
     resync.at = resync.start;
     resync.lastRead = resync.start;
     stream->open_ = source.isOpen();
-    stream->length_ = stream->resynchronise(0, nullptr, 0);
+    stream->length_ = resync.rawEnd - resync.start.raw;
     stream->fileLength_ = stream->length_;
     return stream;
 }
@@ -139,13 +139,11 @@ qint64 ByteStream::resynchronise(qint64 pos, char* into, qint64 count)
     Cursor& at = resync.at;
     if (pos < at.pos)
         at = pos >= resync.lastRead.pos ? resync.lastRead : resync.start;
-    // Without a target the undoing runs to the stretch's end and gives the length.
-    const bool toEnd = !into;
     qint64 written = 0;
     qint64 rawAtTurn = at.raw;
-    while (at.raw < resync.rawEnd && (toEnd || written < count)) {
-        // One pass goes over the whole stretch (the first, for its length) or over a large value:
-        // it offers the other threads a turn as a walk does, by the bytes it has undone.
+    while (at.raw < resync.rawEnd && written < count) {
+        // One pass may go over a large value, read or passed over: it offers the other threads a
+        // turn as a walk does, by the bytes it has undone.
         if (at.raw - rawAtTurn >= EntryTurns::kBytesPerTurn) {
             rawAtTurn = at.raw;
             yieldToOthers();
@@ -171,25 +169,48 @@ qint64 ByteStream::resynchronise(qint64 pos, char* into, qint64 count)
         const auto* bytes = reinterpret_cast<const uchar*>(data);
         const qint64 pieceStart = at.raw;
         qint64 i = 0;
-        while (i < got && (toEnd || written < count)) {
-            const uchar byte = bytes[i];
-            if (at.afterFF && byte == 0) {
+        while (i < got && written < count) {
+            if (at.afterFF) {
                 at.afterFF = false;
-                ++i;
-                continue;
+                if (bytes[i] == 0) {
+                    ++i;
+                    continue;
+                }
             }
-            if (!toEnd && at.pos >= pos) {
-                if (written == 0)
-                    resync.lastRead = {pieceStart + i, at.pos, at.afterFF};
-                into[written++] = char(byte);
+            // The bytes up to the next FF, that FF included, stand for themselves: they are taken
+            // a run at a time, so the undoing looks at each byte once, where the C library looks
+            // for an FF, and copies it once.
+            const auto* ff = static_cast<const uchar*>(std::memchr(bytes + i, 0xFF, size_t(got - i)));
+            qint64 run = (ff ? ff - bytes + 1 : got) - i;
+            if (at.pos < pos) {
+                const qint64 passed = qMin(run, pos - at.pos);
+                at.pos += passed;
+                i += passed;
+                run -= passed;
+                at.afterFF = bytes[i - 1] == 0xFF;
+                if (run == 0)
+                    continue;
             }
-            at.afterFF = byte == 0xFF;
-            ++at.pos;
-            ++i;
+            const qint64 taken = qMin(run, count - written);
+            if (written == 0)
+                resync.lastRead = {pieceStart + i, at.pos, at.afterFF};
+            std::memcpy(into + written, bytes + i, size_t(taken));
+            written += taken;
+            at.pos += taken;
+            i += taken;
+            at.afterFF = bytes[i - 1] == 0xFF;
         }
         at.raw = pieceStart + i;
     }
-    return toEnd ? at.pos : written;
+    if (at.raw >= resync.rawEnd && at.pos < fileLength_) {
+        // The stretch ends here: what it stands for is shorter than the stretch by the zero bytes
+        // left out. A position past the end (a step over bytes that were not there) comes back
+        // to it.
+        fileLength_ = at.pos;
+        length_ = qMin(length_, fileLength_);
+        pos_ = qMin(pos_, length_);
+    }
+    return written;
 }
 
 void ByteStream::close()
@@ -365,8 +386,8 @@ ByteStream::Refill ByteStream::steppingBack(int buffer, qint64 pos, qint64 need)
     // is refilled with twice what it held, up to a whole buffer, ending a little past the bytes
     // asked for so that reading forward through them (a block's fields) stays inside it. So such
     // values cost what values in order cost. A resynchronised stream undoes its bytes going
-    // forward only, so it never reads back: its first step back (to read a tag again from its
-    // start, after a first reading for its length) is a jump.
+    // forward only, so it never reads back: a step back there (to read again what a reader
+    // looked at ahead) is a jump.
     const qint64 size = qMin(2 * buffers_[buffer].size, kBufferSize);
     const qint64 before = qMax<qint64>(0, size - need - kRefillMargin);
     return {buffer, qMax<qint64>(0, pos - before), size, Direction::Back};
@@ -588,7 +609,8 @@ ByteStream::Window::Window(ByteStream& stream, qint64 end)
 
 ByteStream::Window::~Window()
 {
-    stream_.length_ = outerLength_;
+    // A resynchronised stream may have learnt meanwhile that it ends before the outer end.
+    stream_.length_ = qMin(outerLength_, stream_.fileLength_);
 }
 
 } // namespace metadata

@@ -48,11 +48,16 @@ public:
     // Reads the bytes of source from its position up to end (within its current length) as
     // they stand for when unsynchronised: a zero byte that follows an FF byte was put there by
     // the writer and is left out ("FF 00 00" reads "FF 00"). The stretch is undone piece by
-    // piece as the reading goes, from the source's read buffer, so no copy of it is made; a walk
-    // that only goes forward undoes each byte of it twice (once to learn the length), and a move
-    // back starts again from its start. A pass that undoes more than EntryTurns::kBytesPerTurn
-    // bytes offers the other threads turns (Yield.h) on the way, and throws what a turn throws.
-    // source must outlive the stream; its own position is not moved, but its read buffer may be.
+    // piece as the reading goes, from the source's read buffer, so no copy of it is made, and
+    // only as far as the reading goes: a walk that only goes forward undoes each byte of it once,
+    // and a move back starts again from where the last read began, or from the stretch's start.
+    // How many bytes the stretch stands for is known once the undoing has reached its end: until
+    // then length() is the stretch's own length, which the bytes it stands for never exceed, and
+    // a read past them reads as at the end of a file (a number 0, a byte string what remains),
+    // after which length() and eof() tell where they end. Passing bytes over undoes them
+    // (passingOverReads). A pass that undoes more than EntryTurns::kBytesPerTurn bytes offers the
+    // other threads turns (Yield.h) on the way, and throws what a turn throws. source must outlive
+    // the stream; its own position is not moved, but its read buffer may be.
     static std::unique_ptr<ByteStream> resynchronised(ByteStream& source, qint64 end);
 
     bool isOpen() const { return open_; }
@@ -66,6 +71,9 @@ public:
     qint64 remaining() const { return length_ - pos_; }
     bool eof() const { return pos_ >= length_; }
     void skip(qint64 count) { setPosition(pos_ + qMax<qint64>(0, qMin(count, remaining()))); }
+    // True where the bytes a reading passes over are read all the same, as in a resynchronised
+    // stream, which must undo every byte before a position to know which byte stands there.
+    bool passingOverReads() const { return resync_ != nullptr; }
 
     quint8 readUInt8();
     quint16 readUInt16();
@@ -223,10 +231,10 @@ private:
         Cursor lastRead;
     };
     std::unique_ptr<Resynchronising> resync_;
-    // Undoes source bytes from the resynchronising cursor on (from the stretch's start when pos
-    // lies behind it), passing over the stream's bytes before pos and writing up to count of them
-    // from pos into into; the bytes written. With into null it runs to the stretch's end and
-    // gives the stream's length.
+    // Undoes source bytes from the resynchronising cursor on (from where the last read began, or
+    // the stretch's start, when pos lies behind it), passing over the stream's bytes before pos
+    // and writing up to count of them from pos into into; the bytes written. Where it reaches the
+    // stretch's end, the stream's length becomes the bytes the stretch stands for.
     qint64 resynchronise(qint64 pos, char* into, qint64 count);
 };
 

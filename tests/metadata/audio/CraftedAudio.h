@@ -10,12 +10,13 @@
 //   AiffId3Picture  the same in AIFF "ID3 " chunks, with an "APIC" frame
 //   Mp4Covers       16-byte "moov" atoms, each holding a "covr" item that claims 0x7FFFFFFF bytes
 // A reader that holds every nested read to its parent goes on after each unit to the end of the
-// file, in time and memory linear in the file. Whether it then reads the real title after the
-// units depends on what the units left of the read's budget: each unit that holds an entry (an
-// empty comment or picture) is charged for it, and the title is read only where it still fits.
-// At 10 and 64 MB the AIFF comment file keeps the file name's title or the real one, the AIFF
-// picture file the file name's, the MP4 file the real one, and the WAV file's empty title frames
-// leave the title empty.
+// file, in time and memory linear in the file. Of the ID3 chunks only the first is read (a
+// file's first ID3 tag is its tag): the WAV file's title is that unit's empty title frame, and
+// the AIFF picture file ends with a "NAME" chunk instead of a tag. Whether the reader reads the
+// real title after the units depends on what the units left of the read's budget: each unit
+// that holds an entry (an empty comment or picture) is charged for it, and the title is read
+// only where it still fits. At 10 and 64 MB the AIFF comment file keeps the file name's title or
+// the real one, the AIFF picture file and the MP4 file the real one.
 //
 // Tiny entries: millions of well-formed entries of a few bytes, each of which a reader keeps as
 // an object, a list element or a dictionary entry that costs far more than its bytes.
@@ -26,13 +27,10 @@
 //   Id3UnsyncedTag    one ID3v2.3 tag flagged unsynchronised as a whole, of one-byte frames with
 //                     ids of their own, each byte an FF followed by the zero byte that
 //                     unsynchronisation puts after it
-//   WavId3Chunks      WAV "ID3 " chunks, each an ID3v2.3 tag of 16 one-byte frames with ids of
-//                     their own
-//   AiffId3Chunks     AIFF "ID3 " chunks, each an ID3v2.3 tag of three one-byte frames with ids of
-//                     their own
-//   AiffId3Unsynced   the same, each tag flagged unsynchronised as a whole and each frame's byte
-//                     an FF followed by the zero byte that unsynchronisation puts after it
-//   WavId3Unsynced    the same in WAV "ID3 " chunks
+//   WavId3Frames      Id3DistinctIds in a WAV "id3 " chunk
+//   AiffId3Frames     Id3DistinctIds in an AIFF "ID3 " chunk
+//   AiffId3Unsynced   Id3UnsyncedTag in an AIFF "ID3 " chunk
+//   WavId3Unsynced    Id3UnsyncedTag in a WAV "id3 " chunk
 //   Id3Pictures       one ID3v2.3 tag of 14-byte "APIC" frames (4 payload bytes, no picture)
 //   AiffAnnotations   empty AIFF "ANNO" chunks
 //   AiffTinyComments  AIFF "COMT" chunks of 65,535 comments of one byte each
@@ -121,6 +119,16 @@
 //   Mp4Moov        "ftyp", then a "moov" of the 64-bit size form that reaches to the end
 //   Mp4Udta        the same with a top-level "udta"
 //   Mp4MoovUdta    the same "moov", holding a "udta" of 0x7FFFFFFF bytes
+//
+// Claims (ClaimShape): sparse files of a few written pieces and zeros, whose ID3v2.3 tags are
+// flagged unsynchronised as a whole and claim the largest size a tag has (256 MiB), so that a
+// tag is walked only by undoing it.
+//   WavId3Chunks   WAV "id3 " chunks of such a tag each, the first empty (padding at once), the
+//                  later ones holding a real title first
+//   AiffId3Chunks  the same in AIFF "ID3 " chunks
+//   Mp3FrameClaim  an MP3 file whose tag's first frame claims 192 MiB of zeros, and a real title
+//                  after them
+//   WavFrameClaim  the same tag in a WAV "id3 " chunk
 
 #include "AudioBytes.h"
 
@@ -133,7 +141,7 @@ namespace craftedaudio {
 
 enum class Shape {
     AiffComments, WavId3Title, AiffId3Picture, Mp4Covers,
-    Id3Comments, Id3DistinctIds, Id3v24Unsynced, Id3UnsyncedTag, WavId3Chunks, AiffId3Chunks,
+    Id3Comments, Id3DistinctIds, Id3v24Unsynced, Id3UnsyncedTag, WavId3Frames, AiffId3Frames,
     AiffId3Unsynced, WavId3Unsynced, Id3Pictures,
     AiffAnnotations, Mp4Comments, AsfAttributes, AiffTinyComments, Mp4Covers1,
     AiffNameLatin1, AiffAnnoLatin1, Id3TitleBlank, Id3TitleBadUtf8, Mp4PlainTitle, AsfLibraryBytes,
@@ -163,10 +171,10 @@ inline constexpr std::array<ShapeName, 14> kTinyShapes = {{
     {Shape::Id3DistinctIds, "id3-distinct-ids", "mp3"},
     {Shape::Id3v24Unsynced, "id3v24-unsynced", "mp3"},
     {Shape::Id3UnsyncedTag, "id3-unsynced-tag", "mp3"},
-    {Shape::WavId3Chunks, "wav-id3-chunks", "wav"},
-    {Shape::AiffId3Chunks, "aiff-id3-chunks-3", "aif"},
-    {Shape::AiffId3Unsynced, "aiff-id3-unsynced-3", "aif"},
-    {Shape::WavId3Unsynced, "wav-id3-unsynced-3", "wav"},
+    {Shape::WavId3Frames, "wav-id3-distinct-ids", "wav"},
+    {Shape::AiffId3Frames, "aiff-id3-distinct-ids", "aif"},
+    {Shape::AiffId3Unsynced, "aiff-id3-unsynced-tag", "aif"},
+    {Shape::WavId3Unsynced, "wav-id3-unsynced-tag", "wav"},
     {Shape::Id3Pictures, "id3-apic-4", "mp3"},
     {Shape::AiffAnnotations, "aiff-anno", "aif"},
     {Shape::Mp4Comments, "mp4-cmt-16", "m4a"},
@@ -236,6 +244,21 @@ inline constexpr std::array<ZeroShapeName, 7> kZeroShapes = {{
     {ZeroShape::Mp4Moov, "mp4-moov-zeros", "m4a"},
     {ZeroShape::Mp4Udta, "mp4-udta-zeros", "m4a"},
     {ZeroShape::Mp4MoovUdta, "mp4-moov-udta-zeros", "m4a"},
+}};
+
+enum class ClaimShape { WavId3Chunks, AiffId3Chunks, Mp3FrameClaim, WavFrameClaim };
+
+struct ClaimShapeName {
+    ClaimShape shape;
+    const char* name;
+    const char* suffix;
+};
+
+inline constexpr std::array<ClaimShapeName, 4> kClaimShapes = {{
+    {ClaimShape::WavId3Chunks, "wav-id3-chunks-unsynced-256mib", "wav"},
+    {ClaimShape::AiffId3Chunks, "aiff-id3-chunks-unsynced-256mib", "aif"},
+    {ClaimShape::Mp3FrameClaim, "mp3-unsynced-frame-claim", "mp3"},
+    {ClaimShape::WavFrameClaim, "wav-unsynced-frame-claim", "wav"},
 }};
 
 inline constexpr const char* kRealTitle = "Real title";
@@ -347,10 +370,8 @@ inline QByteArray nestedTail(Shape shape)
         const QByteArray tag = realId3Tag();
         return "id3 " + le32(quint32(tag.size())) + tag;
     }
-    case Shape::AiffId3Picture: {
-        const QByteArray tag = realId3Tag();
-        return "ID3 " + be32(quint32(tag.size())) + tag;
-    }
+    case Shape::AiffId3Picture:
+        return "NAME" + be32(quint32(qstrlen(kRealTitle))) + kRealTitle;
     case Shape::Mp4Covers: {
         const QByteArray item = atom("\xA9nam", atom("data", be32(1) + be32(0) + kRealTitle));
         return atom("moov", atom("udta", atom("meta", be32(0) + atom("ilst", item))));
@@ -414,6 +435,24 @@ inline QByteArray asfTitle()
     return QByteArray::fromHex("3326B2758E66CF11A6D900AA0062CE6C") + le64(quint64(24 + content.size())) + content;
 }
 
+// An ID3v2 tag, its size field not yet set, as the file of the given suffix holds it: the tag
+// itself ("mp3"), or in a WAV "id3 " chunk ("wav") or an AIFF "ID3 " chunk ("aif"), each
+// followed by its pad byte where its size is odd.
+inline QByteArray inContainer(QByteArray tag, const char* suffix)
+{
+    const QByteArray tagSize = syncsafe(quint32(tag.size() - 10));
+    std::copy(tagSize.cbegin(), tagSize.cend(), tag.begin() + 6);
+    if (qstrcmp(suffix, "mp3") == 0)
+        return tag;
+    const QByteArray pad(tag.size() % 2, '\0');
+    if (qstrcmp(suffix, "aif") == 0) {
+        const QByteArray chunk = "ID3 " + be32(quint32(tag.size())) + tag + pad;
+        return QByteArray("FORM") + be32(quint32(4 + chunk.size())) + "AIFF" + chunk;
+    }
+    const QByteArray chunk = "id3 " + le32(quint32(tag.size())) + tag + pad;
+    return QByteArray("RIFF") + le32(quint32(4 + chunk.size())) + "WAVE" + chunk;
+}
+
 inline QByteArray tiny(Shape shape, qint64 size, qint64* count)
 {
     switch (shape) {
@@ -436,37 +475,12 @@ inline QByteArray tiny(Shape shape, qint64 size, qint64* count)
         return id3File(3, size, count, [](qint64) {
             return "APIC" + be32(4) + QByteArray(2, '\0') + QByteArray("\0\0\x03\0", 4);
         });
-    case Shape::WavId3Chunks:
-    case Shape::AiffId3Chunks:
+    case Shape::WavId3Frames:
+    case Shape::AiffId3Frames:
+        return inContainer(tiny(Shape::Id3DistinctIds, size, count), shape == Shape::WavId3Frames ? "wav" : "aif");
     case Shape::AiffId3Unsynced:
-    case Shape::WavId3Unsynced: {
-        const bool aiff = shape == Shape::AiffId3Chunks || shape == Shape::AiffId3Unsynced;
-        const bool unsynced = shape == Shape::AiffId3Unsynced || shape == Shape::WavId3Unsynced;
-        const int perTag = shape == Shape::WavId3Chunks ? 16 : 3;
-        const auto chunk = [aiff](const QByteArray& tag) {
-            return "ID3 " + (aiff ? be32(quint32(tag.size())) : le32(quint32(tag.size()))) + tag;
-        };
-        QByteArray bytes = aiff ? QByteArray("FORM") + be32(0) + "AIFF" : QByteArray("RIFF") + le32(0) + "WAVE";
-        bytes.reserve(size + 256);
-        qint64 frames = 0;
-        const qint64 chunks = appendEntries(bytes, size - 64, [&](qint64) {
-            QByteArray tag;
-            for (int i = 0; i < perTag; ++i) {
-                tag += unsynced ? distinctId(frames++) + be32(1) + QByteArray(2, '\0') + QByteArray("\xFF\0", 2)
-                                : oneByteFrame(frames++, false);
-            }
-            tag = QByteArray("ID3\x03\0", 5) + char(unsynced ? 0x80 : 0) + syncsafe(quint32(tag.size())) + tag;
-            // an odd chunk is followed by its pad byte
-            return chunk(tag) + QByteArray(tag.size() % 2, '\0');
-        });
-        *count = chunks * perTag;
-        bytes += chunk(realId3Tag());
-        if (aiff)
-            qToBigEndian(quint32(bytes.size() - 8), bytes.data() + 4);
-        else
-            qToLittleEndian(quint32(bytes.size() - 8), bytes.data() + 4);
-        return bytes;
-    }
+    case Shape::WavId3Unsynced:
+        return inContainer(tiny(Shape::Id3UnsyncedTag, size, count), shape == Shape::WavId3Unsynced ? "wav" : "aif");
     case Shape::AiffAnnotations: {
         QByteArray bytes = QByteArray("FORM") + be32(0) + "AIFF";
         bytes.reserve(size + 64);
@@ -607,24 +621,6 @@ inline QByteArray passedOver(Shape shape, qint64 size, qint64* count)
     default:
         return {};
     }
-}
-
-// An ID3v2 tag, its size field not yet set, as the file of the given suffix holds it: the tag
-// itself ("mp3"), or in a WAV "id3 " chunk ("wav") or an AIFF "ID3 " chunk ("aif"), each
-// followed by its pad byte where its size is odd.
-inline QByteArray inContainer(QByteArray tag, const char* suffix)
-{
-    const QByteArray tagSize = syncsafe(quint32(tag.size() - 10));
-    std::copy(tagSize.cbegin(), tagSize.cend(), tag.begin() + 6);
-    if (qstrcmp(suffix, "mp3") == 0)
-        return tag;
-    const QByteArray pad(tag.size() % 2, '\0');
-    if (qstrcmp(suffix, "aif") == 0) {
-        const QByteArray chunk = "ID3 " + be32(quint32(tag.size())) + tag + pad;
-        return QByteArray("FORM") + be32(quint32(4 + chunk.size())) + "AIFF" + chunk;
-    }
-    const QByteArray chunk = "id3 " + le32(quint32(tag.size())) + tag + pad;
-    return QByteArray("RIFF") + le32(quint32(4 + chunk.size())) + "WAVE" + chunk;
 }
 
 inline QByteArray spaced(Shape shape, qint64 size, qint64* count)
@@ -954,6 +950,48 @@ inline QByteArray zerosHead(ZeroShape shape, qint64 size)
         return ftyp + toTheEnd("udta");
     case ZeroShape::Mp4MoovUdta:
         return ftyp + toTheEnd("moov") + be32(0x7FFFFFFF) + "udta";
+    }
+    return {};
+}
+
+// The pieces of a claims shape's file, each at its offset, and *size, the file's length; chunks
+// is the number of ID3 chunks of the chunk shapes.
+inline QList<std::pair<qint64, QByteArray>> claimPieces(ClaimShape shape, int chunks, qint64* size)
+{
+    using detail::be32;
+    using detail::le32;
+    constexpr qint64 kLargestTag = 0x0FFFFFFF; // 7F 7F 7F 7F syncsafe
+    const QByteArray header = QByteArray("ID3\x03\0\x80", 6) + QByteArray::fromHex("7F7F7F7F");
+    const quint32 chunk = quint32(header.size() + kLargestTag);
+    const QByteArray wavHead = QByteArray("RIFF") + le32(0xFFFFFFFF) + "WAVE";
+    switch (shape) {
+    case ClaimShape::WavId3Chunks:
+    case ClaimShape::AiffId3Chunks: {
+        const bool aiff = shape == ClaimShape::AiffId3Chunks;
+        QList<std::pair<qint64, QByteArray>> pieces{{0, aiff ? QByteArray("FORM") + be32(0xFFFFFFFF) + "AIFF" : wavHead}};
+        qint64 at = 12;
+        for (int i = 0; i < chunks; ++i) {
+            const QByteArray tag = i == 0 ? header : header + detail::titleFrame();
+            pieces.append({at, (aiff ? "ID3 " + be32(chunk) : "id3 " + le32(chunk)) + tag});
+            at += 8 + chunk + chunk % 2;
+        }
+        *size = at;
+        return pieces;
+    }
+    case ClaimShape::Mp3FrameClaim:
+    case ClaimShape::WavFrameClaim: {
+        // zeros, which unsynchronisation leaves as they are
+        constexpr quint32 kClaimed = 192 << 20;
+        const QByteArray claim = header + "PRIV" + be32(kClaimed) + QByteArray(2, '\0');
+        const qint64 at = shape == ClaimShape::Mp3FrameClaim ? 0 : wavHead.size() + 8;
+        const QList<std::pair<qint64, QByteArray>> tag{{at, claim}, {at + claim.size() + kClaimed, detail::titleFrame()}};
+        if (shape == ClaimShape::Mp3FrameClaim) {
+            *size = header.size() + kLargestTag + 4096;
+            return tag;
+        }
+        *size = at + chunk;
+        return QList<std::pair<qint64, QByteArray>>{{0, wavHead + "id3 " + le32(chunk)}} + tag;
+    }
     }
     return {};
 }

@@ -272,7 +272,11 @@ private slots:
         QTest::newRow("containers in mixed case")
             << kFtyp + QByteArray(moov).replace("udta", "UdTa").replace("meta", "META").replace("ilst", "iLsT") << "Found";
         QTest::newRow("mdat to the end of the file") << kFtyp + be32(0) + "mdat" + QByteArray(32, 'a') + moov << "m4a";
-        QTest::newRow("negative size ends the walk") << kFtyp + be32(0xFFFFFFF0) + "free" + moov << "m4a";
+        // Sizes are unsigned: one past the end of the file ends the walk, and an item's inside a
+        // container is cut at the container's end.
+        QTest::newRow("size past the end of the file ends the walk") << kFtyp + be32(0xFFFFFFF0) + "free" + moov << "m4a";
+        QTest::newRow("item's size of 2^31 cut at its container's end")
+            << kFtyp + moovWith(be32(0x80000000) + "\xA9nam" + atom("data", be32(1) + be32(0) + "Cut")) << "Cut";
         QTest::newRow("size under 8 ends the walk") << kFtyp + be32(4) + "free" + moov << "m4a";
         QTest::newRow("truncated moov") << kFtyp + moov.left(60) << "m4a";
         QTest::newRow("QuickTime plain text in udta")
@@ -607,10 +611,19 @@ f.save()
         QTest::newRow("AIFF with ID3 chunk") << aiffFile(aiffChunk("ID3 ", tag)) << 4 << "Tagged";
         QTest::newRow("AIFC is not read") << aiffFile(aiffChunk("NAME", "x"), "AIFC") << 0 << "file";
         QTest::newRow("RIFF but not WAVE") << wavFile(wavChunk("id3 ", tag), "AVI ") << 0 << "file";
-        QTest::newRow("WAV id3 of odd size, pad, next chunk")
-            << wavFile(wavChunk("fmt ", QByteArray(16, '\0')) + wavChunk("id3 ", tag + 'x') + '\0'
-                       + wavChunk("id3 ", id3v23("Second")))
-            << 5 << "Second";
+        QTest::newRow("WAV chunk of odd size, pad, next chunk")
+            << wavFile(wavChunk("fmt ", QByteArray(16, '\0')) + wavChunk("junk", "odd") + '\0' + wavChunk("id3 ", tag))
+            << 5 << "Tagged";
+        // A file's first ID3 tag is the one read; a text chunk sets its field wherever it stands.
+        QTest::newRow("WAV with two ID3 chunks")
+            << wavFile(wavChunk("id3 ", tag + 'x') + '\0' + wavChunk("ID3 ", id3v23("Second"))) << 5 << "Tagged";
+        QTest::newRow("AIFF with two ID3 chunks")
+            << aiffFile(aiffChunk("ID3 ", id3v23("First")) + aiffChunk("ID3 ", tag)) << 4 << "First";
+        QTest::newRow("AIFF name chunk after the ID3 chunk")
+            << aiffFile(aiffChunk("ID3 ", tag) + aiffChunk("ID3 ", id3v23("Second")) + aiffChunk("NAME", "Named"))
+            << 4 << "Named";
+        QTest::newRow("AIFF name chunk before the ID3 chunk")
+            << aiffFile(aiffChunk("NAME", "Named") + aiffChunk("ID3 ", tag)) << 4 << "Tagged";
         QTest::newRow("WAV upper-case ID3 chunk") << wavFile(wavChunk("ID3 ", tag)) << 5 << "Tagged";
         QTest::newRow("AIFF lower-case name chunk") << aiffFile(aiffChunk("name", "Lower")) << 4 << "Lower";
         QTest::newRow("AIFF form type in lower case") << aiffFile(aiffChunk("NAME", "x"), "aiff") << 4 << "x";
@@ -652,27 +665,38 @@ f.save()
 
     // Each crafted unit claims far more than its chunk or atom holds: the claim is cut at the
     // parent's end, so nothing of the units is kept, and the walk goes on after each unit to
-    // the real tag at the end.
+    // the real title at the end. Of the ID3 chunks only the first is read: the WAV file's title
+    // is its first unit's empty title frame, not the real tag's at the end.
     void craftedNestedSizesStayInTheirParents_data()
     {
         QTest::addColumn<int>("shape");
         QTest::addColumn<int>("kind");
-        for (const craftedaudio::ShapeName& shape : craftedaudio::kShapes)
-            QTest::newRow(shape.name) << int(shape.shape)
-                                      << (shape.shape == craftedaudio::Shape::WavId3Title ? 5
-                                          : shape.shape == craftedaudio::Shape::Mp4Covers ? 3 : 4);
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<qint64>("entries"); // the units that hold an (empty) comment or picture
+        using craftedaudio::Shape;
+        for (const craftedaudio::ShapeName& shape : craftedaudio::kShapes) {
+            const qint64 units = craftedaudio::unitCount(shape.shape, 300);
+            const QString real = QString::fromLatin1(craftedaudio::kRealTitle);
+            switch (shape.shape) {
+            case Shape::WavId3Title: QTest::newRow(shape.name) << int(shape.shape) << 5 << QString() << qint64(0); break;
+            case Shape::AiffId3Picture: QTest::newRow(shape.name) << int(shape.shape) << 4 << real << qint64(1); break;
+            case Shape::Mp4Covers: QTest::newRow(shape.name) << int(shape.shape) << 3 << real << units; break;
+            default: QTest::newRow(shape.name) << int(shape.shape) << 4 << real << units; break;
+            }
+        }
     }
     void craftedNestedSizesStayInTheirParents()
     {
         QFETCH(int, shape);
         QFETCH(int, kind);
+        QFETCH(QString, title);
+        QFETCH(qint64, entries);
         const auto crafted = craftedaudio::Shape(shape);
         const QByteArray bytes = craftedaudio::crafted(crafted, 300);
-        const qint64 units = craftedaudio::unitCount(crafted, 300);
-        QVERIFY(units >= 8);
+        QVERIFY(craftedaudio::unitCount(crafted, 300) >= 8);
         const AudioMetaData tags = readBytes(bytes);
         QCOMPARE(tags.MetaDataKind(), kind);
-        QCOMPARE(tags.Title, QString::fromLatin1(craftedaudio::kRealTitle));
+        QCOMPARE(tags.Title, title);
 
         qint64 kept = 0;
         for (const auto& comment : tags.Comments)
@@ -680,9 +704,7 @@ f.save()
         for (const auto& picture : tags.artwork)
             kept += picture.RAWPictureData.size();
         QCOMPARE(kept, 0);
-        // one (empty) comment or picture per unit, where the unit holds one
-        const qint64 entries = tags.Comments.size() + tags.artwork.size();
-        QCOMPARE(entries, crafted == craftedaudio::Shape::WavId3Title ? 0 : units);
+        QCOMPARE(qint64(tags.Comments.size() + tags.artwork.size()), entries);
         for (int i = 0; i < tags.AllTags->count(); ++i)
             QVERIFY(AudioTagDictionary::valueText(tags.AllTags->value(tags.AllTags->key(i))).size() <= 16);
     }
@@ -789,8 +811,8 @@ f.save()
     // Turns come by the bytes a read takes of its file (or of memory) as well as by its entries:
     // a tag of pictures of 1 MiB each, kept, offers a turn after each picture however few the
     // entries, so no stretch between two turns reads more than a turn's bytes and the picture
-    // after them. So do the same tag unsynchronised as a whole, whose first pass over it (for
-    // its length) reads all of it before the first frame, and an "ilst" of such covers.
+    // after them. So do the same tag unsynchronised as a whole, whose pictures are undone as
+    // they are read, and an "ilst" of such covers.
     void largeEntriesOfferTurnsByTheBytesRead_data()
     {
         QTest::addColumn<int>("shape");
@@ -843,36 +865,30 @@ f.save()
     // A file of hundreds of thousands of small entries is taken from the disk once, in reads of
     // a buffer each: the ID3 tags of AIFF and WAV chunks come from the chunk walk's read buffer,
     // flagged unsynchronised or not, and a whole tag flagged unsynchronised is undone from the
-    // read buffers as they read on, twice (once for its length). The frames are kept, undone
-    // where flagged, until the budget is spent. So is a walk whose steps lie farther apart than
-    // a small read takes, at any size: chunks, atoms, objects and frames passed over, and frames
-    // of a tag unsynchronised as a whole that are larger than a buffer, passed over or kept, in
-    // an MP3, a WAV or an AIFF file, in ID3v2.3 and 2.2. The read from the file gives what the
-    // same bytes give from memory, where no buffer is refilled.
+    // read buffers as they read on, once. The frames are kept, undone where flagged, until the
+    // budget is spent. So is a walk whose steps lie farther apart than a small read takes, at any
+    // size: chunks, atoms, objects and frames passed over, and frames of a tag unsynchronised as
+    // a whole that are larger than a buffer, passed over or kept, in an MP3, a WAV or an AIFF
+    // file, in ID3v2.3 and 2.2. The read from the file gives what the same bytes give from
+    // memory, where no buffer is refilled.
     void craftedFilesAreReadOnce_data()
     {
         QTest::addColumn<int>("shape");
         QTest::addColumn<qint64>("size");
         QTest::addColumn<QByteArray>("firstFrame"); // the first frame's payload, where it has one
-        QTest::addColumn<int>("passes");
         using craftedaudio::Shape;
         const QList<Shape> unsynchronised = {Shape::Id3UnsyncedTag, Shape::AiffId3Unsynced, Shape::WavId3Unsynced,
                                              Shape::Id3UnsyncedFrames43, Shape::WavId3UnsyncedFrames43,
                                              Shape::Id3UnsyncedLargeFrames, Shape::WavId3UnsyncedLargeFrames,
                                              Shape::AiffId3UnsyncedLargeFrames};
-        const QList<Shape> oneByteFrames = {Shape::Id3DistinctIds, Shape::Id3v24Unsynced, Shape::WavId3Chunks,
-                                            Shape::AiffId3Chunks};
-        QList<Shape> wholeTagUnsynchronised = {Shape::Id3UnsyncedTag, Shape::Id3UnsyncedFrames43,
-                                               Shape::WavId3UnsyncedFrames43};
-        for (const craftedaudio::ShapeName& shape : craftedaudio::kLargeFrameShapes)
-            wholeTagUnsynchronised << shape.shape;
+        const QList<Shape> oneByteFrames = {Shape::Id3DistinctIds, Shape::Id3v24Unsynced, Shape::WavId3Frames,
+                                            Shape::AiffId3Frames};
         const auto addRow = [&](const craftedaudio::ShapeName& shape, qint64 size, const char* sizeName) {
             QTest::newRow(qPrintable(QLatin1String(shape.name) + QLatin1String(sizeName)))
                 << int(shape.shape) << size
                 << (unsynchronised.contains(shape.shape) ? QByteArray("\xFF")
                     : oneByteFrames.contains(shape.shape) ? QByteArray("x")
-                                                          : QByteArray())
-                << (wholeTagUnsynchronised.contains(shape.shape) ? 2 : 1);
+                                                          : QByteArray());
         };
         constexpr qint64 small = 2 * 1000 * 1000;
         for (const craftedaudio::ShapeName& shape : craftedaudio::kTinyShapes)
@@ -892,7 +908,6 @@ f.save()
         QFETCH(int, shape);
         QFETCH(qint64, size);
         QFETCH(QByteArray, firstFrame);
-        QFETCH(int, passes);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("crafted.bin"));
         const QByteArray bytes = craftedaudio::crafted(craftedaudio::Shape(shape), size);
@@ -902,6 +917,9 @@ f.save()
         AudioMetaData tags;
         AudioMetaDataTestAccess::readStream(tags, *file, QStringLiteral("crafted.bin"));
         QVERIFY(tags.MetaDataKind() != 0);
+        // Every walk reaches its end: the frames a tag unsynchronised as a whole passes over cost
+        // the read's entries no more than their bytes are worth.
+        QVERIFY(!tags.cutShort());
         if (!firstFrame.isEmpty()) {
             QVERIFY2(tags.AllTags->count() > 1000, qPrintable(QString::number(tags.AllTags->count())));
             QCOMPARE(tags.AllTags->value(QStringLiteral("!!!!")).toByteArray(), firstFrame);
@@ -916,8 +934,8 @@ f.save()
         }
         // no more than a read buffer besides, in reads of a whole buffer each
         constexpr qint64 kBuffer = 64 * 1024;
-        QVERIFY2(file->bytesRead() <= passes * size + kBuffer, qPrintable(QString::number(file->bytesRead())));
-        QVERIFY2(file->fileReads() <= passes * (size / kBuffer + 2), qPrintable(QString::number(file->fileReads())));
+        QVERIFY2(file->bytesRead() <= size + kBuffer, qPrintable(QString::number(file->bytesRead())));
+        QVERIFY2(file->fileReads() <= size / kBuffer + 2, qPrintable(QString::number(file->fileReads())));
     }
 
     // The budget stops at a fixed cap, whatever the file's size: a cover of 80 MB in a file of
