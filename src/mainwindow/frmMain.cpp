@@ -687,11 +687,18 @@ void frmMain::checkToolbar()
         // With automatic testing the After list follows the window: with nothing left to test
         // (the name field emptied, the last filter row gone) it shows no rows of what was there
         // before, and a preview of that stops, as does a Rename that has not begun (its preview
-        // is gone, so it would rename nothing). A renaming run under way keeps its rows.
+        // is gone, so it would rename nothing). A renaming run under way keeps its rows. A
+        // preview stopped here leaves no summary and no bar of a run over what is gone: it
+        // writes nothing more once stopped (it holds nothing it must finish first).
         if (bAutoTest && !(renameRunning && runBegun_)) {
+            const bool previewing = !mRename && thrRename->State() == platform::ThreadState::Running;
             testAfterRun_ = false;
             thrRename->Kill();
             lstAfter->DeleteAllRows();
+            if (previewing) {
+                txtStatus->clear();
+                ProgressBar1->setValue(ProgressBar1->minimum());
+            }
         }
     }
 }

@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -457,8 +458,9 @@ private slots:
 
     // With automatic testing, emptying the name field leaves nothing to test, and the rows of the
     // last preview go with it, whichever way the name goes: a key, Cut, Delete, the Edit menu.
-    // A preview still running then stops, and a Rename asked for just before, which has not
-    // begun, renames nothing and previews nothing: no rows come back.
+    // A preview still running then stops, and leaves neither the summary of the preview before
+    // nor its bar part-way; a Rename asked for just before, which has not begun, renames
+    // nothing and previews nothing: no rows come back.
     void emptiedNameLeavesNoRows_data()
     {
         QTest::addColumn<QString>("edit");
@@ -491,16 +493,17 @@ private slots:
         w->cmbPresets_Change();
         w->txtNameSimple->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), w->txtNameSimple);
-        if (running)
-            platform::setTimeSlice(0ms);
         QTest::keyClick(w->txtNameSimple, 'D');
+        QVERIFY(settled());
+        QCOMPARE(w->lstAfter->ListCount(), items);
+        QVERIFY(renameOn());
         if (running) {
+            platform::setTimeSlice(0ms);
+            QTest::keyClick(w->txtNameSimple, 'a');
             QVERIFY(platform::waitUntil([w] { return w->lstAfter->ListCount() > 0; }, 5000));
             QCOMPARE(w->thrRename->State(), platform::ThreadState::Running);
-        } else {
-            QVERIFY(settled());
-            QCOMPARE(w->lstAfter->ListCount(), items);
-            QVERIFY(renameOn());
+            QVERIFY(w->txtStatus->text().startsWith(QStringLiteral("Complete - Success: 400")));
+            QVERIFY(w->ProgressBar1->value() > 0);
         }
         if (when == QLatin1String("right after Rename")) {
             w->Rename();
@@ -519,6 +522,10 @@ private slots:
         QVERIFY(settled());
         QVERIFY(renameOff());
         QCOMPARE(w->lstAfter->ListCount(), 0);
+        if (running) {
+            QCOMPARE(w->txtStatus->text(), QString());
+            QCOMPARE(w->ProgressBar1->value(), 0);
+        }
         QCOMPARE(testsupport::treeSnapshot(folder->filePath(QStringLiteral("job"))), before);
     }
 };
