@@ -384,9 +384,9 @@ private slots:
     }
 
     // The rows follow the name field however long the list: a name edited while a preview runs
-    // is previewed at once, the stale preview stopped; edited during a renaming run, it is
-    // previewed when that run ends. The first row then carries the last name typed, and Rename
-    // acts on it.
+    // is previewed at once, the stale preview stopped before its end; edited during a renaming
+    // run, it is previewed when that run ends. The first row then carries the last name typed,
+    // and Rename acts on it.
     void nameEditedDuringARunIsPreviewed_data()
     {
         QTest::addColumn<bool>("renaming");
@@ -414,6 +414,9 @@ private slots:
             // Letters typed before it begins would turn it into a preview of the new name.
             QVERIFY(platform::waitUntil([w] { return w->toolItem(7)->text() == QStringLiteral("Stop"); }, 5000));
         }
+        // The rows each run had written when it ended.
+        QList<int> rowsAtEnd;
+        connect(w->thrRename, &platform::Thread::finished, this, [w, &rowsAtEnd] { rowsAtEnd << w->lstAfter->ListCount(); });
         // Each letter comes while the run has rows to show.
         for (const char letter : {'d', 'a', 'y'}) {
             QVERIFY(platform::waitUntil([w] { return w->lstAfter->ListCount() > 0; }, 5000));
@@ -430,6 +433,17 @@ private slots:
                  qPrintable(w->txtStatus->text()));
         QVERIFY(renameOn());
         QCOMPARE(QFileInfo::exists(job(QStringLiteral("Fri001.txt"))), renaming);
+        disconnect(w->thrRename, &platform::Thread::finished, this, nullptr);
+        if (renaming) {
+            QCOMPARE(rowsAtEnd, (QList<int>{kItems, kItems}));
+        } else {
+            // A letter that comes before the preview it started has begun changes what that
+            // preview reads: at least one preview was stale, and none ran to its end.
+            QVERIFY(rowsAtEnd.size() >= 2);
+            for (qsizetype stale = 0; stale + 1 < rowsAtEnd.size(); ++stale)
+                QVERIFY2(rowsAtEnd[stale] < kItems, "a stale preview ran to its end");
+            QCOMPARE(rowsAtEnd.last(), kItems);
+        }
     }
 
     // A Rename asked for and a letter typed before it begins: it renames nothing, the letter's
