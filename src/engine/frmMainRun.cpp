@@ -32,6 +32,8 @@
 #include <QScopeGuard>
 #include <QSet>
 
+#include <utility>
+
 namespace {
 
 using modLanguages::getCaption;
@@ -322,6 +324,12 @@ void frmMain::doRename(bool rename)
         thrRename->Run();
         return;
     }
+    // A run that a Stop ends goes on only to finish the clean-up it met: there is nothing more to
+    // ask, and a Test asked for meanwhile goes with the run.
+    if (stopAsked_) {
+        bCancelPushed = false;
+        return;
+    }
     if (bCancelPushed) {
         bCancelPushed = false;
         // The run goes on while the question is open. One that has ended meanwhile has written
@@ -359,6 +367,19 @@ void frmMain::thrRename_Finished()
     // it began), Rename is on now only over the job a preview showed: the Rename item, kept
     // usable as "Stop" while a renaming run was under way, follows the window again.
     followPreviewedJob();
+    if (std::exchange(stopAsked_, false)) {
+        // A run stopped part-way reaches none of its end steps: the status line says that it was
+        // canceled (without it, it would keep the summary of the run before over this run's
+        // partial After list), and the bar is full.
+        txtStatus->setText(caption("MSG_CANCELED"));
+        ProgressBar1->setValue(ProgressBar1->maximum());
+        if (mRename) {
+            if (QAction* item = toolItem(7))
+                item->setText(caption("MSG_RENAME"));
+            tbMain->repaint();
+        }
+        return;
+    }
     if (!testAfterRun_ || thrRename->State() == platform::ThreadState::Running)
         return;
     testAfterRun_ = false;
@@ -367,21 +388,12 @@ void frmMain::thrRename_Finished()
 
 void frmMain::stopRenameRun()
 {
-    // A run stopped part-way reaches none of its end steps: without a word here, the status
-    // line would keep the summary of the run before over this run's partial After list. A Test
-    // asked for meanwhile goes with it.
+    // A Test asked for meanwhile goes with the run. The run ends at once, or where it meets a
+    // clean-up (removing what a failed copy made, or the sources of a verified move), once that
+    // is done; its end says so then (thrRename_Finished).
     testAfterRun_ = false;
+    stopAsked_ = true;
     thrRename->Kill();
-    // A renaming run may have changed rows already; Rename stays enabled only while the window
-    // holds the previewed job.
-    followPreviewedJob();
-    txtStatus->setText(caption("MSG_CANCELED"));
-    ProgressBar1->setValue(ProgressBar1->maximum());
-    if (mRename) {
-        if (QAction* item = toolItem(7))
-            item->setText(caption("MSG_RENAME"));
-        tbMain->repaint();
-    }
 }
 
 void frmMain::changeTestButton()

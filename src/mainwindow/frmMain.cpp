@@ -268,10 +268,14 @@ frmMain::frmMain()
 
 frmMain::~frmMain()
 {
-    // Workers must not outlive the controls they write.
+    // Workers must not outlive the controls they write: each ends here, a clean-up of the rename
+    // run under way (what a failed copy made, the sources of a verified move) finished first. A
+    // window that goes away starts no Test and shows no end message.
+    testAfterRun_ = false;
+    stopAsked_ = false;
     for (platform::Thread* thread : {thrRename, thrAddFolder, thrAddFiles, thrAddFiles1, Thread1})
         if (thread && thread->State() == platform::ThreadState::Running)
-            thread->Kill();
+            thread->KillAndWait();
     if (theWindow == this) {
         theWindow = nullptr;
         modLanguages::setMainListColumnsHook({});

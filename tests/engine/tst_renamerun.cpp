@@ -7,8 +7,11 @@
 // after the checks, a folder the user may not write to, a cancelled copy, the Before rows that
 // stay put during the run, and names made from tags that hold a lone surrogate. A copy's
 // permission bits while it fills; a move's flushes to disk before its source goes (seen through
-// the flush call), a flush that fails, and Stop while a flush runs. A Stop answered after the
-// run ended, and the run's end message that lists the entries left aside.
+// the flush call), a flush that fails, and Stop while a flush runs. A Stop that meets a clean-up
+// (of a failed copy, of a verified move's sources) waits for it, and so does a window closed
+// then; after a Stop the run's end still names what was left, and a Test asked for meanwhile
+// goes with the run. A Stop answered after the run ended, and the run's end message that lists
+// the entries left aside.
 
 #include "../metadata/audio/AudioFixtures.h"
 #include "DialogTesting.h"
@@ -391,6 +394,56 @@ private:
         window->chkDelete->setChecked(true);
         window->fSaveAs = pathOf("out");
         return source;
+    }
+
+    // Lists "album", a folder of small files (and, where it is to fail, a FIFO named last, which
+    // no copy takes), to be copied or moved into "out" with the prefix "new-", and runs its
+    // Test. The time slices of 0 ms that follow give the test a turn after every entry.
+    QString prepareAlbum(int files, bool failing, bool move)
+    {
+        const QString album = pathOf("album");
+        [&] {
+            for (int i = 0; i < files; ++i) {
+                const QString name = QStringLiteral("/f%1").arg(i, 3, 10, QLatin1Char('0'));
+                QVERIFY(testsupport::writeFile(album + name, "album"));
+            }
+            if (failing)
+                QCOMPARE(::mkfifo(QFile::encodeName(album + QStringLiteral("/zz fifo")).constData(), 0600), 0);
+            QVERIFY(QDir().mkpath(pathOf("out")));
+        }();
+        prepare({}, {"Add prefix > new-"});
+        window->lstBefore->AddRow(album);
+        window->chkSaveFiles->setChecked(false);
+        window->chkDelete->setChecked(move);
+        window->fSaveAs = pathOf("out");
+        run();
+        platform::setTimeSlice(0ms);
+        return album;
+    }
+
+    // Answers OK to the Stop question asked by a press of the Rename item, which reads "Stop".
+    void stop(ScriptedInteraction& seam)
+    {
+        seam.messageAnswers.enqueue(platform::Answer::Ok);
+        window->bCancelPushed = true;
+        window->Rename();
+    }
+
+    // Another program writes to the file: it is still the same entry, but no longer as it was.
+    static void appendTo(const QString& path)
+    {
+        QFile file(path);
+        if (file.open(QIODevice::Append))
+            file.write("+");
+    }
+
+    // The texts of the messages the run showed, each with its list's lines below it.
+    static QStringList messagesOf(const ScriptedInteraction& seam)
+    {
+        QStringList texts;
+        for (const platform::MessageRequest& message : seam.messages)
+            texts << (QStringList{message.text} + message.lines).join(QLatin1Char('\n'));
+        return texts;
     }
 
 private slots:
@@ -1581,6 +1634,8 @@ private slots:
         seam.messageAnswers.enqueue(platform::Answer::Ok);
         window->bCancelPushed = true;
         window->Rename();
+        // The removal of what the folder's copy made goes on with the run's turns.
+        QCOMPARE(window->thrRename->State(), platform::ThreadState::Running);
         QVERIFY(runEnds());
         QCOMPARE(status(), QStringLiteral("Canceled"));
         QCOMPARE(QDir(pathOf("out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
@@ -1590,6 +1645,152 @@ private slots:
         nobody.reset();
         QCOMPARE(testsupport::treeSnapshot(album), before);
         QCOMPARE(results(), QStringList{"ok " + pathOf("out/new-first.txt")});
+    }
+
+    // A Stop that comes while a clean-up runs waits for it: the clean-up finishes on the rename
+    // thread with its turns, and then the run stops. A folder copy that failed at its last entry
+    // (a FIFO) leaves nothing of its copy, however many entries were left to remove; a folder
+    // moved across file systems whose copy was verified is finished, its source removed but for
+    // an entry that another program wrote to meanwhile. Its row tells how the item ended, and
+    // the status line "Canceled" once the run has.
+    void stopWaitsForTheCleanUpItMeets_data()
+    {
+        QTest::addColumn<bool>("move");
+        QTest::newRow("a failed folder copy's clean-up") << false;
+        QTest::newRow("a folder move's source removal") << true;
+    }
+    void stopWaitsForTheCleanUpItMeets()
+    {
+        QFETCH(bool, move);
+        ScriptedInteraction seam;
+        const QString album = prepareAlbum(300, !move, move);
+        const auto before = testsupport::treeSnapshot(album);
+        const QString target = pathOf("out/new-album");
+        const QString written = album + QStringLiteral("/f250");
+        std::atomic<int> removals{0};
+        platform::setRemovalLookedCall([&](int, const QByteArray&, bool) {
+            // Another program writes to an entry of the moved source before its turn comes.
+            if (++removals == 10 && move)
+                appendTo(written);
+        });
+        const auto noCall = qScopeGuard([] { platform::setRemovalLookedCall({}); });
+        window->Rename();
+        QVERIFY(platform::waitUntil([&] { return removals >= 20; }, 10000));
+        stop(seam);
+        QCOMPARE(window->thrRename->State(), platform::ThreadState::Running);
+        QVERIFY(status() != QStringLiteral("Canceled"));
+        // Stop pressed again while the run finishes what it met asks nothing more.
+        window->bCancelPushed = true;
+        window->Rename();
+        QVERIFY(runEnds());
+        QCOMPARE(status(), QStringLiteral("Canceled"));
+        QCOMPARE(window->toolItem(7)->text(), QStringLiteral("Rename"));
+        if (!move) {
+            QCOMPARE(results(), QStringList{"error Write Error: " + target});
+            QVERIFY(QDir(pathOf("out")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+            QCOMPARE(testsupport::treeSnapshot(album), before);
+            QCOMPARE(messagesOf(seam).size(), 1);
+            return;
+        }
+        QCOMPARE(results(), QStringList{"ok " + target});
+        QCOMPARE(testsupport::treeSnapshot(target), before);
+        QCOMPARE(QDir(album).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{"f250"});
+    }
+
+    // A window closed while its run removes what a failed copy made has that removal finish
+    // first, before the controls the run writes go with the window: nothing of the copy is left.
+    void windowClosedDuringACleanUpFinishesIt()
+    {
+        ScriptedInteraction seam;
+        const QString album = prepareAlbum(300, true, false);
+        const auto before = testsupport::treeSnapshot(album);
+        std::atomic<int> removals{0};
+        platform::setRemovalLookedCall([&](int, const QByteArray&, bool) { ++removals; });
+        const auto noCall = qScopeGuard([] { platform::setRemovalLookedCall({}); });
+        window->Rename();
+        QVERIFY(platform::waitUntil([&] { return removals >= 20; }, 10000));
+        window.reset();
+        QVERIFY(QDir(pathOf("out")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        QCOMPARE(testsupport::treeSnapshot(album), before);
+        QVERIFY(seam.messages.isEmpty());
+    }
+
+    // A Stop while a failed file copy removes what it made (a move whose flush of the copy failed)
+    // waits for that removal, however long it takes: the program goes on, and nothing of the copy
+    // is left.
+    void stopWhileAFailedCopyRemovesItsFile()
+    {
+        ScriptedInteraction seam;
+        const QString source = prepareMove(false);
+        const QString target = pathOf("out/new-photo.jpg");
+        FlushSeam flush(folder->path(), source);
+        flush.failAt = QStringLiteral("out/new-photo.jpg");
+        // Shared with the removal's system thread, which may outlive a failed check.
+        struct Held {
+            std::atomic<bool> holding{false};
+            std::atomic<bool> released{false};
+        };
+        const auto held = std::make_shared<Held>();
+        platform::setRemovalLookedCall([held](int, const QByteArray&, bool) {
+            held->holding = true;
+            for (int waited = 0; !held->released && waited < 10000; waited += 5)
+                std::this_thread::sleep_for(5ms);
+        });
+        const auto noCall = qScopeGuard([held] {
+            held->released = true;
+            platform::setRemovalLookedCall({});
+        });
+        window->toolItem(7)->setEnabled(true);
+        window->Rename();
+        QVERIFY(platform::waitUntil([&] { return held->holding.load(); }, 10000));
+        stop(seam);
+        QCOMPARE(window->thrRename->State(), platform::ThreadState::Running);
+        held->released = true;
+        QVERIFY(runEnds());
+        QCOMPARE(status(), QStringLiteral("Canceled"));
+        QCOMPARE(results(), QStringList{"error Write Error: " + target});
+        QVERIFY(!QFileInfo::exists(target));
+        QVERIFY(QDir(pathOf("out")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        QCOMPARE(testsupport::readFile(source), QByteArray(50000, 'p'));
+    }
+
+    // A Test asked for during a renaming run goes with a Stop, whether it was asked before the
+    // Stop or while the Stop waits for a clean-up: the run's end says "Canceled" and no preview
+    // follows it.
+    void testAskedForDuringAStoppedRunDoesNotRun_data()
+    {
+        QTest::addColumn<bool>("afterTheStop");
+        QTest::newRow("asked before the Stop") << false;
+        QTest::newRow("asked while the Stop waits") << true;
+    }
+    void testAskedForDuringAStoppedRunDoesNotRun()
+    {
+        QFETCH(bool, afterTheStop);
+        ScriptedInteraction seam;
+        prepareAlbum(300, false, true);
+        std::atomic<int> removals{0};
+        platform::setRemovalLookedCall([&](int, const QByteArray&, bool) { ++removals; });
+        const auto noCall = qScopeGuard([] { platform::setRemovalLookedCall({}); });
+        window->Rename();
+        QVERIFY(platform::waitUntil([&] { return removals >= 20; }, 10000));
+        // A changed filter row is not what the run goes over: a Test of it waits for its end.
+        const auto askForTest = [this] {
+            window->lstFilters->setCell(0, 0, QStringLiteral("Add prefix > other-"));
+            window->Test();
+        };
+        if (!afterTheStop)
+            askForTest();
+        stop(seam);
+        QCOMPARE(window->thrRename->State(), platform::ThreadState::Running);
+        if (afterTheStop)
+            askForTest();
+        QVERIFY(runEnds());
+        QCOMPARE(status(), QStringLiteral("Canceled"));
+        QCOMPARE(results(), QStringList{"ok " + pathOf("out/new-album")});
+        QCoreApplication::processEvents();
+        QCOMPARE(window->thrRename->State(), platform::ThreadState::NotRunning);
+        QCOMPARE(status(), QStringLiteral("Canceled"));
     }
 
     // Stop is asked while the run goes on. A run that ends before the answer has its result, a
