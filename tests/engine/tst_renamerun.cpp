@@ -27,6 +27,7 @@
 #include "app/Toolbar1.h"
 #include "app/modUsefulFunctions.h"
 #include "engine/CarryOut.h"
+#include "filters/FilterSetFile.h"
 #include "mainwindow/frmMain.h"
 #include "platform/CheckedRemoval.h"
 #include "platform/FileDescriptor.h"
@@ -1650,9 +1651,9 @@ private slots:
     // A Stop that comes while a clean-up runs waits for it: the clean-up finishes on the rename
     // thread with its turns, and then the run stops. A folder copy that failed at its last entry
     // (a FIFO) leaves nothing of its copy, however many entries were left to remove; a folder
-    // moved across file systems whose copy was verified is finished, its source removed but for
-    // an entry that another program wrote to meanwhile. Its row tells how the item ended, and
-    // the status line "Canceled" once the run has.
+    // moved across file systems whose copy was verified is finished, its source removed, and an
+    // entry of it that another program wrote to meanwhile is kept and named at the run's end. Its
+    // row tells how the item ended, and the status line "Canceled" once the run has.
     void stopWaitsForTheCleanUpItMeets_data()
     {
         QTest::addColumn<bool>("move");
@@ -1696,6 +1697,11 @@ private slots:
         QCOMPARE(testsupport::treeSnapshot(target), before);
         QCOMPARE(QDir(album).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                  QStringList{"f250"});
+        QCOMPARE(messagesOf(seam).mid(1),
+                 QStringList{QStringLiteral("These originals of moved items were copied but could not be removed. The "
+                                            "copies are complete; the originals stay where they are.\n%1: It changed "
+                                            "after it was copied\n%2: It holds files or folders that were not moved")
+                                 .arg(written, album)});
     }
 
     // A window closed while its run removes what a failed copy made has that removal finish
@@ -1717,8 +1723,8 @@ private slots:
     }
 
     // A Stop while a failed file copy removes what it made (a move whose flush of the copy failed)
-    // waits for that removal, however long it takes: the program goes on, and nothing of the copy
-    // is left.
+    // waits for that removal, however long it takes: the program goes on, nothing of the copy is
+    // left, and the run's end still says that the disk refused the write.
     void stopWhileAFailedCopyRemovesItsFile()
     {
         ScriptedInteraction seam;
@@ -1753,6 +1759,87 @@ private slots:
         QVERIFY(!QFileInfo::exists(target));
         QVERIFY(QDir(pathOf("out")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
         QCOMPARE(testsupport::readFile(source), QByteArray(50000, 'p'));
+        QCOMPARE(messagesOf(seam).mid(1), QStringList{QString::fromLatin1(filters::kWritePermissionMessage)});
+    }
+
+    // After a Stop, the run's end names what its removals left, as at a normal end: the source of
+    // an item moved before the Stop that changed after its copy, an entry another program put in
+    // the place of another moved source, and one it put in the place of what the copy stopped
+    // part-way had made, whose clean-up set it aside.
+    void runEndNamesWhatWasLeftAfterAStop()
+    {
+        ScriptedInteraction seam;
+        QStringList items;
+        for (const char* name : {"first.jpg", "second.jpg"}) {
+            QVERIFY(testsupport::writeFile(pathOf(name), name));
+            items << pathOf(name);
+        }
+        QVERIFY(testsupport::writeFile(pathOf("big.bin"), QByteArray(8 << 20, 'b')));
+        items << pathOf("big.bin");
+        QVERIFY(QDir().mkpath(pathOf("out")));
+        prepare({}, {"Add prefix > new-"});
+        for (const QString& item : items)
+            window->lstBefore->AddRow(item);
+        window->chkSaveFiles->setChecked(false);
+        window->chkDelete->setChecked(true);
+        window->fSaveAs = pathOf("out");
+        run();
+        QVERIFY(renameEnabled());
+
+        // The first source is written to once its copy stands complete (at the flush of the
+        // folder that names the copy), before its removal.
+        struct stat out {};
+        QCOMPARE(::stat(QFile::encodeName(pathOf("out")).constData(), &out), 0);
+        std::atomic<bool> rewritten{false};
+        modUsefulFunctions::setFlushCall([&](int descriptor, modUsefulFunctions::SystemFlush system) {
+            struct stat st {};
+            if (::fstat(descriptor, &st) == 0 && st.st_ino == out.st_ino && !rewritten.exchange(true))
+                appendTo(pathOf("first.jpg"));
+            return system(descriptor) == 0 ? 0 : errno;
+        });
+        // Another program saves over the second source and over the stopped copy once each
+        // removal has looked, and again while the entry it saved is aside, so its name is taken.
+        const auto saving = [](const QByteArray& name) { return name == "second.jpg" || name == "new-big.bin"; };
+        platform::setRemovalLookedCall([saving](int folder, const QByteArray& name, bool recorded) {
+            if (recorded && saving(name))
+                testsupport::saveOver(folder, name, "version 2");
+        });
+        platform::setRemovalCheckedCall([saving](int folder, const QByteArray& name, bool recorded) {
+            if (!recorded && saving(name))
+                testsupport::saveOver(folder, name, "version 3");
+        });
+        const auto noCall = qScopeGuard([] {
+            modUsefulFunctions::setFlushCall({});
+            platform::setRemovalLookedCall({});
+            platform::setRemovalCheckedCall({});
+        });
+        platform::setTimeSlice(0ms);
+        window->Rename();
+        const QString copy = pathOf("out/new-big.bin");
+        QVERIFY(platform::waitUntil([&] { return QFileInfo(copy).size() > 0; }, 10000));
+        stop(seam);
+        QVERIFY(runEnds());
+        QCOMPARE(status(), QStringLiteral("Canceled"));
+        QCOMPARE(results(), (QStringList{"ok " + pathOf("out/new-first.jpg"), "ok " + pathOf("out/new-second.jpg")}));
+        QCOMPARE(testsupport::readFile(pathOf("big.bin")), QByteArray(8 << 20, 'b'));
+        QCOMPARE(testsupport::readFile(copy), QByteArray("version 3"));
+        const QStringList outAside = QDir(pathOf("out")).entryList({QStringLiteral("aside-*")}, QDir::Files | QDir::Hidden);
+        const QStringList sourceAside = QDir(folder->path()).entryList({QStringLiteral("aside-*")}, QDir::Files | QDir::Hidden);
+        QCOMPARE(outAside.size(), 1);
+        QCOMPARE(sourceAside.size(), 1);
+        const QString saved = QStringLiteral(". Another program had put it in the place of what was being removed. Its "
+                                             "name has been taken again.");
+        QCOMPARE(messagesOf(seam).mid(1),
+                 (QStringList{QStringLiteral("Some files or folders that this run set aside while it removed them (the "
+                                             "originals of moved items, or what a failed copy had made) could not get "
+                                             "their names back. They were not deleted: each is kept under a new name in "
+                                             "the folder where it stood.\n")
+                                  + pathOf("second.jpg") + " is now " + pathOf(sourceAside.first()) + saved + "\n"
+                                  + copy + " is now " + pathOf("out/" + outAside.first()) + saved,
+                              QStringLiteral("These originals of moved items were copied but could not be removed. The "
+                                             "copies are complete; the originals stay where they are.\n%1: It changed "
+                                             "after it was copied")
+                                  .arg(pathOf("first.jpg"))}));
     }
 
     // A Test asked for during a renaming run goes with a Stop, whether it was asked before the
