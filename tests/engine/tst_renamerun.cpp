@@ -140,6 +140,36 @@ private:
     QStringList afterTheSourceWent_;
 };
 
+// Holds every removal while it lives, on the removal's system thread, from the moment it has
+// looked at its entry until release() (at most ten seconds), so that a test can act while a
+// clean-up waits for the disk.
+class HeldRemovals {
+public:
+    HeldRemovals()
+    {
+        platform::setRemovalLookedCall([state = state_](int, const QByteArray&, bool) {
+            state->holding = true;
+            for (int waited = 0; !state->released && waited < 10000; waited += 5)
+                std::this_thread::sleep_for(5ms);
+        });
+    }
+    ~HeldRemovals()
+    {
+        release();
+        platform::setRemovalLookedCall({});
+    }
+    bool holding() const { return state_->holding; }
+    void release() { state_->released = true; }
+
+private:
+    // Shared with the removal, which may outlive a failed check.
+    struct State {
+        std::atomic<bool> holding{false};
+        std::atomic<bool> released{false};
+    };
+    const std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
 // Who may do what with an entry: its owner, each user and group its access list names, its
 // owning group, and everyone else ("other"), each with the permission bits it gets ("user:0"
 // = 6 is read and write for root), the list's mask applied. Whoever gets nothing is left out.
@@ -1105,7 +1135,8 @@ private slots:
     }
 
     // Stop in the middle of a large copy: the source stays whole and is still named by its
-    // Before row; nothing of the copy stays, so a retry finds the name free.
+    // Before row; nothing of the copy stays, so a retry finds the name free. The window answers
+    // while the copy's removal waits for the disk, and says "Canceled" once the run has ended.
     void cancelDuringALargeCopy()
     {
         ScriptedInteraction seam;
@@ -1114,9 +1145,12 @@ private slots:
             bytes[i] = char(i * 7 + i / 4096);
         const QString copy = startLargeCopy(bytes, true);
         QCOMPARE(status(), QStringLiteral("Copying big.bin > new-big.bin"));
-        seam.messageAnswers.enqueue(platform::Answer::Ok);
-        window->bCancelPushed = true;
-        window->Rename();
+        HeldRemovals held;
+        stop(seam);
+        QVERIFY(platform::waitUntil([&] { return held.holding(); }, 10000));
+        QCOMPARE(window->thrRename->State(), platform::ThreadState::Running);
+        QCOMPARE(status(), QStringLiteral("Copying big.bin > new-big.bin"));
+        held.release();
         QVERIFY(runEnds());
         QCOMPARE(status(), QStringLiteral("Canceled"));
         QCOMPARE(window->toolItem(7)->text(), QStringLiteral("Rename"));
@@ -1732,27 +1766,13 @@ private slots:
         const QString target = pathOf("out/new-photo.jpg");
         FlushSeam flush(folder->path(), source);
         flush.failAt = QStringLiteral("out/new-photo.jpg");
-        // Shared with the removal's system thread, which may outlive a failed check.
-        struct Held {
-            std::atomic<bool> holding{false};
-            std::atomic<bool> released{false};
-        };
-        const auto held = std::make_shared<Held>();
-        platform::setRemovalLookedCall([held](int, const QByteArray&, bool) {
-            held->holding = true;
-            for (int waited = 0; !held->released && waited < 10000; waited += 5)
-                std::this_thread::sleep_for(5ms);
-        });
-        const auto noCall = qScopeGuard([held] {
-            held->released = true;
-            platform::setRemovalLookedCall({});
-        });
+        HeldRemovals held;
         window->toolItem(7)->setEnabled(true);
         window->Rename();
-        QVERIFY(platform::waitUntil([&] { return held->holding.load(); }, 10000));
+        QVERIFY(platform::waitUntil([&] { return held.holding(); }, 10000));
         stop(seam);
         QCOMPARE(window->thrRename->State(), platform::ThreadState::Running);
-        held->released = true;
+        held.release();
         QVERIFY(runEnds());
         QCOMPARE(status(), QStringLiteral("Canceled"));
         QCOMPARE(results(), QStringList{"error Write Error: " + target});
