@@ -1682,6 +1682,40 @@ private slots:
         QCOMPARE(results(), QStringList{"ok " + pathOf("out/new-first.txt")});
     }
 
+    // A Stop between two entries of a folder's copy (links, which the copy makes at once, with a
+    // turn after each) has the copy's clean-up run with the run's turns: the window answers
+    // meanwhile, and nothing of the copy is left.
+    void stopBetweenTheEntriesOfAFolderCopy()
+    {
+        ScriptedInteraction seam;
+        const QString album = pathOf("album");
+        [&] {
+            QVERIFY(QDir().mkpath(album));
+            QVERIFY(QDir().mkpath(pathOf("out")));
+            for (int i = 0; i < 40; ++i) {
+                const QString link = album + QStringLiteral("/link%1").arg(i, 2, 10, QLatin1Char('0'));
+                QCOMPARE(::symlink("elsewhere", QFile::encodeName(link).constData()), 0);
+            }
+        }();
+        prepare({}, {"Add prefix > new-"});
+        window->lstBefore->AddRow(album);
+        window->chkSaveFiles->setChecked(false);
+        window->fSaveAs = pathOf("out");
+        run();
+        platform::setTimeSlice(0ms);
+        window->Rename();
+        const QDir copy(pathOf("out/new-album"));
+        const auto made = [&] { return copy.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size(); };
+        QVERIFY(platform::waitUntil([&] { return made() >= 10; }, 10000));
+        stop(seam);
+        QCOMPARE(window->thrRename->State(), platform::ThreadState::Running);
+        QVERIFY(runEnds());
+        QCOMPARE(status(), QStringLiteral("Canceled"));
+        QVERIFY(QDir(pathOf("out")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        QCOMPARE(QDir(album).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size(), 40);
+        QVERIFY(results().isEmpty());
+    }
+
     // A Stop that comes while a clean-up runs waits for it: the clean-up finishes on the rename
     // thread with its turns, and then the run stops. A folder copy that failed at its last entry
     // (a FIFO) leaves nothing of its copy, however many entries were left to remove; a folder
