@@ -8,12 +8,12 @@
 // and its Stop question, answered by a seam of this benchmark.
 //     build/bin/bench_engine_stop_cleanup [files] [the folder to work in]
 
+#include "../common/AnsweringSeam.h"
 #include "../common/GapMeter.h"
 #include "../common/PrivateData.h"
 #include "engine/DiskActions.h"
 #include "mainwindow/frmMain.h"
 #include "platform/CheckedRemoval.h"
-#include "platform/Interaction.h"
 #include "platform/ListControl.h"
 #include "platform/Threads.h"
 
@@ -34,23 +34,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-// Answers OK to every question and message: the Stop question, and the end messages.
-class AnswerOk final : public platform::Interaction {
-public:
-    AnswerOk() : previous_(&platform::interaction()) { platform::setInteraction(this); }
-    ~AnswerOk() override { platform::setInteraction(previous_); }
-    platform::Answer messageBox(const platform::MessageRequest&) override { return platform::Answer::Ok; }
-    int runDialog(QDialog&) override { return 0; }
-    QStringList openItems(const platform::OpenRequest&) override { return {}; }
-    QString selectFolder(const platform::FolderRequest&) override { return {}; }
-    QString saveFile(const platform::SaveRequest&) override { return {}; }
-    bool openUrl(const QUrl&) override { return false; }
-    bool openFile(const QString&) override { return false; }
-
-private:
-    platform::Interaction* previous_;
-};
 
 // Where the Stop comes.
 enum class Stop {
@@ -149,7 +132,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no folder to work in\n");
         return 1;
     }
-    AnswerOk answers;
+    // OK to the Stop question, and to any end message.
+    const bench::AnsweringSeam answers(platform::Answer::Ok);
     // Each item keeps its name; within one file system a move is a rename, so the moves here
     // take the path of a move across file systems.
     engine::setMoveRenameCall([](const QString&, const QString&) { return engine::DiskOutcome{false, EXDEV, true}; });
