@@ -386,16 +386,9 @@ private:
     QString startLargeCopy(const std::function<bool(const QString&)>& make, bool deleteOriginals,
                            const QStringList& after = {})
     {
-        [&] {
-            QVERIFY(make(pathOf("big.bin")));
-            QVERIFY(QDir().mkpath(pathOf("out")));
-        }();
-        prepare({}, {"Add prefix > new-"});
-        window->lstBefore->AddRow(pathOf("big.bin"));
+        [&] { QVERIFY(make(pathOf("big.bin"))); }();
+        listIntoOut({pathOf("big.bin")}, deleteOriginals);
         prepare(after, {});
-        window->chkSaveFiles->setChecked(false);
-        window->chkDelete->setChecked(deleteOriginals);
-        window->fSaveAs = pathOf("out");
         run();
         [&] { QVERIFY(renameEnabled()); }();
         platform::setTimeSlice(0ms);
@@ -403,6 +396,18 @@ private:
         const QString copy = pathOf("out/new-big.bin");
         [&] { QVERIFY(platform::waitUntil([&] { return QFileInfo(copy).size() > 0; }, 10000)); }();
         return copy;
+    }
+
+    // Lists the items, which exist, to be copied (or moved) into "out" with the prefix "new-".
+    void listIntoOut(const QStringList& items, bool move)
+    {
+        [&] { QVERIFY(QDir().mkpath(pathOf("out"))); }();
+        prepare({}, {"Add prefix > new-"});
+        for (const QString& item : items)
+            window->lstBefore->AddRow(item);
+        window->chkSaveFiles->setChecked(false);
+        window->chkDelete->setChecked(move);
+        window->fSaveAs = pathOf("out");
     }
 
     // Lists "items/photo.jpg" (a file) or "items/album" (a folder with a file and a subfolder
@@ -417,13 +422,8 @@ private:
             } else {
                 QVERIFY(testsupport::writeFile(source, QByteArray(50000, 'p')));
             }
-            QVERIFY(QDir().mkpath(pathOf("out")));
         }();
-        prepare({}, {"Add prefix > new-"});
-        window->lstBefore->AddRow(source);
-        window->chkSaveFiles->setChecked(false);
-        window->chkDelete->setChecked(true);
-        window->fSaveAs = pathOf("out");
+        listIntoOut({source}, true);
         return source;
     }
 
@@ -440,13 +440,8 @@ private:
             }
             if (failing)
                 QCOMPARE(::mkfifo(QFile::encodeName(album + QStringLiteral("/zz fifo")).constData(), 0600), 0);
-            QVERIFY(QDir().mkpath(pathOf("out")));
         }();
-        prepare({}, {"Add prefix > new-"});
-        window->lstBefore->AddRow(album);
-        window->chkSaveFiles->setChecked(false);
-        window->chkDelete->setChecked(move);
-        window->fSaveAs = pathOf("out");
+        listIntoOut({album}, move);
         run();
         platform::setTimeSlice(0ms);
         return album;
@@ -1240,11 +1235,7 @@ private slots:
         QCOMPARE(::chmod(QFile::encodeName(pathOf("items/secret.bin")).constData(), mode_t(mode)), 0);
         QVERIFY(QDir().mkpath(pathOf("out")));
         QCOMPARE(::chmod(QFile::encodeName(pathOf("out")).constData(), 0777), 0);
-        prepare({}, {"Add prefix > new-"});
-        window->lstBefore->AddRow(pathOf("items/secret.bin"));
-        window->chkSaveFiles->setChecked(false);
-        window->chkDelete->setChecked(deleteOriginals);
-        window->fSaveAs = pathOf("out");
+        listIntoOut({pathOf("items/secret.bin")}, deleteOriginals);
         const QByteArray copy = QFile::encodeName(pathOf("out/new-secret.bin"));
 
         MadeModes made;
@@ -1360,11 +1351,7 @@ private slots:
             sourceGroups[entry] = st.st_gid;
         }
 
-        prepare({}, {"Add prefix > new-"});
-        window->lstBefore->AddRow(item);
-        window->chkSaveFiles->setChecked(false);
-        window->chkDelete->setChecked(move);
-        window->fSaveAs = out;
+        listIntoOut({item}, move);
         const QString target = pathOf(folderItem ? "out/new-album" : "out/new-photo.jpg");
         QStringList made;
         {
@@ -1648,12 +1635,7 @@ private slots:
             nobody.emplace();
             QVERIFY(nobody->acting());
         }
-        prepare({}, {"Add prefix > new-"});
-        window->lstBefore->AddRow(pathOf("first.txt"));
-        window->lstBefore->AddRow(album);
-        window->chkSaveFiles->setChecked(false);
-        window->chkDelete->setChecked(move);
-        window->fSaveAs = pathOf("out");
+        listIntoOut({pathOf("first.txt"), album}, move);
         run();
         QVERIFY(renameEnabled());
         platform::setTimeSlice(0ms);
@@ -1691,16 +1673,12 @@ private slots:
         const QString album = pathOf("album");
         [&] {
             QVERIFY(QDir().mkpath(album));
-            QVERIFY(QDir().mkpath(pathOf("out")));
             for (int i = 0; i < 40; ++i) {
                 const QString link = album + QStringLiteral("/link%1").arg(i, 2, 10, QLatin1Char('0'));
                 QCOMPARE(::symlink("elsewhere", QFile::encodeName(link).constData()), 0);
             }
         }();
-        prepare({}, {"Add prefix > new-"});
-        window->lstBefore->AddRow(album);
-        window->chkSaveFiles->setChecked(false);
-        window->fSaveAs = pathOf("out");
+        listIntoOut({album}, false);
         run();
         platform::setTimeSlice(0ms);
         window->Rename();
@@ -1830,13 +1808,7 @@ private slots:
         }
         QVERIFY(testsupport::writeFile(pathOf("big.bin"), QByteArray(8 << 20, 'b')));
         items << pathOf("big.bin");
-        QVERIFY(QDir().mkpath(pathOf("out")));
-        prepare({}, {"Add prefix > new-"});
-        for (const QString& item : items)
-            window->lstBefore->AddRow(item);
-        window->chkSaveFiles->setChecked(false);
-        window->chkDelete->setChecked(true);
-        window->fSaveAs = pathOf("out");
+        listIntoOut(items, true);
         run();
         QVERIFY(renameEnabled());
 
@@ -1917,6 +1889,7 @@ private slots:
         QVERIFY(platform::waitUntil([&] { return removals >= 20; }, 10000));
         // A changed filter row is not what the run goes over: a Test of it waits for its end.
         const auto askForTest = [this] {
+            QVERIFY(window->toolItem(6)->isEnabled());
             window->lstFilters->setCell(0, 0, QStringLiteral("Add prefix > other-"));
             window->Test();
         };
