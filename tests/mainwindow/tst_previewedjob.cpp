@@ -416,7 +416,8 @@ private slots:
         }
         // The rows each run had written when it ended.
         QList<int> rowsAtEnd;
-        connect(w->thrRename, &platform::Thread::finished, this, [w, &rowsAtEnd] { rowsAtEnd << w->lstAfter->ListCount(); });
+        connect(w->thrRename, &platform::Thread::finished, this,
+                [w, &rowsAtEnd] { rowsAtEnd << w->lstAfter->ListCount(); });
         // Each letter comes while the run has rows to show.
         for (const char letter : {'d', 'a', 'y'}) {
             QVERIFY(platform::waitUntil([w] { return w->lstAfter->ListCount() > 0; }, 5000));
@@ -514,7 +515,9 @@ private slots:
         if (running) {
             platform::setTimeSlice(0ms);
             QTest::keyClick(w->txtNameSimple, 'a');
-            QVERIFY(platform::waitUntil([w] { return w->lstAfter->ListCount() > 0; }, 5000));
+            // Its rows come in place of the last preview's.
+            const auto begun = [w, items] { return w->lstAfter->ListCount() > 0 && w->lstAfter->ListCount() < items; };
+            QVERIFY(platform::waitUntil(begun, 5000));
             QCOMPARE(w->thrRename->State(), platform::ThreadState::Running);
             QVERIFY(w->txtStatus->text().startsWith(QStringLiteral("Complete - Success: 400")));
             QVERIFY(w->ProgressBar1->value() > 0);
