@@ -1497,9 +1497,7 @@ private slots:
         window->toolItem(7)->setEnabled(true);
         window->Rename();
         QVERIFY(platform::waitUntil([&] { return flush.holding.load(); }, 10000));
-        seam.messageAnswers.enqueue(platform::Answer::Ok);
-        window->bCancelPushed = true;
-        window->Rename();
+        stop(seam);
         QVERIFY(runEnds());
         QVERIFY(!flush.returned);
         QCOMPARE(status(), QStringLiteral("Canceled"));
@@ -1566,9 +1564,7 @@ private slots:
             return true;
         };
         const QString copy = startLargeCopy(make, true);
-        seam.messageAnswers.enqueue(platform::Answer::Ok);
-        window->bCancelPushed = true;
-        window->Rename();
+        stop(seam);
         QVERIFY(runEnds());
         QCOMPARE(status(), QStringLiteral("Canceled"));
         QVERIFY(!QFileInfo::exists(copy));
@@ -1648,9 +1644,7 @@ private slots:
         const auto systemCopy = qScopeGuard([] { modUsefulFunctions::setKernelCopyCall({}); });
         window->Rename();
         QVERIFY(platform::waitUntil([&] { return status() == QStringLiteral("Copying e.bin > e.bin") && pieces > 20; }, 10000));
-        seam.messageAnswers.enqueue(platform::Answer::Ok);
-        window->bCancelPushed = true;
-        window->Rename();
+        stop(seam);
         // The removal of what the folder's copy made goes on with the run's turns.
         QCOMPARE(window->thrRename->State(), platform::ThreadState::Running);
         QVERIFY(runEnds());
