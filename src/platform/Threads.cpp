@@ -233,10 +233,13 @@ public:
             wakeTarget = nullptr;
         }
         // The application is going away: unwind what still runs, so its destructors run, and
-        // what a worker holds its stops for is finished first.
+        // what a worker holds its stops for is finished first. No window is left to hear of a
+        // worker's end (a message box it opened then would stand over nothing).
         const auto fibers = fibers_;
-        for (const auto& f : fibers)
+        for (const auto& f : fibers) {
+            f->owner = nullptr;
             killAndWait(f);
+        }
         for (const auto& f : fibers_) {
             f->finished = true;
             releaseStack(*f);
