@@ -94,8 +94,8 @@ struct ItemCopy {
     DiskOutcome outcome;  // done: every entry was copied and checked, or the item was renamed
     CopiedEntry source;   // what was copied; meaningful only when done and not renamed
     bool renamed = false; // a move that renamed the item: nothing was copied, nothing is left to delete
-    // A Stop ended the copy at one of its yields: it failed there, and is cleaned up. The Stop
-    // is still asked for, and takes effect at the worker's next yield (platform::isStop).
+    // A Stop ended the copy at one of its yields: it failed there, and what it made is removed.
+    // The Stop is still asked for, and takes effect at the worker's next yield.
     bool stopped = false;
     std::vector<SetAside> setAside; // what a failed or stopped copy's clean-up left under a new name
 };
