@@ -9,6 +9,7 @@
 // cancelled folder add. Beside each, the same work done the way it was done before, for
 // comparison. The window opens offscreen over a settings file in a temporary folder.
 
+#include "../common/AnsweringSeam.h"
 #include "../common/EmptyFiles.h"
 #include "../common/GapMeter.h"
 #include "app/modDoOrvask.h"
@@ -16,7 +17,6 @@
 #include "lang/modLanguages.h"
 #include "mainwindow/FileRow.h"
 #include "mainwindow/frmMain.h"
-#include "platform/Interaction.h"
 #include "platform/ListControl.h"
 #include "platform/Threads.h"
 
@@ -59,18 +59,6 @@ double bestOfFive(frmMain& w, const QTemporaryDir& folder, const std::function<b
     }
     return best;
 }
-
-// Answers every request with Cancel or nothing.
-class CancellingSeam final : public platform::Interaction {
-public:
-    platform::Answer messageBox(const platform::MessageRequest&) override { return platform::Answer::Cancel; }
-    int runDialog(QDialog&) override { return 0; }
-    QStringList openItems(const platform::OpenRequest&) override { return {}; }
-    QString selectFolder(const platform::FolderRequest&) override { return {}; }
-    QString saveFile(const platform::SaveRequest&) override { return {}; }
-    bool openUrl(const QUrl&) override { return false; }
-    bool openFile(const QString&) override { return false; }
-};
 
 void printMeasured(QTextStream& out, const char* what, const bench::Measured& m)
 {
@@ -159,12 +147,11 @@ void hundredThousandRows(frmMain& w, QTextStream& out)
 
 void idleAfterCancelledAdd(frmMain& w, QTextStream& out)
 {
-    CancellingSeam seam;
-    platform::Interaction* previous = &platform::interaction();
-    platform::setInteraction(&seam);
-    w.AddFolder(QString(), QStringLiteral("*.*"), QString());
-    platform::waitUntil([&w] { return w.thrAddFolder->State() != platform::ThreadState::Running; });
-    platform::setInteraction(previous);
+    {
+        const bench::AnsweringSeam cancelling(platform::Answer::Cancel);
+        w.AddFolder(QString(), QStringLiteral("*.*"), QString());
+        platform::waitUntil([&w] { return w.thrAddFolder->State() != platform::ThreadState::Running; });
+    }
     printMeasured(out, "\nidle window for 2 s after a cancelled folder add: ",
                   bench::measure([] { platform::waitUntil([] { return false; }, 2000); }));
 

@@ -8,12 +8,12 @@
 // loop run for a third of a second after it, so its repaints are counted.
 //     build/bin/bench_filters_longrow [megabytes]
 
+#include "../common/AnsweringSeam.h"
 #include "../common/GapMeter.h"
 #include "../common/PrivateData.h"
 #include "../common/ProcStatus.h"
 #include "filters/FilterSetFile.h"
 #include "mainwindow/frmMain.h"
-#include "platform/Interaction.h"
 #include "platform/ListControl.h"
 #include "platform/Threads.h"
 
@@ -26,22 +26,6 @@
 #include <cstdio>
 
 namespace {
-
-// Answers the open dialog with one file.
-class OpenSeam final : public platform::Interaction {
-public:
-    explicit OpenSeam(QString file) : file_(std::move(file)) {}
-    platform::Answer messageBox(const platform::MessageRequest&) override { return platform::Answer::Cancel; }
-    int runDialog(QDialog&) override { return 0; }
-    QStringList openItems(const platform::OpenRequest&) override { return {file_}; }
-    QString selectFolder(const platform::FolderRequest&) override { return {}; }
-    QString saveFile(const platform::SaveRequest&) override { return {}; }
-    bool openUrl(const QUrl&) override { return false; }
-    bool openFile(const QString&) override { return false; }
-
-private:
-    QString file_;
-};
 
 void letItShow()
 {
@@ -97,14 +81,14 @@ int main(int argc, char** argv)
     letItShow();
     std::printf("filter row of %d MB (\"Add prefix > \" and the text)\n", megabytes);
 
-    OpenSeam seam(file);
-    platform::Interaction* previous = &platform::interaction();
-    platform::setInteraction(&seam);
-    print("load the filter set, until drawn:", bench::measure([&] {
-        w.cmdLoad_Action();
-        letItShow();
-    }));
-    platform::setInteraction(previous);
+    {
+        // The open dialog chooses the file.
+        const bench::AnsweringSeam opening(platform::Answer::Cancel, {file});
+        print("load the filter set, until drawn:", bench::measure([&] {
+            w.cmdLoad_Action();
+            letItShow();
+        }));
+    }
     // The part of the load that is no list's: the file read whole and split into lines.
     print("  of which reading and splitting the file:", bench::measure([&] {
         const std::optional<QByteArray> text = filters::readFilterSetFile(file);

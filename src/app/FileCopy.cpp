@@ -7,7 +7,6 @@
 #include "platform/Threads.h"
 
 #include <QFile>
-#include <QScopeGuard>
 
 #include <algorithm>
 #include <cerrno>
@@ -340,21 +339,28 @@ bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationNam
         return fail(failure, errno, true);
 
     // A copy that fails, or is stopped (a Stop unwinds the worker from a yield), leaves nothing
-    // behind, so that a retry finds the name free. Closed first: a FUSE file system only hides a
-    // file removed while it is open, under a name of its own, until the close reaches its program.
-    bool filled = false;
-    const auto leaveNothing = qScopeGuard([&] {
-        if (filled)
-            return;
+    // behind, so that a retry finds the name free; once begun, the removal finishes before a Stop
+    // takes effect. Closed first: a FUSE file system only hides a file removed while it is open,
+    // under a name of its own, until the close reaches its program.
+    const auto leaveNothing = [&] {
+        const platform::StopsHeld finishFirst;
         if (out.valid()) {
             recordLastChange(out.get(), copy);
             out.close();
         }
         removeMadeFile(destinationName, copy, failure);
-    });
-    filled = fillCopy(in.get(), sourceInfo, recorded != nullptr, traits, out, madeInfo, destinationName, copy, flush,
-                      failure);
-    if (filled && made)
+    };
+    bool filled = false;
+    try {
+        filled = fillCopy(in.get(), sourceInfo, recorded != nullptr, traits, out, madeInfo, destinationName, copy,
+                          flush, failure);
+    } catch (...) {
+        leaveNothing();
+        throw;
+    }
+    if (!filled)
+        leaveNothing();
+    else if (made)
         *made = copy;
     return filled;
 }

@@ -5,6 +5,7 @@
 #include "lang/modLanguages.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ListControl.h"
+#include "platform/Threads.h"
 
 #include <QLabel>
 #include <QStringBuilder>
@@ -46,6 +47,10 @@ void carryOutRename(frmMain& window, const PassedItem& item, const RunOptions& o
         renamed = copy.renamed;
         for (SetAside& aside : copy.setAside)
             tally.setAside.push_back(std::move(aside));
+        // A Stop ended the copy, which left nothing: the item keeps its source and its Before
+        // row, and the Stop takes effect at the run's next yield.
+        if (copy.stopped)
+            return;
     }
     tally.writeFailure = tally.writeFailure || outcome.writeRefused;
 
@@ -73,8 +78,10 @@ void carryOutRename(frmMain& window, const PassedItem& item, const RunOptions& o
         tally.writeFailure = flushMovedItem(source, target).writeRefused || tally.writeFailure;
 
     // A renamed source is gone already; a copied one goes when asked, and then only what was
-    // copied as it was copied (and flushed, above).
+    // copied as it was copied (and flushed, above). Its copy is whole and verified: the move is
+    // finished before a Stop takes effect, so that no source is left half removed.
     if (!inPlace && !renamed && options.deleteOriginals && source != target) {
+        const platform::StopsHeld finishFirst;
         RemovalReport removal = deleteCopiedSource(source, copied);
         for (SetAside& aside : removal.setAside)
             tally.setAside.push_back(std::move(aside));

@@ -42,7 +42,9 @@ struct PassedItem {
 // save folder). Writes the status line, the item's success or write-failure row and its Before
 // row: the target's path with the success picture, or after a failure the source's path with
 // the failure picture. Nothing is ever replaced, and a source is deleted only after its copy is
-// complete and flushed to disk.
+// complete and flushed to disk. A Stop that comes during the copy ends it: nothing of it is left,
+// and the item gets no row; one that comes while a verified copy's sources are removed waits
+// until they are, so a move is never left half done.
 // A refusal of the disk to write sets tally.writeFailure; an entry that a removal left under a
 // new name goes to tally.setAside, a moved source it could not remove to tally.leftBehind.
 void carryOutRename(frmMain& window, const PassedItem& item, const RunOptions& options, RunTally& tally);

@@ -9,7 +9,6 @@
 #include "platform/Threads.h"
 
 #include <QFile>
-#include <QScopeGuard>
 
 #include <algorithm>
 #include <cerrno>
@@ -190,10 +189,21 @@ DiskOutcome copyFile(const QByteArray& source, const QByteArray& target, CopyFlu
     modUsefulFunctions::CopyFailure failure;
     EntryIdentity made;
     const platform::RecordedEntry recorded = sourceRecord(entry);
-    if (!modUsefulFunctions::CopyFileToBinary(source, target, &failure, flush, &made, &recorded)) {
+    const auto keepSetAside = [&] {
         if (!failure.setAside.isEmpty())
             run.setAside.push_back({QFile::decodeName(target), QFile::decodeName(failure.setAside),
                                     failure.setAsideAnother, failure.setAsideError});
+    };
+    bool copied = false;
+    try {
+        copied = modUsefulFunctions::CopyFileToBinary(source, target, &failure, flush, &made, &recorded);
+    } catch (...) {
+        // A Stop ended it: what its clean-up could not give back its name is still to be told.
+        keepSetAside();
+        throw;
+    }
+    if (!copied) {
+        keepSetAside();
         return failure.destination ? targetFailure(failure.error) : sourceFailure(failure.error);
     }
     recordMade(entry, run, made);
@@ -586,34 +596,40 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
     CopyRun run{progress, flush, false, {}, {}, {}};
     run.flushEachEntry = flush == CopyFlush::Disk && folder.valid()
                          && !modUsefulFunctions::fileSystemFlushReachesDisk(folder.get());
-    // A copy that fails leaves nothing behind, and so does one that a Stop unwinds from a yield
-    // (the removal then runs at once, on the worker's own stack): the target holds what it held
-    // before, and a retry finds the name free.
+    // A copy that fails leaves nothing behind, and so does one that a Stop ends at a yield: the
+    // target holds what it held before, and a retry finds the name free. Its removal, on the
+    // worker's stack with the worker's turns, is finished once begun: a Stop meanwhile waits
+    // for its end, so that nothing is left half removed.
     const auto removeMade = [&] {
         if (!run.madeDevice)
             return;
+        const platform::StopsHeld finishFirst;
         FolderWalk walk(folderOf(to));
         for (SetAside& aside : removeTree(walk, nameOf(to), copy.source, Removal::Made, *run.madeDevice).setAside)
             run.setAside.push_back(std::move(aside));
     };
-    bool ended = false;
-    const auto stopped = qScopeGuard([&] {
-        if (!ended)
-            removeMade();
-    });
-    copy.outcome = copyEntry(native(source), to, copy.source, run, false);
-    // Last, the folder that names the copy: without it a crash could leave the copy whole on the
-    // disk and no entry for it. A copied folder's entries wait in the page cache until its last
-    // one is in, and then go to the disk together with that folder, in one flush of the file
-    // system.
-    if (copy.outcome.done && flush == CopyFlush::Disk) {
-        const bool wholeFileSystem = copy.source.type == S_IFDIR && !run.flushEachEntry;
-        copy.outcome = !folder.valid()  ? targetFailure(folderError)
-                       : wholeFileSystem ? flushFileSystem(folder.get())
-                                         : flushFolder(folder.get());
+    try {
+        copy.outcome = copyEntry(native(source), to, copy.source, run, false);
+        // Last, the folder that names the copy: without it a crash could leave the copy whole on
+        // the disk and no entry for it. A copied folder's entries wait in the page cache until its
+        // last one is in, and then go to the disk together with that folder, in one flush of the
+        // file system.
+        if (copy.outcome.done && flush == CopyFlush::Disk) {
+            const bool wholeFileSystem = copy.source.type == S_IFDIR && !run.flushEachEntry;
+            copy.outcome = !folder.valid()  ? targetFailure(folderError)
+                           : wholeFileSystem ? flushFileSystem(folder.get())
+                                             : flushFolder(folder.get());
+        }
+    } catch (...) {
+        // A Stop at one of the copy's yields ends it as a failed copy, which is told to the
+        // caller with what its clean-up left; any other error goes on once all is removed.
+        removeMade();
+        if (!platform::isStop(std::current_exception()))
+            throw;
+        copy.outcome = DiskOutcome{false, 0, false};
+        copy.stopped = true;
     }
-    ended = true;
-    if (!copy.outcome.done)
+    if (!copy.outcome.done && !copy.stopped)
         removeMade();
     copy.setAside = std::move(run.setAside);
     return copy;

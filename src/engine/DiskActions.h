@@ -94,7 +94,10 @@ struct ItemCopy {
     DiskOutcome outcome;  // done: every entry was copied and checked, or the item was renamed
     CopiedEntry source;   // what was copied; meaningful only when done and not renamed
     bool renamed = false; // a move that renamed the item: nothing was copied, nothing is left to delete
-    std::vector<SetAside> setAside; // what a failed copy's clean-up left under a new name
+    // A Stop ended the copy at one of its yields: it failed there, and what it made is removed.
+    // The Stop is still asked for, and takes effect at the worker's next yield.
+    bool stopped = false;
+    std::vector<SetAside> setAside; // what a failed or stopped copy's clean-up left under a new name
 };
 
 // Told before each file inside a folder copy, with the file's name and its copy's name.
@@ -106,9 +109,10 @@ using CopyProgress = std::function<void(const QString& name, const QString& copy
 // (platform::SourceTraits); a folder stays its owner's alone until its entries are in. Done only
 // when every entry was copied and its source is still as it was read; the first that cannot be
 // copied (a FIFO, socket or device, an unreadable entry, a full disk) ends the copy.
-// A copy that fails, or that a Stop unwinds, leaves nothing behind: each entry it made is removed,
-// deepest first, while it is still the one it made (platform::FolderWalk); whatever another
-// program put there stays, under its own name or, where that is taken again, under setAside's.
+// A copy that fails, or that a Stop ends (stopped), leaves nothing behind: each entry it made is
+// removed, deepest first, while it is still the one it made (platform::FolderWalk); whatever
+// another program put there stays, under its own name or, where that is taken again, under
+// setAside's. That clean-up, once begun, finishes before a Stop takes effect (platform::StopsHeld).
 // With CopyFlush::Disk (its source goes next) the copy is on the disk before the call returns:
 // its file system flushed once its last entry is in, or where that does not reach the disk
 // (FUSE), each file and folder as it is made; then the target's folder. A failed flush fails it.

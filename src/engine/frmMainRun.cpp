@@ -32,6 +32,9 @@
 #include <QScopeGuard>
 #include <QSet>
 
+#include <memory>
+#include <utility>
+
 namespace {
 
 using modLanguages::getCaption;
@@ -78,6 +81,18 @@ void showListMessage(const engine::ListMessage& message)
         platform::messageBox(message.text, message.lines);
 }
 
+// The run's end messages, at its end or after a Stop alike: that the disk refused a write, the
+// entries its removals left under new names, and the sources of moves left where they were. Each
+// is taken from the tally as it is shown, so a run that a Stop ends while one of them is open
+// shows the others, and none twice.
+void showEndMessages(engine::RunTally& tally)
+{
+    if (std::exchange(tally.writeFailure, false))
+        platform::messageBox(QString::fromLatin1(filters::kWritePermissionMessage));
+    showListMessage(engine::setAsideMessage(std::exchange(tally.setAside, {})));
+    showListMessage(engine::leftBehindMessage(std::exchange(tally.leftBehind, {})));
+}
+
 // One rename run: its values, its tallies and the steps of one item, from the row's path to
 // the item's result rows.
 //
@@ -103,9 +118,10 @@ class RenameRun {
     };
 
 public:
-    // job: what a renaming run goes over; a preview reads the window instead.
-    RenameRun(frmMain& window, std::optional<PreviewedJob> job)
-        : window_(window), job_(std::move(job))
+    // job: what a renaming run goes over; a preview reads the window instead. tally: the run's
+    // counts, which outlive it.
+    RenameRun(frmMain& window, std::optional<PreviewedJob> job, engine::RunTally& counts)
+        : tally(counts), window_(window), job_(std::move(job))
     {
         probes_ = engine::diskProbes(&lookup_);
         probes_.isDupe = [this](const QString& path) { return targets_.contains(path); };
@@ -114,7 +130,7 @@ public:
     RenameRun(const RenameRun&) = delete;
 
     engine::RunValues values;
-    engine::RunTally tally;
+    engine::RunTally& tally;
     int progress = 0; // items done
     // A preview's targets of its success rows, in the order of its items.
     QStringList shownTargets;
@@ -322,6 +338,12 @@ void frmMain::doRename(bool rename)
         thrRename->Run();
         return;
     }
+    // A run that a Stop ends goes on only to finish the clean-up it met: there is nothing more to
+    // ask, and a Test asked for meanwhile goes with the run.
+    if (stopAsked_) {
+        bCancelPushed = false;
+        return;
+    }
     if (bCancelPushed) {
         bCancelPushed = false;
         // The run goes on while the question is open. One that has ended meanwhile has written
@@ -359,6 +381,23 @@ void frmMain::thrRename_Finished()
     // it began), Rename is on now only over the job a preview showed: the Rename item, kept
     // usable as "Stop" while a renaming run was under way, follows the window again.
     followPreviewedJob();
+    const std::shared_ptr<engine::RunTally> tally = std::move(runTally_);
+    if (std::exchange(stopAsked_, false)) {
+        // A run stopped part-way reaches none of its end steps. What its items did before the
+        // Stop, and what the clean-up the Stop waited for left, is named as at a normal end; then
+        // the status line says that it was canceled (without it, it would keep the summary of
+        // the run before over this run's partial After list), and the bar is full.
+        if (tally)
+            showEndMessages(*tally);
+        txtStatus->setText(caption("MSG_CANCELED"));
+        ProgressBar1->setValue(ProgressBar1->maximum());
+        if (mRename) {
+            if (QAction* item = toolItem(7))
+                item->setText(caption("MSG_RENAME"));
+            tbMain->repaint();
+        }
+        return;
+    }
     if (!testAfterRun_ || thrRename->State() == platform::ThreadState::Running)
         return;
     testAfterRun_ = false;
@@ -367,21 +406,12 @@ void frmMain::thrRename_Finished()
 
 void frmMain::stopRenameRun()
 {
-    // A run stopped part-way reaches none of its end steps: without a word here, the status
-    // line would keep the summary of the run before over this run's partial After list. A Test
-    // asked for meanwhile goes with it.
+    // A Test asked for meanwhile goes with the run. The run ends at once, or where it meets a
+    // clean-up (removing what a failed copy made, or the sources of a verified move), once that
+    // is done; its end says so then (thrRename_Finished).
     testAfterRun_ = false;
+    stopAsked_ = true;
     thrRename->Kill();
-    // A renaming run may have changed rows already; Rename stays enabled only while the window
-    // holds the previewed job.
-    followPreviewedJob();
-    txtStatus->setText(caption("MSG_CANCELED"));
-    ProgressBar1->setValue(ProgressBar1->maximum());
-    if (mRename) {
-        if (QAction* item = toolItem(7))
-            item->setText(caption("MSG_RENAME"));
-        tbMain->repaint();
-    }
 }
 
 void frmMain::changeTestButton()
@@ -451,7 +481,9 @@ void frmMain::thrRename_Run()
     }
     const bool renaming = mRename;
     renamingJob_ = renaming ? std::optional<PreviewedJob>(jobToRename()) : std::nullopt;
-    RenameRun run(*this, renamingJob_);
+    const auto tally = std::make_shared<engine::RunTally>();
+    runTally_ = tally;
+    RenameRun run(*this, renamingJob_, *tally);
     // Today is the day the preview showed, so a name with the current date comes out as shown.
     run.values.runDate = run.followsPreview() ? run.previewDate() : modUsefulFunctions::Now();
     bCancelPushed = false;
@@ -491,10 +523,7 @@ void frmMain::thrRename_Run()
     if (QAction* item = toolItem(7))
         item->setEnabled(enableRename);
     cmdRename->setEnabled(enableRename);
-    if (run.tally.writeFailure)
-        platform::messageBox(QString::fromLatin1(filters::kWritePermissionMessage));
-    showListMessage(engine::setAsideMessage(run.tally.setAside));
-    showListMessage(engine::leftBehindMessage(run.tally.leftBehind));
+    showEndMessages(*tally);
     txtStatus->setText(summaryText(run.tally, renaming, milliseconds));
     if (renaming) {
         if (QAction* item = toolItem(7))

@@ -268,10 +268,14 @@ frmMain::frmMain()
 
 frmMain::~frmMain()
 {
-    // Workers must not outlive the controls they write.
+    // Workers must not outlive the controls they write: each ends here, a clean-up of the rename
+    // run under way (what a failed copy made, the sources of a verified move) finished first. A
+    // window that goes away starts no Test and shows no end message.
+    testAfterRun_ = false;
+    stopAsked_ = false;
     for (platform::Thread* thread : {thrRename, thrAddFolder, thrAddFiles, thrAddFiles1, Thread1})
         if (thread && thread->State() == platform::ThreadState::Running)
-            thread->Kill();
+            thread->KillAndWait();
     if (theWindow == this) {
         theWindow = nullptr;
         modLanguages::setMainListColumnsHook({});
@@ -687,11 +691,18 @@ void frmMain::checkToolbar()
         // With automatic testing the After list follows the window: with nothing left to test
         // (the name field emptied, the last filter row gone) it shows no rows of what was there
         // before, and a preview of that stops, as does a Rename that has not begun (its preview
-        // is gone, so it would rename nothing). A renaming run under way keeps its rows.
+        // is gone, so it would rename nothing). A renaming run under way keeps its rows. A
+        // preview stopped here leaves no summary and no bar of a run over what is gone: it
+        // writes nothing more once stopped (it holds nothing it must finish first).
         if (bAutoTest && !(renameRunning && runBegun_)) {
+            const bool previewing = !mRename && thrRename->State() == platform::ThreadState::Running;
             testAfterRun_ = false;
             thrRename->Kill();
             lstAfter->DeleteAllRows();
+            if (previewing) {
+                txtStatus->clear();
+                ProgressBar1->setValue(ProgressBar1->minimum());
+            }
         }
     }
 }

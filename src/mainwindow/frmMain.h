@@ -15,10 +15,14 @@
 #include <QUrl>
 
 #include <deque>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class Canvas;
+namespace engine {
+struct RunTally;
+}
 namespace filters {
 struct FilterSet;
 }
@@ -279,22 +283,29 @@ private:
 
     // ---- Test requests while a run is under way (engine/frmMainRun.cpp). ----
     // A Test asked for while a run is under way: dropped when the run answers it (it has not
-    // begun, or runCoversWindow); else kept for the run's end, and a preview that no longer
-    // covers the window is stopped at once.
+    // begun, or runCoversWindow) or a Stop ends it; else kept for the run's end, and a preview
+    // that no longer covers the window is stopped at once.
     void keepTestRequest();
-    // The rename thread has ended, however: Rename follows the window, and a kept Test
-    // request starts now.
+    // The rename thread has ended, however: Rename follows the window; a stopped run shows its
+    // end messages and says that it was canceled; else a kept Test request starts now.
     void thrRename_Finished();
     bool testAfterRun_ = false; // a Test request waits for the run's end
     bool runBegun_ = false;     // the run started last has begun (read the window)
     quint64 renameRuns_ = 0;    // runs started so far: tells a run from the one after it
+    bool stopAsked_ = false;    // a Stop was answered OK; the run ends once a clean-up it meets is done
+    // The running run's counts and what its end names, shared with the run so that a run a
+    // Stop ended still names what its items and its last clean-up left (thrRename_Finished).
+    std::shared_ptr<engine::RunTally> runTally_;
 
     // True while a renaming run is under way; its rows must not shift.
     bool renamingRunUnderWay() const;
-    // Stops the rename thread where it waits and says so, on every path that stops a run (a
-    // confirmed cancel, a change that shifts the rows a preview addresses): the status line
-    // reads "MSG_CANCELED", the bar is full, and a renaming run's Rename item reads "Rename"
-    // again (engine/frmMainRun.cpp).
+    // Stops the rename thread on every path that stops a run and says so (a confirmed cancel, a
+    // change that shifts the rows a preview addresses). The run stops at its next yield, after
+    // any clean-up under way there (removing what a failed copy made, or the sources of a
+    // verified move), which goes on with its turns meanwhile. Once it has ended
+    // (thrRename_Finished), its end messages come as at a normal end, the status line reads
+    // "MSG_CANCELED", the bar is full, and a renaming run's Rename item reads "Rename" again
+    // (engine/frmMainRun.cpp).
     void stopRenameRun();
     // Whether the Before list's rows may shift now: refused (with a beep) during a renaming
     // run; a preview run is stopped first (stopRenameRun).

@@ -88,6 +88,7 @@ struct Fiber {
     bool started = false;
     bool finished = false;
     bool killed = false;
+    int stopsHeld = 0; // StopsHeld alive on its stack: a Kill waits until none is
     bool onStack = false; // running now, or running an event loop further down this stack
     Park park = Park::None;
     std::shared_ptr<Job> job;
@@ -130,7 +131,7 @@ detail::EhGlobals& ehGlobals()
 void throwIfKilled(const Fiber& f)
 {
     // During unwinding (a destructor that yields) a second exception would end the program.
-    if (f.killed && std::uncaught_exceptions() == 0)
+    if (f.killed && f.stopsHeld == 0 && std::uncaught_exceptions() == 0)
         throw KillSignal{};
 }
 
@@ -231,10 +232,14 @@ public:
             std::lock_guard<std::mutex> lock(wakeLock);
             wakeTarget = nullptr;
         }
-        // The application is going away: unwind what still runs, so its destructors run.
+        // The application is going away: unwind what still runs, so its destructors run, and
+        // what a worker holds its stops for is finished first. No window is left to hear of a
+        // worker's end (a message box it opened then would stand over nothing).
         const auto fibers = fibers_;
-        for (const auto& f : fibers)
-            kill(f);
+        for (const auto& f : fibers) {
+            f->owner = nullptr;
+            killAndWait(f);
+        }
         for (const auto& f : fibers_) {
             f->finished = true;
             releaseStack(*f);
@@ -258,6 +263,9 @@ public:
             end(fiber);
             return;
         }
+        // It goes on with its turns, and the Kill takes effect at its first yield after the hold.
+        if (f.stopsHeld > 0)
+            return;
         if (f.park == Park::Job && f.job) {
             // A dialog open for it may use objects on its stack: unwind once it has closed.
             if (f.job->started)
@@ -272,6 +280,29 @@ public:
             return;
         }
         resume(fiber);
+    }
+
+    // Kills the worker and, on the main stack, runs it to its end right here: its turns come
+    // back to this loop, and a system call it waits for is waited for here. Only a worker
+    // waiting for a dialog open right now ends later, once that dialog has closed.
+    void killAndWait(const std::shared_ptr<Fiber>& fiber)
+    {
+        kill(fiber);
+        Fiber& f = *fiber;
+        while (!f.finished && !running && !f.onStack) {
+            if (f.park == Park::Job) {
+                if (!f.job || f.job->started)
+                    return;
+                f.job->cancelled = true;
+                f.job.reset();
+                f.park = Park::Yield;
+            } else if (f.park == Park::System) {
+                const std::shared_ptr<SystemJob> job = f.systemJob;
+                std::unique_lock<std::mutex> lock(job->lock);
+                job->ended.wait(lock, [&job] { return job->done; });
+            }
+            resume(fiber);
+        }
     }
 
     // Called from any system thread: a worker waiting for a system job may go on.
@@ -292,8 +323,9 @@ private:
     {
         if (f.finished || f.onStack || f.park == Park::Job)
             return false;
-        // A killed worker unwinds at once; its system job ends on its own.
-        if (f.park != Park::System || f.killed)
+        // A killed worker unwinds at once, its system job left to end on its own, unless it
+        // holds its stops: then it waits for the job as before.
+        if (f.park != Park::System || (f.killed && f.stopsHeld == 0))
             return true;
         std::lock_guard<std::mutex> lock(f.systemJob->lock);
         return f.systemJob->done;
@@ -410,7 +442,7 @@ Thread::~Thread()
 {
     if (fiber_)
         fiber_->owner = nullptr; // no finished() from a half-destroyed object
-    Kill();
+    KillAndWait();
 }
 
 void Thread::setRunHandler(std::function<void()> handler) { runHandler_ = std::move(handler); }
@@ -434,6 +466,12 @@ void Thread::Kill()
 {
     if (fiber_ && !fiber_->finished)
         scheduler().kill(fiber_);
+}
+
+void Thread::KillAndWait()
+{
+    if (fiber_ && !fiber_->finished)
+        scheduler().killAndWait(fiber_);
 }
 
 namespace {
@@ -477,6 +515,31 @@ void YieldToNextThreadShowing(const std::function<void()>& beforeSwitch)
 
 bool inWorker() { return running != nullptr; }
 
+StopsHeld::StopsHeld() : fiber_(running)
+{
+    if (fiber_)
+        ++fiber_->stopsHeld;
+}
+
+StopsHeld::~StopsHeld()
+{
+    if (fiber_)
+        --fiber_->stopsHeld;
+}
+
+bool isStop(const std::exception_ptr& exception)
+{
+    if (!exception)
+        return false;
+    try {
+        std::rethrow_exception(exception);
+    } catch (const KillSignal&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
 quint64 switchCount() { return switches; }
 
 void runOnMainStack(const std::function<void()>& work)
@@ -511,7 +574,7 @@ QThreadPool& systemThreads()
 void runOnSystemThread(std::function<void()> work)
 {
     Fiber* f = running;
-    // A clean-up that runs while a Stop unwinds the worker must not park: the unwinding would
+    // A destructor that runs while the worker's stack unwinds must not park: the unwinding would
     // go on without waiting for it. It runs here, as the yields then return at once.
     if (!f || std::uncaught_exceptions() > 0) {
         work();

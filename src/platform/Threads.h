@@ -10,8 +10,11 @@
 // the answer (runOnMainStack). A system call that may block for long (a flush to the disk)
 // runs on a system thread while the worker waits, parked, the same way (runOnSystemThread).
 // Kill takes effect at the worker's next yield: its stack unwinds through a private exception
-// type, so destructors run. Code that catches (...) inside a worker must rethrow; a killed
-// worker that swallows it is stopped again at its next yield.
+// type, so destructors run. Code that catches (...) inside a worker must rethrow, or know the
+// stop for what it is (isStop); a killed worker that swallows it is stopped again at its next
+// yield. A worker holds its stops (StopsHeld) while it does what must not be left half done,
+// such as removing what a failed copy made: a Kill meanwhile waits, as a thread whose
+// cancellation is switched off waits, and takes effect at the first yield after the hold.
 // An exception that escapes a worker's handler is reported (qWarning and the handler set with
 // setWorkerErrorHandler) and ends that worker only.
 
@@ -20,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -39,8 +43,7 @@ class Thread : public QObject {
     Q_OBJECT
 public:
     explicit Thread(QObject* parent = nullptr);
-    // Kills a running worker and unwinds it before returning, unless it waits for a dialog that
-    // is open right now; then it unwinds as soon as that dialog closes.
+    // Ends a running worker as KillAndWait does.
     ~Thread() override;
 
     // The Run event: the code the worker runs, from its beginning, at every Run.
@@ -50,10 +53,18 @@ public:
     // begins at the scheduler's next tick.
     void Run();
     ThreadState State() const;
-    // Ends a running worker, which is not resumed again. Called on the user-interface thread,
-    // the worker unwinds before Kill returns (but see ~Thread for a worker waiting for an open
-    // dialog); called from a worker, it unwinds at its next yield.
+    // Ends a running worker at its next yield, where its stack unwinds. Called on the
+    // user-interface thread, the worker has unwound when Kill returns, unless it holds its stops
+    // (StopsHeld) or waits for a dialog that is open right now: it then goes on, with its turns
+    // as before, until it lets its stops go or the dialog closes, and ends at its next yield.
+    // Called from a worker, the target ends at its own next turn.
     void Kill();
+    // Kills the worker and, on the user-interface thread, has it ended before returning: a
+    // worker that holds its stops goes on right here to its first yield after them, without
+    // giving the event loop a turn (a window that goes away takes the controls the worker
+    // writes). Only a worker waiting for a dialog that is open right now ends later, when it
+    // closes. From a worker it is Kill.
+    void KillAndWait();
 
 signals:
     // The handler has ended (returned, thrown or been killed). Raised on the main stack.
@@ -76,6 +87,29 @@ void YieldToNextThreadShowing(const std::function<void()>& beforeSwitch);
 // True while a worker's code runs (false on the main stack).
 bool inWorker();
 
+// Holds the running worker's stops while it lives, for work that must not be left half done
+// once begun (removing what a failed copy made, the sources of a verified move): a Kill
+// meanwhile does not end the worker, which goes on with its yields, waits and system calls as
+// usual, so the window and the other workers keep their turns; the Kill takes effect at the
+// worker's first yield after the last hold has ended. Holds nest. A dialog asked for while
+// holding is not answered once the worker's Thread goes (KillAndWait): hold none across one.
+// On the main stack it does nothing.
+class StopsHeld {
+public:
+    StopsHeld();
+    ~StopsHeld();
+    StopsHeld(const StopsHeld&) = delete;
+    StopsHeld& operator=(const StopsHeld&) = delete;
+
+private:
+    detail::Fiber* fiber_;
+};
+
+// Whether the exception is the one a Kill unwinds a worker by. Code that catches (...) to
+// clean up may end its part there, as though it had failed, and return: the Kill is still
+// asked for, and takes effect at the worker's next yield.
+bool isStop(const std::exception_ptr& exception);
+
 // How many times a worker has given up its turn since start-up. Two readings that differ
 // mean other work (the event loop, the user, another worker) may have run in between.
 quint64 switchCount();
@@ -90,9 +124,11 @@ void runOnMainStack(const std::function<void()>& work);
 // longer one parks the worker while the event loop and the other workers go on. An exception
 // thrown by work is rethrown in the worker. Kill during the wait unwinds the worker at once,
 // without waiting for work, which ends on its own: so work must own what it uses (captures by
-// value or by shared ownership), never refer to the worker's stack. Work and what it owns are
-// destroyed on that system thread. On the main stack, and in a worker whose stack an exception
-// is unwinding (a Stop's clean-up), work runs at once, right here.
+// value or by shared ownership), never refer to the worker's stack. A worker that holds its
+// stops waits for work whatever comes. Work and what it owns are destroyed on that system
+// thread. On the main stack, and in a worker whose stack an exception is unwinding (a
+// destructor), work runs at once, right here: a park there would let the unwinding go on
+// before work is done.
 void runOnSystemThread(std::function<void()> work);
 // The same for a call on an open file or folder: call gets a descriptor of its own for it,
 // closed once the call is done, so a worker unwound meanwhile frees nothing the call uses.

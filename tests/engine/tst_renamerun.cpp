@@ -7,8 +7,11 @@
 // after the checks, a folder the user may not write to, a cancelled copy, the Before rows that
 // stay put during the run, and names made from tags that hold a lone surrogate. A copy's
 // permission bits while it fills; a move's flushes to disk before its source goes (seen through
-// the flush call), a flush that fails, and Stop while a flush runs. A Stop answered after the
-// run ended, and the run's end message that lists the entries left aside.
+// the flush call), a flush that fails, and Stop while a flush runs. A Stop that meets a clean-up
+// (of a failed copy, of a verified move's sources) waits for it, and so does a window closed
+// then; after a Stop the run's end still names what was left, and a Test asked for meanwhile
+// goes with the run. A Stop answered after the run ended, and the run's end message that lists
+// the entries left aside.
 
 #include "../metadata/audio/AudioFixtures.h"
 #include "DialogTesting.h"
@@ -24,6 +27,7 @@
 #include "app/Toolbar1.h"
 #include "app/modUsefulFunctions.h"
 #include "engine/CarryOut.h"
+#include "filters/FilterSetFile.h"
 #include "mainwindow/frmMain.h"
 #include "platform/CheckedRemoval.h"
 #include "platform/FileDescriptor.h"
@@ -134,6 +138,36 @@ private:
     mutable std::mutex lock_;
     QStringList flushed_;
     QStringList afterTheSourceWent_;
+};
+
+// Holds every removal while it lives, on the removal's system thread, from the moment it has
+// looked at its entry until release() (at most ten seconds), so that a test can act while a
+// clean-up waits for the disk.
+class HeldRemovals {
+public:
+    HeldRemovals()
+    {
+        platform::setRemovalLookedCall([state = state_](int, const QByteArray&, bool) {
+            state->holding = true;
+            for (int waited = 0; !state->released && waited < 10000; waited += 5)
+                std::this_thread::sleep_for(5ms);
+        });
+    }
+    ~HeldRemovals()
+    {
+        release();
+        platform::setRemovalLookedCall({});
+    }
+    bool holding() const { return state_->holding; }
+    void release() { state_->released = true; }
+
+private:
+    // Shared with the removal, which may outlive a failed check.
+    struct State {
+        std::atomic<bool> holding{false};
+        std::atomic<bool> released{false};
+    };
+    const std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 // Who may do what with an entry: its owner, each user and group its access list names, its
@@ -352,16 +386,9 @@ private:
     QString startLargeCopy(const std::function<bool(const QString&)>& make, bool deleteOriginals,
                            const QStringList& after = {})
     {
-        [&] {
-            QVERIFY(make(pathOf("big.bin")));
-            QVERIFY(QDir().mkpath(pathOf("out")));
-        }();
-        prepare({}, {"Add prefix > new-"});
-        window->lstBefore->AddRow(pathOf("big.bin"));
+        [&] { QVERIFY(make(pathOf("big.bin"))); }();
+        listIntoOut({pathOf("big.bin")}, deleteOriginals);
         prepare(after, {});
-        window->chkSaveFiles->setChecked(false);
-        window->chkDelete->setChecked(deleteOriginals);
-        window->fSaveAs = pathOf("out");
         run();
         [&] { QVERIFY(renameEnabled()); }();
         platform::setTimeSlice(0ms);
@@ -369,6 +396,18 @@ private:
         const QString copy = pathOf("out/new-big.bin");
         [&] { QVERIFY(platform::waitUntil([&] { return QFileInfo(copy).size() > 0; }, 10000)); }();
         return copy;
+    }
+
+    // Lists the items, which exist, to be copied (or moved) into "out" with the prefix "new-".
+    void listIntoOut(const QStringList& items, bool move)
+    {
+        [&] { QVERIFY(QDir().mkpath(pathOf("out"))); }();
+        prepare({}, {"Add prefix > new-"});
+        for (const QString& item : items)
+            window->lstBefore->AddRow(item);
+        window->chkSaveFiles->setChecked(false);
+        window->chkDelete->setChecked(move);
+        window->fSaveAs = pathOf("out");
     }
 
     // Lists "items/photo.jpg" (a file) or "items/album" (a folder with a file and a subfolder
@@ -383,14 +422,54 @@ private:
             } else {
                 QVERIFY(testsupport::writeFile(source, QByteArray(50000, 'p')));
             }
-            QVERIFY(QDir().mkpath(pathOf("out")));
         }();
-        prepare({}, {"Add prefix > new-"});
-        window->lstBefore->AddRow(source);
-        window->chkSaveFiles->setChecked(false);
-        window->chkDelete->setChecked(true);
-        window->fSaveAs = pathOf("out");
+        listIntoOut({source}, true);
         return source;
+    }
+
+    // Lists "album", a folder of small files (and, where it is to fail, a FIFO named last, which
+    // no copy takes), to be copied or moved into "out" with the prefix "new-", and runs its
+    // Test. The time slices of 0 ms that follow give the test a turn after every entry.
+    QString prepareAlbum(int files, bool failing, bool move)
+    {
+        const QString album = pathOf("album");
+        [&] {
+            for (int i = 0; i < files; ++i) {
+                const QString name = QStringLiteral("/f%1").arg(i, 3, 10, QLatin1Char('0'));
+                QVERIFY(testsupport::writeFile(album + name, "album"));
+            }
+            if (failing)
+                QCOMPARE(::mkfifo(QFile::encodeName(album + QStringLiteral("/zz fifo")).constData(), 0600), 0);
+        }();
+        listIntoOut({album}, move);
+        run();
+        platform::setTimeSlice(0ms);
+        return album;
+    }
+
+    // Answers OK to the Stop question asked by a press of the Rename item, which reads "Stop".
+    void stop(ScriptedInteraction& seam)
+    {
+        seam.messageAnswers.enqueue(platform::Answer::Ok);
+        window->bCancelPushed = true;
+        window->Rename();
+    }
+
+    // Another program writes to the file: it is still the same entry, but no longer as it was.
+    static void appendTo(const QString& path)
+    {
+        QFile file(path);
+        if (file.open(QIODevice::Append))
+            file.write("+");
+    }
+
+    // The texts of the messages the run showed, each with its list's lines below it.
+    static QStringList messagesOf(const ScriptedInteraction& seam)
+    {
+        QStringList texts;
+        for (const platform::MessageRequest& message : seam.messages)
+            texts << (QStringList{message.text} + message.lines).join(QLatin1Char('\n'));
+        return texts;
     }
 
 private slots:
@@ -1051,7 +1130,8 @@ private slots:
     }
 
     // Stop in the middle of a large copy: the source stays whole and is still named by its
-    // Before row; nothing of the copy stays, so a retry finds the name free.
+    // Before row; nothing of the copy stays, so a retry finds the name free. The window answers
+    // while the copy's removal waits for the disk, and says "Canceled" once the run has ended.
     void cancelDuringALargeCopy()
     {
         ScriptedInteraction seam;
@@ -1060,9 +1140,12 @@ private slots:
             bytes[i] = char(i * 7 + i / 4096);
         const QString copy = startLargeCopy(bytes, true);
         QCOMPARE(status(), QStringLiteral("Copying big.bin > new-big.bin"));
-        seam.messageAnswers.enqueue(platform::Answer::Ok);
-        window->bCancelPushed = true;
-        window->Rename();
+        HeldRemovals held;
+        stop(seam);
+        QVERIFY(platform::waitUntil([&] { return held.holding(); }, 10000));
+        QCOMPARE(window->thrRename->State(), platform::ThreadState::Running);
+        QCOMPARE(status(), QStringLiteral("Copying big.bin > new-big.bin"));
+        held.release();
         QVERIFY(runEnds());
         QCOMPARE(status(), QStringLiteral("Canceled"));
         QCOMPARE(window->toolItem(7)->text(), QStringLiteral("Rename"));
@@ -1152,11 +1235,7 @@ private slots:
         QCOMPARE(::chmod(QFile::encodeName(pathOf("items/secret.bin")).constData(), mode_t(mode)), 0);
         QVERIFY(QDir().mkpath(pathOf("out")));
         QCOMPARE(::chmod(QFile::encodeName(pathOf("out")).constData(), 0777), 0);
-        prepare({}, {"Add prefix > new-"});
-        window->lstBefore->AddRow(pathOf("items/secret.bin"));
-        window->chkSaveFiles->setChecked(false);
-        window->chkDelete->setChecked(deleteOriginals);
-        window->fSaveAs = pathOf("out");
+        listIntoOut({pathOf("items/secret.bin")}, deleteOriginals);
         const QByteArray copy = QFile::encodeName(pathOf("out/new-secret.bin"));
 
         MadeModes made;
@@ -1272,11 +1351,7 @@ private slots:
             sourceGroups[entry] = st.st_gid;
         }
 
-        prepare({}, {"Add prefix > new-"});
-        window->lstBefore->AddRow(item);
-        window->chkSaveFiles->setChecked(false);
-        window->chkDelete->setChecked(move);
-        window->fSaveAs = out;
+        listIntoOut({item}, move);
         const QString target = pathOf(folderItem ? "out/new-album" : "out/new-photo.jpg");
         QStringList made;
         {
@@ -1422,9 +1497,7 @@ private slots:
         window->toolItem(7)->setEnabled(true);
         window->Rename();
         QVERIFY(platform::waitUntil([&] { return flush.holding.load(); }, 10000));
-        seam.messageAnswers.enqueue(platform::Answer::Ok);
-        window->bCancelPushed = true;
-        window->Rename();
+        stop(seam);
         QVERIFY(runEnds());
         QVERIFY(!flush.returned);
         QCOMPARE(status(), QStringLiteral("Canceled"));
@@ -1491,9 +1564,7 @@ private slots:
             return true;
         };
         const QString copy = startLargeCopy(make, true);
-        seam.messageAnswers.enqueue(platform::Answer::Ok);
-        window->bCancelPushed = true;
-        window->Rename();
+        stop(seam);
         QVERIFY(runEnds());
         QCOMPARE(status(), QStringLiteral("Canceled"));
         QVERIFY(!QFileInfo::exists(copy));
@@ -1560,12 +1631,7 @@ private slots:
             nobody.emplace();
             QVERIFY(nobody->acting());
         }
-        prepare({}, {"Add prefix > new-"});
-        window->lstBefore->AddRow(pathOf("first.txt"));
-        window->lstBefore->AddRow(album);
-        window->chkSaveFiles->setChecked(false);
-        window->chkDelete->setChecked(move);
-        window->fSaveAs = pathOf("out");
+        listIntoOut({pathOf("first.txt"), album}, move);
         run();
         QVERIFY(renameEnabled());
         platform::setTimeSlice(0ms);
@@ -1578,9 +1644,9 @@ private slots:
         const auto systemCopy = qScopeGuard([] { modUsefulFunctions::setKernelCopyCall({}); });
         window->Rename();
         QVERIFY(platform::waitUntil([&] { return status() == QStringLiteral("Copying e.bin > e.bin") && pieces > 20; }, 10000));
-        seam.messageAnswers.enqueue(platform::Answer::Ok);
-        window->bCancelPushed = true;
-        window->Rename();
+        stop(seam);
+        // The removal of what the folder's copy made goes on with the run's turns.
+        QCOMPARE(window->thrRename->State(), platform::ThreadState::Running);
         QVERIFY(runEnds());
         QCOMPARE(status(), QStringLiteral("Canceled"));
         QCOMPARE(QDir(pathOf("out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
@@ -1590,6 +1656,249 @@ private slots:
         nobody.reset();
         QCOMPARE(testsupport::treeSnapshot(album), before);
         QCOMPARE(results(), QStringList{"ok " + pathOf("out/new-first.txt")});
+    }
+
+    // A Stop between two entries of a folder's copy (links, which the copy makes at once, with a
+    // turn after each) has the copy's clean-up run with the run's turns: the window answers
+    // meanwhile, and nothing of the copy is left.
+    void stopBetweenTheEntriesOfAFolderCopy()
+    {
+        ScriptedInteraction seam;
+        const QString album = pathOf("album");
+        [&] {
+            QVERIFY(QDir().mkpath(album));
+            for (int i = 0; i < 40; ++i) {
+                const QString link = album + QStringLiteral("/link%1").arg(i, 2, 10, QLatin1Char('0'));
+                QCOMPARE(::symlink("elsewhere", QFile::encodeName(link).constData()), 0);
+            }
+        }();
+        listIntoOut({album}, false);
+        run();
+        platform::setTimeSlice(0ms);
+        window->Rename();
+        const QDir copy(pathOf("out/new-album"));
+        const auto made = [&] { return copy.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size(); };
+        QVERIFY(platform::waitUntil([&] { return made() >= 10; }, 10000));
+        stop(seam);
+        QCOMPARE(window->thrRename->State(), platform::ThreadState::Running);
+        QVERIFY(runEnds());
+        QCOMPARE(status(), QStringLiteral("Canceled"));
+        QVERIFY(QDir(pathOf("out")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        QCOMPARE(QDir(album).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size(), 40);
+        QVERIFY(results().isEmpty());
+    }
+
+    // A Stop that comes while a clean-up runs waits for it: the clean-up finishes on the rename
+    // thread with its turns, and then the run stops. A folder copy that failed at its last entry
+    // (a FIFO) leaves nothing of its copy, however many entries were left to remove; a folder
+    // moved across file systems whose copy was verified is finished, its source removed, and an
+    // entry of it that another program wrote to meanwhile is kept and named at the run's end. Its
+    // row tells how the item ended, and the status line "Canceled" once the run has.
+    void stopWaitsForTheCleanUpItMeets_data()
+    {
+        QTest::addColumn<bool>("move");
+        QTest::newRow("a failed folder copy's clean-up") << false;
+        QTest::newRow("a folder move's source removal") << true;
+    }
+    void stopWaitsForTheCleanUpItMeets()
+    {
+        QFETCH(bool, move);
+        ScriptedInteraction seam;
+        const QString album = prepareAlbum(300, !move, move);
+        const auto before = testsupport::treeSnapshot(album);
+        const QString target = pathOf("out/new-album");
+        const QString written = album + QStringLiteral("/f250");
+        std::atomic<int> removals{0};
+        platform::setRemovalLookedCall([&](int, const QByteArray&, bool) {
+            // Another program writes to an entry of the moved source before its turn comes.
+            if (++removals == 10 && move)
+                appendTo(written);
+        });
+        const auto noCall = qScopeGuard([] { platform::setRemovalLookedCall({}); });
+        window->Rename();
+        QVERIFY(platform::waitUntil([&] { return removals >= 20; }, 10000));
+        stop(seam);
+        QCOMPARE(window->thrRename->State(), platform::ThreadState::Running);
+        QVERIFY(status() != QStringLiteral("Canceled"));
+        // Stop pressed again while the run finishes what it met asks nothing more.
+        window->bCancelPushed = true;
+        window->Rename();
+        QVERIFY(runEnds());
+        QCOMPARE(status(), QStringLiteral("Canceled"));
+        QCOMPARE(window->toolItem(7)->text(), QStringLiteral("Rename"));
+        if (!move) {
+            QCOMPARE(results(), QStringList{"error Write Error: " + target});
+            QVERIFY(QDir(pathOf("out")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+            QCOMPARE(testsupport::treeSnapshot(album), before);
+            QCOMPARE(messagesOf(seam).size(), 1);
+            return;
+        }
+        QCOMPARE(results(), QStringList{"ok " + target});
+        QCOMPARE(testsupport::treeSnapshot(target), before);
+        QCOMPARE(QDir(album).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{"f250"});
+        QCOMPARE(messagesOf(seam).mid(1),
+                 QStringList{QStringLiteral("These originals of moved items were copied but could not be removed. The "
+                                            "copies are complete; the originals stay where they are.\n%1: It changed "
+                                            "after it was copied\n%2: It holds files or folders that were not moved")
+                                 .arg(written, album)});
+    }
+
+    // A window closed while its run removes what a failed copy made has that removal finish
+    // first, before the controls the run writes go with the window: nothing of the copy is left.
+    void windowClosedDuringACleanUpFinishesIt()
+    {
+        ScriptedInteraction seam;
+        const QString album = prepareAlbum(300, true, false);
+        const auto before = testsupport::treeSnapshot(album);
+        std::atomic<int> removals{0};
+        platform::setRemovalLookedCall([&](int, const QByteArray&, bool) { ++removals; });
+        const auto noCall = qScopeGuard([] { platform::setRemovalLookedCall({}); });
+        window->Rename();
+        QVERIFY(platform::waitUntil([&] { return removals >= 20; }, 10000));
+        window.reset();
+        QVERIFY(QDir(pathOf("out")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        QCOMPARE(testsupport::treeSnapshot(album), before);
+        QVERIFY(seam.messages.isEmpty());
+    }
+
+    // A Stop while a failed file copy removes what it made (a move whose flush of the copy failed)
+    // waits for that removal, however long it takes: the program goes on, nothing of the copy is
+    // left, and the run's end still says that the disk refused the write.
+    void stopWhileAFailedCopyRemovesItsFile()
+    {
+        ScriptedInteraction seam;
+        const QString source = prepareMove(false);
+        const QString target = pathOf("out/new-photo.jpg");
+        FlushSeam flush(folder->path(), source);
+        flush.failAt = QStringLiteral("out/new-photo.jpg");
+        HeldRemovals held;
+        window->toolItem(7)->setEnabled(true);
+        window->Rename();
+        QVERIFY(platform::waitUntil([&] { return held.holding(); }, 10000));
+        stop(seam);
+        QCOMPARE(window->thrRename->State(), platform::ThreadState::Running);
+        held.release();
+        QVERIFY(runEnds());
+        QCOMPARE(status(), QStringLiteral("Canceled"));
+        QCOMPARE(results(), QStringList{"error Write Error: " + target});
+        QVERIFY(!QFileInfo::exists(target));
+        QVERIFY(QDir(pathOf("out")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        QCOMPARE(testsupport::readFile(source), QByteArray(50000, 'p'));
+        QCOMPARE(messagesOf(seam).mid(1), QStringList{QString::fromLatin1(filters::kWritePermissionMessage)});
+    }
+
+    // After a Stop, the run's end names what its removals left, as at a normal end: the source of
+    // an item moved before the Stop that changed after its copy, an entry another program put in
+    // the place of another moved source, and one it put in the place of what the copy stopped
+    // part-way had made, whose clean-up set it aside.
+    void runEndNamesWhatWasLeftAfterAStop()
+    {
+        ScriptedInteraction seam;
+        QStringList items;
+        for (const char* name : {"first.jpg", "second.jpg"}) {
+            QVERIFY(testsupport::writeFile(pathOf(name), name));
+            items << pathOf(name);
+        }
+        QVERIFY(testsupport::writeFile(pathOf("big.bin"), QByteArray(8 << 20, 'b')));
+        items << pathOf("big.bin");
+        listIntoOut(items, true);
+        run();
+        QVERIFY(renameEnabled());
+
+        // The first source is written to once its copy stands complete (at the flush of the
+        // folder that names the copy), before its removal.
+        struct stat out {};
+        QCOMPARE(::stat(QFile::encodeName(pathOf("out")).constData(), &out), 0);
+        std::atomic<bool> rewritten{false};
+        modUsefulFunctions::setFlushCall([&](int descriptor, modUsefulFunctions::SystemFlush system) {
+            struct stat st {};
+            if (::fstat(descriptor, &st) == 0 && st.st_ino == out.st_ino && !rewritten.exchange(true))
+                appendTo(pathOf("first.jpg"));
+            return system(descriptor) == 0 ? 0 : errno;
+        });
+        // Another program saves over the second source and over the stopped copy once each
+        // removal has looked, and again while the entry it saved is aside, so its name is taken.
+        const auto saving = [](const QByteArray& name) { return name == "second.jpg" || name == "new-big.bin"; };
+        platform::setRemovalLookedCall([saving](int folder, const QByteArray& name, bool recorded) {
+            if (recorded && saving(name))
+                testsupport::saveOver(folder, name, "version 2");
+        });
+        platform::setRemovalCheckedCall([saving](int folder, const QByteArray& name, bool recorded) {
+            if (!recorded && saving(name))
+                testsupport::saveOver(folder, name, "version 3");
+        });
+        const auto noCall = qScopeGuard([] {
+            modUsefulFunctions::setFlushCall({});
+            platform::setRemovalLookedCall({});
+            platform::setRemovalCheckedCall({});
+        });
+        platform::setTimeSlice(0ms);
+        window->Rename();
+        const QString copy = pathOf("out/new-big.bin");
+        QVERIFY(platform::waitUntil([&] { return QFileInfo(copy).size() > 0; }, 10000));
+        stop(seam);
+        QVERIFY(runEnds());
+        QCOMPARE(status(), QStringLiteral("Canceled"));
+        QCOMPARE(results(), (QStringList{"ok " + pathOf("out/new-first.jpg"), "ok " + pathOf("out/new-second.jpg")}));
+        QCOMPARE(testsupport::readFile(pathOf("big.bin")), QByteArray(8 << 20, 'b'));
+        QCOMPARE(testsupport::readFile(copy), QByteArray("version 3"));
+        const QStringList outAside = QDir(pathOf("out")).entryList({QStringLiteral("aside-*")}, QDir::Files | QDir::Hidden);
+        const QStringList sourceAside = QDir(folder->path()).entryList({QStringLiteral("aside-*")}, QDir::Files | QDir::Hidden);
+        QCOMPARE(outAside.size(), 1);
+        QCOMPARE(sourceAside.size(), 1);
+        const QString saved = QStringLiteral(". Another program had put it in the place of what was being removed. Its "
+                                             "name has been taken again.");
+        QCOMPARE(messagesOf(seam).mid(1),
+                 (QStringList{QStringLiteral("Some files or folders that this run set aside while it removed them (the "
+                                             "originals of moved items, or what a failed copy had made) could not get "
+                                             "their names back. They were not deleted: each is kept under a new name in "
+                                             "the folder where it stood.\n")
+                                  + pathOf("second.jpg") + " is now " + pathOf(sourceAside.first()) + saved + "\n"
+                                  + copy + " is now " + pathOf("out/" + outAside.first()) + saved,
+                              QStringLiteral("These originals of moved items were copied but could not be removed. The "
+                                             "copies are complete; the originals stay where they are.\n%1: It changed "
+                                             "after it was copied")
+                                  .arg(pathOf("first.jpg"))}));
+    }
+
+    // A Test asked for during a renaming run goes with a Stop, whether it was asked before the
+    // Stop or while the Stop waits for a clean-up: the run's end says "Canceled" and no preview
+    // follows it.
+    void testAskedForDuringAStoppedRunDoesNotRun_data()
+    {
+        QTest::addColumn<bool>("afterTheStop");
+        QTest::newRow("asked before the Stop") << false;
+        QTest::newRow("asked while the Stop waits") << true;
+    }
+    void testAskedForDuringAStoppedRunDoesNotRun()
+    {
+        QFETCH(bool, afterTheStop);
+        ScriptedInteraction seam;
+        prepareAlbum(300, false, true);
+        std::atomic<int> removals{0};
+        platform::setRemovalLookedCall([&](int, const QByteArray&, bool) { ++removals; });
+        const auto noCall = qScopeGuard([] { platform::setRemovalLookedCall({}); });
+        window->Rename();
+        QVERIFY(platform::waitUntil([&] { return removals >= 20; }, 10000));
+        // A changed filter row is not what the run goes over: a Test of it waits for its end.
+        const auto askForTest = [this] {
+            QVERIFY(window->toolItem(6)->isEnabled());
+            window->lstFilters->setCell(0, 0, QStringLiteral("Add prefix > other-"));
+            window->Test();
+        };
+        if (!afterTheStop)
+            askForTest();
+        stop(seam);
+        QCOMPARE(window->thrRename->State(), platform::ThreadState::Running);
+        if (afterTheStop)
+            askForTest();
+        QVERIFY(runEnds());
+        QCOMPARE(status(), QStringLiteral("Canceled"));
+        QCOMPARE(results(), QStringList{"ok " + pathOf("out/new-album")});
+        QCoreApplication::processEvents();
+        QCOMPARE(window->thrRename->State(), platform::ThreadState::NotRunning);
+        QCOMPARE(status(), QStringLiteral("Canceled"));
     }
 
     // Stop is asked while the run goes on. A run that ends before the answer has its result, a

@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -383,9 +384,9 @@ private slots:
     }
 
     // The rows follow the name field however long the list: a name edited while a preview runs
-    // is previewed at once, the stale preview stopped; edited during a renaming run, it is
-    // previewed when that run ends. The first row then carries the last name typed, and Rename
-    // acts on it.
+    // is previewed at once, the stale preview stopped before its end; edited during a renaming
+    // run, it is previewed when that run ends. The first row then carries the last name typed,
+    // and Rename acts on it.
     void nameEditedDuringARunIsPreviewed_data()
     {
         QTest::addColumn<bool>("renaming");
@@ -413,6 +414,10 @@ private slots:
             // Letters typed before it begins would turn it into a preview of the new name.
             QVERIFY(platform::waitUntil([w] { return w->toolItem(7)->text() == QStringLiteral("Stop"); }, 5000));
         }
+        // The rows each run had written when it ended.
+        QList<int> rowsAtEnd;
+        connect(w->thrRename, &platform::Thread::finished, this,
+                [w, &rowsAtEnd] { rowsAtEnd << w->lstAfter->ListCount(); });
         // Each letter comes while the run has rows to show.
         for (const char letter : {'d', 'a', 'y'}) {
             QVERIFY(platform::waitUntil([w] { return w->lstAfter->ListCount() > 0; }, 5000));
@@ -429,6 +434,17 @@ private slots:
                  qPrintable(w->txtStatus->text()));
         QVERIFY(renameOn());
         QCOMPARE(QFileInfo::exists(job(QStringLiteral("Fri001.txt"))), renaming);
+        disconnect(w->thrRename, &platform::Thread::finished, this, nullptr);
+        if (renaming) {
+            QCOMPARE(rowsAtEnd, (QList<int>{kItems, kItems}));
+        } else {
+            // A letter that comes before the preview it started has begun changes what that
+            // preview reads: at least one preview was stale, and none ran to its end.
+            QVERIFY(rowsAtEnd.size() >= 2);
+            for (qsizetype stale = 0; stale + 1 < rowsAtEnd.size(); ++stale)
+                QVERIFY2(rowsAtEnd[stale] < kItems, "a stale preview ran to its end");
+            QCOMPARE(rowsAtEnd.last(), kItems);
+        }
     }
 
     // A Rename asked for and a letter typed before it begins: it renames nothing, the letter's
@@ -457,8 +473,9 @@ private slots:
 
     // With automatic testing, emptying the name field leaves nothing to test, and the rows of the
     // last preview go with it, whichever way the name goes: a key, Cut, Delete, the Edit menu.
-    // A preview still running then stops, and a Rename asked for just before, which has not
-    // begun, renames nothing and previews nothing: no rows come back.
+    // A preview still running then stops, and leaves neither the summary of the preview before
+    // nor its bar part-way; a Rename asked for just before, which has not begun, renames
+    // nothing and previews nothing: no rows come back.
     void emptiedNameLeavesNoRows_data()
     {
         QTest::addColumn<QString>("edit");
@@ -491,16 +508,19 @@ private slots:
         w->cmbPresets_Change();
         w->txtNameSimple->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), w->txtNameSimple);
-        if (running)
-            platform::setTimeSlice(0ms);
         QTest::keyClick(w->txtNameSimple, 'D');
+        QVERIFY(settled());
+        QCOMPARE(w->lstAfter->ListCount(), items);
+        QVERIFY(renameOn());
         if (running) {
-            QVERIFY(platform::waitUntil([w] { return w->lstAfter->ListCount() > 0; }, 5000));
+            platform::setTimeSlice(0ms);
+            QTest::keyClick(w->txtNameSimple, 'a');
+            // Its rows come in place of the last preview's.
+            const auto begun = [w, items] { return w->lstAfter->ListCount() > 0 && w->lstAfter->ListCount() < items; };
+            QVERIFY(platform::waitUntil(begun, 5000));
             QCOMPARE(w->thrRename->State(), platform::ThreadState::Running);
-        } else {
-            QVERIFY(settled());
-            QCOMPARE(w->lstAfter->ListCount(), items);
-            QVERIFY(renameOn());
+            QVERIFY(w->txtStatus->text().startsWith(QStringLiteral("Complete - Success: 400")));
+            QVERIFY(w->ProgressBar1->value() > 0);
         }
         if (when == QLatin1String("right after Rename")) {
             w->Rename();
@@ -519,6 +539,10 @@ private slots:
         QVERIFY(settled());
         QVERIFY(renameOff());
         QCOMPARE(w->lstAfter->ListCount(), 0);
+        if (running) {
+            QCOMPARE(w->txtStatus->text(), QString());
+            QCOMPARE(w->ProgressBar1->value(), 0);
+        }
         QCOMPARE(testsupport::treeSnapshot(folder->filePath(QStringLiteral("job"))), before);
     }
 };

@@ -352,6 +352,116 @@ private slots:
         QVERIFY(during == mainThread);
     }
 
+    // A worker that holds its stops while it cleans up after a Kill, as a copy removes what it
+    // made, goes on with its turns: Kill returns at once, the event loop runs meanwhile, the
+    // system call the worker waits for is waited for, not cut short, nested holds count, and the
+    // Kill takes effect at the worker's first yield after the last hold. The worker knows the
+    // Kill for what it is.
+    void killWaitsForAWorkerHoldingItsStops()
+    {
+        // Shared with the call, which outlives the worker should a check fail.
+        struct Held {
+            std::atomic<bool> holding{false};
+            std::atomic<bool> released{false};
+        };
+        const auto held = std::make_shared<Held>();
+        int destroyed = 0;
+        bool stop = false;
+        bool callReturned = false;
+        int turnsHeld = 0;
+        int passesAfter = 0;
+        bool looping = false;
+        platform::Thread worker;
+        QSignalSpy finished(&worker, &platform::Thread::finished);
+        worker.setRunHandler([&] {
+            Tracked guard(destroyed);
+            looping = true;
+            try {
+                for (;;)
+                    platform::YieldToNextThread();
+            } catch (...) {
+                stop = platform::isStop(std::current_exception());
+                const platform::StopsHeld outer;
+                {
+                    const platform::StopsHeld inner;
+                    platform::runOnSystemThread([held] {
+                        held->holding = true;
+                        for (int waited = 0; !held->released && waited < 20000; waited += 5)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    });
+                    callReturned = true;
+                }
+                for (int i = 0; i < 5; ++i) {
+                    ++turnsHeld;
+                    platform::YieldToNextThread();
+                }
+            }
+            for (;;) {
+                ++passesAfter;
+                platform::YieldToNextThread();
+            }
+        });
+        int ticks = 0;
+        QTimer timer;
+        timer.setInterval(1);
+        QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start();
+        const auto release = qScopeGuard([held] { held->released = true; });
+        worker.Run();
+        QVERIFY(platform::waitUntil([&] { return looping; }, 5000));
+        worker.Kill();
+        QVERIFY(platform::waitUntil([&] { return held->holding.load(); }, 5000));
+        QCOMPARE(worker.State(), ThreadState::Running);
+        const int ticksAtHold = ticks;
+        QVERIFY(platform::waitUntil([&] { return ticks >= ticksAtHold + 5; }, 5000));
+        QVERIFY(!callReturned);
+        QCOMPARE(destroyed, 0);
+
+        held->released = true;
+        QVERIFY(waitForEnd(worker));
+        QVERIFY(stop);
+        QVERIFY(callReturned);
+        QCOMPARE(turnsHeld, 5);
+        QCOMPARE(passesAfter, 1);
+        QCOMPARE(destroyed, 1);
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(!platform::isStop(std::make_exception_ptr(std::runtime_error("disk gone"))));
+        QVERIFY(!platform::isStop(nullptr));
+    }
+
+    // A Thread that goes away while its worker holds its stops has the worker finish what it
+    // holds them for before the destructor returns, without a turn of the event loop: the window
+    // that owns such a thread takes with it the controls the worker writes.
+    void threadGoneFinishesWhatItsWorkerHoldsItsStopsFor()
+    {
+        bool cleanedUp = false;
+        bool started = false;
+        int destroyed = 0;
+        int ticks = 0;
+        QTimer timer;
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        {
+            platform::Thread worker;
+            worker.setRunHandler([&] {
+                Tracked guard(destroyed);
+                const platform::StopsHeld finishFirst;
+                started = true;
+                platform::runOnSystemThread([] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
+                for (int i = 0; i < 5; ++i)
+                    platform::YieldToNextThread();
+                cleanedUp = true;
+            });
+            worker.Run();
+            QVERIFY(platform::waitUntil([&] { return started; }, 5000));
+            timer.start();
+            ticks = 0;
+        }
+        QCOMPARE(ticks, 0);
+        QVERIFY(cleanedUp);
+        QCOMPARE(destroyed, 1);
+    }
+
     void workerDialogRunsOnMainStackWithScriptedAnswer()
     {
         ScriptedInteraction seam;
