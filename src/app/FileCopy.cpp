@@ -32,10 +32,21 @@ bool fail(CopyFailure* failure, int error, bool atDestination)
     return false;
 }
 
+DestinationCall destinationCall;
+
+// Makes the step's call by the system's way, or where a call is put in its place, by that.
+template <typename System>
+ssize_t onDestination(DestinationStep step, const System& system)
+{
+    return destinationCall ? destinationCall(step, SystemDestinationCall(system)) : system();
+}
+
 bool writeAllAt(int fd, const char* data, ssize_t length, off_t offset)
 {
     while (length > 0) {
-        const ssize_t written = ::pwrite(fd, data, static_cast<size_t>(length), offset);
+        const ssize_t written = onDestination(DestinationStep::Write, [&] {
+            return ::pwrite(fd, data, static_cast<size_t>(length), offset);
+        });
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -232,14 +243,19 @@ bool fillCopy(int in, const struct stat& sourceInfo, bool sourceChecked, platfor
     if (!copyBytes(in, out.get(), length, sourceInfo.st_blocks * 512 < length, failure))
         return false;
     // Every write moved the copy's times. Set before the flush, so that it writes them too.
-    if (const int error = traits.giveTimes(out.get()))
-        return fail(failure, error, true);
+    const ssize_t timed = onDestination(DestinationStep::Times, [&] {
+        const int error = traits.giveTimes(out.get());
+        errno = error;
+        return error ? ssize_t(-1) : 0;
+    });
+    if (timed != 0)
+        return fail(failure, errno, true);
     recordLastChange(out.get(), made);
     if (flush == CopyFlush::Disk) {
         if (const int error = flushToDisk(out.get()))
             return fail(failure, error, true);
     }
-    if (!out.close())
+    if (onDestination(DestinationStep::Close, [&] { return out.close() ? 0 : ssize_t(-1); }) != 0)
         return fail(failure, errno, true);
 
     struct stat copied {};
@@ -259,6 +275,11 @@ bool fillCopy(int in, const struct stat& sourceInfo, bool sourceChecked, platfor
 }
 
 } // namespace
+
+void setDestinationCall(DestinationCall call)
+{
+    destinationCall = std::move(call);
+}
 
 void setFlushCall(FlushCall call)
 {

@@ -24,9 +24,10 @@ namespace modUsefulFunctions {
 // followed); it takes who may use it and its attributes before its first byte, and its times
 // after its last (platform::SourceTraits).
 // False when a path is empty, the source is no readable regular file, the destination's name is
-// taken, any step fails, or the source's length changed meanwhile. A copy that fails, or that a
-// Stop unwinds, removes the file it made while its name still names it (platform::FolderWalk),
-// so a retry finds the name free. failure, where given, tells why.
+// taken, any step fails (a write, the setting of its times, its close), or the source's or the
+// copy's length changed meanwhile. A copy that fails, or that a Stop unwinds, removes the file it
+// made while its name still names it (platform::FolderWalk), so a retry finds the name free.
+// failure, where given, tells why.
 struct CopyFailure {
     int error = 0;            // the system's error number of the call that failed; 0 for none
     bool destination = false; // that call made, wrote, flushed or closed the destination
@@ -86,6 +87,19 @@ void setFlushCall(FlushCall call);
 // any piece, as an old kernel or another file system does; an empty call puts the system's back.
 using KernelCopyCall = std::function<ssize_t(int from, off_t* fromOffset, int to, off_t* toOffset, size_t length)>;
 void setKernelCopyCall(KernelCopyCall call);
+
+// A call that the file copy makes on the file it made: a write of its bytes (pwrite), the setting
+// of its times, or its close.
+enum class DestinationStep { Write, Times, Close };
+// The system's own call for a step: it returns what the system's returns (bytes written, or 0),
+// or -1 with errno set. Its close releases the descriptor whatever it returns.
+using SystemDestinationCall = std::function<ssize_t()>;
+// What makes each such call: given the step and the system's call, it returns as the system's
+// would. A call put in its place serves every copy after it, so that a test can make a write
+// answer 0 or fail, a time set or a close fail, or change the file right after its close; an
+// empty call puts the system's back.
+using DestinationCall = std::function<ssize_t(DestinationStep step, const SystemDestinationCall& system)>;
+void setDestinationCall(DestinationCall call);
 
 // Told of every source right before the copy opens it. For tests, which exchange the source with
 // another file there; an empty call removes it.
