@@ -28,7 +28,7 @@ namespace {
 bool fail(CopyFailure* failure, int error, bool atDestination)
 {
     if (failure)
-        *failure = CopyFailure{error, atDestination, {}};
+        *failure = CopyFailure{error, atDestination};
     return false;
 }
 
@@ -204,26 +204,25 @@ int flushWith(int descriptor, SystemFlush system)
     return platform::runOnSystemThread(descriptor, [call, system](int own) { return call(own, system); });
 }
 
-// Removes the file a failed copy made, where its name still names that very file: whatever
-// another program has put in its place stays (platform::FolderWalk::remove). Where that one was
-// set aside and could not get its name back, failure tells where it stands.
+// Removes the file a failed copy made, where its name still names that very file, proven so:
+// whatever another program has put in its place stays (platform::FolderWalk::remove). failure
+// tells what became of it.
 void removeMadeFile(const QByteArray& path, const platform::EntryIdentity& made, CopyFailure* failure)
 {
     platform::FolderWalk folder(platform::folderOf(path));
-    const platform::RemovalOutcome removal = folder.remove(platform::nameOf(path), {made, std::nullopt});
-    if (removal.what == platform::RemovalOutcome::SetAside && failure) {
-        failure->setAside = folder.pathOf(removal.asideName);
-        failure->setAsideAnother = removal.why == platform::RemovalOutcome::Changed;
-        failure->setAsideError = removal.error;
-    }
+    platform::RemovalOutcome removal = folder.remove(platform::nameOf(path), {made, std::nullopt, true});
+    if (!removal.asideName.isEmpty())
+        removal.asideName = folder.pathOf(removal.asideName);
+    if (failure)
+        failure->cleanUp = std::move(removal);
 }
 
-// Records in made when the copy open as out last changed: where the file system keeps neither a
-// birth time nor a generation, that tells the copy from a file made later under its number.
+// Records in made when the copy open as out last changed, where the file system gives neither a
+// handle nor a birth time: that alone then tells the copy from a file made later under its number.
 void recordLastChange(int out, platform::EntryIdentity& made)
 {
     struct stat st {};
-    if (::fstat(out, &st) == 0)
+    if (!made.handle && !made.born.known() && ::fstat(out, &st) == 0)
         made.changed = st.st_ctim;
 }
 
@@ -318,7 +317,8 @@ bool CopyFileToBinary(const QString& source, const QString& destination, CopyFai
 }
 
 bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationName, CopyFailure* failure,
-                      CopyFlush flush, platform::EntryIdentity* made, const platform::RecordedEntry* recorded)
+                      CopyFlush flush, platform::EntryIdentity* made, const platform::RecordedEntry* recorded,
+                      platform::EntryIdentity* read)
 {
     using platform::FileDescriptor;
     if (source.isEmpty() || destinationName.isEmpty())
@@ -333,8 +333,13 @@ bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationNam
         return fail(failure, errno, false);
     struct stat sourceInfo {};
     platform::EntryIdentity opened;
-    if (!platform::readEntry(in.get(), "", sourceInfo, opened))
+    if (!platform::readEntry(in.get(), "", sourceInfo, opened, false))
         return fail(failure, errno, false);
+    // Where the source has a birth time, that tells a later file under its number, whose bytes
+    // (had it come within the birth's clock tick) a move's removal compares: its handle is asked
+    // only where it has none.
+    if (!opened.born.known())
+        opened.handle = platform::handleOf(in.get(), "");
     if (!S_ISREG(sourceInfo.st_mode))
         return fail(failure, 0, false);
     // The file opened is the one recorded, as it was: not one that another program exchanged
@@ -383,6 +388,8 @@ bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationNam
         leaveNothing();
     else if (made)
         *made = copy;
+    if (filled && read)
+        *read = opened;
     return filled;
 }
 

@@ -4,6 +4,7 @@
 // keeps of its source; its flush to the disk. Paths are absolute; an empty path stands for an
 // absent handle.
 
+#include "platform/CheckedRemoval.h"
 #include "platform/EntryIdentity.h"
 
 #include <QByteArray>
@@ -26,17 +27,15 @@ namespace modUsefulFunctions {
 // False when a path is empty, the source is no readable regular file, the destination's name is
 // taken, any step fails (a write, the setting of its times, its close), or the source's or the
 // copy's length changed meanwhile. A copy that fails, or that a Stop unwinds, removes the file it
-// made while its name still names it (platform::FolderWalk), so a retry finds the name free.
-// failure, where given, tells why.
+// made while its name still names it, proven so by more than its number and a time to the second
+// (platform::FolderWalk), so a retry finds the name free. failure, where given, tells why.
 struct CopyFailure {
     int error = 0;            // the system's error number of the call that failed; 0 for none
     bool destination = false; // that call made, wrote, flushed or closed the destination
-    // Where the clean-up found another program's file under the destination's name, took it
-    // aside and could not give it its name back, taken again meanwhile: the path it stands at
-    // now. Empty otherwise.
-    QByteArray setAside;
-    bool setAsideAnother = true; // it proved another's (else it could not be removed)
-    int setAsideError = EEXIST;  // why it could not get its name back
+    // What the clean-up did with the file the copy made: removed it, or found another program's
+    // file under its name, or left it where it could not prove it its own or remove it; where it
+    // set one aside, asideName is the whole path it stands at now.
+    platform::RemovalOutcome cleanUp{platform::RemovalOutcome::Removed, platform::RemovalOutcome::Changed, 0, {}, 0};
 };
 bool CopyFileToBinary(const QString& source, const QString& destination, CopyFailure* failure = nullptr);
 enum class CopyFlush {
@@ -48,10 +47,11 @@ enum class CopyFlush {
 // made, where given, gets the copy's identity on success, so a caller whose later step fails can
 // remove it. recorded, where given, is the source as the caller read it: a file opened that is
 // not that entry, unchanged (another program exchanged it meanwhile), fails the copy before its
-// first byte, and the source is kept.
+// first byte, and the source is kept. read, where given, gets the identity of the file the copy
+// read, taken from its descriptor: its handle with it.
 bool CopyFileToBinary(const QByteArray& source, const QByteArray& destination, CopyFailure* failure,
                       CopyFlush flush = CopyFlush::None, platform::EntryIdentity* made = nullptr,
-                      const platform::RecordedEntry* recorded = nullptr);
+                      const platform::RecordedEntry* recorded = nullptr, platform::EntryIdentity* read = nullptr);
 
 // Writes the open file or folder out to the disk, its contents and its attributes (fsync); 0 on
 // success, else the error number of the failure. From a worker the flush runs on a system

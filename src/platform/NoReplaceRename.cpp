@@ -9,6 +9,8 @@
 namespace platform {
 namespace {
 
+NoReplaceRenameCall noReplaceRenameCall;
+
 // The refusals of a file system that has no such rename, or no second names.
 bool noRenameThatRefuses(int error)
 {
@@ -20,10 +22,7 @@ bool noSecondNames(int error)
     return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == EMLINK;
 }
 
-} // namespace
-
-NoReplaceRename renameNoReplaceAt(int fromFolder, const char* from, int toFolder, const char* to,
-                                  RenameFallback fallback)
+NoReplaceRename systemRename(int fromFolder, const char* from, int toFolder, const char* to, RenameFallback fallback)
 {
     if (::renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE) == 0)
         return {};
@@ -51,6 +50,22 @@ NoReplaceRename renameNoReplaceAt(int fromFolder, const char* from, int toFolder
     if (::renameat(fromFolder, from, toFolder, to) != 0)
         return {errno, false};
     return {};
+}
+
+} // namespace
+
+NoReplaceRename renameNoReplaceAt(int fromFolder, const char* from, int toFolder, const char* to,
+                                  RenameFallback fallback)
+{
+    if (!noReplaceRenameCall)
+        return systemRename(fromFolder, from, toFolder, to, fallback);
+    return noReplaceRenameCall(fromFolder, from, toFolder, to,
+                               [=] { return systemRename(fromFolder, from, toFolder, to, fallback); });
+}
+
+void setNoReplaceRenameCall(NoReplaceRenameCall call)
+{
+    noReplaceRenameCall = std::move(call);
 }
 
 } // namespace platform

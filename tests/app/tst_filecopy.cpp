@@ -652,6 +652,7 @@ private slots:
         QFile::remove(destination);
         QFile::remove(path(QStringLiteral("fallback source")));
     }
+
     // Each call on the copy that the system may refuse fails the copy, and the copy then leaves
     // nothing behind: a write that answers 0 (a disk with no room, as cp takes it; asked again,
     // it would answer the same for ever), a write that fails, the setting of its times, its
@@ -707,6 +708,7 @@ private slots:
         QVERIFY(calls > 0);
         QCOMPARE(failure.error, expected);
         QVERIFY(failure.destination);
+        QCOMPARE(failure.cleanUp.what, platform::RemovalOutcome::Removed);
         QVERIFY(!QFileInfo::exists(destination));
         QVERIFY(testsupport::readFile(source) == bytes);
     }

@@ -4,10 +4,11 @@
 // refuses a taken name nor second names (exFAT and FAT through FUSE), or stays aside where that
 // name is taken again; a folder goes only once it is found empty, under its name and where it
 // was set aside (FAT through FUSE loses what a folder holds when it renames it); an untouched
-// entry goes there although a rename moves its modification time. On a full disk that refuses the name it would be set
-// aside under, it is checked and removed under its own name. A folder its owner may neither
-// read nor search is opened to her without /proc. The other file systems are small ones of the
-// test's own (root alone; skipped where they cannot be mounted).
+// entry goes there although a rename moves its modification time. On a full disk, or over a
+// quota, that refuses the name it would be set aside under, it is checked and removed under its
+// own name. A file with a copy to compare goes only with its copy's very bytes. A folder its
+// owner may neither read nor search is opened to her without /proc. The other file systems are
+// small ones of the test's own (root alone; skipped where they cannot be mounted).
 
 #include "ChildProcess.h"
 #include "EditorSave.h"
@@ -18,6 +19,7 @@
 
 #include "platform/CheckedRemoval.h"
 #include "platform/FileDescriptor.h"
+#include "platform/NoReplaceRename.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,6 +96,7 @@ private slots:
     {
         platform::setRemovalLookedCall({});
         platform::setRemovalCheckedCall({});
+        platform::setNoReplaceRenameCall({});
         temporary.reset();
     }
 
@@ -186,7 +189,7 @@ private slots:
         } else if (meanwhile.endsWith(QLatin1String("taken again"))) {
             QCOMPARE(outcome.what, RemovalOutcome::SetAside);
             QCOMPARE(outcome.why, RemovalOutcome::Changed);
-            QCOMPARE(outcome.error, EEXIST);
+            QCOMPARE(outcome.nameError, EEXIST);
             QVERIFY(QString::fromLatin1(outcome.asideName).contains(QRegularExpression(QStringLiteral("^aside-[0-9a-f]{16}$"))));
             QCOMPARE(testsupport::readFile(path), QByteArray("version 3"));
             QCOMPARE(testsupport::readFile(folder + QLatin1Char('/') + QString::fromLatin1(outcome.asideName)), QByteArray("version 2"));
@@ -268,7 +271,7 @@ private slots:
                 return 1;
             return testsupport::runAs(testsupport::nobodyId, testsupport::nobodyId, {}, [&] {
                 platform::FolderWalk walk(native(top.path()));
-                if (!walk.enter("closed", folderRecord->identity, true))
+                if (walk.enter("closed", folderRecord->identity, true))
                     return 2;
                 return walk.remove("inside.txt", *fileRecord).what == RemovalOutcome::Removed ? 0 : 3;
             });
@@ -278,6 +281,78 @@ private slots:
             QSKIP("could not take /proc away");
         QCOMPARE(ended, 0);
         QCOMPARE(entriesOf(closed), QStringList());
+    }
+
+    // A removal whose set-aside the system refuses for lack of room (a full disk) or over a quota
+    // checks the entry and removes it under its own name, back to back, as it needs no new name
+    // for that; any other refusal keeps it, with the system's reason.
+    void setAsideRefusedForRoomRemovesUnderItsName_data()
+    {
+        QTest::addColumn<int>("refusal");
+        QTest::newRow("no room") << ENOSPC;
+        QTest::newRow("over the quota") << EDQUOT;
+        QTest::newRow("permission denied") << EACCES;
+    }
+    void setAsideRefusedForRoomRemovesUnderItsName()
+    {
+        QFETCH(int, refusal);
+        const QString folder = rowFolder(QString());
+        const QString path = folder + QStringLiteral("/photo.jpg");
+        QVERIFY(testsupport::writeFile(path, "photo"));
+        const std::optional<platform::RecordedEntry> recorded = recordOf(path);
+        QVERIFY(recorded);
+        platform::setNoReplaceRenameCall([refusal](int, const char*, int, const char*, const platform::SystemNoReplaceRename&) {
+            return platform::NoReplaceRename{refusal, false};
+        });
+        platform::FolderWalk walk(native(folder));
+        const RemovalOutcome outcome = walk.remove("photo.jpg", *recorded);
+        const bool room = refusal != EACCES;
+        QCOMPARE(outcome.what, room ? RemovalOutcome::Removed : RemovalOutcome::Kept);
+        QCOMPARE(entriesOf(folder), room ? QStringList() : QStringList{QStringLiteral("photo.jpg")});
+        if (!room) {
+            QCOMPARE(outcome.why, RemovalOutcome::Refused);
+            QCOMPARE(outcome.error, EACCES);
+        }
+    }
+
+    // A file whose copy is given goes only while it holds the copy's very bytes: one rewritten as
+    // long with other bytes stays, and so does one whose copy is no longer the entry the copy made
+    // (another program's file of the same bytes in its place).
+    void fileGoesOnlyWithTheBytesOfItsCopy_data()
+    {
+        QTest::addColumn<QByteArray>("copied");
+        QTest::addColumn<bool>("copyReplaced");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("the same bytes") << QByteArray("version 1") << false << true;
+        QTest::newRow("other bytes, as long") << QByteArray("version 0") << false << false;
+        QTest::newRow("the same bytes, another copy") << QByteArray("version 1") << true << false;
+        QTest::newRow("the same bytes, pieces of 128 KiB and one more")
+            << QByteArray(3 * (128 << 10) + 1, 'v') << false << true;
+    }
+    void fileGoesOnlyWithTheBytesOfItsCopy()
+    {
+        QFETCH(QByteArray, copied);
+        QFETCH(bool, copyReplaced);
+        QFETCH(bool, removed);
+        const QString folder = rowFolder(QString());
+        const QString path = folder + QStringLiteral("/photo.jpg");
+        const QString copy = folder + QStringLiteral("/copy.jpg");
+        QVERIFY(testsupport::writeFile(path, copied.size() > 9 ? copied : QByteArray("version 1")));
+        QVERIFY(testsupport::writeFile(copy, copied));
+        const std::optional<platform::RecordedEntry> recorded = recordOf(path);
+        const std::optional<platform::RecordedEntry> made = recordOf(copy);
+        QVERIFY(recorded && made);
+        if (copyReplaced) {
+            QVERIFY(QFile::remove(copy));
+            QVERIFY(testsupport::writeFile(copy + QStringLiteral(".other"), copied));
+            QVERIFY(QFile::rename(copy + QStringLiteral(".other"), copy));
+        }
+        platform::FolderWalk walk(native(folder));
+        const RemovalOutcome outcome = walk.remove("photo.jpg", *recorded, platform::CopyOfEntry{native(copy), made->identity});
+        QCOMPARE(outcome.what, removed ? RemovalOutcome::Removed : RemovalOutcome::Kept);
+        QCOMPARE(QFileInfo::exists(path), !removed);
+        if (!removed)
+            QCOMPARE(outcome.why, RemovalOutcome::Changed);
     }
 };
 
