@@ -5,8 +5,10 @@
 #include "lang/modLanguages.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ListControl.h"
+#include "platform/NoReplaceRename.h"
 #include "platform/Threads.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QStringBuilder>
 
@@ -25,7 +27,8 @@ void carryOutRename(frmMain& window, const PassedItem& item, const RunOptions& o
 {
     const QString& source = item.source.path;
     const QString& target = item.target.path;
-    const bool inPlace = options.target.originalLocation && options.deleteOriginals;
+    const bool inPlace = options.target.originalLocation && options.deleteOriginals
+                         && !(item.source.isFolder && platform::renameEmptiesFolders(QFile::encodeName(source).constData()));
     DiskOutcome outcome;
     CopiedEntry copied;
     bool renamed = false;

@@ -591,9 +591,15 @@ void setMoveRenameCall(MoveRenameCall call)
 
 ItemCopy moveItem(const QString& source, const QString& target, const CopyProgress& progress)
 {
+    // fusefat's rename of a folder loses what the folder holds: there a folder is copied, as it
+    // would be to another volume.
+    const QByteArray from = native(source);
+    struct stat st {};
+    if (::lstat(from.constData(), &st) == 0 && S_ISDIR(st.st_mode) && platform::renameEmptiesFolders(from.constData()))
+        return copyItem(source, target, progress, CopyFlush::Disk);
     ItemCopy move;
     move.outcome = moveRenameCall ? moveRenameCall(source, target)
-                                  : renameAtOnce(native(source), native(target), platform::RenameFallback::SecondName);
+                                  : renameAtOnce(from, native(target), platform::RenameFallback::SecondName);
     if (!move.outcome.done)
         return copyMayServe(move.outcome.error) ? copyItem(source, target, progress, CopyFlush::Disk) : move;
     move.renamed = true;

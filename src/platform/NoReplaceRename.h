@@ -36,4 +36,10 @@ using NoReplaceRenameCall = std::function<NoReplaceRename(int fromFolder, const 
                                                           const SystemNoReplaceRename& system)>;
 void setNoReplaceRenameCall(NoReplaceRenameCall call);
 
+// Whether a rename of a folder that holds anything, on the volume of the entry at path, loses what
+// the folder holds. The FUSE driver fusefat does (its rename of a folder leaves the folder empty,
+// and its files' clusters to a disk check): the volume's type in the system's table of mounts
+// (/proc/self/mountinfo) says so, and where that table cannot be read, any FUSE volume counts.
+bool renameEmptiesFolders(const char* path);
+
 } // namespace platform

@@ -11,8 +11,9 @@
 // the second would), and the run's end says where one that could not get its name back now
 // stands, and why each entry it left stays; a source whose time cannot show a change since its
 // copy began goes only with its copy's bytes; and both go to any depth under the usual limit of
-// open files. A folder whose target lies inside it stops; a folder the user may not
-// write to is a refusal of the disk. A move on one file system is a rename that keeps the very
+// open files. A folder renamed in place on fusefat, whose rename empties folders, is copied. A
+// folder whose target lies inside it stops; a folder the user may not write to is a refusal of
+// the disk. A move on one file system is a rename that keeps the very
 // entries; a copy, and a move across file systems or out of a folder that refuses the rename,
 // keeps each entry's times and user attributes, but those the target's file system does not
 // take; all through the renaming run's carry-out and its rows. Where the file system has no
@@ -2491,6 +2492,37 @@ private slots:
         }));
         QCOMPARE(QFileInfo::exists(item), newer);
         QCOMPARE(testsupport::readFile(out + QStringLiteral("/photo.jpg")), QByteArray("photo"));
+    }
+
+    // fusefat empties a folder that it renames: a folder renamed in place there is moved by a copy
+    // instead, flushed and checked before its source goes, so that it stands under its new name
+    // with all it held, as the volume shows once it is mounted again (not what its driver keeps in
+    // memory). A FAT image through FUSE of the test's own (root alone).
+    void folderRenamedInPlaceOnFusefatKeepsItsFiles()
+    {
+        const QString disk = fileSystems.rowFolder(QStringLiteral("fusefat"));
+        if (disk.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(QStringLiteral("fusefat"))));
+        const QString album = disk + QStringLiteral("/album");
+        QVERIFY(testsupport::writeFile(album + QStringLiteral("/a.txt"), "a"));
+        QVERIFY(testsupport::writeFile(album + QStringLiteral("/sub/b.txt"), "b"));
+        const std::optional<engine::RunItem> item = engine::resolveItem(album);
+        QVERIFY(item);
+        frmMain& window = carrying.window();
+        window.lstAfter->DeleteAllRows();
+        window.lstBefore->DeleteAllRows();
+        window.lstBefore->AddRow(album);
+        engine::RunTally tally;
+        const QString target = disk + QStringLiteral("/new-album");
+        engine::carryOutRename(window, {0, *item, {engine::TargetCheck::Passed, disk, QStringLiteral("new-album"), target}},
+                               engine::RunOptions{{true, disk}, true}, tally);
+        QCOMPARE(testsupport::resultRows(window), QStringList{"ok new-album"});
+        QVERIFY(tally.leftBehind.empty() && tally.setAside.empty());
+
+        QVERIFY(fileSystems.get(QStringLiteral("fusefat")).remount());
+        QCOMPARE(treeSnapshot(disk).keys(), (QStringList{"new-album", "new-album/a.txt", "new-album/sub", "new-album/sub/b.txt"}));
+        QCOMPARE(testsupport::readFile(target + QStringLiteral("/a.txt")), QByteArray("a"));
+        QCOMPARE(testsupport::readFile(target + QStringLiteral("/sub/b.txt")), QByteArray("b"));
     }
 
     // The run's end gives the reason the removal of a moved source really met, whatever another
