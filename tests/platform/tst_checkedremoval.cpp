@@ -6,9 +6,10 @@
 // was set aside (FAT through FUSE loses what a folder holds when it renames it); an untouched
 // entry goes there although a rename moves its modification time. On a full disk, or over a
 // quota, that refuses the name it would be set aside under, it is checked and removed under its
-// own name. A file with a copy to compare goes only with its copy's very bytes. A folder its
-// owner may neither read nor search is opened to her without /proc. The other file systems are
-// small ones of the test's own (root alone; skipped where they cannot be mounted).
+// own name. A file with a copy to compare goes only with its copy's very bytes. One that its
+// set-aside leaves under both names is told with its second name. A folder its owner may neither
+// read nor search is opened to her without /proc. The other file systems are small ones of the
+// test's own (root alone; skipped where they cannot be mounted).
 
 #include "ChildProcess.h"
 #include "EditorSave.h"
@@ -29,6 +30,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +67,18 @@ struct stat statusOf(const QString& path)
 QStringList entriesOf(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Makes the file at path immutable, or mutable again: nobody may then remove any of its names.
+// False where the file system or the user may not (root alone).
+bool setImmutable(const QString& path, bool immutable)
+{
+    const platform::FileDescriptor file(::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    int flags = 0;
+    if (!file.valid() || ::ioctl(file.get(), FS_IOC_GETFLAGS, &flags) != 0)
+        return false;
+    flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    return ::ioctl(file.get(), FS_IOC_SETFLAGS, &flags) == 0;
 }
 
 } // namespace
@@ -353,6 +368,45 @@ private slots:
         QCOMPARE(QFileInfo::exists(path), !removed);
         if (!removed)
             QCOMPARE(outcome.why, RemovalOutcome::Changed);
+    }
+
+    // A set-aside that leaves the entry under both names (a file system that gives it the new
+    // name as a second one and then keeps its own), where the second name cannot go either, keeps
+    // the entry and tells its second name, which would otherwise stay unseen beside it. The file
+    // is made immutable once it has its second name, so that neither name can go.
+    void entryLeftUnderBothNamesByItsSetAsideIsTold()
+    {
+        const QString folder = rowFolder(QString());
+        const QString path = folder + QStringLiteral("/photo.jpg");
+        QVERIFY(testsupport::writeFile(path, "photo"));
+        const std::optional<platform::RecordedEntry> recorded = recordOf(path);
+        QVERIFY(recorded);
+        bool immutable = false;
+        platform::setNoReplaceRenameCall([&](int fromFolder, const char* from, int toFolder, const char* to,
+                                             const platform::SystemNoReplaceRename& system) {
+            if (!QByteArray(to).startsWith(platform::kAsideNamePrefix))
+                return system();
+            if (::linkat(fromFolder, from, toFolder, to, 0) != 0)
+                return platform::NoReplaceRename{errno, false};
+            immutable = setImmutable(path, true);
+            return platform::NoReplaceRename{EPERM, true};
+        });
+        const auto mutableAgain = qScopeGuard([&] {
+            if (immutable)
+                setImmutable(path, false);
+        });
+        platform::FolderWalk walk(native(folder));
+        const RemovalOutcome outcome = walk.remove("photo.jpg", *recorded);
+        if (!immutable)
+            QSKIP("the file could not be made immutable (root alone)");
+        const QStringList names = entriesOf(folder);
+        QCOMPARE(names.size(), 2);
+        QCOMPARE(names.last(), QStringLiteral("photo.jpg"));
+        QCOMPARE(outcome.what, RemovalOutcome::TwoNames);
+        QCOMPARE(outcome.why, RemovalOutcome::Refused);
+        QCOMPARE(outcome.error, EPERM);
+        QCOMPARE(outcome.nameError, EPERM);
+        QCOMPARE(QString::fromLatin1(outcome.asideName), names.first());
     }
 };
 
