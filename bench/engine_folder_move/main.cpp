@@ -44,7 +44,7 @@ qint64 ourMove(const QString& item, const QString& target)
     const engine::ItemCopy move = engine::moveItem(item, target, {});
     if (!move.outcome.done || move.renamed)
         return -1;
-    engine::deleteCopiedSource(item, move.source);
+    engine::deleteCopiedSource(item, target, move.source);
     return timer.elapsed();
 }
 

@@ -28,14 +28,25 @@ namespace {
 bool fail(CopyFailure* failure, int error, bool atDestination)
 {
     if (failure)
-        *failure = CopyFailure{error, atDestination, {}};
+        *failure = CopyFailure{error, atDestination};
     return false;
+}
+
+DestinationCall destinationCall;
+
+// Makes the step's call by the system's way, or where a call is put in its place, by that.
+template <typename System>
+ssize_t onDestination(DestinationStep step, const System& system)
+{
+    return destinationCall ? destinationCall(step, SystemDestinationCall(system)) : system();
 }
 
 bool writeAllAt(int fd, const char* data, ssize_t length, off_t offset)
 {
     while (length > 0) {
-        const ssize_t written = ::pwrite(fd, data, static_cast<size_t>(length), offset);
+        const ssize_t written = onDestination(DestinationStep::Write, [&] {
+            return ::pwrite(fd, data, static_cast<size_t>(length), offset);
+        });
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -193,26 +204,25 @@ int flushWith(int descriptor, SystemFlush system)
     return platform::runOnSystemThread(descriptor, [call, system](int own) { return call(own, system); });
 }
 
-// Removes the file a failed copy made, where its name still names that very file: whatever
-// another program has put in its place stays (platform::FolderWalk::remove). Where that one was
-// set aside and could not get its name back, failure tells where it stands.
+// Removes the file a failed copy made, where its name still names that very file, proven so:
+// whatever another program has put in its place stays (platform::FolderWalk::remove). failure
+// tells what became of it.
 void removeMadeFile(const QByteArray& path, const platform::EntryIdentity& made, CopyFailure* failure)
 {
     platform::FolderWalk folder(platform::folderOf(path));
-    const platform::RemovalOutcome removal = folder.remove(platform::nameOf(path), {made, std::nullopt});
-    if (removal.what == platform::RemovalOutcome::SetAside && failure) {
-        failure->setAside = folder.pathOf(removal.asideName);
-        failure->setAsideAnother = removal.why == platform::RemovalOutcome::Changed;
-        failure->setAsideError = removal.error;
-    }
+    platform::RemovalOutcome removal = folder.remove(platform::nameOf(path), {made, std::nullopt, true});
+    if (!removal.asideName.isEmpty())
+        removal.asideName = folder.pathOf(removal.asideName);
+    if (failure)
+        failure->cleanUp = std::move(removal);
 }
 
-// Records in made when the copy open as out last changed: where the file system keeps neither a
-// birth time nor a generation, that tells the copy from a file made later under its number.
+// Records in made when the copy open as out last changed, where the file system gives neither a
+// handle nor a birth time: that alone then tells the copy from a file made later under its number.
 void recordLastChange(int out, platform::EntryIdentity& made)
 {
     struct stat st {};
-    if (::fstat(out, &st) == 0)
+    if (!made.handle && !made.born.known() && ::fstat(out, &st) == 0)
         made.changed = st.st_ctim;
 }
 
@@ -232,14 +242,19 @@ bool fillCopy(int in, const struct stat& sourceInfo, bool sourceChecked, platfor
     if (!copyBytes(in, out.get(), length, sourceInfo.st_blocks * 512 < length, failure))
         return false;
     // Every write moved the copy's times. Set before the flush, so that it writes them too.
-    if (const int error = traits.giveTimes(out.get()))
-        return fail(failure, error, true);
+    const ssize_t timed = onDestination(DestinationStep::Times, [&] {
+        const int error = traits.giveTimes(out.get());
+        errno = error;
+        return error ? ssize_t(-1) : 0;
+    });
+    if (timed != 0)
+        return fail(failure, errno, true);
     recordLastChange(out.get(), made);
     if (flush == CopyFlush::Disk) {
         if (const int error = flushToDisk(out.get()))
             return fail(failure, error, true);
     }
-    if (!out.close())
+    if (onDestination(DestinationStep::Close, [&] { return out.close() ? 0 : ssize_t(-1); }) != 0)
         return fail(failure, errno, true);
 
     struct stat copied {};
@@ -259,6 +274,11 @@ bool fillCopy(int in, const struct stat& sourceInfo, bool sourceChecked, platfor
 }
 
 } // namespace
+
+void setDestinationCall(DestinationCall call)
+{
+    destinationCall = std::move(call);
+}
 
 void setFlushCall(FlushCall call)
 {
@@ -297,7 +317,8 @@ bool CopyFileToBinary(const QString& source, const QString& destination, CopyFai
 }
 
 bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationName, CopyFailure* failure,
-                      CopyFlush flush, platform::EntryIdentity* made, const platform::RecordedEntry* recorded)
+                      CopyFlush flush, platform::EntryIdentity* made, const platform::RecordedEntry* recorded,
+                      platform::EntryIdentity* read)
 {
     using platform::FileDescriptor;
     if (source.isEmpty() || destinationName.isEmpty())
@@ -312,8 +333,13 @@ bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationNam
         return fail(failure, errno, false);
     struct stat sourceInfo {};
     platform::EntryIdentity opened;
-    if (!platform::readEntry(in.get(), "", sourceInfo, opened))
+    if (!platform::readEntry(in.get(), "", sourceInfo, opened, false))
         return fail(failure, errno, false);
+    // Where the source has a birth time, that tells a later file under its number, whose bytes
+    // (had it come within the birth's clock tick) a move's removal compares: its handle is asked
+    // only where it has none.
+    if (!opened.born.known())
+        opened.handle = platform::handleOf(in.get(), "");
     if (!S_ISREG(sourceInfo.st_mode))
         return fail(failure, 0, false);
     // The file opened is the one recorded, as it was: not one that another program exchanged
@@ -362,6 +388,8 @@ bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationNam
         leaveNothing();
     else if (made)
         *made = copy;
+    if (filled && read)
+        *read = opened;
     return filled;
 }
 

@@ -4,6 +4,7 @@
 // keeps of its source; its flush to the disk. Paths are absolute; an empty path stands for an
 // absent handle.
 
+#include "platform/CheckedRemoval.h"
 #include "platform/EntryIdentity.h"
 
 #include <QByteArray>
@@ -24,18 +25,17 @@ namespace modUsefulFunctions {
 // followed); it takes who may use it and its attributes before its first byte, and its times
 // after its last (platform::SourceTraits).
 // False when a path is empty, the source is no readable regular file, the destination's name is
-// taken, any step fails, or the source's length changed meanwhile. A copy that fails, or that a
-// Stop unwinds, removes the file it made while its name still names it (platform::FolderWalk),
-// so a retry finds the name free. failure, where given, tells why.
+// taken, any step fails (a write, the setting of its times, its close), or the source's or the
+// copy's length changed meanwhile. A copy that fails, or that a Stop unwinds, removes the file it
+// made while its name still names it, proven so by more than its number and a time to the second
+// (platform::FolderWalk), so a retry finds the name free. failure, where given, tells why.
 struct CopyFailure {
     int error = 0;            // the system's error number of the call that failed; 0 for none
     bool destination = false; // that call made, wrote, flushed or closed the destination
-    // Where the clean-up found another program's file under the destination's name, took it
-    // aside and could not give it its name back, taken again meanwhile: the path it stands at
-    // now. Empty otherwise.
-    QByteArray setAside;
-    bool setAsideAnother = true; // it proved another's (else it could not be removed)
-    int setAsideError = EEXIST;  // why it could not get its name back
+    // What the clean-up did with the file the copy made: removed it, or found another program's
+    // file under its name, or left it where it could not prove it its own or remove it; where it
+    // set one aside, asideName is the whole path it stands at now.
+    platform::RemovalOutcome cleanUp{platform::RemovalOutcome::Removed, platform::RemovalOutcome::Changed, 0, {}, 0};
 };
 bool CopyFileToBinary(const QString& source, const QString& destination, CopyFailure* failure = nullptr);
 enum class CopyFlush {
@@ -47,10 +47,11 @@ enum class CopyFlush {
 // made, where given, gets the copy's identity on success, so a caller whose later step fails can
 // remove it. recorded, where given, is the source as the caller read it: a file opened that is
 // not that entry, unchanged (another program exchanged it meanwhile), fails the copy before its
-// first byte, and the source is kept.
+// first byte, and the source is kept. read, where given, gets the identity of the file the copy
+// read, taken from its descriptor: its handle with it.
 bool CopyFileToBinary(const QByteArray& source, const QByteArray& destination, CopyFailure* failure,
                       CopyFlush flush = CopyFlush::None, platform::EntryIdentity* made = nullptr,
-                      const platform::RecordedEntry* recorded = nullptr);
+                      const platform::RecordedEntry* recorded = nullptr, platform::EntryIdentity* read = nullptr);
 
 // Writes the open file or folder out to the disk, its contents and its attributes (fsync); 0 on
 // success, else the error number of the failure. From a worker the flush runs on a system
@@ -86,6 +87,19 @@ void setFlushCall(FlushCall call);
 // any piece, as an old kernel or another file system does; an empty call puts the system's back.
 using KernelCopyCall = std::function<ssize_t(int from, off_t* fromOffset, int to, off_t* toOffset, size_t length)>;
 void setKernelCopyCall(KernelCopyCall call);
+
+// A call that the file copy makes on the file it made: a write of its bytes (pwrite), the setting
+// of its times, or its close.
+enum class DestinationStep { Write, Times, Close };
+// The system's own call for a step: it returns what the system's returns (bytes written, or 0),
+// or -1 with errno set. Its close releases the descriptor whatever it returns.
+using SystemDestinationCall = std::function<ssize_t()>;
+// What makes each such call: given the step and the system's call, it returns as the system's
+// would. A call put in its place serves every copy after it, so that a test can make a write
+// answer 0 or fail, a time set or a close fail, or change the file right after its close; an
+// empty call puts the system's back.
+using DestinationCall = std::function<ssize_t(DestinationStep step, const SystemDestinationCall& system)>;
+void setDestinationCall(DestinationCall call);
 
 // Told of every source right before the copy opens it. For tests, which exchange the source with
 // another file there; an empty call removes it.

@@ -5,8 +5,10 @@
 #include "lang/modLanguages.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ListControl.h"
+#include "platform/NoReplaceRename.h"
 #include "platform/Threads.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QStringBuilder>
 
@@ -25,7 +27,8 @@ void carryOutRename(frmMain& window, const PassedItem& item, const RunOptions& o
 {
     const QString& source = item.source.path;
     const QString& target = item.target.path;
-    const bool inPlace = options.target.originalLocation && options.deleteOriginals;
+    const bool inPlace = options.target.originalLocation && options.deleteOriginals
+                         && !(item.source.isFolder && platform::renameEmptiesFolders(QFile::encodeName(source).constData()));
     DiskOutcome outcome;
     CopiedEntry copied;
     bool renamed = false;
@@ -45,8 +48,10 @@ void carryOutRename(frmMain& window, const PassedItem& item, const RunOptions& o
         outcome = copy.outcome;
         copied = std::move(copy.source);
         renamed = copy.renamed;
-        for (SetAside& aside : copy.setAside)
+        for (SetAside& aside : copy.cleanUp.setAside)
             tally.setAside.push_back(std::move(aside));
+        for (LeftBehind& left : copy.cleanUp.leftBehind)
+            tally.copyLeft.push_back(std::move(left));
         // A Stop ended the copy, which left nothing: the item keeps its source and its Before
         // row, and the Stop takes effect at the run's next yield.
         if (copy.stopped)
@@ -82,7 +87,7 @@ void carryOutRename(frmMain& window, const PassedItem& item, const RunOptions& o
     // finished before a Stop takes effect, so that no source is left half removed.
     if (!inPlace && !renamed && options.deleteOriginals && source != target) {
         const platform::StopsHeld finishFirst;
-        RemovalReport removal = deleteCopiedSource(source, copied);
+        RemovalReport removal = deleteCopiedSource(source, target, copied);
         for (SetAside& aside : removal.setAside)
             tally.setAside.push_back(std::move(aside));
         for (LeftBehind& left : removal.leftBehind)

@@ -12,14 +12,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <optional>
 #include <set>
-#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace engine {
 namespace {
@@ -54,7 +57,7 @@ void readSource(CopiedEntry& entry, const QByteArray& name, const struct stat& s
     entry.size = st.st_size;
     entry.modified = st.st_mtim;
     entry.born = identity.born;
-    entry.generation = identity.generation;
+    entry.handle = identity.handle;
 }
 
 // The source entry as the copy read it: a delete removes it, and a copy counts as complete, only
@@ -62,8 +65,8 @@ void readSource(CopiedEntry& entry, const QByteArray& name, const struct stat& s
 // entries, so only its identity counts; what is in it is looked at entry by entry).
 platform::RecordedEntry sourceRecord(const CopiedEntry& entry)
 {
-    return {{entry.type, entry.device, entry.inode, entry.born, entry.generation, std::nullopt},
-            platform::RecordedEntry::Contents{entry.size, entry.modified}};
+    return {{entry.type, entry.device, entry.inode, entry.born, entry.handle, std::nullopt},
+            platform::RecordedEntry::Contents{entry.size, entry.modified}, false};
 }
 
 // The failure of a call on the source's side: it tells nothing about the target's disk.
@@ -94,8 +97,44 @@ std::optional<QByteArray> readLink(const QByteArray& path, off_t sizeHint)
     }
 }
 
+// Which entries a removal takes.
+enum class Removal {
+    // A copied source's: each only while it is still as the copy read it, since one changed
+    // since then has no copy.
+    Copied,
+    // A failed copy's: each that is still the very entry it made, proven so by more than its
+    // number and a time to the second, whatever was written to it.
+    // Its folders are its own, and one it gave its source's read-only bits is opened to it
+    // again, so that what it made inside can go.
+    Made,
+};
+
+// Notes what a removal did with the entry at path (asidePath: where it stands set aside) in the
+// report: every entry it set aside, and every entry it left where it was, with the reason the
+// removal met; of a failed copy's, only what may still be the copy's own (an entry found to be
+// another is another program's).
+void noteOutcome(RemovalReport& report, const QByteArray& path, const QByteArray& asidePath,
+                 const platform::RemovalOutcome& outcome, Removal removal)
+{
+    using Outcome = platform::RemovalOutcome;
+    switch (outcome.what) {
+    case Outcome::Removed:
+    case Outcome::Gone:
+        return;
+    case Outcome::SetAside:
+    case Outcome::TwoNames:
+        report.setAside.push_back({QFile::decodeName(path), QFile::decodeName(asidePath),
+                                   outcome.what == Outcome::TwoNames, outcome.why, outcome.error, outcome.nameError});
+        return;
+    case Outcome::Kept:
+        if (removal == Removal::Copied || outcome.why != Outcome::Changed)
+            report.leftBehind.push_back({QFile::decodeName(path), outcome.why, outcome.error});
+        return;
+    }
+}
+
 // One copy of an item: who hears of each file, whether it is flushed to disk, the device of
-// what it makes, the folders it has made so far, and what its clean-up left under a new name.
+// what it makes, the folders it has made so far, and what its clean-up left.
 struct CopyRun {
     const CopyProgress& progress;
     CopyFlush flush;
@@ -107,15 +146,8 @@ struct CopyRun {
     // A copied folder met again inside the source is the copy itself (a target inside the
     // source): walking it would copy the copy without end.
     std::set<std::pair<dev_t, ino_t>> madeFolders;
-    std::vector<SetAside> setAside;
+    RemovalReport cleanUp; // what a clean-up of a failed file copy left
 };
-
-// The identity of the entry's copy, made on the device given.
-EntryIdentity madeOf(const CopiedEntry& entry, dev_t device)
-{
-    return {entry.madeInode != 0 ? entry.type : 0, device, entry.madeInode, entry.madeBorn, entry.madeGeneration,
-            entry.madeChanged};
-}
 
 // Records the entry made as the entry's copy. One on another device than the copy's top entry
 // (something mounted onto a folder the copy made) is not known as the copy's: the clean-up
@@ -124,12 +156,8 @@ void recordMade(CopiedEntry& entry, CopyRun& run, const EntryIdentity& made)
 {
     if (!run.madeDevice)
         run.madeDevice = made.device;
-    if (made.device == *run.madeDevice) {
-        entry.madeInode = made.inode;
-        entry.madeBorn = made.born;
-        entry.madeGeneration = made.generation;
-        entry.madeChanged = made.changed;
-    }
+    if (made.device == *run.madeDevice)
+        entry.made = made;
 }
 
 // Records what the copy has just made at the path as the entry's copy, by a call that needs no
@@ -150,12 +178,14 @@ bool recordMade(CopiedEntry& entry, CopyRun& run, const QByteArray& path)
 }
 
 // Records when the link the copy made at path last changed, while the path still names it: where
-// the file system keeps no birth time, that tells it from a link made later under its number.
+// the file system gives neither a handle nor a birth time, that tells it from a link made later
+// under its number.
 void recordLastChange(CopiedEntry& entry, const QByteArray& path)
 {
     struct stat st {};
-    if (entry.madeInode != 0 && ::lstat(path.constData(), &st) == 0 && st.st_ino == entry.madeInode)
-        entry.madeChanged = st.st_ctim;
+    if (entry.made.type != 0 && !entry.made.handle && !entry.made.born.known() && ::lstat(path.constData(), &st) == 0
+        && st.st_ino == entry.made.inode)
+        entry.made.changed = st.st_ctim;
 }
 
 // st: the link's status, read before its contents (reading them may move its access time).
@@ -188,24 +218,27 @@ DiskOutcome copyFile(const QByteArray& source, const QByteArray& target, CopyFlu
 {
     modUsefulFunctions::CopyFailure failure;
     EntryIdentity made;
+    EntryIdentity read;
     const platform::RecordedEntry recorded = sourceRecord(entry);
-    const auto keepSetAside = [&] {
-        if (!failure.setAside.isEmpty())
-            run.setAside.push_back({QFile::decodeName(target), QFile::decodeName(failure.setAside),
-                                    failure.setAsideAnother, failure.setAsideError});
+    ::clock_gettime(CLOCK_REALTIME, &entry.readFrom);
+    const auto keepCleanUp = [&] {
+        noteOutcome(run.cleanUp, target, failure.cleanUp.asideName, failure.cleanUp, Removal::Made);
     };
     bool copied = false;
     try {
-        copied = modUsefulFunctions::CopyFileToBinary(source, target, &failure, flush, &made, &recorded);
+        copied = modUsefulFunctions::CopyFileToBinary(source, target, &failure, flush, &made, &recorded, &read);
     } catch (...) {
-        // A Stop ended it: what its clean-up could not give back its name is still to be told.
-        keepSetAside();
+        // A Stop ended it: what its clean-up left, or could not give back its name, is still to
+        // be told.
+        keepCleanUp();
         throw;
     }
     if (!copied) {
-        keepSetAside();
+        keepCleanUp();
         return failure.destination ? targetFailure(failure.error) : sourceFailure(failure.error);
     }
+    // The handle of the very file read, where it was asked, from the descriptor the copy held.
+    entry.handle = read.handle;
     recordMade(entry, run, made);
     return DiskOutcome{true, 0, false};
 }
@@ -240,9 +273,10 @@ struct FolderListing {
     std::vector<QByteArray> names;
 };
 
-// Opens the source folder, checks that it is the entry recorded, and lists it. It stays open
-// only while it is read, so a deep tree holds no descriptor per level.
-DiskOutcome listFolder(const QByteArray& source, const CopiedEntry& entry, FolderListing& listing)
+// Opens the source folder, checks that it is the entry recorded, takes its handle from the open
+// folder, and lists it. It stays open only while it is read, so a deep tree holds no descriptor
+// per level.
+DiskOutcome listFolder(const QByteArray& source, CopiedEntry& entry, FolderListing& listing)
 {
     // O_NOFOLLOW: a folder swapped for a link since it was looked at is not walked into.
     Descriptor folder(::open(source.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -250,10 +284,13 @@ DiskOutcome listFolder(const QByteArray& source, const CopiedEntry& entry, Folde
         return sourceFailure(errno);
     struct stat st {};
     EntryIdentity read;
-    if (!platform::readEntry(folder.get(), "", st, read))
+    if (!platform::readEntry(folder.get(), "", st, read, false))
         return sourceFailure(errno);
+    if (!read.born.known())
+        read.handle = platform::handleOf(folder.get(), "");
     if (!platform::isRecordedUnchanged(sourceRecord(entry), st, read))
         return sourceFailure(0);
+    entry.handle = read.handle;
     listing.traits.emplace(folder.get(), st);
     const int listed = ::dup(folder.get());
     if (listed < 0)
@@ -288,7 +325,7 @@ DiskOutcome makeFolder(const QByteArray& target, CopiedEntry& entry, CopyRun& ru
         return targetFailure(errno);
     if (!recordMade(entry, run, target))
         return targetFailure(errno);
-    run.madeFolders.insert({*run.madeDevice, entry.madeInode});
+    run.madeFolders.insert({*run.madeDevice, entry.made.inode});
     Descriptor made(::open(target.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!made.valid())
         return targetFailure(errno);
@@ -296,7 +333,7 @@ DiskOutcome makeFolder(const QByteArray& target, CopiedEntry& entry, CopyRun& ru
     const std::optional<EntryIdentity> opened = platform::identityOf(made.get(), "");
     if (!opened)
         return targetFailure(errno);
-    if (!platform::sameIdentity(madeOf(entry, *run.madeDevice), *opened))
+    if (!platform::sameIdentity(entry.made, *opened))
         return targetFailure(0);
     if (const int error = traits.giveGroupAndAttributes(made.get()))
         return targetFailure(error);
@@ -359,10 +396,14 @@ DiskOutcome copyFolderRenamer(const QByteArray& source, const QByteArray& target
 DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, CopiedEntry& entry, CopyRun& run,
                       bool inFolder)
 {
+    // A file's or folder's handle, where it is asked at all, is taken where the copy opens it; a
+    // link is not opened.
     struct stat st {};
     EntryIdentity identity;
-    if (!platform::readEntry(AT_FDCWD, source.constData(), st, identity))
+    if (!platform::readEntry(AT_FDCWD, source.constData(), st, identity, false))
         return sourceFailure(errno);
+    if (S_ISLNK(st.st_mode))
+        identity.handle = platform::handleOf(AT_FDCWD, source.constData());
     readSource(entry, nameOf(source), st, identity);
     DiskOutcome outcome;
     switch (st.st_mode & S_IFMT) {
@@ -382,126 +423,118 @@ DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, Copied
     }
     if (!outcome.done)
         return outcome;
+    // Its handle is left to the removal of the source, which compares it again.
     struct stat after {};
     EntryIdentity afterIdentity;
-    if (!platform::readEntry(AT_FDCWD, source.constData(), after, afterIdentity))
+    if (!platform::readEntry(AT_FDCWD, source.constData(), after, afterIdentity, false))
         return sourceFailure(errno);
     if (!platform::isRecordedUnchanged(sourceRecord(entry), after, afterIdentity))
         return sourceFailure(0);
     return outcome;
 }
 
-// Which entries a removal takes.
-enum class Removal {
-    // A copied source's: each only while it is still as the copy read it, since one changed
-    // since then has no copy.
-    Copied,
-    // A failed copy's: each that is still the very entry it made, whatever was written to it.
-    // Its folders are its own, and one it gave its source's read-only bits is opened to it
-    // again, so that what it made inside can go.
-    Made,
+// How a tree is removed: whose entries, and for a copied source's, the path of its top entry and
+// of the top entry's copy.
+struct TreeRemoval {
+    Removal kind;
+    QByteArray source;
+    QByteArray copy;
 };
 
 // What the removal must find of the entry; no type where it is not to be removed (a failed
-// copy's entry that it did not make, or cannot tell from another).
-platform::RecordedEntry recordedOf(const CopiedEntry& entry, Removal removal, dev_t madeDevice)
+// copy's entry that it did not make, or cannot tell from another). What a failed copy made must
+// be proven its own: another program's entry may have taken its number since.
+platform::RecordedEntry recordedOf(const CopiedEntry& entry, const TreeRemoval& how)
 {
-    return removal == Removal::Made ? platform::RecordedEntry{madeOf(entry, madeDevice), std::nullopt}
-                                    : sourceRecord(entry);
+    if (how.kind == Removal::Copied)
+        return sourceRecord(entry);
+    return platform::RecordedEntry{entry.made, std::nullopt, true};
 }
 
-// What the report says of an entry left where it was.
-LeftBehind::Why leftBecause(platform::RemovalOutcome::Why why)
+// No file system in use keeps a time coarser than this, its tick included: a source's time
+// older than this when its copy began cannot hide a change made since, whatever its volume.
+constexpr std::int64_t kLongestSameTime = 3000000000;
+
+std::int64_t nanosecondsOf(const struct timespec& time)
 {
-    switch (why) {
-    case platform::RemovalOutcome::NotEmpty:
-        return LeftBehind::NotEmpty;
-    case platform::RemovalOutcome::Refused:
-        return LeftBehind::Refused;
-    case platform::RemovalOutcome::Changed:
-        break;
-    }
-    return LeftBehind::Changed;
+    return std::int64_t(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
 // Removes the entry top of the walk's folder, there named topName, and first, for a folder, the
-// entries given as its children, deepest first, with a yield after each. A folder from which
-// anything was kept stays, unlooked at: whatever else is in it stays with it. The walk goes down
-// and back up the tree, one folder open at a time; its place in the tree is kept here, as each
-// folder entered with the index of its next child and whether anything of it was kept. Entries
-// left where they were are reported for a copied source alone: a failed copy's entry kept is
-// another's.
-RemovalReport removeTree(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& top, Removal removal,
-                         dev_t madeDevice)
+// entries given as its children, deepest first, with a yield after each. A folder that still
+// holds anything then (what was kept of its entries, or what came since) stays untouched: the
+// removal looks at it first. The walk goes down and back up the tree, one folder open at a time;
+// its place in the tree is kept here, as each folder entered with the index of its next child.
+// A copied source's file whose time lies within the span of its volume's clock of when its copy
+// began to read it goes only while it holds its copy's bytes; the span of each volume is learnt
+// the first time such a file is met there. What it leaves goes to report.
+void removeTree(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& top, const TreeRemoval& how,
+                RemovalReport& report)
 {
-    RemovalReport report;
+    std::map<dev_t, std::int64_t> sameTimeSpans;
     const auto nameOnDisk = [&](const CopiedEntry& entry) { return &entry == &top ? topName : entry.name; };
-    const auto leave = [&](const QByteArray& path, LeftBehind::Why why, int error) {
-        if (removal == Removal::Copied)
-            report.leftBehind.push_back({QFile::decodeName(path), why, error});
+    const auto note = [&](const QByteArray& name, const platform::RemovalOutcome& outcome) {
+        noteOutcome(report, walk.pathOf(name), walk.pathOf(outcome.asideName), outcome, how.kind);
     };
-    // Whether the entry is gone.
+    // The copy whose bytes a copied source's file must hold when it goes, where its time cannot
+    // show a change since its copy began to read it.
+    const auto copyToCompare = [&](const CopiedEntry& entry, const QByteArray& name) -> std::optional<platform::CopyOfEntry> {
+        if (how.kind != Removal::Copied || entry.type != S_IFREG || entry.made.type == 0)
+            return std::nullopt;
+        const std::int64_t age = nanosecondsOf(entry.readFrom) - nanosecondsOf(entry.modified);
+        if (age >= kLongestSameTime)
+            return std::nullopt;
+        auto span = sameTimeSpans.find(entry.device);
+        if (span == sameTimeSpans.end())
+            span = sameTimeSpans.emplace(entry.device, platform::sameTimeSpan(walk.folder())).first;
+        if (age >= span->second)
+            return std::nullopt;
+        return platform::CopyOfEntry{how.copy + walk.pathOf(name).mid(how.source.size()), entry.made};
+    };
     const auto removeOne = [&](const CopiedEntry& entry) {
         const QByteArray name = nameOnDisk(entry);
-        const platform::RemovalOutcome outcome = walk.remove(name, recordedOf(entry, removal, madeDevice));
-        if (outcome.what == platform::RemovalOutcome::SetAside)
-            report.setAside.push_back({QFile::decodeName(walk.pathOf(name)), QFile::decodeName(walk.pathOf(outcome.asideName)),
-                                       outcome.why == platform::RemovalOutcome::Changed, outcome.error});
-        else if (outcome.what == platform::RemovalOutcome::Kept)
-            leave(walk.pathOf(name), leftBecause(outcome.why), outcome.error);
+        note(name, walk.remove(name, recordedOf(entry, how), copyToCompare(entry, name)));
         platform::YieldToNextThread();
-        return outcome.what == platform::RemovalOutcome::Removed || outcome.what == platform::RemovalOutcome::Gone;
     };
-    struct Entered {
-        const CopiedEntry* folder;
-        size_t next = 0;
-        bool keptAny = false;
-    };
-    std::vector<Entered> entered;
+    std::vector<std::pair<const CopiedEntry*, size_t>> entered;
     const CopiedEntry* next = &top;
     while (next) {
         const CopiedEntry& entry = *next;
-        const EntryIdentity identity = recordedOf(entry, removal, madeDevice).identity;
-        bool gone = true;
-        if (identity.type == S_IFDIR && !entry.children.empty()) {
-            if (walk.enter(nameOnDisk(entry), identity, removal == Removal::Made)) {
-                entered.push_back({&entry});
-            } else if (errno != ENOENT) {
-                gone = false;
-                const int error = errno;
-                leave(walk.pathOf(nameOnDisk(entry)), error == 0 ? LeftBehind::Changed : LeftBehind::Refused, error);
-            }
-        } else if (identity.type != 0) {
-            gone = removeOne(entry);
+        const platform::RecordedEntry recorded = recordedOf(entry, how);
+        if (recorded.identity.type == S_IFDIR && !entry.children.empty()) {
+            const std::optional<platform::RemovalOutcome> kept =
+                walk.enter(nameOnDisk(entry), recorded.identity, how.kind == Removal::Made, recorded.needsProof);
+            if (kept)
+                note(nameOnDisk(entry), *kept);
+            else
+                entered.emplace_back(&entry, 0);
+        } else if (recorded.identity.type != 0) {
+            removeOne(entry);
         }
-        if (!gone && !entered.empty() && entered.back().folder != &entry)
-            entered.back().keptAny = true;
         next = nullptr;
         while (!next && !entered.empty()) {
-            Entered& folder = entered.back();
-            if (folder.next < folder.folder->children.size()) {
-                next = &folder.folder->children[folder.next++];
+            auto& [folder, index] = entered.back();
+            if (index < folder->children.size()) {
+                next = &folder->children[index++];
                 continue;
             }
-            const Entered emptied = folder;
+            const CopiedEntry& emptied = *folder;
             entered.pop_back();
-            QByteArray here = walk.pathOf(QByteArray());
-            here.chop(1);
-            // A folder moved meanwhile leads back up elsewhere: what is above stays.
-            if (!walk.leave()) {
-                leave(here, LeftBehind::Moved, 0);
-                return report;
-            }
-            if (emptied.keptAny) {
-                leave(here, LeftBehind::NotEmpty, 0);
-            } else if (removeOne(*emptied.folder)) {
+            const QByteArray here = walk.path();
+            // A folder moved or removed meanwhile is not there to remove; where the walk finds no
+            // way back up, what is above stays, the folder it could not come back to first.
+            if (const std::optional<platform::RemovalOutcome> away = walk.leave()) {
+                noteOutcome(report, here, {}, *away, how.kind);
+                if (!walk.valid()) {
+                    noteOutcome(report, walk.path(), {},
+                                {platform::RemovalOutcome::Kept, platform::RemovalOutcome::Moved, 0, {}, 0}, how.kind);
+                    return;
+                }
                 continue;
             }
-            if (!entered.empty())
-                entered.back().keptAny = true;
+            removeOne(emptied);
         }
     }
-    return report;
 }
 
 // The no-replace rename, or where the file system lacks it, for anything but a folder, a second
@@ -558,8 +591,15 @@ void setMoveRenameCall(MoveRenameCall call)
 
 ItemCopy moveItem(const QString& source, const QString& target, const CopyProgress& progress)
 {
+    // fusefat's rename of a folder loses what the folder holds: there a folder is copied, as it
+    // would be to another volume.
+    const QByteArray from = native(source);
+    struct stat st {};
+    if (::lstat(from.constData(), &st) == 0 && S_ISDIR(st.st_mode) && platform::renameEmptiesFolders(from.constData()))
+        return copyItem(source, target, progress, CopyFlush::Disk);
     ItemCopy move;
-    move.outcome = moveRenameCall ? moveRenameCall(source, target) : renameAtOnce(native(source), native(target), platform::RenameFallback::SecondName);
+    move.outcome = moveRenameCall ? moveRenameCall(source, target)
+                                  : renameAtOnce(from, native(target), platform::RenameFallback::SecondName);
     if (!move.outcome.done)
         return copyMayServe(move.outcome.error) ? copyItem(source, target, progress, CopyFlush::Disk) : move;
     move.renamed = true;
@@ -605,8 +645,7 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
             return;
         const platform::StopsHeld finishFirst;
         FolderWalk walk(folderOf(to));
-        for (SetAside& aside : removeTree(walk, nameOf(to), copy.source, Removal::Made, *run.madeDevice).setAside)
-            run.setAside.push_back(std::move(aside));
+        removeTree(walk, nameOf(to), copy.source, {Removal::Made, {}, {}}, run.cleanUp);
     };
     try {
         copy.outcome = copyEntry(native(source), to, copy.source, run, false);
@@ -631,17 +670,19 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
     }
     if (!copy.outcome.done && !copy.stopped)
         removeMade();
-    copy.setAside = std::move(run.setAside);
+    copy.cleanUp = std::move(run.cleanUp);
     return copy;
 }
 
-RemovalReport deleteCopiedSource(const QString& source, const CopiedEntry& copied)
+RemovalReport deleteCopiedSource(const QString& source, const QString& target, const CopiedEntry& copied)
 {
     const QByteArray path = native(source);
     if (!path.startsWith('/') || copied.name != nameOf(path))
         return {};
     FolderWalk walk(folderOf(path));
-    return removeTree(walk, copied.name, copied, Removal::Copied, 0);
+    RemovalReport report;
+    removeTree(walk, copied.name, copied, {Removal::Copied, walk.pathOf(copied.name), native(target)}, report);
+    return report;
 }
 
 } // namespace engine

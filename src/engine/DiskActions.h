@@ -47,44 +47,51 @@ struct CopiedEntry {
     off_t size = 0;
     struct timespec modified {};
     platform::BirthTime born;
-    std::optional<std::uint32_t> generation;
-    // The copy, on the device of the copy's top entry: 0 where nothing was made, or where what
-    // was made could not be told from what may have taken its name since (it then stays).
-    ino_t madeInode = 0;
-    platform::BirthTime madeBorn;
-    std::optional<std::uint32_t> madeGeneration;
-    // Its status-change time after the copy's last change to it, for all but a folder (whose
-    // entries change it): where neither a birth time nor a generation is known, it tells the
-    // copy's entry from one made later under its number.
-    std::optional<struct timespec> madeChanged;
+    // Its handle, where its volume keeps no birth time (read where the copy held it open; a
+    // link's always). Where it keeps one, a later file under the same number born within the
+    // same clock tick is as new as the copy, and its bytes are compared with the copy's before
+    // it goes (readFrom).
+    std::optional<std::uint64_t> handle;
+    // When the copy began to read a file's bytes: a change made within a tick of the volume's
+    // clock after that would leave its time as modified says, so a source whose time lies that
+    // close is compared byte for byte with its copy before it goes.
+    struct timespec readFrom {};
+    // The copy, on the device of the copy's top entry: no type where nothing was made, or where
+    // what was made could not be told from what may have taken its name since (it then stays).
+    // For all but a folder (whose entries change it), its status-change time after the copy's
+    // last change to it: where neither a birth time nor a handle is known, it tells the copy's
+    // entry from one made later under its number.
+    platform::EntryIdentity made;
     std::vector<CopiedEntry> children;
 };
 
-// An entry that a removal set aside and could not give its name back: it stands under a new name
-// in the same folder, and is not removed.
+// An entry that a removal set aside and could not give its name back, or that kept the name it
+// was set aside under as a second name: it stands under a new name in the same folder (and under
+// its own too), and is not removed.
 struct SetAside {
     QString path; // where it stood
     QString now;  // where it stands
-    // Whether it proved another than the entry checked under its name (else it could not go).
-    bool another = true;
-    int error = EEXIST; // why its name could not be given back: EEXIST, it was taken again
-};
-
-// A source entry that a move copied but could not remove: it stays where it was.
-struct LeftBehind {
-    enum Why {
-        Changed,  // it changed after it was copied (another entry under its name, or new contents)
-        NotEmpty, // a folder that holds what was not copied, or what could not be removed
-        Refused,  // the system refused its removal (error)
-        Moved,    // a folder moved elsewhere while its entries were removed
-    };
-    QString path;
-    Why why = Changed;
+    bool alsoUnderItsName = false;
+    // Why it was not removed: it proved another than the entry checked under its name (Changed),
+    // or it could not go (error, for Refused).
+    platform::RemovalOutcome::Why why = platform::RemovalOutcome::Changed;
     int error = 0;
+    // Why its name is not its own alone: EEXIST, its name was taken again; or, where it is under
+    // both, why the new one could not go.
+    int nameError = EEXIST;
 };
 
-// What a removal could not remove: what it left under new names, and for a copied source, each
-// entry it left where it was.
+// An entry that a removal left where it was, and why: a source that a move copied but could not
+// remove, or an entry that a failed copy made and could not remove or prove its own (an entry it
+// found to be another's is another program's, and is not named).
+struct LeftBehind {
+    QString path;
+    platform::RemovalOutcome::Why why = platform::RemovalOutcome::Changed;
+    int error = 0; // for Refused
+};
+
+// What a removal could not remove: what it left under new names, and each entry it left where it
+// was.
 struct RemovalReport {
     std::vector<SetAside> setAside;
     std::vector<LeftBehind> leftBehind;
@@ -97,7 +104,7 @@ struct ItemCopy {
     // A Stop ended the copy at one of its yields: it failed there, and what it made is removed.
     // The Stop is still asked for, and takes effect at the worker's next yield.
     bool stopped = false;
-    std::vector<SetAside> setAside; // what a failed or stopped copy's clean-up left under a new name
+    RemovalReport cleanUp; // what a failed or stopped copy's clean-up left under a new name, or where it was
 };
 
 // Told before each file inside a folder copy, with the file's name and its copy's name.
@@ -110,9 +117,11 @@ using CopyProgress = std::function<void(const QString& name, const QString& copy
 // when every entry was copied and its source is still as it was read; the first that cannot be
 // copied (a FIFO, socket or device, an unreadable entry, a full disk) ends the copy.
 // A copy that fails, or that a Stop ends (stopped), leaves nothing behind: each entry it made is
-// removed, deepest first, while it is still the one it made (platform::FolderWalk); whatever
-// another program put there stays, under its own name or, where that is taken again, under
-// setAside's. That clean-up, once begun, finishes before a Stop takes effect (platform::StopsHeld).
+// removed, deepest first, while it is still the one it made, proven so by more than its number
+// and a time to the second (platform::FolderWalk); whatever another program put there stays,
+// under its own name or, where that is taken again, under a new one; cleanUp names what stays
+// that may be the copy's own, and what stands under a new name. That clean-up, once begun,
+// finishes before a Stop takes effect (platform::StopsHeld).
 // With CopyFlush::Disk (its source goes next) the copy is on the disk before the call returns:
 // its file system flushed once its last entry is in, or where that does not reach the disk
 // (FUSE), each file and folder as it is made; then the target's folder. A failed flush fails it.
@@ -122,8 +131,8 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
 // Moves the item to the target path, which must not exist: by the no-replace rename where it
 // serves (the item keeps all it is, nothing is copied, renamed is set, and its two folders are
 // for flushMovedItem); else (another file system, a source side that refuses the rename, a file
-// system without a rename that refuses a taken name) as copyItem copies with CopyFlush::Disk,
-// its source left for deleteCopiedSource.
+// system without a rename that refuses a taken name, a folder on a volume whose rename empties
+// folders) as copyItem copies with CopyFlush::Disk, its source left for deleteCopiedSource.
 ItemCopy moveItem(const QString& source, const QString& target, const CopyProgress& progress);
 
 // Writes to the disk the two folders a move by rename changed, the target's and the source's
@@ -141,11 +150,13 @@ DiskOutcome flushMovedItem(const QString& source, const QString& target);
 using MoveRenameCall = std::function<DiskOutcome(const QString& source, const QString& target)>;
 void setMoveRenameCall(MoveRenameCall call);
 
-// Deletes the source of a complete copy: each entry that the copy read and that is still that
-// entry, unchanged (platform::FolderWalk::remove), deepest first, and each folder once all it held
-// is gone. Whatever appeared or changed since the copy stays, and with it the folders that hold
-// it. Holds no descriptor per folder level, and yields after every entry. Returns what it left
-// where it was, and what it left under a new name.
-RemovalReport deleteCopiedSource(const QString& source, const CopiedEntry& copied);
+// Deletes the source of a complete copy, whose copy stands at target: each entry that the copy
+// read and that is still that entry, unchanged (platform::FolderWalk::remove), deepest first, and
+// each folder once all it held is gone. A file whose time lies within a tick of its volume's
+// clock of when its copy began to read it goes only while it holds its copy's very bytes; older
+// files are not read again. Whatever appeared or changed since the copy stays, and with it the
+// folders that hold it. Holds no descriptor per folder level, and yields after every entry.
+// Returns what it left where it was, and what it left under a new name.
+RemovalReport deleteCopiedSource(const QString& source, const QString& target, const CopiedEntry& copied);
 
 } // namespace engine

@@ -8,6 +8,8 @@
 namespace engine {
 namespace {
 
+using Why = platform::RemovalOutcome::Why;
+
 QString caption(const char* key)
 {
     return modLanguages::getCaption(QString::fromLatin1(key));
@@ -18,13 +20,35 @@ QString refusalText(int error)
 {
     switch (error) {
     case EACCES:
-    case EPERM:
         return caption("MSG_PERMISSIONDENIED");
+    case EPERM:
+        return caption("MSG_NOTPERMITTED");
     case EROFS:
         return caption("MSG_READONLYDISK");
     default:
         return QString::fromLocal8Bit(std::strerror(error));
     }
+}
+
+// Whose entries a list names: the sources of moves, or what failed copies made.
+enum class Whose { Source, Copy };
+
+// The reason the removal met, as the end message gives it.
+QString reasonText(Why why, int error, Whose whose)
+{
+    switch (why) {
+    case Why::Changed:
+        return caption("MSG_NOTREMOVED_CHANGED");
+    case Why::NotEmpty:
+        return caption(whose == Whose::Source ? "MSG_NOTREMOVED_NOTEMPTY" : "MSG_COPYLEFT_NOTEMPTY");
+    case Why::Refused:
+        return caption("MSG_NOTREMOVED_REFUSED").arg(refusalText(error));
+    case Why::Unproven:
+        return caption("MSG_NOTREMOVED_UNPROVEN");
+    case Why::Moved:
+        return caption("MSG_NOTREMOVED_MOVED");
+    }
+    return {};
 }
 
 template <typename Entry, typename Line>
@@ -39,37 +63,37 @@ ListMessage listOf(const char* key, const std::vector<Entry>& entries, Line line
     return message;
 }
 
+ListMessage leftList(const char* key, const std::vector<LeftBehind>& left, Whose whose)
+{
+    return listOf(key, left, [whose](const LeftBehind& entry) {
+        return entry.path + QStringLiteral(": ") + reasonText(entry.why, entry.error, whose);
+    });
+}
+
 } // namespace
 
 ListMessage setAsideMessage(const std::vector<SetAside>& setAside)
 {
     return listOf("MSG_SETASIDE", setAside, [](const SetAside& entry) {
-        const QString why = caption(entry.another ? "MSG_SETASIDE_ANOTHER" : "MSG_SETASIDE_NOTREMOVED");
-        const QString notBack = entry.error == EEXIST ? caption("MSG_SETASIDE_TAKEN") : refusalText(entry.error) + '.';
-        return caption("MSG_SETASIDE_NOW").arg(entry.path, entry.now) + QLatin1Char(' ') + why + QLatin1Char(' ') + notBack;
+        const QString where = caption(entry.alsoUnderItsName ? "MSG_SETASIDE_ALSO" : "MSG_SETASIDE_NOW").arg(entry.path, entry.now);
+        const QString why = entry.why == Why::Changed   ? caption("MSG_SETASIDE_ANOTHER")
+                            : entry.why == Why::Refused ? caption("MSG_NOTREMOVED_REFUSED").arg(refusalText(entry.error)) + '.'
+                                                        : caption("MSG_SETASIDE_NOTREMOVED");
+        const QString name = entry.alsoUnderItsName  ? caption("MSG_SETASIDE_SECONDNAME").arg(refusalText(entry.nameError))
+                             : entry.nameError == EEXIST ? caption("MSG_SETASIDE_TAKEN")
+                                                         : caption("MSG_SETASIDE_NOTBACK").arg(refusalText(entry.nameError));
+        return where + QLatin1Char(' ') + why + QLatin1Char(' ') + name;
     });
 }
 
 ListMessage leftBehindMessage(const std::vector<LeftBehind>& leftBehind)
 {
-    return listOf("MSG_NOTREMOVED", leftBehind, [](const LeftBehind& entry) {
-        QString why;
-        switch (entry.why) {
-        case LeftBehind::Changed:
-            why = caption("MSG_NOTREMOVED_CHANGED");
-            break;
-        case LeftBehind::NotEmpty:
-            why = caption("MSG_NOTREMOVED_NOTEMPTY");
-            break;
-        case LeftBehind::Refused:
-            why = caption("MSG_NOTREMOVED_REFUSED").arg(refusalText(entry.error));
-            break;
-        case LeftBehind::Moved:
-            why = caption("MSG_NOTREMOVED_MOVED");
-            break;
-        }
-        return entry.path + QStringLiteral(": ") + why;
-    });
+    return leftList("MSG_NOTREMOVED", leftBehind, Whose::Source);
+}
+
+ListMessage copyLeftMessage(const std::vector<LeftBehind>& copyLeft)
+{
+    return leftList("MSG_COPYLEFT", copyLeft, Whose::Copy);
 }
 
 } // namespace engine

@@ -1,7 +1,8 @@
 #pragma once
 // The run's end messages for what its removals could not remove: entries left under a new name
-// beside where they stood, and sources of moves left where they were. Each is a text and one
-// line per entry, in the loaded language.
+// beside where they stood, sources of moves left where they were, and what failed copies made
+// and left where it was. Each is a text and one line per entry, in the loaded language, giving
+// the reason the removal met.
 
 #include "engine/DiskActions.h"
 
@@ -22,5 +23,6 @@ inline constexpr size_t kNamedEntries = 500;
 
 ListMessage setAsideMessage(const std::vector<SetAside>& setAside);
 ListMessage leftBehindMessage(const std::vector<LeftBehind>& leftBehind);
+ListMessage copyLeftMessage(const std::vector<LeftBehind>& copyLeft);
 
 } // namespace engine

@@ -82,7 +82,8 @@ void showListMessage(const engine::ListMessage& message)
 }
 
 // The run's end messages, at its end or after a Stop alike: that the disk refused a write, the
-// entries its removals left under new names, and the sources of moves left where they were. Each
+// entries its removals left under new names, the sources of moves left where they were, and
+// what failed copies left because nothing proved it their own. Each
 // is taken from the tally as it is shown, so a run that a Stop ends while one of them is open
 // shows the others, and none twice.
 void showEndMessages(engine::RunTally& tally)
@@ -91,6 +92,7 @@ void showEndMessages(engine::RunTally& tally)
         platform::messageBox(QString::fromLatin1(filters::kWritePermissionMessage));
     showListMessage(engine::setAsideMessage(std::exchange(tally.setAside, {})));
     showListMessage(engine::leftBehindMessage(std::exchange(tally.leftBehind, {})));
+    showListMessage(engine::copyLeftMessage(std::exchange(tally.copyLeft, {})));
 }
 
 // One rename run: its values, its tallies and the steps of one item, from the row's path to

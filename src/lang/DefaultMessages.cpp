@@ -169,7 +169,7 @@ constexpr Row programTable[] = {
     // The run's end messages for what its removals could not remove: a text, then one line per
     // entry ("%1 is now %2." and two sentences, or a path, ": " and a reason), and a last line
     // counting the entries not named.
-    {"MSG_SETASIDE", "Some files or folders that this run set aside while it removed them (the originals of moved items, or what a failed copy had made) could not get their names back. They were not deleted: each is kept under a new name in the folder where it stood."},
+    {"MSG_SETASIDE", "Some files or folders that this run set aside while it removed them (the originals of moved items, or what a failed copy had made) were not deleted. Each still stands under a new name in the folder where it stood, some under their own name as well."},
     {"MSG_SETASIDE_NOW", "%1 is now %2."},
     {"MSG_SETASIDE_ANOTHER", "Another program had put it in the place of what was being removed."},
     {"MSG_SETASIDE_NOTREMOVED", "It could not be removed."},
@@ -178,10 +178,17 @@ constexpr Row programTable[] = {
     {"MSG_NOTREMOVED_CHANGED", "it changed after it was copied"},
     {"MSG_NOTREMOVED_NOTEMPTY", "it holds files or folders that were not moved"},
     {"MSG_NOTREMOVED_REFUSED", "it could not be removed (%1)"},
-    {"MSG_NOTREMOVED_MOVED", "it was moved elsewhere while it was being removed"},
+    {"MSG_NOTREMOVED_MOVED", "it was moved elsewhere meanwhile"},
     {"MSG_ANDMORE", "and %1 more."},
     {"MSG_PERMISSIONDENIED", "permission denied"},
     {"MSG_READONLYDISK", "read-only disk"},
+    {"MSG_NOTPERMITTED", "operation not permitted"},
+    {"MSG_NOTREMOVED_UNPROVEN", "nothing its disk keeps tells it from a file or folder that another program may have put in its place"},
+    {"MSG_COPYLEFT", "A copy that failed removes what it made. These files and folders stay where they are, each for the reason given:"},
+    {"MSG_COPYLEFT_NOTEMPTY", "it holds files or folders that the copy did not make or could not remove"},
+    {"MSG_SETASIDE_ALSO", "%1 also has the name %2."},
+    {"MSG_SETASIDE_SECONDNAME", "That second name could not be removed (%1)."},
+    {"MSG_SETASIDE_NOTBACK", "Its name could not be given back (%1)."},
 };
 
 QString rowLiteral(const Row& row)

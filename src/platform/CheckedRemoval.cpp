@@ -12,9 +12,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <stdio.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <vector>
 
 // Older system headers lack the number of the chmod that takes a descriptor of any kind.
 #if !defined(SYS_fchmodat2) && (defined(__x86_64__) || defined(__aarch64__))
@@ -29,9 +31,9 @@ RemovalCheckedCall removalCheckedCall;
 
 using Outcome = RemovalOutcome;
 
-Outcome outcome(Outcome::What what, Outcome::Why why = Outcome::Changed, int error = 0, QByteArray asideName = {})
+Outcome outcome(Outcome::What what, Outcome::Why why = Outcome::Changed, int error = 0)
 {
-    return Outcome{what, why, error, std::move(asideName)};
+    return Outcome{what, why, error, {}, 0};
 }
 
 // Where the entry could not be opened or read: gone, or kept for the system's refusal.
@@ -46,42 +48,50 @@ QByteArray freshName()
     return kAsideNamePrefix + QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0');
 }
 
+// An entry's set-aside: the name it stands under now, or why it could not be set aside.
+struct Aside {
+    QByteArray name; // empty where it was not set aside
+    int error = 0;
+    // It took its aside name as a second name and kept both: its own could not go (error), and
+    // then neither could the aside one (nameError).
+    bool twoNames = false;
+    int nameError = 0;
+};
+
 // Renames the entry name of folder to a fresh name in the same folder, never replacing anything.
 // Where the file system has no rename that refuses a taken name (FAT through FUSE), a look that
 // the fresh name is free may come right before a plain rename: nobody knows the name in advance,
-// so nobody can make something under it in between. Empty, with error set, where it cannot.
-QByteArray setAside(int folder, const QByteArray& name, int& error)
+// so nobody can make something under it in between.
+Aside setAside(int folder, const QByteArray& name)
 {
     // A fresh name is taken only by a chance of one in 2^64; a few tries end a file system that
     // calls every name taken.
+    Aside aside;
     for (int tries = 0; tries < 4; ++tries) {
-        const QByteArray aside = freshName();
+        const QByteArray fresh = freshName();
         const NoReplaceRename renamed =
-            renameNoReplaceAt(folder, name.constData(), folder, aside.constData(), RenameFallback::FreeNameLook);
+            renameNoReplaceAt(folder, name.constData(), folder, fresh.constData(), RenameFallback::FreeNameLook);
+        aside.error = renamed.error;
         if (renamed.bothNames) {
             // The entry still has its own name: the second one goes again.
-            ::unlinkat(folder, aside.constData(), 0);
-            error = renamed.error;
-            return {};
-        }
-        error = renamed.error;
-        if (error == 0)
+            if (::unlinkat(folder, fresh.constData(), 0) != 0)
+                return Aside{fresh, renamed.error, true, errno};
             return aside;
-        if (error != EEXIST)
-            return {};
+        }
+        if (renamed.error == 0)
+            return Aside{fresh, 0, false, 0};
+        if (renamed.error != EEXIST)
+            return aside;
     }
-    return {};
+    return aside;
 }
 
 // Gives an entry set aside its name back, never replacing what has taken that name meanwhile: by
 // the no-replace rename, else for anything but a folder by a second name, else by a plain rename
-// right after a look that the name is free. An entry that got its name back but kept its aside
-// one too is back under its name. 0, or the error number (EEXIST: the name is taken).
-int giveBack(int folder, const QByteArray& aside, const QByteArray& name)
+// right after a look that the name is free.
+NoReplaceRename giveBack(int folder, const QByteArray& aside, const QByteArray& name)
 {
-    const NoReplaceRename renamed =
-        renameNoReplaceAt(folder, aside.constData(), folder, name.constData(), RenameFallback::FreeNameLook);
-    return renamed.bothNames ? 0 : renamed.error;
+    return renameNoReplaceAt(folder, aside.constData(), folder, name.constData(), RenameFallback::FreeNameLook);
 }
 
 // Whether the entry name of folder is the entry held open (held, its status): while it is held
@@ -93,8 +103,7 @@ bool isHeld(int folder, const char* name, const struct stat& held)
            && st.st_ino == held.st_ino && (st.st_mode & S_IFMT) == (held.st_mode & S_IFMT);
 }
 
-// Whether the folder name of folder, the folder held, holds nothing: some file systems (FAT
-// through FUSE) remove a folder that still holds files.
+// Whether the folder name of folder, the folder held, holds nothing.
 bool isEmptyFolder(int folder, const char* name, const struct stat& held)
 {
     const int opened = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -120,25 +129,96 @@ bool isEmptyFolder(int folder, const char* name, const struct stat& held)
     return empty;
 }
 
-// Removes the entry held under its own name: where it cannot be set aside for lack of room (a
-// full disk refuses a new name that a removal would not need), it is checked and removed back
-// to back, which leaves a moment between the two.
-Outcome removeInPlace(int folder, const QByteArray& name, const struct stat& held)
+// Reads from the open file at offset until room is full or the file ends: the bytes read, or -1
+// with errno set.
+ssize_t readPiece(int file, char* room, size_t size, off_t offset)
+{
+    size_t filled = 0;
+    while (filled < size) {
+        const ssize_t got = ::pread(file, room + filled, size - filled, offset + off_t(filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        filled += size_t(got);
+    }
+    return ssize_t(filled);
+}
+
+// Whether the two open files hold the same bytes, read piece by piece: 1 or 0, or -1 with errno
+// set where either cannot be read.
+int sameBytes(int one, int other)
+{
+    constexpr size_t piece = 128 << 10;
+    std::vector<char> ones(piece);
+    std::vector<char> others(piece);
+    for (off_t at = 0;; at += off_t(piece)) {
+        const ssize_t got = readPiece(one, ones.data(), piece, at);
+        const ssize_t gotToo = got < 0 ? -1 : readPiece(other, others.data(), piece, at);
+        if (gotToo < 0)
+            return -1;
+        if (got != gotToo || std::memcmp(ones.data(), others.data(), size_t(got)) != 0)
+            return 0;
+        if (size_t(got) < piece)
+            return 1;
+    }
+}
+
+// Whether the file held (held, its status), under name in folder, holds the very bytes of its
+// copy, the entry copy.made at copy.path: 1 or 0, or -1 with error set where either cannot be
+// read. Both are open only while they are read: a FUSE file system hides a file that is removed
+// while it is open.
+int holdsTheBytesOf(int folder, const char* name, const struct stat& held, const CopyOfEntry& copy, int& error)
+{
+    const FileDescriptor file(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat opened {};
+    if (!file.valid() || ::fstat(file.get(), &opened) != 0) {
+        error = errno;
+        return -1;
+    }
+    if (opened.st_dev != held.st_dev || opened.st_ino != held.st_ino)
+        return 0;
+    const FileDescriptor copied(::open(copy.path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat copyStatus {};
+    EntryIdentity copyIdentity;
+    if (!copied.valid() || !readEntry(copied.get(), "", copyStatus, copyIdentity)) {
+        error = errno;
+        return -1;
+    }
+    if (!sameIdentity(copy.made, copyIdentity) || copyStatus.st_size != opened.st_size)
+        return 0;
+    const int same = sameBytes(file.get(), copied.get());
+    error = errno;
+    return same;
+}
+
+// Removes the entry held, found under name just before: a folder once it is listed empty there,
+// a file with a copy given once it is found to hold the copy's very bytes.
+Outcome removeHeld(int folder, const char* name, const struct stat& held, const std::optional<CopyOfEntry>& copy)
 {
     const bool isFolder = S_ISDIR(held.st_mode);
-    if (!isHeld(folder, name.constData(), held))
-        return outcome(Outcome::Kept, Outcome::Changed);
-    if (isFolder && !isEmptyFolder(folder, name.constData(), held))
+    if (isFolder && !isEmptyFolder(folder, name, held))
         return outcome(Outcome::Kept, Outcome::NotEmpty);
-    if (::unlinkat(folder, name.constData(), isFolder ? AT_REMOVEDIR : 0) == 0)
+    if (copy && S_ISREG(held.st_mode)) {
+        int error = 0;
+        const int same = holdsTheBytesOf(folder, name, held, *copy, error);
+        if (same != 1)
+            return same == 0 ? outcome(Outcome::Kept, Outcome::Changed) : outcome(Outcome::Kept, Outcome::Refused, error);
+    }
+    if (::unlinkat(folder, name, isFolder ? AT_REMOVEDIR : 0) == 0)
         return outcome(Outcome::Removed);
     const int error = errno;
+    if (error == ENOENT)
+        return outcome(Outcome::Gone);
     return outcome(Outcome::Kept, error == ENOTEMPTY || error == EEXIST ? Outcome::NotEmpty : Outcome::Refused, error);
 }
 
 // Looks at the entry under its own name, sets it aside, checks it there and removes it, or gives
 // it its name back: one thread, no yield between a check and what follows it.
-Outcome removeChecked(int folder, const QByteArray& name, const RecordedEntry& recorded)
+Outcome removeChecked(int folder, const QByteArray& name, const RecordedEntry& recorded,
+                      const std::optional<CopyOfEntry>& copy)
 {
     // Held until the end: the entry set aside is then known to be this one by its number alone,
     // since no other entry can take that number while it is held. O_PATH opens nothing on the
@@ -149,44 +229,54 @@ Outcome removeChecked(int folder, const QByteArray& name, const RecordedEntry& r
     struct stat held {};
     struct stat status {};
     EntryIdentity found;
-    if (::fstat(pinned.get(), &held) != 0 || !readEntry(folder, name.constData(), status, found))
+    // Its handle is read where the record has one to compare it with.
+    if (::fstat(pinned.get(), &held) != 0
+        || !readEntry(folder, name.constData(), status, found, recorded.identity.handle.has_value()))
         return unread(errno);
-    const bool recordedHere = status.st_dev == held.st_dev && status.st_ino == held.st_ino
-                              && isRecordedUnchanged(recorded, status, found);
+    const IdentityMatch match = status.st_dev == held.st_dev && status.st_ino == held.st_ino
+                                    ? matchRecorded(recorded, status, found)
+                                    : IdentityMatch::Another;
+    const bool recordedHere =
+        match == IdentityMatch::Proven || (match == IdentityMatch::Unproven && !recorded.needsProof);
     // A folder that holds anything is not renamed at all: FAT through FUSE loses what a folder
     // holds when it renames it.
     const bool holdsNothing = !S_ISDIR(held.st_mode) || !recordedHere || isEmptyFolder(folder, name.constData(), held);
     if (removalLookedCall)
         removalLookedCall(folder, name, recordedHere);
-    if (!recordedHere)
+    if (match == IdentityMatch::Another)
         return outcome(Outcome::Kept, Outcome::Changed);
+    if (!recordedHere)
+        return outcome(Outcome::Kept, Outcome::Unproven);
     if (!holdsNothing)
         return outcome(Outcome::Kept, Outcome::NotEmpty);
 
-    int error = 0;
-    const QByteArray aside = setAside(folder, name, error);
-    if (aside.isEmpty()) {
-        if (error == ENOSPC || error == EDQUOT)
-            return removeInPlace(folder, name, held);
-        return outcome(Outcome::Kept, Outcome::Refused, error);
+    const Aside aside = setAside(folder, name);
+    if (aside.twoNames)
+        return Outcome{Outcome::TwoNames, Outcome::Refused, aside.error, aside.name, aside.nameError};
+    if (aside.name.isEmpty()) {
+        if (aside.error == ENOENT)
+            return outcome(Outcome::Gone);
+        if (aside.error != ENOSPC && aside.error != EDQUOT)
+            return outcome(Outcome::Kept, Outcome::Refused, aside.error);
+        // A full disk, or a quota, refuses a new name that a removal does not need: the entry is
+        // checked and removed under its own name, back to back, which leaves a moment between
+        // the two.
+        if (!isHeld(folder, name.constData(), held))
+            return outcome(Outcome::Kept, Outcome::Changed);
+        return removeHeld(folder, name.constData(), held, copy);
     }
-    const bool same = isHeld(folder, aside.constData(), held);
+    const bool same = isHeld(folder, aside.name.constData(), held);
     if (removalCheckedCall)
         removalCheckedCall(folder, name, same);
-    Outcome kept = outcome(Outcome::Kept, Outcome::Changed);
-    if (same) {
-        const bool isFolder = S_ISDIR(held.st_mode);
-        if (isFolder && !isEmptyFolder(folder, aside.constData(), held)) {
-            kept.why = Outcome::NotEmpty;
-        } else if (::unlinkat(folder, aside.constData(), isFolder ? AT_REMOVEDIR : 0) == 0) {
-            return outcome(Outcome::Removed);
-        } else {
-            kept.error = errno;
-            kept.why = kept.error == ENOTEMPTY || kept.error == EEXIST ? Outcome::NotEmpty : Outcome::Refused;
-        }
+    Outcome kept = same ? removeHeld(folder, aside.name.constData(), held, copy) : outcome(Outcome::Kept, Outcome::Changed);
+    if (kept.what == Outcome::Removed)
+        return kept;
+    const NoReplaceRename back = giveBack(folder, aside.name, name);
+    if (back.bothNames || back.error != 0) {
+        kept.what = back.bothNames ? Outcome::TwoNames : Outcome::SetAside;
+        kept.asideName = aside.name;
+        kept.nameError = back.error;
     }
-    if (const int backError = giveBack(folder, aside, name))
-        return outcome(Outcome::SetAside, kept.why, backError, aside);
     return kept;
 }
 
@@ -213,16 +303,18 @@ void openToItsOwner(int folder, mode_t mode)
 FolderWalk::FolderWalk(const QByteArray& folderPath) : top_(folderPath)
 {
     current_ = ::open(folderPath.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (current_ < 0)
-        return;
-    const std::optional<EntryIdentity> here = identityOf(current_, "");
+    const std::optional<EntryIdentity> here = current_ >= 0 ? identityOf(current_, "") : std::nullopt;
     if (here) {
         here_ = *here;
         return;
     }
     const int error = errno;
-    ::close(current_);
+    if (current_ >= 0)
+        ::close(current_);
     current_ = -1;
+    // A folder no longer at its path was moved (or removed) since the path was taken.
+    lost_ = error == ENOENT || error == ENOTDIR ? outcome(RemovalOutcome::Kept, RemovalOutcome::Moved)
+                                                : outcome(RemovalOutcome::Kept, RemovalOutcome::Refused, error);
     errno = error;
 }
 
@@ -232,24 +324,29 @@ FolderWalk::~FolderWalk()
         ::close(current_);
 }
 
-bool FolderWalk::enter(const QByteArray& name, const EntryIdentity& recorded, bool openToOwner)
+std::optional<RemovalOutcome> FolderWalk::enter(const QByteArray& name, const EntryIdentity& recorded,
+                                                bool openToOwner, bool needsProof)
 {
-    if (current_ < 0) {
-        errno = EBADF;
-        return false;
-    }
-    // O_PATH: the walk reads no folder, so one its owner may not read is entered too.
-    const int inner = ::openat(current_, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (current_ < 0)
+        return lost_;
+    // O_PATH: the walk reads no folder, so one its owner may not read is entered too. Opened
+    // whatever it is now, so that a file or a link in the folder's place is told as another
+    // entry.
+    const int inner = ::openat(current_, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (inner < 0)
-        return false;
+        return unread(errno);
     struct stat status {};
     EntryIdentity found;
-    const bool read = readEntry(inner, "", status, found);
-    if (!read || !sameIdentity(recorded, found)) {
-        const int error = read ? 0 : errno;
+    if (!readEntry(inner, "", status, found, recorded.handle.has_value())) {
+        const int error = errno;
         ::close(inner);
-        errno = error;
-        return false;
+        return unread(error);
+    }
+    const IdentityMatch match = matchIdentity(recorded, found);
+    if (match == IdentityMatch::Another || (match == IdentityMatch::Unproven && needsProof)) {
+        ::close(inner);
+        return outcome(RemovalOutcome::Kept,
+                       match == IdentityMatch::Another ? RemovalOutcome::Changed : RemovalOutcome::Unproven);
     }
     if (openToOwner && (status.st_mode & S_IRWXU) != S_IRWXU)
         openToItsOwner(inner, status.st_mode);
@@ -258,38 +355,51 @@ bool FolderWalk::enter(const QByteArray& name, const EntryIdentity& recorded, bo
     here_ = found;
     ::close(current_);
     current_ = inner;
-    return true;
+    return std::nullopt;
 }
 
-bool FolderWalk::leave()
+std::optional<RemovalOutcome> FolderWalk::leave()
 {
     if (current_ < 0 || parents_.empty())
-        return false;
-    const int outer = ::openat(current_, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    ::close(current_);
-    current_ = outer;
-    const std::optional<EntryIdentity> found = outer >= 0 ? identityOf(outer, "") : std::nullopt;
+        return lost_;
+    const FileDescriptor left(current_);
+    current_ = ::openat(left.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    std::optional<EntryIdentity> found = current_ >= 0 ? identityOf(current_, "") : std::nullopt;
+    std::optional<RemovalOutcome> away;
+    names_.pop_back();
     if (!found || !sameIdentity(parents_.back(), *found)) {
+        // The folder left was moved or removed meanwhile: its parent is looked for where the walk
+        // came down through it.
+        struct stat status {};
+        const bool removed = ::fstat(left.get(), &status) == 0 && status.st_nlink == 0;
+        away = removed ? outcome(RemovalOutcome::Gone) : outcome(RemovalOutcome::Kept, RemovalOutcome::Moved);
         if (current_ >= 0)
             ::close(current_);
-        current_ = -1;
-        return false;
+        current_ = ::open(path().constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        found = current_ >= 0 ? identityOf(current_, "") : std::nullopt;
+        if (!found || !sameIdentity(parents_.back(), *found)) {
+            if (current_ >= 0)
+                ::close(current_);
+            current_ = -1;
+            lost_ = outcome(RemovalOutcome::Kept, RemovalOutcome::Moved);
+            return away;
+        }
     }
     here_ = parents_.back();
     parents_.pop_back();
-    names_.pop_back();
-    return true;
+    return away;
 }
 
-RemovalOutcome FolderWalk::remove(const QByteArray& name, const RecordedEntry& recorded)
+RemovalOutcome FolderWalk::remove(const QByteArray& name, const RecordedEntry& recorded,
+                                  const std::optional<CopyOfEntry>& copy)
 {
     if (current_ < 0)
-        return outcome(RemovalOutcome::Kept, RemovalOutcome::Refused, EBADF);
+        return lost_;
     auto removal = std::make_shared<RemovalOutcome>();
     // The call owns what it uses: a worker stopped while it waits leaves the removal to end on
     // its own.
-    const int error = runOnSystemThread(current_, [removal, name, recorded](int folder) {
-        *removal = removeChecked(folder, name, recorded);
+    const int error = runOnSystemThread(current_, [removal, name, recorded, copy](int folder) {
+        *removal = removeChecked(folder, name, recorded, copy);
         return 0;
     });
     if (error != 0)
@@ -297,12 +407,17 @@ RemovalOutcome FolderWalk::remove(const QByteArray& name, const RecordedEntry& r
     return *removal;
 }
 
-QByteArray FolderWalk::pathOf(const QByteArray& name) const
+QByteArray FolderWalk::path() const
 {
     QByteArray path = top_;
     for (const QByteArray& folder : names_)
         path = childOf(path, folder);
-    return childOf(path, name);
+    return path;
+}
+
+QByteArray FolderWalk::pathOf(const QByteArray& name) const
+{
+    return childOf(path(), name);
 }
 
 void setRemovalLookedCall(RemovalCheckedCall call)

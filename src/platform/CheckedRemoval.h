@@ -13,6 +13,7 @@
 #include <QByteArray>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -21,6 +22,8 @@ namespace platform {
 // digits.
 inline constexpr char kAsideNamePrefix[] = "aside-";
 
+// What a removal did with an entry, and why it left what it left: the one account of it that
+// every caller turns into what it reports.
 struct RemovalOutcome {
     enum What {
         Removed,
@@ -28,16 +31,31 @@ struct RemovalOutcome {
         // Still under its name, as why says; given back there where it had been set aside.
         Kept,
         // Under asideName in the same folder: it proved another's, or could not go, only once it
-        // was aside, and its name could not be given back (error: EEXIST where it was taken again).
+        // was aside, and its name could not be given back (nameError: EEXIST where it was taken
+        // again).
         SetAside,
+        // Under its name, and also under asideName, a second name it could not lose (nameError
+        // says why): its name came back, or stayed, as a second name.
+        TwoNames,
     } what = Kept;
     enum Why {
-        Changed,  // not the entry recorded, or not as it was recorded
+        Changed,  // another entry, or not as it was recorded
         NotEmpty, // a folder that holds something
-        Refused,  // the system refused to set it aside or remove it (error)
+        Refused,  // the system refused to set it aside, remove it or read it (error)
+        Unproven, // nothing finer than its number and a time to the second shows it the recorded
+                  // entry, where only a proven one may go
+        Moved,    // the folder it was in is no longer where the removal looked for it
     } why = Changed;
-    int error = 0;
+    int error = 0; // why the system refused it, for Refused
     QByteArray asideName;
+    int nameError = 0; // for SetAside and TwoNames
+};
+
+// A file's copy, whose bytes the file must hold when it is removed: its path, and which entry the
+// copy made there is.
+struct CopyOfEntry {
+    QByteArray path;
+    EntryIdentity made;
 };
 
 // A walk down a tree of folders that holds one folder open at a time, whatever the depth: it
@@ -48,7 +66,8 @@ struct RemovalOutcome {
 class FolderWalk {
 public:
     // Starts in the folder at path (links on the way followed). valid() is false, with errno
-    // set, where it cannot be opened.
+    // set, where it cannot be opened; every entry is then kept, as Moved where nothing is at that
+    // path any more.
     explicit FolderWalk(const QByteArray& folderPath);
     ~FolderWalk();
     FolderWalk(const FolderWalk&) = delete;
@@ -57,29 +76,43 @@ public:
     bool valid() const { return current_ >= 0; }
 
     // Goes down into the current folder's entry name, where it is the folder recorded (a link
-    // is not followed). With openToOwner, a folder whose owner may not read, write or search it
-    // (a failed copy's folder that already had its source's bits: read-only ones, or another's
-    // that let its owner neither search nor write) is opened to its owner again, also without
-    // the search right she lacks, so that what is in it can go. False, staying where it is,
-    // otherwise, with errno set: 0 where the folder under that name is another.
-    bool enter(const QByteArray& name, const EntryIdentity& recorded, bool openToOwner);
-    // Comes back up to the folder it entered the current one from. False, ending the walk (it
-    // is no longer valid), where the current folder's ".." is no longer that folder: the folder
-    // was moved meanwhile, and nothing above it is where the walk left it.
-    bool leave();
+    // is not followed), and where needsProof, proven so (IdentityMatch). With openToOwner, a
+    // folder whose owner may not read, write or search it (a failed copy's folder that already
+    // had its source's bits: read-only ones, or another's that let its owner neither search nor
+    // write) is opened to her again, also without the search right she lacks, so that what is
+    // in it can go. Nothing once it is in; otherwise it stays where it is, and what keeps it out
+    // is said as a removal of that folder would say it: Gone, or Kept as Changed (another entry:
+    // another folder, a file, a link), Unproven or Refused.
+    std::optional<RemovalOutcome> enter(const QByteArray& name, const EntryIdentity& recorded, bool openToOwner,
+                                        bool needsProof = false);
+    // Comes back up to the folder it entered the current one from, through the current folder's
+    // "..", checked to be that folder. Where it is not (the current folder was moved or removed
+    // meanwhile), the folder is looked for by the path the walk came down, checked the same way.
+    // Nothing where the folder left is where the walk came down through it; otherwise what
+    // became of it: Gone where it was removed, Kept as Moved where it was moved. Where neither
+    // way leads back, the walk ends: it is no longer valid, and keeps every entry as Moved.
+    std::optional<RemovalOutcome> leave();
 
     // Removes the current folder's entry name (a file, a link, an empty folder, ...) where it is
-    // the entry recorded, unchanged, and for a folder, empty. One that is not stays untouched.
-    // Otherwise it is set aside, checked and removed, a folder once it is found empty there too. Where the set-aside is refused for room (a full disk),
-    // the entry is checked again and removed under its name, back to back. What proves another,
-    // or cannot go, once aside goes back under its name: by a rename that refuses a taken name,
-    // a second name, or where the file system has neither, a plain rename right after a look
-    // that the name is free; where that name is taken, it stays aside. All of it on a system
-    // thread while a worker waits parked (platform::runOnSystemThread), since the file system
-    // takes a while to free a large file's blocks.
-    RemovalOutcome remove(const QByteArray& name, const RecordedEntry& recorded);
+    // the entry recorded, unchanged, and for a folder, empty; where the record needs proof, a
+    // proven one alone. One that is not stays untouched. Where copy is given, a file goes only
+    // while it holds the very bytes of that copy: a change made to it within a tick of its
+    // volume's clock after its copy read it leaves its time as it was. Otherwise it is set aside,
+    // checked and removed, a folder once it is found empty there too. Where the set-aside is
+    // refused for room (a full disk, a quota), the entry is checked again and removed under its
+    // name, back to back. What proves another, or cannot go, once aside goes back under its name:
+    // by a rename that refuses a taken name, a second name, or where the file system has neither,
+    // a plain rename right after a look that the name is free; where that name is taken, it stays
+    // aside. All of it on a system thread while a worker waits parked
+    // (platform::runOnSystemThread), since the file system takes a while to free a large file's
+    // blocks.
+    RemovalOutcome remove(const QByteArray& name, const RecordedEntry& recorded,
+                          const std::optional<CopyOfEntry>& copy = std::nullopt);
 
-    // The path of the current folder's entry name, as the walk came down to it.
+    // The current folder, open as an entry alone (O_PATH), for a call about its volume.
+    int folder() const { return current_; }
+    // The path of the current folder, and of its entry name, as the walk came down to it.
+    QByteArray path() const;
     QByteArray pathOf(const QByteArray& name) const;
 
 private:
@@ -88,6 +121,9 @@ private:
     std::vector<QByteArray> names_;      // the folders entered, from the top down
     std::vector<EntryIdentity> parents_; // the folder each was entered from
     EntryIdentity here_;                 // the current folder's
+    // What a walk that is not valid says of every entry: it could not open its folder, or lost
+    // it (Moved).
+    RemovalOutcome lost_{RemovalOutcome::Kept, RemovalOutcome::Moved, 0, {}, 0};
 };
 
 // Told of every removal at two moments, on the thread of the removal, for tests that change

@@ -3,11 +3,7 @@
 #include "platform/FileDescriptor.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <linux/magic.h>
-#include <sys/ioctl.h>
-#include <sys/statfs.h>
+#include <cstddef>
 #include <sys/sysmacros.h>
 
 namespace platform {
@@ -15,6 +11,8 @@ namespace {
 
 constexpr unsigned kWanted = STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_UID | STATX_GID | STATX_ATIME
                              | STATX_MTIME | STATX_CTIME | STATX_INO | STATX_SIZE | STATX_BLOCKS | STATX_BTIME;
+
+HandleCall handleCall;
 
 BirthTime birthOf(const struct statx& found)
 {
@@ -35,49 +33,11 @@ struct timespec timeOf(const struct statx_timestamp& time)
     return {time_t(time.tv_sec), long(time.tv_nsec)};
 }
 
-std::optional<std::uint32_t> generationOf(int descriptor)
-{
-    int generation = 0;
-    if (::ioctl(descriptor, FS_IOC_GETVERSION, &generation) != 0)
-        return std::nullopt;
-    return std::uint32_t(generation);
-}
-
-// The generation of the entry found (the entry name of folder, or folder itself), where the file
-// system keeps no birth time. Only a file or a folder can be opened to ask, and only where that
-// open has no effect of its own: a file system run by a program of its own (FUSE) answers no
-// such question, and would hide a file removed right after its close instead of removing it.
-std::optional<std::uint32_t> generationOf(int folder, const char* name, const struct statx& found)
-{
-    const mode_t type = found.stx_mode & S_IFMT;
-    if ((found.stx_mask & STATX_BTIME) || (type != S_IFREG && type != S_IFDIR))
-        return std::nullopt;
-    struct statfs system {};
-    const int asked = folder == AT_FDCWD ? ::statfs(name, &system) : ::fstatfs(folder, &system);
-    if (asked != 0 || system.f_type == FUSE_SUPER_MAGIC)
-        return std::nullopt;
-    if (!*name) {
-        if (const std::optional<std::uint32_t> generation = generationOf(folder))
-            return generation;
-        // A descriptor that only stands for its entry (O_PATH) asks nothing: a folder opens anew.
-        if (errno != EBADF || type != S_IFDIR)
-            return std::nullopt;
-        name = ".";
-    }
-    const FileDescriptor opened(
-        ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (*name == '.' ? O_DIRECTORY : 0)));
-    struct stat st {};
-    // The generation of the entry found, not of another that took its name meanwhile.
-    if (!opened.valid() || ::fstat(opened.get(), &st) != 0 || st.st_ino != found.stx_ino
-        || st.st_dev != makedev(found.stx_dev_major, found.stx_dev_minor))
-        return std::nullopt;
-    return generationOf(opened.get());
-}
-
-EntryIdentity identityFrom(int folder, const char* name, const struct statx& found)
+EntryIdentity identityFrom(int folder, const char* name, const struct statx& found, bool withHandle)
 {
     return EntryIdentity{mode_t(found.stx_mode & S_IFMT), makedev(found.stx_dev_major, found.stx_dev_minor),
-                         ino_t(found.stx_ino), birthOf(found), generationOf(folder, name, found), std::nullopt};
+                         ino_t(found.stx_ino), birthOf(found),
+                         withHandle ? handleOf(folder, name) : std::nullopt, std::nullopt};
 }
 
 bool readStatus(int folder, const char* name, struct statx& found)
@@ -86,42 +46,56 @@ bool readStatus(int folder, const char* name, struct statx& found)
     return ::statx(folder, name, flags, kWanted, &found) == 0;
 }
 
+bool sameTime(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
 } // namespace
 
-bool sameIdentity(const EntryIdentity& recorded, const EntryIdentity& found)
+IdentityMatch matchIdentity(const EntryIdentity& recorded, const EntryIdentity& found, const struct timespec* changed)
 {
     if (recorded.type == 0 || recorded.type != found.type || recorded.device != found.device
         || recorded.inode != found.inode)
-        return false;
+        return IdentityMatch::Another;
+    // A found entry without a birth time where the recorded one has one is another.
+    if (recorded.born.known() && recorded.born.nanoseconds != found.born.nanoseconds)
+        return IdentityMatch::Another;
+    if (recorded.handle && found.handle)
+        return *recorded.handle == *found.handle ? IdentityMatch::Proven : IdentityMatch::Another;
     if (recorded.born.known())
-        return recorded.born.nanoseconds == found.born.nanoseconds;
-    return !recorded.generation || !found.generation || *recorded.generation == *found.generation;
+        return IdentityMatch::Proven;
+    if (recorded.changed && changed) {
+        if (!sameTime(*recorded.changed, *changed))
+            return IdentityMatch::Another;
+        // A time that ends in whole seconds comes from a volume that keeps no more of it.
+        if (recorded.changed->tv_nsec != 0)
+            return IdentityMatch::Proven;
+    }
+    return IdentityMatch::Unproven;
 }
 
-namespace {
-
-// Whether nothing but the status-change time the recorder kept tells the entry from a later one
-// under its number, and that time is another.
-bool changedSinceRecorded(const EntryIdentity& recorded, const EntryIdentity& found, const struct stat& status)
+bool sameIdentity(const EntryIdentity& recorded, const EntryIdentity& found)
 {
-    if (recorded.born.known() || !recorded.changed || (recorded.generation && found.generation))
-        return false;
-    return status.st_ctim.tv_sec != recorded.changed->tv_sec || status.st_ctim.tv_nsec != recorded.changed->tv_nsec;
+    return matchIdentity(recorded, found) != IdentityMatch::Another;
 }
 
-} // namespace
+IdentityMatch matchRecorded(const RecordedEntry& recorded, const struct stat& status, const EntryIdentity& found)
+{
+    const IdentityMatch match = matchIdentity(recorded.identity, found, &status.st_ctim);
+    if (match == IdentityMatch::Another || !recorded.unchanged || recorded.identity.type == S_IFDIR)
+        return match;
+    const bool unchanged = status.st_size == recorded.unchanged->size && sameTime(status.st_mtim, recorded.unchanged->modified);
+    return unchanged ? match : IdentityMatch::Another;
+}
 
 bool isRecordedUnchanged(const RecordedEntry& recorded, const struct stat& status, const EntryIdentity& found)
 {
-    if (!sameIdentity(recorded.identity, found) || changedSinceRecorded(recorded.identity, found, status))
-        return false;
-    if (!recorded.unchanged || recorded.identity.type == S_IFDIR)
-        return true;
-    return status.st_size == recorded.unchanged->size && status.st_mtim.tv_sec == recorded.unchanged->modified.tv_sec
-           && status.st_mtim.tv_nsec == recorded.unchanged->modified.tv_nsec;
+    const IdentityMatch match = matchRecorded(recorded, status, found);
+    return match == IdentityMatch::Proven || (match == IdentityMatch::Unproven && !recorded.needsProof);
 }
 
-bool readEntry(int folder, const char* name, struct stat& status, EntryIdentity& identity)
+bool readEntry(int folder, const char* name, struct stat& status, EntryIdentity& identity, bool withHandle)
 {
     struct statx found {};
     if (!readStatus(folder, name, found))
@@ -140,7 +114,7 @@ bool readEntry(int folder, const char* name, struct stat& status, EntryIdentity&
     status.st_atim = timeOf(found.stx_atime);
     status.st_mtim = timeOf(found.stx_mtime);
     status.st_ctim = timeOf(found.stx_ctime);
-    identity = identityFrom(folder, name, found);
+    identity = identityFrom(folder, name, found, withHandle);
     return true;
 }
 
@@ -149,7 +123,58 @@ std::optional<EntryIdentity> identityOf(int folder, const char* name)
     struct statx found {};
     if (!readStatus(folder, name, found))
         return std::nullopt;
-    return identityFrom(folder, name, found);
+    return identityFrom(folder, name, found, true);
+}
+
+// A digest of the handle's type and bytes (FNV-1a): the handle names the entry's number too,
+// which is compared on its own, so the digest need only tell handles of one number apart.
+std::optional<std::uint64_t> handleOf(int folder, const char* name)
+{
+    union {
+        struct file_handle head;
+        unsigned char room[sizeof(struct file_handle) + MAX_HANDLE_SZ];
+    } handle;
+    handle.head.handle_bytes = MAX_HANDLE_SZ;
+    int mount = 0;
+    const int flags = *name ? 0 : AT_EMPTY_PATH;
+    const int asked = handleCall ? handleCall(folder, name, &handle.head, &mount, flags)
+                                 : ::name_to_handle_at(folder, name, &handle.head, &mount, flags);
+    if (asked != 0)
+        return std::nullopt;
+    std::uint64_t digest = 14695981039346656037ull;
+    const auto take = [&digest](unsigned char byte) { digest = (digest ^ byte) * 1099511628211ull; };
+    for (int shift = 0; shift < 32; shift += 8)
+        take(static_cast<unsigned char>(unsigned(handle.head.handle_type) >> shift));
+    const unsigned char* bytes = handle.room + offsetof(struct file_handle, f_handle);
+    for (unsigned i = 0; i < handle.head.handle_bytes && i < MAX_HANDLE_SZ; ++i)
+        take(bytes[i]);
+    return digest;
+}
+
+
+std::int64_t sameTimeSpan(int folder)
+{
+    constexpr std::int64_t billion = 1000000000;
+    std::int64_t step = 2 * billion;
+    const FileDescriptor probe(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    // An odd second and its last nanosecond: a volume that keeps 2 s, 1 s, 10 ms, ... cuts it to
+    // its step less a nanosecond.
+    const struct timespec written = {1000000001, billion - 1};
+    const struct timespec times[2] = {written, written};
+    struct stat read {};
+    if (probe.valid() && ::futimens(probe.get(), times) == 0 && ::fstat(probe.get(), &read) == 0) {
+        const std::int64_t cut = (written.tv_sec - read.st_mtim.tv_sec) * billion + (written.tv_nsec - read.st_mtim.tv_nsec);
+        step = (cut < 0 ? -cut : cut) + 1;
+    }
+    struct timespec tick {};
+    if (::clock_getres(CLOCK_REALTIME_COARSE, &tick) != 0)
+        tick = {0, 10000000};
+    return step + std::int64_t(tick.tv_sec) * billion + tick.tv_nsec;
+}
+
+void setHandleCall(HandleCall call)
+{
+    handleCall = std::move(call);
 }
 
 } // namespace platform

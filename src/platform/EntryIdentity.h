@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <ctime>
+#include <fcntl.h>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <sys/stat.h>
@@ -23,33 +25,53 @@ struct BirthTime {
 };
 
 // Which entry a name stands for: its type, device and number, and what tells it from a later
-// entry under the same number. That is its birth time where the file system keeps one; else the
-// generation that ext2, ext3 and ext4 with small inodes give each entry made under a number
-// (read from a file or folder that can be opened, on a file system not run by a program of its
-// own); else only what changes whenever an entry is made: its status-change time, which serves
-// where the recorder took it after its own last change to the entry.
+// entry under the same number.
+// - The file system's own handle of the entry (what name_to_handle_at gives, kept as a digest of
+//   its bytes). ext2/3/4, XFS, btrfs and tmpfs put in it the entry's generation, drawn anew
+//   whenever a number is handed out again; FUSE its node and the node's generation, which its
+//   programs never give two entries while the volume is mounted. It tells a later entry however
+//   soon it came, where a birth time does not: ext2 and ext3 stamp it from a clock that ticks
+//   every few milliseconds. It is read without opening the entry, so also for one its user may
+//   not open.
+// - Its birth time, where the file system keeps one.
+// - Where neither is known, only what changes whenever an entry is made: its status-change time,
+//   which serves where the recorder took it after its own last change to the entry, and which
+//   proves nothing where the volume keeps it to the second (ext with 128-byte inodes).
 struct EntryIdentity {
     mode_t type = 0; // S_IFREG, S_IFDIR, S_IFLNK, ...; 0 for none
     dev_t device = 0;
     ino_t inode = 0;
     BirthTime born;
-    std::optional<std::uint32_t> generation; // read only where there is no birth time
+    std::optional<std::uint64_t> handle;
     // The status-change time, where the recorder took it after its own last change to the entry
     // (readEntry and identityOf leave it empty; the status they give has it).
     std::optional<struct timespec> changed;
 };
 
-// Whether the entry found is the one recorded: the same type, device and number, the same birth
-// where the recorded one has one (a found one without is then another), else the same generation
-// where both have one. The status-change time is isRecordedUnchanged's.
+// How far an entry found is shown to be one recorded.
+enum class IdentityMatch {
+    Another,  // another type, device or number, or a handle, birth or status change of its own
+    Proven,   // the same handle or birth time, or status change to a fraction of a second
+    Unproven, // nothing finer than its number and a time to the second tells it from a later
+              // entry under that number
+};
+
+// How the entry found stands to the one recorded. changed: the found entry's status-change time,
+// where the caller read it; compared only where the recorded identity keeps one.
+IdentityMatch matchIdentity(const EntryIdentity& recorded, const EntryIdentity& found,
+                            const struct timespec* changed = nullptr);
+// Whether the entry found may be the one recorded: not another.
 bool sameIdentity(const EntryIdentity& recorded, const EntryIdentity& found);
 
 // Reads the entry name of folder (AT_FDCWD for a path; an empty name for the open entry folder
 // itself) without following a link: its status as lstat gives it, and its identity with its
-// birth time, or where there is none its generation. False, with errno set, on failure.
-bool readEntry(int folder, const char* name, struct stat& status, EntryIdentity& identity);
+// birth time and, unless withHandle is false (a caller that takes it where it holds the entry
+// open), its handle, where the file system has them. False, with errno set, on failure.
+bool readEntry(int folder, const char* name, struct stat& status, EntryIdentity& identity, bool withHandle = true);
 // The same for its identity alone.
 std::optional<EntryIdentity> identityOf(int folder, const char* name);
+// The same for its handle alone; empty where the file system gives none.
+std::optional<std::uint64_t> handleOf(int folder, const char* name);
 
 // An entry as it was recorded: which entry it is and, for one that must also be as it was (the
 // source of a copy, which has no copy once it changed), its length and modification time. A
@@ -61,12 +83,30 @@ struct RecordedEntry {
         struct timespec modified {};
     };
     std::optional<Contents> unchanged;
+    // Whether only an entry proven the recorded one counts as it (what a failed copy made, which
+    // another program's entry may have replaced under the same number), not one merely unproven.
+    bool needsProof = false;
 };
 
-// Whether the entry read (status and found, as readEntry gives them) is the recorded entry,
-// unchanged where it must be; where neither a birth time nor a generation tells, also with the
-// status-change time the recorder kept. A rename may move an entry's times, so this is a check
-// of an entry under the name it was recorded under.
+// How the entry read (status and found, as readEntry gives them) stands to the recorded one: the
+// recorded entry, unchanged where it must be (proven or unproven), or another. A rename may move
+// an entry's times, so this is a check of an entry under the name it was recorded under.
+IdentityMatch matchRecorded(const RecordedEntry& recorded, const struct stat& status, const EntryIdentity& found);
+// Whether it is the recorded entry, unchanged: proven, or unproven where the record allows it.
 bool isRecordedUnchanged(const RecordedEntry& recorded, const struct stat& status, const EntryIdentity& found);
+
+// The span within which two changes of a file on the volume of the open folder may leave it the
+// same modification time, in nanoseconds: the step in which the volume keeps times, learnt by
+// writing a time to an unnamed file made there and reading it back (the system cuts a time down
+// to that step), plus a tick of the system's coarse clock, which stamps them. Where no such file
+// can be made (FUSE, a full disk, a folder its user may not write to), 2 s stands for the step,
+// the coarsest of the volumes in use (FAT).
+std::int64_t sameTimeSpan(int folder);
+
+// The call that reads an entry's handle, in place of the system's name_to_handle_at (same
+// arguments and result), for tests that take handles away, as a system whose filter forbids the
+// call does; an empty call puts the system's back.
+using HandleCall = std::function<int(int folder, const char* name, struct file_handle* handle, int* mount, int flags)>;
+void setHandleCall(HandleCall call);
 
 } // namespace platform

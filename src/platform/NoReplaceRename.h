@@ -6,6 +6,8 @@
 // rename. That look leaves a moment in which an entry made under the new name would be
 // replaced, so each caller says whether it may use it.
 
+#include <functional>
+
 namespace platform {
 
 enum class RenameFallback {
@@ -24,5 +26,20 @@ struct NoReplaceRename {
 
 NoReplaceRename renameNoReplaceAt(int fromFolder, const char* from, int toFolder, const char* to,
                                   RenameFallback fallback);
+
+// What makes each such rename: given its arguments and the system's way, it returns as that would.
+// A call put in its place serves every rename after it, so that a test can refuse one (for lack
+// of room or quota) or leave an entry under both names, as a file system may; an empty call puts
+// the system's back.
+using SystemNoReplaceRename = std::function<NoReplaceRename()>;
+using NoReplaceRenameCall = std::function<NoReplaceRename(int fromFolder, const char* from, int toFolder, const char* to,
+                                                          const SystemNoReplaceRename& system)>;
+void setNoReplaceRenameCall(NoReplaceRenameCall call);
+
+// Whether a rename of a folder that holds anything, on the volume of the entry at path, loses what
+// the folder holds. The FUSE driver fusefat does (its rename of a folder leaves the folder empty,
+// and its files' clusters to a disk check): the volume's type in the system's table of mounts
+// (/proc/self/mountinfo) says so, and where that table cannot be read, any FUSE volume counts.
+bool renameEmptiesFolders(const char* path);
 
 } // namespace platform

@@ -652,6 +652,66 @@ private slots:
         QFile::remove(destination);
         QFile::remove(path(QStringLiteral("fallback source")));
     }
+
+    // Each call on the copy that the system may refuse fails the copy, and the copy then leaves
+    // nothing behind: a write that answers 0 (a disk with no room, as cp takes it; asked again,
+    // it would answer the same for ever), a write that fails, the setting of its times, its
+    // close (which may report a write that failed late), and a copy whose length another program
+    // changed right after its close. The writes go through the loop where the kernel's copy does
+    // not serve.
+    void refusedCallOnTheCopyFailsIt_data()
+    {
+        using modUsefulFunctions::DestinationStep;
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("error"); // the errno of the refusal; 0 for a write of nothing, or a
+                                        // copy changed after its close
+        QTest::addColumn<int>("expected");
+        QTest::newRow("a write of nothing") << int(DestinationStep::Write) << 0 << ENOSPC;
+        QTest::newRow("a write that fails") << int(DestinationStep::Write) << EIO << EIO;
+        QTest::newRow("the times refused") << int(DestinationStep::Times) << EPERM << EPERM;
+        QTest::newRow("the close failing") << int(DestinationStep::Close) << EIO << EIO;
+        QTest::newRow("longer after its close") << int(DestinationStep::Close) << 0 << 0;
+    }
+    void refusedCallOnTheCopyFailsIt()
+    {
+        using modUsefulFunctions::DestinationStep;
+        QFETCH(int, step);
+        QFETCH(int, error);
+        QFETCH(int, expected);
+        const QString source = path(QStringLiteral("refused source"));
+        const QString destination = path(QStringLiteral("refused copy"));
+        const QByteArray bytes = noise(300000);
+        QVERIFY(testsupport::writeFile(source, bytes));
+        const KernelRefusing kernel(0, ENOSYS);
+        int calls = 0;
+        modUsefulFunctions::setDestinationCall([&](DestinationStep made, const modUsefulFunctions::SystemDestinationCall& system) -> ssize_t {
+            if (int(made) != step)
+                return system();
+            ++calls;
+            if (made == DestinationStep::Write && error == 0) {
+                // Nothing written, for long enough that a copy asking again would end, whole.
+                return calls < 1000 ? 0 : system();
+            }
+            if (made == DestinationStep::Close && error == 0) {
+                const ssize_t closed = system();
+                QFile grown(destination);
+                return grown.open(QIODevice::Append) && grown.write("more", 4) == 4 ? closed : -1;
+            }
+            if (made == DestinationStep::Close)
+                system();
+            errno = error;
+            return -1;
+        });
+        const auto systemCall = qScopeGuard([] { modUsefulFunctions::setDestinationCall({}); });
+        modUsefulFunctions::CopyFailure failure;
+        QVERIFY(!CopyFileToBinary(source, destination, &failure));
+        QVERIFY(calls > 0);
+        QCOMPARE(failure.error, expected);
+        QVERIFY(failure.destination);
+        QCOMPARE(failure.cleanUp.what, platform::RemovalOutcome::Removed);
+        QVERIFY(!QFileInfo::exists(destination));
+        QVERIFY(testsupport::readFile(source) == bytes);
+    }
 };
 
 QTEST_GUILESS_MAIN(FileCopyTest)

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # ci-run.sh SCRIPT: runs the CI script SCRIPT as CI runs it, with stand-ins first on PATH for
-# the install (the bash that runs tools/deps.sh), cmake and ctest. Each stand-in notes its step
-# in a log and fails when its step is the one asked to fail. With no step failing, the script
-# runs its steps in order, the suite in the plain build and then in the sanitizer build, and
-# exits 0; with any one step failing, it exits non-zero and runs no step after that one (a step
-# chained with "&&", or a script without "set -e", would go on and pass the run).
+# the install (the bash that runs tools/deps.sh), cmake and ctest, from a folder of its own. Each
+# stand-in notes its step in a log, with the folder it runs in, and fails when its step is the
+# one asked to fail. With no step failing, the script runs its steps in order, each in the
+# clone's top folder (the script's parent's parent) whatever folder it was started from: the
+# install, the plain build with every option at its default (the fuzz runs on), its suite, the
+# sanitizer build with the sanitizers on and the fuzz targets off, its suite; and it exits 0.
+# With any one step failing, it exits non-zero and runs no step after that one (a step chained
+# with "&&", or a script without "set -e", would go on and pass the run).
 set -u
-script=$1
+script=$(cd "$(dirname "$1")" && pwd)/$(basename "$1") || exit 1
 real_bash=$(command -v bash) || exit 1
 work=$(mktemp -d "${TMPDIR:-/tmp}/zvci.XXXXXX") || exit 1
 trap 'rm -rf "$work"' EXIT
@@ -14,10 +17,10 @@ bin=$work/bin
 log=$work/steps
 mkdir -p "$bin"
 
-# A step: its command line in the log, then failure when it is the step asked to fail.
+# A step: its folder and command line in the log, then failure when it is the step asked to fail.
 cat > "$bin/step" <<'STEP'
 #!/bin/sh
-echo "$*" >> "$ZV_CI_LOG"
+echo "$PWD: $*" >> "$ZV_CI_LOG"
 [ "$(wc -l < "$ZV_CI_LOG")" -ne "$ZV_CI_FAIL" ]
 STEP
 printf '#!/bin/sh\nexec "%s/step" cmake "$@"\n' "$bin" > "$bin/cmake"
@@ -31,8 +34,9 @@ chmod +x "$bin/step" "$bin/cmake" "$bin/ctest" "$bin/bash"
 # Runs the script with step $1 failing (0: none); its exit code.
 run() {
   : > "$log"
-  ZV_CI_LOG=$log ZV_CI_FAIL=$1 PATH="$bin:$PATH" "$script" > "$work/output" 2>&1
+  (cd "$work" && ZV_CI_LOG=$log ZV_CI_FAIL=$1 PATH="$bin:$PATH" "$script" > "$work/output" 2>&1)
 }
+top=$(dirname "$(dirname "$script")")
 
 failed=0
 fail() {
@@ -45,13 +49,13 @@ fail() {
 run 0
 status=$?
 expected=(
-  '^bash tools/deps\.sh test$'
-  '^cmake -S \. -B build( |$)'
-  '^cmake --build build$'
-  '^ctest --test-dir build( |$)'
-  '^cmake -S \. -B build-asan .*-DZV_SANITIZE=ON'
-  '^cmake --build build-asan$'
-  '^ctest --test-dir build-asan( |$)'
+  'bash tools/deps\.sh test'
+  'cmake -S \. -B build -G Ninja'
+  'cmake --build build'
+  'ctest --test-dir build --output-on-failure -j[0-9]+'
+  'cmake -S \. -B build-asan -G Ninja -DZV_SANITIZE=ON -DZV_FUZZ=OFF'
+  'cmake --build build-asan'
+  'ctest --test-dir build-asan --output-on-failure -j[0-9]+'
 )
 steps=$(wc -l < "$log")
 if [ "$status" -ne 0 ]; then
@@ -61,7 +65,8 @@ elif [ "$steps" -ne ${#expected[@]} ]; then
 else
   for i in "${!expected[@]}"; do
     line=$(sed -n "$((i + 1))p" "$log")
-    echo "$line" | grep -Eq "${expected[$i]}" || fail "step $((i + 1)) is \"$line\", not /${expected[$i]}/"
+    [ "${line%%: *}" = "$top" ] || fail "step $((i + 1)) runs in ${line%%: *}, not in $top"
+    echo "${line#*: }" | grep -Eqx "${expected[$i]}" || fail "step $((i + 1)) is \"${line#*: }\", not /${expected[$i]}/"
   done
 fi
 

@@ -6,10 +6,14 @@
 // modes (FAT through FUSE) takes a copy without them; a delete after a copy removes only what was
 // copied as it was copied. Both remove each entry only once it was set aside and checked: a newer
 // version saved over a source while a move deletes it stays, and so do entries another program
-// puts in place of a failed copy's (one under a reused entry number too), and the run's end says
-// where one that could not get its name back now stands; and both go to any depth under the
-// usual limit of open files. A folder whose target lies inside it stops; a folder the user may not
-// write to is a refusal of the disk. A move on one file system is a rename that keeps the very
+// puts in place of a failed copy's (one under a reused entry number too, told by the volume's
+// handle where a birth time does not tell, or left and named where nothing finer than a time to
+// the second would), and the run's end says where one that could not get its name back now
+// stands, and why each entry it left stays; a source whose time cannot show a change since its
+// copy began goes only with its copy's bytes; and both go to any depth under the usual limit of
+// open files. A folder renamed in place on fusefat, whose rename empties folders, is copied. A
+// folder whose target lies inside it stops; a folder the user may not write to is a refusal of
+// the disk. A move on one file system is a rename that keeps the very
 // entries; a copy, and a move across file systems or out of a folder that refuses the rename,
 // keeps each entry's times and user attributes, but those the target's file system does not
 // take; all through the renaming run's carry-out and its rows. Where the file system has no
@@ -35,12 +39,14 @@
 #include "app/BundleResources.h"
 #include "engine/CarryOut.h"
 #include "engine/DiskActions.h"
+#include "engine/RemovalMessages.h"
 #include "filters/FilterSetFile.h"
 #include "mainwindow/frmMain.h"
 #include "platform/CheckedRemoval.h"
 #include "platform/FileDescriptor.h"
 #include "platform/SourceTraits.h"
 #include "platform/ListControl.h"
+#include "platform/NoReplaceRename.h"
 #include "platform/Threads.h"
 
 #include <QDir>
@@ -207,6 +213,46 @@ QString timeText(const struct timespec& time)
     return QStringLiteral("%1.%2").arg(time.tv_sec).arg(time.tv_nsec, 9, 10, QLatin1Char('0'));
 }
 
+// The run's end messages that name entries, as the interaction seam records them: the message
+// for the sources of moves left where they were, and for what failed copies left.
+QString notRemovedMessage(const QStringList& lines)
+{
+    return QStringLiteral("message: These originals of moved items were copied but could not be removed. The copies "
+                          "are complete; the originals stay where they are.\n")
+           + lines.join(QLatin1Char('\n'));
+}
+
+QString copyLeftMessage(const QStringList& lines)
+{
+    return QStringLiteral("message: A copy that failed removes what it made. These files and folders stay where "
+                          "they are, each for the reason given:\n")
+           + lines.join(QLatin1Char('\n'));
+}
+
+// Waits until the system's clock has just begun a new span of step seconds (counted from 1970),
+// so that what a row does next falls within one tick of a volume that keeps times that coarsely.
+void waitForAFreshSpan(int step)
+{
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const long long left = (step - now.tv_sec % step) * 1000000000LL - now.tv_nsec;
+    std::this_thread::sleep_for(std::chrono::nanoseconds(left + 20000000));
+}
+
+// Puts another program's file (mode 0000, which even its owner may not open) in place of the
+// entry at path at once, as a program that saves by deleting first does: the volume may hand it
+// the number just freed.
+void replaceByAnotherProgramsFile(const QByteArray& path)
+{
+    if (::unlink(path.constData()) != 0)
+        return;
+    const int made = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0000);
+    if (made >= 0) {
+        (void)!::write(made, "another program's", 17);
+        ::close(made);
+    }
+}
+
 // As ext4 is made for a disk, but with no blocks kept for root, who runs CI: the rows fill it up
 // as anyone would.
 const testsupport::ScratchKind ext4{.type = QStringLiteral("ext4"),
@@ -231,6 +277,9 @@ class tst_DiskActions : public QObject {
         // Older volumes, whose inodes have no room for a birth time.
         {QStringLiteral("ext4 with 128-byte inodes"), {.type = QStringLiteral("ext4"), .makeArguments = {"-q", "-I", "128"}}},
         {QStringLiteral("ext2 with 128-byte inodes"), {.type = QStringLiteral("ext2"), .makeArguments = {"-q", "-I", "128"}}},
+        // Volumes with birth times, stamped from the kernel's coarse clock.
+        {QStringLiteral("ext2 with 256-byte inodes"), {.type = QStringLiteral("ext2"), .makeArguments = {"-q", "-I", "256"}}},
+        {QStringLiteral("ext3 with 256-byte inodes"), {.type = QStringLiteral("ext3"), .makeArguments = {"-q", "-I", "256"}}},
         // Everything on it is the plain user's, as on a memory card the desktop mounts for her.
         {QStringLiteral("exFAT through FUSE"),
          {.type = QStringLiteral("exfat"),
@@ -246,8 +295,9 @@ class tst_DiskActions : public QObject {
     // worker, so that the flushes and deletes run right here: a child has none of its parent's
     // system threads. True when it gave the one row expected, the success row where it succeeds
     // and else the write-failure row, and the item's Before row names where the item stands: the
-    // target, or else the item.
-    bool carryOutAsAPlainUser(const QString& item, const QString& saveFolder, bool deleteOriginals, bool succeeds)
+    // target, or else the item; and, where tallied is given, it finds the run's tally as it should.
+    bool carryOutAsAPlainUser(const QString& item, const QString& saveFolder, bool deleteOriginals, bool succeeds,
+                              const std::function<bool(const engine::RunTally&)>& tallied = {})
     {
         frmMain& window = carrying.window();
         const std::optional<engine::RunItem> source = engine::resolveItem(item);
@@ -265,7 +315,7 @@ class tst_DiskActions : public QObject {
                                    engine::RunOptions{{false, saveFolder}, deleteOriginals}, tally);
             const QString row = succeeds ? "ok " + target : "error Write Error: " + target;
             return testsupport::resultRows(window) == QStringList{row}
-                   && window.lstBefore->List(0) == (succeeds ? target : item);
+                   && window.lstBefore->List(0) == (succeeds ? target : item) && (!tallied || tallied(tally));
         });
     }
 
@@ -804,7 +854,7 @@ private slots:
         QVERIFY(testsupport::writeFile(source + QStringLiteral("/run.sh"), "#!/bin/sh\nchanged\n"));
         QVERIFY(QFile::remove(source + QStringLiteral("/.hidden")));
         QVERIFY(testsupport::writeFile(source + QStringLiteral("/.hidden"), "hidden"));
-        engine::deleteCopiedSource(source, copy.source);
+        engine::deleteCopiedSource(source, pathOf(QStringLiteral("copy")), copy.source);
         const auto left = treeSnapshot(source);
         QCOMPARE(left.keys(), (QStringList{".hidden", "run.sh", "sub", "sub/deep", "sub/deep/new.txt"}));
         QCOMPARE(testsupport::readFile(pathOf(QStringLiteral("outside.txt"))), QByteArray("outside"));
@@ -815,7 +865,7 @@ private slots:
         QVERIFY(makeLink(pathOf(QStringLiteral("copy")), other + QStringLiteral("/link-out")));
         copy = engine::copyItem(other, pathOf(QStringLiteral("other copy")), {});
         QVERIFY(copy.outcome.done);
-        engine::deleteCopiedSource(other, copy.source);
+        engine::deleteCopiedSource(other, pathOf(QStringLiteral("other copy")), copy.source);
         QVERIFY(!QFileInfo::exists(other));
         QVERIFY(!isLink(other));
         QVERIFY(QFileInfo::exists(pathOf(QStringLiteral("copy/sub/.dot/inner.bin"))));
@@ -849,7 +899,7 @@ private slots:
             const engine::ItemCopy copy = engine::copyItem(
                 source, target, {}, move ? modUsefulFunctions::CopyFlush::Disk : modUsefulFunctions::CopyFlush::None);
             if (copy.outcome.done && move)
-                engine::deleteCopiedSource(source, copy.source);
+                engine::deleteCopiedSource(source, target, copy.source);
             return copy.outcome.done;
         });
         struct stat made {};
@@ -989,7 +1039,7 @@ private slots:
             if (!copy.outcome.done)
                 return 1;
             if (move)
-                engine::deleteCopiedSource(source, copy.source);
+                engine::deleteCopiedSource(source, target, copy.source);
             return QFileInfo::exists(source) == move ? 2 : 0;
         });
         QCOMPARE(copied, 0);
@@ -1527,7 +1577,8 @@ private slots:
     // (the removal seam holds the window open); before the clean-up, in place of the copy's entry,
     // which it moves away, and which the clean-up then leaves untouched; and after the clean-up's
     // look, when the other program's entry is set aside in place of the copy's, and its name taken
-    // once more while it is aside, so that it stays aside and the copy says where. The copy fails
+    // once more while it is aside, so that it stays aside and the copy says where; the copy's own
+    // folders, which then hold another program's entries, stay and are named. The copy fails
     // at a flush, when all it made stands: a file at its own (its own clean-up), a folder at the
     // target's folder's. On exFAT through FUSE, where no birth time tells entries apart, the other
     // program's entry has the very times of the copy's: only its number tells it.
@@ -1622,14 +1673,21 @@ private slots:
                 QVERIFY(!checkedUnderTheirNames.contains(QFileInfo(file).fileName()));
             }
         }
-        QCOMPARE(copy.setAside.size(), size_t(takenAgain ? replaced.size() : 0));
-        for (const engine::SetAside& aside : copy.setAside) {
+        QCOMPARE(copy.cleanUp.setAside.size(), size_t(takenAgain ? replaced.size() : 0));
+        // The copy's own folders stay with what another program put in them, and are named.
+        QStringList keptFolders;
+        for (const engine::LeftBehind& left : copy.cleanUp.leftBehind) {
+            QCOMPARE(left.why, platform::RemovalOutcome::NotEmpty);
+            keptFolders << left.path.mid(out.size() + 1);
+        }
+        QCOMPARE(keptFolders, folderItem ? QStringList({"album/sub", "album"}) : QStringList());
+        for (const engine::SetAside& aside : copy.cleanUp.setAside) {
             QVERIFY2(replaced.contains(aside.path.mid(out.size() + 1)), qPrintable(aside.path));
             QCOMPARE(QFileInfo(aside.now).absolutePath(), QFileInfo(aside.path).absolutePath());
             QVERIFY2(QFileInfo(aside.now).fileName().contains(QRegularExpression(QStringLiteral("^aside-[0-9a-f]{16}$"))),
                      qPrintable(aside.now));
-            QVERIFY(aside.another);
-            QCOMPARE(aside.error, EEXIST);
+            QCOMPARE(aside.why, platform::RemovalOutcome::Changed);
+            QCOMPARE(aside.nameError, EEXIST);
             QCOMPARE(testsupport::readFile(aside.now), QByteArray("another program's"));
             left << aside.now.mid(out.size() + 1);
         }
@@ -1639,10 +1697,10 @@ private slots:
 
     // ext4 hands a freed entry number out again at once: an entry that another program makes in
     // place of one the copy made, right after deleting it, may have the very device and number of
-    // the copy's. Its birth time tells it apart, or on a volume without birth times (ext2, and
-    // ext4 with 128-byte inodes) its generation, or for a link, which has neither there, its
-    // status-change time (kept there to the second): the failed copy's clean-up leaves it. Onto a
-    // small image (root alone); the copy fails at the flush of its target's folder.
+    // the copy's. The volume's handle of it tells it apart, with the generation in it, also for a
+    // link, and also on a volume without birth times (ext2, and ext4 with 128-byte inodes): the
+    // failed copy's clean-up leaves it. Onto a small image (root alone); the copy fails at the
+    // flush of its target's folder.
     void reusedEntryNumberIsNotTheCopysOwn_data()
     {
         QTest::addColumn<QString>("kind");
@@ -1684,9 +1742,10 @@ private slots:
             struct stat other {};
             if (::lstat(native(replaced).constData(), &copy) != 0 || !QFile::remove(replaced))
                 return ENOENT;
-            // Birth times come from the kernel's clock tick: the other file is made a few ticks
-            // later; a link where times are kept to the second, a second later.
-            std::this_thread::sleep_for(link ? 1100ms : 20ms);
+            // Birth times come from the kernel's clock tick: the other entry is made a few ticks
+            // later, within the second, so that on a volume that keeps times to the second only
+            // the handle tells it.
+            std::this_thread::sleep_for(20ms);
             if (!(link ? makeLink(QStringLiteral("another program's"), replaced)
                        : testsupport::writeFile(replaced, "another program's"))
                 || ::lstat(native(replaced).constData(), &other) != 0)
@@ -1760,18 +1819,21 @@ private slots:
     }
 
     // A source rewritten in place once it was copied, its time then set back, has no copy: its
-    // length tells, or within the same second the nanoseconds of its time. The move keeps it, and
-    // the run's end names it.
+    // length tells, or its time: within the same second its nanoseconds, or a second later with
+    // the same nanoseconds, its seconds. The move keeps it, and the run's end names it.
     void sourceRewrittenAfterItsCopyStays_data()
     {
         QTest::addColumn<QByteArray>("rewritten");
+        QTest::addColumn<long>("secondsLater");
         QTest::addColumn<long>("nanosecondsLater");
-        QTest::newRow("longer, its time set back") << QByteArray("version 1, and more") << 0L;
-        QTest::newRow("as long, within the same second") << QByteArray("version 2") << 1L;
+        QTest::newRow("longer, its time set back") << QByteArray("version 1, and more") << 0L << 0L;
+        QTest::newRow("as long, within the same second") << QByteArray("version 2") << 0L << 1L;
+        QTest::newRow("as long, a second later, the same nanoseconds") << QByteArray("version 2") << 1L << 0L;
     }
     void sourceRewrittenAfterItsCopyStays()
     {
         QFETCH(QByteArray, rewritten);
+        QFETCH(long, secondsLater);
         QFETCH(long, nanosecondsLater);
         const testsupport::MovesAcrossFileSystems across;
         const QString item = pathOf(QStringLiteral("photo.jpg"));
@@ -1787,7 +1849,8 @@ private slots:
             if (::fstat(descriptor, &st) == 0 && st.st_ino == outInfo.st_ino) {
                 // In place: the same entry, written anew, its time set back.
                 QFile source(item);
-                const struct timespec later[2] = {times[0], {times[1].tv_sec, times[1].tv_nsec + nanosecondsLater}};
+                const struct timespec later[2] = {times[0],
+                                                  {times[1].tv_sec + secondsLater, times[1].tv_nsec + nanosecondsLater}};
                 if (!source.open(QIODevice::ReadWrite) || source.write(rewritten) != rewritten.size() || !source.flush()
                     || ::futimens(source.handle(), later) != 0)
                     return ENOENT;
@@ -1799,15 +1862,13 @@ private slots:
         QCOMPARE(carrying.renameInto({item}, out, true, &asked), QStringList{"ok " + out + QStringLiteral("/photo.jpg")});
         QCOMPARE(testsupport::readFile(item), rewritten);
         QCOMPARE(testsupport::readFile(out + QStringLiteral("/photo.jpg")), QByteArray("version 1"));
-        QCOMPARE(asked, QStringList{QStringLiteral("message: These originals of moved items were copied but could not be "
-                                                   "removed. The copies are complete; the originals stay where they "
-                                                   "are.\n%1: It changed after it was copied")
-                                        .arg(item)});
+        QCOMPARE(asked, QStringList{notRemovedMessage({item + QStringLiteral(": It changed after it was copied")})});
     }
 
     // A move whose source the system will not let go (a folder whose entries nobody may remove,
     // not even root) is an ok row, for its copy is whole, and the run's end names the source with
-    // the system's reason, as mv says "cannot remove". From a small ext4 image of the test's own
+    // the system's reason in its words, as mv says "cannot remove": "Operation not permitted",
+    // which no permission bit would grant. From a small ext4 image of the test's own
     // (root alone), which takes the attribute that keeps a folder's entries.
     void moveNamesTheSourceItCouldNotRemove()
     {
@@ -1830,10 +1891,7 @@ private slots:
         QCOMPARE(carrying.renameInto({item}, out, true, &asked), QStringList{"ok " + out + QStringLiteral("/photo.jpg")});
         QCOMPARE(testsupport::readFile(item), QByteArray("photo"));
         QCOMPARE(testsupport::readFile(out + QStringLiteral("/photo.jpg")), QByteArray("photo"));
-        QCOMPARE(asked, QStringList{QStringLiteral("message: These originals of moved items were copied but could not be "
-                                                   "removed. The copies are complete; the originals stay where they "
-                                                   "are.\n%1: It could not be removed (Permission denied)")
-                                        .arg(item)});
+        QCOMPARE(asked, QStringList{notRemovedMessage({item + QStringLiteral(": It could not be removed (Operation not permitted)")})});
     }
 
     // A tree as deep as the copy goes is removed whole under the desktop's usual limit of 1,024
@@ -1980,8 +2038,8 @@ private slots:
             lines << QStringLiteral("And %1 more.").arg(names.size() - 500);
         const QString setAside = QStringLiteral(
             "message: Some files or folders that this run set aside while it removed them (the originals of moved "
-            "items, or what a failed copy had made) could not get their names back. They were not deleted: each is "
-            "kept under a new name in the folder where it stood.\n");
+            "items, or what a failed copy had made) were not deleted. Each still stands under a new name in the folder "
+            "where it stood, some under their own name as well.\n");
         const QString leftBehind = QStringLiteral("message: These originals of moved items were copied but could not be "
                                                   "removed. The copies are complete; the originals stay where they are.\n");
         // A folder that still holds what could not be removed stays too.
@@ -2168,6 +2226,512 @@ private slots:
         QVERIFY(failed);
         QCOMPARE(treeSnapshot(folder->path()), before);
         QCOMPARE(treeSnapshot(out), outBefore);
+    }
+
+    // Another program puts its own file in the place of each file a folder copy makes, as soon as
+    // the copy goes on to the next, and the copy then fails: the volume hands each freed number out
+    // again at once. ext2 and ext3 stamp a birth time from the kernel's coarse clock, the same for
+    // a file made within its tick; ext4 with 128-byte inodes keeps none, and its status-change
+    // times to the second, while the other program's files (mode 0000) are ones a plain user
+    // cannot open. The volume's handle of each entry tells them apart: every one of the other
+    // program's files stays, and the copy's folder, which holds them, is named. Where the system
+    // gives no handles (as a filter on its calls may refuse them), nothing finer than its number
+    // tells the copy's folder there from one made later: the clean-up leaves it whole and names
+    // it as not proven the copy's. ext4 with 256-byte inodes is the control. Onto small images
+    // (root alone).
+    void entriesUnderReusedNumbersAreToldApart_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("plainUser");
+        QTest::addColumn<bool>("handles");
+        for (const char* kind : {"ext2 with 256-byte inodes", "ext3 with 256-byte inodes"}) {
+            QTest::addRow("%s", kind) << QString::fromLatin1(kind) << false << true;
+            QTest::addRow("%s, a plain user", kind) << QString::fromLatin1(kind) << true << true;
+        }
+        QTest::newRow("ext4 with 128-byte inodes, a plain user") << "ext4 with 128-byte inodes" << true << true;
+        QTest::newRow("ext4 with 128-byte inodes, no handles") << "ext4 with 128-byte inodes" << false << false;
+        QTest::newRow("ext4 with 128-byte inodes, a plain user, no handles") << "ext4 with 128-byte inodes" << true << false;
+        QTest::newRow("ext4") << "ext4" << false << true;
+    }
+    void entriesUnderReusedNumbersAreToldApart()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, plainUser);
+        QFETCH(bool, handles);
+        const QString out = fileSystems.rowFolder(kind);
+        if (out.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(kind)));
+        QVERIFY(setMode(folder->path(), 0755));
+        const QString source = pathOf(QStringLiteral("album"));
+        const QString target = out + QStringLiteral("/album");
+        constexpr int files = 20;
+        const auto nameOf = [](int i) { return QStringLiteral("f%1.jpg").arg(i, 2, 10, QLatin1Char('0')); };
+        for (int i = 0; i < files; ++i)
+            QVERIFY(testsupport::writeFile(source + QLatin1Char('/') + nameOf(i), "the copy's"));
+        const auto replace = [&](int i) { replaceByAnotherProgramsFile(native(target + QLatin1Char('/') + nameOf(i))); };
+        modUsefulFunctions::setSourceOpenCall([&](const QByteArray& opened) {
+            const int i = QFileInfo(QFile::decodeName(opened)).completeBaseName().mid(1).toInt();
+            if (i > 0)
+                replace(i - 1);
+        });
+        struct stat outInfo {};
+        QCOMPARE(::stat(native(out).constData(), &outInfo), 0);
+        modUsefulFunctions::setFlushCall([&](int descriptor, modUsefulFunctions::SystemFlush system) {
+            struct stat st {};
+            if (::fstat(descriptor, &st) != 0 || st.st_ino != outInfo.st_ino)
+                return system(descriptor) == 0 ? 0 : errno;
+            replace(files - 1);
+            return EIO;
+        });
+        if (!handles)
+            platform::setHandleCall([](int, const char*, struct file_handle*, int*, int) {
+                errno = ENOSYS;
+                return -1;
+            });
+        const auto calls = qScopeGuard([] {
+            modUsefulFunctions::setSourceOpenCall({});
+            modUsefulFunctions::setFlushCall({});
+            platform::setHandleCall({});
+        });
+
+        if (!plainUser && !handles) {
+            // Through the run, whose end names each entry the clean-up left.
+            QStringList asked;
+            QCOMPARE(carrying.renameInto({source}, out, true, &asked), QStringList{"error Write Error: " + target});
+            QCOMPARE(asked, (QStringList{"message: " + QString::fromLatin1(filters::kWritePermissionMessage),
+                                         copyLeftMessage({target + QStringLiteral(": Nothing its disk keeps tells it from a "
+                                                                                  "file or folder that another program may "
+                                                                                  "have put in its place")})}));
+        }
+        // 0: as expected; 1: the copy did not fail at its flush; 2: the clean-up named another
+        // entry than the copy's folder, as holding what it did not make, or without handles, as
+        // not proven its own.
+        const auto copyAndCheck = [&] {
+            const engine::ItemCopy copy = engine::copyItem(source, target, {}, modUsefulFunctions::CopyFlush::Disk);
+            if (copy.outcome.error != EIO)
+                return 1;
+            const auto why = handles ? platform::RemovalOutcome::NotEmpty : platform::RemovalOutcome::Unproven;
+            const bool named = copy.cleanUp.leftBehind.size() == 1 && copy.cleanUp.leftBehind[0].path == target
+                               && copy.cleanUp.leftBehind[0].why == why;
+            return named && copy.cleanUp.setAside.empty() ? 0 : 2;
+        };
+        if (plainUser || handles)
+            QCOMPARE(plainUser ? testsupport::runAs(testsupport::nobodyId, testsupport::nobodyId, {}, copyAndCheck)
+                               : copyAndCheck(),
+                     0);
+        QStringList left;
+        for (int i = 0; i < files; ++i) {
+            left << QStringLiteral("album/") + nameOf(i);
+            QCOMPARE(testsupport::readFile(target + QLatin1Char('/') + nameOf(i)), QByteArray("another program's"));
+        }
+        left << QStringLiteral("album");
+        left.sort();
+        QCOMPARE(treeSnapshot(out).keys(), left);
+    }
+
+    // A failed file copy's clean-up where the volume keeps no birth time and its status-change
+    // times to the second (ext4 with 128-byte inodes), and the system gives no handles: the file
+    // under the copy's name, whether another program's made under the freed number within the
+    // second or the copy's own, is not proven the copy's, so it stays, and the clean-up names it.
+    // The copy fails at its close (after the descriptor is released). Onto a small image (root
+    // alone), as root and as a plain user.
+    void unprovenFileOfAFailedCopyStays_data()
+    {
+        QTest::addColumn<bool>("replaced");
+        QTest::addColumn<bool>("plainUser");
+        QTest::newRow("another program's under the freed number") << true << false;
+        QTest::newRow("another program's under the freed number, a plain user") << true << true;
+        QTest::newRow("the copy's own") << false << false;
+    }
+    void unprovenFileOfAFailedCopyStays()
+    {
+        QFETCH(bool, replaced);
+        QFETCH(bool, plainUser);
+        const QString kind = QStringLiteral("ext4 with 128-byte inodes");
+        const QString out = fileSystems.rowFolder(kind);
+        if (out.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(kind)));
+        QVERIFY(setMode(folder->path(), 0755));
+        const QString source = pathOf(QStringLiteral("photo.jpg"));
+        const QString target = out + QStringLiteral("/photo.jpg");
+        QVERIFY(testsupport::writeFile(source, "the copy's"));
+        modUsefulFunctions::setDestinationCall([&](modUsefulFunctions::DestinationStep step,
+                                                   const modUsefulFunctions::SystemDestinationCall& system) -> ssize_t {
+            if (step != modUsefulFunctions::DestinationStep::Close)
+                return system();
+            system();
+            if (replaced)
+                replaceByAnotherProgramsFile(native(target));
+            errno = EIO;
+            return -1;
+        });
+        platform::setHandleCall([](int, const char*, struct file_handle*, int*, int) {
+            errno = ENOSYS;
+            return -1;
+        });
+        const auto calls = qScopeGuard([] {
+            modUsefulFunctions::setDestinationCall({});
+            platform::setHandleCall({});
+        });
+        // Within one second: the status-change times alone are left to tell.
+        waitForAFreshSpan(1);
+        const auto copyAndCheck = [&] {
+            const engine::ItemCopy copy = engine::copyItem(source, target, {});
+            const std::vector<engine::LeftBehind>& left = copy.cleanUp.leftBehind;
+            return copy.outcome.error == EIO && left.size() == 1 && left[0].path == target
+                           && left[0].why == platform::RemovalOutcome::Unproven
+                       ? 0
+                       : 1;
+        };
+        QCOMPARE(plainUser ? testsupport::runAs(testsupport::nobodyId, testsupport::nobodyId, {}, copyAndCheck)
+                           : copyAndCheck(),
+                 0);
+        QCOMPARE(testsupport::readFile(target), QByteArray(replaced ? "another program's" : "the copy's"));
+    }
+
+    // A file rewritten in place (as long, new bytes) once its copy read it, within the tick of its
+    // volume's clock, keeps the time it had: ext4 with 128-byte inodes keeps times to the second,
+    // exFAT through FUSE to 2 s. A file whose time lies that close to the start of its copy is
+    // compared byte for byte with its copy before it goes: the newer version stays, and the
+    // run's end names it. ext4 with 256-byte inodes, whose times tell, is the control. Moved off
+    // small images of the test's own (root alone), as root and as a plain user.
+    void sourceRewrittenWithinItsVolumesTickStays_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("step"); // the volume's tick, in seconds
+        QTest::addColumn<bool>("plainUser");
+        QTest::newRow("ext4 with 128-byte inodes") << "ext4 with 128-byte inodes" << 1 << false;
+        QTest::newRow("ext4 with 128-byte inodes, a plain user") << "ext4 with 128-byte inodes" << 1 << true;
+        QTest::newRow("exFAT through FUSE") << "exFAT through FUSE" << 2 << false;
+        QTest::newRow("ext4") << "ext4" << 1 << false;
+    }
+    void sourceRewrittenWithinItsVolumesTickStays()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, step);
+        QFETCH(bool, plainUser);
+        const QString items = fileSystems.rowFolder(kind);
+        if (items.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(kind)));
+        const QString item = items + QStringLiteral("/photo.jpg");
+        const QString out = pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        if (plainUser)
+            QVERIFY(setMode(folder->path(), 0777) && setMode(out, 0777));
+        struct stat outInfo {};
+        QCOMPARE(::stat(native(out).constData(), &outInfo), 0);
+        modUsefulFunctions::setFlushCall([&](int descriptor, modUsefulFunctions::SystemFlush system) {
+            struct stat st {};
+            if (::fstat(descriptor, &st) == 0 && st.st_ino == outInfo.st_ino) {
+                const int rewritten = ::open(native(item).constData(), O_WRONLY | O_CLOEXEC);
+                if (rewritten < 0 || ::pwrite(rewritten, "version 2", 9, 0) != 9 || ::close(rewritten) != 0)
+                    return ENOENT;
+            }
+            return system(descriptor) == 0 ? 0 : errno;
+        });
+        const auto systemFlush = qScopeGuard([] { modUsefulFunctions::setFlushCall({}); });
+        waitForAFreshSpan(step);
+        QVERIFY(testsupport::writeFile(item, "version 1"));
+        if (plainUser) {
+            QCOMPARE(::chown(native(item).constData(), testsupport::nobodyId, testsupport::nobodyId), 0);
+            QVERIFY(carryOutAsAPlainUser(item, out, true, true));
+        } else {
+            QStringList asked;
+            QCOMPARE(carrying.renameInto({item}, out, true, &asked), QStringList{"ok " + out + QStringLiteral("/photo.jpg")});
+            QCOMPARE(asked, QStringList{notRemovedMessage({item + QStringLiteral(": It changed after it was copied")})});
+        }
+        QCOMPARE(testsupport::readFile(item), QByteArray("version 2"));
+        QCOMPARE(testsupport::readFile(out + QStringLiteral("/photo.jpg")), QByteArray("version 1"));
+    }
+
+    // A source is read a second time only where its time cannot show a change since its copy
+    // began: one whose time lies later is compared with its copy, and where the user may no
+    // longer read it, it stays, named with the system's reason; one older than the tick of its
+    // volume's clock (the temporary folder's, which keeps nanoseconds) goes unread, as before.
+    // As a plain user, whom the unreadable file stops.
+    void onlyASourceAsNewAsItsCopyIsReadAgain_data()
+    {
+        QTest::addColumn<qint64>("earlier"); // how long before the copy began its time lies, in ms
+        QTest::newRow("a time after the copy began") << qint64(-1000);
+        QTest::newRow("a time a second and a half before") << qint64(1500);
+        QTest::newRow("a time of years before") << qint64(1000) * 3600 * 24 * 365 * 5;
+    }
+    void onlyASourceAsNewAsItsCopyIsReadAgain()
+    {
+        QFETCH(qint64, earlier);
+        const bool newer = earlier < 0;
+        const testsupport::MovesAcrossFileSystems across;
+        QVERIFY(setMode(folder->path(), 0777));
+        const QString items = pathOf(QStringLiteral("items"));
+        const QString item = items + QStringLiteral("/photo.jpg");
+        const QString out = pathOf(QStringLiteral("out"));
+        QVERIFY(testsupport::writeFile(item, "photo"));
+        QVERIFY(QDir().mkpath(out));
+        struct timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        const qint64 modified = qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000 - earlier;
+        const struct timespec times[2] = {now, {time_t(modified / 1000), long(modified % 1000) * 1000000}};
+        QCOMPARE(::utimensat(AT_FDCWD, native(item).constData(), times, 0), 0);
+        for (const QString& path : {items, out, item})
+            QVERIFY(::geteuid() != 0 || ::chown(native(path).constData(), testsupport::nobodyId, testsupport::nobodyId) == 0);
+        struct stat outInfo {};
+        QCOMPARE(::stat(native(out).constData(), &outInfo), 0);
+        // Once the copy is whole, its source is no longer the user's to read.
+        modUsefulFunctions::setFlushCall([&](int descriptor, modUsefulFunctions::SystemFlush system) {
+            struct stat st {};
+            if (::fstat(descriptor, &st) == 0 && st.st_ino == outInfo.st_ino && !setMode(item, 0200))
+                return ENOENT;
+            return system(descriptor) == 0 ? 0 : errno;
+        });
+        const auto systemFlush = qScopeGuard([] { modUsefulFunctions::setFlushCall({}); });
+        QVERIFY(carryOutAsAPlainUser(item, out, true, true, [&](const engine::RunTally& tally) {
+            if (!newer)
+                return tally.leftBehind.empty();
+            return tally.leftBehind.size() == 1 && tally.leftBehind[0].path == item
+                   && tally.leftBehind[0].why == platform::RemovalOutcome::Refused && tally.leftBehind[0].error == EACCES;
+        }));
+        QCOMPARE(QFileInfo::exists(item), newer);
+        QCOMPARE(testsupport::readFile(out + QStringLiteral("/photo.jpg")), QByteArray("photo"));
+    }
+
+    // fusefat empties a folder that it renames: a folder renamed in place there is moved by a copy
+    // instead, flushed and checked before its source goes, so that it stands under its new name
+    // with all it held, as the volume shows once it is mounted again (not what its driver keeps in
+    // memory). A FAT image through FUSE of the test's own (root alone).
+    void folderRenamedInPlaceOnFusefatKeepsItsFiles()
+    {
+        const QString disk = fileSystems.rowFolder(QStringLiteral("fusefat"));
+        if (disk.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(QStringLiteral("fusefat"))));
+        const QString album = disk + QStringLiteral("/album");
+        QVERIFY(testsupport::writeFile(album + QStringLiteral("/a.txt"), "a"));
+        QVERIFY(testsupport::writeFile(album + QStringLiteral("/sub/b.txt"), "b"));
+        const std::optional<engine::RunItem> item = engine::resolveItem(album);
+        QVERIFY(item);
+        frmMain& window = carrying.window();
+        window.lstAfter->DeleteAllRows();
+        window.lstBefore->DeleteAllRows();
+        window.lstBefore->AddRow(album);
+        engine::RunTally tally;
+        const QString target = disk + QStringLiteral("/new-album");
+        engine::carryOutRename(window, {0, *item, {engine::TargetCheck::Passed, disk, QStringLiteral("new-album"), target}},
+                               engine::RunOptions{{true, disk}, true}, tally);
+        QCOMPARE(testsupport::resultRows(window), QStringList{"ok new-album"});
+        QVERIFY(tally.leftBehind.empty() && tally.setAside.empty());
+
+        QVERIFY(fileSystems.get(QStringLiteral("fusefat")).remount());
+        QCOMPARE(treeSnapshot(disk).keys(), (QStringList{"new-album", "new-album/a.txt", "new-album/sub", "new-album/sub/b.txt"}));
+        QCOMPARE(testsupport::readFile(target + QStringLiteral("/a.txt")), QByteArray("a"));
+        QCOMPARE(testsupport::readFile(target + QStringLiteral("/sub/b.txt")), QByteArray("b"));
+    }
+
+    // The run's end gives the reason the removal of a moved source really met, whatever another
+    // program did once the source was copied: a subfolder replaced by a file or a link changed
+    // (the system's "Not a directory" is no reason); a source whose folder was moved away is
+    // elsewhere; a subfolder another program removed, before the removal, as it looked at it or
+    // while it was in it, leaves its folder empty, which goes (it is no folder the system refused
+    // to remove, nor one that holds what was not moved); one moved away while the removal was in
+    // it is elsewhere, and its folder goes; a folder that gained a file holds what was not moved;
+    // on a volume made read-only (a memory file system of the test's own, root alone), the
+    // system's own words.
+    void runEndGivesTheReasonTheRemovalMet_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QStringList>("lines"); // paths below the items' folder
+        const QString notMoved = QStringLiteral("album: It holds files or folders that were not moved");
+        const QString subChanged = QStringLiteral("album/sub: It changed after it was copied");
+        const QString readOnly = QStringLiteral(": It could not be removed (Read-only disk)");
+        QTest::newRow("its subfolder replaced by a file") << "sub replaced by a file" << QStringList{subChanged, notMoved};
+        QTest::newRow("its subfolder replaced by a link") << "sub replaced by a link" << QStringList{subChanged, notMoved};
+        QTest::newRow("its folder moved away") << "items moved" << QStringList{"album: It was moved elsewhere meanwhile"};
+        QTest::newRow("its subfolder removed") << "sub removed" << QStringList();
+        QTest::newRow("its subfolder removed as the removal looks at it") << "sub removed at its look" << QStringList();
+        QTest::newRow("its subfolder removed while the removal is in it") << "sub removed at b's look" << QStringList();
+        QTest::newRow("its subfolder moved away while the removal is in it")
+            << "sub moved at b's look" << QStringList{"album/sub: It was moved elsewhere meanwhile"};
+        QTest::newRow("a file saved into it") << "a file saved into it" << QStringList{notMoved};
+        QTest::newRow("its volume made read-only")
+            << "read-only"
+            << QStringList{"album/a.txt" + readOnly, "album/sub/b.txt" + readOnly,
+                           "album/sub: It holds files or folders that were not moved", notMoved};
+    }
+    void runEndGivesTheReasonTheRemovalMet()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QStringList, lines);
+        const bool readOnly = meanwhile == QLatin1String("read-only");
+        const QString base = readOnly ? fileSystems.rowFolder(QStringLiteral("tmpfs")) : folder->path();
+        if (base.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(QStringLiteral("tmpfs"))));
+        const QByteArray volume = native(fileSystems.get(QStringLiteral("tmpfs")).path());
+        const auto writable = qScopeGuard([&] {
+            if (readOnly)
+                ::mount(nullptr, volume.constData(), nullptr, MS_REMOUNT, nullptr);
+        });
+        const testsupport::MovesAcrossFileSystems across;
+        const QString items = base + QStringLiteral("/items");
+        const QString album = items + QStringLiteral("/album");
+        const QString sub = album + QStringLiteral("/sub");
+        QVERIFY(testsupport::writeFile(album + QStringLiteral("/a.txt"), "a"));
+        QVERIFY(testsupport::writeFile(sub + QStringLiteral("/b.txt"), "b"));
+        const QString out = pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        struct stat outInfo {};
+        QCOMPARE(::stat(native(out).constData(), &outInfo), 0);
+        bool done = false;
+        modUsefulFunctions::setFlushCall([&](int descriptor, modUsefulFunctions::SystemFlush system) {
+            struct stat st {};
+            if (!done && ::fstat(descriptor, &st) == 0 && st.st_ino == outInfo.st_ino) {
+                done = true;
+                if (meanwhile == QLatin1String("sub removed") || meanwhile.startsWith(QLatin1String("sub replaced")))
+                    testsupport::removeTree(sub);
+                if (meanwhile == QLatin1String("sub replaced by a file"))
+                    testsupport::writeFile(sub, "a file now");
+                if (meanwhile == QLatin1String("sub replaced by a link"))
+                    makeLink(QStringLiteral("a.txt"), sub);
+                if (meanwhile == QLatin1String("items moved"))
+                    QDir().rename(items, items + QStringLiteral(" elsewhere"));
+                if (meanwhile == QLatin1String("a file saved into it"))
+                    testsupport::writeFile(album + QStringLiteral("/new.txt"), "new");
+                if (readOnly && ::mount(nullptr, volume.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+                    return errno;
+            }
+            return system(descriptor) == 0 ? 0 : errno;
+        });
+        platform::setRemovalLookedCall([&](int, const QByteArray& name, bool) {
+            if (meanwhile == QLatin1String("sub removed at its look") && name == "sub")
+                QDir().rmdir(sub);
+            if (meanwhile == QLatin1String("sub removed at b's look") && name == "b.txt")
+                testsupport::removeTree(sub);
+            if (meanwhile == QLatin1String("sub moved at b's look") && name == "b.txt")
+                QDir().rename(sub, items + QStringLiteral("/sub elsewhere"));
+        });
+        const auto calls = qScopeGuard([] {
+            modUsefulFunctions::setFlushCall({});
+            platform::setRemovalLookedCall({});
+        });
+
+        QStringList asked;
+        QCOMPARE(carrying.renameInto({album}, out, true, &asked), QStringList{"ok " + out + QStringLiteral("/album")});
+        QVERIFY(done);
+        QCOMPARE(testsupport::readFile(out + QStringLiteral("/album/a.txt")), QByteArray("a"));
+        QCOMPARE(testsupport::readFile(out + QStringLiteral("/album/sub/b.txt")), QByteArray("b"));
+        QStringList named;
+        for (const QString& line : std::as_const(lines))
+            named << items + QLatin1Char('/') + line;
+        QCOMPARE(asked, named.isEmpty() ? QStringList() : QStringList{notRemovedMessage(named)});
+        if (meanwhile.startsWith(QLatin1String("sub removed")) || meanwhile.startsWith(QLatin1String("sub moved")))
+            QVERIFY(!QFileInfo::exists(album));
+        if (meanwhile == QLatin1String("items moved"))
+            QCOMPARE(testsupport::readFile(items + QStringLiteral(" elsewhere/album/sub/b.txt")), QByteArray("b"));
+    }
+
+    // Where the file system leaves an entry under both names when it gives the entry its name back
+    // by a second name (the old one refused), the run's end names the second one too, which would
+    // otherwise stay unseen: here a newer version another program saved over a moved source once
+    // the removal had looked at it.
+    void runEndNamesASecondNameLeftBeside()
+    {
+        const testsupport::MovesAcrossFileSystems across;
+        const QString item = pathOf(QStringLiteral("photo.jpg"));
+        QVERIFY(testsupport::writeFile(item, "version 1"));
+        const QString out = pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        platform::setRemovalLookedCall([](int folder, const QByteArray& name, bool recorded) {
+            if (recorded)
+                testsupport::saveOver(folder, name, "version 2");
+        });
+        // The name back as a second name; the name it was set aside under refused.
+        platform::setNoReplaceRenameCall([](int fromFolder, const char* from, int toFolder, const char* to,
+                                            const platform::SystemNoReplaceRename& system) {
+            if (!QByteArray(from).startsWith(platform::kAsideNamePrefix))
+                return system();
+            return ::linkat(fromFolder, from, toFolder, to, 0) == 0 ? platform::NoReplaceRename{EPERM, true}
+                                                                   : platform::NoReplaceRename{errno, false};
+        });
+        const auto noCall = qScopeGuard([] {
+            platform::setRemovalLookedCall({});
+            platform::setNoReplaceRenameCall({});
+        });
+        QStringList asked;
+        QCOMPARE(carrying.renameInto({item}, out, true, &asked), QStringList{"ok " + out + QStringLiteral("/photo.jpg")});
+        const QStringList aside = QDir(folder->path()).entryList({QStringLiteral("aside-*")}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(testsupport::readFile(item), QByteArray("version 2"));
+        struct stat named {};
+        struct stat secondName {};
+        QCOMPARE(::stat(native(item).constData(), &named), 0);
+        QCOMPARE(::stat(native(pathOf(aside.first())).constData(), &secondName), 0);
+        QCOMPARE(secondName.st_ino, named.st_ino);
+        QCOMPARE(asked, QStringList{QStringLiteral("message: Some files or folders that this run set aside while it removed "
+                                                   "them (the originals of moved items, or what a failed copy had made) "
+                                                   "were not deleted. Each still stands under a new name in the folder "
+                                                   "where it stood, some under their own name as well.\n%1 also has the "
+                                                   "name %2. Another program had put it in the place of what was being "
+                                                   "removed. That second name could not be removed (Operation not "
+                                                   "permitted).")
+                                        .arg(item, pathOf(aside.first()))});
+    }
+
+    // Each reason a removal meets has its words in the run's end messages, one place for all.
+    void endMessagesGiveEachReason_data()
+    {
+        using Why = platform::RemovalOutcome::Why;
+        QTest::addColumn<QString>("list"); // "sources", "copies" or "set aside"
+        QTest::addColumn<int>("why");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<bool>("twoNames");
+        QTest::addColumn<int>("nameError");
+        QTest::addColumn<QString>("line"); // after "/a/photo.jpg" (and for those set aside, "/a/aside-1")
+        QTest::newRow("a source changed") << "sources" << int(Why::Changed) << 0 << false << 0 << ": It changed after it was copied";
+        QTest::newRow("a source folder not empty") << "sources" << int(Why::NotEmpty) << 0 << false << 0
+                                                   << ": It holds files or folders that were not moved";
+        QTest::newRow("a source moved") << "sources" << int(Why::Moved) << 0 << false << 0 << ": It was moved elsewhere meanwhile";
+        QTest::newRow("permission denied") << "sources" << int(Why::Refused) << EACCES << false << 0
+                                           << ": It could not be removed (Permission denied)";
+        QTest::newRow("not permitted") << "sources" << int(Why::Refused) << EPERM << false << 0
+                                       << ": It could not be removed (Operation not permitted)";
+        QTest::newRow("read-only") << "sources" << int(Why::Refused) << EROFS << false << 0
+                                   << ": It could not be removed (Read-only disk)";
+        QTest::newRow("another refusal, the system's words") << "sources" << int(Why::Refused) << EIO << false << 0
+                                                             << ": It could not be removed (Input/output error)";
+        QTest::newRow("a copy's entry not proven its own") << "copies" << int(Why::Unproven) << 0 << false << 0
+            << ": Nothing its disk keeps tells it from a file or folder that another program may have put in its place";
+        QTest::newRow("a copy's folder not empty") << "copies" << int(Why::NotEmpty) << 0 << false << 0
+            << ": It holds files or folders that the copy did not make or could not remove";
+        QTest::newRow("a copy's entry refused") << "copies" << int(Why::Refused) << EACCES << false << 0
+                                                << ": It could not be removed (Permission denied)";
+        QTest::newRow("a copy's folder moved") << "copies" << int(Why::Moved) << 0 << false << 0
+                                               << ": It was moved elsewhere meanwhile";
+        QTest::newRow("set aside, another's, name taken") << "set aside" << int(Why::Changed) << 0 << false << EEXIST
+            << " is now /a/aside-1. Another program had put it in the place of what was being removed. Its name has been taken again.";
+        QTest::newRow("set aside, not removed, not given back") << "set aside" << int(Why::NotEmpty) << 0 << false << EACCES
+            << " is now /a/aside-1. It could not be removed. Its name could not be given back (Permission denied).";
+        QTest::newRow("set aside, refused") << "set aside" << int(Why::Refused) << EPERM << false << EEXIST
+            << " is now /a/aside-1. It could not be removed (Operation not permitted). Its name has been taken again.";
+        QTest::newRow("under two names") << "set aside" << int(Why::Changed) << 0 << true << EPERM
+            << " also has the name /a/aside-1. Another program had put it in the place of what was being removed. "
+               "That second name could not be removed (Operation not permitted).";
+    }
+    void endMessagesGiveEachReason()
+    {
+        QFETCH(QString, list);
+        QFETCH(int, why);
+        QFETCH(int, error);
+        QFETCH(bool, twoNames);
+        QFETCH(int, nameError);
+        QFETCH(QString, line);
+        carrying.window();
+        const auto reason = platform::RemovalOutcome::Why(why);
+        const QString path = QStringLiteral("/a/photo.jpg");
+        engine::ListMessage message;
+        if (list == QLatin1String("set aside"))
+            message = engine::setAsideMessage({{path, QStringLiteral("/a/aside-1"), twoNames, reason, error, nameError}});
+        else if (list == QLatin1String("copies"))
+            message = engine::copyLeftMessage({{path, reason, error}});
+        else
+            message = engine::leftBehindMessage({{path, reason, error}});
+        QCOMPARE(message.lines, QStringList{path + line});
     }
 };
 

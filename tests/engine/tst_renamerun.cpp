@@ -1851,9 +1851,9 @@ private slots:
                                              "name has been taken again.");
         QCOMPARE(messagesOf(seam).mid(1),
                  (QStringList{QStringLiteral("Some files or folders that this run set aside while it removed them (the "
-                                             "originals of moved items, or what a failed copy had made) could not get "
-                                             "their names back. They were not deleted: each is kept under a new name in "
-                                             "the folder where it stood.\n")
+                                             "originals of moved items, or what a failed copy had made) were not deleted. "
+                                             "Each still stands under a new name in the folder where it stood, some "
+                                             "under their own name as well.\n")
                                   + pathOf("second.jpg") + " is now " + pathOf(sourceAside.first()) + saved + "\n"
                                   + copy + " is now " + pathOf("out/" + outAside.first()) + saved,
                               QStringLiteral("These originals of moved items were copied but could not be removed. The "

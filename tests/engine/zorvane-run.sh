@@ -6,7 +6,9 @@
 # --rename-now carries out at once, copying beside or renaming in place, and never replaces a
 # file; paths of the file that are not text are left out and counted on standard error; as a
 # user who may not write into the chosen folder, every item is a write-failure row and the
-# write-permission message comes once; a bad command line and an unreadable file exit with 2.
+# write-permission message comes once; a move whose source cannot be removed is an ok row, and
+# standard error names the source line by line; a bad command line and an unreadable file exit
+# with 2.
 # Usage: zorvane-run.sh TOOL   (run by tests/run-test.sh, which gives it a data folder of its own)
 set -u
 tool=$1
@@ -161,6 +163,40 @@ ACT
   check "locked: the write-permission message once" 1 "$(grep -c 'There was an error writing the new files to your disk.  You may not have permission' "$work/err.txt")"
   check "locked: the sources kept, nothing written" "one two 0" \
         "$(cat "$shared/items/one.txt") $(cat "$shared/items/two.txt") $(ls -A "$shared/locked" | wc -l)"
+fi
+
+# A move whose source cannot be removed (its folder is read-only to whoever runs the move, as
+# "nobody" where the suite runs as root): its row is ok, for the copy is whole, the source stays,
+# and standard error has the run's end message and each line of its list, the source with its
+# reason.
+if [ "$(id -u)" -ne 0 ] || command -v setpriv >/dev/null; then
+  kept=$(mktemp -d "${TMPDIR:-/tmp}/zvkept.XXXXXX") || exit 1
+  trap 'chmod -R u+w "$kept" 2>/dev/null; rm -rf "$work" "${shared:-}" "$kept"' EXIT
+  mkdir -p "$kept/items" "$kept/out" "$kept/data" "$kept/home" "$kept/runtime"
+  printf 'photo' >"$kept/items/photo.jpg"
+  chmod 0755 "$kept" "$kept/items"; chmod 0644 "$kept/items/photo.jpg"; chmod 0700 "$kept/runtime"
+  run_as=(env XDG_DATA_HOME="$kept/data" HOME="$kept/home" XDG_CONFIG_HOME="$kept/home" XDG_RUNTIME_DIR="$kept/runtime")
+  if [ "$(id -u)" -eq 0 ]; then
+    chown nobody "$kept/out" "$kept/data" "$kept/home" "$kept/runtime"
+    run_as+=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  fi
+  chmod 0555 "$kept/items"
+  cat >"$kept/move.act" <<ACT
+Add suffix > -moved
+FILE=$kept/items/photo.jpg
+SAVEIN=False
+DELORIG=True
+NEWFOLDER=$kept/out
+ACT
+  chmod 0644 "$kept/move.act"
+  out=$("${run_as[@]}" "$tool" "$kept/move.act" --rename-now 2>"$work/err.txt"); code=$?
+  check "kept source: the run reaches its end" 0 "$code"
+  check "kept source: an ok row" "$(printf 'ok\t%s/out/photo-moved.jpg\nComplete - Success: 1 - Errors: 0 - Test: False' "$kept")" \
+        "$(printf '%s\n' "$out" | sed 's/ - Time: .*//')"
+  check "kept source: the message and its list on standard error" \
+        "$(printf 'These originals of moved items were copied but could not be removed. The copies are complete; the originals stay where they are.\n%s/items/photo.jpg: It could not be removed (Permission denied)' "$kept")" \
+        "$(cat "$work/err.txt")"
+  check "kept source: the source and its copy" "photo photo" "$(cat "$kept/items/photo.jpg") $(cat "$kept/out/photo-moved.jpg")"
 fi
 
 "$tool" "$work/twice.act" >/dev/null 2>&1; check "no mode" 2 "$?"

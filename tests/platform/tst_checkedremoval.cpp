@@ -4,8 +4,10 @@
 // refuses a taken name nor second names (exFAT and FAT through FUSE), or stays aside where that
 // name is taken again; a folder goes only once it is found empty, under its name and where it
 // was set aside (FAT through FUSE loses what a folder holds when it renames it); an untouched
-// entry goes there although a rename moves its modification time. On a full disk that refuses the name it would be set
-// aside under, it is checked and removed under its own name. A folder its owner may neither
+// entry goes there although a rename moves its modification time. On a full disk, or over a
+// quota, that refuses the name it would be set aside under, it is checked and removed under its
+// own name. A file with a copy to compare goes only with its copy's very bytes. One that its
+// set-aside leaves under both names is told with its second name. A folder its owner may neither
 // read nor search is opened to her without /proc. The other file systems are small ones of the
 // test's own (root alone; skipped where they cannot be mounted).
 
@@ -18,6 +20,7 @@
 
 #include "platform/CheckedRemoval.h"
 #include "platform/FileDescriptor.h"
+#include "platform/NoReplaceRename.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,6 +30,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +69,18 @@ QStringList entriesOf(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+// Makes the file at path immutable, or mutable again: nobody may then remove any of its names.
+// False where the file system or the user may not (root alone).
+bool setImmutable(const QString& path, bool immutable)
+{
+    const platform::FileDescriptor file(::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    int flags = 0;
+    if (!file.valid() || ::ioctl(file.get(), FS_IOC_GETFLAGS, &flags) != 0)
+        return false;
+    flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    return ::ioctl(file.get(), FS_IOC_SETFLAGS, &flags) == 0;
+}
+
 } // namespace
 
 class tst_CheckedRemoval : public QObject {
@@ -94,6 +111,7 @@ private slots:
     {
         platform::setRemovalLookedCall({});
         platform::setRemovalCheckedCall({});
+        platform::setNoReplaceRenameCall({});
         temporary.reset();
     }
 
@@ -186,7 +204,7 @@ private slots:
         } else if (meanwhile.endsWith(QLatin1String("taken again"))) {
             QCOMPARE(outcome.what, RemovalOutcome::SetAside);
             QCOMPARE(outcome.why, RemovalOutcome::Changed);
-            QCOMPARE(outcome.error, EEXIST);
+            QCOMPARE(outcome.nameError, EEXIST);
             QVERIFY(QString::fromLatin1(outcome.asideName).contains(QRegularExpression(QStringLiteral("^aside-[0-9a-f]{16}$"))));
             QCOMPARE(testsupport::readFile(path), QByteArray("version 3"));
             QCOMPARE(testsupport::readFile(folder + QLatin1Char('/') + QString::fromLatin1(outcome.asideName)), QByteArray("version 2"));
@@ -268,7 +286,7 @@ private slots:
                 return 1;
             return testsupport::runAs(testsupport::nobodyId, testsupport::nobodyId, {}, [&] {
                 platform::FolderWalk walk(native(top.path()));
-                if (!walk.enter("closed", folderRecord->identity, true))
+                if (walk.enter("closed", folderRecord->identity, true))
                     return 2;
                 return walk.remove("inside.txt", *fileRecord).what == RemovalOutcome::Removed ? 0 : 3;
             });
@@ -278,6 +296,117 @@ private slots:
             QSKIP("could not take /proc away");
         QCOMPARE(ended, 0);
         QCOMPARE(entriesOf(closed), QStringList());
+    }
+
+    // A removal whose set-aside the system refuses for lack of room (a full disk) or over a quota
+    // checks the entry and removes it under its own name, back to back, as it needs no new name
+    // for that; any other refusal keeps it, with the system's reason.
+    void setAsideRefusedForRoomRemovesUnderItsName_data()
+    {
+        QTest::addColumn<int>("refusal");
+        QTest::newRow("no room") << ENOSPC;
+        QTest::newRow("over the quota") << EDQUOT;
+        QTest::newRow("permission denied") << EACCES;
+    }
+    void setAsideRefusedForRoomRemovesUnderItsName()
+    {
+        QFETCH(int, refusal);
+        const QString folder = rowFolder(QString());
+        const QString path = folder + QStringLiteral("/photo.jpg");
+        QVERIFY(testsupport::writeFile(path, "photo"));
+        const std::optional<platform::RecordedEntry> recorded = recordOf(path);
+        QVERIFY(recorded);
+        platform::setNoReplaceRenameCall([refusal](int, const char*, int, const char*, const platform::SystemNoReplaceRename&) {
+            return platform::NoReplaceRename{refusal, false};
+        });
+        platform::FolderWalk walk(native(folder));
+        const RemovalOutcome outcome = walk.remove("photo.jpg", *recorded);
+        const bool room = refusal != EACCES;
+        QCOMPARE(outcome.what, room ? RemovalOutcome::Removed : RemovalOutcome::Kept);
+        QCOMPARE(entriesOf(folder), room ? QStringList() : QStringList{QStringLiteral("photo.jpg")});
+        if (!room) {
+            QCOMPARE(outcome.why, RemovalOutcome::Refused);
+            QCOMPARE(outcome.error, EACCES);
+        }
+    }
+
+    // A file whose copy is given goes only while it holds the copy's very bytes: one rewritten as
+    // long with other bytes stays, and so does one whose copy is no longer the entry the copy made
+    // (another program's file of the same bytes in its place).
+    void fileGoesOnlyWithTheBytesOfItsCopy_data()
+    {
+        QTest::addColumn<QByteArray>("copied");
+        QTest::addColumn<bool>("copyReplaced");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("the same bytes") << QByteArray("version 1") << false << true;
+        QTest::newRow("other bytes, as long") << QByteArray("version 0") << false << false;
+        QTest::newRow("the same bytes, another copy") << QByteArray("version 1") << true << false;
+        QTest::newRow("the same bytes, pieces of 128 KiB and one more")
+            << QByteArray(3 * (128 << 10) + 1, 'v') << false << true;
+    }
+    void fileGoesOnlyWithTheBytesOfItsCopy()
+    {
+        QFETCH(QByteArray, copied);
+        QFETCH(bool, copyReplaced);
+        QFETCH(bool, removed);
+        const QString folder = rowFolder(QString());
+        const QString path = folder + QStringLiteral("/photo.jpg");
+        const QString copy = folder + QStringLiteral("/copy.jpg");
+        QVERIFY(testsupport::writeFile(path, copied.size() > 9 ? copied : QByteArray("version 1")));
+        QVERIFY(testsupport::writeFile(copy, copied));
+        const std::optional<platform::RecordedEntry> recorded = recordOf(path);
+        const std::optional<platform::RecordedEntry> made = recordOf(copy);
+        QVERIFY(recorded && made);
+        if (copyReplaced) {
+            QVERIFY(QFile::remove(copy));
+            QVERIFY(testsupport::writeFile(copy + QStringLiteral(".other"), copied));
+            QVERIFY(QFile::rename(copy + QStringLiteral(".other"), copy));
+        }
+        platform::FolderWalk walk(native(folder));
+        const RemovalOutcome outcome = walk.remove("photo.jpg", *recorded, platform::CopyOfEntry{native(copy), made->identity});
+        QCOMPARE(outcome.what, removed ? RemovalOutcome::Removed : RemovalOutcome::Kept);
+        QCOMPARE(QFileInfo::exists(path), !removed);
+        if (!removed)
+            QCOMPARE(outcome.why, RemovalOutcome::Changed);
+    }
+
+    // A set-aside that leaves the entry under both names (a file system that gives it the new
+    // name as a second one and then keeps its own), where the second name cannot go either, keeps
+    // the entry and tells its second name, which would otherwise stay unseen beside it. The file
+    // is made immutable once it has its second name, so that neither name can go.
+    void entryLeftUnderBothNamesByItsSetAsideIsTold()
+    {
+        const QString folder = rowFolder(QString());
+        const QString path = folder + QStringLiteral("/photo.jpg");
+        QVERIFY(testsupport::writeFile(path, "photo"));
+        const std::optional<platform::RecordedEntry> recorded = recordOf(path);
+        QVERIFY(recorded);
+        bool immutable = false;
+        platform::setNoReplaceRenameCall([&](int fromFolder, const char* from, int toFolder, const char* to,
+                                             const platform::SystemNoReplaceRename& system) {
+            if (!QByteArray(to).startsWith(platform::kAsideNamePrefix))
+                return system();
+            if (::linkat(fromFolder, from, toFolder, to, 0) != 0)
+                return platform::NoReplaceRename{errno, false};
+            immutable = setImmutable(path, true);
+            return platform::NoReplaceRename{EPERM, true};
+        });
+        const auto mutableAgain = qScopeGuard([&] {
+            if (immutable)
+                setImmutable(path, false);
+        });
+        platform::FolderWalk walk(native(folder));
+        const RemovalOutcome outcome = walk.remove("photo.jpg", *recorded);
+        if (!immutable)
+            QSKIP("the file could not be made immutable (root alone)");
+        const QStringList names = entriesOf(folder);
+        QCOMPARE(names.size(), 2);
+        QCOMPARE(names.last(), QStringLiteral("photo.jpg"));
+        QCOMPARE(outcome.what, RemovalOutcome::TwoNames);
+        QCOMPARE(outcome.why, RemovalOutcome::Refused);
+        QCOMPARE(outcome.error, EPERM);
+        QCOMPARE(outcome.nameError, EPERM);
+        QCOMPARE(QString::fromLatin1(outcome.asideName), names.first());
     }
 };
 

@@ -320,7 +320,7 @@ private slots:
                 const engine::ItemCopy copy = engine::moveItem(item, target, {});
                 if (!copy.outcome.done)
                     return full && filled ? 0 : 2;
-                engine::deleteCopiedSource(item, copy.source);
+                engine::deleteCopiedSource(item, target, copy.source);
                 return 1;
             });
             QVERIFY(outcome == 0 || outcome == 1);

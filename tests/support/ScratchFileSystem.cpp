@@ -64,6 +64,8 @@ ScratchFileSystem::ScratchFileSystem(const QString& type, const QStringList& mak
         if (!fat && !mountType.isEmpty())
             arguments << QStringLiteral("-t") << mountType;
         arguments << image << path();
+        driver_ = driver;
+        arguments_ = arguments;
         if (!run(driver, arguments, output)) {
             reason_ = QStringLiteral("the mount was refused (no %1 in a container?): %2")
                           .arg(fat ? QStringLiteral("FUSE") : QStringLiteral("loop devices"), output);
@@ -80,6 +82,15 @@ ScratchFileSystem::~ScratchFileSystem()
     QString output;
     if (mounted_ && !run(QStringLiteral("umount"), {path()}, output))
         run(QStringLiteral("umount"), {QStringLiteral("--lazy"), path()}, output);
+}
+
+bool ScratchFileSystem::remount()
+{
+    QString output;
+    if (!mounted_ || driver_.isEmpty() || !run(QStringLiteral("umount"), {path()}, output))
+        return false;
+    mounted_ = run(driver_, arguments_, output);
+    return mounted_;
 }
 
 bool ScratchFileSystem::fillUp(const QString& fillerPath, qint64 free) const

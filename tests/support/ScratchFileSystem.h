@@ -36,6 +36,11 @@ public:
     QString reason() const { return reason_; }
     QString path() const { return folder_.filePath(QStringLiteral("mounted")); }
 
+    // Unmounts the file system and mounts it again as it was mounted, so that what is read next
+    // comes from its disk, not from what the system or the driver held in memory. False when it
+    // cannot (an image file system only).
+    bool remount();
+
     // Fills the file system up with one file at fillerPath, leaving about `free` bytes
     // available; with 0, not a block: whatever still needs one is refused for lack of room.
     // False when it cannot.
@@ -46,6 +51,8 @@ private:
     static QString tool(const QString& name);
 
     QTemporaryDir folder_;
+    QString driver_;        // what mounted an image, and with what
+    QStringList arguments_;
     bool mounted_ = false;
     QString reason_;
 };

@@ -4,7 +4,8 @@
 // The window opens as the program opens it, with the program's data folder (XDG_DATA_HOME)
 // and its stored language, but without the agreement and splash windows, and with automatic
 // testing off for this run only (the setting is not changed). Every message box is printed to
-// standard error and answered Cancel; so is the count of paths that loading the file left out
+// standard error, its text and then each line of its list (the entries the run's end names, one
+// to a line), and answered Cancel; so is the count of paths that loading the file left out
 // because their bytes are not text. MODE:
 //     --test        runs Test
 //     --rename      runs Test, then the renaming run when that Test enabled Rename
@@ -41,6 +42,8 @@ public:
     platform::Answer messageBox(const platform::MessageRequest& request) override
     {
         std::fprintf(stderr, "%s\n", qUtf8Printable(request.text));
+        for (const QString& line : request.lines)
+            std::fprintf(stderr, "%s\n", qUtf8Printable(line));
         return platform::Answer::Cancel;
     }
     int runDialog(QDialog& dialog) override
