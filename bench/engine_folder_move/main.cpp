@@ -49,8 +49,9 @@ bool runProcess(const QString& program, const QStringList& arguments)
 }
 
 // The move as the run makes it, in nanoseconds; -1 where it did not move the folder whole by a
-// copy. longestGap: the longest wait of the window for a turn meanwhile, in ms.
-qint64 ourMove(const QString& item, const QString& target, qint64& longestGap)
+// copy. longestGap: the longest wait of the window for a turn meanwhile, in ms; removalShare: the
+// part of the time the removal of the sources took, in ns.
+qint64 ourMove(const QString& item, const QString& target, qint64& longestGap, qint64& removalShare)
 {
     ::sync();
     bool whole = false;
@@ -59,7 +60,10 @@ qint64 ourMove(const QString& item, const QString& target, qint64& longestGap)
             const engine::ItemCopy move = engine::moveItem(item, target, {});
             if (!move.outcome.done || move.renamed)
                 return;
+            QElapsedTimer removalTime;
+            removalTime.start();
             const engine::RemovalReport removal = engine::deleteCopiedSource(item, target, move.source);
+            removalShare = removalTime.nsecsElapsed();
             whole = removal.leftBehind.empty() && removal.setAside.empty();
         });
     });
@@ -94,6 +98,7 @@ void oneCase(const QTemporaryDir& sources, const QTemporaryDir& targets, int fil
     qint64 ours = std::numeric_limits<qint64>::max();
     qint64 theirs = std::numeric_limits<qint64>::max();
     qint64 longestGap = 0;
+    qint64 removalShare = 0;
     bool failed = false;
     for (int round = 0; round < rounds; ++round) {
         const QString mine = sources.filePath(QStringLiteral("ours"));
@@ -106,12 +111,15 @@ void oneCase(const QTemporaryDir& sources, const QTemporaryDir& targets, int fil
             std::printf("could not make the folders\n");
             return;
         }
-        const qint64 our = ourMove(mine, mineMoved, longestGap);
+        qint64 removal = 0;
+        const qint64 our = ourMove(mine, mineMoved, longestGap, removal);
         const qint64 their = mvAndSync(peer, targets.path());
         failed = failed || our < 0 || their < 0
                  || QDir(mineMoved).entryList(QDir::Files).size() != files;
-        if (our >= 0)
-            ours = std::min(ours, our);
+        if (our >= 0 && our < ours) {
+            ours = our;
+            removalShare = removal;
+        }
         if (their >= 0)
             theirs = std::min(theirs, their - 2 * start);
         QDir(mine).removeRecursively();
@@ -123,8 +131,8 @@ void oneCase(const QTemporaryDir& sources, const QTemporaryDir& targets, int fil
                 failed ? " (A MOVE FAILED)" : "");
     std::printf("  mv + sync -f:            %8.1f ms (less %.1f ms of start-up)\n", double(theirs) / 1e6,
                 2 * double(start) / 1e6);
-    std::printf("  moveItem + delete:       %8.1f ms, longest wait of the window %lld ms\n", double(ours) / 1e6,
-                static_cast<long long>(longestGap));
+    std::printf("  moveItem + delete:       %8.1f ms (the delete %.1f ms), longest wait of the window %lld ms\n",
+                double(ours) / 1e6, double(removalShare) / 1e6, static_cast<long long>(longestGap));
     const double ratio = double(ours) / double(theirs);
     std::printf("  ratio to mv + sync:      %.2fx, target 1.5x: %s\n", ratio, ratio <= 1.5 ? "met" : "MISSED");
 }

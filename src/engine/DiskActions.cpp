@@ -461,10 +461,11 @@ std::int64_t nanosecondsOf(const struct timespec& time)
 }
 
 // Removes the entry top of the walk's folder, there named topName, and first, for a folder, the
-// entries given as its children, deepest first, with a yield after each. A folder that still
-// holds anything then (what was kept of its entries, or what came since) stays untouched: the
-// removal looks at it first. The walk goes down and back up the tree, one folder open at a time;
-// its place in the tree is kept here, as each folder entered with the index of its next child.
+// entries given as its children, deepest first: a folder's entries together, with a yield after
+// them. A folder that still holds anything then (what was kept of its entries, or what came
+// since) stays untouched: the removal looks at it first. The walk goes down and back up the
+// tree, one folder open at a time; its place in the tree is kept here, as each folder entered
+// with the index of its next child.
 // A copied source's file whose time lies within the span of its volume's clock of when its copy
 // began to read it goes only while it holds its copy's bytes; the span of each volume is learnt
 // the first time such a file is met there. What it leaves goes to report.
@@ -491,9 +492,23 @@ void removeTree(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& 
             return std::nullopt;
         return platform::CopyOfEntry{how.copy + walk.pathOf(name).mid(how.source.size()), entry.made};
     };
+    // The entries of the folder the walk is in that wait for their removal, in order: they go
+    // together, in one hand-over to the system thread, before the walk leaves the folder.
+    std::vector<FolderWalk::Entry> waiting;
     const auto removeOne = [&](const CopiedEntry& entry) {
         const QByteArray name = nameOnDisk(entry);
-        note(name, walk.remove(name, recordedOf(entry, how), copyToCompare(entry, name)));
+        waiting.push_back({name, recordedOf(entry, how), copyToCompare(entry, name)});
+    };
+    const auto removeWaiting = [&] {
+        if (waiting.empty())
+            return;
+        std::vector<QByteArray> names;
+        names.reserve(waiting.size());
+        for (const FolderWalk::Entry& entry : waiting)
+            names.push_back(entry.name);
+        const std::vector<platform::RemovalOutcome> outcomes = walk.removeEach(std::exchange(waiting, {}));
+        for (size_t i = 0; i < names.size(); ++i)
+            note(names[i], outcomes[i]);
         platform::YieldToNextThread();
     };
     std::vector<std::pair<const CopiedEntry*, size_t>> entered;
@@ -502,6 +517,7 @@ void removeTree(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& 
         const CopiedEntry& entry = *next;
         const platform::RecordedEntry recorded = recordedOf(entry, how);
         if (recorded.identity.type == S_IFDIR && !entry.children.empty()) {
+            removeWaiting();
             const std::optional<platform::RemovalOutcome> kept =
                 walk.enter(nameOnDisk(entry), recorded.identity, how.kind == Removal::Made, recorded.needsProof);
             if (kept)
@@ -520,6 +536,7 @@ void removeTree(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& 
             }
             const CopiedEntry& emptied = *folder;
             entered.pop_back();
+            removeWaiting();
             const QByteArray here = walk.path();
             // A folder moved or removed meanwhile is not there to remove; where the walk finds no
             // way back up, what is above stays, the folder it could not come back to first.
@@ -535,6 +552,7 @@ void removeTree(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& 
             removeOne(emptied);
         }
     }
+    removeWaiting();
 }
 
 // The no-replace rename, or where the file system lacks it, for anything but a folder, a second
