@@ -389,11 +389,9 @@ bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationNam
     platform::EntryIdentity opened;
     if (!platform::readEntry(in.get(), "", sourceInfo, opened, false))
         return fail(failure, errno, false);
-    // Where the source has a birth time, that tells a later file under its number, whose bytes
-    // (had it come within the birth's clock tick) a move's removal compares: its handle is asked
-    // only where it has none.
-    if (!opened.born.known())
-        opened.handle = platform::handleOf(in.get(), "");
+    // Its handle, beside its birth time, tells it from a later file under its number: some volumes
+    // stamp birth times from a coarse clock.
+    opened.handle = platform::handleOf(in.get(), "");
     if (!S_ISREG(sourceInfo.st_mode))
         return fail(failure, 0, false);
     if (readStatus)

@@ -242,7 +242,7 @@ DiskOutcome copyFile(const QByteArray& source, const QByteArray& target, CopyFlu
         keepCleanUp();
         return failure.destination ? targetFailure(failure.error) : sourceFailure(failure.error);
     }
-    // The handle of the very file read, where it was asked, from the descriptor the copy held.
+    // The handle of the very file read, from the descriptor the copy held.
     if (recordOnOpen)
         readSource(entry, entry.name, opened, read);
     else
@@ -301,8 +301,7 @@ DiskOutcome listFolder(const QByteArray& source, CopiedEntry& entry, FolderListi
     EntryIdentity read;
     if (!platform::readEntry(folder.get(), "", st, read, false))
         return sourceFailure(errno);
-    if (!read.born.known())
-        read.handle = platform::handleOf(folder.get(), "");
+    read.handle = platform::handleOf(folder.get(), "");
     if (!platform::isRecordedUnchanged(sourceRecord(entry), st, read))
         return sourceFailure(0);
     entry.handle = read.handle;
