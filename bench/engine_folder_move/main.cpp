@@ -1,10 +1,16 @@
-// Moves a folder of small files across file systems, as the renaming run's carry-out moves it
-// (the copy, its flush to the disk, then the delete of what was copied), next to `mv` + `sync`
-// on a folder of its own made alike, in the same run. By default from the memory file system
+// Moves a folder of small files across file systems as the renaming run's carry-out moves it (the
+// copy, its flush to the disk, then the delete of what was copied, in a worker thread), next to
+// `mv` followed by a sync of the target's file system, on a folder of its own made alike. Two
+// cases: 20,000 files of 1 KiB and 2,000 files of 4 KiB, by default from the memory file system
 // where Linux keeps its shared memory (/dev/shm) to the temporary folder, which is on a disk.
-// Both sides start with nothing left to write (a sync before each). Target: within 1.5x mv + sync.
-//     build/bin/bench_engine_folder_move [files] [the folder to move from, on another file system]
+// Each case runs five rounds, ours and the peer's in turn so that both meet the same load, each
+// on fresh folders and after a sync; the best of each side is kept, the peer's less a process's
+// start-up (two: mv and sync). Also printed: the longest time the window waited for a turn.
+// Target: within 1.5x mv + sync.
+//     build/bin/bench_engine_folder_move [the folder to move from, on another file system] [rounds]
 
+#include "../common/GapMeter.h"
+#include "../common/InWorker.h"
 #include "engine/DiskActions.h"
 
 #include <QCoreApplication>
@@ -17,17 +23,18 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// A folder of files of 4 KiB.
-bool makeFolder(const QString& path, int files)
+// A folder of that many files of that size.
+bool makeFolder(const QString& path, int files, int size)
 {
     if (!QDir().mkpath(path))
         return false;
-    const QByteArray bytes(4096, 'f');
+    const QByteArray bytes(size, 'f');
     for (int i = 0; i < files; ++i) {
         QFile file(path + QStringLiteral("/file%1.jpg").arg(i, 6, 10, QLatin1Char('0')));
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
@@ -36,16 +43,32 @@ bool makeFolder(const QString& path, int files)
     return true;
 }
 
-qint64 ourMove(const QString& item, const QString& target)
+bool runProcess(const QString& program, const QStringList& arguments)
+{
+    return QProcess::execute(program, arguments) == 0;
+}
+
+// The move as the run makes it, in nanoseconds; -1 where it did not move the folder whole by a
+// copy. longestGap: the longest wait of the window for a turn meanwhile, in ms; removalShare: the
+// part of the time the removal of the sources took, in ns.
+qint64 ourMove(const QString& item, const QString& target, qint64& longestGap, qint64& removalShare)
 {
     ::sync();
-    QElapsedTimer timer;
-    timer.start();
-    const engine::ItemCopy move = engine::moveItem(item, target, {});
-    if (!move.outcome.done || move.renamed)
-        return -1;
-    engine::deleteCopiedSource(item, target, move.source);
-    return timer.elapsed();
+    bool whole = false;
+    const bench::Measured measured = bench::measure([&] {
+        bench::inWorker([&] {
+            const engine::ItemCopy move = engine::moveItem(item, target, {});
+            if (!move.outcome.done || move.renamed)
+                return;
+            QElapsedTimer removalTime;
+            removalTime.start();
+            const engine::RemovalReport removal = engine::deleteCopiedSource(item, target, move.source);
+            removalShare = removalTime.nsecsElapsed();
+            whole = removal.leftBehind.empty() && removal.setAside.empty();
+        });
+    });
+    longestGap = std::max(longestGap, measured.longestGapMs);
+    return whole && !QFileInfo::exists(item) ? measured.ms * 1000000 : -1;
 }
 
 qint64 mvAndSync(const QString& item, const QString& into)
@@ -53,9 +76,65 @@ qint64 mvAndSync(const QString& item, const QString& into)
     ::sync();
     QElapsedTimer timer;
     timer.start();
-    if (QProcess::execute(QStringLiteral("mv"), {item, into}) != 0 || QProcess::execute(QStringLiteral("sync"), {}) != 0)
+    if (!runProcess(QStringLiteral("mv"), {item, into}) || !runProcess(QStringLiteral("sync"), {QStringLiteral("-f"), into}))
         return -1;
-    return timer.elapsed();
+    return timer.nsecsElapsed();
+}
+
+qint64 startUp()
+{
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        runProcess(QStringLiteral("true"), {});
+        best = std::min(best, timer.nsecsElapsed());
+    }
+    return best;
+}
+
+void oneCase(const QTemporaryDir& sources, const QTemporaryDir& targets, int files, int size, int rounds, qint64 start)
+{
+    qint64 ours = std::numeric_limits<qint64>::max();
+    qint64 theirs = std::numeric_limits<qint64>::max();
+    qint64 longestGap = 0;
+    qint64 removalShare = 0;
+    bool failed = false;
+    for (int round = 0; round < rounds; ++round) {
+        const QString mine = sources.filePath(QStringLiteral("ours"));
+        const QString peer = sources.filePath(QStringLiteral("theirs"));
+        const QString mineMoved = targets.filePath(QStringLiteral("ours"));
+        const QString peerMoved = targets.filePath(QStringLiteral("theirs"));
+        QDir(mineMoved).removeRecursively();
+        QDir(peerMoved).removeRecursively();
+        if (!makeFolder(mine, files, size) || !makeFolder(peer, files, size)) {
+            std::printf("could not make the folders\n");
+            return;
+        }
+        qint64 removal = 0;
+        const qint64 our = ourMove(mine, mineMoved, longestGap, removal);
+        const qint64 their = mvAndSync(peer, targets.path());
+        failed = failed || our < 0 || their < 0
+                 || QDir(mineMoved).entryList(QDir::Files).size() != files;
+        if (our >= 0 && our < ours) {
+            ours = our;
+            removalShare = removal;
+        }
+        if (their >= 0)
+            theirs = std::min(theirs, their - 2 * start);
+        QDir(mine).removeRecursively();
+        QDir(peer).removeRecursively();
+    }
+    QDir(targets.filePath(QStringLiteral("ours"))).removeRecursively();
+    QDir(targets.filePath(QStringLiteral("theirs"))).removeRecursively();
+    std::printf("a folder of %d files of %d KiB, best of %d rounds%s\n", files, size / 1024, rounds,
+                failed ? " (A MOVE FAILED)" : "");
+    std::printf("  mv + sync -f:            %8.1f ms (less %.1f ms of start-up)\n", double(theirs) / 1e6,
+                2 * double(start) / 1e6);
+    std::printf("  moveItem + delete:       %8.1f ms (the delete %.1f ms), longest wait of the window %lld ms\n",
+                double(ours) / 1e6, double(removalShare) / 1e6, static_cast<long long>(longestGap));
+    const double ratio = double(ours) / double(theirs);
+    std::printf("  ratio to mv + sync:      %.2fx, target 1.5x: %s\n", ratio, ratio <= 1.5 ? "met" : "MISSED");
 }
 
 } // namespace
@@ -63,8 +142,8 @@ qint64 mvAndSync(const QString& item, const QString& into)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    const int files = argc > 1 ? std::max(1, atoi(argv[1])) : 2000;
-    const QString from = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("/dev/shm");
+    const QString from = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/dev/shm");
+    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
     QTemporaryDir sources(from + QStringLiteral("/bench_engine_folder_move-XXXXXX"));
     QTemporaryDir targets;
     struct stat here {};
@@ -75,22 +154,9 @@ int main(int argc, char* argv[])
                     qUtf8Printable(QDir::tempPath()));
         return 0;
     }
-    const QString ours = sources.filePath(QStringLiteral("ours"));
-    const QString theirs = sources.filePath(QStringLiteral("theirs"));
-    if (!makeFolder(ours, files) || !makeFolder(theirs, files)) {
-        std::printf("could not make the folders\n");
-        return 1;
-    }
-    std::printf("a folder of %d files of 4 KiB moved from %s to %s\n", files, qUtf8Printable(from),
-                qUtf8Printable(QDir::tempPath()));
-    const qint64 mv = mvAndSync(theirs, targets.path());
-    const qint64 moved = ourMove(ours, targets.filePath(QStringLiteral("ours")));
-    const bool whole = QDir(targets.filePath(QStringLiteral("ours"))).entryList(QDir::Files).size() == files
-                       && !QFileInfo::exists(ours);
-    std::printf("  mv + sync:               %6lld ms\n", static_cast<long long>(mv));
-    std::printf("  moveItem + delete:       %6lld ms%s\n", static_cast<long long>(moved), whole ? "" : " (NOT MOVED WHOLE)");
-    if (mv > 0 && moved >= 0)
-        std::printf("  ratio to mv + sync:      %.2fx, target 1.5x: %s\n", double(moved) / double(mv),
-                    double(moved) <= 1.5 * double(mv) ? "met" : "MISSED");
+    std::printf("moved from %s to %s\n", qUtf8Printable(from), qUtf8Printable(QDir::tempPath()));
+    const qint64 start = startUp();
+    oneCase(sources, targets, 20000, 1024, rounds, start);
+    oneCase(sources, targets, 2000, 4096, rounds, start);
     return 0;
 }

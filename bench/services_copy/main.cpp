@@ -7,12 +7,14 @@
 //   3. On btrfs, a file system that clones (an image of the bench's own on a loop device: root
 //      alone, with mkfs.btrfs), the time and the room a copy of the large file takes, next to
 //      cp's. Target: at most 0.1 s, and no room taken.
-//   4. A folder of 20,000 files of 1 KiB, copied as the rename run copies a folder item
-//      (engine::copyItem, on this program's own stack), next to cp -a less its start-up; five
-//      rounds of one run each, taken in turn so that both meet the same load, the best of each
-//      kept; the source in the page cache. Target: at least 0.9x cp -a's speed.
-//     build/bin/bench_services_copy [MiB of the large file]
+//   4. A folder of 20,000 files of 1 KiB copied within the memory file system where Linux keeps
+//      its shared memory (/dev/shm), as the rename run copies a folder item (engine::copyItem, in
+//      a worker thread), next to cp -a less its start-up; five rounds of one run each, taken in
+//      turn so that both meet the same load, the best of each kept. Target: at least 0.9x cp
+//      -a's speed.
+//     build/bin/bench_services_copy [MiB of the large file] [the memory file system's folder]
 
+#include "../common/InWorker.h"
 #include "app/modUsefulFunctions.h"
 #include "engine/DiskActions.h"
 
@@ -217,9 +219,14 @@ void cloneOnBtrfs(const QTemporaryDir& folder, qint64 size)
     std::printf("   target 100 ms and a clone: %s\n", ours <= 100000000 && ourRoom < (size >> 4) ? "met" : "MISSED");
 }
 
-void manySmallFiles(const QTemporaryDir& folder)
+void manySmallFiles(const QString& memory)
 {
     constexpr int count = 20000;
+    const QTemporaryDir folder(memory + QStringLiteral("/bench_services_copy-XXXXXX"));
+    if (!folder.isValid()) {
+        std::printf("\n4. skipped: no folder in %s\n", qUtf8Printable(memory));
+        return;
+    }
     const QString source = folder.filePath(QStringLiteral("small files"));
     const QString ours = folder.filePath(QStringLiteral("small ours"));
     const QString theirs = folder.filePath(QStringLiteral("small cp"));
@@ -248,14 +255,19 @@ void manySmallFiles(const QTemporaryDir& folder)
             return timer.nsecsElapsed();
         };
         removed(ours)();
-        ourTime = std::min(ourTime, timed([&] { return engine::copyItem(source, ours, {}).outcome.done; }));
+        ourTime = std::min(ourTime, timed([&] {
+            bool done = false;
+            bench::inWorker([&] { done = engine::copyItem(source, ours, {}).outcome.done; });
+            return done;
+        }));
         removed(theirs)();
         cpTime = std::min(cpTime, timed([&] { return runProcess(QStringLiteral("cp"), {"-a", source, theirs}); }) - startUp);
     }
     removed(ours)();
     removed(theirs)();
     removed(source)();
-    std::printf("4. a folder of %d files of 1 KiB, best of 5 rounds%s\n", count, failed ? " (A RUN FAILED)" : "");
+    std::printf("\n4. a folder of %d files of 1 KiB in %s, best of 5 rounds%s\n", count, qUtf8Printable(memory),
+                failed ? " (A RUN FAILED)" : "");
     std::printf("   copyItem: %7.1f ms\n   cp -a:    %7.1f ms (less %.1f ms of start-up)\n", ms(ourTime), ms(cpTime),
                 ms(startUp));
     const double ratio = double(cpTime) / double(ourTime);
@@ -268,12 +280,13 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const qint64 size = qint64(argc > 1 ? std::max(1, atoi(argv[1])) : 1024) << 20;
+    const QString memory = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("/dev/shm");
     QTemporaryDir folder;
     if (!folder.isValid())
         return 1;
     oneLargeFile(folder, size);
     sparseFile(folder);
     cloneOnBtrfs(folder, size);
-    manySmallFiles(folder);
+    manySmallFiles(memory);
     return 0;
 }

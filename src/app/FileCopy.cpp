@@ -95,17 +95,33 @@ private:
     std::vector<char> bytes_;
 };
 
+// Whether the kernel still serves a copy between two file systems (from and to, their devices),
+// and what the copy's run learns of them when it does not (ways; none where no run keeps it).
+struct KernelCopy {
+    bool serves;
+    CopyWays* ways;
+    dev_t from;
+    dev_t to;
+
+    void refused(int error)
+    {
+        serves = false;
+        if (ways)
+            ways->kernelCopyRefused(from, to, error);
+    }
+};
+
 // Copies the source's bytes from offset up to end to the same offsets of the copy: inside the
 // kernel while it serves, and from the first piece it does not serve (it refuses, fails, or moves
 // nothing) to the end of the copy by reads and writes, which tell which side fails, if either
-// does. kernel: whether the kernel still serves this copy. A source that ends before end is
-// shorter than it said, which fails the copy. An end of -1 is where the source ends, read as it
-// gives its bytes; offset then ends where the copy ends.
-bool copyRange(int from, int to, off_t& offset, off_t end, bool& kernel, LoopBuffer& buffer, CopyFailure* failure)
+// does. A source that ends before end is shorter than it said, which fails the copy. An end of -1
+// is where the source ends, read as it gives its bytes; offset then ends where the copy ends.
+bool copyRange(int from, int to, off_t& offset, off_t end, KernelCopy& kernel, LoopBuffer& buffer,
+               CopyFailure* failure)
 {
     const bool untilItEnds = end < 0;
     while (untilItEnds || offset < end) {
-        if (kernel) {
+        if (kernel.serves) {
             off_t fromOffset = offset;
             off_t toOffset = offset;
             const size_t piece = size_t(std::min(end - offset, kKernelPiece));
@@ -117,7 +133,9 @@ bool copyRange(int from, int to, off_t& offset, off_t end, bool& kernel, LoopBuf
                 platform::YieldToNextThread();
                 continue;
             }
-            kernel = false;
+            if (moved < 0)
+                kernel.refused(errno);
+            kernel.serves = false;
         }
         const size_t wanted = untilItEnds ? kLoopChunk : size_t(std::min<off_t>(end - offset, kLoopChunk));
         const ssize_t got = untilItEnds ? ::read(from, buffer.data(), wanted)
@@ -142,17 +160,23 @@ bool copyRange(int from, int to, off_t& offset, off_t end, bool& kernel, LoopBuf
 // of the source, made at once. Else each range of data is copied on its own, so a hole in the
 // source, which has no blocks, stays a hole in the copy; a hole at its end is the copy's length
 // alone. A length of 0 may be a file system's way of not knowing it (/proc's files): such a
-// source is read until it ends.
-bool copyBytes(int from, int to, off_t& length, bool mayHaveHoles, CopyFailure* failure)
+// source is read until it ends. fromDevice and toDevice: the file systems of the two; ways, what
+// the caller's run knows of them, where it keeps that.
+bool copyBytes(int from, int to, off_t& length, bool mayHaveHoles, dev_t fromDevice, dev_t toDevice, CopyWays* ways,
+               CopyFailure* failure)
 {
     LoopBuffer buffer;
-    bool kernel = length > 0;
-    if (!kernel)
+    KernelCopy kernel{length > 0 && (!ways || ways->mayCopyInKernel(fromDevice, toDevice)), ways, fromDevice, toDevice};
+    if (length <= 0)
         return copyRange(from, to, length, -1, kernel, buffer, failure);
     // Any refusal (another file system, one that cannot clone, blocks that do not line up) leaves
     // the copy as empty as it was.
-    if (::ioctl(to, FICLONE, from) == 0)
-        return true;
+    if (!ways || ways->mayClone(fromDevice, toDevice)) {
+        if (::ioctl(to, FICLONE, from) == 0)
+            return true;
+        if (ways)
+            ways->cloneRefused(fromDevice, toDevice, errno);
+    }
     // A source whose blocks cover its length has no hole to look for, as cp judges it: its bytes
     // go in one range, without asking the file system where its data lies.
     if (!mayHaveHoles) {
@@ -232,14 +256,15 @@ void recordLastChange(int out, platform::EntryIdentity& made)
 // unless the caller checks the source itself (sourceChecked), still has.
 bool fillCopy(int in, const struct stat& sourceInfo, bool sourceChecked, platform::SourceTraits& traits,
               platform::FileDescriptor& out, const struct stat& madeInfo, const QByteArray& destinationName,
-              platform::EntryIdentity& made, CopyFlush flush, CopyFailure* failure)
+              platform::EntryIdentity& made, CopyFlush flush, CopyWays* ways, CopyFailure* failure)
 {
     if (const int error = traits.giveGroupAndAttributes(out.get(), madeInfo))
         return fail(failure, error, true);
     if (const int error = traits.giveAccess(out.get()))
         return fail(failure, error, true);
     off_t length = sourceInfo.st_size;
-    if (!copyBytes(in, out.get(), length, sourceInfo.st_blocks * 512 < length, failure))
+    if (!copyBytes(in, out.get(), length, sourceInfo.st_blocks * 512 < length, sourceInfo.st_dev, madeInfo.st_dev, ways,
+                   failure))
         return false;
     // Every write moved the copy's times. Set before the flush, so that it writes them too.
     const ssize_t timed = onDestination(DestinationStep::Times, [&] {
@@ -274,6 +299,33 @@ bool fillCopy(int in, const struct stat& sourceInfo, bool sourceChecked, platfor
 }
 
 } // namespace
+
+const CopyWays::Pair* CopyWays::find(dev_t from, dev_t to) const
+{
+    const auto found =
+        std::find_if(pairs_.begin(), pairs_.end(), [&](const Pair& pair) { return pair.from == from && pair.to == to; });
+    return found == pairs_.end() ? nullptr : &*found;
+}
+
+CopyWays::Pair& CopyWays::pair(dev_t from, dev_t to)
+{
+    if (const Pair* known = find(from, to))
+        return const_cast<Pair&>(*known);
+    return pairs_.emplace_back(Pair{from, to});
+}
+
+void CopyWays::cloneRefused(dev_t from, dev_t to, int error)
+{
+    // No clones on that file system, or none across the two; EINVAL and the like are the file's.
+    if (error == EOPNOTSUPP || error == ENOTTY || error == EXDEV || error == ENOSYS)
+        pair(from, to).clone = false;
+}
+
+void CopyWays::kernelCopyRefused(dev_t from, dev_t to, int error)
+{
+    if (error == EOPNOTSUPP || error == EXDEV || error == ENOSYS)
+        pair(from, to).kernel = false;
+}
 
 void setDestinationCall(DestinationCall call)
 {
@@ -318,7 +370,7 @@ bool CopyFileToBinary(const QString& source, const QString& destination, CopyFai
 
 bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationName, CopyFailure* failure,
                       CopyFlush flush, platform::EntryIdentity* made, const platform::RecordedEntry* recorded,
-                      platform::EntryIdentity* read)
+                      platform::EntryIdentity* read, CopyWays* ways, struct stat* readStatus)
 {
     using platform::FileDescriptor;
     if (source.isEmpty() || destinationName.isEmpty())
@@ -327,21 +379,23 @@ bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationNam
     if (sourceOpenCall)
         sourceOpenCall(source);
     // Non-blocking so that a FIFO given as the source cannot hang the open; it is refused
-    // below like any other item that is not a regular file.
-    FileDescriptor in(::open(source.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    // below like any other item that is not a regular file. Where nothing recorded tells what the
+    // name stood for, a link there is not followed.
+    const bool recordsAsItOpens = readStatus && !recorded;
+    FileDescriptor in(::open(source.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (recordsAsItOpens ? O_NOFOLLOW : 0)));
     if (!in.valid())
         return fail(failure, errno, false);
     struct stat sourceInfo {};
     platform::EntryIdentity opened;
     if (!platform::readEntry(in.get(), "", sourceInfo, opened, false))
         return fail(failure, errno, false);
-    // Where the source has a birth time, that tells a later file under its number, whose bytes
-    // (had it come within the birth's clock tick) a move's removal compares: its handle is asked
-    // only where it has none.
-    if (!opened.born.known())
-        opened.handle = platform::handleOf(in.get(), "");
+    // Its handle, beside its birth time, tells it from a later file under its number: some volumes
+    // stamp birth times from a coarse clock.
+    opened.handle = platform::handleOf(in.get(), "");
     if (!S_ISREG(sourceInfo.st_mode))
         return fail(failure, 0, false);
+    if (readStatus)
+        *readStatus = sourceInfo;
     // The file opened is the one recorded, as it was: not one that another program exchanged
     // with it in between, whose copy a move would take for its source's before deleting that.
     if (recorded && !platform::isRecordedUnchanged(*recorded, sourceInfo, opened))
@@ -378,8 +432,8 @@ bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationNam
     };
     bool filled = false;
     try {
-        filled = fillCopy(in.get(), sourceInfo, recorded != nullptr, traits, out, madeInfo, destinationName, copy,
-                          flush, failure);
+        filled = fillCopy(in.get(), sourceInfo, recorded != nullptr || recordsAsItOpens, traits, out, madeInfo,
+                          destinationName, copy, flush, ways, failure);
     } catch (...) {
         leaveNothing();
         throw;

@@ -12,7 +12,9 @@
 
 #include <cerrno>
 #include <functional>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <vector>
 
 namespace modUsefulFunctions {
 
@@ -43,15 +45,45 @@ enum class CopyFlush {
     Disk, // the copy, its contents and its attributes, is on the disk (flushToDisk) before it
           // is closed; a failure of the flush fails the copy
 };
+// What the copies of one run have learnt of the file systems they copy between: that one cannot
+// clone, or that the kernel cannot copy from the one to the other. Each is then asked once per
+// pair of file systems, where each file of a folder would ask it again, and be refused again,
+// before its bytes went by reads and writes.
+class CopyWays {
+public:
+    bool mayClone(dev_t from, dev_t to) const { return !find(from, to) || find(from, to)->clone; }
+    bool mayCopyInKernel(dev_t from, dev_t to) const { return !find(from, to) || find(from, to)->kernel; }
+    // A refusal of that kind (error) from the file system or the kernel: one that says it cannot
+    // at all, or not between those two, is remembered; any other is the file's own.
+    void cloneRefused(dev_t from, dev_t to, int error);
+    void kernelCopyRefused(dev_t from, dev_t to, int error);
+
+private:
+    struct Pair {
+        dev_t from;
+        dev_t to;
+        bool clone = true;
+        bool kernel = true;
+    };
+    const Pair* find(dev_t from, dev_t to) const;
+    Pair& pair(dev_t from, dev_t to);
+    std::vector<Pair> pairs_;
+};
+
 // The same with both paths as their bytes on disk, as a folder copy lists its entries' names.
 // made, where given, gets the copy's identity on success, so a caller whose later step fails can
 // remove it. recorded, where given, is the source as the caller read it: a file opened that is
 // not that entry, unchanged (another program exchanged it meanwhile), fails the copy before its
 // first byte, and the source is kept. read, where given, gets the identity of the file the copy
-// read, taken from its descriptor: its handle with it.
+// read, taken from its descriptor: its handle with it. ways, where given, is what the copies of
+// the caller's run have learnt so far of the file systems, and learns from this one. readStatus,
+// where given in place of a record, gets the status of the file the copy read, as it was opened,
+// for the caller to record the source by and to check after the copy: the source is then opened
+// only where it is a regular file, never through a link.
 bool CopyFileToBinary(const QByteArray& source, const QByteArray& destination, CopyFailure* failure,
                       CopyFlush flush = CopyFlush::None, platform::EntryIdentity* made = nullptr,
-                      const platform::RecordedEntry* recorded = nullptr, platform::EntryIdentity* read = nullptr);
+                      const platform::RecordedEntry* recorded = nullptr, platform::EntryIdentity* read = nullptr,
+                      CopyWays* ways = nullptr, struct stat* readStatus = nullptr);
 
 // Writes the open file or folder out to the disk, its contents and its attributes (fsync); 0 on
 // success, else the error number of the failure. From a worker the flush runs on a system

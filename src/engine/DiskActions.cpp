@@ -147,6 +147,7 @@ struct CopyRun {
     // source): walking it would copy the copy without end.
     std::set<std::pair<dev_t, ino_t>> madeFolders;
     RemovalReport cleanUp; // what a clean-up of a failed file copy left
+    modUsefulFunctions::CopyWays ways; // what the run's file copies learnt of the file systems
 };
 
 // Records the entry made as the entry's copy. One on another device than the copy's top entry
@@ -212,13 +213,15 @@ DiskOutcome copyLink(const QByteArray& source, const QByteArray& target, const s
 }
 
 // The copy is recorded once it stands complete at the target: a file copy that fails removes
-// what it made itself.
+// what it made itself. recordOnOpen: the source is not recorded yet (a folder's listing told it a
+// file), and is recorded as the copy opens it, which opens no link.
 DiskOutcome copyFile(const QByteArray& source, const QByteArray& target, CopyFlush flush, CopiedEntry& entry,
-                     CopyRun& run)
+                     CopyRun& run, bool recordOnOpen)
 {
     modUsefulFunctions::CopyFailure failure;
     EntryIdentity made;
     EntryIdentity read;
+    struct stat opened {};
     const platform::RecordedEntry recorded = sourceRecord(entry);
     ::clock_gettime(CLOCK_REALTIME, &entry.readFrom);
     const auto keepCleanUp = [&] {
@@ -226,7 +229,9 @@ DiskOutcome copyFile(const QByteArray& source, const QByteArray& target, CopyFlu
     };
     bool copied = false;
     try {
-        copied = modUsefulFunctions::CopyFileToBinary(source, target, &failure, flush, &made, &recorded, &read);
+        copied = modUsefulFunctions::CopyFileToBinary(source, target, &failure, flush, &made,
+                                                      recordOnOpen ? nullptr : &recorded, &read, &run.ways,
+                                                      recordOnOpen ? &opened : nullptr);
     } catch (...) {
         // A Stop ended it: what its clean-up left, or could not give back its name, is still to
         // be told.
@@ -237,8 +242,11 @@ DiskOutcome copyFile(const QByteArray& source, const QByteArray& target, CopyFlu
         keepCleanUp();
         return failure.destination ? targetFailure(failure.error) : sourceFailure(failure.error);
     }
-    // The handle of the very file read, where it was asked, from the descriptor the copy held.
-    entry.handle = read.handle;
+    // The handle of the very file read, from the descriptor the copy held.
+    if (recordOnOpen)
+        readSource(entry, entry.name, opened, read);
+    else
+        entry.handle = read.handle;
     recordMade(entry, run, made);
     return DiskOutcome{true, 0, false};
 }
@@ -261,16 +269,23 @@ DiskOutcome flushFileSystem(int folder)
 }
 
 // Copies one entry. entry: the source as it was read and the copy made of it, with the children
-// the copy went to; what it made is left for the caller to remove should the copy fail.
+// the copy went to; what it made is left for the caller to remove should the copy fail. listed:
+// the entry's type as its folder's listing gave it (DT_UNKNOWN where none did).
 DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, CopiedEntry& entry, CopyRun& run,
-                      bool inFolder);
+                      bool inFolder, unsigned char listed = DT_UNKNOWN);
+
+// An entry of a folder's listing: its name and, where the file system tells it, its type.
+struct ListedEntry {
+    QByteArray name;
+    unsigned char type;
+    bool operator<(const ListedEntry& other) const { return name < other.name; }
+};
 
 // A source folder as the copy read it: what it keeps (read before the listing, which may move
-// its access time) and its entries' names, in name order (byte order), as every listing of the
-// program.
+// its access time) and its entries, in name order (byte order), as every listing of the program.
 struct FolderListing {
     std::optional<SourceTraits> traits;
-    std::vector<QByteArray> names;
+    std::vector<ListedEntry> entries;
 };
 
 // Opens the source folder, checks that it is the entry recorded, takes its handle from the open
@@ -286,8 +301,7 @@ DiskOutcome listFolder(const QByteArray& source, CopiedEntry& entry, FolderListi
     EntryIdentity read;
     if (!platform::readEntry(folder.get(), "", st, read, false))
         return sourceFailure(errno);
-    if (!read.born.known())
-        read.handle = platform::handleOf(folder.get(), "");
+    read.handle = platform::handleOf(folder.get(), "");
     if (!platform::isRecordedUnchanged(sourceRecord(entry), st, read))
         return sourceFailure(0);
     entry.handle = read.handle;
@@ -305,13 +319,13 @@ DiskOutcome listFolder(const QByteArray& source, CopiedEntry& entry, FolderListi
     while (const dirent* found = ::readdir(dir)) {
         const QByteArray name(found->d_name);
         if (name != "." && name != "..")
-            listing.names.push_back(name);
+            listing.entries.push_back({name, found->d_type});
     }
     const int listError = errno;
     ::closedir(dir);
     if (listError != 0)
         return sourceFailure(listError);
-    std::sort(listing.names.begin(), listing.names.end());
+    std::sort(listing.entries.begin(), listing.entries.end());
     return DiskOutcome{true, 0, false};
 }
 
@@ -343,13 +357,13 @@ DiskOutcome makeFolder(const QByteArray& target, CopiedEntry& entry, CopyRun& ru
 // Copies the listed entries into the folder's copy, with a yield after each. The first that fails
 // ends the walk: the copy has failed, and all it made goes.
 DiskOutcome copyFolderEntries(const QByteArray& source, const QByteArray& target, CopiedEntry& entry,
-                              const std::vector<QByteArray>& names, CopyRun& run)
+                              const std::vector<ListedEntry>& listed, CopyRun& run)
 {
-    entry.children.reserve(names.size());
-    for (const QByteArray& name : names) {
+    entry.children.reserve(listed.size());
+    for (const ListedEntry& child : listed) {
         entry.children.emplace_back();
-        const DiskOutcome outcome =
-            copyEntry(childOf(source, name), childOf(target, name), entry.children.back(), run, true);
+        const DiskOutcome outcome = copyEntry(childOf(source, child.name), childOf(target, child.name),
+                                              entry.children.back(), run, true, child.type);
         if (!outcome.done)
             return outcome;
         platform::YieldToNextThread();
@@ -385,7 +399,7 @@ DiskOutcome copyFolderRenamer(const QByteArray& source, const QByteArray& target
     if (outcome.done)
         outcome = makeFolder(target, entry, run, *listing.traits);
     if (outcome.done)
-        outcome = copyFolderEntries(source, target, entry, listing.names, run);
+        outcome = copyFolderEntries(source, target, entry, listing.entries, run);
     if (outcome.done)
         outcome = finishFolder(target, *listing.traits, run);
     return outcome;
@@ -394,32 +408,44 @@ DiskOutcome copyFolderRenamer(const QByteArray& source, const QByteArray& target
 // Copies one entry, whatever its kind, and checks afterwards that the source is still the
 // entry it was when the copy began: a file written to meanwhile has no complete copy.
 DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, CopiedEntry& entry, CopyRun& run,
-                      bool inFolder)
+                      bool inFolder, unsigned char listed)
 {
-    // A file's or folder's handle, where it is asked at all, is taken where the copy opens it; a
-    // link is not opened.
-    struct stat st {};
-    EntryIdentity identity;
-    if (!platform::readEntry(AT_FDCWD, source.constData(), st, identity, false))
-        return sourceFailure(errno);
-    if (S_ISLNK(st.st_mode))
-        identity.handle = platform::handleOf(AT_FDCWD, source.constData());
-    readSource(entry, nameOf(source), st, identity);
-    DiskOutcome outcome;
-    switch (st.st_mode & S_IFMT) {
-    case S_IFREG:
+    const CopyFlush fileFlush = inFolder && !run.flushEachEntry ? CopyFlush::None : run.flush;
+    const auto tellProgress = [&] {
         if (inFolder && run.progress)
             run.progress(QFile::decodeName(entry.name), QFile::decodeName(nameOf(target)));
-        outcome = copyFile(source, target, inFolder && !run.flushEachEntry ? CopyFlush::None : run.flush, entry, run);
-        break;
-    case S_IFLNK:
-        outcome = copyLink(source, target, st, entry, run);
-        break;
-    case S_IFDIR:
-        return copyFolderRenamer(source, target, entry, run);
-    default:
-        // A FIFO, socket or device has no contents to copy.
-        return sourceFailure(0);
+    };
+    DiskOutcome outcome;
+    if (listed == DT_REG) {
+        // A file by its folder's listing is recorded as its copy opens it, where a look at it
+        // first would read its status twice. Should it be a file no more, the copy fails.
+        entry.name = nameOf(source);
+        tellProgress();
+        outcome = copyFile(source, target, fileFlush, entry, run, true);
+    } else {
+        // A file's or folder's handle, where it is asked at all, is taken where the copy opens it;
+        // a link is not opened.
+        struct stat st {};
+        EntryIdentity identity;
+        if (!platform::readEntry(AT_FDCWD, source.constData(), st, identity, false))
+            return sourceFailure(errno);
+        if (S_ISLNK(st.st_mode))
+            identity.handle = platform::handleOf(AT_FDCWD, source.constData());
+        readSource(entry, nameOf(source), st, identity);
+        switch (st.st_mode & S_IFMT) {
+        case S_IFREG:
+            tellProgress();
+            outcome = copyFile(source, target, fileFlush, entry, run, false);
+            break;
+        case S_IFLNK:
+            outcome = copyLink(source, target, st, entry, run);
+            break;
+        case S_IFDIR:
+            return copyFolderRenamer(source, target, entry, run);
+        default:
+            // A FIFO, socket or device has no contents to copy.
+            return sourceFailure(0);
+        }
     }
     if (!outcome.done)
         return outcome;
@@ -461,10 +487,11 @@ std::int64_t nanosecondsOf(const struct timespec& time)
 }
 
 // Removes the entry top of the walk's folder, there named topName, and first, for a folder, the
-// entries given as its children, deepest first, with a yield after each. A folder that still
-// holds anything then (what was kept of its entries, or what came since) stays untouched: the
-// removal looks at it first. The walk goes down and back up the tree, one folder open at a time;
-// its place in the tree is kept here, as each folder entered with the index of its next child.
+// entries given as its children, deepest first: a folder's entries together, with a yield after
+// them. A folder that still holds anything then (what was kept of its entries, or what came
+// since) stays untouched: the removal looks at it first. The walk goes down and back up the
+// tree, one folder open at a time; its place in the tree is kept here, as each folder entered
+// with the index of its next child.
 // A copied source's file whose time lies within the span of its volume's clock of when its copy
 // began to read it goes only while it holds its copy's bytes; the span of each volume is learnt
 // the first time such a file is met there. What it leaves goes to report.
@@ -491,9 +518,23 @@ void removeTree(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& 
             return std::nullopt;
         return platform::CopyOfEntry{how.copy + walk.pathOf(name).mid(how.source.size()), entry.made};
     };
+    // The entries of the folder the walk is in that wait for their removal, in order: they go
+    // together, in one hand-over to the system thread, before the walk leaves the folder.
+    std::vector<FolderWalk::Entry> waiting;
     const auto removeOne = [&](const CopiedEntry& entry) {
         const QByteArray name = nameOnDisk(entry);
-        note(name, walk.remove(name, recordedOf(entry, how), copyToCompare(entry, name)));
+        waiting.push_back({name, recordedOf(entry, how), copyToCompare(entry, name)});
+    };
+    const auto removeWaiting = [&] {
+        if (waiting.empty())
+            return;
+        std::vector<QByteArray> names;
+        names.reserve(waiting.size());
+        for (const FolderWalk::Entry& entry : waiting)
+            names.push_back(entry.name);
+        const std::vector<platform::RemovalOutcome> outcomes = walk.removeEach(std::exchange(waiting, {}));
+        for (size_t i = 0; i < names.size(); ++i)
+            note(names[i], outcomes[i]);
         platform::YieldToNextThread();
     };
     std::vector<std::pair<const CopiedEntry*, size_t>> entered;
@@ -502,6 +543,7 @@ void removeTree(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& 
         const CopiedEntry& entry = *next;
         const platform::RecordedEntry recorded = recordedOf(entry, how);
         if (recorded.identity.type == S_IFDIR && !entry.children.empty()) {
+            removeWaiting();
             const std::optional<platform::RemovalOutcome> kept =
                 walk.enter(nameOnDisk(entry), recorded.identity, how.kind == Removal::Made, recorded.needsProof);
             if (kept)
@@ -520,6 +562,7 @@ void removeTree(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& 
             }
             const CopiedEntry& emptied = *folder;
             entered.pop_back();
+            removeWaiting();
             const QByteArray here = walk.path();
             // A folder moved or removed meanwhile is not there to remove; where the walk finds no
             // way back up, what is above stays, the folder it could not come back to first.
@@ -535,6 +578,7 @@ void removeTree(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& 
             removeOne(emptied);
         }
     }
+    removeWaiting();
 }
 
 // The no-replace rename, or where the file system lacks it, for anything but a folder, a second
@@ -633,7 +677,7 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
     // write there that failed since.
     Descriptor folder(openFolderOf(to));
     const int folderError = folder.valid() ? 0 : errno;
-    CopyRun run{progress, flush, false, {}, {}, {}};
+    CopyRun run{progress, flush, false, {}, {}, {}, {}};
     run.flushEachEntry = flush == CopyFlush::Disk && folder.valid()
                          && !modUsefulFunctions::fileSystemFlushReachesDisk(folder.get());
     // A copy that fails leaves nothing behind, and so does one that a Stop ends at a yield: the

@@ -393,18 +393,27 @@ std::optional<RemovalOutcome> FolderWalk::leave()
 RemovalOutcome FolderWalk::remove(const QByteArray& name, const RecordedEntry& recorded,
                                   const std::optional<CopyOfEntry>& copy)
 {
+    return removeEach({Entry{name, recorded, copy}}).front();
+}
+
+std::vector<RemovalOutcome> FolderWalk::removeEach(std::vector<Entry> entries)
+{
     if (current_ < 0)
-        return lost_;
-    auto removal = std::make_shared<RemovalOutcome>();
-    // The call owns what it uses: a worker stopped while it waits leaves the removal to end on
-    // its own.
-    const int error = runOnSystemThread(current_, [removal, name, recorded, copy](int folder) {
-        *removal = removeChecked(folder, name, recorded, copy);
+        return std::vector<RemovalOutcome>(entries.size(), lost_);
+    // The call owns what it uses: a worker stopped while it waits leaves the removals to end on
+    // their own.
+    auto removals = std::make_shared<std::pair<std::vector<Entry>, std::vector<RemovalOutcome>>>(std::move(entries),
+                                                                                               std::vector<RemovalOutcome>());
+    const int error = runOnSystemThread(current_, [removals](int folder) {
+        auto& [each, outcomes] = *removals;
+        outcomes.reserve(each.size());
+        for (const Entry& entry : each)
+            outcomes.push_back(removeChecked(folder, entry.name, entry.recorded, entry.copy));
         return 0;
     });
     if (error != 0)
-        return outcome(RemovalOutcome::Kept, RemovalOutcome::Refused, error);
-    return *removal;
+        return std::vector<RemovalOutcome>(removals->first.size(), outcome(RemovalOutcome::Kept, RemovalOutcome::Refused, error));
+    return std::move(removals->second);
 }
 
 QByteArray FolderWalk::path() const

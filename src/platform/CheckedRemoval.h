@@ -108,6 +108,17 @@ public:
     // blocks.
     RemovalOutcome remove(const QByteArray& name, const RecordedEntry& recorded,
                           const std::optional<CopyOfEntry>& copy = std::nullopt);
+    // An entry of the current folder to remove, as remove() takes it.
+    struct Entry {
+        QByteArray name;
+        RecordedEntry recorded;
+        std::optional<CopyOfEntry> copy;
+    };
+    // Removes each of the current folder's entries given, in their order, each as remove()
+    // removes one, one right after the other on one system thread: a folder's entries cost the
+    // worker one wait, where one each would cost a hand-over to that thread and back per entry.
+    // The outcomes come in the same order.
+    std::vector<RemovalOutcome> removeEach(std::vector<Entry> entries);
 
     // The current folder, open as an entry alone (O_PATH), for a call about its volume.
     int folder() const { return current_; }

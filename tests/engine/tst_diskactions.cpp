@@ -521,6 +521,75 @@ private slots:
         QCOMPARE(isLink(target), isLink(source));
     }
 
+    // What a copy read is recorded with the volume's handle of it, beside its birth time, where the
+    // volume gives one: a removal of the source tells by it a later entry under the same number,
+    // where a coarse clock gave both the same birth time.
+    void copiedSourceIsRecordedWithItsHandle()
+    {
+        const QString source = pathOf(QStringLiteral("album"));
+        QVERIFY(testsupport::writeFile(source + QStringLiteral("/a.jpg"), "a"));
+        if (!platform::handleOf(AT_FDCWD, native(source).constData()))
+            QSKIP("the temporary folder's volume gives no handles");
+        const engine::ItemCopy copy = engine::copyItem(source, pathOf(QStringLiteral("copy")), {});
+        QVERIFY(copy.outcome.done);
+        QCOMPARE(copy.source.handle, platform::handleOf(AT_FDCWD, native(source).constData()));
+        QCOMPARE(copy.source.children.size(), size_t(1));
+        QCOMPARE(copy.source.children[0].handle, platform::handleOf(AT_FDCWD, native(source + QStringLiteral("/a.jpg")).constData()));
+    }
+
+    // The files of a folder copy ask the kernel to copy between the two file systems until it
+    // says it cannot at all, or not between them: then the rest go by reads and writes without
+    // asking again. A refusal that is the file's own (EINVAL), or a copy of nothing, is asked
+    // again for the next file. Every file is copied whole either way.
+    void kernelCopyRefusalIsLearntOncePerFileSystems_data()
+    {
+        QTest::addColumn<int>("refusal");
+        QTest::addColumn<int>("asked");
+        QTest::newRow("not across these file systems") << int(EXDEV) << 1;
+        QTest::newRow("not on this file system") << int(EOPNOTSUPP) << 1;
+        QTest::newRow("the file's own refusal") << int(EINVAL) << 3;
+        QTest::newRow("nothing moved") << 0 << 3;
+    }
+    void kernelCopyRefusalIsLearntOncePerFileSystems()
+    {
+        QFETCH(int, refusal);
+        QFETCH(int, asked);
+        const QString source = pathOf(QStringLiteral("album"));
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+            QVERIFY(testsupport::writeFile(source + QLatin1Char('/') + QLatin1String(name), QByteArray(5000, *name)));
+        int calls = 0;
+        modUsefulFunctions::setKernelCopyCall([&](int, off_t*, int, off_t*, size_t) -> ssize_t {
+            ++calls;
+            errno = refusal;
+            return refusal == 0 ? 0 : -1;
+        });
+        const auto systemCopy = qScopeGuard([] { modUsefulFunctions::setKernelCopyCall({}); });
+        const auto before = treeSnapshot(source);
+        QVERIFY(engine::copyItem(source, pathOf(QStringLiteral("copy")), {}).outcome.done);
+        QCOMPARE(calls, asked);
+        QCOMPARE(treeSnapshot(pathOf(QStringLiteral("copy"))), before);
+    }
+
+    // A file by its folder's listing is recorded as its copy opens it: one that another program
+    // put a link in the place of, right before that, fails the copy, which leaves nothing; the
+    // link and what it names stay as they are.
+    void fileOfTheListingSwappedForALinkFailsTheCopy()
+    {
+        const QString source = pathOf(QStringLiteral("album"));
+        QVERIFY(testsupport::writeFile(source + QStringLiteral("/photo.jpg"), "photo"));
+        QVERIFY(testsupport::writeFile(pathOf(QStringLiteral("private.txt")), "private"));
+        const QByteArray swapped = native(source + QStringLiteral("/photo.jpg"));
+        modUsefulFunctions::setSourceOpenCall([&](const QByteArray& opened) {
+            if (opened == swapped && ::unlink(swapped.constData()) == 0)
+                QVERIFY(makeLink(pathOf(QStringLiteral("private.txt")), source + QStringLiteral("/photo.jpg")));
+        });
+        const auto noCall = qScopeGuard([] { modUsefulFunctions::setSourceOpenCall({}); });
+        QVERIFY(!engine::copyItem(source, pathOf(QStringLiteral("copy")), {}).outcome.done);
+        QVERIFY(!QFileInfo::exists(pathOf(QStringLiteral("copy"))));
+        QVERIFY(isLink(source + QStringLiteral("/photo.jpg")));
+        QCOMPARE(testsupport::readFile(pathOf(QStringLiteral("private.txt"))), QByteArray("private"));
+    }
+
     void copyRefusesATakenTarget_data()
     {
         QTest::addColumn<bool>("folderSource");
@@ -811,9 +880,17 @@ private slots:
     }
 
     // A file written to while it is copied has no complete copy.
+    void sourceChangedDuringTheCopy_data()
+    {
+        QTest::addColumn<bool>("inFolder");
+        QTest::newRow("a file") << false;
+        QTest::newRow("a file in a folder") << true;
+    }
     void sourceChangedDuringTheCopy()
     {
-        const QString source = pathOf(QStringLiteral("growing.bin"));
+        QFETCH(bool, inFolder);
+        const QString item = pathOf(inFolder ? QStringLiteral("album") : QStringLiteral("growing.bin"));
+        const QString source = inFolder ? item + QStringLiteral("/growing.bin") : item;
         QVERIFY(testsupport::writeFile(source, QByteArray(20480 * 50, 'g')));
         // Made a while ago, so that the write below moves its modification time.
         const struct timespec longAgo[2] = {{1000000000, 0}, {1000000000, 0}};
@@ -823,12 +900,13 @@ private slots:
         engine::DiskOutcome outcome;
         platform::Thread worker;
         worker.setRunHandler([&] {
-            outcome = engine::copyItem(source, pathOf(QStringLiteral("copy.bin")), {}).outcome;
+            outcome = engine::copyItem(item, pathOf(QStringLiteral("copy.bin")), {}).outcome;
             done = true;
         });
         worker.Run();
         // Written to once the copy is under way.
-        QVERIFY(platform::waitUntil([&] { return QFileInfo(pathOf(QStringLiteral("copy.bin"))).size() > 0; }, 20000));
+        const QString copied = pathOf(inFolder ? QStringLiteral("copy.bin/growing.bin") : QStringLiteral("copy.bin"));
+        QVERIFY(platform::waitUntil([&] { return QFileInfo(copied).size() > 0; }, 20000));
         QVERIFY(!done);
         {
             QFile file(source);

@@ -223,6 +223,45 @@ private slots:
         }
     }
 
+    // A folder's entries removed together: each is looked at in the order given, and each
+    // outcome is its own entry's, whatever the others met (removed, saved over, already gone,
+    // a folder that holds something).
+    void entriesRemovedTogetherKeepTheirOwnOutcomes()
+    {
+        const QString folder = rowFolder({});
+        QVERIFY(!folder.isEmpty());
+        const QStringList names{"b.jpg", "a.jpg", "gone.jpg", "album", "c.jpg"};
+        std::vector<platform::FolderWalk::Entry> entries;
+        for (const QString& name : names) {
+            const QString path = folder + QLatin1Char('/') + name;
+            QVERIFY(testsupport::writeFile(name == QLatin1String("album") ? path + QStringLiteral("/in.txt") : path, "1"));
+            const std::optional<platform::RecordedEntry> recorded = recordOf(path);
+            QVERIFY(recorded);
+            entries.push_back({native(name), *recorded, std::nullopt});
+        }
+        QVERIFY(QFile::remove(folder + QStringLiteral("/gone.jpg")));
+        const platform::FileDescriptor parent(::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        QVERIFY(parent.valid());
+        QVERIFY(testsupport::saveOver(parent.get(), "a.jpg", "version 2"));
+        QList<QByteArray> looked;
+        platform::setRemovalLookedCall([&](int, const QByteArray& entry, bool) { looked << entry; });
+
+        platform::FolderWalk walk(native(folder));
+        QVERIFY(walk.valid());
+        const std::vector<RemovalOutcome> outcomes = walk.removeEach(entries);
+        QCOMPARE(looked, (QList<QByteArray>{"b.jpg", "a.jpg", "album", "c.jpg"}));
+        QCOMPARE(outcomes.size(), size_t(5));
+        QCOMPARE(outcomes[0].what, RemovalOutcome::Removed);
+        QCOMPARE(outcomes[1].what, RemovalOutcome::Kept);
+        QCOMPARE(outcomes[1].why, RemovalOutcome::Changed);
+        QCOMPARE(outcomes[2].what, RemovalOutcome::Gone);
+        QCOMPARE(outcomes[3].what, RemovalOutcome::Kept);
+        QCOMPARE(outcomes[3].why, RemovalOutcome::NotEmpty);
+        QCOMPARE(outcomes[4].what, RemovalOutcome::Removed);
+        QCOMPARE(entriesOf(folder), (QStringList{"a.jpg", "album"}));
+        QCOMPARE(testsupport::readFile(folder + QStringLiteral("/a.jpg")), QByteArray("version 2"));
+    }
+
     // A full ext4 disk refuses a new name in a folder whose listing has no room for it, while a
     // removal needs none: the entry is checked and removed under its own name. A file, and an
     // empty folder.
