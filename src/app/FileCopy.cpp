@@ -370,7 +370,7 @@ bool CopyFileToBinary(const QString& source, const QString& destination, CopyFai
 
 bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationName, CopyFailure* failure,
                       CopyFlush flush, platform::EntryIdentity* made, const platform::RecordedEntry* recorded,
-                      platform::EntryIdentity* read, CopyWays* ways, struct stat* readStatus)
+                      SourceRead* read, CopyWays* ways)
 {
     using platform::FileDescriptor;
     if (source.isEmpty() || destinationName.isEmpty())
@@ -381,7 +381,7 @@ bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationNam
     // Non-blocking so that a FIFO given as the source cannot hang the open; it is refused
     // below like any other item that is not a regular file. Where nothing recorded tells what the
     // name stood for, a link there is not followed.
-    const bool recordsAsItOpens = readStatus && !recorded;
+    const bool recordsAsItOpens = read && read->recordAsItOpens && !recorded;
     FileDescriptor in(::open(source.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (recordsAsItOpens ? O_NOFOLLOW : 0)));
     if (!in.valid())
         return fail(failure, errno, false);
@@ -389,13 +389,10 @@ bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationNam
     platform::EntryIdentity opened;
     if (!platform::readEntry(in.get(), "", sourceInfo, opened, false))
         return fail(failure, errno, false);
-    // Its handle, beside its birth time, tells it from a later file under its number: some volumes
-    // stamp birth times from a coarse clock.
-    opened.handle = platform::handleOf(in.get(), "");
+    if (read && read->withHandle)
+        opened.handle = platform::handleOf(in.get(), "");
     if (!S_ISREG(sourceInfo.st_mode))
         return fail(failure, 0, false);
-    if (readStatus)
-        *readStatus = sourceInfo;
     // The file opened is the one recorded, as it was: not one that another program exchanged
     // with it in between, whose copy a move would take for its source's before deleting that.
     if (recorded && !platform::isRecordedUnchanged(*recorded, sourceInfo, opened))
@@ -442,8 +439,10 @@ bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationNam
         leaveNothing();
     else if (made)
         *made = copy;
-    if (filled && read)
-        *read = opened;
+    if (filled && read) {
+        read->identity = opened;
+        read->status = sourceInfo;
+    }
     return filled;
 }
 

@@ -74,16 +74,25 @@ private:
 // made, where given, gets the copy's identity on success, so a caller whose later step fails can
 // remove it. recorded, where given, is the source as the caller read it: a file opened that is
 // not that entry, unchanged (another program exchanged it meanwhile), fails the copy before its
-// first byte, and the source is kept. read, where given, gets the identity of the file the copy
-// read, taken from its descriptor: its handle with it. ways, where given, is what the copies of
-// the caller's run have learnt so far of the file systems, and learns from this one. readStatus,
-// where given in place of a record, gets the status of the file the copy read, as it was opened,
-// for the caller to record the source by and to check after the copy: the source is then opened
-// only where it is a regular file, never through a link.
+// first byte, and the source is kept. read, where given, asks what the caller needs of the file
+// the copy read, and gets it on success (SourceRead). ways, where given, is what the copies of the
+// caller's run have learnt so far of the file systems, and learns from this one.
+struct SourceRead {
+    // Asked: its handle, beside its birth time, for a caller that removes the source next, to
+    // tell it from a later file under its number (some volumes stamp birth times from a coarse
+    // clock); and, where no record is given, that the source be recorded as the copy opens it,
+    // for the caller to check after the copy: it is then opened only where it is a regular file,
+    // never through a link.
+    bool withHandle = false;
+    bool recordAsItOpens = false;
+    // Told: the file the copy read, as it opened it, taken from its descriptor.
+    platform::EntryIdentity identity;
+    struct stat status {};
+};
 bool CopyFileToBinary(const QByteArray& source, const QByteArray& destination, CopyFailure* failure,
                       CopyFlush flush = CopyFlush::None, platform::EntryIdentity* made = nullptr,
-                      const platform::RecordedEntry* recorded = nullptr, platform::EntryIdentity* read = nullptr,
-                      CopyWays* ways = nullptr, struct stat* readStatus = nullptr);
+                      const platform::RecordedEntry* recorded = nullptr, SourceRead* read = nullptr,
+                      CopyWays* ways = nullptr);
 
 // Writes the open file or folder out to the disk, its contents and its attributes (fsync); 0 on
 // success, else the error number of the failure. From a worker the flush runs on a system

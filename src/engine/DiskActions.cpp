@@ -220,8 +220,10 @@ DiskOutcome copyFile(const QByteArray& source, const QByteArray& target, CopyFlu
 {
     modUsefulFunctions::CopyFailure failure;
     EntryIdentity made;
-    EntryIdentity read;
-    struct stat opened {};
+    modUsefulFunctions::SourceRead read;
+    // The source's handle is asked where the source goes next, whose removal compares it.
+    read.withHandle = run.flush == CopyFlush::Disk;
+    read.recordAsItOpens = recordOnOpen;
     const platform::RecordedEntry recorded = sourceRecord(entry);
     ::clock_gettime(CLOCK_REALTIME, &entry.readFrom);
     const auto keepCleanUp = [&] {
@@ -230,8 +232,7 @@ DiskOutcome copyFile(const QByteArray& source, const QByteArray& target, CopyFlu
     bool copied = false;
     try {
         copied = modUsefulFunctions::CopyFileToBinary(source, target, &failure, flush, &made,
-                                                      recordOnOpen ? nullptr : &recorded, &read, &run.ways,
-                                                      recordOnOpen ? &opened : nullptr);
+                                                      recordOnOpen ? nullptr : &recorded, &read, &run.ways);
     } catch (...) {
         // A Stop ended it: what its clean-up left, or could not give back its name, is still to
         // be told.
@@ -244,9 +245,9 @@ DiskOutcome copyFile(const QByteArray& source, const QByteArray& target, CopyFlu
     }
     // The handle of the very file read, from the descriptor the copy held.
     if (recordOnOpen)
-        readSource(entry, entry.name, opened, read);
+        readSource(entry, entry.name, read.status, read.identity);
     else
-        entry.handle = read.handle;
+        entry.handle = read.identity.handle;
     recordMade(entry, run, made);
     return DiskOutcome{true, 0, false};
 }

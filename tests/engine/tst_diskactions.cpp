@@ -521,16 +521,17 @@ private slots:
         QCOMPARE(isLink(target), isLink(source));
     }
 
-    // What a copy read is recorded with the volume's handle of it, beside its birth time, where the
-    // volume gives one: a removal of the source tells by it a later entry under the same number,
-    // where a coarse clock gave both the same birth time.
+    // What a move's copy read is recorded with the volume's handle of it, beside its birth time,
+    // where the volume gives one: the removal of the source tells by it a later entry under the
+    // same number, where a coarse clock gave both the same birth time.
     void copiedSourceIsRecordedWithItsHandle()
     {
         const QString source = pathOf(QStringLiteral("album"));
         QVERIFY(testsupport::writeFile(source + QStringLiteral("/a.jpg"), "a"));
         if (!platform::handleOf(AT_FDCWD, native(source).constData()))
             QSKIP("the temporary folder's volume gives no handles");
-        const engine::ItemCopy copy = engine::copyItem(source, pathOf(QStringLiteral("copy")), {});
+        const engine::ItemCopy copy =
+            engine::copyItem(source, pathOf(QStringLiteral("copy")), {}, modUsefulFunctions::CopyFlush::Disk);
         QVERIFY(copy.outcome.done);
         QCOMPARE(copy.source.handle, platform::handleOf(AT_FDCWD, native(source).constData()));
         QCOMPARE(copy.source.children.size(), size_t(1));
