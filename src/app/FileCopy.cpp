@@ -300,31 +300,23 @@ bool fillCopy(int in, const struct stat& sourceInfo, bool sourceChecked, platfor
 
 } // namespace
 
-const CopyWays::Pair* CopyWays::find(dev_t from, dev_t to) const
+CopyWays::Refused CopyWays::refused(dev_t from, dev_t to) const
 {
-    const auto found =
-        std::find_if(pairs_.begin(), pairs_.end(), [&](const Pair& pair) { return pair.from == from && pair.to == to; });
-    return found == pairs_.end() ? nullptr : &*found;
-}
-
-CopyWays::Pair& CopyWays::pair(dev_t from, dev_t to)
-{
-    if (const Pair* known = find(from, to))
-        return const_cast<Pair&>(*known);
-    return pairs_.emplace_back(Pair{from, to});
+    const auto known = refused_.find({from, to});
+    return known == refused_.end() ? Refused{} : known->second;
 }
 
 void CopyWays::cloneRefused(dev_t from, dev_t to, int error)
 {
     // No clones on that file system, or none across the two; EINVAL and the like are the file's.
     if (error == EOPNOTSUPP || error == ENOTTY || error == EXDEV || error == ENOSYS)
-        pair(from, to).clone = false;
+        refused_[{from, to}].clone = true;
 }
 
 void CopyWays::kernelCopyRefused(dev_t from, dev_t to, int error)
 {
     if (error == EOPNOTSUPP || error == EXDEV || error == ENOSYS)
-        pair(from, to).kernel = false;
+        refused_[{from, to}].kernel = true;
 }
 
 void setDestinationCall(DestinationCall call)

@@ -12,9 +12,10 @@
 
 #include <cerrno>
 #include <functional>
+#include <map>
 #include <sys/stat.h>
 #include <sys/types.h>
-#include <vector>
+#include <utility>
 
 namespace modUsefulFunctions {
 
@@ -51,23 +52,20 @@ enum class CopyFlush {
 // before its bytes went by reads and writes.
 class CopyWays {
 public:
-    bool mayClone(dev_t from, dev_t to) const { return !find(from, to) || find(from, to)->clone; }
-    bool mayCopyInKernel(dev_t from, dev_t to) const { return !find(from, to) || find(from, to)->kernel; }
+    bool mayClone(dev_t from, dev_t to) const { return !refused(from, to).clone; }
+    bool mayCopyInKernel(dev_t from, dev_t to) const { return !refused(from, to).kernel; }
     // A refusal of that kind (error) from the file system or the kernel: one that says it cannot
     // at all, or not between those two, is remembered; any other is the file's own.
     void cloneRefused(dev_t from, dev_t to, int error);
     void kernelCopyRefused(dev_t from, dev_t to, int error);
 
 private:
-    struct Pair {
-        dev_t from;
-        dev_t to;
-        bool clone = true;
-        bool kernel = true;
+    struct Refused {
+        bool clone = false;
+        bool kernel = false;
     };
-    const Pair* find(dev_t from, dev_t to) const;
-    Pair& pair(dev_t from, dev_t to);
-    std::vector<Pair> pairs_;
+    Refused refused(dev_t from, dev_t to) const;
+    std::map<std::pair<dev_t, dev_t>, Refused> refused_;
 };
 
 // The same with both paths as their bytes on disk, as a folder copy lists its entries' names.
