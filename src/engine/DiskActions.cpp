@@ -148,6 +148,10 @@ struct CopyRun {
     std::set<std::pair<dev_t, ino_t>> madeFolders;
     RemovalReport cleanUp; // what a clean-up of a failed file copy left
     modUsefulFunctions::CopyWays ways; // what the run's file copies learnt of the file systems
+
+    // A copy that is flushed to the disk is a move's: its source is removed next, and that
+    // removal compares each source entry's handle.
+    bool sourceGoesNext() const { return flush == CopyFlush::Disk; }
 };
 
 // Records the entry made as the entry's copy. One on another device than the copy's top entry
@@ -221,8 +225,7 @@ DiskOutcome copyFile(const QByteArray& source, const QByteArray& target, CopyFlu
     modUsefulFunctions::CopyFailure failure;
     EntryIdentity made;
     modUsefulFunctions::SourceRead read;
-    // The source's handle is asked where the source goes next, whose removal compares it.
-    read.withHandle = run.flush == CopyFlush::Disk;
+    read.withHandle = run.sourceGoesNext();
     read.recordAsItOpens = recordOnOpen;
     const platform::RecordedEntry recorded = sourceRecord(entry);
     ::clock_gettime(CLOCK_REALTIME, &entry.readFrom);
@@ -290,9 +293,9 @@ struct FolderListing {
 };
 
 // Opens the source folder, checks that it is the entry recorded, takes its handle from the open
-// folder, and lists it. It stays open only while it is read, so a deep tree holds no descriptor
-// per level.
-DiskOutcome listFolder(const QByteArray& source, CopiedEntry& entry, FolderListing& listing)
+// folder where asked (withHandle), and lists it. It stays open only while it is read, so a deep
+// tree holds no descriptor per level.
+DiskOutcome listFolder(const QByteArray& source, CopiedEntry& entry, FolderListing& listing, bool withHandle)
 {
     // O_NOFOLLOW: a folder swapped for a link since it was looked at is not walked into.
     Descriptor folder(::open(source.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -302,7 +305,8 @@ DiskOutcome listFolder(const QByteArray& source, CopiedEntry& entry, FolderListi
     EntryIdentity read;
     if (!platform::readEntry(folder.get(), "", st, read, false))
         return sourceFailure(errno);
-    read.handle = platform::handleOf(folder.get(), "");
+    if (withHandle)
+        read.handle = platform::handleOf(folder.get(), "");
     if (!platform::isRecordedUnchanged(sourceRecord(entry), st, read))
         return sourceFailure(0);
     entry.handle = read.handle;
@@ -396,7 +400,7 @@ DiskOutcome copyFolderRenamer(const QByteArray& source, const QByteArray& target
     if (run.madeFolders.count({entry.device, entry.inode}))
         return sourceFailure(ELOOP);
     FolderListing listing;
-    DiskOutcome outcome = listFolder(source, entry, listing);
+    DiskOutcome outcome = listFolder(source, entry, listing, run.sourceGoesNext());
     if (outcome.done)
         outcome = makeFolder(target, entry, run, *listing.traits);
     if (outcome.done)
