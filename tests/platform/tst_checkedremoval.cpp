@@ -447,6 +447,36 @@ private slots:
         QCOMPARE(outcome.nameError, EPERM);
         QCOMPARE(QString::fromLatin1(outcome.asideName), names.first());
     }
+
+    // An entry that another program removed once it was set aside, right before its removal, is
+    // gone: it is neither refused nor left under the name it was set aside under.
+    void entryRemovedOnceSetAsideIsGone_data()
+    {
+        QTest::addColumn<bool>("folderEntry");
+        QTest::newRow("a file") << false;
+        QTest::newRow("a folder") << true;
+    }
+    void entryRemovedOnceSetAsideIsGone()
+    {
+        QFETCH(bool, folderEntry);
+        const QString folder = rowFolder(QString());
+        const QString path = folder + QStringLiteral("/entry");
+        if (folderEntry)
+            QVERIFY(QDir().mkpath(path));
+        else
+            QVERIFY(testsupport::writeFile(path, "entry"));
+        const std::optional<platform::RecordedEntry> recorded = recordOf(path);
+        QVERIFY(recorded);
+        platform::setRemovalCheckedCall([&](int at, const QByteArray&, bool) {
+            for (const QString& aside : entriesOf(folder).filter(QStringLiteral("aside-")))
+                QCOMPARE(::unlinkat(at, native(aside).constData(), folderEntry ? AT_REMOVEDIR : 0), 0);
+        });
+        platform::FolderWalk walk(native(folder));
+        const RemovalOutcome outcome = walk.remove("entry", *recorded);
+        QCOMPARE(outcome.what, RemovalOutcome::Gone);
+        QCOMPARE(outcome.asideName, QByteArray());
+        QCOMPARE(entriesOf(folder), QStringList());
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_CheckedRemoval)
