@@ -56,7 +56,8 @@ void nestAndSpin(int depth, int& destroyed, int& passes)
 
 // A program's life and end, in a process of its own: a worker that holds its stops for a
 // clean-up runs when the application goes away, with its Thread still there, as the main
-// window's threads are. 0 when the clean-up finished and the worker's stack unwound.
+// window's threads are; its clean-up lasts until the application is closing down. 0 when the
+// clean-up finished and the worker's stack unwound.
 int playProgramEnd()
 {
     bool started = false;
@@ -73,10 +74,11 @@ int playProgramEnd()
             Tracked guard(destroyed);
             const platform::StopsHeld finishFirst;
             started = true;
-            for (int i = 0; i < 5; ++i)
+            while (!QCoreApplication::closingDown())
                 platform::YieldToNextThread();
             cleanedUp = true;
         });
+        platform::setTimeSlice(std::chrono::milliseconds(0));
         worker->Run();
         if (!platform::waitUntil([&] { return started; }, 5000))
             return 1;
