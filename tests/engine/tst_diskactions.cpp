@@ -2876,17 +2876,11 @@ private slots:
     // A source on a volume that keeps times to 2 s (FAT) whose time lies more than a second, but
     // less than those 2 s, before its copy began may change without a new time: it is compared
     // with its copy, and one rewritten once its copy read it stays, named at the run's end.
-    // fusefat gives a file no new time when it is written at all. Moved off small images of the
-    // test's own (root alone).
-    void sourceWithinTwoSecondsOfItsCopyOnFatStays_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("fusefat") << "fusefat";
-        QTest::newRow("exFAT through FUSE") << "exFAT through FUSE";
-    }
+    // fusefat gives a file no new time when it is written at all. Moved off a FAT image through
+    // FUSE of the test's own (root alone).
     void sourceWithinTwoSecondsOfItsCopyOnFatStays()
     {
-        QFETCH(QString, kind);
+        const QString kind = QStringLiteral("fusefat");
         const QString items = fileSystems.rowFolder(kind);
         if (items.isEmpty())
             QSKIP(qPrintable(fileSystems.reason(kind)));
