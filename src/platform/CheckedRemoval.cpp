@@ -129,6 +129,13 @@ bool isEmptyFolder(int folder, const char* name, const struct stat& held)
     return empty;
 }
 
+// Whether nothing stands under name in folder any more.
+bool isGone(int folder, const char* name)
+{
+    struct stat st {};
+    return ::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+}
+
 // Reads from the open file at offset until room is full or the file ends: the bytes read, or -1
 // with errno set.
 ssize_t readPiece(int file, char* room, size_t size, off_t offset)
@@ -195,12 +202,13 @@ int holdsTheBytesOf(int folder, const char* name, const struct stat& held, const
 }
 
 // Removes the entry held, found under name just before: a folder once it is listed empty there,
-// a file with a copy given once it is found to hold the copy's very bytes.
+// a file with a copy given once it is found to hold the copy's very bytes. One that another
+// program removed meanwhile is gone.
 Outcome removeHeld(int folder, const char* name, const struct stat& held, const std::optional<CopyOfEntry>& copy)
 {
     const bool isFolder = S_ISDIR(held.st_mode);
     if (isFolder && !isEmptyFolder(folder, name, held))
-        return outcome(Outcome::Kept, Outcome::NotEmpty);
+        return isGone(folder, name) ? outcome(Outcome::Gone) : outcome(Outcome::Kept, Outcome::NotEmpty);
     if (copy && S_ISREG(held.st_mode)) {
         int error = 0;
         const int same = holdsTheBytesOf(folder, name, held, *copy, error);
@@ -269,7 +277,8 @@ Outcome removeChecked(int folder, const QByteArray& name, const RecordedEntry& r
     if (removalCheckedCall)
         removalCheckedCall(folder, name, same);
     Outcome kept = same ? removeHeld(folder, aside.name.constData(), held, copy) : outcome(Outcome::Kept, Outcome::Changed);
-    if (kept.what == Outcome::Removed)
+    // Nothing is left to give its name back.
+    if (kept.what == Outcome::Removed || kept.what == Outcome::Gone)
         return kept;
     const NoReplaceRename back = giveBack(folder, aside.name, name);
     if (back.bothNames || back.error != 0) {

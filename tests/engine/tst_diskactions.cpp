@@ -2812,6 +2812,134 @@ private slots:
             message = engine::leftBehindMessage({{path, reason, error}});
         QCOMPARE(message.lines, QStringList{path + line});
     }
+
+    // What a move's copy read is recorded with the volume's handle of it also where the item is
+    // a file or a link itself, read without a folder's listing: its removal tells by it a later
+    // entry under the same number.
+    void movedItemIsRecordedWithItsHandle_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("a file") << false;
+        QTest::newRow("a link") << true;
+    }
+    void movedItemIsRecordedWithItsHandle()
+    {
+        QFETCH(bool, link);
+        const QString source = pathOf(QStringLiteral("item"));
+        if (link)
+            QVERIFY(makeLink(pathOf(QStringLiteral("outside.txt")), source));
+        else
+            QVERIFY(testsupport::writeFile(source, "item"));
+        const std::optional<std::uint64_t> handle = platform::handleOf(AT_FDCWD, native(source).constData());
+        if (!handle)
+            QSKIP("the temporary folder's volume gives no handles");
+        const engine::ItemCopy copy =
+            engine::copyItem(source, pathOf(QStringLiteral("copy")), {}, modUsefulFunctions::CopyFlush::Disk);
+        QVERIFY(copy.outcome.done);
+        QCOMPARE(copy.source.handle, handle);
+    }
+
+    // A file system that clones (btrfs) refuses a clone for the file's own reason (EINVAL) where
+    // one of the two files is kept without copy-on-write, whose blocks no other file may share:
+    // that file's bytes are copied, and the next file of the folder is cloned still, which asks
+    // the kernel for no copy of its bytes. Both are copied whole.
+    void cloneRefusedForOneFileLeavesTheNextCloned()
+    {
+        const QString volume = fileSystems.rowFolder(QStringLiteral("without lists"));
+        if (volume.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(QStringLiteral("without lists"))));
+        const QString source = volume + QStringLiteral("/album");
+        QVERIFY(QDir().mkpath(source));
+        const QByteArray first = native(source + QStringLiteral("/a.jpg"));
+        {
+            const platform::FileDescriptor made(::open(first.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+            QVERIFY(made.valid());
+            int flags = 0;
+            QCOMPARE(::ioctl(made.get(), FS_IOC_GETFLAGS, &flags), 0);
+            flags |= FS_NOCOW_FL;
+            QCOMPARE(::ioctl(made.get(), FS_IOC_SETFLAGS, &flags), 0);
+        }
+        QVERIFY(testsupport::writeFile(QFile::decodeName(first), QByteArray(65536, 'a')));
+        QVERIFY(testsupport::writeFile(source + QStringLiteral("/b.jpg"), QByteArray(65536, 'b')));
+        QStringList asked;
+        modUsefulFunctions::setKernelCopyCall([&](int from, off_t* fromOffset, int to, off_t* toOffset, size_t length) {
+            asked << QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(from))).fileName();
+            return ::copy_file_range(from, fromOffset, to, toOffset, length, 0);
+        });
+        const auto systemCopy = qScopeGuard([] { modUsefulFunctions::setKernelCopyCall({}); });
+        const auto before = treeSnapshot(source);
+        QVERIFY(engine::copyItem(source, volume + QStringLiteral("/copy"), {}).outcome.done);
+        QCOMPARE(asked, QStringList{"a.jpg"});
+        QCOMPARE(treeSnapshot(volume + QStringLiteral("/copy")), before);
+    }
+
+    // A source on a volume that keeps times to 2 s (FAT) whose time lies more than a second, but
+    // less than those 2 s, before its copy began may change without a new time: it is compared
+    // with its copy, and one rewritten once its copy read it stays, named at the run's end.
+    // fusefat gives a file no new time when it is written at all. Moved off a FAT image through
+    // FUSE of the test's own (root alone).
+    void sourceWithinTwoSecondsOfItsCopyOnFatStays()
+    {
+        const QString kind = QStringLiteral("fusefat");
+        const QString items = fileSystems.rowFolder(kind);
+        if (items.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(kind)));
+        const QString item = items + QStringLiteral("/photo.jpg");
+        const QString out = pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        struct stat outInfo {};
+        QCOMPARE(::stat(native(out).constData(), &outInfo), 0);
+        modUsefulFunctions::setFlushCall([&](int descriptor, modUsefulFunctions::SystemFlush system) {
+            struct stat st {};
+            if (::fstat(descriptor, &st) == 0 && st.st_ino == outInfo.st_ino) {
+                const int rewritten = ::open(native(item).constData(), O_WRONLY | O_CLOEXEC);
+                if (rewritten < 0 || ::pwrite(rewritten, "version 2", 9, 0) != 9 || ::close(rewritten) != 0)
+                    return ENOENT;
+            }
+            return system(descriptor) == 0 ? 0 : errno;
+        });
+        const auto systemFlush = qScopeGuard([] { modUsefulFunctions::setFlushCall({}); });
+        waitForAFreshSpan(2);
+        QVERIFY(testsupport::writeFile(item, "version 1"));
+        struct stat written {};
+        QCOMPARE(::stat(native(item).constData(), &written), 0);
+        // A second and a fifth after the time the volume gave it.
+        struct timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        const qint64 age = (qint64(now.tv_sec) - written.st_mtim.tv_sec) * 1000000000 + now.tv_nsec - written.st_mtim.tv_nsec;
+        std::this_thread::sleep_for(std::chrono::nanoseconds(std::max<qint64>(1200000000 - age, 0)));
+        QStringList asked;
+        QCOMPARE(carrying.renameInto({item}, out, true, &asked), QStringList{"ok " + out + QStringLiteral("/photo.jpg")});
+        QCOMPARE(asked, QStringList{notRemovedMessage({item + QStringLiteral(": It changed after it was copied")})});
+        QCOMPARE(testsupport::readFile(item), QByteArray("version 2"));
+        QCOMPARE(testsupport::readFile(out + QStringLiteral("/photo.jpg")), QByteArray("version 1"));
+    }
+
+    // fusefat's rename of a folder empties it: a folder moved on it is copied, also where its
+    // driver would take the move's rename (a call that renames as such a driver would), so that
+    // it stands in its new folder with all it held, as the volume shows once it is mounted again.
+    // A FAT image through FUSE of the test's own (root alone).
+    void folderMovedOnFusefatKeepsItsFiles()
+    {
+        const QString disk = fileSystems.rowFolder(QStringLiteral("fusefat"));
+        if (disk.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(QStringLiteral("fusefat"))));
+        const QString album = disk + QStringLiteral("/album");
+        const QString target = disk + QStringLiteral("/out/album");
+        QVERIFY(testsupport::writeFile(album + QStringLiteral("/a.txt"), "a"));
+        QVERIFY(testsupport::writeFile(album + QStringLiteral("/sub/b.txt"), "b"));
+        QVERIFY(QDir().mkpath(disk + QStringLiteral("/out")));
+        engine::setMoveRenameCall([](const QString& from, const QString& to) {
+            return ::rename(native(from).constData(), native(to).constData()) == 0 ? engine::DiskOutcome{true, 0, false}
+                                                                                   : engine::DiskOutcome{false, errno, true};
+        });
+        const auto systemRename = qScopeGuard([] { engine::setMoveRenameCall({}); });
+        const engine::ItemCopy moved = engine::moveItem(album, target, {});
+        QVERIFY(moved.outcome.done);
+        QVERIFY(fileSystems.get(QStringLiteral("fusefat")).remount());
+        QCOMPARE(testsupport::readFile(target + QStringLiteral("/a.txt")), QByteArray("a"));
+        QCOMPARE(testsupport::readFile(target + QStringLiteral("/sub/b.txt")), QByteArray("b"));
+    }
 };
 
 QTEST_MAIN(tst_DiskActions)

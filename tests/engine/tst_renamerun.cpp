@@ -2004,6 +2004,42 @@ private slots:
                              + QStringLiteral(". Another program had put it in the place of what was being removed. "
                                               "Its name has been taken again.")});
     }
+
+    // A Stop inside a folder's copy has its clean-up run once: what it had to leave (the copy's
+    // folder, into which another program saved a file meanwhile) is named once at the run's end.
+    void stopInsideAFolderCopyNamesWhatItsCleanUpLeftOnce()
+    {
+        ScriptedInteraction seam;
+        const QString album = pathOf("album");
+        [&] {
+            QVERIFY(testsupport::writeFile(album + QStringLiteral("/a.txt"), "a"));
+            QVERIFY(testsupport::writeFile(album + QStringLiteral("/b.bin"), QByteArray(4 << 20, 'b')));
+        }();
+        listIntoOut({album}, false);
+        run();
+        QVERIFY(renameEnabled());
+        platform::setTimeSlice(0ms);
+        int pieces = 0;
+        modUsefulFunctions::setKernelCopyCall([&pieces](int from, off_t* fromOffset, int to, off_t* toOffset, size_t length) {
+            ++pieces;
+            return ::copy_file_range(from, fromOffset, to, toOffset, std::min<size_t>(length, 256 << 10), 0);
+        });
+        const auto systemCopy = qScopeGuard([] { modUsefulFunctions::setKernelCopyCall({}); });
+        window->Rename();
+        QVERIFY(platform::waitUntil([&] { return status() == QStringLiteral("Copying b.bin > b.bin") && pieces > 4; }, 10000));
+        const QString copy = pathOf("out/new-album");
+        QVERIFY(testsupport::writeFile(copy + QStringLiteral("/saved.txt"), "another program's"));
+        stop(seam);
+        QVERIFY(runEnds());
+        QCOMPARE(status(), QStringLiteral("Canceled"));
+        QCOMPARE(QDir(copy).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{"saved.txt"});
+        QCOMPARE(messagesOf(seam).mid(1),
+                 QStringList{QStringLiteral("A copy that failed removes what it made. These files and folders stay where "
+                                            "they are, each for the reason given:\n%1: It holds files or folders that the "
+                                            "copy did not make or could not remove")
+                                 .arg(copy)});
+    }
 };
 
 QTEST_MAIN(tst_RenameRun)

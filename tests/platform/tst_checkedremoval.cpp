@@ -447,6 +447,240 @@ private slots:
         QCOMPARE(outcome.nameError, EPERM);
         QCOMPARE(QString::fromLatin1(outcome.asideName), names.first());
     }
+
+    // What shows an entry found under a recorded number to be the recorded one: the volume's
+    // handle where both have one (a birth time stamped from a coarse clock may be another
+    // entry's as well), else the birth time, and where neither is known, nothing (unproven). An
+    // unproven entry counts as the recorded one only where the record needs no proof.
+    void entryIsProvenByTheFinestEvidenceKept_data()
+    {
+        QTest::addColumn<qint64>("recordedBirth"); // -1: unknown
+        QTest::addColumn<qint64>("foundBirth");
+        QTest::addColumn<int>("recordedHandle"); // 0: none
+        QTest::addColumn<int>("foundHandle");
+        QTest::addColumn<int>("match");
+        QTest::addColumn<bool>("unchangedWithoutProof");
+        QTest::addColumn<bool>("unchangedWithProof");
+        using M = platform::IdentityMatch;
+        QTest::newRow("the same birth and handle") << qint64(5) << qint64(5) << 7 << 7 << int(M::Proven) << true << true;
+        QTest::newRow("the same birth, another handle") << qint64(5) << qint64(5) << 7 << 8 << int(M::Another) << false << false;
+        QTest::newRow("another birth, no handle") << qint64(5) << qint64(6) << 0 << 0 << int(M::Another) << false << false;
+        QTest::newRow("another birth, the same handle") << qint64(5) << qint64(6) << 7 << 7 << int(M::Another) << false << false;
+        QTest::newRow("the same birth, no handle") << qint64(5) << qint64(5) << 0 << 0 << int(M::Proven) << true << true;
+        QTest::newRow("no birth, the same handle") << qint64(-1) << qint64(-1) << 7 << 7 << int(M::Proven) << true << true;
+        QTest::newRow("no birth, another handle") << qint64(-1) << qint64(-1) << 7 << 8 << int(M::Another) << false << false;
+        QTest::newRow("no birth, no handle") << qint64(-1) << qint64(-1) << 0 << 0 << int(M::Unproven) << true << false;
+    }
+    void entryIsProvenByTheFinestEvidenceKept()
+    {
+        QFETCH(qint64, recordedBirth);
+        QFETCH(qint64, foundBirth);
+        QFETCH(int, recordedHandle);
+        QFETCH(int, foundHandle);
+        QFETCH(int, match);
+        QFETCH(bool, unchangedWithoutProof);
+        QFETCH(bool, unchangedWithProof);
+        const auto identity = [](qint64 birth, int handle) {
+            platform::EntryIdentity made{S_IFREG, 1, 2, {}, std::nullopt, std::nullopt};
+            if (birth >= 0)
+                made.born.nanoseconds = birth;
+            if (handle != 0)
+                made.handle = std::uint64_t(handle);
+            return made;
+        };
+        const platform::EntryIdentity recorded = identity(recordedBirth, recordedHandle);
+        const platform::EntryIdentity found = identity(foundBirth, foundHandle);
+        QCOMPARE(int(platform::matchIdentity(recorded, found)), match);
+        struct stat status {};
+        status.st_mode = S_IFREG | 0644;
+        status.st_size = 9;
+        status.st_mtim = {1000000000, 5};
+        const platform::RecordedEntry::Contents contents{9, {1000000000, 5}};
+        QCOMPARE(platform::isRecordedUnchanged({recorded, contents, false}, status, found), unchangedWithoutProof);
+        QCOMPARE(platform::isRecordedUnchanged({recorded, contents, true}, status, found), unchangedWithProof);
+    }
+
+    // Two changes of a file within the span its volume's clock keeps as one time leave it the
+    // same time: the span is the step the volume keeps times in, and the tick of the system's
+    // coarse clock, which stamps them, beside it. tmpfs keeps nanoseconds; fusefat cannot tell
+    // its step (it makes no unnamed file), and takes FAT's 2 s.
+    void sameTimeSpanCoversTheVolumesStepAndTheClocksTick_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<qint64>("step");
+        QTest::newRow("tmpfs") << "tmpfs" << qint64(1);
+        QTest::newRow("fusefat") << "fusefat" << qint64(2000000000);
+    }
+    void sameTimeSpanCoversTheVolumesStepAndTheClocksTick()
+    {
+        QFETCH(QString, kind);
+        QFETCH(qint64, step);
+        const QString folder = rowFolder(kind);
+        if (folder.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(kind)));
+        struct timespec tick {};
+        QCOMPARE(::clock_getres(CLOCK_REALTIME_COARSE, &tick), 0);
+        const platform::FileDescriptor opened(::open(native(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        QVERIFY(opened.valid());
+        QCOMPARE(platform::sameTimeSpan(opened.get()), step + qint64(tick.tv_sec) * 1000000000 + tick.tv_nsec);
+    }
+
+    // A file with a copy to compare goes only while every byte of it is its copy's, past the first
+    // piece the comparison reads too (128 KiB), also where a full disk has it checked and removed
+    // under its own name; one of the same bytes goes either way.
+    void fileGoesOnlyWithEveryByteOfItsCopy_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("differsAt"); // -1: nowhere
+        QTest::addColumn<bool>("fullDisk");
+        constexpr int piece = 128 << 10;
+        QTest::newRow("a byte of its second piece") << piece + 1 << piece << false;
+        QTest::newRow("the last byte of four pieces") << 4 * piece << 4 * piece - 1 << false;
+        QTest::newRow("a full disk, a byte of its second piece") << piece + 1 << piece << true;
+        QTest::newRow("a full disk, its first byte") << 10 << 0 << true;
+        QTest::newRow("a full disk, the same bytes") << piece + 1 << -1 << true;
+    }
+    void fileGoesOnlyWithEveryByteOfItsCopy()
+    {
+        QFETCH(int, size);
+        QFETCH(int, differsAt);
+        QFETCH(bool, fullDisk);
+        const QString folder = rowFolder(QString());
+        const QString path = folder + QStringLiteral("/photo.jpg");
+        const QString copy = folder + QStringLiteral("/copy.jpg");
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i)
+            bytes[i] = char(i * 7 + i / 4096);
+        QVERIFY(testsupport::writeFile(copy, bytes));
+        if (differsAt >= 0)
+            bytes[differsAt] = char(~bytes[differsAt]);
+        QVERIFY(testsupport::writeFile(path, bytes));
+        const std::optional<platform::RecordedEntry> recorded = recordOf(path);
+        const std::optional<platform::RecordedEntry> made = recordOf(copy);
+        QVERIFY(recorded && made);
+        int checks = 0;
+        platform::setRemovalCheckedCall([&](int, const QByteArray&, bool) { ++checks; });
+        if (fullDisk)
+            platform::setNoReplaceRenameCall([](int, const char*, int, const char*, const platform::SystemNoReplaceRename&) {
+                return platform::NoReplaceRename{ENOSPC, false};
+            });
+        platform::FolderWalk walk(native(folder));
+        const RemovalOutcome outcome = walk.remove("photo.jpg", *recorded, platform::CopyOfEntry{native(copy), made->identity});
+        const bool removed = differsAt < 0;
+        QCOMPARE(outcome.what, removed ? RemovalOutcome::Removed : RemovalOutcome::Kept);
+        QCOMPARE(checks, fullDisk ? 0 : 1);
+        if (!removed) {
+            QCOMPARE(outcome.why, RemovalOutcome::Changed);
+            QCOMPARE(testsupport::readFile(path), bytes);
+        }
+        QCOMPARE(entriesOf(folder), removed ? QStringList{"copy.jpg"} : (QStringList{"copy.jpg", "photo.jpg"}));
+    }
+
+    // A walk that leaves a folder another program moved away while the walk was in it tells it
+    // as moved; one that was then removed where it went, as gone: it is neither where it was
+    // nor anywhere else.
+    void folderLeftAfterAnotherProgramMovedItAway_data()
+    {
+        QTest::addColumn<bool>("removedThere");
+        QTest::newRow("moved away") << false;
+        QTest::newRow("moved away, and removed there") << true;
+    }
+    void folderLeftAfterAnotherProgramMovedItAway()
+    {
+        QFETCH(bool, removedThere);
+        const QString folder = rowFolder(QString());
+        const QString sub = folder + QStringLiteral("/album/sub");
+        const QString trash = folder + QStringLiteral("/trash");
+        QVERIFY(QDir().mkpath(sub));
+        QVERIFY(QDir().mkpath(trash));
+        const std::optional<platform::RecordedEntry> album = recordOf(folder + QStringLiteral("/album"));
+        const std::optional<platform::RecordedEntry> recorded = recordOf(sub);
+        QVERIFY(album && recorded);
+        platform::FolderWalk walk(native(folder));
+        QVERIFY(!walk.enter("album", album->identity, false));
+        QVERIFY(!walk.enter("sub", recorded->identity, false));
+        QVERIFY(QDir().rename(sub, trash + QStringLiteral("/sub")));
+        if (removedThere)
+            QVERIFY(QDir().rmdir(trash + QStringLiteral("/sub")));
+        const std::optional<RemovalOutcome> away = walk.leave();
+        QVERIFY(away);
+        QCOMPARE(away->what, removedThere ? RemovalOutcome::Gone : RemovalOutcome::Kept);
+        if (!removedThere)
+            QCOMPARE(away->why, RemovalOutcome::Moved);
+        // The walk is back in the folder it came down through.
+        QVERIFY(walk.valid());
+        QCOMPARE(walk.path(), native(folder + QStringLiteral("/album")));
+    }
+
+    // An entry that another program removed once it was set aside, right before its removal, is
+    // gone: it is neither refused nor left under the name it was set aside under.
+    void entryRemovedOnceSetAsideIsGone_data()
+    {
+        QTest::addColumn<bool>("folderEntry");
+        QTest::newRow("a file") << false;
+        QTest::newRow("a folder") << true;
+    }
+    void entryRemovedOnceSetAsideIsGone()
+    {
+        QFETCH(bool, folderEntry);
+        const QString folder = rowFolder(QString());
+        const QString path = folder + QStringLiteral("/entry");
+        if (folderEntry)
+            QVERIFY(QDir().mkpath(path));
+        else
+            QVERIFY(testsupport::writeFile(path, "entry"));
+        const std::optional<platform::RecordedEntry> recorded = recordOf(path);
+        QVERIFY(recorded);
+        platform::setRemovalCheckedCall([&](int at, const QByteArray&, bool) {
+            for (const QString& aside : entriesOf(folder).filter(QStringLiteral("aside-")))
+                QCOMPARE(::unlinkat(at, native(aside).constData(), folderEntry ? AT_REMOVEDIR : 0), 0);
+        });
+        platform::FolderWalk walk(native(folder));
+        const RemovalOutcome outcome = walk.remove("entry", *recorded);
+        QCOMPARE(outcome.what, RemovalOutcome::Gone);
+        QCOMPARE(outcome.asideName, QByteArray());
+        QCOMPARE(entriesOf(folder), QStringList());
+    }
+
+    // Whether a rename of a folder empties it, by the volume's type in the system's table of
+    // mounts: fusefat's does; a FUSE volume of another driver, or a disk's, does not. Where that
+    // table cannot be read (no /proc), any FUSE volume counts, and no other.
+    void renameEmptiesFoldersOfFusefatAlone_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("withProc");
+        QTest::addColumn<bool>("empties");
+        for (const bool withProc : {true, false}) {
+            const char* proc = withProc ? "" : ", no /proc";
+            QTest::addRow("the temporary folder%s", proc) << QString() << withProc << false;
+            QTest::addRow("exFAT through FUSE%s", proc) << "exFAT through FUSE" << withProc << !withProc;
+            QTest::addRow("fusefat%s", proc) << "fusefat" << withProc << true;
+        }
+    }
+    void renameEmptiesFoldersOfFusefatAlone()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, withProc);
+        QFETCH(bool, empties);
+        const QString folder = rowFolder(kind);
+        if (folder.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(kind)));
+        const QByteArray album = native(folder + QStringLiteral("/album"));
+        QVERIFY(QDir().mkpath(QFile::decodeName(album)));
+        if (withProc) {
+            QCOMPARE(platform::renameEmptiesFolders(album.constData()), empties);
+            return;
+        }
+        // 2: /proc could not be taken away; 1 or 0: what the call said.
+        const int said = testsupport::inChild([&] {
+            if (testsupport::leaveProc() != 0)
+                return 2;
+            return platform::renameEmptiesFolders(album.constData()) ? 1 : 0;
+        });
+        if (said == 2)
+            QSKIP("could not take /proc away");
+        QCOMPARE(said, empties ? 1 : 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_CheckedRemoval)

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryFile>
@@ -13,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fcntl.h>
 #include <memory>
 #include <stdexcept>
@@ -52,8 +54,49 @@ void nestAndSpin(int depth, int& destroyed, int& passes)
 
 } // namespace
 
+// A program's life and end, in a process of its own: a worker that holds its stops for a
+// clean-up runs when the application goes away, with its Thread still there, as the main
+// window's threads are; its clean-up lasts until the application is closing down. 0 when the
+// clean-up finished and the worker's stack unwound.
+int playProgramEnd()
+{
+    bool started = false;
+    bool cleanedUp = false;
+    int destroyed = 0;
+    std::unique_ptr<platform::Thread> worker;
+    {
+        int argc = 1;
+        char name[] = "tst_threads";
+        char* argv[] = {name, nullptr};
+        QCoreApplication application(argc, argv);
+        worker = std::make_unique<platform::Thread>();
+        worker->setRunHandler([&] {
+            Tracked guard(destroyed);
+            const platform::StopsHeld finishFirst;
+            started = true;
+            while (!QCoreApplication::closingDown())
+                platform::YieldToNextThread();
+            cleanedUp = true;
+        });
+        platform::setTimeSlice(std::chrono::milliseconds(0));
+        worker->Run();
+        if (!platform::waitUntil([&] { return started; }, 5000))
+            return 1;
+    }
+    return cleanedUp && destroyed == 1 ? 0 : 2;
+}
+
 class ThreadsTest : public QObject {
     Q_OBJECT
+public:
+    // Run before the test's own application is made: where the test started this program again
+    // to see a program's end, that is all it does.
+    static void initMain()
+    {
+        if (qEnvironmentVariableIsSet("ZV_PLAY_PROGRAM_END"))
+            std::exit(playProgramEnd());
+    }
+
 private slots:
     void init() { platform::setTimeSlice(std::chrono::milliseconds(0)); }
     void cleanup()
@@ -678,6 +721,22 @@ private slots:
         QVERIFY(!busy);
         t.Kill();
         QVERIFY(!platform::waitUntil([] { return false; }, 30)); // a timeout ends a wait too
+    }
+
+    // At the program's end the application goes, and with it every worker still running: one
+    // that holds its stops for a clean-up finishes it first, and its stack unwinds. This program
+    // started again, to play that end (playProgramEnd).
+    void programEndFinishesWhatAWorkerHoldsItsStopsFor()
+    {
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ZV_PLAY_PROGRAM_END"), QStringLiteral("1"));
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(program.waitForFinished(30000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
     }
 };
 
