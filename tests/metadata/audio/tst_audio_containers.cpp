@@ -639,7 +639,7 @@ f.save()
         QTest::newRow("even chunk, next id starts with zero")
             << aiffFile(aiffChunk("ANNO", "ab") + QByteArray(1, '\0') + aiffChunk("NAME", "x").mid(1)) << 4 << "file";
         QTest::newRow("chunk header 8 bytes before the end") << aiffFile(aiffChunk("NAME", "")) << 4 << "file";
-        QTest::newRow("negative size ends the walk")
+        QTest::newRow("size of 2^31 past the file ends the walk")
             << aiffFile("ANNO" + be32(0x80000000) + aiffChunk("NAME", "x")) << 4 << "file";
         QTest::newRow("size past the file") << aiffFile("NAME" + be32(1000) + "short") << 4 << "short";
     }
