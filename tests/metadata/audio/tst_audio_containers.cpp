@@ -642,6 +642,21 @@ f.save()
         QTest::newRow("size of 2^31 past the file ends the walk")
             << aiffFile("ANNO" + be32(0x80000000) + aiffChunk("NAME", "x")) << 4 << "file";
         QTest::newRow("size past the file") << aiffFile("NAME" + be32(1000) + "short") << 4 << "short";
+        // The long sizes of an RF64 or BW64 file stand in its ds64 chunk; a RIFF file has none.
+        const auto ds64 = [](quint64 dataSize, const QByteArray& table) {
+            return wavChunk("ds64", le64(0) + le64(dataSize) + le64(0) + le32(quint32(table.size() / 12)) + table);
+        };
+        const QByteArray longData = "data" + le32(0xFFFFFFFF) + "audio!";
+        QTest::newRow("RF64, data size in ds64")
+            << "RF64" + le32(0xFFFFFFFF) + "WAVE" + ds64(6, {}) + longData + wavChunk("id3 ", tag) << 5 << "Tagged";
+        QTest::newRow("BW64, a chunk's size in the ds64 table")
+            << "BW64" + le32(0xFFFFFFFF) + "WAVE" + ds64(6, "junk" + le64(3)) + longData + "junk" + le32(0xFFFFFFFF)
+                   + "abc" + '\0' + wavChunk("id3 ", tag)
+            << 5 << "Tagged";
+        QTest::newRow("RF64 without ds64: the long size runs past the file")
+            << "RF64" + le32(0xFFFFFFFF) + "WAVE" + longData + wavChunk("id3 ", tag) << 5 << "file";
+        QTest::newRow("RIFF does not take a ds64 chunk's sizes")
+            << wavFile(ds64(6, {}) + longData + wavChunk("id3 ", tag)) << 5 << "file";
     }
     void chunkWalks()
     {
