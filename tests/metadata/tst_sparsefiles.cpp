@@ -491,7 +491,9 @@ private slots:
     // over and the title after it read, every byte of the tag read once. A frame that claims the
     // rest of a tag of 256 MiB is passed to the tag's end, which undoes nothing and leaves nothing
     // unread. A frame, or an extended header, of 192 MiB is more than the pass allowance and the
-    // entries pay for: the walk ends there, cut short, before the title inside or after it.
+    // entries pay for, and so are frames of 30 MiB passed over one after another once the budget
+    // is spent: the walk ends there, cut short, before the title inside or after them, having
+    // undone no more than it keeps and its allowance and entries pay for.
     void unsynchronisedTagsArePassedOverWithinTheirBound_data()
     {
         QTest::addColumn<qint64>("size");
@@ -532,6 +534,20 @@ private slots:
                                                                     << size + 8 * kBuffer;
         }
         constexpr qint64 kLargestTag = 0x0FFFFFFF;
+        {
+            // two kept, two passed over from the allowance, the fifth and sixth from the entries,
+            // which the sixth no longer fits
+            constexpr qint64 kFrame = 30 * kMiB;
+            Pieces frames;
+            for (int i = 0; i < 8; ++i)
+                frames.append({i * (10 + kFrame), "PRIV" + be32(quint32(kFrame)) + QByteArray(2, '\0')});
+            frames.append({8 * (10 + kFrame), title});
+            const Pieces pieces = tagOf('\x80', kLargestTag, frames, &size);
+            const qint64 undone = 2 * (AudioMetaDataTestAccess::keepCap + AudioMetaDataTestAccess::keepAllowance)
+                                  + AudioMetaDataTestAccess::passedBytesPerEntry * AudioMetaDataTestAccess::mostEntries;
+            QTest::newRow("frames of 30 MiB, then the title") << size << pieces << "claims" << 0 << true
+                                                             << undone + 8 * kBuffer;
+        }
         {
             const Pieces pieces = tagOf('\x80', kLargestTag, {{0, "PRIV" + be32(quint32(kLargestTag - 10)) + QByteArray(2, '\0')}},
                                         &size);
