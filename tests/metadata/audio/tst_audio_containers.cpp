@@ -757,6 +757,32 @@ f.save()
         QVERIFY(kept < craftedaudio::unitCount(crafted, size));
     }
 
+    // A tag of as many frames as a read has entries is read whole: the padding after its last
+    // frame is no entry, so the read is not cut short (the budget was spent long before, and the
+    // frames after that were passed over); one frame more, and the walk ends there, cut short.
+    void aTagOfAsManyFramesAsEntriesIsReadWhole_data()
+    {
+        QTest::addColumn<qint64>("frames");
+        QTest::addColumn<bool>("cutShort");
+        const qint64 most = AudioMetaDataTestAccess::mostEntries;
+        QTest::newRow("as many frames as entries") << most << false;
+        QTest::newRow("one frame more") << most + 1 << true;
+    }
+    void aTagOfAsManyFramesAsEntriesIsReadWhole()
+    {
+        QFETCH(qint64, frames);
+        QFETCH(bool, cutShort);
+        QByteArray bytes = QByteArray("ID3\x03\0\0", 6) + QByteArray(4, '\0');
+        for (qint64 i = 0; i < frames; ++i)
+            bytes += craftedaudio::detail::oneByteFrame(i, false);
+        bytes += QByteArray(64, '\0');
+        const QByteArray tagSize = syncsafe(quint32(bytes.size() - 10));
+        std::copy(tagSize.cbegin(), tagSize.cend(), bytes.begin() + 6);
+        const AudioMetaData tags = readBytes(bytes + QByteArray(128, '\xFF'));
+        QCOMPARE(tags.MetaDataKind(), int(AudioMetaData::KindID3));
+        QCOMPARE(tags.cutShort(), cutShort);
+    }
+
     // Entries that no reader keeps cost their headers: a read walks past hundreds of thousands
     // of them (fewer than the most entries a read meets) to the title after them (where the
     // budget is not spent on them), keeps nothing of them, and offers the other threads a turn
