@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -35,6 +36,17 @@ namespace {
 // that the stream takes the file whole, and for a dozen frames larger than a buffer. An input
 // costs about what its file's bytes and entries cost to read four times over, so a larger file
 // buys no reach, only fewer inputs.
+//
+// Why a run over the seeds tries some 50 inputs a second where the audio target tries
+// thousands: the seeds stand for what only a large file has, tens of thousands of entries (frames,
+// rationals, chunks) or walks spaced wider than a read buffer, and each is read four times under
+// the sanitizers, every entry allocating what it keeps and its result text. Making the file is
+// not what costs, once its block is made only once (fileOf): an input of 800 KB of zeros (an
+// "mdat" before its "moov") takes about 9 ms, one of 100 KB holding 2,300 frames 40 to 70 ms.
+// Capping the file at 256 KiB or 128 KiB took the run over the seeds from 41 to 44 or 55 inputs a
+// second and lost the reach of the seeds that need more (the whole-file read after a thousand
+// far reads, a tag passed over once the budget is spent), so the cap stays where that reach
+// needs it.
 constexpr qsizetype kLargestFile = 1024 * 1024;
 constexpr QByteArrayView kRunMarker("\xF5RUN", 4);
 
@@ -73,26 +85,23 @@ qsizetype expand(QByteArrayView input, char* out)
     return size;
 }
 
-// The file's bytes held in a block of exactly their size, as the fuzzer holds its input, so that
-// a read past their end is a sanitizer report: an input without a run is the fuzzer's own bytes.
-struct FileBytes {
-    std::unique_ptr<char[]> block;
-    QByteArray bytes;
-};
-
-FileBytes fileOf(const uint8_t* data, size_t size)
+// The file's bytes: an input without a run is the fuzzer's own bytes, held in a block of exactly
+// their size; the file an input with runs stands for is made in one block of kLargestFile bytes
+// kept for the whole run, whose bytes past the file are poisoned for the address sanitizer, so
+// that a read past the file's end is a report in both. A block of its own for each input cost a
+// mapping of a mebibyte made and unmade each time, with the page faults and the flushes of the
+// address translations that go with it: more than the reads of most inputs.
+QByteArray fileOf(const uint8_t* data, size_t size)
 {
     const QByteArrayView input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    FileBytes file;
-    if (!input.contains(kRunMarker)) {
-        file.bytes = QByteArray::fromRawData(input.data(), input.size());
-        return file;
-    }
+    if (!input.contains(kRunMarker))
+        return QByteArray::fromRawData(input.data(), input.size());
+    static char* const block = new char[kLargestFile];
     const qsizetype length = expand(input, nullptr);
-    file.block = std::make_unique_for_overwrite<char[]>(size_t(qMax<qsizetype>(1, length)));
-    expand(input, file.block.get());
-    file.bytes = QByteArray::fromRawData(file.block.get(), length);
-    return file;
+    ASAN_UNPOISON_MEMORY_REGION(block, size_t(length));
+    expand(input, block);
+    ASAN_POISON_MEMORY_REGION(block + length, size_t(kLargestFile - length));
+    return QByteArray::fromRawData(block, length);
 }
 
 // A value as a result text holds it: a short one whole, a longer one by its length, its first
@@ -191,8 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     static const QString path = QStringLiteral("/proc/self/fd/%1").arg(fd);
     static const QString name = QFileInfo(path).fileName();
-    const FileBytes file = fileOf(data, size);
-    const QByteArray& input = file.bytes;
+    const QByteArray input = fileOf(data, size);
     for (qsizetype done = 0; done < input.size();) {
         const ssize_t n = ::pwrite(fd, input.constData() + done, size_t(input.size() - done), off_t(done));
         if (n <= 0)

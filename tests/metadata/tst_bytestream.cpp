@@ -219,7 +219,8 @@ private slots:
     // source keeps its own position. Its length is the stretch's own until the undoing reaches
     // the stretch's end, which no step before needs to (a stream that learnt it at once would
     // undo a tag of any length before its first frame); a position past the end found there
-    // comes back to it, and reads as at the end of a file.
+    // comes back to it, and reads as at the end of a file, also where a window held the stream
+    // when the end was found.
     void resynchronisedStretch_data()
     {
         QTest::addColumn<bool>("fromFile");
@@ -264,6 +265,15 @@ private slots:
         past->setPosition(meant.size() - 3);
         QCOMPARE(past->read(9), meant.right(3));
         QVERIFY(past->eof());
+        // A window that the end is learnt in gives back the end learnt, not the one it found.
+        const auto windowed = ByteStream::resynchronised(*source, 3 + raw.size());
+        {
+            const ByteStream::Window window(*windowed, raw.size());
+            windowed->setPosition(raw.size() - 8);
+            QCOMPARE(windowed->readUInt32(), 0u);
+        }
+        QCOMPARE(windowed->length(), qint64(meant.size()));
+        QVERIFY(windowed->eof());
         for (const qint64 at : {qint64(65530), qint64(7), qint64(meant.size() - 3), qint64(131070), qint64(200001)}) {
             stream->setPosition(at);
             QCOMPARE(stream->read(9), meant.mid(at, 9));

@@ -161,7 +161,8 @@ private slots:
 
     // Each container at three lengths: 2^62, three times 2^61 and 2^63 - 1. An AIFF file's chunks
     // lie a little more than a small read apart for 200 KB, then its ID3 chunk holds an
-    // unsynchronised tag, and a negative size (AIFF's sizes are signed) ends the walk; an MP4
+    // unsynchronised tag, and zeros follow, over which the walk ends at the read's entries, cut
+    // short, having read their few megabytes in reads of a buffer; an MP4
     // file's "mdat" reaches to its "moov" at the end, after which an atom claims the longest size
     // there is; an ASF Header Object's padding reaches to its Content Description at the end; an
     // MP3 file has its ID3v1 tag at the end; a TIFF file and a JPEG file hold their directory at
@@ -180,7 +181,6 @@ private slots:
         QByteArray tag = craftedaudio::detail::realId3Tag();
         tag[5] = char(0x80); // unsynchronised as a whole, which changes none of its bytes
         aiff += "ID3 " + be32(quint32(tag.size())) + tag + QByteArray(tag.size() % 2, '\0');
-        aiff += "stop" + be32(0xFFFFFFFF);
 
         using craftedaudio::detail::atom;
         const QByteArray title = atom("\xA9nam", atom("data", be32(1) + be32(0) + craftedaudio::kRealTitle));
@@ -244,8 +244,11 @@ private slots:
         QVERIFY(file);
         QCOMPARE(file->length(), size);
         QCOMPARE(tags.Title, title);
-        QVERIFY(!tags.cutShort());
-        QVERIFY2(file->fileReads() <= mostReads, qPrintable(QString::number(file->fileReads())));
+        const bool zerosWalked = suffix == QLatin1String("aif");
+        QCOMPARE(tags.cutShort(), zerosWalked);
+        // the zeros' empty chunks, 9 bytes each
+        const qint64 zerosReads = zerosWalked ? 9 * AudioMetaDataTestAccess::mostEntries / kBuffer + 2 : 0;
+        QVERIFY2(file->fileReads() <= mostReads + zerosReads, qPrintable(QString::number(file->fileReads())));
     }
 
     // A chunk walk over zeros meets an empty chunk every 9 bytes (an id and a size of zero, then a
@@ -299,10 +302,11 @@ private slots:
     }
 
     // A real file's tags after its audio, however long: a WAV or AIFF file's after audio chunks of
-    // 2 GiB each, an MP4 file's after an "mdat" of the 64-bit size form. Sizes read as their formats
-    // define them: a WAV file's one audio chunk of 2 to 4 GiB and an MP4 file's "mdat" of that
-    // length in the 32-bit form are unsigned, and the tags after them are read; an AIFF chunk's
-    // size is signed, so a chunk of 2^31 bytes ends the walk before the name after it.
+    // 2 GiB each, an MP4 file's after an "mdat" of the 64-bit size form. Sizes read as the files
+    // are written: a WAV or AIFF file's one audio chunk of 2 to 4 GiB and an MP4 file's "mdat" of
+    // that length in the 32-bit form are unsigned, and the tags after them are read. An RF64 or
+    // BW64 file of 5 GiB takes its data chunk's size from its ds64 chunk (a BW64 one its LIST
+    // chunk's from the ds64 table as well), and the ID3 chunk after its LIST/INFO is read.
     void realTagsAfterLongAudioAreRead_data()
     {
         QTest::addColumn<QString>("suffix");
@@ -341,10 +345,31 @@ private slots:
                 << Pieces{{0, ftyp + be32(mdat) + "mdat"}, {ftyp.size() + mdat, moov}} << real;
         }
         const QByteArray aiffHead = QByteArray("FORM") + be32(0xFFFFFFFF) + "AIFF";
-        QTest::addRow("AIFF, SSND chunk of 2^31 bytes")
-            << "aif" << qint64(aiffHead.size()) + 8 + 0x80000000 + aiffTail.size()
-            << Pieces{{0, aiffHead + "SSND" + be32(0x80000000)}, {aiffHead.size() + 8 + 0x80000000, aiffTail}}
-            << "long";
+        const QByteArray aiffId3 = "ID3 " + be32(quint32(tag.size())) + tag + QByteArray(tag.size() % 2, '\0');
+        for (const quint32 ssnd : {0x80000008u, 0xC0000000u}) {
+            QTest::addRow("AIFF, SSND chunk of %u bytes, then the ID3 chunk", ssnd)
+                << "aif" << qint64(aiffHead.size()) + 8 + ssnd + aiffId3.size()
+                << Pieces{{0, aiffHead + "SSND" + be32(ssnd)}, {aiffHead.size() + 8 + ssnd, aiffId3}} << real;
+        }
+        for (const char* form : {"RF64", "BW64"}) {
+            const qint64 size = qint64(5) << 30;
+            const QByteArray info = QByteArray("INFO") + "INAM" + le32(10) + "List name\0";
+            const bool table = qstrcmp(form, "BW64") == 0;
+            // the LIST chunk's size in the ds64 table, where the BW64 file has one
+            const QByteArray list = "LIST" + le32(table ? 0xFFFFFFFF : quint32(info.size())) + info;
+            const QByteArray tail = list + wavTail;
+            const QByteArray fmt = "fmt " + le32(16) + QByteArray(16, '\1');
+            const qint64 ds64Size = 28 + (table ? 12 : 0);
+            const qint64 headSize = 12 + 8 + ds64Size + fmt.size() + 8;
+            const qint64 data = size - headSize - tail.size();
+            QByteArray ds64 = "ds64" + le32(quint32(ds64Size)) + le64(quint64(size - 8)) + le64(quint64(data))
+                              + le64(quint64(data / 4)) + le32(table ? 1 : 0);
+            if (table)
+                ds64 += "LIST" + le64(quint64(info.size()));
+            const QByteArray head = form + le32(0xFFFFFFFF) + "WAVE" + ds64 + fmt + "data" + le32(0xFFFFFFFF);
+            QTest::addRow("%s, 5 GiB, LIST/INFO and ID3 chunks after the data", form)
+                << "wav" << size << Pieces{{0, head}, {headSize + data, tail}} << real;
+        }
     }
     void realTagsAfterLongAudioAreRead()
     {
@@ -402,6 +427,167 @@ private slots:
         // a few reads of a buffer where the walks begin
         QVERIFY2(file->bytesRead() <= 8 * kBuffer, qPrintable(QString::number(file->bytesRead())));
         QCOMPARE(tags.cutShort(), cutShort);
+    }
+
+    // An RF64 file whose ds64 chunk lies stays within the read's bounds: a data size past the end
+    // of the file ends the walk there, as any size past the end does; a table that claims more
+    // rows than its chunk holds is read only within the chunk; each row of a table is one of the
+    // read's entries, so a table of a million rows is read once and the tag after the data still
+    // read, and one of more rows than the read has entries ends the walk there, cut short.
+    void lyingDs64ChunksAreBounded_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<Pieces>("pieces");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("cutShort");
+        QTest::addColumn<qint64>("mostBytes");
+        const QByteArray tag = craftedaudio::detail::realId3Tag();
+        const QByteArray id3 = "id3 " + le32(quint32(tag.size())) + tag + QByteArray(tag.size() % 2, '\0');
+        const QString real = QString::fromLatin1(craftedaudio::kRealTitle);
+        const qint64 size = qint64(5) << 30;
+        const auto file = [&](quint64 dataSize, quint32 rows, qint64 tableBytes) {
+            const QByteArray ds64 = "ds64" + le32(quint32(28 + tableBytes)) + le64(~quint64(0)) + le64(dataSize)
+                                    + le64(0) + le32(rows);
+            const QByteArray head = "RF64" + le32(0xFFFFFFFF) + "WAVE" + ds64;
+            const qint64 dataAt = head.size() + tableBytes;
+            const qint64 data = size - dataAt - 8 - id3.size();
+            return Pieces{{0, head}, {dataAt, "data" + le32(0xFFFFFFFF)}, {dataAt + 8 + data, id3}};
+        };
+        const auto dataOf = [&](qint64 tableBytes) { return size - (12 + 8 + 28 + tableBytes) - 8 - id3.size(); };
+        QTest::newRow("data size past the file") << size << file(quint64(size), 0, 0) << "lying" << false << 4 * kBuffer;
+        QTest::newRow("data size past any file") << size << file(~quint64(0), 0, 0) << "lying" << false << 4 * kBuffer;
+        QTest::newRow("table claims more rows than its chunk holds")
+            << size << file(quint64(dataOf(24)), 0xFFFFFFFF, 24) << real << false << 4 * kBuffer;
+        for (const qint64 rows : {qint64(1000 * 1000), 2 * AudioMetaDataTestAccess::mostEntries}) {
+            // more rows than the read has entries end the walk in the table
+            const bool spent = rows > AudioMetaDataTestAccess::mostEntries;
+            QTest::addRow("table of %lld rows", static_cast<long long>(rows))
+                << size << file(quint64(dataOf(12 * rows)), quint32(rows), 12 * rows) << (spent ? "lying" : real)
+                << spent << 12 * qMin(rows, AudioMetaDataTestAccess::mostEntries) + 4 * kBuffer;
+        }
+    }
+    void lyingDs64ChunksAreBounded()
+    {
+        QFETCH(qint64, size);
+        QFETCH(Pieces, pieces);
+        QFETCH(QString, title);
+        QFETCH(bool, cutShort);
+        QFETCH(qint64, mostBytes);
+        AudioMetaData tags;
+        QString skip;
+        const std::unique_ptr<ByteStream> file = readSparseAudio(QStringLiteral("lying.wav"), size, pieces, tags, &skip);
+        if (!skip.isEmpty())
+            QSKIP(qPrintable(skip));
+        QVERIFY(file);
+        QCOMPARE(tags.MetaDataKind(), int(AudioMetaData::KindWAV));
+        QCOMPARE(tags.Title, title);
+        QCOMPARE(tags.cutShort(), cutShort);
+        QVERIFY2(file->bytesRead() <= mostBytes, qPrintable(QString::number(file->bytesRead())));
+    }
+
+    // A tag unsynchronised as a whole is undone to be walked, also where a frame is passed over.
+    // A read passes over as much as its budget may keep before the passes cost it entries: a
+    // picture of 70 MiB that its budget does not keep, or the second of two of 35 MiB, is passed
+    // over and the title after it read, every byte of the tag read once. A frame that claims the
+    // rest of a tag of 256 MiB is passed to the tag's end, which undoes nothing and leaves nothing
+    // unread. A frame, or an extended header, of 192 MiB is more than the pass allowance and the
+    // entries pay for, and so are frames of 30 MiB passed over one after another once the budget
+    // is spent: the walk ends there, cut short, before the title inside or after them, having
+    // undone no more than it keeps and its allowance and entries pay for.
+    void unsynchronisedTagsArePassedOverWithinTheirBound_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<Pieces>("pieces");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("pictures");
+        QTest::addColumn<bool>("cutShort");
+        QTest::addColumn<qint64>("mostBytes");
+        const QByteArray title = craftedaudio::detail::titleFrame();
+        const QString real = QString::fromLatin1(craftedaudio::kRealTitle);
+        // An MP3 file of a tag unsynchronised as a whole, of the frames (or extended header and
+        // frames) at their offsets in the tag, zeros between them, the tag's size tagSize, and
+        // 4 KiB of audio after it; its size in *size.
+        const auto tagOf = [](char flags, qint64 tagSize, const Pieces& frames, qint64* size) {
+            Pieces pieces{{0, QByteArray("ID3\x03\0", 5) + flags + syncsafe(quint32(tagSize))}};
+            for (const auto& [at, bytes] : frames)
+                pieces.append({10 + at, bytes});
+            *size = 10 + tagSize + 4096;
+            return pieces;
+        };
+        // An APIC frame of a JPEG picture (zeros after its head) of pictureBytes.
+        const auto picture = [](qint64 pictureBytes) {
+            const QByteArray head = QByteArray("\0image/jpeg\0\x03\0", 14);
+            return "APIC" + be32(quint32(head.size() + pictureBytes)) + QByteArray(2, '\0') + head;
+        };
+        constexpr qint64 kMiB = 1 << 20;
+        qint64 size = 0;
+        {
+            const qint64 frame = 10 + 14 + 70 * kMiB;
+            const Pieces pieces = tagOf('\x80', frame + title.size(), {{0, picture(70 * kMiB)}, {frame, title}}, &size);
+            QTest::newRow("picture of 70 MiB, then the title") << size << pieces << real << 0 << false << size + 8 * kBuffer;
+        }
+        {
+            const qint64 frame = 10 + 14 + 35 * kMiB;
+            const Pieces pieces = tagOf('\x80', 2 * frame + title.size(),
+                                        {{0, picture(35 * kMiB)}, {frame, picture(35 * kMiB)}, {2 * frame, title}}, &size);
+            QTest::newRow("two pictures of 35 MiB, then the title") << size << pieces << real << 1 << false
+                                                                    << size + 8 * kBuffer;
+        }
+        constexpr qint64 kLargestTag = 0x0FFFFFFF;
+        {
+            // two kept, two passed over from the allowance, the fifth and sixth from the entries,
+            // which the sixth no longer fits
+            constexpr qint64 kFrame = 30 * kMiB;
+            Pieces frames;
+            for (int i = 0; i < 8; ++i)
+                frames.append({i * (10 + kFrame), "PRIV" + be32(quint32(kFrame)) + QByteArray(2, '\0')});
+            frames.append({8 * (10 + kFrame), title});
+            const Pieces pieces = tagOf('\x80', kLargestTag, frames, &size);
+            const qint64 undone = 2 * (AudioMetaDataTestAccess::keepCap + AudioMetaDataTestAccess::keepAllowance)
+                                  + AudioMetaDataTestAccess::passedBytesPerEntry * AudioMetaDataTestAccess::mostEntries;
+            QTest::newRow("frames of 30 MiB, then the title") << size << pieces << "claims" << 0 << true
+                                                             << undone + 8 * kBuffer;
+        }
+        {
+            const Pieces pieces = tagOf('\x80', kLargestTag, {{0, "PRIV" + be32(quint32(kLargestTag - 10)) + QByteArray(2, '\0')}},
+                                        &size);
+            QTest::newRow("frame claiming the rest of a tag of 256 MiB") << size << pieces << "claims" << 0 << false
+                                                                         << 8 * kBuffer;
+        }
+        {
+            constexpr qint64 kClaimed = 192 * kMiB;
+            const Pieces pieces = tagOf('\x80', kLargestTag,
+                                        {{0, "PRIV" + be32(quint32(kClaimed)) + QByteArray(2, '\0') + title},
+                                         {10 + kClaimed, title}},
+                                        &size);
+            QTest::newRow("frame of 192 MiB beginning with a frame") << size << pieces << "claims" << 0 << true
+                                                                     << 8 * kBuffer;
+        }
+        {
+            constexpr qint64 kClaimed = 192 * kMiB;
+            const Pieces pieces = tagOf('\xC0', kLargestTag, {{0, be32(quint32(kClaimed)) + title}, {4 + kClaimed, title}},
+                                        &size);
+            QTest::newRow("extended header of 192 MiB") << size << pieces << "claims" << 0 << true << 8 * kBuffer;
+        }
+    }
+    void unsynchronisedTagsArePassedOverWithinTheirBound()
+    {
+        QFETCH(qint64, size);
+        QFETCH(Pieces, pieces);
+        QFETCH(QString, title);
+        QFETCH(int, pictures);
+        QFETCH(bool, cutShort);
+        QFETCH(qint64, mostBytes);
+        AudioMetaData tags;
+        QString skip;
+        const std::unique_ptr<ByteStream> file = readSparseAudio(QStringLiteral("claims.mp3"), size, pieces, tags, &skip);
+        if (!skip.isEmpty())
+            QSKIP(qPrintable(skip));
+        QVERIFY(file);
+        QCOMPARE(tags.Title, title);
+        QCOMPARE(tags.artwork.size(), pictures);
+        QCOMPARE(tags.cutShort(), cutShort);
+        QVERIFY2(file->bytesRead() <= mostBytes, qPrintable(QString::number(file->bytesRead())));
     }
 };
 

@@ -1,11 +1,14 @@
-// AIFF and WAV files: the form type ("AIFF"; "WAVE" inside "RIFF"), then the chunks one after
-// another to the end of the file. AIFF gives the NAME, AUTH, "(c) " and ANNO texts (raw bytes,
-// nothing trimmed) and the comments of a COMT chunk; both give the ID3v2 tag of their first
-// "ID3 " chunk (a text chunk after it still sets its field).
-// AIFF-C ("AIFC") is not read. A chunk may be followed by one zero pad byte, recognised by its
-// value. Chunk sizes are unsigned in WAV and signed in AIFF, as each format defines them. A
-// negative AIFF chunk size, or a size that runs past the end of the file, ends the walk, and so
-// does the read's last entry (AudioMetaData::Read): every chunk and every comment is one, so a
+// AIFF and WAV files: the form type ("AIFF"; "WAVE" inside "RIFF", or inside "RF64" or "BW64",
+// the forms of a WAV file over 4 GiB), then the chunks one after another to the end of the file.
+// AIFF gives the NAME, AUTH, "(c) " and ANNO texts (raw bytes, nothing trimmed) and the comments
+// of a COMT chunk; both give the ID3v2 tag of their first "ID3 " chunk (a text chunk after it
+// still sets its field). AIFF-C ("AIFC") is not read. A chunk may be followed by one zero pad
+// byte, recognised by its value. Chunk sizes are unsigned, as the files are written (audio of 2
+// to 4 GiB is one chunk, and the tags after it are read). An RF64 or BW64 file writes 0xFFFFFFFF
+// in the size field of a chunk too long for it and the true 64-bit size in its "ds64" chunk,
+// which comes first: the data chunk's size, and a table of the sizes of other chunks. A size
+// that runs past the end of the file ends the walk, and so does the read's last entry
+// (AudioMetaData::Read): every chunk, every comment and every row of a ds64 table is one, so a
 // file of zeros, an empty chunk every 9 bytes, is walked within a fixed bound however long.
 // What a chunk holds (its comments, its ID3 tag) is read only within the chunk, and the walk
 // goes on at the chunk's end; a comment or text that does not fit the read's budget is not kept.
@@ -17,6 +20,8 @@
 #include "metadata/audio/FourCC.h"
 #include "metadata/stream/ByteStream.h"
 #include "metadata/stream/Yield.h"
+
+#include <limits>
 
 namespace metadata {
 namespace {
@@ -44,14 +49,16 @@ void AudioMetaData::readAIFF(ByteStream& stream)
         IntMetaDataKind = KindNone;
         return;
     }
-    walkChunks(stream);
+    walkChunks(stream, false);
 }
 
 void AudioMetaData::readWAV(ByteStream& stream)
 {
+    using namespace AudioChunks;
     stream.setPosition(0);
     stream.littleEndian = true;
-    if (readId(stream) != FourCC::of("RIFF")) {
+    const quint32 form = readId(stream);
+    if (form != kRiff && form != kRf64 && form != kBw64) {
         IntMetaDataKind = KindNone;
         return;
     }
@@ -60,25 +67,31 @@ void AudioMetaData::readWAV(ByteStream& stream)
         IntMetaDataKind = KindNone;
         return;
     }
-    walkChunks(stream);
+    walkChunks(stream, form != kRiff);
 }
 
-void AudioMetaData::walkChunks(ByteStream& stream)
+void AudioMetaData::walkChunks(ByteStream& stream, bool sizesInDs64)
 {
     using namespace AudioChunks;
     const bool aiff = IntMetaDataKind == KindAIFF;
     bool tagRead = false;
+    // The 64-bit sizes of an RF64 or BW64 file, once its ds64 chunk has been read.
+    std::optional<Ds64> ds64;
     while (stream.remaining() > kChunkHeaderSize) {
         if (!nextEntry(stream))
             return;
         const quint32 id = readId(stream);
-        // A RIFF chunk's size is unsigned: a WAV file's audio of 2 to 4 GiB is one chunk, and its
-        // tag may follow it. AIFF defines its sizes as signed: a size of 2^31 or more ends the walk.
         const quint32 field = stream.readUInt32();
-        if (aiff && qint32(field) < 0)
-            return;
-        const qint64 size = field;
+        qint64 size = field;
+        if (ds64 && field == kSizeInDs64)
+            size = ds64->sizeOf(id);
         const qint64 dataStart = stream.position();
+        if (sizesInDs64 && !ds64 && id == kDs64) {
+            const ByteStream::Window chunk(stream, dataStart + qMin<qint64>(size, stream.remaining()));
+            ds64.emplace();
+            if (!readDs64(stream, *ds64))
+                return;
+        }
         // A file's first ID3 tag is its tag, as the common tag libraries take it: a later ID3
         // chunk is passed over, so a file of many costs no more than one.
         if (id != kID3 || !tagRead) {
@@ -94,6 +107,37 @@ void AudioMetaData::walkChunks(ByteStream& stream)
         if (!stream.eof() && stream.readUInt8() != 0)
             stream.setPosition(stream.position() - 1);
     }
+}
+
+qint64 AudioMetaData::Ds64::sizeOf(quint32 id) const
+{
+    if (id == AudioChunks::kData)
+        return dataSize;
+    const auto row = table.constFind(id);
+    return row == table.cend() ? qint64(AudioChunks::kSizeInDs64) : *row;
+}
+
+bool AudioMetaData::readDs64(ByteStream& stream, Ds64& ds64)
+{
+    // A size beyond what a file can be is past the end of any file.
+    const auto size = [&stream] {
+        return qint64(qMin<quint64>(stream.readUInt64(), quint64(std::numeric_limits<qint64>::max())));
+    };
+    // The RIFF size: the walk runs to the end of the file, as it does in a RIFF file.
+    stream.readUInt64();
+    ds64.dataSize = size();
+    stream.readUInt64(); // the sample count
+    const quint32 rows = stream.readUInt32();
+    for (quint32 i = 0; i < rows && stream.remaining() >= AudioChunks::kDs64RowSize; ++i) {
+        if (!nextEntry(stream))
+            return false;
+        const quint32 id = readId(stream);
+        const qint64 rowSize = size();
+        // A chunk's first row is its size; a row is kept at what its place in the table costs.
+        if (!ds64.table.contains(id) && keep(kDs64RowCost))
+            ds64.table.insert(id, rowSize);
+    }
+    return true;
 }
 
 // Acts on one chunk by its id, the stream held to the chunk's data.

@@ -384,8 +384,6 @@ void AudioMetaData::readID3Frames(ByteStream& stream)
     const bool version22 = TAGMinorVersion < 3;
     const qsizetype idSize = version22 ? 3 : 4;
     while (TAGMinorVersion <= 4) {
-        if (!nextEntry(stream))
-            return;
         // The header is read as numbers, and the id becomes text only for a frame that is kept.
         // A header that the end of the file cuts short ends the walk before its size, as padding
         // does.
@@ -406,12 +404,16 @@ void AudioMetaData::readID3Frames(ByteStream& stream)
         char id[4];
         for (qsizetype i = 0; i < idSize; ++i)
             id[i] = char(idBytes >> (8 * (idSize - 1 - i)));
-        // Padding reads as a zero size, and so does a tag cut short by the end of the file.
-        // An empty frame with a real id is passed over: the frames after it still count.
-        if (size == 0 && id[0] != '\0' && !stream.eof())
-            continue;
-        if (size < 1)
+        // Padding reads as a zero size, and so does a tag cut short by the end of the file:
+        // the walk ends there with nothing left unread, so they are no entry of the read. An
+        // empty frame with a real id is one, and is passed over: the frames after it still count.
+        const bool empty = size == 0 && id[0] != '\0' && !stream.eof();
+        if (size < 1 && !empty)
             return;
+        if (!nextEntry(stream))
+            return;
+        if (empty)
+            continue;
         const qint64 bytes = qMin(size, stream.remaining());
         const QLatin1StringView frameId(id, idSize);
         const AudioID3::FrameRow* row = AudioID3::findFrame(AudioID3::FrameKey::of(frameId));

@@ -56,6 +56,7 @@ void AudioMetaData::readStream(ByteStream& stream, const QString& fileName, bool
     DumpAllTags = dumpAllTags;
     AllTags.emplace();
     keepBudget_ = qMin(stream.length(), kKeepCap) + kKeepAllowance;
+    passAllowance_ = keepBudget_;
     entriesLeft_ = kMostEntries;
     stream.littleEndian = false;
 
@@ -124,7 +125,9 @@ void AudioMetaData::detect(ByteStream& stream)
         return;
     }
     stream.setPosition(0);
-    if (sameBytes(stream.read(4), "RIFF")) {
+    // A WAV file over 4 GiB is an RF64 or a BW64 one.
+    const QByteArray form = stream.read(4);
+    if (sameBytes(form, "RIFF") || sameBytes(form, "RF64") || sameBytes(form, "BW64")) {
         IntMetaDataKind = KindWAV;
         return;
     }
@@ -158,11 +161,14 @@ bool AudioMetaData::passOver(ByteStream& stream, qint64 end)
 {
     // A pass to the stream's end reads nothing: nothing is read after it.
     if (stream.passingOverReads() && end < stream.length()) {
-        const qint64 entries = qMax<qint64>(0, end - stream.position()) / kPassedBytesPerEntry;
+        const qint64 bytes = qMax<qint64>(0, end - stream.position());
+        const qint64 allowed = qMin(bytes, passAllowance_);
+        const qint64 entries = (bytes - allowed) / kPassedBytesPerEntry;
         if (entries > entriesLeft_) {
             cutShortHere();
             return false;
         }
+        passAllowance_ -= allowed;
         entriesLeft_ -= entries;
     }
     stream.setPosition(end);

@@ -59,7 +59,8 @@ public:
     // entry a walk meets (a frame, an atom, an object, an attribute, a chunk, a comment), kept or
     // passed over, is one of the read's kMostEntries entries, and so are the bytes a walk reads
     // only to pass them over (the frames of a tag unsynchronised as a whole, which must be
-    // undone to be passed), so the walks end within a fixed bound whatever length the file
+    // undone to be passed) once the read has passed over as much as its budget may keep
+    // (passOver), so the walks end within a fixed bound whatever length the file
     // claims (a sparse file of zeros holds an empty chunk every 9 bytes, however long); a walk
     // that meets one entry more ends there, with what was read, and cutShort() says so.
     // What a read keeps (frames, items, attributes, comments, pictures) shares one budget: the
@@ -215,7 +216,19 @@ private:
     // AIFF and WAV chunks (AudioChunks.cpp).
     void readAIFF(ByteStream& stream);
     void readWAV(ByteStream& stream);
-    void walkChunks(ByteStream& stream);
+    // sizesInDs64: the file is an RF64 or BW64 one, whose ds64 chunk holds the long sizes.
+    void walkChunks(ByteStream& stream, bool sizesInDs64);
+    // The sizes a ds64 chunk gives: the data chunk's, and those of its table by chunk id (folded
+    // as FourCC::folded folds them), each at most the longest a file can be.
+    struct Ds64 {
+        qint64 dataSize = 0;
+        QHash<quint32, qint64> table;
+        // The size of a chunk of the id whose size field says to look here; the field itself
+        // where the chunk has no size here.
+        qint64 sizeOf(quint32 id) const;
+    };
+    // Reads a ds64 chunk's data, the stream held to it. False when the walk ends there, cut short.
+    bool readDs64(ByteStream& stream, Ds64& ds64);
     // The id as FourCC::folded gives it. False when the walk ends there, cut short.
     bool readChunk(ByteStream& stream, quint32 id, bool aiff);
 
@@ -312,6 +325,8 @@ private:
     static constexpr qint64 kListElementCost = qMax(sizeof(AudioMultiLanguageStringObject),
                                                     sizeof(AudioPictureObject))
                                                + 2 * kStringCost;
+    // A row of a ds64 table kept: its node in the table's index, kept at most half full.
+    static constexpr qint64 kDs64RowCost = 2 * (sizeof(quint32) + sizeof(qint64) + sizeof(void*));
     // Charges cost to the budget; false, charging nothing, when it does not fit: the read then
     // no longer holds everything the file does. A negative cost can only come of a fault in
     // working it out: it is refused like one that does not fit, never taken as a credit.
@@ -337,12 +352,19 @@ private:
         return true;
     }
     // Moves the stream on to end. Where the next read there would read the bytes passed over all
-    // the same (ByteStream::passingOverReads: a tag unsynchronised as a whole), they are charged
-    // to the read's entries first, one for every kPassedBytesPerEntry bytes, so that no claimed
-    // length makes a read's work grow past the bound of its entries; false, the stream left where
-    // it stands, when they do not fit: the walk ends there, cut short.
+    // the same (ByteStream::passingOverReads: a tag unsynchronised as a whole), they are paid for
+    // first: from the read's pass allowance while it lasts, then from the read's entries, one for
+    // every kPassedBytesPerEntry bytes, so that no claimed length makes a read's work grow past
+    // a fixed bound; false, the stream left where it stands, when they do not fit: the walk ends
+    // there, cut short.
     bool passOver(ByteStream& stream, qint64 end);
     qint64 keepBudget_ = std::numeric_limits<qint64>::max();
+    // The bytes a read may pass over before its passes are charged to its entries: what its
+    // budget may keep (the file's size, at most kKeepCap, plus kKeepAllowance), so a value that
+    // no longer fits the budget, a picture of tens of megabytes, costs no more to pass over than
+    // keeping it would have cost, and the frames after it are read. With the entries on top, a
+    // read undoes at most about 96 MiB that it passes over, twice that in the bytes stored.
+    qint64 passAllowance_ = std::numeric_limits<qint64>::max();
     // False once a read has passed an entry over for the budget, or ended a walk for the entries.
     bool keptAll_ = true;
     // True once a read has ended a walk for the entries (cutShort).

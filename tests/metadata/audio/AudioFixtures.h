@@ -21,6 +21,9 @@ struct AudioMetaDataTestAccess {
     static constexpr qint64 keepAllowance = AudioMetaData::kKeepAllowance;
     // The most entries a read's walks meet, however long the file.
     static constexpr qint64 mostEntries = AudioMetaData::kMostEntries;
+    // The bytes passed over in a tag unsynchronised as a whole that cost one entry, once the
+    // read's pass allowance (its budget at the start) is spent.
+    static constexpr qint64 passedBytesPerEntry = AudioMetaData::kPassedBytesPerEntry;
     // What is left of a read's budget, and a charge to it.
     static qint64 budgetLeft(const AudioMetaData& tags) { return tags.keepBudget_; }
     static bool keep(AudioMetaData& tags, qint64 cost) { return tags.keep(cost); }

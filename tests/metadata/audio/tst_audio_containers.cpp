@@ -639,9 +639,24 @@ f.save()
         QTest::newRow("even chunk, next id starts with zero")
             << aiffFile(aiffChunk("ANNO", "ab") + QByteArray(1, '\0') + aiffChunk("NAME", "x").mid(1)) << 4 << "file";
         QTest::newRow("chunk header 8 bytes before the end") << aiffFile(aiffChunk("NAME", "")) << 4 << "file";
-        QTest::newRow("negative size ends the walk")
+        QTest::newRow("size of 2^31 past the file ends the walk")
             << aiffFile("ANNO" + be32(0x80000000) + aiffChunk("NAME", "x")) << 4 << "file";
         QTest::newRow("size past the file") << aiffFile("NAME" + be32(1000) + "short") << 4 << "short";
+        // The long sizes of an RF64 or BW64 file stand in its ds64 chunk; a RIFF file has none.
+        const auto ds64 = [](quint64 dataSize, const QByteArray& table) {
+            return wavChunk("ds64", le64(0) + le64(dataSize) + le64(0) + le32(quint32(table.size() / 12)) + table);
+        };
+        const QByteArray longData = "data" + le32(0xFFFFFFFF) + "audio!";
+        QTest::newRow("RF64, data size in ds64")
+            << "RF64" + le32(0xFFFFFFFF) + "WAVE" + ds64(6, {}) + longData + wavChunk("id3 ", tag) << 5 << "Tagged";
+        QTest::newRow("BW64, a chunk's size in the ds64 table")
+            << "BW64" + le32(0xFFFFFFFF) + "WAVE" + ds64(6, "junk" + le64(3)) + longData + "junk" + le32(0xFFFFFFFF)
+                   + "abc" + '\0' + wavChunk("id3 ", tag)
+            << 5 << "Tagged";
+        QTest::newRow("RF64 without ds64: the long size runs past the file")
+            << "RF64" + le32(0xFFFFFFFF) + "WAVE" + longData + wavChunk("id3 ", tag) << 5 << "file";
+        QTest::newRow("RIFF does not take a ds64 chunk's sizes")
+            << wavFile(ds64(6, {}) + longData + wavChunk("id3 ", tag)) << 5 << "file";
     }
     void chunkWalks()
     {
@@ -740,6 +755,32 @@ f.save()
         const qint64 budget = size + AudioMetaDataTestAccess::keepAllowance;
         QVERIFY2(kept > 1000 && kept <= budget / 64, qPrintable(QString::number(kept)));
         QVERIFY(kept < craftedaudio::unitCount(crafted, size));
+    }
+
+    // A tag of as many frames as a read has entries is read whole: the padding after its last
+    // frame is no entry, so the read is not cut short (the budget was spent long before, and the
+    // frames after that were passed over); one frame more, and the walk ends there, cut short.
+    void aTagOfAsManyFramesAsEntriesIsReadWhole_data()
+    {
+        QTest::addColumn<qint64>("frames");
+        QTest::addColumn<bool>("cutShort");
+        const qint64 most = AudioMetaDataTestAccess::mostEntries;
+        QTest::newRow("as many frames as entries") << most << false;
+        QTest::newRow("one frame more") << most + 1 << true;
+    }
+    void aTagOfAsManyFramesAsEntriesIsReadWhole()
+    {
+        QFETCH(qint64, frames);
+        QFETCH(bool, cutShort);
+        QByteArray bytes = QByteArray("ID3\x03\0\0", 6) + QByteArray(4, '\0');
+        for (qint64 i = 0; i < frames; ++i)
+            bytes += craftedaudio::detail::oneByteFrame(i, false);
+        bytes += QByteArray(64, '\0');
+        const QByteArray tagSize = syncsafe(quint32(bytes.size() - 10));
+        std::copy(tagSize.cbegin(), tagSize.cend(), bytes.begin() + 6);
+        const AudioMetaData tags = readBytes(bytes + QByteArray(128, '\xFF'));
+        QCOMPARE(tags.MetaDataKind(), int(AudioMetaData::KindID3));
+        QCOMPARE(tags.cutShort(), cutShort);
     }
 
     // Entries that no reader keeps cost their headers: a read walks past hundreds of thousands
