@@ -9,13 +9,16 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <linux/magic.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -36,52 +39,61 @@ DestinationCall destinationCall;
 
 // Makes the step's call by the system's way, or where a call is put in its place, by that.
 template <typename System>
+ssize_t onDestination(const DestinationCall& call, DestinationStep step, const System& system)
+{
+    return call ? call(step, SystemDestinationCall(system)) : system();
+}
+
+template <typename System>
 ssize_t onDestination(DestinationStep step, const System& system)
 {
-    return destinationCall ? destinationCall(step, SystemDestinationCall(system)) : system();
+    return onDestination(destinationCall, step, system);
 }
-
-bool writeAllAt(int fd, const char* data, ssize_t length, off_t offset)
-{
-    while (length > 0) {
-        const ssize_t written = onDestination(DestinationStep::Write, [&] {
-            return ::pwrite(fd, data, static_cast<size_t>(length), offset);
-        });
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        // Nothing written and no error: the disk has no room, as cp takes it. Asked again, it
-        // would answer the same for ever.
-        if (written == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        data += written;
-        length -= written;
-        offset += written;
-    }
-    return true;
-}
-
-// The kernel moves a copy's bytes in pieces of this size at most, with a yield after each: about
-// a millisecond from the page cache, so Stop and redraws go on during a large copy.
-constexpr off_t kKernelPiece = 4 << 20;
-// Where the kernel does not serve, the bytes go through this buffer, read and written as cp does.
-constexpr size_t kLoopChunk = 128 << 10;
 
 KernelCopyCall kernelCopyCall;
 SourceOpenCall sourceOpenCall;
 
-ssize_t kernelCopy(int from, off_t* fromOffset, int to, off_t* toOffset, size_t length)
-{
-    return kernelCopyCall ? kernelCopyCall(from, fromOffset, to, toOffset, length)
-                          : ::copy_file_range(from, fromOffset, to, toOffset, length, 0);
-}
+using Clock = std::chrono::steady_clock;
 
-// The bytes of the copy where the kernel does not serve. On the heap: the copy runs on a worker's
-// own stack, which is kept small. Made when first needed, which most copies never are.
+// The bytes of a copy move in pieces, one system call each, on a system thread while the worker
+// that copies waits: a slow disk (an SD card, a USB stick) may hold a call for as long as its
+// bytes take, and the window goes on meanwhile. A piece is sized to take about this long at the
+// rate the pieces before it went, so that a Stop, which leaves the call under way to end on its
+// own, ends the copy within a tenth of a second; a piece that took long makes the next smaller.
+constexpr Clock::duration kPieceTime = std::chrono::milliseconds(25);
+// The first piece, before anything tells the rate; the smallest, which a slow disk of a few
+// hundred KiB a second still moves in about that time; and the largest, which the page cache
+// moves in a few milliseconds, as few calls as cp makes for a large file.
+constexpr off_t kFirstPiece = 1 << 20;
+constexpr off_t kLeastPiece = 16 << 10;
+constexpr off_t kMostPiece = 64 << 20;
+// A file no longer than this moves on the worker itself: its bytes take no longer than opening
+// it did, a few milliseconds on the slowest disk, where a hand-over to a system thread would
+// cost more than its bytes (a folder of many small files would copy at half cp's speed).
+constexpr off_t kMovedOnTheWorker = 64 << 10;
+// Where the kernel does not serve, the bytes go through a buffer of this size at most, read and
+// written as cp does.
+constexpr size_t kLoopChunk = 128 << 10;
+
+// The length of a copy's next piece, learnt from how long the pieces before it took: at most
+// twice the last one, since a piece from the page cache tells nothing of the disk behind it.
+class PieceLength {
+public:
+    off_t next() const { return length_; }
+    void took(off_t bytes, Clock::duration time)
+    {
+        if (bytes <= 0)
+            return;
+        const double ideal = double(bytes) * double(kPieceTime.count()) / double(std::max<Clock::rep>(time.count(), 1));
+        length_ = off_t(std::clamp(ideal, double(kLeastPiece), double(std::min(2 * length_, kMostPiece))));
+    }
+
+private:
+    off_t length_ = kFirstPiece;
+};
+
+// The bytes of the copy where the kernel does not serve. On the heap, and made when first needed,
+// which most copies never are.
 class LoopBuffer {
 public:
     char* data()
@@ -95,116 +107,232 @@ private:
     std::vector<char> bytes_;
 };
 
-// Whether the kernel still serves a copy between two file systems (from and to, their devices),
-// and what the copy's run learns of them when it does not (ways; none where no run keeps it).
-struct KernelCopy {
-    bool serves;
-    CopyWays* ways;
-    dev_t from;
-    dev_t to;
-
-    void refused(int error)
+// The moving of one copy's bytes, all of its system calls made on a system thread (move), while
+// the worker waits for it, parked. For that it owns all it uses (ownDescriptors): descriptors of
+// its own for the two files, and the calls put in place of the system's when the copy began. A
+// Stop unwinds the worker at once and leaves it to end on its own: abandoned, it ends after the
+// call under way. What it learnt of the two file systems it tells the worker, which keeps what
+// the run knows of them.
+class ByteMover {
+public:
+    // length: the source's length when the copy began. mayClone, kernelServes: whether the copy
+    // may try a clone, and the kernel's copy, between these two file systems. Without descriptors
+    // of its own it uses the caller's, and moves the bytes where it is called.
+    ByteMover(int from, int to, off_t length, bool mayHaveHoles, bool mayClone, bool kernelServes, bool ownDescriptors)
+        : length(length),
+          ownFrom_(ownDescriptors ? ::fcntl(from, F_DUPFD_CLOEXEC, 0) : -1),
+          ownTo_(ownDescriptors ? ::fcntl(to, F_DUPFD_CLOEXEC, 0) : -1),
+          from_(ownDescriptors ? ownFrom_.get() : from),
+          to_(ownDescriptors ? ownTo_.get() : to),
+          kernelCall_(kernelCopyCall),
+          destinationCall_(destinationCall),
+          mayHaveHoles_(mayHaveHoles),
+          mayClone_(mayClone),
+          kernelServes_(kernelServes && length > 0)
     {
-        serves = false;
-        if (ways)
-            ways->kernelCopyRefused(from, to, error);
+        if (from_ < 0 || to_ < 0)
+            unopened_ = errno;
     }
+
+    // Puts the source's bytes into the new, empty copy, and closes its own descriptors: moved
+    // tells whether it did, failure why not.
+    void move()
+    {
+        moved = copyBytes() && closeOwnDescriptors();
+    }
+
+    std::atomic<bool> abandoned{false};
+    // Told once move has returned: whether the copy holds the source's bytes, and its length;
+    // else why not. Where the file system refused a clone, or the kernel its copy, the error.
+    bool moved = false;
+    off_t length;
+    CopyFailure failure;
+    int cloneRefusal = 0;
+    int kernelRefusal = 0;
+
+private:
+    bool fail(int error, bool atDestination) { return modUsefulFunctions::fail(&failure, error, atDestination); }
+
+    // The copy's own descriptor is closed here, where a write failure that the file system
+    // tells only at a close (NFS) comes out: the close that reports it consumes it.
+    bool closeOwnDescriptors()
+    {
+        if (!ownTo_.valid())
+            return true;
+        ownFrom_.close();
+        return ownTo_.close() || fail(errno, true);
+    }
+
+    bool writeAllAt(const char* data, ssize_t size, off_t offset)
+    {
+        while (size > 0) {
+            const ssize_t written = onDestination(destinationCall_, DestinationStep::Write, [&] {
+                return ::pwrite(to_, data, static_cast<size_t>(size), offset);
+            });
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            // Nothing written and no error: the disk has no room, as cp takes it. Asked again, it
+            // would answer the same for ever.
+            if (written == 0) {
+                errno = ENOSPC;
+                return false;
+            }
+            data += written;
+            size -= written;
+            offset += written;
+        }
+        return true;
+    }
+
+    ssize_t kernelCopy(off_t offset, size_t size)
+    {
+        off_t fromOffset = offset;
+        off_t toOffset = offset;
+        return kernelCall_ ? kernelCall_(from_, &fromOffset, to_, &toOffset, size)
+                           : ::copy_file_range(from_, &fromOffset, to_, &toOffset, size, 0);
+    }
+
+    // Copies the source's bytes from offset up to end to the same offsets of the copy: inside the
+    // kernel while it serves, and from the first piece it does not serve (it refuses, fails, or
+    // moves nothing) to the end of the copy by reads and writes, which tell which side fails, if
+    // either does. A source that ends before end is shorter than it said, which fails the copy. An
+    // end of -1 is where the source ends, read as it gives its bytes; offset then ends where the
+    // copy ends. Abandoned, it returns false after the call under way.
+    bool copyRange(off_t& offset, off_t end)
+    {
+        const bool untilItEnds = end < 0;
+        while (untilItEnds || offset < end) {
+            if (abandoned)
+                return false;
+            const Clock::time_point start = Clock::now();
+            if (kernelServes_) {
+                const ssize_t moved = kernelCopy(offset, size_t(std::min(end - offset, pieces_.next())));
+                if (moved < 0 && errno == EINTR)
+                    continue;
+                if (moved > 0) {
+                    offset += moved;
+                    pieces_.took(moved, Clock::now() - start);
+                    continue;
+                }
+                if (moved < 0)
+                    kernelRefusal = errno;
+                kernelServes_ = false;
+            }
+            const off_t most = std::min<off_t>(pieces_.next(), kLoopChunk);
+            const size_t wanted = size_t(untilItEnds ? most : std::min(end - offset, most));
+            const ssize_t got = untilItEnds ? ::read(from_, buffer_.data(), wanted)
+                                            : ::pread(from_, buffer_.data(), wanted, offset);
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                return fail(errno, false);
+            }
+            if (got == 0)
+                return untilItEnds || fail(0, false);
+            if (!writeAllAt(buffer_.data(), got, offset))
+                return fail(errno, true);
+            offset += got;
+            pieces_.took(got, Clock::now() - start);
+        }
+        return true;
+    }
+
+    // Where the file system can, the copy is a clone of the source, made at once. Else each range
+    // of data is copied on its own, so a hole in the source, which has no blocks, stays a hole in
+    // the copy; a hole at its end is the copy's length alone. A length of 0 may be a file
+    // system's way of not knowing it (/proc's files): such a source is read until it ends.
+    bool copyBytes()
+    {
+        if (from_ < 0 || to_ < 0)
+            return fail(unopened_, from_ >= 0);
+        if (length <= 0)
+            return copyRange(length, -1);
+        // Any refusal (another file system, one that cannot clone, blocks that do not line up)
+        // leaves the copy as empty as it was.
+        if (mayClone_) {
+            if (::ioctl(to_, FICLONE, from_) == 0)
+                return true;
+            cloneRefusal = errno;
+        }
+        // A source whose blocks cover its length has no hole to look for, as cp judges it: its
+        // bytes go in one range, without asking the file system where its data lies.
+        if (!mayHaveHoles_) {
+            off_t offset = 0;
+            return copyRange(offset, length);
+        }
+        off_t offset = 0;
+        while (offset < length) {
+            if (abandoned)
+                return false;
+            off_t data = ::lseek(from_, offset, SEEK_DATA);
+            off_t end = length;
+            if (data < 0) {
+                // Nothing but a hole is left; a file system that cannot tell has data throughout.
+                if (errno == ENXIO)
+                    break;
+                data = offset;
+            } else {
+                if (data >= length)
+                    break;
+                const off_t hole = ::lseek(from_, data, SEEK_HOLE);
+                if (hole >= 0)
+                    end = std::min(hole, length);
+            }
+            if (!copyRange(data, end))
+                return false;
+            offset = end;
+        }
+        if (offset < length && ::ftruncate(to_, length) != 0)
+            return fail(errno, true);
+        return true;
+    }
+
+    platform::FileDescriptor ownFrom_;
+    platform::FileDescriptor ownTo_;
+    const int from_;
+    const int to_;
+    const KernelCopyCall kernelCall_;
+    const DestinationCall destinationCall_;
+    const bool mayHaveHoles_;
+    const bool mayClone_;
+    bool kernelServes_;
+    int unopened_ = 0; // the error of a descriptor of its own that could not be made
+    PieceLength pieces_;
+    LoopBuffer buffer_;
 };
 
-// Copies the source's bytes from offset up to end to the same offsets of the copy: inside the
-// kernel while it serves, and from the first piece it does not serve (it refuses, fails, or moves
-// nothing) to the end of the copy by reads and writes, which tell which side fails, if either
-// does. A source that ends before end is shorter than it said, which fails the copy. An end of -1
-// is where the source ends, read as it gives its bytes; offset then ends where the copy ends.
-bool copyRange(int from, int to, off_t& offset, off_t end, KernelCopy& kernel, LoopBuffer& buffer,
-               CopyFailure* failure)
-{
-    const bool untilItEnds = end < 0;
-    while (untilItEnds || offset < end) {
-        if (kernel.serves) {
-            off_t fromOffset = offset;
-            off_t toOffset = offset;
-            const size_t piece = size_t(std::min(end - offset, kKernelPiece));
-            const ssize_t moved = kernelCopy(from, &fromOffset, to, &toOffset, piece);
-            if (moved < 0 && errno == EINTR)
-                continue;
-            if (moved > 0) {
-                offset += moved;
-                platform::YieldToNextThread();
-                continue;
-            }
-            if (moved < 0)
-                kernel.refused(errno);
-            kernel.serves = false;
-        }
-        const size_t wanted = untilItEnds ? kLoopChunk : size_t(std::min<off_t>(end - offset, kLoopChunk));
-        const ssize_t got = untilItEnds ? ::read(from, buffer.data(), wanted)
-                                        : ::pread(from, buffer.data(), wanted, offset);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(failure, errno, false);
-        }
-        if (got == 0)
-            return untilItEnds || fail(failure, 0, false);
-        if (!writeAllAt(to, buffer.data(), got, offset))
-            return fail(failure, errno, true);
-        offset += got;
-        platform::YieldToNextThread();
-    }
-    return true;
-}
-
-// Puts the source's bytes into the new, empty copy. length: the source's length when the copy
-// began; on success, the length the copy has now. Where the file system can, the copy is a clone
-// of the source, made at once. Else each range of data is copied on its own, so a hole in the
-// source, which has no blocks, stays a hole in the copy; a hole at its end is the copy's length
-// alone. A length of 0 may be a file system's way of not knowing it (/proc's files): such a
-// source is read until it ends. fromDevice and toDevice: the file systems of the two; ways, what
-// the caller's run knows of them, where it keeps that.
+// Puts the source's bytes into the new, empty copy (ByteMover), its system calls on a system
+// thread while the worker waits, parked, or for a short file on the worker. length: the source's
+// length when the copy began (0 where it is read until it ends); on success, the length the copy
+// has now. fromDevice and toDevice: the file systems of the two; ways, what the caller's run
+// knows of them, where it keeps that, and learns from this copy.
 bool copyBytes(int from, int to, off_t& length, bool mayHaveHoles, dev_t fromDevice, dev_t toDevice, CopyWays* ways,
                CopyFailure* failure)
 {
-    LoopBuffer buffer;
-    KernelCopy kernel{length > 0 && (!ways || ways->mayCopyInKernel(fromDevice, toDevice)), ways, fromDevice, toDevice};
-    if (length <= 0)
-        return copyRange(from, to, length, -1, kernel, buffer, failure);
-    // Any refusal (another file system, one that cannot clone, blocks that do not line up) leaves
-    // the copy as empty as it was.
-    if (!ways || ways->mayClone(fromDevice, toDevice)) {
-        if (::ioctl(to, FICLONE, from) == 0)
-            return true;
-        if (ways)
-            ways->cloneRefused(fromDevice, toDevice, errno);
-    }
-    // A source whose blocks cover its length has no hole to look for, as cp judges it: its bytes
-    // go in one range, without asking the file system where its data lies.
-    if (!mayHaveHoles) {
-        off_t offset = 0;
-        return copyRange(from, to, offset, length, kernel, buffer, failure);
-    }
-    off_t offset = 0;
-    while (offset < length) {
-        off_t data = ::lseek(from, offset, SEEK_DATA);
-        off_t end = length;
-        if (data < 0) {
-            // Nothing but a hole is left; a file system that cannot tell has data throughout.
-            if (errno == ENXIO)
-                break;
-            data = offset;
-        } else {
-            if (data >= length)
-                break;
-            const off_t hole = ::lseek(from, data, SEEK_HOLE);
-            if (hole >= 0)
-                end = std::min(hole, length);
+    const bool onTheWorker = length > 0 && length <= kMovedOnTheWorker;
+    const auto mover = std::make_shared<ByteMover>(from, to, length, mayHaveHoles,
+                                                   !ways || ways->mayClone(fromDevice, toDevice),
+                                                   !ways || ways->mayCopyInKernel(fromDevice, toDevice), !onTheWorker);
+    if (onTheWorker) {
+        mover->move();
+    } else {
+        try {
+            platform::runOnSystemThread([mover] { mover->move(); });
+        } catch (...) {
+            mover->abandoned = true;
+            throw;
         }
-        if (!copyRange(from, to, data, end, kernel, buffer, failure))
-            return false;
-        offset = end;
     }
-    if (offset < length && ::ftruncate(to, length) != 0)
-        return fail(failure, errno, true);
+    if (ways && mover->cloneRefusal)
+        ways->cloneRefused(fromDevice, toDevice, mover->cloneRefusal);
+    if (ways && mover->kernelRefusal)
+        ways->kernelCopyRefused(fromDevice, toDevice, mover->kernelRefusal);
+    if (!mover->moved)
+        return fail(failure, mover->failure.error, mover->failure.destination);
+    length = mover->length;
     return true;
 }
 
