@@ -12,13 +12,15 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <linux/magic.h>
+#include <memory>
+#include <mutex>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
-#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -58,8 +60,8 @@ using Clock = std::chrono::steady_clock;
 // The bytes of a copy move in pieces, one system call each, on a system thread while the worker
 // that copies waits: a slow disk (an SD card, a USB stick) may hold a call for as long as its
 // bytes take, and the window goes on meanwhile. A piece is sized to take about this long at the
-// rate the pieces before it went, so that a Stop, which leaves the call under way to end on its
-// own, ends the copy within a tenth of a second; a piece that took long makes the next smaller.
+// rate the pieces before it went, so that a Stop, which waits for the call under way, ends the
+// copy within a tenth of a second; a piece that took long makes the next smaller.
 constexpr Clock::duration kPieceTime = std::chrono::milliseconds(25);
 // The first piece, before anything tells the rate; the smallest, which a slow disk of a few
 // hundred KiB a second still moves in about that time; and the largest, which the page cache
@@ -107,12 +109,12 @@ private:
     std::vector<char> bytes_;
 };
 
-// The moving of one copy's bytes, all of its system calls made on a system thread (move), while
-// the worker waits for it, parked. For that it owns all it uses (ownDescriptors): descriptors of
-// its own for the two files, and the calls put in place of the system's when the copy began. A
-// Stop unwinds the worker at once and leaves it to end on its own: abandoned, it ends after the
-// call under way. What it learnt of the two file systems it tells the worker, which keeps what
-// the run knows of them.
+// The moving of one copy's bytes, piece by piece (movePiece), each piece's system calls made on a
+// system thread while the worker waits for it, parked. For that it owns all it uses
+// (ownDescriptors): descriptors of its own for the two files, and the calls put in place of the
+// system's when the copy began, as a Stop unwinds the worker's wait at once: abandoned, the piece
+// under way ends after its call under way. What it learnt of the two file systems it tells the
+// worker, which keeps what the run knows of them.
 class ByteMover {
 public:
     // length: the source's length when the copy began. mayClone, kernelServes: whether the copy
@@ -134,16 +136,53 @@ public:
             unopened_ = errno;
     }
 
-    // Puts the source's bytes into the new, empty copy, and closes its own descriptors: moved
-    // tells whether it did, failure why not.
-    void move()
+    // Moves the next piece of the source's bytes into the new copy, and with the last one closes
+    // its own descriptors; done then tells that the copy has ended, moved whether all its bytes
+    // are in it, failure why not. The first piece tries a clone; each moves bytes for about
+    // kPieceTime, and looks for the next range of data where a range ends.
+    void movePiece()
     {
-        moved = copyBytes() && closeOwnDescriptors();
+        const struct Ended {
+            ByteMover& mover;
+            ~Ended() { mover.pieceEnded(); }
+        } ended{*this};
+        const Clock::time_point start = Clock::now();
+        off_t left = pieces_.next();
+        off_t movedNow = 0;
+        if (!begun_) {
+            begun_ = true;
+            if (!begin())
+                return;
+        }
+        while (!done && left > 0 && !abandoned) {
+            if (!inRange())
+                nextRange();
+            else if (const off_t step = moveStep(left); step > 0) {
+                left -= step;
+                movedNow += step;
+            }
+        }
+        pieces_.took(movedNow, Clock::now() - start);
+    }
+
+    // Called on the worker before it hands a piece over; waitForPiece waits, on whichever thread,
+    // until that piece has returned (or thrown).
+    void pieceHandedOver()
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        pieceUnderWay_ = true;
+    }
+    void waitForPiece()
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        pieceEndedSignal_.wait(hold, [this] { return !pieceUnderWay_; });
     }
 
     std::atomic<bool> abandoned{false};
-    // Told once move has returned: whether the copy holds the source's bytes, and its length;
-    // else why not. Where the file system refused a clone, or the kernel its copy, the error.
+    // Told by the pieces: whether the copy has ended; whether the copy then holds the source's
+    // bytes, and its length; else why not. Where the file system refused a clone, or the kernel
+    // its copy, the error.
+    bool done = false;
     bool moved = false;
     off_t length;
     CopyFailure failure;
@@ -151,7 +190,23 @@ public:
     int kernelRefusal = 0;
 
 private:
-    bool fail(int error, bool atDestination) { return modUsefulFunctions::fail(&failure, error, atDestination); }
+    void pieceEnded()
+    {
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            pieceUnderWay_ = false;
+        }
+        pieceEndedSignal_.notify_all();
+    }
+
+    // Ends the copy, as moved or not; false for the caller to return.
+    bool finish(bool whole)
+    {
+        done = true;
+        moved = whole && closeOwnDescriptors();
+        return moved;
+    }
+    bool fail(int error, bool atDestination) { return finish(modUsefulFunctions::fail(&failure, error, atDestination)); }
 
     // The copy's own descriptor is closed here, where a write failure that the file system
     // tells only at a close (NFS) comes out: the close that reports it consumes it.
@@ -160,7 +215,128 @@ private:
         if (!ownTo_.valid())
             return true;
         ownFrom_.close();
-        return ownTo_.close() || fail(errno, true);
+        return ownTo_.close() || modUsefulFunctions::fail(&failure, errno, true);
+    }
+
+    // Where the file system can, the copy is a clone of the source, made at once. Else each range
+    // of data is copied on its own, so a hole in the source, which has no blocks, stays a hole in
+    // the copy; a hole at its end is the copy's length alone. A length of 0 may be a file
+    // system's way of not knowing it (/proc's files): such a source is read until it ends.
+    // False where the copy has ended.
+    bool begin()
+    {
+        if (from_ < 0 || to_ < 0)
+            return fail(unopened_, from_ >= 0);
+        if (length <= 0) {
+            untilItEnds_ = true;
+            offset_ = 0;
+            return true;
+        }
+        // Any refusal (another file system, one that cannot clone, blocks that do not line up)
+        // leaves the copy as empty as it was.
+        if (mayClone_) {
+            if (::ioctl(to_, FICLONE, from_) == 0)
+                return finish(true);
+            cloneRefusal = errno;
+        }
+        // A source whose blocks cover its length has no hole to look for, as cp judges it: its
+        // bytes go in one range, without asking the file system where its data lies.
+        if (!mayHaveHoles_) {
+            offset_ = 0;
+            rangeEnd_ = length;
+            searchedTo_ = length;
+        }
+        return true;
+    }
+
+    bool inRange() const { return untilItEnds_ || offset_ < rangeEnd_; }
+
+    // Finds the next range of data after the last, or where none is left, ends the copy.
+    void nextRange()
+    {
+        if (searchedTo_ >= length) {
+            finish(true);
+            return;
+        }
+        off_t data = ::lseek(from_, searchedTo_, SEEK_DATA);
+        off_t end = length;
+        if (data < 0) {
+            // Nothing but a hole is left; a file system that cannot tell has data throughout.
+            if (errno == ENXIO) {
+                finishWithHole();
+                return;
+            }
+            data = searchedTo_;
+        } else {
+            if (data >= length) {
+                finishWithHole();
+                return;
+            }
+            const off_t hole = ::lseek(from_, data, SEEK_HOLE);
+            if (hole >= 0)
+                end = std::min(hole, length);
+        }
+        offset_ = data;
+        rangeEnd_ = end;
+        searchedTo_ = end;
+    }
+
+    void finishWithHole()
+    {
+        if (::ftruncate(to_, length) != 0)
+            fail(errno, true);
+        else
+            finish(true);
+    }
+
+    // Moves bytes of the range from offset_ on to the same offsets of the copy, most at most: by
+    // one call of the kernel's copy while it serves, and from the first call it does not serve
+    // (it refuses, fails, or moves nothing) to the end of the copy by a read and its writes, which
+    // tell which side fails, if either does. A source that ends before the range does is shorter
+    // than it said, which fails the copy. Read until it ends, the source's end ends the copy, and
+    // length is then where it ends. The bytes moved, or 0.
+    off_t moveStep(off_t most)
+    {
+        if (kernelServes_) {
+            off_t fromOffset = offset_;
+            off_t toOffset = offset_;
+            const size_t size = size_t(std::min(rangeEnd_ - offset_, most));
+            const ssize_t moved = kernelCall_ ? kernelCall_(from_, &fromOffset, to_, &toOffset, size)
+                                              : ::copy_file_range(from_, &fromOffset, to_, &toOffset, size, 0);
+            if (moved > 0) {
+                offset_ += moved;
+                return moved;
+            }
+            if (moved < 0 && errno == EINTR)
+                return 0;
+            if (moved < 0)
+                kernelRefusal = errno;
+            kernelServes_ = false;
+        }
+        const off_t chunk = std::min<off_t>(most, kLoopChunk);
+        const size_t wanted = size_t(untilItEnds_ ? chunk : std::min(rangeEnd_ - offset_, chunk));
+        const ssize_t got = untilItEnds_ ? ::read(from_, buffer_.data(), wanted)
+                                         : ::pread(from_, buffer_.data(), wanted, offset_);
+        if (got < 0) {
+            if (errno != EINTR)
+                fail(errno, false);
+            return 0;
+        }
+        if (got == 0) {
+            if (!untilItEnds_)
+                fail(0, false);
+            else {
+                length = offset_;
+                finish(true);
+            }
+            return 0;
+        }
+        if (!writeAllAt(buffer_.data(), got, offset_)) {
+            fail(errno, true);
+            return 0;
+        }
+        offset_ += got;
+        return got;
     }
 
     bool writeAllAt(const char* data, ssize_t size, off_t offset)
@@ -187,109 +363,6 @@ private:
         return true;
     }
 
-    ssize_t kernelCopy(off_t offset, size_t size)
-    {
-        off_t fromOffset = offset;
-        off_t toOffset = offset;
-        return kernelCall_ ? kernelCall_(from_, &fromOffset, to_, &toOffset, size)
-                           : ::copy_file_range(from_, &fromOffset, to_, &toOffset, size, 0);
-    }
-
-    // Copies the source's bytes from offset up to end to the same offsets of the copy: inside the
-    // kernel while it serves, and from the first piece it does not serve (it refuses, fails, or
-    // moves nothing) to the end of the copy by reads and writes, which tell which side fails, if
-    // either does. A source that ends before end is shorter than it said, which fails the copy. An
-    // end of -1 is where the source ends, read as it gives its bytes; offset then ends where the
-    // copy ends. Abandoned, it returns false after the call under way.
-    bool copyRange(off_t& offset, off_t end)
-    {
-        const bool untilItEnds = end < 0;
-        while (untilItEnds || offset < end) {
-            if (abandoned)
-                return false;
-            const Clock::time_point start = Clock::now();
-            if (kernelServes_) {
-                const ssize_t moved = kernelCopy(offset, size_t(std::min(end - offset, pieces_.next())));
-                if (moved < 0 && errno == EINTR)
-                    continue;
-                if (moved > 0) {
-                    offset += moved;
-                    pieces_.took(moved, Clock::now() - start);
-                    continue;
-                }
-                if (moved < 0)
-                    kernelRefusal = errno;
-                kernelServes_ = false;
-            }
-            const off_t most = std::min<off_t>(pieces_.next(), kLoopChunk);
-            const size_t wanted = size_t(untilItEnds ? most : std::min(end - offset, most));
-            const ssize_t got = untilItEnds ? ::read(from_, buffer_.data(), wanted)
-                                            : ::pread(from_, buffer_.data(), wanted, offset);
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                return fail(errno, false);
-            }
-            if (got == 0)
-                return untilItEnds || fail(0, false);
-            if (!writeAllAt(buffer_.data(), got, offset))
-                return fail(errno, true);
-            offset += got;
-            pieces_.took(got, Clock::now() - start);
-        }
-        return true;
-    }
-
-    // Where the file system can, the copy is a clone of the source, made at once. Else each range
-    // of data is copied on its own, so a hole in the source, which has no blocks, stays a hole in
-    // the copy; a hole at its end is the copy's length alone. A length of 0 may be a file
-    // system's way of not knowing it (/proc's files): such a source is read until it ends.
-    bool copyBytes()
-    {
-        if (from_ < 0 || to_ < 0)
-            return fail(unopened_, from_ >= 0);
-        if (length <= 0)
-            return copyRange(length, -1);
-        // Any refusal (another file system, one that cannot clone, blocks that do not line up)
-        // leaves the copy as empty as it was.
-        if (mayClone_) {
-            if (::ioctl(to_, FICLONE, from_) == 0)
-                return true;
-            cloneRefusal = errno;
-        }
-        // A source whose blocks cover its length has no hole to look for, as cp judges it: its
-        // bytes go in one range, without asking the file system where its data lies.
-        if (!mayHaveHoles_) {
-            off_t offset = 0;
-            return copyRange(offset, length);
-        }
-        off_t offset = 0;
-        while (offset < length) {
-            if (abandoned)
-                return false;
-            off_t data = ::lseek(from_, offset, SEEK_DATA);
-            off_t end = length;
-            if (data < 0) {
-                // Nothing but a hole is left; a file system that cannot tell has data throughout.
-                if (errno == ENXIO)
-                    break;
-                data = offset;
-            } else {
-                if (data >= length)
-                    break;
-                const off_t hole = ::lseek(from_, data, SEEK_HOLE);
-                if (hole >= 0)
-                    end = std::min(hole, length);
-            }
-            if (!copyRange(data, end))
-                return false;
-            offset = end;
-        }
-        if (offset < length && ::ftruncate(to_, length) != 0)
-            return fail(errno, true);
-        return true;
-    }
-
     platform::FileDescriptor ownFrom_;
     platform::FileDescriptor ownTo_;
     const int from_;
@@ -300,15 +373,24 @@ private:
     const bool mayClone_;
     bool kernelServes_;
     int unopened_ = 0; // the error of a descriptor of its own that could not be made
+    bool begun_ = false;
+    bool untilItEnds_ = false;
+    off_t offset_ = 0;     // the next byte to move
+    off_t rangeEnd_ = 0;   // the end of the range of data offset_ lies in
+    off_t searchedTo_ = 0; // where the next range of data is looked for
     PieceLength pieces_;
     LoopBuffer buffer_;
+    std::mutex lock_;
+    std::condition_variable pieceEndedSignal_;
+    bool pieceUnderWay_ = false;
 };
 
-// Puts the source's bytes into the new, empty copy (ByteMover), its system calls on a system
-// thread while the worker waits, parked, or for a short file on the worker. length: the source's
-// length when the copy began (0 where it is read until it ends); on success, the length the copy
-// has now. fromDevice and toDevice: the file systems of the two; ways, what the caller's run
-// knows of them, where it keeps that, and learns from this copy.
+// Puts the source's bytes into the new, empty copy (ByteMover), piece by piece, each piece's
+// system calls on a system thread while the worker waits, parked, and the other threads get a
+// turn after each; a short file's on the worker. length: the source's length when the copy
+// began (0 where it is read until it ends); on success, the length the copy has now. fromDevice
+// and toDevice: the file systems of the two; ways, what the caller's run knows of them, where it
+// keeps that, and learns from this copy.
 bool copyBytes(int from, int to, off_t& length, bool mayHaveHoles, dev_t fromDevice, dev_t toDevice, CopyWays* ways,
                CopyFailure* failure)
 {
@@ -316,15 +398,25 @@ bool copyBytes(int from, int to, off_t& length, bool mayHaveHoles, dev_t fromDev
     const auto mover = std::make_shared<ByteMover>(from, to, length, mayHaveHoles,
                                                    !ways || ways->mayClone(fromDevice, toDevice),
                                                    !ways || ways->mayCopyInKernel(fromDevice, toDevice), !onTheWorker);
-    if (onTheWorker) {
-        mover->move();
-    } else {
-        try {
-            platform::runOnSystemThread([mover] { mover->move(); });
-        } catch (...) {
-            mover->abandoned = true;
-            throw;
+    while (!mover->done) {
+        if (onTheWorker) {
+            mover->movePiece();
+        } else {
+            mover->pieceHandedOver();
+            try {
+                platform::runOnSystemThread([mover] { mover->movePiece(); });
+            } catch (...) {
+                // A Stop unwinds the wait at once. The piece under way ends before the clean-up
+                // removes the copy, so that nothing writes to the copy once it is gone, nor
+                // changes its status-change time, which tells it from a later file where nothing
+                // finer does.
+                mover->abandoned = true;
+                const platform::StopsHeld finishFirst;
+                platform::runOnSystemThread([mover] { mover->waitForPiece(); });
+                throw;
+            }
         }
+        platform::YieldToNextThread();
     }
     if (ways && mover->cloneRefusal)
         ways->cloneRefused(fromDevice, toDevice, mover->cloneRefusal);

@@ -99,7 +99,7 @@ public:
 
     SlowDisk(qint64 rate, bool kernel) : calls(std::make_shared<Calls>())
     {
-        // By value: a call under way when a Stop unwinds the copy ends after the test's frame.
+        // By value: each call is made on a system thread, which holds its own copy of this one.
         const auto held = [calls = calls, rate, window = std::this_thread::get_id()](const std::function<ssize_t()>& call) {
             ++calls->begun;
             ++calls->underWay;
@@ -616,6 +616,7 @@ private slots:
         QFETCH(bool, kernel);
         const QString source = path(QStringLiteral("slow source"));
         const QString destination = path(QStringLiteral("slow copy"));
+        QFile::remove(destination);
         QVERIFY(writeMiB(source, 6));
         const SlowDisk disk(8 << 20, kernel);
         bool done = false;
@@ -636,19 +637,19 @@ private slots:
         QVERIFY(platform::waitUntil([&] { return done; }, 60000));
         longest = std::max(longest, sinceTick.elapsed());
         timer.stop();
+        QVERIFY2(longest < 100, qPrintable(QStringLiteral("the window waited %1 ms for a turn").arg(longest)));
+        QVERIFY(!disk.calls->onTheWindowsThread);
+        QVERIFY(disk.calls->begun > 1);
         QVERIFY(copied);
         QVERIFY(testsupport::readFile(destination) == testsupport::readFile(source));
-        QVERIFY(disk.calls->begun > 1);
-        QVERIFY(!disk.calls->onTheWindowsThread);
-        QVERIFY2(longest < 100, qPrintable(QStringLiteral("the window waited %1 ms for a turn").arg(longest)));
         QFile::remove(source);
         QFile::remove(destination);
     }
 
-    // A Stop while a slow disk (16 MiB a second) holds a piece of the copy unwinds the worker at
-    // once and leaves the piece under way to end on its own: the pieces are sized to take a
-    // small part of a tenth of a second at the rate the earlier ones went, so the copy has ended,
-    // its last call included, within a tenth of a second of the Stop, and has left nothing.
+    // A Stop while a slow disk (16 MiB a second) holds a piece of the copy waits for that piece
+    // alone, then removes the copy: the pieces are sized to take a small part of a tenth of a
+    // second at the rate the earlier ones went, so the copy has ended, its last call and its
+    // clean-up included, within a tenth of a second of the Stop, and has left nothing.
     void stopDuringASlowPieceEndsTheCopyAtOnce_data()
     {
         QTest::addColumn<bool>("kernel");
