@@ -57,11 +57,12 @@ SourceOpenCall sourceOpenCall;
 
 using Clock = std::chrono::steady_clock;
 
-// The bytes of a copy move in pieces, one system call each, on a system thread while the worker
-// that copies waits: a slow disk (an SD card, a USB stick) may hold a call for as long as its
-// bytes take, and the window goes on meanwhile. A piece is sized to take about this long at the
-// rate the pieces before it went, so that a Stop, which waits for the call under way, ends the
-// copy within a tenth of a second; a piece that took long makes the next smaller.
+// The bytes of a copy move in pieces, each on a system thread while the worker that copies waits,
+// parked, with a turn for the other threads after each: a slow disk (an SD card, a USB stick) may
+// hold a call for as long as its bytes take, and the window goes on meanwhile. A piece is sized
+// to take about this long at the rate the pieces before it went, so that a Stop, which waits for
+// the piece under way, ends the copy within a tenth of a second; a piece that took long makes the
+// next smaller.
 constexpr Clock::duration kPieceTime = std::chrono::milliseconds(25);
 // The first piece, before anything tells the rate; the smallest, which a slow disk of a few
 // hundred KiB a second still moves in about that time; and the largest, which the page cache
