@@ -57,12 +57,11 @@ SourceOpenCall sourceOpenCall;
 
 using Clock = std::chrono::steady_clock;
 
-// The bytes of a copy move in pieces, each on a system thread while the worker that copies waits,
-// parked, with a turn for the other threads after each: a slow disk (an SD card, a USB stick) may
-// hold a call for as long as its bytes take, and the window goes on meanwhile. A piece is sized
-// to take about this long at the rate the pieces before it went, so that a Stop, which waits for
-// the piece under way, ends the copy within a tenth of a second; a piece that took long makes the
-// next smaller.
+// The bytes of a copy move in pieces, on a system thread while the worker that copies waits,
+// parked: a slow disk (an SD card, a USB stick) may hold a call for as long as its bytes take,
+// and the window goes on meanwhile. A piece is sized to take about this long at the rate the
+// pieces before it went, so that a Stop, which waits for the piece under way, ends the copy
+// within a tenth of a second; a piece that took long makes the next smaller.
 constexpr Clock::duration kPieceTime = std::chrono::milliseconds(25);
 // The first piece, before anything tells the rate; the smallest, which a slow disk of a few
 // hundred KiB a second still moves in about that time; and the largest, which the page cache
@@ -70,6 +69,11 @@ constexpr Clock::duration kPieceTime = std::chrono::milliseconds(25);
 constexpr off_t kFirstPiece = 1 << 20;
 constexpr off_t kLeastPiece = 16 << 10;
 constexpr off_t kMostPiece = 64 << 20;
+// A hand-over to the system thread moves pieces for this long at most, starting with one piece
+// and twice as long each time. Each costs a wake of the window's thread, which under load waits
+// for a processor: a large file from the page cache goes in a few, not one per piece. A Stop does
+// not wait for a hand-over to end, only for its piece under way.
+constexpr Clock::duration kLongestHandOver = std::chrono::milliseconds(200);
 // A file no longer than this moves on the worker itself: its bytes take no longer than opening
 // it did, a few milliseconds on the slowest disk, where a hand-over to a system thread would
 // cost more than its bytes (a folder of many small files would copy at half cp's speed).
@@ -110,8 +114,8 @@ private:
     std::vector<char> bytes_;
 };
 
-// The moving of one copy's bytes, piece by piece (movePiece), each piece's system calls made on a
-// system thread while the worker waits for it, parked. For that it owns all it uses
+// The moving of one copy's bytes, piece by piece (movePiece), the pieces' system calls made on a
+// system thread while the worker waits for them, parked (movePieces). For that it owns all it uses
 // (ownDescriptors): descriptors of its own for the two files, and the calls put in place of the
 // system's when the copy began, as a Stop unwinds the worker's wait at once: abandoned, the piece
 // under way ends after its call under way. What it learnt of the two file systems it tells the
@@ -137,16 +141,27 @@ public:
             unopened_ = errno;
     }
 
+    // Moves pieces of the source's bytes into the new copy for as long as a hand-over may take,
+    // one piece at least (kLongestHandOver); done then tells that the copy has ended.
+    void movePieces()
+    {
+        const struct Ended {
+            ByteMover& mover;
+            ~Ended() { mover.pieceEnded(); }
+        } ended{*this};
+        const Clock::time_point start = Clock::now();
+        do
+            movePiece();
+        while (!done && !abandoned && Clock::now() - start < handOver_);
+        handOver_ = std::min(2 * handOver_ + kPieceTime, kLongestHandOver);
+    }
+
     // Moves the next piece of the source's bytes into the new copy, and with the last one closes
     // its own descriptors; done then tells that the copy has ended, moved whether all its bytes
     // are in it, failure why not. The first piece tries a clone; each moves bytes for about
     // kPieceTime, and looks for the next range of data where a range ends.
     void movePiece()
     {
-        const struct Ended {
-            ByteMover& mover;
-            ~Ended() { mover.pieceEnded(); }
-        } ended{*this};
         const Clock::time_point start = Clock::now();
         off_t left = pieces_.next();
         off_t movedNow = 0;
@@ -166,8 +181,8 @@ public:
         pieces_.took(movedNow, Clock::now() - start);
     }
 
-    // Called on the worker before it hands a piece over; waitForPiece waits, on whichever thread,
-    // until that piece has returned (or thrown).
+    // Called on the worker before it hands pieces over (movePieces); waitForPiece waits, on
+    // whichever thread, until they have returned (or thrown): abandoned, after the call under way.
     void pieceHandedOver()
     {
         const std::lock_guard<std::mutex> hold(lock_);
@@ -380,15 +395,16 @@ private:
     off_t rangeEnd_ = 0;   // the end of the range of data offset_ lies in
     off_t searchedTo_ = 0; // where the next range of data is looked for
     PieceLength pieces_;
+    Clock::duration handOver_{0};
     LoopBuffer buffer_;
     std::mutex lock_;
     std::condition_variable pieceEndedSignal_;
     bool pieceUnderWay_ = false;
 };
 
-// Puts the source's bytes into the new, empty copy (ByteMover), piece by piece, each piece's
+// Puts the source's bytes into the new, empty copy (ByteMover), piece by piece, the pieces'
 // system calls on a system thread while the worker waits, parked, and the other threads get a
-// turn after each; a short file's on the worker. length: the source's length when the copy
+// turn after each hand-over; a short file's on the worker. length: the source's length when the copy
 // began (0 where it is read until it ends); on success, the length the copy has now. fromDevice
 // and toDevice: the file systems of the two; ways, what the caller's run knows of them, where it
 // keeps that, and learns from this copy.
@@ -405,7 +421,7 @@ bool copyBytes(int from, int to, off_t& length, bool mayHaveHoles, dev_t fromDev
         } else {
             mover->pieceHandedOver();
             try {
-                platform::runOnSystemThread([mover] { mover->movePiece(); });
+                platform::runOnSystemThread([mover] { mover->movePieces(); });
             } catch (...) {
                 // A Stop unwinds the wait at once. The piece under way ends before the clean-up
                 // removes the copy, so that nothing writes to the copy once it is gone, nor
