@@ -1,9 +1,9 @@
 // Prints what CopyFileToBinary costs, each figure next to cp's on the same file in the same run:
 //   1. A file of 1 GiB that is in the page cache, copied within the temporary folder: ours called
-//      in this program, cp run as a process less a process's start-up (the best run of `true`);
-//      the best of three runs each. Target: at least 0.9x cp's speed.
+//      in a worker thread, as the rename run calls it, cp run as a process less a process's
+//      start-up (the best run of `true`); the best of three runs each. Target: at least 0.9x cp's speed.
 //   2. The room a copy of a sparse file takes (64 MiB long, 2.5 MiB of data in ten ranges, a hole
-//      at its end), next to cp -a's copy. Target: no more than cp -a's copy plus 64 KiB.
+//      at its end; ours in a worker thread, as in 1 and 3), next to cp -a's copy. Target: no more than cp -a's copy plus 64 KiB.
 //   3. On btrfs, a file system that clones (an image of the bench's own on a loop device: root
 //      alone, with mkfs.btrfs), the time and the room a copy of the large file takes, next to
 //      cp's. Target: at most 0.1 s, and no room taken.
@@ -106,7 +106,14 @@ void oneLargeFile(const QTemporaryDir& folder, qint64 size)
     }
     const auto fresh = [&destination] { QFile::remove(destination); };
     bool failed = false;
-    const qint64 ours = bestOfThree(fresh, [&] { return modUsefulFunctions::CopyFileToBinary(source, destination); }, &failed);
+    const qint64 ours = bestOfThree(
+        fresh,
+        [&] {
+            bool copied = false;
+            bench::inWorker([&] { copied = modUsefulFunctions::CopyFileToBinary(source, destination); });
+            return copied;
+        },
+        &failed);
     const qint64 startUp = bestOfThree([] {}, [] { return runProcess(QStringLiteral("true"), {}); }, &failed);
     const qint64 cp = bestOfThree(fresh, [&] { return runProcess(QStringLiteral("cp"), {source, destination}); }, &failed) - startUp;
     fresh();
@@ -136,7 +143,8 @@ void sparseFile(const QTemporaryDir& folder)
         file.write(range);
     }
     file.close();
-    const bool copied = modUsefulFunctions::CopyFileToBinary(source, ours);
+    bool copied = false;
+    bench::inWorker([&] { copied = modUsefulFunctions::CopyFileToBinary(source, ours); });
     const bool cpCopied = runProcess(QStringLiteral("cp"), {QStringLiteral("-a"), source, theirs});
     const qint64 our = bytesOnDisk(ours);
     const qint64 their = bytesOnDisk(theirs);
@@ -203,7 +211,8 @@ void cloneOnBtrfs(const QTemporaryDir& folder, qint64 size)
     qint64 before = freeBytes(btrfs.path());
     QElapsedTimer timer;
     timer.start();
-    const bool copied = modUsefulFunctions::CopyFileToBinary(source, btrfs.path() + QStringLiteral("/ours.bin"));
+    bool copied = false;
+    bench::inWorker([&] { copied = modUsefulFunctions::CopyFileToBinary(source, btrfs.path() + QStringLiteral("/ours.bin")); });
     const qint64 ours = timer.nsecsElapsed();
     const qint64 ourRoom = before - freeBytes(btrfs.path());
     before = freeBytes(btrfs.path());

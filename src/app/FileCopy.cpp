@@ -9,10 +9,15 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <linux/magic.h>
+#include <memory>
+#include <mutex>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -36,52 +41,66 @@ DestinationCall destinationCall;
 
 // Makes the step's call by the system's way, or where a call is put in its place, by that.
 template <typename System>
+ssize_t onDestination(const DestinationCall& call, DestinationStep step, const System& system)
+{
+    return call ? call(step, SystemDestinationCall(system)) : system();
+}
+
+template <typename System>
 ssize_t onDestination(DestinationStep step, const System& system)
 {
-    return destinationCall ? destinationCall(step, SystemDestinationCall(system)) : system();
+    return onDestination(destinationCall, step, system);
 }
-
-bool writeAllAt(int fd, const char* data, ssize_t length, off_t offset)
-{
-    while (length > 0) {
-        const ssize_t written = onDestination(DestinationStep::Write, [&] {
-            return ::pwrite(fd, data, static_cast<size_t>(length), offset);
-        });
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        // Nothing written and no error: the disk has no room, as cp takes it. Asked again, it
-        // would answer the same for ever.
-        if (written == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        data += written;
-        length -= written;
-        offset += written;
-    }
-    return true;
-}
-
-// The kernel moves a copy's bytes in pieces of this size at most, with a yield after each: about
-// a millisecond from the page cache, so Stop and redraws go on during a large copy.
-constexpr off_t kKernelPiece = 4 << 20;
-// Where the kernel does not serve, the bytes go through this buffer, read and written as cp does.
-constexpr size_t kLoopChunk = 128 << 10;
 
 KernelCopyCall kernelCopyCall;
 SourceOpenCall sourceOpenCall;
 
-ssize_t kernelCopy(int from, off_t* fromOffset, int to, off_t* toOffset, size_t length)
-{
-    return kernelCopyCall ? kernelCopyCall(from, fromOffset, to, toOffset, length)
-                          : ::copy_file_range(from, fromOffset, to, toOffset, length, 0);
-}
+using Clock = std::chrono::steady_clock;
 
-// The bytes of the copy where the kernel does not serve. On the heap: the copy runs on a worker's
-// own stack, which is kept small. Made when first needed, which most copies never are.
+// The bytes of a copy move in pieces, on a system thread while the worker that copies waits,
+// parked: a slow disk (an SD card, a USB stick) may hold a call for as long as its bytes take,
+// and the window goes on meanwhile. A piece is sized to take about this long at the rate the
+// pieces before it went, so that a Stop, which waits for the piece under way, ends the copy
+// within a tenth of a second; a piece that took long makes the next smaller.
+constexpr Clock::duration kPieceTime = std::chrono::milliseconds(25);
+// The first piece, before anything tells the rate; the smallest, which a slow disk of a few
+// hundred KiB a second still moves in about that time; and the largest, which the page cache
+// moves in a few milliseconds, as few calls as cp makes for a large file.
+constexpr off_t kFirstPiece = 1 << 20;
+constexpr off_t kLeastPiece = 16 << 10;
+constexpr off_t kMostPiece = 64 << 20;
+// A hand-over to the system thread moves pieces for this long at most, starting with one piece
+// and twice as long each time. Each costs a wake of the window's thread, which under load waits
+// for a processor: a large file from the page cache goes in a few, not one per piece. A Stop does
+// not wait for a hand-over to end, only for its piece under way.
+constexpr Clock::duration kLongestHandOver = std::chrono::milliseconds(200);
+// A file no longer than this moves on the worker itself: its bytes take no longer than opening
+// it did, a few milliseconds on the slowest disk, where a hand-over to a system thread would
+// cost more than its bytes (a folder of many small files would copy at half cp's speed).
+constexpr off_t kMovedOnTheWorker = 64 << 10;
+// Where the kernel does not serve, the bytes go through a buffer of this size at most, read and
+// written as cp does.
+constexpr size_t kLoopChunk = 128 << 10;
+
+// The length of a copy's next piece, learnt from how long the pieces before it took: at most
+// twice the last one, since a piece from the page cache tells nothing of the disk behind it.
+class PieceLength {
+public:
+    off_t next() const { return length_; }
+    void took(off_t bytes, Clock::duration time)
+    {
+        if (bytes <= 0)
+            return;
+        const double ideal = double(bytes) * double(kPieceTime.count()) / double(std::max<Clock::rep>(time.count(), 1));
+        length_ = off_t(std::clamp(ideal, double(kLeastPiece), double(std::min(2 * length_, kMostPiece))));
+    }
+
+private:
+    off_t length_ = kFirstPiece;
+};
+
+// The bytes of the copy where the kernel does not serve. On the heap, and made when first needed,
+// which most copies never are.
 class LoopBuffer {
 public:
     char* data()
@@ -95,116 +114,334 @@ private:
     std::vector<char> bytes_;
 };
 
-// Whether the kernel still serves a copy between two file systems (from and to, their devices),
-// and what the copy's run learns of them when it does not (ways; none where no run keeps it).
-struct KernelCopy {
-    bool serves;
-    CopyWays* ways;
-    dev_t from;
-    dev_t to;
-
-    void refused(int error)
+// The moving of one copy's bytes, piece by piece (movePiece), the pieces' system calls made on a
+// system thread while the worker waits for them, parked (movePieces). For that it owns all it uses
+// (ownDescriptors): descriptors of its own for the two files, and the calls put in place of the
+// system's when the copy began, as a Stop unwinds the worker's wait at once: abandoned, the piece
+// under way ends after its call under way. What it learnt of the two file systems it tells the
+// worker, which keeps what the run knows of them.
+class ByteMover {
+public:
+    // length: the source's length when the copy began. mayClone, kernelServes: whether the copy
+    // may try a clone, and the kernel's copy, between these two file systems. Without descriptors
+    // of its own it uses the caller's, and moves the bytes where it is called.
+    ByteMover(int from, int to, off_t length, bool mayHaveHoles, bool mayClone, bool kernelServes, bool ownDescriptors)
+        : length(length),
+          ownFrom_(ownDescriptors ? ::fcntl(from, F_DUPFD_CLOEXEC, 0) : -1),
+          ownTo_(ownDescriptors ? ::fcntl(to, F_DUPFD_CLOEXEC, 0) : -1),
+          from_(ownDescriptors ? ownFrom_.get() : from),
+          to_(ownDescriptors ? ownTo_.get() : to),
+          kernelCall_(kernelCopyCall),
+          destinationCall_(destinationCall),
+          mayHaveHoles_(mayHaveHoles),
+          mayClone_(mayClone),
+          kernelServes_(kernelServes && length > 0)
     {
-        serves = false;
-        if (ways)
-            ways->kernelCopyRefused(from, to, error);
+        if (from_ < 0 || to_ < 0)
+            unopened_ = errno;
     }
-};
 
-// Copies the source's bytes from offset up to end to the same offsets of the copy: inside the
-// kernel while it serves, and from the first piece it does not serve (it refuses, fails, or moves
-// nothing) to the end of the copy by reads and writes, which tell which side fails, if either
-// does. A source that ends before end is shorter than it said, which fails the copy. An end of -1
-// is where the source ends, read as it gives its bytes; offset then ends where the copy ends.
-bool copyRange(int from, int to, off_t& offset, off_t end, KernelCopy& kernel, LoopBuffer& buffer,
-               CopyFailure* failure)
-{
-    const bool untilItEnds = end < 0;
-    while (untilItEnds || offset < end) {
-        if (kernel.serves) {
-            off_t fromOffset = offset;
-            off_t toOffset = offset;
-            const size_t piece = size_t(std::min(end - offset, kKernelPiece));
-            const ssize_t moved = kernelCopy(from, &fromOffset, to, &toOffset, piece);
-            if (moved < 0 && errno == EINTR)
-                continue;
-            if (moved > 0) {
-                offset += moved;
-                platform::YieldToNextThread();
-                continue;
+    // Moves pieces of the source's bytes into the new copy for as long as a hand-over may take,
+    // one piece at least (kLongestHandOver); done then tells that the copy has ended.
+    void movePieces()
+    {
+        const struct Ended {
+            ByteMover& mover;
+            ~Ended() { mover.pieceEnded(); }
+        } ended{*this};
+        const Clock::time_point start = Clock::now();
+        do
+            movePiece();
+        while (!done && !abandoned && Clock::now() - start < handOver_);
+        handOver_ = std::min(2 * handOver_ + kPieceTime, kLongestHandOver);
+    }
+
+    // Moves the next piece of the source's bytes into the new copy, and with the last one closes
+    // its own descriptors; done then tells that the copy has ended, moved whether all its bytes
+    // are in it, failure why not. The first piece tries a clone; each moves bytes for about
+    // kPieceTime, and looks for the next range of data where a range ends.
+    void movePiece()
+    {
+        const Clock::time_point start = Clock::now();
+        off_t left = pieces_.next();
+        off_t movedNow = 0;
+        if (!begun_) {
+            begun_ = true;
+            if (!begin())
+                return;
+        }
+        while (!done && left > 0 && !abandoned) {
+            if (!inRange())
+                nextRange();
+            else if (const off_t step = moveStep(left); step > 0) {
+                left -= step;
+                movedNow += step;
             }
-            if (moved < 0)
-                kernel.refused(errno);
-            kernel.serves = false;
         }
-        const size_t wanted = untilItEnds ? kLoopChunk : size_t(std::min<off_t>(end - offset, kLoopChunk));
-        const ssize_t got = untilItEnds ? ::read(from, buffer.data(), wanted)
-                                        : ::pread(from, buffer.data(), wanted, offset);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(failure, errno, false);
-        }
-        if (got == 0)
-            return untilItEnds || fail(failure, 0, false);
-        if (!writeAllAt(to, buffer.data(), got, offset))
-            return fail(failure, errno, true);
-        offset += got;
-        platform::YieldToNextThread();
+        pieces_.took(movedNow, Clock::now() - start);
     }
-    return true;
-}
 
-// Puts the source's bytes into the new, empty copy. length: the source's length when the copy
-// began; on success, the length the copy has now. Where the file system can, the copy is a clone
-// of the source, made at once. Else each range of data is copied on its own, so a hole in the
-// source, which has no blocks, stays a hole in the copy; a hole at its end is the copy's length
-// alone. A length of 0 may be a file system's way of not knowing it (/proc's files): such a
-// source is read until it ends. fromDevice and toDevice: the file systems of the two; ways, what
-// the caller's run knows of them, where it keeps that.
-bool copyBytes(int from, int to, off_t& length, bool mayHaveHoles, dev_t fromDevice, dev_t toDevice, CopyWays* ways,
-               CopyFailure* failure)
-{
-    LoopBuffer buffer;
-    KernelCopy kernel{length > 0 && (!ways || ways->mayCopyInKernel(fromDevice, toDevice)), ways, fromDevice, toDevice};
-    if (length <= 0)
-        return copyRange(from, to, length, -1, kernel, buffer, failure);
-    // Any refusal (another file system, one that cannot clone, blocks that do not line up) leaves
-    // the copy as empty as it was.
-    if (!ways || ways->mayClone(fromDevice, toDevice)) {
-        if (::ioctl(to, FICLONE, from) == 0)
+    // Called on the worker before it hands pieces over (movePieces); waitForPiece waits, on
+    // whichever thread, until they have returned (or thrown): abandoned, after the call under way.
+    void pieceHandedOver()
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        pieceUnderWay_ = true;
+    }
+    void waitForPiece()
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        pieceEndedSignal_.wait(hold, [this] { return !pieceUnderWay_; });
+    }
+
+    std::atomic<bool> abandoned{false};
+    // Told by the pieces: whether the copy has ended; whether the copy then holds the source's
+    // bytes, and its length; else why not. Where the file system refused a clone, or the kernel
+    // its copy, the error.
+    bool done = false;
+    bool moved = false;
+    off_t length;
+    CopyFailure failure;
+    int cloneRefusal = 0;
+    int kernelRefusal = 0;
+
+private:
+    void pieceEnded()
+    {
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            pieceUnderWay_ = false;
+        }
+        pieceEndedSignal_.notify_all();
+    }
+
+    // Ends the copy, as moved or not; false for the caller to return.
+    bool finish(bool whole)
+    {
+        done = true;
+        moved = whole && closeOwnDescriptors();
+        return moved;
+    }
+    bool fail(int error, bool atDestination) { return finish(modUsefulFunctions::fail(&failure, error, atDestination)); }
+
+    // The copy's own descriptor is closed here, where a write failure that the file system
+    // tells only at a close (NFS) comes out: the close that reports it consumes it.
+    bool closeOwnDescriptors()
+    {
+        if (!ownTo_.valid())
             return true;
-        if (ways)
-            ways->cloneRefused(fromDevice, toDevice, errno);
+        ownFrom_.close();
+        return ownTo_.close() || modUsefulFunctions::fail(&failure, errno, true);
     }
-    // A source whose blocks cover its length has no hole to look for, as cp judges it: its bytes
-    // go in one range, without asking the file system where its data lies.
-    if (!mayHaveHoles) {
-        off_t offset = 0;
-        return copyRange(from, to, offset, length, kernel, buffer, failure);
+
+    // Where the file system can, the copy is a clone of the source, made at once. Else each range
+    // of data is copied on its own, so a hole in the source, which has no blocks, stays a hole in
+    // the copy; a hole at its end is the copy's length alone. A length of 0 may be a file
+    // system's way of not knowing it (/proc's files): such a source is read until it ends.
+    // False where the copy has ended.
+    bool begin()
+    {
+        if (from_ < 0 || to_ < 0)
+            return fail(unopened_, from_ >= 0);
+        if (length <= 0) {
+            untilItEnds_ = true;
+            offset_ = 0;
+            return true;
+        }
+        // Any refusal (another file system, one that cannot clone, blocks that do not line up)
+        // leaves the copy as empty as it was.
+        if (mayClone_) {
+            if (::ioctl(to_, FICLONE, from_) == 0)
+                return finish(true);
+            cloneRefusal = errno;
+        }
+        // A source whose blocks cover its length has no hole to look for, as cp judges it: its
+        // bytes go in one range, without asking the file system where its data lies.
+        if (!mayHaveHoles_) {
+            offset_ = 0;
+            rangeEnd_ = length;
+            searchedTo_ = length;
+        }
+        return true;
     }
-    off_t offset = 0;
-    while (offset < length) {
-        off_t data = ::lseek(from, offset, SEEK_DATA);
+
+    bool inRange() const { return untilItEnds_ || offset_ < rangeEnd_; }
+
+    // Finds the next range of data after the last, or where none is left, ends the copy.
+    void nextRange()
+    {
+        if (searchedTo_ >= length) {
+            finish(true);
+            return;
+        }
+        off_t data = ::lseek(from_, searchedTo_, SEEK_DATA);
         off_t end = length;
         if (data < 0) {
             // Nothing but a hole is left; a file system that cannot tell has data throughout.
-            if (errno == ENXIO)
-                break;
-            data = offset;
+            if (errno == ENXIO) {
+                finishWithHole();
+                return;
+            }
+            data = searchedTo_;
         } else {
-            if (data >= length)
-                break;
-            const off_t hole = ::lseek(from, data, SEEK_HOLE);
+            if (data >= length) {
+                finishWithHole();
+                return;
+            }
+            const off_t hole = ::lseek(from_, data, SEEK_HOLE);
             if (hole >= 0)
                 end = std::min(hole, length);
         }
-        if (!copyRange(from, to, data, end, kernel, buffer, failure))
-            return false;
-        offset = end;
+        offset_ = data;
+        rangeEnd_ = end;
+        searchedTo_ = end;
     }
-    if (offset < length && ::ftruncate(to, length) != 0)
-        return fail(failure, errno, true);
+
+    void finishWithHole()
+    {
+        if (::ftruncate(to_, length) != 0)
+            fail(errno, true);
+        else
+            finish(true);
+    }
+
+    // Moves bytes of the range from offset_ on to the same offsets of the copy, most at most: by
+    // one call of the kernel's copy while it serves, and from the first call it does not serve
+    // (it refuses, fails, or moves nothing) to the end of the copy by a read and its writes, which
+    // tell which side fails, if either does. A source that ends before the range does is shorter
+    // than it said, which fails the copy. Read until it ends, the source's end ends the copy, and
+    // length is then where it ends. The bytes moved, or 0.
+    off_t moveStep(off_t most)
+    {
+        if (kernelServes_) {
+            off_t fromOffset = offset_;
+            off_t toOffset = offset_;
+            const size_t size = size_t(std::min(rangeEnd_ - offset_, most));
+            const ssize_t moved = kernelCall_ ? kernelCall_(from_, &fromOffset, to_, &toOffset, size)
+                                              : ::copy_file_range(from_, &fromOffset, to_, &toOffset, size, 0);
+            if (moved > 0) {
+                offset_ += moved;
+                return moved;
+            }
+            if (moved < 0 && errno == EINTR)
+                return 0;
+            if (moved < 0)
+                kernelRefusal = errno;
+            kernelServes_ = false;
+        }
+        const off_t chunk = std::min<off_t>(most, kLoopChunk);
+        const size_t wanted = size_t(untilItEnds_ ? chunk : std::min(rangeEnd_ - offset_, chunk));
+        const ssize_t got = untilItEnds_ ? ::read(from_, buffer_.data(), wanted)
+                                         : ::pread(from_, buffer_.data(), wanted, offset_);
+        if (got < 0) {
+            if (errno != EINTR)
+                fail(errno, false);
+            return 0;
+        }
+        if (got == 0) {
+            if (!untilItEnds_)
+                fail(0, false);
+            else {
+                length = offset_;
+                finish(true);
+            }
+            return 0;
+        }
+        if (!writeAllAt(buffer_.data(), got, offset_)) {
+            fail(errno, true);
+            return 0;
+        }
+        offset_ += got;
+        return got;
+    }
+
+    bool writeAllAt(const char* data, ssize_t size, off_t offset)
+    {
+        while (size > 0) {
+            const ssize_t written = onDestination(destinationCall_, DestinationStep::Write, [&] {
+                return ::pwrite(to_, data, static_cast<size_t>(size), offset);
+            });
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            // Nothing written and no error: the disk has no room, as cp takes it. Asked again, it
+            // would answer the same for ever.
+            if (written == 0) {
+                errno = ENOSPC;
+                return false;
+            }
+            data += written;
+            size -= written;
+            offset += written;
+        }
+        return true;
+    }
+
+    platform::FileDescriptor ownFrom_;
+    platform::FileDescriptor ownTo_;
+    const int from_;
+    const int to_;
+    const KernelCopyCall kernelCall_;
+    const DestinationCall destinationCall_;
+    const bool mayHaveHoles_;
+    const bool mayClone_;
+    bool kernelServes_;
+    int unopened_ = 0; // the error of a descriptor of its own that could not be made
+    bool begun_ = false;
+    bool untilItEnds_ = false;
+    off_t offset_ = 0;     // the next byte to move
+    off_t rangeEnd_ = 0;   // the end of the range of data offset_ lies in
+    off_t searchedTo_ = 0; // where the next range of data is looked for
+    PieceLength pieces_;
+    Clock::duration handOver_{0};
+    LoopBuffer buffer_;
+    std::mutex lock_;
+    std::condition_variable pieceEndedSignal_;
+    bool pieceUnderWay_ = false;
+};
+
+// Puts the source's bytes into the new, empty copy (ByteMover), piece by piece, the pieces'
+// system calls on a system thread while the worker waits, parked, and the other threads get a
+// turn after each hand-over; a short file's on the worker. length: the source's length when the copy
+// began (0 where it is read until it ends); on success, the length the copy has now. fromDevice
+// and toDevice: the file systems of the two; ways, what the caller's run knows of them, where it
+// keeps that, and learns from this copy.
+bool copyBytes(int from, int to, off_t& length, bool mayHaveHoles, dev_t fromDevice, dev_t toDevice, CopyWays* ways,
+               CopyFailure* failure)
+{
+    const bool onTheWorker = length > 0 && length <= kMovedOnTheWorker;
+    const auto mover = std::make_shared<ByteMover>(from, to, length, mayHaveHoles,
+                                                   !ways || ways->mayClone(fromDevice, toDevice),
+                                                   !ways || ways->mayCopyInKernel(fromDevice, toDevice), !onTheWorker);
+    while (!mover->done) {
+        if (onTheWorker) {
+            mover->movePiece();
+        } else {
+            mover->pieceHandedOver();
+            try {
+                platform::runOnSystemThread([mover] { mover->movePieces(); });
+            } catch (...) {
+                // A Stop unwinds the wait at once. The piece under way ends before the clean-up
+                // removes the copy, so that nothing writes to the copy once it is gone, nor
+                // changes its status-change time, which tells it from a later file where nothing
+                // finer does.
+                mover->abandoned = true;
+                const platform::StopsHeld finishFirst;
+                platform::runOnSystemThread([mover] { mover->waitForPiece(); });
+                throw;
+            }
+        }
+        platform::YieldToNextThread();
+    }
+    if (ways && mover->cloneRefusal)
+        ways->cloneRefused(fromDevice, toDevice, mover->cloneRefusal);
+    if (ways && mover->kernelRefusal)
+        ways->kernelCopyRefused(fromDevice, toDevice, mover->kernelRefusal);
+    if (!mover->moved)
+        return fail(failure, mover->failure.error, mover->failure.destination);
+    length = mover->length;
     return true;
 }
 

@@ -22,8 +22,11 @@ namespace modUsefulFunctions {
 // Copies the source file to the destination, a new file, and tells whether the copy is complete:
 // True when the destination then exists with the source's length. The bytes move as cp moves
 // them: a clone where the file system can make one, else inside the kernel, else by reads and
-// writes; holes stay holes, and the other threads get a turn after each piece. A source that
-// tells a length of 0 (/proc's files) is read until it ends.
+// writes; holes stay holes. From a worker, the calls that move them run on a system thread while
+// the worker waits, parked (platform::runOnSystemThread), in pieces that each take a bounded
+// time, so a slow disk holds neither the window nor a Stop; a file of 64 KiB or less, whose bytes
+// take no longer than its opening, moves on the worker. A source that tells a length of 0
+// (/proc's files) is read until it ends.
 // The destination is made exclusively and open to its owner alone (nothing is replaced, no link
 // followed); it takes who may use it and its attributes before its first byte, and its times
 // after its last (platform::SourceTraits).
@@ -123,7 +126,9 @@ void setFlushCall(FlushCall call);
 // The system call that moves a piece of a copy's bytes inside the kernel: copy_file_range with
 // the offsets given, as the system takes it (the bytes moved, or -1 with errno set). A call put in
 // its place serves every copy that starts after it, so that a test can make the kernel refuse at
-// any piece, as an old kernel or another file system does; an empty call puts the system's back.
+// any piece, as an old kernel or another file system does, or take long, as a slow disk does; an
+// empty call puts the system's back. It is made where the copy's bytes move: on a system thread,
+// and after a Stop perhaps once more, after the copy's caller has gone on.
 using KernelCopyCall = std::function<ssize_t(int from, off_t* fromOffset, int to, off_t* toOffset, size_t length)>;
 void setKernelCopyCall(KernelCopyCall call);
 
@@ -135,8 +140,9 @@ enum class DestinationStep { Write, Times, Close };
 using SystemDestinationCall = std::function<ssize_t()>;
 // What makes each such call: given the step and the system's call, it returns as the system's
 // would. A call put in its place serves every copy after it, so that a test can make a write
-// answer 0 or fail, a time set or a close fail, or change the file right after its close; an
-// empty call puts the system's back.
+// answer 0, fail or take long, a time set or a close fail, or change the file right after its
+// close; an empty call puts the system's back. A write is made where the copy's bytes move, as
+// the kernel's copy is (KernelCopyCall).
 using DestinationCall = std::function<ssize_t(DestinationStep step, const SystemDestinationCall& system)>;
 void setDestinationCall(DestinationCall call);
 

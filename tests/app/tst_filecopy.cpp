@@ -6,16 +6,20 @@
 #include "platform/Threads.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <optional>
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <fcntl.h>
 #include <linux/fiemap.h>
 #include <linux/fs.h>
@@ -26,6 +30,7 @@
 #include <unistd.h>
 
 using modUsefulFunctions::CopyFileToBinary;
+using modUsefulFunctions::DestinationStep;
 
 namespace {
 
@@ -78,6 +83,73 @@ public:
 
     int calls = 0;
 };
+
+// Stands in for a slow disk while it lives: each call that moves a copy's bytes (the kernel's
+// copy, or where kernel is false its refusal and then each write of the read/write loop) is
+// made, then held as long as its bytes take at rate bytes a second. calls tells how many began,
+// how many are under way, when the last ended, and whether one was made on the window's thread.
+class SlowDisk {
+public:
+    struct Calls {
+        std::atomic<int> begun = 0;
+        std::atomic<int> underWay = 0;
+        std::atomic<bool> onTheWindowsThread = false;
+        std::atomic<std::chrono::steady_clock::rep> lastEnded = 0;
+    };
+
+    SlowDisk(qint64 rate, bool kernel) : calls(std::make_shared<Calls>())
+    {
+        // By value: each call is made on a system thread, which holds its own copy of this one.
+        const auto held = [calls = calls, rate, window = std::this_thread::get_id()](const std::function<ssize_t()>& call) {
+            ++calls->begun;
+            ++calls->underWay;
+            if (std::this_thread::get_id() == window)
+                calls->onTheWindowsThread = true;
+            const ssize_t moved = call();
+            const int error = errno;
+            if (moved > 0)
+                std::this_thread::sleep_for(std::chrono::nanoseconds(qint64(moved) * 1000000000 / rate));
+            calls->lastEnded = std::chrono::steady_clock::now().time_since_epoch().count();
+            --calls->underWay;
+            errno = error;
+            return moved;
+        };
+        modUsefulFunctions::setKernelCopyCall([held, kernel](int from, off_t* fromOffset, int to, off_t* toOffset,
+                                                             size_t length) -> ssize_t {
+            if (!kernel) {
+                errno = ENOSYS;
+                return -1;
+            }
+            return held([&] { return ::copy_file_range(from, fromOffset, to, toOffset, length, 0); });
+        });
+        modUsefulFunctions::setDestinationCall([held](DestinationStep step, const modUsefulFunctions::SystemDestinationCall& system) {
+            return step == DestinationStep::Write ? held(system) : system();
+        });
+    }
+    ~SlowDisk()
+    {
+        modUsefulFunctions::setKernelCopyCall({});
+        modUsefulFunctions::setDestinationCall({});
+    }
+    SlowDisk(const SlowDisk&) = delete;
+    SlowDisk& operator=(const SlowDisk&) = delete;
+
+    const std::shared_ptr<Calls> calls;
+};
+
+// A file of that many MiB, for copies that take a while.
+bool writeMiB(const QString& path, int mib)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray block = noise(1 << 20);
+    for (int i = 0; i < mib; ++i) {
+        if (file.write(block) != block.size())
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -455,10 +527,10 @@ private slots:
         QFile::remove(destination);
     }
 
-    // Where the copy reads and writes, it does so 128 KiB at a time, with a yield after each
-    // piece: a file of 128 KiB is one piece, a byte more two, and a hole after a data range
-    // ends the piece there (the ranges here, of 140,000 bytes, are no multiple of it), so the
-    // hole stays a hole.
+    // Where the copy reads and writes, it does so 128 KiB at a time at most, each write on a
+    // system thread, never on the window's: a file of 128 KiB is one write, a byte more two, and
+    // a hole after a data range ends the piece there (the ranges here, of 140,000 bytes, are no
+    // multiple of it), so the hole stays a hole.
     void readAndWrittenInPiecesOf128KiB_data()
     {
         QTest::addColumn<qint64>("size");
@@ -495,22 +567,30 @@ private slots:
                 QSKIP("the temporary folder's file system keeps no holes");
         }
         const KernelRefusing oldKernel(0, ENOSYS);
-        platform::setTimeSlice(std::chrono::milliseconds(0));
-        const auto usualSlice = qScopeGuard([] { platform::setTimeSlice(std::chrono::milliseconds(10)); });
+        std::atomic<int> writes = 0;
+        std::atomic<int> writesOnTheWindowsThread = 0;
+        const std::thread::id window = std::this_thread::get_id();
+        modUsefulFunctions::setDestinationCall([&](DestinationStep step, const modUsefulFunctions::SystemDestinationCall& system) {
+            if (step == DestinationStep::Write) {
+                ++writes;
+                if (std::this_thread::get_id() == window)
+                    ++writesOnTheWindowsThread;
+            }
+            return system();
+        });
+        const auto systemCall = qScopeGuard([] { modUsefulFunctions::setDestinationCall({}); });
         bool done = false;
         bool copied = false;
-        quint64 switches = 0;
         platform::Thread worker;
         worker.setRunHandler([&] {
-            const quint64 before = platform::switchCount();
             copied = CopyFileToBinary(source, destination);
-            switches = platform::switchCount() - before;
             done = true;
         });
         worker.Run();
         QVERIFY(platform::waitUntil([&] { return done; }, 20000));
         QVERIFY(copied);
-        QCOMPARE(int(switches), pieces);
+        QCOMPARE(writes.load(), pieces);
+        QCOMPARE(writesOnTheWindowsThread.load(), 0);
         QVERIFY(testsupport::readFile(destination) == testsupport::readFile(source));
         if (sparse) {
             struct stat copy {};
@@ -518,6 +598,95 @@ private slots:
             QVERIFY2(copy.st_blocks * 512 <= 3 * range + (64 << 10),
                      qPrintable(QStringLiteral("the copy takes %1 KiB").arg(copy.st_blocks / 2)));
         }
+    }
+
+    // On a slow disk (here one of 8 MiB a second, where a piece of 1 MiB takes an eighth of a
+    // second) every call that moves a copy's bytes runs on a system thread, the worker parked
+    // meanwhile: the window's turns go on, and the longest wait of a 10 ms timer on its thread
+    // stays under a tenth of a second; whether the kernel moves the bytes or the copy reads and
+    // writes them.
+    void slowDiskKeepsTheWindowsTurns_data()
+    {
+        QTest::addColumn<bool>("kernel");
+        QTest::newRow("moved by the kernel") << true;
+        QTest::newRow("read and written") << false;
+    }
+    void slowDiskKeepsTheWindowsTurns()
+    {
+        QFETCH(bool, kernel);
+        const QString source = path(QStringLiteral("slow source"));
+        const QString destination = path(QStringLiteral("slow copy"));
+        QFile::remove(destination);
+        QVERIFY(writeMiB(source, 6));
+        const SlowDisk disk(8 << 20, kernel);
+        bool done = false;
+        bool copied = false;
+        qint64 longest = 0;
+        QElapsedTimer sinceTick;
+        QTimer timer;
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [&] { longest = std::max(longest, sinceTick.restart()); });
+        platform::Thread worker;
+        worker.setRunHandler([&] {
+            copied = CopyFileToBinary(source, destination);
+            done = true;
+        });
+        sinceTick.start();
+        timer.start();
+        worker.Run();
+        QVERIFY(platform::waitUntil([&] { return done; }, 60000));
+        longest = std::max(longest, sinceTick.elapsed());
+        timer.stop();
+        QVERIFY2(longest < 100, qPrintable(QStringLiteral("the window waited %1 ms for a turn").arg(longest)));
+        QVERIFY(!disk.calls->onTheWindowsThread);
+        QVERIFY(disk.calls->begun > 1);
+        QVERIFY(copied);
+        QVERIFY(testsupport::readFile(destination) == testsupport::readFile(source));
+        QFile::remove(source);
+        QFile::remove(destination);
+    }
+
+    // A Stop while a slow disk (16 MiB a second) holds a piece of the copy waits for that piece
+    // alone, then removes the copy: the pieces are sized to take a small part of a tenth of a
+    // second at the rate the earlier ones went, so the copy has ended, its last call and its
+    // clean-up included, within a tenth of a second of the Stop, and has left nothing.
+    void stopDuringASlowPieceEndsTheCopyAtOnce_data()
+    {
+        QTest::addColumn<bool>("kernel");
+        QTest::newRow("moved by the kernel") << true;
+        QTest::newRow("read and written") << false;
+    }
+    void stopDuringASlowPieceEndsTheCopyAtOnce()
+    {
+        using Clock = std::chrono::steady_clock;
+        QFETCH(bool, kernel);
+        const QString folder = path(QStringLiteral("stopped slow ") + QTest::currentDataTag());
+        QVERIFY(QDir().mkpath(folder));
+        const QString source = folder + QStringLiteral("/source");
+        QVERIFY(writeMiB(source, 32));
+        const SlowDisk disk(16 << 20, kernel);
+        bool returned = false;
+        Clock::rep finished = 0;
+        platform::Thread worker;
+        QObject::connect(&worker, &platform::Thread::finished,
+                         [&finished] { finished = Clock::now().time_since_epoch().count(); });
+        worker.setRunHandler([&] {
+            CopyFileToBinary(source, folder + QStringLiteral("/copy"));
+            returned = true;
+        });
+        worker.Run();
+        QVERIFY(platform::waitUntil([&] { return disk.calls->begun >= 4; }, 20000));
+        const Clock::rep stoppedAt = Clock::now().time_since_epoch().count();
+        worker.Kill();
+        QVERIFY(platform::waitUntil(
+            [&] { return worker.State() == platform::ThreadState::NotRunning && disk.calls->underWay == 0; }, 10000));
+        const auto ended = std::chrono::duration_cast<std::chrono::milliseconds>(
+            Clock::duration(std::max<Clock::rep>(finished, disk.calls->lastEnded) - stoppedAt));
+        QVERIFY2(ended.count() < 100, qPrintable(QStringLiteral("the copy ended %1 ms after the Stop").arg(ended.count())));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("source")});
+        QCOMPARE(QFileInfo(source).size(), qint64(32) << 20);
+        QVERIFY(!returned);
     }
 
     // A hole in the source, which has no blocks, stays a hole in the copy, also at its end, where

@@ -1,0 +1,277 @@
+// Copies a file from a slow disk as the rename run copies it (CopyFileToBinary, in a worker
+// thread), beside itself on that disk and onto the memory file system (/dev/shm), next to cp at
+// the same rate. The slow disk is an ext4 image on a loop device whose reads and writes the block
+// layer holds to a rate (cgroup v2's io.max, or v1's blkio throttle, which holds only the reads
+// that go through the page cache), for this program and the cp it starts alone. The source's
+// pages are dropped from the page cache before each copy, so each copy reads it from the disk.
+// Printed for each rate (8 and 16 MiB/s) and target: the longest time the window waited for a
+// turn, and the copy's time beside cp's (less a process's start-up). Targets: a wait of at most
+// 0.1 s, a time within 1.1x cp's. Root alone (a loop mount, a cgroup); skipped with a message
+// where a step is refused.
+//     build/bin/bench_engine_slow_copy [MiB of the file, 48 by default]
+
+#include "../common/GapMeter.h"
+#include "../common/InWorker.h"
+#include "app/FileCopy.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace {
+
+bool runProcess(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+bool writeText(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.flush();
+}
+
+// An ext4 image in the folder, mounted on a loop device while it lives.
+class SlowDisk {
+public:
+    SlowDisk(const QTemporaryDir& folder, qint64 size)
+        : image_(folder.filePath(QStringLiteral("slow.img"))), mount_(folder.filePath(QStringLiteral("slow")))
+    {
+        const QString maker = QStandardPaths::findExecutable(QStringLiteral("mkfs.ext4"),
+                                                             {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+        QFile image(image_);
+        if (::geteuid() != 0)
+            reason_ = QStringLiteral("needs root to mount an image and throttle it");
+        else if (maker.isEmpty())
+            reason_ = QStringLiteral("needs mkfs.ext4 (e2fsprogs)");
+        else if (!image.open(QIODevice::WriteOnly) || !image.resize(size) || !QDir().mkpath(mount_))
+            reason_ = QStringLiteral("could not make the image");
+        else if (!runProcess(maker, {QStringLiteral("-q"), QStringLiteral("-F"), image_}))
+            reason_ = QStringLiteral("mkfs.ext4 failed");
+        else if (!runProcess(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), image_, mount_}))
+            reason_ = QStringLiteral("the loop mount was refused (no loop devices in a container?)");
+        else
+            mounted_ = true;
+        struct stat st {};
+        if (mounted_ && ::stat(QFile::encodeName(mount_).constData(), &st) == 0)
+            device_ = st.st_dev;
+    }
+    ~SlowDisk()
+    {
+        if (mounted_)
+            runProcess(QStringLiteral("umount"), {mount_});
+    }
+    SlowDisk(const SlowDisk&) = delete;
+    SlowDisk& operator=(const SlowDisk&) = delete;
+
+    bool mounted() const { return mounted_; }
+    QString reason() const { return reason_; }
+    QString path() const { return mount_; }
+    // "major:minor" of its block device, as the cgroup files name it.
+    QByteArray device() const { return QByteArray::number(major(device_)) + ':' + QByteArray::number(minor(device_)); }
+
+private:
+    QString image_;
+    QString mount_;
+    QString reason_;
+    bool mounted_ = false;
+    dev_t device_ = 0;
+};
+
+// A cgroup of its own that holds the device to a rate, with this process in it while it lives
+// (the processes it starts then too). cgroup v2 where its io controller is on, else v1's blkio.
+class Throttle {
+public:
+    explicit Throttle(const QByteArray& device) : device_(device)
+    {
+        const QString pid = QString::number(::getpid());
+        for (const QString& root : {QStringLiteral("/sys/fs/cgroup"), QStringLiteral("/sys/fs/cgroup/unified")}) {
+            QFile controllers(root + QStringLiteral("/cgroup.controllers"));
+            if (!controllers.open(QIODevice::ReadOnly) || !controllers.readAll().split(' ').contains("io"))
+                continue;
+            writeText(root + QStringLiteral("/cgroup.subtree_control"), "+io");
+            if (enter(root, QStringLiteral("io.max")))
+                return;
+        }
+        const QString blkio = QStringLiteral("/sys/fs/cgroup/blkio");
+        if (QFileInfo::exists(blkio + QStringLiteral("/blkio.throttle.read_bps_device")))
+            enter(blkio, QStringLiteral("blkio.throttle.read_bps_device"));
+        if (!entered())
+            reason_ = QStringLiteral("no cgroup io.max (v2) or blkio throttle (v1) to hold the disk to a rate");
+    }
+    ~Throttle()
+    {
+        if (!entered())
+            return;
+        writeText(root_ + QStringLiteral("/cgroup.procs"), QByteArray::number(::getpid()));
+        QDir().rmdir(group_);
+    }
+    Throttle(const Throttle&) = delete;
+    Throttle& operator=(const Throttle&) = delete;
+
+    bool entered() const { return !group_.isEmpty(); }
+    QString reason() const { return reason_; }
+    QString kind() const { return version2_ ? QStringLiteral("cgroup v2 io.max") : QStringLiteral("cgroup v1 blkio, reads"); }
+
+    bool setRate(qint64 bytesPerSecond)
+    {
+        const QByteArray rate = QByteArray::number(bytesPerSecond);
+        if (version2_)
+            return writeText(group_ + QStringLiteral("/io.max"), device_ + " rbps=" + rate + " wbps=" + rate);
+        return writeText(group_ + QStringLiteral("/blkio.throttle.read_bps_device"), device_ + ' ' + rate)
+               && writeText(group_ + QStringLiteral("/blkio.throttle.write_bps_device"), device_ + ' ' + rate);
+    }
+
+private:
+    bool enter(const QString& root, const QString& rateFile)
+    {
+        const QString group = root + QStringLiteral("/bench_engine_slow_copy-%1").arg(::getpid());
+        if (!QDir().mkpath(group) || !QFileInfo::exists(group + QLatin1Char('/') + rateFile)) {
+            QDir().rmdir(group);
+            return false;
+        }
+        if (!writeText(group + QStringLiteral("/cgroup.procs"), QByteArray::number(::getpid()))) {
+            QDir().rmdir(group);
+            return false;
+        }
+        root_ = root;
+        group_ = group;
+        version2_ = rateFile == QStringLiteral("io.max");
+        return true;
+    }
+
+    QByteArray device_;
+    QString root_;
+    QString group_;
+    QString reason_;
+    bool version2_ = false;
+};
+
+// Writes the file out and drops its pages from the page cache, so the next copy reads the disk.
+bool dropFromCache(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool dropped = ::fsync(fd) == 0 && ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+    ::close(fd);
+    return dropped;
+}
+
+bool makeFile(const QString& path, qint64 size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (qint64 written = 0; written < size; written += block.size()) {
+        for (qsizetype i = 0; i < block.size(); ++i)
+            block[i] = char((i * 131) ^ (i >> 8) ^ (written >> 20));
+        if (file.write(block.constData(), std::min<qint64>(block.size(), size - written)) < 0)
+            return false;
+    }
+    return file.flush() && ::fsync(file.handle()) == 0;
+}
+
+qint64 startUp()
+{
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        runProcess(QStringLiteral("true"), {});
+        best = std::min(best, timer.nsecsElapsed());
+    }
+    return best;
+}
+
+// Removes the copy and writes out what is left of it, so the next copy meets an idle disk.
+void removeCopy(const QString& path)
+{
+    QFile::remove(path);
+    ::sync();
+}
+
+void oneCase(const QString& source, const QString& target, const QString& where, qint64 start)
+{
+    removeCopy(target);
+    dropFromCache(source);
+    bool copied = false;
+    const bench::Measured ours = bench::measure([&] {
+        bench::inWorker([&] { copied = modUsefulFunctions::CopyFileToBinary(source, target); });
+    });
+    const bool whole = copied && QFileInfo(target).size() == QFileInfo(source).size();
+    removeCopy(target);
+    dropFromCache(source);
+    QElapsedTimer timer;
+    timer.start();
+    const bool cpCopied = runProcess(QStringLiteral("cp"), {source, target});
+    const qint64 cp = std::max<qint64>(1, timer.nsecsElapsed() - start);
+    removeCopy(target);
+    const double ratio = double(ours.ms) * 1e6 / double(cp);
+    std::printf("  %-22s longest wait %4lld ms (target 100: %s), copy %7.1f ms, cp %7.1f ms, %.2fx cp (target 1.1x: "
+                "%s)%s\n",
+                qUtf8Printable(where), static_cast<long long>(ours.longestGapMs), ours.longestGapMs <= 100 ? "met" : "MISSED",
+                double(ours.ms), double(cp) / 1e6, ratio, ratio <= 1.1 ? "met" : "MISSED",
+                whole && cpCopied ? "" : " (A COPY FAILED)");
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const qint64 size = qint64(argc > 1 ? std::max(1, atoi(argv[1])) : 48) << 20;
+    QTemporaryDir folder;
+    QTemporaryDir memory(QStringLiteral("/dev/shm/bench_engine_slow_copy-XXXXXX"));
+    if (!folder.isValid() || !memory.isValid()) {
+        std::printf("skipped: no temporary folder, or none in /dev/shm\n");
+        return 0;
+    }
+    const SlowDisk disk(folder, 3 * size + (64 << 20));
+    if (!disk.mounted()) {
+        std::printf("skipped: %s\n", qUtf8Printable(disk.reason()));
+        return 0;
+    }
+    const QString source = disk.path() + QStringLiteral("/source.bin");
+    if (!makeFile(source, size)) {
+        std::printf("skipped: could not make the file on the image\n");
+        return 0;
+    }
+    Throttle throttle(disk.device());
+    if (!throttle.entered()) {
+        std::printf("skipped: %s\n", qUtf8Printable(throttle.reason()));
+        return 0;
+    }
+    const qint64 start = startUp();
+    std::printf("a file of %lld MiB read from an ext4 image held to a rate (%s); cp less %.1f ms of start-up\n",
+                static_cast<long long>(size >> 20), qUtf8Printable(throttle.kind()), double(start) / 1e6);
+    for (const int mib : {8, 16}) {
+        if (!throttle.setRate(qint64(mib) << 20)) {
+            std::printf("skipped: the rate of %d MiB/s was refused\n", mib);
+            continue;
+        }
+        std::printf("at %d MiB/s\n", mib);
+        oneCase(source, disk.path() + QStringLiteral("/copy.bin"), QStringLiteral("beside itself:"), start);
+        oneCase(source, memory.filePath(QStringLiteral("copy.bin")), QStringLiteral("onto /dev/shm:"), start);
+    }
+    return 0;
+}
