@@ -56,6 +56,7 @@ void readSource(CopiedEntry& entry, const QByteArray& name, const struct stat& s
     entry.inode = st.st_ino;
     entry.size = st.st_size;
     entry.modified = st.st_mtim;
+    entry.changed = st.st_ctim;
     entry.born = identity.born;
     entry.handle = identity.handle;
 }
@@ -66,7 +67,7 @@ void readSource(CopiedEntry& entry, const QByteArray& name, const struct stat& s
 platform::RecordedEntry sourceRecord(const CopiedEntry& entry)
 {
     return {{entry.type, entry.device, entry.inode, entry.born, entry.handle, std::nullopt},
-            platform::RecordedEntry::Contents{entry.size, entry.modified}, false};
+            platform::RecordedEntry::Contents{entry.size, entry.modified, entry.changed}, false};
 }
 
 // The failure of a call on the source's side: it tells nothing about the target's disk.
@@ -246,11 +247,13 @@ DiskOutcome copyFile(const QByteArray& source, const QByteArray& target, CopyFlu
         keepCleanUp();
         return failure.destination ? targetFailure(failure.error) : sourceFailure(failure.error);
     }
-    // The handle of the very file read, from the descriptor the copy held.
-    if (recordOnOpen)
+    // The handle and status-change time of the very file read, from the descriptor the copy held.
+    if (recordOnOpen) {
         readSource(entry, entry.name, read.status, read.identity);
-    else
+    } else {
         entry.handle = read.identity.handle;
+        entry.changed = read.status.st_ctim;
+    }
     recordMade(entry, run, made);
     return DiskOutcome{true, 0, false};
 }
@@ -513,7 +516,10 @@ void removeTree(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& 
     const auto copyToCompare = [&](const CopiedEntry& entry, const QByteArray& name) -> std::optional<platform::CopyOfEntry> {
         if (how.kind != Removal::Copied || entry.type != S_IFREG || entry.made.type == 0)
             return std::nullopt;
-        const std::int64_t age = nanosecondsOf(entry.readFrom) - nanosecondsOf(entry.modified);
+        // The later of its two times: a volume that keeps the status-change time to the second
+        // leaves it as it was for an edit within that second.
+        const std::int64_t age =
+            nanosecondsOf(entry.readFrom) - std::max(nanosecondsOf(entry.modified), nanosecondsOf(entry.changed));
         if (age >= kLongestSameTime)
             return std::nullopt;
         auto span = sameTimeSpans.find(entry.device);

@@ -46,6 +46,10 @@ struct CopiedEntry {
     ino_t inode = 0;
     off_t size = 0;
     struct timespec modified {};
+    // Its status-change time, which no program can set back: an edit that puts the modification
+    // time back after it rewrote the file still moves it (a file's, from the descriptor its copy
+    // read).
+    struct timespec changed {};
     platform::BirthTime born;
     // Its handle, where its volume keeps no birth time (read where the copy held it open; a
     // link's always). Where it keeps one, a later file under the same number born within the
@@ -53,8 +57,8 @@ struct CopiedEntry {
     // it goes (readFrom).
     std::optional<std::uint64_t> handle;
     // When the copy began to read a file's bytes: a change made within a tick of the volume's
-    // clock after that would leave its time as modified says, so a source whose time lies that
-    // close is compared byte for byte with its copy before it goes.
+    // clock after that would leave its times as modified and changed say, so a source whose
+    // later time lies that close is compared byte for byte with its copy before it goes.
     struct timespec readFrom {};
     // The copy, on the device of the copy's top entry: no type where nothing was made, or where
     // what was made could not be told from what may have taken its name since (it then stays).

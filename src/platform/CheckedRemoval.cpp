@@ -180,7 +180,13 @@ int holdsTheBytesOf(int folder, const char* name, const struct stat& held, const
     }
     if (opened.st_dev != held.st_dev || opened.st_ino != held.st_ino)
         return 0;
-    const FileDescriptor copied(::open(copy.path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    // Read without moving its access time, which the copy took from its source; the system allows
+    // that to the file's owner (and root) alone, so others read it as they may.
+    constexpr int reading = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int copyOpened = ::open(copy.path.constData(), reading | O_NOATIME);
+    if (copyOpened < 0 && errno == EPERM)
+        copyOpened = ::open(copy.path.constData(), reading);
+    const FileDescriptor copied(copyOpened);
     struct stat copyStatus {};
     EntryIdentity copyIdentity;
     if (!copied.valid() || !readEntry(copied.get(), "", copyStatus, copyIdentity)) {

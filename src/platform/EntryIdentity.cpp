@@ -85,7 +85,8 @@ IdentityMatch matchRecorded(const RecordedEntry& recorded, const struct stat& st
     const IdentityMatch match = matchIdentity(recorded.identity, found, &status.st_ctim);
     if (match == IdentityMatch::Another || !recorded.unchanged || recorded.identity.type == S_IFDIR)
         return match;
-    const bool unchanged = status.st_size == recorded.unchanged->size && sameTime(status.st_mtim, recorded.unchanged->modified);
+    const bool unchanged = status.st_size == recorded.unchanged->size && sameTime(status.st_mtim, recorded.unchanged->modified)
+                           && sameTime(status.st_ctim, recorded.unchanged->changed);
     return unchanged ? match : IdentityMatch::Another;
 }
 

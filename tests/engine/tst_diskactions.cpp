@@ -2523,11 +2523,83 @@ private slots:
         QCOMPARE(testsupport::readFile(out + QStringLiteral("/photo.jpg")), QByteArray("version 1"));
     }
 
+    // A tag editor that keeps a file's time rewrites it in place (as long, new bytes) once its
+    // copy read it, and sets its modification time back; the status-change time, which no
+    // program sets, still moves. ext4 keeps it to the nanosecond: it alone shows the edit of a
+    // file whose time lies long before its copy. ext4 with 128-byte inodes keeps it to the
+    // second, so an edit within that second leaves it as it was: a file whose status changed that
+    // close to its copy is compared byte for byte. A link whose owner changed once it was copied
+    // is no longer its copy's either. Each stays, and the run's end names it. Moved off small
+    // images of the test's own (root alone).
+    void sourceEditedWithItsTimeSetBackStays_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("link");
+        QTest::newRow("ext4") << "ext4" << false;
+        QTest::newRow("ext4 with 128-byte inodes") << "ext4 with 128-byte inodes" << false;
+        QTest::newRow("ext4, a link") << "ext4" << true;
+    }
+    void sourceEditedWithItsTimeSetBackStays()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, link);
+        const QString items = fileSystems.rowFolder(kind);
+        if (items.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(kind)));
+        const QString item = items + (link ? QStringLiteral("/photo-link") : QStringLiteral("/photo.jpg"));
+        const QByteArray path = native(item);
+        const QString out = pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        struct stat outInfo {};
+        QCOMPARE(::stat(native(out).constData(), &outInfo), 0);
+        const struct timespec kept[2] = {{1500000000, 500000000}, {1500000000, 500000000}};
+        modUsefulFunctions::setFlushCall([&](int descriptor, modUsefulFunctions::SystemFlush system) {
+            struct stat st {};
+            if (::fstat(descriptor, &st) == 0 && st.st_ino == outInfo.st_ino) {
+                if (link) {
+                    if (::lchown(path.constData(), 4105, 4106) != 0)
+                        return ENOENT;
+                } else {
+                    const int rewritten = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
+                    const bool edited = rewritten >= 0 && ::pwrite(rewritten, "version 2", 9, 0) == 9
+                                        && ::futimens(rewritten, kept) == 0;
+                    if (rewritten >= 0)
+                        ::close(rewritten);
+                    if (!edited)
+                        return ENOENT;
+                }
+            }
+            return system(descriptor) == 0 ? 0 : errno;
+        });
+        const auto systemFlush = qScopeGuard([] { modUsefulFunctions::setFlushCall({}); });
+        waitForAFreshSpan(1);
+        if (link) {
+            QVERIFY(makeLink(QStringLiteral("photo.jpg"), item));
+        } else {
+            QVERIFY(testsupport::writeFile(item, "version 1"));
+            QCOMPARE(::utimensat(AT_FDCWD, path.constData(), kept, 0), 0);
+        }
+        // Past ext4's tick, within the second of ext4 with 128-byte inodes.
+        std::this_thread::sleep_for(100ms);
+        QStringList asked;
+        const QString target = out + QLatin1Char('/') + QFileInfo(item).fileName();
+        QCOMPARE(carrying.renameInto({item}, out, true, &asked), QStringList{"ok " + target});
+        QCOMPARE(asked, QStringList{notRemovedMessage({item + QStringLiteral(": It changed after it was copied")})});
+        if (link) {
+            QVERIFY(isLink(item));
+            QVERIFY(isLink(target));
+        } else {
+            QCOMPARE(testsupport::readFile(item), QByteArray("version 2"));
+            QCOMPARE(testsupport::readFile(target), QByteArray("version 1"));
+        }
+    }
+
     // A source is read a second time only where its time cannot show a change since its copy
     // began: one whose time lies later is compared with its copy, and where the user may no
-    // longer read it, it stays, named with the system's reason; one older than the tick of its
-    // volume's clock (the temporary folder's, which keeps nanoseconds) goes unread, as before.
-    // As a plain user, whom the unreadable file stops.
+    // longer read that copy, it stays, named with the system's reason; one older than the tick of
+    // its volume's clock (the temporary folder's, which keeps nanoseconds) goes unread, as before.
+    // (A source whose own bits change after its copy has a status change of its own, and stays
+    // as changed.) As a plain user, whom the unreadable file stops.
     void onlyASourceAsNewAsItsCopyIsReadAgain_data()
     {
         QTest::addColumn<qint64>("earlier"); // how long before the copy began its time lies, in ms
@@ -2553,12 +2625,16 @@ private slots:
         QCOMPARE(::utimensat(AT_FDCWD, native(item).constData(), times, 0), 0);
         for (const QString& path : {items, out, item})
             QVERIFY(::geteuid() != 0 || ::chown(native(path).constData(), testsupport::nobodyId, testsupport::nobodyId) == 0);
+        // Its status changed last just now (its time set, its owner given): past the tick of the
+        // volume's clock, that change too lies before the copy began.
+        std::this_thread::sleep_for(50ms);
         struct stat outInfo {};
         QCOMPARE(::stat(native(out).constData(), &outInfo), 0);
-        // Once the copy is whole, its source is no longer the user's to read.
+        // Once the copy is whole, it is no longer the user's to read.
         modUsefulFunctions::setFlushCall([&](int descriptor, modUsefulFunctions::SystemFlush system) {
             struct stat st {};
-            if (::fstat(descriptor, &st) == 0 && st.st_ino == outInfo.st_ino && !setMode(item, 0200))
+            if (::fstat(descriptor, &st) == 0 && st.st_ino == outInfo.st_ino
+                && !setMode(out + QStringLiteral("/photo.jpg"), 0200))
                 return ENOENT;
             return system(descriptor) == 0 ? 0 : errno;
         });

@@ -53,7 +53,7 @@ std::optional<platform::RecordedEntry> recordOf(const QString& path)
         return std::nullopt;
     platform::RecordedEntry recorded{identity, std::nullopt};
     if (!S_ISDIR(status.st_mode))
-        recorded.unchanged = platform::RecordedEntry::Contents{status.st_size, status.st_mtim};
+        recorded.unchanged = platform::RecordedEntry::Contents{status.st_size, status.st_mtim, status.st_ctim};
     return recorded;
 }
 
