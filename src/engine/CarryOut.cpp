@@ -27,8 +27,10 @@ void carryOutRename(frmMain& window, const PassedItem& item, const RunOptions& o
 {
     const QString& source = item.source.path;
     const QString& target = item.target.path;
+    // Where the volume's rename may lose the item (fusefat), it is moved by a copy instead: copied,
+    // flushed and checked before its source goes, and where the copy fails, the item stays.
     const bool inPlace = options.target.originalLocation && options.deleteOriginals
-                         && !(item.source.isFolder && platform::renameEmptiesFolders(QFile::encodeName(source).constData()));
+                         && !platform::renameLosesItems(QFile::encodeName(source).constData());
     DiskOutcome outcome;
     CopiedEntry copied;
     bool renamed = false;

@@ -46,8 +46,8 @@ struct PassedItem {
 // complete and flushed to disk. A Stop that comes during the copy ends it: nothing of it is left,
 // and the item gets no row; one that comes while a verified copy's sources are removed waits
 // until they are, so a move is never left half done.
-// A folder renamed in place on a volume whose rename empties folders (fusefat) is moved by a copy
-// instead, which keeps what it holds.
+// An item renamed in place on a volume whose rename may lose it (fusefat) is moved by a copy
+// instead, which keeps what it holds; where the copy fails (a full volume), the item stays.
 // A refusal of the disk to write sets tally.writeFailure; an entry that a removal left under a
 // new name goes to tally.setAside, a moved source it could not remove to tally.leftBehind, and
 // what a failed copy left where it was to tally.copyLeft.

@@ -646,11 +646,10 @@ void setMoveRenameCall(MoveRenameCall call)
 
 ItemCopy moveItem(const QString& source, const QString& target, const CopyProgress& progress)
 {
-    // fusefat's rename of a folder loses what the folder holds: there a folder is copied, as it
-    // would be to another volume.
+    // fusefat's rename may lose what it renames (a folder's entries, a file on a full volume):
+    // there an item is copied, as it would be to another volume.
     const QByteArray from = native(source);
-    struct stat st {};
-    if (::lstat(from.constData(), &st) == 0 && S_ISDIR(st.st_mode) && platform::renameEmptiesFolders(from.constData()))
+    if (platform::renameLosesItems(from.constData()))
         return copyItem(source, target, progress, CopyFlush::Disk);
     ItemCopy move;
     move.outcome = moveRenameCall ? moveRenameCall(source, target)

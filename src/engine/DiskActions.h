@@ -135,8 +135,8 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
 // Moves the item to the target path, which must not exist: by the no-replace rename where it
 // serves (the item keeps all it is, nothing is copied, renamed is set, and its two folders are
 // for flushMovedItem); else (another file system, a source side that refuses the rename, a file
-// system without a rename that refuses a taken name, a folder on a volume whose rename empties
-// folders) as copyItem copies with CopyFlush::Disk, its source left for deleteCopiedSource.
+// system without a rename that refuses a taken name, a volume whose rename may lose the item)
+// as copyItem copies with CopyFlush::Disk, its source left for deleteCopiedSource.
 ItemCopy moveItem(const QString& source, const QString& target, const CopyProgress& progress);
 
 // Writes to the disk the two folders a move by rename changed, the target's and the source's

@@ -2680,6 +2680,61 @@ private slots:
         QCOMPARE(testsupport::readFile(target + QStringLiteral("/sub/b.txt")), QByteArray("b"));
     }
 
+    // On a full fusefat volume whose folder has no room left in its listing, the driver's rename
+    // of a file to a longer name takes the old name away before it fails for room for the new
+    // one. A file renamed in place there is moved by a copy instead, which fails for lack of
+    // room: the row is an error, and the file stays as it was, as the volume shows once it is
+    // mounted again. A file moved off such a volume is copied whole; its set-aside, refused, takes
+    // it away all the same, and the run's end does not call it a source that could not be
+    // removed. A FAT image through FUSE of the test's own (root alone).
+    void fileOnAFullFusefatVolumeIsNotLost_data()
+    {
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("renamed in place") << true;
+        QTest::newRow("moved off") << false;
+    }
+    void fileOnAFullFusefatVolumeIsNotLost()
+    {
+        QFETCH(bool, inPlace);
+        const QString disk = fileSystems.rowFolder(QStringLiteral("fusefat"));
+        if (disk.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(QStringLiteral("fusefat"))));
+        const QString album = disk + QStringLiteral("/album");
+        const QString item = album + QStringLiteral("/a.txt");
+        QVERIFY(testsupport::writeFile(item, "photo"));
+        const QString filler = disk + QStringLiteral("/filler");
+        QVERIFY(fileSystems.get(QStringLiteral("fusefat")).fillUp(filler, 0));
+        const auto emptied = qScopeGuard([&] { QFile::remove(filler); });
+        // The listing's last free slots taken by short names, which need one each.
+        int tight = 0;
+        while (tight < 4096 && testsupport::writeFile(album + QStringLiteral("/t%1").arg(tight), QByteArray()))
+            ++tight;
+        QVERIFY(tight > 0 && tight < 4096);
+        const QString out = inPlace ? album : pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        const QString newName = QStringLiteral("a file renamed to a longer name.txt");
+        const QString target = out + QLatin1Char('/') + newName;
+        const std::optional<engine::RunItem> source = engine::resolveItem(item);
+        QVERIFY(source);
+        frmMain& window = carrying.window();
+        window.lstAfter->DeleteAllRows();
+        window.lstBefore->DeleteAllRows();
+        window.lstBefore->AddRow(item);
+        engine::RunTally tally;
+        engine::carryOutRename(window, {0, *source, {engine::TargetCheck::Passed, out, newName, target}},
+                               engine::RunOptions{{inPlace, out}, true}, tally);
+        QVERIFY(tally.leftBehind.empty() && tally.setAside.empty() && tally.copyLeft.empty());
+        if (inPlace) {
+            QCOMPARE(testsupport::resultRows(window), QStringList{"error Write Error: " + target});
+            QVERIFY(fileSystems.get(QStringLiteral("fusefat")).remount());
+            QCOMPARE(testsupport::readFile(item), QByteArray("photo"));
+            QVERIFY(!QFileInfo::exists(target));
+        } else {
+            QCOMPARE(testsupport::resultRows(window), QStringList{"ok " + target});
+            QCOMPARE(testsupport::readFile(target), QByteArray("photo"));
+        }
+    }
+
     // The run's end gives the reason the removal of a moved source really met, whatever another
     // program did once the source was copied: a subfolder replaced by a file or a link changed
     // (the system's "Not a directory" is no reason); a source whose folder was moved away is
