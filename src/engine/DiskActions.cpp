@@ -169,12 +169,18 @@ void recordMade(CopiedEntry& entry, CopyRun& run, const EntryIdentity& made)
 // Records what the copy has just made at the path as the entry's copy, by a call that needs no
 // descriptor, before any call that may fail: the clean-up of a failed copy removes it by this.
 // Where even this fails, or finds something else there, nothing tells the entry made from one
-// that may have taken its name meanwhile, and it stays. False, with errno set, then.
+// that may have taken its name meanwhile, and it stays: where its status could not be read, it
+// is named with the reason. False, with errno set, then.
 bool recordMade(CopiedEntry& entry, CopyRun& run, const QByteArray& path)
 {
     const std::optional<EntryIdentity> made = platform::identityOf(AT_FDCWD, path.constData());
-    if (!made)
+    if (!made) {
+        const int error = errno;
+        if (error != ENOENT)
+            run.cleanUp.leftBehind.push_back({QFile::decodeName(path), platform::RemovalOutcome::Refused, error});
+        errno = error;
         return false;
+    }
     if (made->type != entry.type) {
         errno = 0;
         return false;

@@ -2735,6 +2735,66 @@ private slots:
         }
     }
 
+    // The status of what a copy just made cannot be read (a FUSE volume's program that refuses
+    // it, a pulled disk): the copy fails, and leaves nothing unnamed. A file is known by the
+    // descriptor the copy holds: where its status is refused once, it is read again through that
+    // and the file goes, so that a retry finds the name free; where it is refused for good, the
+    // file stays, and the clean-up names it with the system's reason. A folder, made by name, is
+    // named so too.
+    void madeEntryWithoutAStatusIsRemovedOrNamed_data()
+    {
+        QTest::addColumn<bool>("folderItem");
+        QTest::addColumn<int>("refusals");
+        QTest::newRow("a file, refused once") << false << 1;
+        QTest::newRow("a file, refused for good") << false << 1000;
+        QTest::newRow("a folder, refused for good") << true << 1000;
+    }
+    void madeEntryWithoutAStatusIsRemovedOrNamed()
+    {
+        QFETCH(bool, folderItem);
+        QFETCH(int, refusals);
+        const QString item = pathOf(QStringLiteral("photo"));
+        if (folderItem)
+            QVERIFY(testsupport::writeFile(item + QStringLiteral("/a.txt"), "a"));
+        else
+            QVERIFY(testsupport::writeFile(item, "photo"));
+        const QString out = pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        const QString target = out + QStringLiteral("/photo");
+        const QByteArray made = native(target);
+        int left = refusals;
+        platform::setStatusCall([&](int at, const char* name, int flags, unsigned mask, struct statx* status) {
+            QByteArray path = name;
+            if (!*name) {
+                path.resize(4096);
+                const ssize_t length = ::readlink(("/proc/self/fd/" + QByteArray::number(at)).constData(), path.data(), 4096);
+                path.resize(length < 0 ? 0 : length);
+            }
+            if (path == made && left > 0) {
+                --left;
+                errno = EIO;
+                return -1;
+            }
+            return ::statx(at, name, flags, mask, status);
+        });
+        const auto systemStatus = qScopeGuard([] { platform::setStatusCall({}); });
+        const engine::ItemCopy copy = engine::copyItem(item, target, {});
+        QVERIFY(!copy.outcome.done);
+        QCOMPARE(copy.outcome.error, EIO);
+        QVERIFY(copy.cleanUp.setAside.empty());
+        if (refusals == 1) {
+            QVERIFY(copy.cleanUp.leftBehind.empty());
+            QVERIFY(!QFileInfo::exists(target));
+            QCOMPARE(engine::copyItem(item, target, {}).outcome.done, true);
+        } else {
+            QCOMPARE(copy.cleanUp.leftBehind.size(), size_t(1));
+            QCOMPARE(copy.cleanUp.leftBehind[0].path, target);
+            QCOMPARE(copy.cleanUp.leftBehind[0].why, platform::RemovalOutcome::Refused);
+            QCOMPARE(copy.cleanUp.leftBehind[0].error, EIO);
+            QVERIFY(QFileInfo::exists(target));
+        }
+    }
+
     // The run's end gives the reason the removal of a moved source really met, whatever another
     // program did once the source was copied: a subfolder replaced by a file or a link changed
     // (the system's "Not a directory" is no reason); a source whose folder was moved away is
