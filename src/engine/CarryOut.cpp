@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QStringBuilder>
 
+#include <cerrno>
+
 namespace engine {
 namespace {
 
@@ -19,6 +21,17 @@ QString progressText(const char* key, const QString& name, const QString& newNam
 {
     // Built in one allocation (QStringBuilder): a renaming run shows one for every item.
     return modLanguages::getCaption(QString::fromLatin1(key)) % QLatin1Char(' ') % name % QLatin1String(" > ") % newName;
+}
+
+// Notes a refusal of the disk to write in the tally: for lack of room, or for another reason.
+void noteWriteRefusal(RunTally& tally, const DiskOutcome& outcome)
+{
+    if (!outcome.writeRefused)
+        return;
+    if (outcome.error == ENOSPC || outcome.error == EDQUOT)
+        tally.diskFull = true;
+    else
+        tally.writeFailure = true;
 }
 
 } // namespace
@@ -59,7 +72,7 @@ void carryOutRename(frmMain& window, const PassedItem& item, const RunOptions& o
         if (copy.stopped)
             return;
     }
-    tally.writeFailure = tally.writeFailure || outcome.writeRefused;
+    noteWriteRefusal(tally, outcome);
 
     // The Before row names the target only once the target stands complete; until then, and
     // after any failure, it names the source, which is always kept then. A rename that
@@ -82,7 +95,7 @@ void carryOutRename(frmMain& window, const PassedItem& item, const RunOptions& o
     // A moved item's folders are flushed once its rows name it where it now stands: a Stop
     // while the disk takes its time leaves the window telling the truth.
     if (renamed)
-        tally.writeFailure = flushMovedItem(source, target).writeRefused || tally.writeFailure;
+        noteWriteRefusal(tally, flushMovedItem(source, target));
 
     // A renamed source is gone already; a copied one goes when asked, and then only what was
     // copied as it was copied (and flushed, above). Its copy is whole and verified: the move is

@@ -535,12 +535,30 @@ void removeTree(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& 
             return std::nullopt;
         return platform::CopyOfEntry{how.copy + walk.pathOf(name).mid(how.source.size()), entry.made};
     };
+    // Each folder entered, with the index of its next child, and whether the removal kept any of
+    // its own entries: such a folder stays for them, which is told as its reason.
+    struct Entered {
+        const CopiedEntry* folder;
+        size_t next;
+        bool keptSome;
+    };
+    std::vector<Entered> entered;
+    const auto noteInFolder = [&](const QByteArray& name, platform::RemovalOutcome outcome, bool holdsKept) {
+        using Outcome = platform::RemovalOutcome;
+        if (outcome.what != Outcome::Removed && outcome.what != Outcome::Gone && !entered.empty())
+            entered.back().keptSome = true;
+        if (holdsKept && how.kind == Removal::Copied && outcome.what == Outcome::Kept && outcome.why == Outcome::NotEmpty)
+            outcome.why = Outcome::HoldsKept;
+        note(name, outcome);
+    };
     // The entries of the folder the walk is in that wait for their removal, in order: they go
     // together, in one hand-over to the system thread, before the walk leaves the folder.
     std::vector<FolderWalk::Entry> waiting;
-    const auto removeOne = [&](const CopiedEntry& entry) {
+    std::vector<bool> waitingHoldsKept;
+    const auto removeOne = [&](const CopiedEntry& entry, bool holdsKept) {
         const QByteArray name = nameOnDisk(entry);
         waiting.push_back({name, recordedOf(entry, how), copyToCompare(entry, name)});
+        waitingHoldsKept.push_back(holdsKept);
     };
     const auto removeWaiting = [&] {
         if (waiting.empty())
@@ -549,12 +567,12 @@ void removeTree(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& 
         names.reserve(waiting.size());
         for (const FolderWalk::Entry& entry : waiting)
             names.push_back(entry.name);
+        const std::vector<bool> holdsKept = std::exchange(waitingHoldsKept, {});
         const std::vector<platform::RemovalOutcome> outcomes = walk.removeEach(std::exchange(waiting, {}));
         for (size_t i = 0; i < names.size(); ++i)
-            note(names[i], outcomes[i]);
+            noteInFolder(names[i], outcomes[i], holdsKept[i]);
         platform::YieldToNextThread();
     };
-    std::vector<std::pair<const CopiedEntry*, size_t>> entered;
     const CopiedEntry* next = &top;
     while (next) {
         const CopiedEntry& entry = *next;
@@ -564,22 +582,23 @@ void removeTree(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& 
             const std::optional<platform::RemovalOutcome> kept =
                 walk.enter(nameOnDisk(entry), recorded.identity, how.kind == Removal::Made, recorded.needsProof);
             if (kept)
-                note(nameOnDisk(entry), *kept);
+                noteInFolder(nameOnDisk(entry), *kept, false);
             else
-                entered.emplace_back(&entry, 0);
+                entered.push_back({&entry, 0, false});
         } else if (recorded.identity.type != 0) {
-            removeOne(entry);
+            removeOne(entry, false);
         }
         next = nullptr;
         while (!next && !entered.empty()) {
-            auto& [folder, index] = entered.back();
-            if (index < folder->children.size()) {
-                next = &folder->children[index++];
+            Entered& current = entered.back();
+            if (current.next < current.folder->children.size()) {
+                next = &current.folder->children[current.next++];
                 continue;
             }
-            const CopiedEntry& emptied = *folder;
-            entered.pop_back();
             removeWaiting();
+            const CopiedEntry& emptied = *entered.back().folder;
+            const bool keptSome = entered.back().keptSome;
+            entered.pop_back();
             const QByteArray here = walk.path();
             // A folder moved or removed meanwhile is not there to remove; where the walk finds no
             // way back up, what is above stays, the folder it could not come back to first.
@@ -592,7 +611,7 @@ void removeTree(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& 
                 }
                 continue;
             }
-            removeOne(emptied);
+            removeOne(emptied, keptSome);
         }
     }
     removeWaiting();

@@ -41,6 +41,7 @@ struct RemovalOutcome {
     enum Why {
         Changed,  // another entry, or not as it was recorded
         NotEmpty, // a folder that holds something
+        HoldsKept, // a folder that holds what the removal kept of its own entries (told by its caller)
         Refused,  // the system refused to set it aside, remove it or read it (error)
         Unproven, // nothing finer than its number and a time to the second shows it the recorded
                   // entry, where only a proven one may go

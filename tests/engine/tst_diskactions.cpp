@@ -1883,8 +1883,11 @@ private slots:
         QStringList asked;
         QCOMPARE(carrying.renameInto({item}, out, moveOff, &asked),
                  QStringList{(moveOff ? "ok " : "error Write Error: ") + target});
-        // The full disk refused the write, and nothing was left behind to name.
-        QCOMPARE(asked, moveOff ? QStringList() : QStringList{"message: " + QString::fromLatin1(filters::kWritePermissionMessage)});
+        // The full disk refused the write, which the run's end tells as a full disk, and nothing
+        // was left behind to name.
+        QCOMPARE(asked, moveOff ? QStringList()
+                                : QStringList{QStringLiteral("message: There was an error writing the new files to your disk: "
+                                                             "the disk is full. Please make room on it and try again.")});
         if (moveOff) {
             QVERIFY(!QFileInfo::exists(tight));
             auto copied = treeSnapshot(target);
@@ -2122,7 +2125,7 @@ private slots:
         const QString leftBehind = QStringLiteral("message: These originals of moved items were copied but could not be "
                                                   "removed. The copies are complete; the originals stay where they are.\n");
         // A folder that still holds what could not be removed stays too.
-        const QString folderLine = item + QStringLiteral(": It holds files or folders that were not moved");
+        const QString folderLine = item + QStringLiteral(": It holds files or folders that could not be removed");
         QStringList expected;
         if (afterTheLook) {
             expected << setAside + lines.join(QLatin1Char('\n'));
@@ -2795,24 +2798,70 @@ private slots:
         }
     }
 
+    // A copy refused for lack of room, on a full disk or over a quota, is told at the run's end
+    // as a full disk; any other refusal of a write keeps the write-error text.
+    void fullDiskIsToldAsAFullDisk_data()
+    {
+        QTest::addColumn<int>("refusal");
+        QTest::addColumn<bool>("full");
+        QTest::newRow("no room") << ENOSPC << true;
+        QTest::newRow("over the quota") << EDQUOT << true;
+        QTest::newRow("an input/output error") << EIO << false;
+    }
+    void fullDiskIsToldAsAFullDisk()
+    {
+        QFETCH(int, refusal);
+        QFETCH(bool, full);
+        const QString item = pathOf(QStringLiteral("photo.jpg"));
+        QVERIFY(testsupport::writeFile(item, "photo"));
+        const QString out = pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        modUsefulFunctions::setDestinationCall([refusal](modUsefulFunctions::DestinationStep step,
+                                                         const modUsefulFunctions::SystemDestinationCall& system) -> ssize_t {
+            if (step != modUsefulFunctions::DestinationStep::Write)
+                return system();
+            errno = refusal;
+            return -1;
+        });
+        // Its bytes go by writes, not inside the kernel.
+        modUsefulFunctions::setKernelCopyCall([](int, off_t*, int, off_t*, size_t) -> ssize_t {
+            errno = ENOSYS;
+            return -1;
+        });
+        const auto systemCalls = qScopeGuard([] {
+            modUsefulFunctions::setDestinationCall({});
+            modUsefulFunctions::setKernelCopyCall({});
+        });
+        QStringList asked;
+        const QString target = out + QStringLiteral("/photo.jpg");
+        QCOMPARE(carrying.renameInto({item}, out, false, &asked), QStringList{"error Write Error: " + target});
+        const QString text = full ? QStringLiteral("There was an error writing the new files to your disk: the disk is "
+                                                   "full. Please make room on it and try again.")
+                                  : QString::fromLatin1(filters::kWritePermissionMessage);
+        QCOMPARE(asked, QStringList{"message: " + text});
+        QVERIFY(!QFileInfo::exists(target));
+    }
+
     // The run's end gives the reason the removal of a moved source really met, whatever another
     // program did once the source was copied: a subfolder replaced by a file or a link changed
-    // (the system's "Not a directory" is no reason); a source whose folder was moved away is
+    // (the system's "Not a directory" is no reason), and its folder holds what could not be
+    // removed; a source whose folder was moved away is
     // elsewhere; a subfolder another program removed, before the removal, as it looked at it or
     // while it was in it, leaves its folder empty, which goes (it is no folder the system refused
     // to remove, nor one that holds what was not moved); one moved away while the removal was in
     // it is elsewhere, and its folder goes; a folder that gained a file holds what was not moved;
     // on a volume made read-only (a memory file system of the test's own, root alone), the
-    // system's own words.
+    // system's own words for each file, and its folders hold what could not be removed.
     void runEndGivesTheReasonTheRemovalMet_data()
     {
         QTest::addColumn<QString>("meanwhile");
         QTest::addColumn<QStringList>("lines"); // paths below the items' folder
         const QString notMoved = QStringLiteral("album: It holds files or folders that were not moved");
+        const QString holdsKept = QStringLiteral("album: It holds files or folders that could not be removed");
         const QString subChanged = QStringLiteral("album/sub: It changed after it was copied");
         const QString readOnly = QStringLiteral(": It could not be removed (Read-only disk)");
-        QTest::newRow("its subfolder replaced by a file") << "sub replaced by a file" << QStringList{subChanged, notMoved};
-        QTest::newRow("its subfolder replaced by a link") << "sub replaced by a link" << QStringList{subChanged, notMoved};
+        QTest::newRow("its subfolder replaced by a file") << "sub replaced by a file" << QStringList{subChanged, holdsKept};
+        QTest::newRow("its subfolder replaced by a link") << "sub replaced by a link" << QStringList{subChanged, holdsKept};
         QTest::newRow("its folder moved away") << "items moved" << QStringList{"album: It was moved elsewhere meanwhile"};
         QTest::newRow("its subfolder removed") << "sub removed" << QStringList();
         QTest::newRow("its subfolder removed as the removal looks at it") << "sub removed at its look" << QStringList();
@@ -2823,7 +2872,7 @@ private slots:
         QTest::newRow("its volume made read-only")
             << "read-only"
             << QStringList{"album/a.txt" + readOnly, "album/sub/b.txt" + readOnly,
-                           "album/sub: It holds files or folders that were not moved", notMoved};
+                           "album/sub: It holds files or folders that could not be removed", holdsKept};
     }
     void runEndGivesTheReasonTheRemovalMet()
     {
