@@ -59,7 +59,8 @@ void carryOutRename(frmMain& window, const PassedItem& item, const RunOptions& o
         // A move renames where it can; where it copies, the copy is on the disk before its source
         // goes, so a crash right after the move never leaves an empty copy and no source. A copy
         // that keeps its source need not wait for the disk.
-        ItemCopy copy = options.deleteOriginals ? moveItem(source, target, progress) : copyItem(source, target, progress);
+        ItemCopy copy = options.deleteOriginals ? moveItem(source, target, progress, &tally.ways)
+                                                : copyItem(source, target, progress, modUsefulFunctions::CopyFlush::None, &tally.ways);
         outcome = copy.outcome;
         copied = std::move(copy.source);
         renamed = copy.renamed;
@@ -98,10 +99,8 @@ void carryOutRename(frmMain& window, const PassedItem& item, const RunOptions& o
         noteWriteRefusal(tally, flushMovedItem(source, target));
 
     // A renamed source is gone already; a copied one goes when asked, and then only what was
-    // copied as it was copied (and flushed, above). Its copy is whole and verified: the move is
-    // finished before a Stop takes effect, so that no source is left half removed.
+    // copied as it was copied (and flushed, above), finished before a Stop takes effect.
     if (!inPlace && !renamed && options.deleteOriginals && source != target) {
-        const platform::StopsHeld finishFirst;
         RemovalReport removal = deleteCopiedSource(source, target, copied);
         for (SetAside& aside : removal.setAside)
             tally.setAside.push_back(std::move(aside));

@@ -16,6 +16,9 @@ struct RunTally {
     qint64 errors = 0;
     bool writeFailure = false; // a rename or copy was refused by the disk: the run's end says so once
     bool diskFull = false;     // one was refused for lack of room (a full disk, a quota): told apart, once
+    // What the run's copies have learnt of the file systems they copy between, so that each
+    // refusal of the kernel is met once a run, not once an item.
+    modUsefulFunctions::CopyWays ways;
     // What a removal left under a new name, the sources of moves it could not remove, and what
     // failed copies made and could not remove or prove their own: the run's end names each.
     std::vector<SetAside> setAside;

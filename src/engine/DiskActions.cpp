@@ -148,7 +148,9 @@ struct CopyRun {
     // source): walking it would copy the copy without end.
     std::set<std::pair<dev_t, ino_t>> madeFolders;
     RemovalReport cleanUp; // what a clean-up of a failed file copy left
-    modUsefulFunctions::CopyWays ways; // what the run's file copies learnt of the file systems
+    // What the file copies have learnt of the file systems: the renaming run's, kept for all its
+    // items, or where the caller keeps none, this copy's own.
+    modUsefulFunctions::CopyWays* ways = nullptr;
 
     // A copy that is flushed to the disk is a move's: its source is removed next, and that
     // removal compares each source entry's handle.
@@ -242,7 +244,7 @@ DiskOutcome copyFile(const QByteArray& source, const QByteArray& target, CopyFlu
     bool copied = false;
     try {
         copied = modUsefulFunctions::CopyFileToBinary(source, target, &failure, flush, &made,
-                                                      recordOnOpen ? nullptr : &recorded, &read, &run.ways);
+                                                      recordOnOpen ? nullptr : &recorded, &read, run.ways);
     } catch (...) {
         // A Stop ended it: what its clean-up left, or could not give back its name, is still to
         // be told.
@@ -669,18 +671,19 @@ void setMoveRenameCall(MoveRenameCall call)
     moveRenameCall = std::move(call);
 }
 
-ItemCopy moveItem(const QString& source, const QString& target, const CopyProgress& progress)
+ItemCopy moveItem(const QString& source, const QString& target, const CopyProgress& progress,
+                  modUsefulFunctions::CopyWays* ways)
 {
     // fusefat's rename may lose what it renames (a folder's entries, a file on a full volume):
     // there an item is copied, as it would be to another volume.
     const QByteArray from = native(source);
     if (platform::renameLosesItems(from.constData()))
-        return copyItem(source, target, progress, CopyFlush::Disk);
+        return copyItem(source, target, progress, CopyFlush::Disk, ways);
     ItemCopy move;
     move.outcome = moveRenameCall ? moveRenameCall(source, target)
                                   : renameAtOnce(from, native(target), platform::RenameFallback::SecondName);
     if (!move.outcome.done)
-        return copyMayServe(move.outcome.error) ? copyItem(source, target, progress, CopyFlush::Disk) : move;
+        return copyMayServe(move.outcome.error) ? copyItem(source, target, progress, CopyFlush::Disk, ways) : move;
     move.renamed = true;
     return move;
 }
@@ -704,7 +707,8 @@ DiskOutcome flushMovedItem(const QString& source, const QString& target)
     return outcome;
 }
 
-ItemCopy copyItem(const QString& source, const QString& target, const CopyProgress& progress, CopyFlush flush)
+ItemCopy copyItem(const QString& source, const QString& target, const CopyProgress& progress, CopyFlush flush,
+                  modUsefulFunctions::CopyWays* ways)
 {
     ItemCopy copy;
     const QByteArray to = native(target);
@@ -712,7 +716,8 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
     // write there that failed since.
     Descriptor folder(openFolderOf(to));
     const int folderError = folder.valid() ? 0 : errno;
-    CopyRun run{progress, flush, false, {}, {}, {}, {}};
+    modUsefulFunctions::CopyWays ownWays;
+    CopyRun run{progress, flush, false, {}, {}, {}, ways ? ways : &ownWays};
     run.flushEachEntry = flush == CopyFlush::Disk && folder.valid()
                          && !modUsefulFunctions::fileSystemFlushReachesDisk(folder.get());
     // A copy that fails leaves nothing behind, and so does one that a Stop ends at a yield: the
@@ -758,6 +763,9 @@ RemovalReport deleteCopiedSource(const QString& source, const QString& target, c
     const QByteArray path = native(source);
     if (!path.startsWith('/') || copied.name != nameOf(path))
         return {};
+    // The copy is whole and verified: the move is finished before a Stop takes effect, so that no
+    // source is left half removed.
+    const platform::StopsHeld finishFirst;
     FolderWalk walk(folderOf(path));
     RemovalReport report;
     removeTree(walk, copied.name, copied, {Removal::Copied, walk.pathOf(copied.name), native(target)}, report);

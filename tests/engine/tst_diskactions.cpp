@@ -571,6 +571,32 @@ private slots:
         QCOMPARE(treeSnapshot(pathOf(QStringLiteral("copy"))), before);
     }
 
+    // What the kernel refused between two file systems is learnt once a renaming run, not once an
+    // item: 20 files copied in one run ask it once where it cannot copy between them.
+    void kernelCopyRefusalIsLearntOncePerRun()
+    {
+        QStringList items;
+        for (int i = 0; i < 20; ++i) {
+            items << pathOf(QStringLiteral("photo-%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
+            QVERIFY(testsupport::writeFile(items.last(), QByteArray(5000, char('a' + i))));
+        }
+        const QString out = pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        int calls = 0;
+        modUsefulFunctions::setKernelCopyCall([&](int, off_t*, int, off_t*, size_t) -> ssize_t {
+            ++calls;
+            errno = EXDEV;
+            return -1;
+        });
+        const auto systemCopy = qScopeGuard([] { modUsefulFunctions::setKernelCopyCall({}); });
+        const QStringList rows = carrying.renameInto(items, out, false);
+        QCOMPARE(rows.size(), 20);
+        for (const QString& row : rows)
+            QVERIFY2(row.startsWith(QLatin1String("ok ")), qPrintable(row));
+        QCOMPARE(calls, 1);
+        QCOMPARE(testsupport::readFile(out + QStringLiteral("/photo-19.jpg")), QByteArray(5000, char('a' + 19)));
+    }
+
     // A file by its folder's listing is recorded as its copy opens it: one that another program
     // put a link in the place of, right before that, fails the copy, which leaves nothing; the
     // link and what it names stay as they are.
@@ -2469,6 +2495,80 @@ private slots:
                            : copyAndCheck(),
                  0);
         QCOMPARE(testsupport::readFile(target), QByteArray(replaced ? "another program's" : "the copy's"));
+    }
+
+    // A failed file copy's clean-up where the volume gives neither handles nor birth times but
+    // keeps status-change times to the nanosecond (ramfs): the copy recorded when it last changed
+    // the file it made, which proves the file its own, and it goes; nothing is left or named. The
+    // copy fails at its close. Onto a memory file system of the test's own (root alone).
+    void failedCopyProvesItsFileByItsStatusChange()
+    {
+        const QString out = fileSystems.rowFolder(QStringLiteral("ramfs"));
+        if (out.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(QStringLiteral("ramfs"))));
+        const QString source = pathOf(QStringLiteral("photo.jpg"));
+        QVERIFY(testsupport::writeFile(source, "photo"));
+        modUsefulFunctions::setDestinationCall([](modUsefulFunctions::DestinationStep step,
+                                                  const modUsefulFunctions::SystemDestinationCall& system) -> ssize_t {
+            if (step != modUsefulFunctions::DestinationStep::Close)
+                return system();
+            system();
+            errno = EIO;
+            return -1;
+        });
+        const auto systemCalls = qScopeGuard([] { modUsefulFunctions::setDestinationCall({}); });
+        const QString target = out + QStringLiteral("/photo.jpg");
+        const engine::ItemCopy copy = engine::copyItem(source, target, {});
+        QCOMPARE(copy.outcome.error, EIO);
+        QVERIFY(copy.cleanUp.leftBehind.empty());
+        QVERIFY(copy.cleanUp.setAside.empty());
+        QVERIFY(!QFileInfo::exists(target));
+    }
+
+    // Where the volume keeps no birth time and its status-change times to the second (ext4 with
+    // 128-byte inodes), and the system gives no handles, another program's file made under the
+    // freed number of a failed copy's file a second later is told by that time: it is another's,
+    // which stays and is not named as the copy's. Onto a small image (root alone).
+    void fileUnderTheFreedNumberASecondLaterIsAnothers()
+    {
+        const QString kind = QStringLiteral("ext4 with 128-byte inodes");
+        const QString out = fileSystems.rowFolder(kind);
+        if (out.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(kind)));
+        const QString source = pathOf(QStringLiteral("photo.jpg"));
+        const QString target = out + QStringLiteral("/photo.jpg");
+        QVERIFY(testsupport::writeFile(source, "the copy's"));
+        ino_t copied = 0;
+        ino_t another = 0;
+        modUsefulFunctions::setDestinationCall([&](modUsefulFunctions::DestinationStep step,
+                                                   const modUsefulFunctions::SystemDestinationCall& system) -> ssize_t {
+            if (step != modUsefulFunctions::DestinationStep::Close)
+                return system();
+            system();
+            struct stat st {};
+            if (::stat(native(target).constData(), &st) == 0)
+                copied = st.st_ino;
+            waitForAFreshSpan(1);
+            replaceByAnotherProgramsFile(native(target));
+            if (::stat(native(target).constData(), &st) == 0)
+                another = st.st_ino;
+            errno = EIO;
+            return -1;
+        });
+        platform::setHandleCall([](int, const char*, struct file_handle*, int*, int) {
+            errno = ENOSYS;
+            return -1;
+        });
+        const auto calls = qScopeGuard([] {
+            modUsefulFunctions::setDestinationCall({});
+            platform::setHandleCall({});
+        });
+        const engine::ItemCopy copy = engine::copyItem(source, target, {});
+        if (copied == 0 || copied != another)
+            QSKIP("the file system did not hand the copy's number out again at once");
+        QCOMPARE(copy.outcome.error, EIO);
+        QVERIFY(copy.cleanUp.leftBehind.empty());
+        QCOMPARE(testsupport::readFile(target), QByteArray("another program's"));
     }
 
     // A file rewritten in place (as long, new bytes) once its copy read it, within the tick of its
