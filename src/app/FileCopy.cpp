@@ -641,21 +641,37 @@ bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationNam
         return fail(failure, errno, true);
     struct stat madeInfo {};
     platform::EntryIdentity copy;
-    if (!platform::readEntry(out.get(), "", madeInfo, copy))
-        return fail(failure, errno, true);
+    const bool madeRead = platform::readEntry(out.get(), "", madeInfo, copy);
+    const int madeError = madeRead ? 0 : errno;
 
     // A copy that fails, or is stopped (a Stop unwinds the worker from a yield), leaves nothing
     // behind, so that a retry finds the name free; once begun, the removal finishes before a Stop
     // takes effect. Closed first: a FUSE file system only hides a file removed while it is open,
-    // under a name of its own, until the close reaches its program.
+    // under a name of its own, until the close reaches its program. The file made is known by the
+    // descriptor the copy holds: where its status could not be read (a FUSE volume's program that
+    // refuses it, a pulled disk), it is read again through it, and where it still cannot be, the
+    // file stays, named as what the copy could not remove.
     const auto leaveNothing = [&] {
         const platform::StopsHeld finishFirst;
         if (out.valid()) {
+            struct stat again {};
+            if (copy.type == 0)
+                platform::readEntry(out.get(), "", again, copy);
             recordLastChange(out.get(), copy);
             out.close();
         }
+        if (copy.type == 0) {
+            if (failure)
+                failure->cleanUp = {platform::RemovalOutcome::Kept, platform::RemovalOutcome::Refused, madeError, {}, 0};
+            return;
+        }
         removeMadeFile(destinationName, copy, failure);
     };
+    if (!madeRead) {
+        fail(failure, madeError, true);
+        leaveNothing();
+        return false;
+    }
     bool filled = false;
     try {
         filled = fillCopy(in.get(), sourceInfo, recorded != nullptr || recordsAsItOpens, traits, out, madeInfo,

@@ -39,7 +39,8 @@ struct CopyFailure {
     int error = 0;            // the system's error number of the call that failed; 0 for none
     bool destination = false; // that call made, wrote, flushed or closed the destination
     // What the clean-up did with the file the copy made: removed it, or found another program's
-    // file under its name, or left it where it could not prove it its own or remove it; where it
+    // file under its name, or left it where it could not prove it its own or remove it (or read
+    // its status even through the descriptor the copy held: Refused, with that error); where it
     // set one aside, asideName is the whole path it stands at now.
     platform::RemovalOutcome cleanUp{platform::RemovalOutcome::Removed, platform::RemovalOutcome::Changed, 0, {}, 0};
 };

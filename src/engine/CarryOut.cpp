@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QStringBuilder>
 
+#include <cerrno>
+
 namespace engine {
 namespace {
 
@@ -21,14 +23,27 @@ QString progressText(const char* key, const QString& name, const QString& newNam
     return modLanguages::getCaption(QString::fromLatin1(key)) % QLatin1Char(' ') % name % QLatin1String(" > ") % newName;
 }
 
+// Notes a refusal of the disk to write in the tally: for lack of room, or for another reason.
+void noteWriteRefusal(RunTally& tally, const DiskOutcome& outcome)
+{
+    if (!outcome.writeRefused)
+        return;
+    if (outcome.error == ENOSPC || outcome.error == EDQUOT)
+        tally.diskFull = true;
+    else
+        tally.writeFailure = true;
+}
+
 } // namespace
 
 void carryOutRename(frmMain& window, const PassedItem& item, const RunOptions& options, RunTally& tally)
 {
     const QString& source = item.source.path;
     const QString& target = item.target.path;
+    // Where the volume's rename may lose the item (fusefat), it is moved by a copy instead: copied,
+    // flushed and checked before its source goes, and where the copy fails, the item stays.
     const bool inPlace = options.target.originalLocation && options.deleteOriginals
-                         && !(item.source.isFolder && platform::renameEmptiesFolders(QFile::encodeName(source).constData()));
+                         && !platform::renameLosesItems(QFile::encodeName(source).constData());
     DiskOutcome outcome;
     CopiedEntry copied;
     bool renamed = false;
@@ -44,7 +59,8 @@ void carryOutRename(frmMain& window, const PassedItem& item, const RunOptions& o
         // A move renames where it can; where it copies, the copy is on the disk before its source
         // goes, so a crash right after the move never leaves an empty copy and no source. A copy
         // that keeps its source need not wait for the disk.
-        ItemCopy copy = options.deleteOriginals ? moveItem(source, target, progress) : copyItem(source, target, progress);
+        ItemCopy copy = options.deleteOriginals ? moveItem(source, target, progress, &tally.ways)
+                                                : copyItem(source, target, progress, modUsefulFunctions::CopyFlush::None, &tally.ways);
         outcome = copy.outcome;
         copied = std::move(copy.source);
         renamed = copy.renamed;
@@ -57,7 +73,7 @@ void carryOutRename(frmMain& window, const PassedItem& item, const RunOptions& o
         if (copy.stopped)
             return;
     }
-    tally.writeFailure = tally.writeFailure || outcome.writeRefused;
+    noteWriteRefusal(tally, outcome);
 
     // The Before row names the target only once the target stands complete; until then, and
     // after any failure, it names the source, which is always kept then. A rename that
@@ -80,13 +96,11 @@ void carryOutRename(frmMain& window, const PassedItem& item, const RunOptions& o
     // A moved item's folders are flushed once its rows name it where it now stands: a Stop
     // while the disk takes its time leaves the window telling the truth.
     if (renamed)
-        tally.writeFailure = flushMovedItem(source, target).writeRefused || tally.writeFailure;
+        noteWriteRefusal(tally, flushMovedItem(source, target));
 
     // A renamed source is gone already; a copied one goes when asked, and then only what was
-    // copied as it was copied (and flushed, above). Its copy is whole and verified: the move is
-    // finished before a Stop takes effect, so that no source is left half removed.
+    // copied as it was copied (and flushed, above), finished before a Stop takes effect.
     if (!inPlace && !renamed && options.deleteOriginals && source != target) {
-        const platform::StopsHeld finishFirst;
         RemovalReport removal = deleteCopiedSource(source, target, copied);
         for (SetAside& aside : removal.setAside)
             tally.setAside.push_back(std::move(aside));

@@ -15,6 +15,10 @@ struct RunTally {
     qint64 successes = 0;
     qint64 errors = 0;
     bool writeFailure = false; // a rename or copy was refused by the disk: the run's end says so once
+    bool diskFull = false;     // one was refused for lack of room (a full disk, a quota): told apart, once
+    // What the run's copies have learnt of the file systems they copy between, so that each
+    // refusal of the kernel is met once a run, not once an item.
+    modUsefulFunctions::CopyWays ways;
     // What a removal left under a new name, the sources of moves it could not remove, and what
     // failed copies made and could not remove or prove their own: the run's end names each.
     std::vector<SetAside> setAside;
@@ -46,9 +50,10 @@ struct PassedItem {
 // complete and flushed to disk. A Stop that comes during the copy ends it: nothing of it is left,
 // and the item gets no row; one that comes while a verified copy's sources are removed waits
 // until they are, so a move is never left half done.
-// A folder renamed in place on a volume whose rename empties folders (fusefat) is moved by a copy
-// instead, which keeps what it holds.
-// A refusal of the disk to write sets tally.writeFailure; an entry that a removal left under a
+// An item renamed in place on a volume whose rename may lose it (fusefat) is moved by a copy
+// instead, which keeps what it holds; where the copy fails (a full volume), the item stays.
+// A refusal of the disk to write sets tally.diskFull where it was for lack of room, else
+// tally.writeFailure; an entry that a removal left under a
 // new name goes to tally.setAside, a moved source it could not remove to tally.leftBehind, and
 // what a failed copy left where it was to tally.copyLeft.
 void carryOutRename(frmMain& window, const PassedItem& item, const RunOptions& options, RunTally& tally);

@@ -56,6 +56,7 @@ void readSource(CopiedEntry& entry, const QByteArray& name, const struct stat& s
     entry.inode = st.st_ino;
     entry.size = st.st_size;
     entry.modified = st.st_mtim;
+    entry.changed = st.st_ctim;
     entry.born = identity.born;
     entry.handle = identity.handle;
 }
@@ -66,7 +67,7 @@ void readSource(CopiedEntry& entry, const QByteArray& name, const struct stat& s
 platform::RecordedEntry sourceRecord(const CopiedEntry& entry)
 {
     return {{entry.type, entry.device, entry.inode, entry.born, entry.handle, std::nullopt},
-            platform::RecordedEntry::Contents{entry.size, entry.modified}, false};
+            platform::RecordedEntry::Contents{entry.size, entry.modified, entry.changed}, false};
 }
 
 // The failure of a call on the source's side: it tells nothing about the target's disk.
@@ -147,7 +148,9 @@ struct CopyRun {
     // source): walking it would copy the copy without end.
     std::set<std::pair<dev_t, ino_t>> madeFolders;
     RemovalReport cleanUp; // what a clean-up of a failed file copy left
-    modUsefulFunctions::CopyWays ways; // what the run's file copies learnt of the file systems
+    // What the file copies have learnt of the file systems: the renaming run's, kept for all its
+    // items, or where the caller keeps none, this copy's own.
+    modUsefulFunctions::CopyWays* ways = nullptr;
 
     // A copy that is flushed to the disk is a move's: its source is removed next, and that
     // removal compares each source entry's handle.
@@ -168,12 +171,18 @@ void recordMade(CopiedEntry& entry, CopyRun& run, const EntryIdentity& made)
 // Records what the copy has just made at the path as the entry's copy, by a call that needs no
 // descriptor, before any call that may fail: the clean-up of a failed copy removes it by this.
 // Where even this fails, or finds something else there, nothing tells the entry made from one
-// that may have taken its name meanwhile, and it stays. False, with errno set, then.
+// that may have taken its name meanwhile, and it stays: where its status could not be read, it
+// is named with the reason. False, with errno set, then.
 bool recordMade(CopiedEntry& entry, CopyRun& run, const QByteArray& path)
 {
     const std::optional<EntryIdentity> made = platform::identityOf(AT_FDCWD, path.constData());
-    if (!made)
+    if (!made) {
+        const int error = errno;
+        if (error != ENOENT)
+            run.cleanUp.leftBehind.push_back({QFile::decodeName(path), platform::RemovalOutcome::Refused, error});
+        errno = error;
         return false;
+    }
     if (made->type != entry.type) {
         errno = 0;
         return false;
@@ -235,7 +244,7 @@ DiskOutcome copyFile(const QByteArray& source, const QByteArray& target, CopyFlu
     bool copied = false;
     try {
         copied = modUsefulFunctions::CopyFileToBinary(source, target, &failure, flush, &made,
-                                                      recordOnOpen ? nullptr : &recorded, &read, &run.ways);
+                                                      recordOnOpen ? nullptr : &recorded, &read, run.ways);
     } catch (...) {
         // A Stop ended it: what its clean-up left, or could not give back its name, is still to
         // be told.
@@ -246,11 +255,13 @@ DiskOutcome copyFile(const QByteArray& source, const QByteArray& target, CopyFlu
         keepCleanUp();
         return failure.destination ? targetFailure(failure.error) : sourceFailure(failure.error);
     }
-    // The handle of the very file read, from the descriptor the copy held.
-    if (recordOnOpen)
+    // The handle and status-change time of the very file read, from the descriptor the copy held.
+    if (recordOnOpen) {
         readSource(entry, entry.name, read.status, read.identity);
-    else
+    } else {
         entry.handle = read.identity.handle;
+        entry.changed = read.status.st_ctim;
+    }
     recordMade(entry, run, made);
     return DiskOutcome{true, 0, false};
 }
@@ -513,7 +524,10 @@ void removeTree(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& 
     const auto copyToCompare = [&](const CopiedEntry& entry, const QByteArray& name) -> std::optional<platform::CopyOfEntry> {
         if (how.kind != Removal::Copied || entry.type != S_IFREG || entry.made.type == 0)
             return std::nullopt;
-        const std::int64_t age = nanosecondsOf(entry.readFrom) - nanosecondsOf(entry.modified);
+        // The later of its two times: a volume that keeps the status-change time to the second
+        // leaves it as it was for an edit within that second.
+        const std::int64_t age =
+            nanosecondsOf(entry.readFrom) - std::max(nanosecondsOf(entry.modified), nanosecondsOf(entry.changed));
         if (age >= kLongestSameTime)
             return std::nullopt;
         auto span = sameTimeSpans.find(entry.device);
@@ -523,12 +537,30 @@ void removeTree(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& 
             return std::nullopt;
         return platform::CopyOfEntry{how.copy + walk.pathOf(name).mid(how.source.size()), entry.made};
     };
+    // Each folder entered, with the index of its next child, and whether the removal kept any of
+    // its own entries: such a folder stays for them, which is told as its reason.
+    struct Entered {
+        const CopiedEntry* folder;
+        size_t next;
+        bool keptSome;
+    };
+    std::vector<Entered> entered;
+    const auto noteInFolder = [&](const QByteArray& name, platform::RemovalOutcome outcome, bool holdsKept) {
+        using Outcome = platform::RemovalOutcome;
+        if (outcome.what != Outcome::Removed && outcome.what != Outcome::Gone && !entered.empty())
+            entered.back().keptSome = true;
+        if (holdsKept && how.kind == Removal::Copied && outcome.what == Outcome::Kept && outcome.why == Outcome::NotEmpty)
+            outcome.why = Outcome::HoldsKept;
+        note(name, outcome);
+    };
     // The entries of the folder the walk is in that wait for their removal, in order: they go
     // together, in one hand-over to the system thread, before the walk leaves the folder.
     std::vector<FolderWalk::Entry> waiting;
-    const auto removeOne = [&](const CopiedEntry& entry) {
+    std::vector<bool> waitingHoldsKept;
+    const auto removeOne = [&](const CopiedEntry& entry, bool holdsKept) {
         const QByteArray name = nameOnDisk(entry);
         waiting.push_back({name, recordedOf(entry, how), copyToCompare(entry, name)});
+        waitingHoldsKept.push_back(holdsKept);
     };
     const auto removeWaiting = [&] {
         if (waiting.empty())
@@ -537,12 +569,12 @@ void removeTree(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& 
         names.reserve(waiting.size());
         for (const FolderWalk::Entry& entry : waiting)
             names.push_back(entry.name);
+        const std::vector<bool> holdsKept = std::exchange(waitingHoldsKept, {});
         const std::vector<platform::RemovalOutcome> outcomes = walk.removeEach(std::exchange(waiting, {}));
         for (size_t i = 0; i < names.size(); ++i)
-            note(names[i], outcomes[i]);
+            noteInFolder(names[i], outcomes[i], holdsKept[i]);
         platform::YieldToNextThread();
     };
-    std::vector<std::pair<const CopiedEntry*, size_t>> entered;
     const CopiedEntry* next = &top;
     while (next) {
         const CopiedEntry& entry = *next;
@@ -552,22 +584,23 @@ void removeTree(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& 
             const std::optional<platform::RemovalOutcome> kept =
                 walk.enter(nameOnDisk(entry), recorded.identity, how.kind == Removal::Made, recorded.needsProof);
             if (kept)
-                note(nameOnDisk(entry), *kept);
+                noteInFolder(nameOnDisk(entry), *kept, false);
             else
-                entered.emplace_back(&entry, 0);
+                entered.push_back({&entry, 0, false});
         } else if (recorded.identity.type != 0) {
-            removeOne(entry);
+            removeOne(entry, false);
         }
         next = nullptr;
         while (!next && !entered.empty()) {
-            auto& [folder, index] = entered.back();
-            if (index < folder->children.size()) {
-                next = &folder->children[index++];
+            Entered& current = entered.back();
+            if (current.next < current.folder->children.size()) {
+                next = &current.folder->children[current.next++];
                 continue;
             }
-            const CopiedEntry& emptied = *folder;
-            entered.pop_back();
             removeWaiting();
+            const CopiedEntry& emptied = *entered.back().folder;
+            const bool keptSome = entered.back().keptSome;
+            entered.pop_back();
             const QByteArray here = walk.path();
             // A folder moved or removed meanwhile is not there to remove; where the walk finds no
             // way back up, what is above stays, the folder it could not come back to first.
@@ -580,7 +613,7 @@ void removeTree(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& 
                 }
                 continue;
             }
-            removeOne(emptied);
+            removeOne(emptied, keptSome);
         }
     }
     removeWaiting();
@@ -638,19 +671,19 @@ void setMoveRenameCall(MoveRenameCall call)
     moveRenameCall = std::move(call);
 }
 
-ItemCopy moveItem(const QString& source, const QString& target, const CopyProgress& progress)
+ItemCopy moveItem(const QString& source, const QString& target, const CopyProgress& progress,
+                  modUsefulFunctions::CopyWays* ways)
 {
-    // fusefat's rename of a folder loses what the folder holds: there a folder is copied, as it
-    // would be to another volume.
+    // fusefat's rename may lose what it renames (a folder's entries, a file on a full volume):
+    // there an item is copied, as it would be to another volume.
     const QByteArray from = native(source);
-    struct stat st {};
-    if (::lstat(from.constData(), &st) == 0 && S_ISDIR(st.st_mode) && platform::renameEmptiesFolders(from.constData()))
-        return copyItem(source, target, progress, CopyFlush::Disk);
+    if (platform::renameLosesItems(from.constData()))
+        return copyItem(source, target, progress, CopyFlush::Disk, ways);
     ItemCopy move;
     move.outcome = moveRenameCall ? moveRenameCall(source, target)
                                   : renameAtOnce(from, native(target), platform::RenameFallback::SecondName);
     if (!move.outcome.done)
-        return copyMayServe(move.outcome.error) ? copyItem(source, target, progress, CopyFlush::Disk) : move;
+        return copyMayServe(move.outcome.error) ? copyItem(source, target, progress, CopyFlush::Disk, ways) : move;
     move.renamed = true;
     return move;
 }
@@ -674,7 +707,8 @@ DiskOutcome flushMovedItem(const QString& source, const QString& target)
     return outcome;
 }
 
-ItemCopy copyItem(const QString& source, const QString& target, const CopyProgress& progress, CopyFlush flush)
+ItemCopy copyItem(const QString& source, const QString& target, const CopyProgress& progress, CopyFlush flush,
+                  modUsefulFunctions::CopyWays* ways)
 {
     ItemCopy copy;
     const QByteArray to = native(target);
@@ -682,7 +716,8 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
     // write there that failed since.
     Descriptor folder(openFolderOf(to));
     const int folderError = folder.valid() ? 0 : errno;
-    CopyRun run{progress, flush, false, {}, {}, {}, {}};
+    modUsefulFunctions::CopyWays ownWays;
+    CopyRun run{progress, flush, false, {}, {}, {}, ways ? ways : &ownWays};
     run.flushEachEntry = flush == CopyFlush::Disk && folder.valid()
                          && !modUsefulFunctions::fileSystemFlushReachesDisk(folder.get());
     // A copy that fails leaves nothing behind, and so does one that a Stop ends at a yield: the
@@ -728,6 +763,9 @@ RemovalReport deleteCopiedSource(const QString& source, const QString& target, c
     const QByteArray path = native(source);
     if (!path.startsWith('/') || copied.name != nameOf(path))
         return {};
+    // The copy is whole and verified: the move is finished before a Stop takes effect, so that no
+    // source is left half removed.
+    const platform::StopsHeld finishFirst;
     FolderWalk walk(folderOf(path));
     RemovalReport report;
     removeTree(walk, copied.name, copied, {Removal::Copied, walk.pathOf(copied.name), native(target)}, report);

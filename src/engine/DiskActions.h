@@ -46,15 +46,19 @@ struct CopiedEntry {
     ino_t inode = 0;
     off_t size = 0;
     struct timespec modified {};
+    // Its status-change time, which no program can set back: an edit that puts the modification
+    // time back after it rewrote the file still moves it (a file's, from the descriptor its copy
+    // read).
+    struct timespec changed {};
     platform::BirthTime born;
-    // Its handle, where its volume keeps no birth time (read where the copy held it open; a
-    // link's always). Where it keeps one, a later file under the same number born within the
-    // same clock tick is as new as the copy, and its bytes are compared with the copy's before
-    // it goes (readFrom).
+    // Its handle, beside its birth time (some volumes stamp birth times from a coarse clock),
+    // where the source goes next (a move, whose removal compares it): a file's or folder's read
+    // from the descriptor the copy held, a link's by its path; a copy that keeps its source reads
+    // none but a link's.
     std::optional<std::uint64_t> handle;
     // When the copy began to read a file's bytes: a change made within a tick of the volume's
-    // clock after that would leave its time as modified says, so a source whose time lies that
-    // close is compared byte for byte with its copy before it goes.
+    // clock after that would leave its times as modified and changed say, so a source whose
+    // later time lies that close is compared byte for byte with its copy before it goes.
     struct timespec readFrom {};
     // The copy, on the device of the copy's top entry: no type where nothing was made, or where
     // what was made could not be told from what may have taken its name since (it then stays).
@@ -125,15 +129,20 @@ using CopyProgress = std::function<void(const QString& name, const QString& copy
 // With CopyFlush::Disk (its source goes next) the copy is on the disk before the call returns:
 // its file system flushed once its last entry is in, or where that does not reach the disk
 // (FUSE), each file and folder as it is made; then the target's folder. A failed flush fails it.
+// ways, where given, is what the copies of the caller's run have learnt so far of the file
+// systems (that one cannot clone, that the kernel cannot copy between two), kept for the whole
+// run, and learns from this one; without it, the copy learns for itself alone.
 ItemCopy copyItem(const QString& source, const QString& target, const CopyProgress& progress,
-                  modUsefulFunctions::CopyFlush flush = modUsefulFunctions::CopyFlush::None);
+                  modUsefulFunctions::CopyFlush flush = modUsefulFunctions::CopyFlush::None,
+                  modUsefulFunctions::CopyWays* ways = nullptr);
 
 // Moves the item to the target path, which must not exist: by the no-replace rename where it
 // serves (the item keeps all it is, nothing is copied, renamed is set, and its two folders are
 // for flushMovedItem); else (another file system, a source side that refuses the rename, a file
-// system without a rename that refuses a taken name, a folder on a volume whose rename empties
-// folders) as copyItem copies with CopyFlush::Disk, its source left for deleteCopiedSource.
-ItemCopy moveItem(const QString& source, const QString& target, const CopyProgress& progress);
+// system without a rename that refuses a taken name, a volume whose rename may lose the item)
+// as copyItem copies with CopyFlush::Disk (with ways), its source left for deleteCopiedSource.
+ItemCopy moveItem(const QString& source, const QString& target, const CopyProgress& progress,
+                  modUsefulFunctions::CopyWays* ways = nullptr);
 
 // Writes to the disk the two folders a move by rename changed, the target's and the source's
 // (once where they are one), so that after a crash the item stands under one name or the
@@ -155,7 +164,9 @@ void setMoveRenameCall(MoveRenameCall call);
 // each folder once all it held is gone. A file whose time lies within a tick of its volume's
 // clock of when its copy began to read it goes only while it holds its copy's very bytes; older
 // files are not read again. Whatever appeared or changed since the copy stays, and with it the
-// folders that hold it. Holds no descriptor per folder level, and yields after every entry.
+// folders that hold it. Holds no descriptor per folder level, and yields after every entry. Once
+// begun it finishes before a Stop takes effect (platform::StopsHeld): the copy is whole and
+// verified, and no source is left half removed.
 // Returns what it left where it was, and what it left under a new name.
 RemovalReport deleteCopiedSource(const QString& source, const QString& target, const CopiedEntry& copied);
 

@@ -41,6 +41,8 @@ QString reasonText(Why why, int error, Whose whose)
         return caption("MSG_NOTREMOVED_CHANGED");
     case Why::NotEmpty:
         return caption(whose == Whose::Source ? "MSG_NOTREMOVED_NOTEMPTY" : "MSG_COPYLEFT_NOTEMPTY");
+    case Why::HoldsKept:
+        return caption(whose == Whose::Source ? "MSG_NOTREMOVED_HOLDSKEPT" : "MSG_COPYLEFT_NOTEMPTY");
     case Why::Refused:
         return caption("MSG_NOTREMOVED_REFUSED").arg(refusalText(error));
     case Why::Unproven:
@@ -54,12 +56,10 @@ QString reasonText(Why why, int error, Whose whose)
 template <typename Entry, typename Line>
 ListMessage listOf(const char* key, const std::vector<Entry>& entries, Line line)
 {
-    ListMessage message{caption(key), {}};
-    const size_t named = std::min(entries.size(), kNamedEntries);
-    for (size_t i = 0; i < named; ++i)
-        message.lines << line(entries[i]);
-    if (entries.size() > named)
-        message.lines << caption("MSG_ANDMORE").arg(entries.size() - named);
+    ListMessage message{caption(key), {}, caption("MSG_ANDMORE")};
+    message.lines.reserve(qsizetype(entries.size()));
+    for (const Entry& entry : entries)
+        message.lines << line(entry);
     return message;
 }
 

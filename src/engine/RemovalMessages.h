@@ -15,10 +15,11 @@ namespace engine {
 
 struct ListMessage {
     QString text;
-    QStringList lines; // one entry a line, whole paths; the last one counts those not named
+    QStringList lines; // one entry a line, whole paths, every entry
+    QString more;      // the line that counts the entries a dialog does not name (%1)
 };
 
-// At most this many entries are named; a last line counts the rest.
+// A dialog names at most this many entries; a last line counts the rest.
 inline constexpr size_t kNamedEntries = 500;
 
 ListMessage setAsideMessage(const std::vector<SetAside>& setAside);

@@ -74,22 +74,25 @@ QString summaryText(const engine::RunTally& tally, bool renaming, qint64 millise
 }
 
 // Shows one of the run's end messages that name entries, where there are any: its text, and the
-// entries in a list of their own below it, one to a line.
+// entries in a list of their own below it, one to a line; the window's dialog names the first
+// kNamedEntries and counts the rest.
 void showListMessage(const engine::ListMessage& message)
 {
     if (!message.lines.isEmpty())
-        platform::messageBox(message.text, message.lines);
+        platform::messageBox(message.text, message.lines, qsizetype(engine::kNamedEntries), message.more);
 }
 
-// The run's end messages, at its end or after a Stop alike: that the disk refused a write, the
-// entries its removals left under new names, the sources of moves left where they were, and
-// what failed copies left because nothing proved it their own. Each
-// is taken from the tally as it is shown, so a run that a Stop ends while one of them is open
-// shows the others, and none twice.
+// The run's end messages, at its end or after a Stop alike: that the disk refused a write (for
+// lack of room, or for another reason), the entries its removals left under new names, the
+// sources of moves left where they were, and what failed copies left because nothing proved it
+// their own. Each is taken from the tally as it is shown, so a run that a Stop ends while one of
+// them is open shows the others, and none twice.
 void showEndMessages(engine::RunTally& tally)
 {
     if (std::exchange(tally.writeFailure, false))
         platform::messageBox(QString::fromLatin1(filters::kWritePermissionMessage));
+    if (std::exchange(tally.diskFull, false))
+        platform::messageBox(caption("MSG_DISKFULL"));
     showListMessage(engine::setAsideMessage(std::exchange(tally.setAside, {})));
     showListMessage(engine::leftBehindMessage(std::exchange(tally.leftBehind, {})));
     showListMessage(engine::copyLeftMessage(std::exchange(tally.copyLeft, {})));

@@ -177,6 +177,8 @@ constexpr Row programTable[] = {
     {"MSG_NOTREMOVED", "These originals of moved items were copied but could not be removed. The copies are complete; the originals stay where they are."},
     {"MSG_NOTREMOVED_CHANGED", "it changed after it was copied"},
     {"MSG_NOTREMOVED_NOTEMPTY", "it holds files or folders that were not moved"},
+    {"MSG_NOTREMOVED_HOLDSKEPT", "it holds files or folders that could not be removed"},
+    {"MSG_DISKFULL", "There was an error writing the new files to your disk: the disk is full. Please make room on it and try again."},
     {"MSG_NOTREMOVED_REFUSED", "it could not be removed (%1)"},
     {"MSG_NOTREMOVED_MOVED", "it was moved elsewhere meanwhile"},
     {"MSG_ANDMORE", "and %1 more."},

@@ -103,6 +103,34 @@ bool isHeld(int folder, const char* name, const struct stat& held)
            && st.st_ino == held.st_ino && (st.st_mode & S_IFMT) == (held.st_mode & S_IFMT);
 }
 
+// Whether nothing stands under the name in folder. The folder's listing has the last word: the
+// kernel may still keep a FUSE volume's name in its cache after the volume's program took it away.
+bool nameIsFree(int folder, const char* name)
+{
+    struct stat st {};
+    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT;
+    const int opened = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (opened < 0)
+        return false;
+    DIR* listing = ::fdopendir(opened);
+    if (!listing) {
+        ::close(opened);
+        return false;
+    }
+    bool listed = false;
+    errno = 0;
+    while (const dirent* found = ::readdir(listing)) {
+        if (std::strcmp(found->d_name, name) == 0) {
+            listed = true;
+            break;
+        }
+    }
+    const bool read = listed || errno == 0;
+    ::closedir(listing);
+    return read && !listed;
+}
+
 // Whether the folder name of folder, the folder held, holds nothing.
 bool isEmptyFolder(int folder, const char* name, const struct stat& held)
 {
@@ -187,7 +215,13 @@ int holdsTheBytesOf(int folder, const char* name, const struct stat& held, const
     }
     if (opened.st_dev != held.st_dev || opened.st_ino != held.st_ino)
         return 0;
-    const FileDescriptor copied(::open(copy.path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    // Read without moving its access time, which the copy took from its source; the system allows
+    // that to the file's owner (and root) alone, so others read it as they may.
+    constexpr int reading = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int copyOpened = ::open(copy.path.constData(), reading | O_NOATIME);
+    if (copyOpened < 0 && errno == EPERM)
+        copyOpened = ::open(copy.path.constData(), reading);
+    const FileDescriptor copied(copyOpened);
     struct stat copyStatus {};
     EntryIdentity copyIdentity;
     if (!copied.valid() || !readEntry(copied.get(), "", copyStatus, copyIdentity)) {
@@ -262,7 +296,10 @@ Outcome removeChecked(int folder, const QByteArray& name, const RecordedEntry& r
     if (aside.twoNames)
         return Outcome{Outcome::TwoNames, Outcome::Refused, aside.error, aside.name, aside.nameError};
     if (aside.name.isEmpty()) {
-        if (aside.error == ENOENT)
+        // A refused set-aside may still have taken the entry away: fusefat on a full volume
+        // removes the old name before it fails for room for the new one. The name is looked at
+        // again, and an entry no longer under it is gone, not refused.
+        if (aside.error == ENOENT || nameIsFree(folder, name.constData()))
             return outcome(Outcome::Gone);
         if (aside.error != ENOSPC && aside.error != EDQUOT)
             return outcome(Outcome::Kept, Outcome::Refused, aside.error);

@@ -41,6 +41,7 @@ struct RemovalOutcome {
     enum Why {
         Changed,  // another entry, or not as it was recorded
         NotEmpty, // a folder that holds something
+        HoldsKept, // a folder that holds what the removal kept of its own entries (told by its caller)
         Refused,  // the system refused to set it aside, remove it or read it (error)
         Unproven, // nothing finer than its number and a time to the second shows it the recorded
                   // entry, where only a proven one may go
@@ -99,8 +100,9 @@ public:
     // while it holds the very bytes of that copy: a change made to it within a tick of its
     // volume's clock after its copy read it leaves its time as it was. Otherwise it is set aside,
     // checked and removed, a folder once it is found empty there too. Where the set-aside is
-    // refused for room (a full disk, a quota), the entry is checked again and removed under its
-    // name, back to back. What proves another, or cannot go, once aside goes back under its name:
+    // refused, its name is looked at again: an entry no longer there (a driver that took its name
+    // away before it failed) is Gone. Where it was refused for room (a full disk, a quota), the
+    // entry is checked again and removed under its name, back to back. What proves another, or cannot go, once aside goes back under its name:
     // by a rename that refuses a taken name, a second name, or where the file system has neither,
     // a plain rename right after a look that the name is free; where that name is taken, it stays
     // aside. All of it on a system thread while a worker waits parked

@@ -13,6 +13,7 @@ constexpr unsigned kWanted = STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_UID |
                              | STATX_MTIME | STATX_CTIME | STATX_INO | STATX_SIZE | STATX_BLOCKS | STATX_BTIME;
 
 HandleCall handleCall;
+StatusCall statusCall;
 
 BirthTime birthOf(const struct statx& found)
 {
@@ -43,7 +44,7 @@ EntryIdentity identityFrom(int folder, const char* name, const struct statx& fou
 bool readStatus(int folder, const char* name, struct statx& found)
 {
     const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name ? 0 : AT_EMPTY_PATH);
-    return ::statx(folder, name, flags, kWanted, &found) == 0;
+    return (statusCall ? statusCall(folder, name, flags, kWanted, &found) : ::statx(folder, name, flags, kWanted, &found)) == 0;
 }
 
 bool sameTime(const struct timespec& a, const struct timespec& b)
@@ -85,7 +86,8 @@ IdentityMatch matchRecorded(const RecordedEntry& recorded, const struct stat& st
     const IdentityMatch match = matchIdentity(recorded.identity, found, &status.st_ctim);
     if (match == IdentityMatch::Another || !recorded.unchanged || recorded.identity.type == S_IFDIR)
         return match;
-    const bool unchanged = status.st_size == recorded.unchanged->size && sameTime(status.st_mtim, recorded.unchanged->modified);
+    const bool unchanged = status.st_size == recorded.unchanged->size && sameTime(status.st_mtim, recorded.unchanged->modified)
+                           && sameTime(status.st_ctim, recorded.unchanged->changed);
     return unchanged ? match : IdentityMatch::Another;
 }
 
@@ -175,6 +177,11 @@ std::int64_t sameTimeSpan(int folder)
 void setHandleCall(HandleCall call)
 {
     handleCall = std::move(call);
+}
+
+void setStatusCall(StatusCall call)
+{
+    statusCall = std::move(call);
 }
 
 } // namespace platform

@@ -74,13 +74,16 @@ std::optional<EntryIdentity> identityOf(int folder, const char* name);
 std::optional<std::uint64_t> handleOf(int folder, const char* name);
 
 // An entry as it was recorded: which entry it is and, for one that must also be as it was (the
-// source of a copy, which has no copy once it changed), its length and modification time. A
-// folder's own change with its entries, so they count for no folder.
+// source of a copy, which has no copy once it changed), its length, modification time and
+// status-change time. A program may set a modification time back after it rewrote a file (a tag
+// editor that keeps the file's time); the status-change time no program can set, so it shows
+// that edit. A folder's own change with its entries, so they count for no folder.
 struct RecordedEntry {
     EntryIdentity identity;
     struct Contents {
         off_t size = 0;
         struct timespec modified {};
+        struct timespec changed {};
     };
     std::optional<Contents> unchanged;
     // Whether only an entry proven the recorded one counts as it (what a failed copy made, which
@@ -108,5 +111,11 @@ std::int64_t sameTimeSpan(int folder);
 // call does; an empty call puts the system's back.
 using HandleCall = std::function<int(int folder, const char* name, struct file_handle* handle, int* mount, int flags)>;
 void setHandleCall(HandleCall call);
+
+// The call that reads an entry's status for readEntry, identityOf and the like, in place of the
+// system's statx (same arguments and result), for tests that refuse it as a FUSE volume's program
+// or a pulled disk may; an empty call puts the system's back.
+using StatusCall = std::function<int(int folder, const char* name, int flags, unsigned mask, struct statx* status)>;
+void setStatusCall(StatusCall call);
 
 } // namespace platform

@@ -43,7 +43,8 @@ Answer listMessageBox(const MessageRequest& r)
     list->setObjectName(QStringLiteral("lines"));
     list->setReadOnly(true);
     list->setLineWrapMode(QPlainTextEdit::NoWrap);
-    list->setPlainText(r.lines.join(QLatin1Char('\n')));
+    const QStringList lines = shownLinesOf(r);
+    list->setPlainText(lines.join(QLatin1Char('\n')));
     layout->addWidget(list, 1);
     auto* buttons = new QDialogButtonBox(&box);
     // The standard buttons take their captions from the toolkit's translations.
@@ -63,14 +64,14 @@ Answer listMessageBox(const MessageRequest& r)
 
     const QFontMetrics metrics(list->font());
     int widest = 0;
-    for (const QString& line : r.lines)
+    for (const QString& line : lines)
         widest = std::max(widest, metrics.horizontalAdvance(line));
     const int scrollBar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const int margins = 2 * (list->frameWidth() + int(list->document()->documentMargin()));
     const QScreen* screen = box.screen();
     const int widthLimit = screen ? screen->availableGeometry().width() * 2 / 3 : 800;
     list->setMinimumWidth(std::clamp(widest + margins + scrollBar, 320, std::max(320, widthLimit)));
-    const int shown = std::clamp(int(r.lines.size()), 1, kShownLines);
+    const int shown = std::clamp(int(lines.size()), 1, kShownLines);
     list->setMinimumHeight(shown * metrics.lineSpacing() + margins + scrollBar);
     box.adjustSize();
     return box.exec() == QDialog::Accepted ? Answer::Ok : Answer::Cancel;
@@ -232,12 +233,23 @@ Answer messageBox(const QString& text)
     return interaction().messageBox(r);
 }
 
-Answer messageBox(const QString& text, const QStringList& lines)
+Answer messageBox(const QString& text, const QStringList& lines, qsizetype shownLines, const QString& moreLine)
 {
     MessageRequest r;
     r.text = text;
     r.lines = lines;
+    r.shownLines = shownLines;
+    r.moreLine = moreLine;
     return interaction().messageBox(r);
+}
+
+QStringList shownLinesOf(const MessageRequest& request)
+{
+    if (request.shownLines <= 0 || request.lines.size() <= request.shownLines)
+        return request.lines;
+    QStringList shown = request.lines.mid(0, request.shownLines);
+    shown << request.moreLine.arg(request.lines.size() - request.shownLines);
+    return shown;
 }
 
 Answer askOkCancel(const QString& text)

@@ -18,6 +18,11 @@ struct MessageRequest {
     QString text;             // the message itself, always shown as plain text
     QStringList lines;        // shown below the text in a scrollable, read-only list, one line
                               // each and never wrapped (whole paths); empty: no list
+    // Where there are more lines than shownLines (0: no bound), a dialog shows the first
+    // shownLines and then moreLine, its %1 the count of the rest; a program without a user (a
+    // script's runner) takes every line.
+    qsizetype shownLines = 0;
+    QString moreLine;
     QString title;            // window title; empty gives platform::programName()
     bool twoButtons = false;  // false: one OK button; true: OK and Cancel
     QString okText;           // empty gives the platform's "OK"
@@ -75,7 +80,9 @@ void setInteraction(Interaction* seam);
 Answer messageBox(const QString& text);
 // A message with an OK button that names entries: text, then the lines in a list of their own
 // (MessageRequest::lines), so a long list keeps the box small and every path whole.
-Answer messageBox(const QString& text, const QStringList& lines);
+Answer messageBox(const QString& text, const QStringList& lines, qsizetype shownLines = 0, const QString& moreLine = {});
+// The lines a dialog shows of the request: all, or its first shownLines and moreLine.
+QStringList shownLinesOf(const MessageRequest& request);
 Answer askOkCancel(const QString& text);
 
 } // namespace platform

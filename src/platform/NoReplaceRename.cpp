@@ -75,7 +75,7 @@ void setNoReplaceRenameCall(NoReplaceRenameCall call)
     noReplaceRenameCall = std::move(call);
 }
 
-bool renameEmptiesFolders(const char* path)
+bool renameLosesItems(const char* path)
 {
     struct statfs system {};
     struct stat st {};
@@ -87,21 +87,21 @@ bool renameEmptiesFolders(const char* path)
     // "36 25 0:40 / /media/card rw,nosuid - fuse.fusefat fusefat rw,...": the third field is the
     // volume's device, the first after " - " its type.
     const std::string device = std::to_string(major(st.st_dev)) + ':' + std::to_string(minor(st.st_dev));
-    bool empties = false;
+    bool loses = false;
     char* line = nullptr;
     size_t room = 0;
-    while (!empties && ::getline(&line, &room, mounts) > 0) {
+    while (!loses && ::getline(&line, &room, mounts) > 0) {
         std::istringstream fields(line);
         std::string field;
         int at = 0;
         bool thisVolume = false;
         while (fields >> field && field != "-")
             thisVolume = thisVolume || (++at == 3 && field == device);
-        empties = thisVolume && fields >> field && field == "fuse.fusefat";
+        loses = thisVolume && fields >> field && field == "fuse.fusefat";
     }
     std::free(line);
     std::fclose(mounts);
-    return empties;
+    return loses;
 }
 
 } // namespace platform

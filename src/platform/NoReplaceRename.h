@@ -36,10 +36,12 @@ using NoReplaceRenameCall = std::function<NoReplaceRename(int fromFolder, const 
                                                           const SystemNoReplaceRename& system)>;
 void setNoReplaceRenameCall(NoReplaceRenameCall call);
 
-// Whether a rename of a folder that holds anything, on the volume of the entry at path, loses what
-// the folder holds. The FUSE driver fusefat does (its rename of a folder leaves the folder empty,
-// and its files' clusters to a disk check): the volume's type in the system's table of mounts
-// (/proc/self/mountinfo) says so, and where that table cannot be read, any FUSE volume counts.
-bool renameEmptiesFolders(const char* path);
+// Whether a rename on the volume of the entry at path may lose what it renames. The FUSE driver
+// fusefat does: its rename of a folder that holds anything leaves the folder empty (and its
+// files' clusters to a disk check), and on a full volume its rename of a file takes the old name
+// away before it fails for room for the new one. The volume's type in the system's table of
+// mounts (/proc/self/mountinfo) says so, and where that table cannot be read, any FUSE volume
+// counts.
+bool renameLosesItems(const char* path);
 
 } // namespace platform

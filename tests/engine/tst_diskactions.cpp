@@ -571,6 +571,32 @@ private slots:
         QCOMPARE(treeSnapshot(pathOf(QStringLiteral("copy"))), before);
     }
 
+    // What the kernel refused between two file systems is learnt once a renaming run, not once an
+    // item: 20 files copied in one run ask it once where it cannot copy between them.
+    void kernelCopyRefusalIsLearntOncePerRun()
+    {
+        QStringList items;
+        for (int i = 0; i < 20; ++i) {
+            items << pathOf(QStringLiteral("photo-%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
+            QVERIFY(testsupport::writeFile(items.last(), QByteArray(5000, char('a' + i))));
+        }
+        const QString out = pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        int calls = 0;
+        modUsefulFunctions::setKernelCopyCall([&](int, off_t*, int, off_t*, size_t) -> ssize_t {
+            ++calls;
+            errno = EXDEV;
+            return -1;
+        });
+        const auto systemCopy = qScopeGuard([] { modUsefulFunctions::setKernelCopyCall({}); });
+        const QStringList rows = carrying.renameInto(items, out, false);
+        QCOMPARE(rows.size(), 20);
+        for (const QString& row : rows)
+            QVERIFY2(row.startsWith(QLatin1String("ok ")), qPrintable(row));
+        QCOMPARE(calls, 1);
+        QCOMPARE(testsupport::readFile(out + QStringLiteral("/photo-19.jpg")), QByteArray(5000, char('a' + 19)));
+    }
+
     // A file by its folder's listing is recorded as its copy opens it: one that another program
     // put a link in the place of, right before that, fails the copy, which leaves nothing; the
     // link and what it names stay as they are.
@@ -1883,8 +1909,11 @@ private slots:
         QStringList asked;
         QCOMPARE(carrying.renameInto({item}, out, moveOff, &asked),
                  QStringList{(moveOff ? "ok " : "error Write Error: ") + target});
-        // The full disk refused the write, and nothing was left behind to name.
-        QCOMPARE(asked, moveOff ? QStringList() : QStringList{"message: " + QString::fromLatin1(filters::kWritePermissionMessage)});
+        // The full disk refused the write, which the run's end tells as a full disk, and nothing
+        // was left behind to name.
+        QCOMPARE(asked, moveOff ? QStringList()
+                                : QStringList{QStringLiteral("message: There was an error writing the new files to your disk: "
+                                                             "the disk is full. Please make room on it and try again.")});
         if (moveOff) {
             QVERIFY(!QFileInfo::exists(tight));
             auto copied = treeSnapshot(target);
@@ -2122,7 +2151,7 @@ private slots:
         const QString leftBehind = QStringLiteral("message: These originals of moved items were copied but could not be "
                                                   "removed. The copies are complete; the originals stay where they are.\n");
         // A folder that still holds what could not be removed stays too.
-        const QString folderLine = item + QStringLiteral(": It holds files or folders that were not moved");
+        const QString folderLine = item + QStringLiteral(": It holds files or folders that could not be removed");
         QStringList expected;
         if (afterTheLook) {
             expected << setAside + lines.join(QLatin1Char('\n'));
@@ -2468,6 +2497,80 @@ private slots:
         QCOMPARE(testsupport::readFile(target), QByteArray(replaced ? "another program's" : "the copy's"));
     }
 
+    // A failed file copy's clean-up where the volume gives neither handles nor birth times but
+    // keeps status-change times to the nanosecond (ramfs): the copy recorded when it last changed
+    // the file it made, which proves the file its own, and it goes; nothing is left or named. The
+    // copy fails at its close. Onto a memory file system of the test's own (root alone).
+    void failedCopyProvesItsFileByItsStatusChange()
+    {
+        const QString out = fileSystems.rowFolder(QStringLiteral("ramfs"));
+        if (out.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(QStringLiteral("ramfs"))));
+        const QString source = pathOf(QStringLiteral("photo.jpg"));
+        QVERIFY(testsupport::writeFile(source, "photo"));
+        modUsefulFunctions::setDestinationCall([](modUsefulFunctions::DestinationStep step,
+                                                  const modUsefulFunctions::SystemDestinationCall& system) -> ssize_t {
+            if (step != modUsefulFunctions::DestinationStep::Close)
+                return system();
+            system();
+            errno = EIO;
+            return -1;
+        });
+        const auto systemCalls = qScopeGuard([] { modUsefulFunctions::setDestinationCall({}); });
+        const QString target = out + QStringLiteral("/photo.jpg");
+        const engine::ItemCopy copy = engine::copyItem(source, target, {});
+        QCOMPARE(copy.outcome.error, EIO);
+        QVERIFY(copy.cleanUp.leftBehind.empty());
+        QVERIFY(copy.cleanUp.setAside.empty());
+        QVERIFY(!QFileInfo::exists(target));
+    }
+
+    // Where the volume keeps no birth time and its status-change times to the second (ext4 with
+    // 128-byte inodes), and the system gives no handles, another program's file made under the
+    // freed number of a failed copy's file a second later is told by that time: it is another's,
+    // which stays and is not named as the copy's. Onto a small image (root alone).
+    void fileUnderTheFreedNumberASecondLaterIsAnothers()
+    {
+        const QString kind = QStringLiteral("ext4 with 128-byte inodes");
+        const QString out = fileSystems.rowFolder(kind);
+        if (out.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(kind)));
+        const QString source = pathOf(QStringLiteral("photo.jpg"));
+        const QString target = out + QStringLiteral("/photo.jpg");
+        QVERIFY(testsupport::writeFile(source, "the copy's"));
+        ino_t copied = 0;
+        ino_t another = 0;
+        modUsefulFunctions::setDestinationCall([&](modUsefulFunctions::DestinationStep step,
+                                                   const modUsefulFunctions::SystemDestinationCall& system) -> ssize_t {
+            if (step != modUsefulFunctions::DestinationStep::Close)
+                return system();
+            system();
+            struct stat st {};
+            if (::stat(native(target).constData(), &st) == 0)
+                copied = st.st_ino;
+            waitForAFreshSpan(1);
+            replaceByAnotherProgramsFile(native(target));
+            if (::stat(native(target).constData(), &st) == 0)
+                another = st.st_ino;
+            errno = EIO;
+            return -1;
+        });
+        platform::setHandleCall([](int, const char*, struct file_handle*, int*, int) {
+            errno = ENOSYS;
+            return -1;
+        });
+        const auto calls = qScopeGuard([] {
+            modUsefulFunctions::setDestinationCall({});
+            platform::setHandleCall({});
+        });
+        const engine::ItemCopy copy = engine::copyItem(source, target, {});
+        if (copied == 0 || copied != another)
+            QSKIP("the file system did not hand the copy's number out again at once");
+        QCOMPARE(copy.outcome.error, EIO);
+        QVERIFY(copy.cleanUp.leftBehind.empty());
+        QCOMPARE(testsupport::readFile(target), QByteArray("another program's"));
+    }
+
     // A file rewritten in place (as long, new bytes) once its copy read it, within the tick of its
     // volume's clock, keeps the time it had: ext4 with 128-byte inodes keeps times to the second,
     // exFAT through FUSE to 2 s. A file whose time lies that close to the start of its copy is
@@ -2523,11 +2626,83 @@ private slots:
         QCOMPARE(testsupport::readFile(out + QStringLiteral("/photo.jpg")), QByteArray("version 1"));
     }
 
+    // A tag editor that keeps a file's time rewrites it in place (as long, new bytes) once its
+    // copy read it, and sets its modification time back; the status-change time, which no
+    // program sets, still moves. ext4 keeps it to the nanosecond: it alone shows the edit of a
+    // file whose time lies long before its copy. ext4 with 128-byte inodes keeps it to the
+    // second, so an edit within that second leaves it as it was: a file whose status changed that
+    // close to its copy is compared byte for byte. A link whose owner changed once it was copied
+    // is no longer its copy's either. Each stays, and the run's end names it. Moved off small
+    // images of the test's own (root alone).
+    void sourceEditedWithItsTimeSetBackStays_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("link");
+        QTest::newRow("ext4") << "ext4" << false;
+        QTest::newRow("ext4 with 128-byte inodes") << "ext4 with 128-byte inodes" << false;
+        QTest::newRow("ext4, a link") << "ext4" << true;
+    }
+    void sourceEditedWithItsTimeSetBackStays()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, link);
+        const QString items = fileSystems.rowFolder(kind);
+        if (items.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(kind)));
+        const QString item = items + (link ? QStringLiteral("/photo-link") : QStringLiteral("/photo.jpg"));
+        const QByteArray path = native(item);
+        const QString out = pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        struct stat outInfo {};
+        QCOMPARE(::stat(native(out).constData(), &outInfo), 0);
+        const struct timespec kept[2] = {{1500000000, 500000000}, {1500000000, 500000000}};
+        modUsefulFunctions::setFlushCall([&](int descriptor, modUsefulFunctions::SystemFlush system) {
+            struct stat st {};
+            if (::fstat(descriptor, &st) == 0 && st.st_ino == outInfo.st_ino) {
+                if (link) {
+                    if (::lchown(path.constData(), 4105, 4106) != 0)
+                        return ENOENT;
+                } else {
+                    const int rewritten = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
+                    const bool edited = rewritten >= 0 && ::pwrite(rewritten, "version 2", 9, 0) == 9
+                                        && ::futimens(rewritten, kept) == 0;
+                    if (rewritten >= 0)
+                        ::close(rewritten);
+                    if (!edited)
+                        return ENOENT;
+                }
+            }
+            return system(descriptor) == 0 ? 0 : errno;
+        });
+        const auto systemFlush = qScopeGuard([] { modUsefulFunctions::setFlushCall({}); });
+        waitForAFreshSpan(1);
+        if (link) {
+            QVERIFY(makeLink(QStringLiteral("photo.jpg"), item));
+        } else {
+            QVERIFY(testsupport::writeFile(item, "version 1"));
+            QCOMPARE(::utimensat(AT_FDCWD, path.constData(), kept, 0), 0);
+        }
+        // Past ext4's tick, within the second of ext4 with 128-byte inodes.
+        std::this_thread::sleep_for(100ms);
+        QStringList asked;
+        const QString target = out + QLatin1Char('/') + QFileInfo(item).fileName();
+        QCOMPARE(carrying.renameInto({item}, out, true, &asked), QStringList{"ok " + target});
+        QCOMPARE(asked, QStringList{notRemovedMessage({item + QStringLiteral(": It changed after it was copied")})});
+        if (link) {
+            QVERIFY(isLink(item));
+            QVERIFY(isLink(target));
+        } else {
+            QCOMPARE(testsupport::readFile(item), QByteArray("version 2"));
+            QCOMPARE(testsupport::readFile(target), QByteArray("version 1"));
+        }
+    }
+
     // A source is read a second time only where its time cannot show a change since its copy
     // began: one whose time lies later is compared with its copy, and where the user may no
-    // longer read it, it stays, named with the system's reason; one older than the tick of its
-    // volume's clock (the temporary folder's, which keeps nanoseconds) goes unread, as before.
-    // As a plain user, whom the unreadable file stops.
+    // longer read that copy, it stays, named with the system's reason; one older than the tick of
+    // its volume's clock (the temporary folder's, which keeps nanoseconds) goes unread, as before.
+    // (A source whose own bits change after its copy has a status change of its own, and stays
+    // as changed.) As a plain user, whom the unreadable file stops.
     void onlyASourceAsNewAsItsCopyIsReadAgain_data()
     {
         QTest::addColumn<qint64>("earlier"); // how long before the copy began its time lies, in ms
@@ -2553,12 +2728,16 @@ private slots:
         QCOMPARE(::utimensat(AT_FDCWD, native(item).constData(), times, 0), 0);
         for (const QString& path : {items, out, item})
             QVERIFY(::geteuid() != 0 || ::chown(native(path).constData(), testsupport::nobodyId, testsupport::nobodyId) == 0);
+        // Its status changed last just now (its time set, its owner given): past the tick of the
+        // volume's clock, that change too lies before the copy began.
+        std::this_thread::sleep_for(50ms);
         struct stat outInfo {};
         QCOMPARE(::stat(native(out).constData(), &outInfo), 0);
-        // Once the copy is whole, its source is no longer the user's to read.
+        // Once the copy is whole, it is no longer the user's to read.
         modUsefulFunctions::setFlushCall([&](int descriptor, modUsefulFunctions::SystemFlush system) {
             struct stat st {};
-            if (::fstat(descriptor, &st) == 0 && st.st_ino == outInfo.st_ino && !setMode(item, 0200))
+            if (::fstat(descriptor, &st) == 0 && st.st_ino == outInfo.st_ino
+                && !setMode(out + QStringLiteral("/photo.jpg"), 0200))
                 return ENOENT;
             return system(descriptor) == 0 ? 0 : errno;
         });
@@ -2604,24 +2783,185 @@ private slots:
         QCOMPARE(testsupport::readFile(target + QStringLiteral("/sub/b.txt")), QByteArray("b"));
     }
 
+    // On a full fusefat volume whose folder has no room left in its listing, the driver's rename
+    // of a file to a longer name takes the old name away before it fails for room for the new
+    // one. A file renamed in place there is moved by a copy instead, which fails for lack of
+    // room: the row is an error, and the file stays as it was, as the volume shows once it is
+    // mounted again. A file moved off such a volume is copied whole; its set-aside, refused, takes
+    // it away all the same, and the run's end does not call it a source that could not be
+    // removed. A FAT image through FUSE of the test's own (root alone).
+    void fileOnAFullFusefatVolumeIsNotLost_data()
+    {
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("renamed in place") << true;
+        QTest::newRow("moved off") << false;
+    }
+    void fileOnAFullFusefatVolumeIsNotLost()
+    {
+        QFETCH(bool, inPlace);
+        const QString disk = fileSystems.rowFolder(QStringLiteral("fusefat"));
+        if (disk.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(QStringLiteral("fusefat"))));
+        const QString album = disk + QStringLiteral("/album");
+        const QString item = album + QStringLiteral("/a.txt");
+        QVERIFY(testsupport::writeFile(item, "photo"));
+        const QString filler = disk + QStringLiteral("/filler");
+        QVERIFY(fileSystems.get(QStringLiteral("fusefat")).fillUp(filler, 0));
+        const auto emptied = qScopeGuard([&] { QFile::remove(filler); });
+        // The listing's last free slots taken by short names, which need one each.
+        int tight = 0;
+        while (tight < 4096 && testsupport::writeFile(album + QStringLiteral("/t%1").arg(tight), QByteArray()))
+            ++tight;
+        QVERIFY(tight > 0 && tight < 4096);
+        const QString out = inPlace ? album : pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        const QString newName = QStringLiteral("a file renamed to a longer name.txt");
+        const QString target = out + QLatin1Char('/') + newName;
+        const std::optional<engine::RunItem> source = engine::resolveItem(item);
+        QVERIFY(source);
+        frmMain& window = carrying.window();
+        window.lstAfter->DeleteAllRows();
+        window.lstBefore->DeleteAllRows();
+        window.lstBefore->AddRow(item);
+        engine::RunTally tally;
+        engine::carryOutRename(window, {0, *source, {engine::TargetCheck::Passed, out, newName, target}},
+                               engine::RunOptions{{inPlace, out}, true}, tally);
+        QVERIFY(tally.leftBehind.empty() && tally.setAside.empty() && tally.copyLeft.empty());
+        if (inPlace) {
+            QCOMPARE(testsupport::resultRows(window), QStringList{"error Write Error: " + target});
+            QVERIFY(fileSystems.get(QStringLiteral("fusefat")).remount());
+            QCOMPARE(testsupport::readFile(item), QByteArray("photo"));
+            QVERIFY(!QFileInfo::exists(target));
+        } else {
+            QCOMPARE(testsupport::resultRows(window), QStringList{"ok " + target});
+            QCOMPARE(testsupport::readFile(target), QByteArray("photo"));
+        }
+    }
+
+    // The status of what a copy just made cannot be read (a FUSE volume's program that refuses
+    // it, a pulled disk): the copy fails, and leaves nothing unnamed. A file is known by the
+    // descriptor the copy holds: where its status is refused once, it is read again through that
+    // and the file goes, so that a retry finds the name free; where it is refused for good, the
+    // file stays, and the clean-up names it with the system's reason. A folder, made by name, is
+    // named so too.
+    void madeEntryWithoutAStatusIsRemovedOrNamed_data()
+    {
+        QTest::addColumn<bool>("folderItem");
+        QTest::addColumn<int>("refusals");
+        QTest::newRow("a file, refused once") << false << 1;
+        QTest::newRow("a file, refused for good") << false << 1000;
+        QTest::newRow("a folder, refused for good") << true << 1000;
+    }
+    void madeEntryWithoutAStatusIsRemovedOrNamed()
+    {
+        QFETCH(bool, folderItem);
+        QFETCH(int, refusals);
+        const QString item = pathOf(QStringLiteral("photo"));
+        if (folderItem)
+            QVERIFY(testsupport::writeFile(item + QStringLiteral("/a.txt"), "a"));
+        else
+            QVERIFY(testsupport::writeFile(item, "photo"));
+        const QString out = pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        const QString target = out + QStringLiteral("/photo");
+        const QByteArray made = native(target);
+        int left = refusals;
+        platform::setStatusCall([&](int at, const char* name, int flags, unsigned mask, struct statx* status) {
+            QByteArray path = name;
+            if (!*name) {
+                path.resize(4096);
+                const ssize_t length = ::readlink(("/proc/self/fd/" + QByteArray::number(at)).constData(), path.data(), 4096);
+                path.resize(length < 0 ? 0 : length);
+            }
+            if (path == made && left > 0) {
+                --left;
+                errno = EIO;
+                return -1;
+            }
+            return ::statx(at, name, flags, mask, status);
+        });
+        const auto systemStatus = qScopeGuard([] { platform::setStatusCall({}); });
+        const engine::ItemCopy copy = engine::copyItem(item, target, {});
+        QVERIFY(!copy.outcome.done);
+        QCOMPARE(copy.outcome.error, EIO);
+        QVERIFY(copy.cleanUp.setAside.empty());
+        if (refusals == 1) {
+            QVERIFY(copy.cleanUp.leftBehind.empty());
+            QVERIFY(!QFileInfo::exists(target));
+            QCOMPARE(engine::copyItem(item, target, {}).outcome.done, true);
+        } else {
+            QCOMPARE(copy.cleanUp.leftBehind.size(), size_t(1));
+            QCOMPARE(copy.cleanUp.leftBehind[0].path, target);
+            QCOMPARE(copy.cleanUp.leftBehind[0].why, platform::RemovalOutcome::Refused);
+            QCOMPARE(copy.cleanUp.leftBehind[0].error, EIO);
+            QVERIFY(QFileInfo::exists(target));
+        }
+    }
+
+    // A copy refused for lack of room, on a full disk or over a quota, is told at the run's end
+    // as a full disk; any other refusal of a write keeps the write-error text.
+    void fullDiskIsToldAsAFullDisk_data()
+    {
+        QTest::addColumn<int>("refusal");
+        QTest::addColumn<bool>("full");
+        QTest::newRow("no room") << ENOSPC << true;
+        QTest::newRow("over the quota") << EDQUOT << true;
+        QTest::newRow("an input/output error") << EIO << false;
+    }
+    void fullDiskIsToldAsAFullDisk()
+    {
+        QFETCH(int, refusal);
+        QFETCH(bool, full);
+        const QString item = pathOf(QStringLiteral("photo.jpg"));
+        QVERIFY(testsupport::writeFile(item, "photo"));
+        const QString out = pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        modUsefulFunctions::setDestinationCall([refusal](modUsefulFunctions::DestinationStep step,
+                                                         const modUsefulFunctions::SystemDestinationCall& system) -> ssize_t {
+            if (step != modUsefulFunctions::DestinationStep::Write)
+                return system();
+            errno = refusal;
+            return -1;
+        });
+        // Its bytes go by writes, not inside the kernel.
+        modUsefulFunctions::setKernelCopyCall([](int, off_t*, int, off_t*, size_t) -> ssize_t {
+            errno = ENOSYS;
+            return -1;
+        });
+        const auto systemCalls = qScopeGuard([] {
+            modUsefulFunctions::setDestinationCall({});
+            modUsefulFunctions::setKernelCopyCall({});
+        });
+        QStringList asked;
+        const QString target = out + QStringLiteral("/photo.jpg");
+        QCOMPARE(carrying.renameInto({item}, out, false, &asked), QStringList{"error Write Error: " + target});
+        const QString text = full ? QStringLiteral("There was an error writing the new files to your disk: the disk is "
+                                                   "full. Please make room on it and try again.")
+                                  : QString::fromLatin1(filters::kWritePermissionMessage);
+        QCOMPARE(asked, QStringList{"message: " + text});
+        QVERIFY(!QFileInfo::exists(target));
+    }
+
     // The run's end gives the reason the removal of a moved source really met, whatever another
     // program did once the source was copied: a subfolder replaced by a file or a link changed
-    // (the system's "Not a directory" is no reason); a source whose folder was moved away is
+    // (the system's "Not a directory" is no reason), and its folder holds what could not be
+    // removed; a source whose folder was moved away is
     // elsewhere; a subfolder another program removed, before the removal, as it looked at it or
     // while it was in it, leaves its folder empty, which goes (it is no folder the system refused
     // to remove, nor one that holds what was not moved); one moved away while the removal was in
     // it is elsewhere, and its folder goes; a folder that gained a file holds what was not moved;
     // on a volume made read-only (a memory file system of the test's own, root alone), the
-    // system's own words.
+    // system's own words for each file, and its folders hold what could not be removed.
     void runEndGivesTheReasonTheRemovalMet_data()
     {
         QTest::addColumn<QString>("meanwhile");
         QTest::addColumn<QStringList>("lines"); // paths below the items' folder
         const QString notMoved = QStringLiteral("album: It holds files or folders that were not moved");
+        const QString holdsKept = QStringLiteral("album: It holds files or folders that could not be removed");
         const QString subChanged = QStringLiteral("album/sub: It changed after it was copied");
         const QString readOnly = QStringLiteral(": It could not be removed (Read-only disk)");
-        QTest::newRow("its subfolder replaced by a file") << "sub replaced by a file" << QStringList{subChanged, notMoved};
-        QTest::newRow("its subfolder replaced by a link") << "sub replaced by a link" << QStringList{subChanged, notMoved};
+        QTest::newRow("its subfolder replaced by a file") << "sub replaced by a file" << QStringList{subChanged, holdsKept};
+        QTest::newRow("its subfolder replaced by a link") << "sub replaced by a link" << QStringList{subChanged, holdsKept};
         QTest::newRow("its folder moved away") << "items moved" << QStringList{"album: It was moved elsewhere meanwhile"};
         QTest::newRow("its subfolder removed") << "sub removed" << QStringList();
         QTest::newRow("its subfolder removed as the removal looks at it") << "sub removed at its look" << QStringList();
@@ -2632,7 +2972,7 @@ private slots:
         QTest::newRow("its volume made read-only")
             << "read-only"
             << QStringList{"album/a.txt" + readOnly, "album/sub/b.txt" + readOnly,
-                           "album/sub: It holds files or folders that were not moved", notMoved};
+                           "album/sub: It holds files or folders that could not be removed", holdsKept};
     }
     void runEndGivesTheReasonTheRemovalMet()
     {

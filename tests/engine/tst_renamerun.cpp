@@ -1740,7 +1740,7 @@ private slots:
         QCOMPARE(messagesOf(seam).mid(1),
                  QStringList{QStringLiteral("These originals of moved items were copied but could not be removed. The "
                                             "copies are complete; the originals stay where they are.\n%1: It changed "
-                                            "after it was copied\n%2: It holds files or folders that were not moved")
+                                            "after it was copied\n%2: It holds files or folders that could not be removed")
                                  .arg(written, album)});
     }
 

@@ -7,8 +7,8 @@
 # file; paths of the file that are not text are left out and counted on standard error; as a
 # user who may not write into the chosen folder, every item is a write-failure row and the
 # write-permission message comes once; a move whose source cannot be removed is an ok row, and
-# standard error names the source line by line; a bad command line and an unreadable file exit
-# with 2.
+# standard error names the source line by line, every one of a folder of 600; a bad command
+# line and an unreadable file exit with 2.
 # Usage: zorvane-run.sh TOOL   (run by tests/run-test.sh, which gives it a data folder of its own)
 set -u
 tool=$1
@@ -197,6 +197,26 @@ ACT
         "$(printf 'These originals of moved items were copied but could not be removed. The copies are complete; the originals stay where they are.\n%s/items/photo.jpg: It could not be removed (Permission denied)' "$kept")" \
         "$(cat "$work/err.txt")"
   check "kept source: the source and its copy" "photo photo" "$(cat "$kept/items/photo.jpg") $(cat "$kept/out/photo-moved.jpg")"
+
+  # A folder of 600 files moved out of it, none of which can be removed: standard error names
+  # every one, past the 500 that the window's dialog names, and the folder, which holds them.
+  chmod 0755 "$kept/items"
+  mkdir "$kept/items/album"
+  for i in $(seq -w 1 600); do printf 'p' >"$kept/items/album/p$i.jpg"; done
+  chmod 0555 "$kept/items/album" "$kept/items"
+  cat >"$kept/album.act" <<ACT
+Add suffix > -moved
+FILE=$kept/items/album
+SAVEIN=False
+DELORIG=True
+NEWFOLDER=$kept/out
+ACT
+  chmod 0644 "$kept/album.act"
+  "${run_as[@]}" "$tool" "$kept/album.act" --rename-now >/dev/null 2>"$work/err.txt"
+  expected=$(printf 'These originals of moved items were copied but could not be removed. The copies are complete; the originals stay where they are.\n'
+             for i in $(seq -w 1 600); do printf '%s/items/album/p%s.jpg: It could not be removed (Permission denied)\n' "$kept" "$i"; done
+             printf '%s/items/album: It holds files or folders that could not be removed' "$kept")
+  check "kept folder: every source named, and its folder" "$expected" "$(cat "$work/err.txt")"
 fi
 
 "$tool" "$work/twice.act" >/dev/null 2>&1; check "no mode" 2 "$?"

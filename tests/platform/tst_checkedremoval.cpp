@@ -53,7 +53,7 @@ std::optional<platform::RecordedEntry> recordOf(const QString& path)
         return std::nullopt;
     platform::RecordedEntry recorded{identity, std::nullopt};
     if (!S_ISDIR(status.st_mode))
-        recorded.unchanged = platform::RecordedEntry::Contents{status.st_size, status.st_mtim};
+        recorded.unchanged = platform::RecordedEntry::Contents{status.st_size, status.st_mtim, status.st_ctim};
     return recorded;
 }
 
@@ -407,6 +407,34 @@ private slots:
         QCOMPARE(QFileInfo::exists(path), !removed);
         if (!removed)
             QCOMPARE(outcome.why, RemovalOutcome::Changed);
+    }
+
+    // A set-aside that the file system refuses after it took the entry's name away, as fusefat
+    // does on a full volume (refused for room, or in its words, "Operation not permitted"): the
+    // removal looks under the name again and tells the entry gone, not refused nor another.
+    void entryTakenAwayByARefusedSetAsideIsGone_data()
+    {
+        QTest::addColumn<int>("refusal");
+        QTest::newRow("no room") << ENOSPC;
+        QTest::newRow("not permitted") << EPERM;
+    }
+    void entryTakenAwayByARefusedSetAsideIsGone()
+    {
+        QFETCH(int, refusal);
+        const QString folder = rowFolder(QString());
+        const QString path = folder + QStringLiteral("/photo.jpg");
+        QVERIFY(testsupport::writeFile(path, "photo"));
+        const std::optional<platform::RecordedEntry> recorded = recordOf(path);
+        QVERIFY(recorded);
+        platform::setNoReplaceRenameCall([refusal](int fromFolder, const char* from, int, const char*,
+                                                   const platform::SystemNoReplaceRename&) {
+            ::unlinkat(fromFolder, from, 0);
+            return platform::NoReplaceRename{refusal, false};
+        });
+        platform::FolderWalk walk(native(folder));
+        const RemovalOutcome outcome = walk.remove("photo.jpg", *recorded);
+        QCOMPARE(outcome.what, RemovalOutcome::Gone);
+        QCOMPARE(entriesOf(folder), QStringList());
     }
 
     // A set-aside that leaves the entry under both names (a file system that gives it the new

@@ -14,9 +14,9 @@ ScriptedInteraction::~ScriptedInteraction()
 
 platform::Answer ScriptedInteraction::messageBox(const platform::MessageRequest& request)
 {
-    // A message's lines follow its text, one to a line, as the user reads them.
+    // A message's lines follow its text, one to a line, as the user reads them in the dialog.
     QString text = request.text;
-    for (const QString& line : request.lines)
+    for (const QString& line : platform::shownLinesOf(request))
         text += QLatin1Char('\n') + line;
     asked << QStringLiteral("message: ") + text;
     messages << request;
