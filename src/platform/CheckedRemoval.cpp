@@ -157,13 +157,6 @@ bool isEmptyFolder(int folder, const char* name, const struct stat& held)
     return empty;
 }
 
-// Whether nothing stands under name in folder any more.
-bool isGone(int folder, const char* name)
-{
-    struct stat st {};
-    return ::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
-}
-
 // Reads from the open file at offset until room is full or the file ends: the bytes read, or -1
 // with errno set.
 ssize_t readPiece(int file, char* room, size_t size, off_t offset)
@@ -242,7 +235,7 @@ Outcome removeHeld(int folder, const char* name, const struct stat& held, const 
 {
     const bool isFolder = S_ISDIR(held.st_mode);
     if (isFolder && !isEmptyFolder(folder, name, held))
-        return isGone(folder, name) ? outcome(Outcome::Gone) : outcome(Outcome::Kept, Outcome::NotEmpty);
+        return nameIsFree(folder, name) ? outcome(Outcome::Gone) : outcome(Outcome::Kept, Outcome::NotEmpty);
     if (copy && S_ISREG(held.st_mode)) {
         int error = 0;
         const int same = holdsTheBytesOf(folder, name, held, *copy, error);

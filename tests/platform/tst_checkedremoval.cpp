@@ -670,14 +670,14 @@ private slots:
         QCOMPARE(entriesOf(folder), QStringList());
     }
 
-    // Whether a rename of a folder empties it, by the volume's type in the system's table of
-    // mounts: fusefat's does; a FUSE volume of another driver, or a disk's, does not. Where that
-    // table cannot be read (no /proc), any FUSE volume counts, and no other.
-    void renameEmptiesFoldersOfFusefatAlone_data()
+    // Whether a rename in place may lose what it renames, by the volume's type in the system's
+    // table of mounts: fusefat's may; a FUSE volume of another driver, or a disk's, may not. Where
+    // that table cannot be read (no /proc), any FUSE volume counts, and no other.
+    void renameLosesItemsOfFusefatAlone_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("withProc");
-        QTest::addColumn<bool>("empties");
+        QTest::addColumn<bool>("loses");
         for (const bool withProc : {true, false}) {
             const char* proc = withProc ? "" : ", no /proc";
             QTest::addRow("the temporary folder%s", proc) << QString() << withProc << false;
@@ -685,29 +685,29 @@ private slots:
             QTest::addRow("fusefat%s", proc) << "fusefat" << withProc << true;
         }
     }
-    void renameEmptiesFoldersOfFusefatAlone()
+    void renameLosesItemsOfFusefatAlone()
     {
         QFETCH(QString, kind);
         QFETCH(bool, withProc);
-        QFETCH(bool, empties);
+        QFETCH(bool, loses);
         const QString folder = rowFolder(kind);
         if (folder.isEmpty())
             QSKIP(qPrintable(fileSystems.reason(kind)));
         const QByteArray album = native(folder + QStringLiteral("/album"));
         QVERIFY(QDir().mkpath(QFile::decodeName(album)));
         if (withProc) {
-            QCOMPARE(platform::renameEmptiesFolders(album.constData()), empties);
+            QCOMPARE(platform::renameLosesItems(album.constData()), loses);
             return;
         }
         // 2: /proc could not be taken away; 1 or 0: what the call said.
         const int said = testsupport::inChild([&] {
             if (testsupport::leaveProc() != 0)
                 return 2;
-            return platform::renameEmptiesFolders(album.constData()) ? 1 : 0;
+            return platform::renameLosesItems(album.constData()) ? 1 : 0;
         });
         if (said == 2)
             QSKIP("could not take /proc away");
-        QCOMPARE(said, empties ? 1 : 0);
+        QCOMPARE(said, loses ? 1 : 0);
     }
 };
 
