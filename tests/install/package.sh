@@ -6,7 +6,8 @@
 # Each program is built hardened as Debian builds packages: position-independent, with a stack
 # protector, relocations read-only after start and bound at start, and (where a call has a
 # buffer of known size) fortified functions. lintian reports no error and no warning on it, and
-# no hardening tag even among its notes (-I).
+# no hardening tag even among its notes (-I). A sanitizer build, whose calls the sanitizers
+# check in place of the fortified functions, is not held to those.
 # Usage: package.sh BUILD_DIR
 set -u
 build=$1
@@ -35,6 +36,7 @@ for file in ./usr/bin/zorvane ./usr/bin/zorvane-run ./usr/bin/zorvane-tags \
   echo "$contents" | grep -qxF "$file" || fail "the package holds no $file"
 done
 
+sanitized=$(sed -n 's/^ZV_SANITIZE:BOOL=//p' "$build/CMakeCache.txt")
 tree=$out/tree
 dpkg-deb -x "$deb" "$tree"
 for program in zorvane zorvane-run zorvane-tags; do
@@ -46,7 +48,7 @@ for program in zorvane zorvane-run zorvane-tags; do
   imports=$(readelf --dyn-syms -W "$elf" | awk '$7 == "UND" {print $8}')
   echo "$imports" | grep -q '^__stack_chk_fail@' || fail "$program has no stack protector"
   # zorvane-tags makes no call with a buffer of known size, so it has nothing to fortify.
-  [ "$program" = zorvane-tags ] || echo "$imports" | grep -qE '^__[a-z]+_chk@' ||
+  [ "$program" = zorvane-tags ] || [ "$sanitized" = ON ] || echo "$imports" | grep -qE '^__[a-z]+_chk@' ||
     fail "$program uses no fortified function"
   readelf -SW "$elf" | grep -qE ' \.(symtab|debug_info) ' && fail "$program is not stripped"
 done
@@ -55,7 +57,9 @@ dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/zorvane/copyright | gre
 
 lintian -I --tag-display-limit 0 "$deb" >"$out/lintian.txt" 2>&1
 grep -E '^(E|W):' "$out/lintian.txt" && fail "lintian reports errors or warnings"
-grep -E '^.: zorvane: hardening-' "$out/lintian.txt" && fail "lintian finds the programs not hardened"
+hardening=$(grep -E '^.: zorvane: hardening-' "$out/lintian.txt")
+[ "$sanitized" = ON ] && hardening=$(echo "$hardening" | grep -v ' hardening-no-fortify-functions ')
+[ -z "$hardening" ] || { echo "$hardening"; fail "lintian finds the programs not hardened"; }
 cat "$out/lintian.txt"
 
 [ "$failures" -eq 0 ] || exit 1
