@@ -354,6 +354,8 @@ void frmMain::_CreateControls0()
     lstBefore->setAcceptFileDrops(true);
     lstBefore->header()->setSectionsMovable(false);
     lstBefore->header()->setStretchLastSection(false);
+    // A path too long for its cell is cut in the middle, so the file name stays in sight.
+    lstBefore->setTextElideMode(Qt::ElideMiddle);
     new ColumnShares(lstBefore);
 
     cmdUp = makePictureButton(this, frmBefore, "cmdUp", 29, 30, bundle::v_1_0901());
@@ -375,6 +377,7 @@ void frmMain::_CreateControls0()
     lstAfter = makeList(this, frmAfter, "lstAfter", 637, 30, 236, 170, 1, true);
     lstAfter->setHeading(0, QStringLiteral("File"));
     lstAfter->header()->setSectionResizeMode(QHeaderView::Stretch);
+    lstAfter->setTextElideMode(Qt::ElideMiddle);
 
     WindowSplitter2 = new WindowSplitter(Qt::Horizontal, Frame1);
     WindowSplitter2->setObjectName(QStringLiteral("WindowSplitter2"));

@@ -6,6 +6,7 @@
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
@@ -52,6 +53,22 @@ QString shownPart(const QString& text, qsizetype width)
     return text.left(length) + QChar(0x2026);
 }
 
+// The same for a text cut in the middle: as many of its first and of its last characters as
+// could show, an ellipsis between them.
+QString shownEnds(const QString& text, qsizetype width)
+{
+    qsizetype length = std::max<qsizetype>(width, 1);
+    if (text.size() <= 2 * length)
+        return text;
+    qsizetype head = length;
+    if (text.at(head - 1).isHighSurrogate())
+        --head;
+    qsizetype tail = length;
+    if (text.at(text.size() - tail).isLowSurrogate())
+        --tail;
+    return text.left(head) + QChar(0x2026) + text.right(tail);
+}
+
 // Draws and measures the cells of a list.
 //
 // The style lays out the whole text of a cell each time it draws or measures it, and only
@@ -93,12 +110,48 @@ protected:
         const QSize pictureSize = option->decorationSize; // the view's
         QStyledItemDelegate::initStyleOption(option, index);
         option->decorationSize = pictureSize;
-        if (option->rect.width() > 0)
-            option->text = shownPart(option->text, option->rect.width());
+        const int width = option->rect.width();
+        if (option->textElideMode != Qt::ElideMiddle) {
+            if (width > 0)
+                option->text = shownPart(option->text, width);
+            return;
+        }
+        // The text was cut at its end for the style; a path cut in the middle needs its end.
+        option->text = shownEnds(index.data(Qt::DisplayRole).toString(), width > 0 ? width : kLongestShown);
+        if (width <= 0)
+            return;
+        // The style draws the text in its own part of the cell, inside a margin on each side
+        // (QCommonStyle's), and cuts it again only where it is wider than that.
+        const QWidget* view = option->widget;
+        QStyle* style = view ? view->style() : QApplication::style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        const int textWidth = style->subElementRect(QStyle::SE_ItemViewItemText, option, view).width() - 2 * margin;
+        option->text = elidePath(option->text, option->fontMetrics, textWidth);
     }
 };
 
 } // namespace
+
+QString elidePath(const QString& text, const QFontMetrics& metrics, int width)
+{
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    const qsizetype lastSlash = text.lastIndexOf(QLatin1Char('/'));
+    if (lastSlash > 0) {
+        const QString name = text.mid(lastSlash);
+        const QString folder = text.left(lastSlash);
+        // Widths of joined texts need not add up (kerning, shaping): the folder's share shrinks
+        // until the whole fits.
+        for (int folderWidth = width - metrics.horizontalAdvance(name); folderWidth > 0; folderWidth -= 2) {
+            const QString shown = metrics.elidedText(folder, Qt::ElideMiddle, folderWidth);
+            if (shown.isEmpty())
+                break;
+            if (metrics.horizontalAdvance(shown + name) <= width)
+                return shown + name;
+        }
+    }
+    return metrics.elidedText(text, Qt::ElideMiddle, width);
+}
 
 ListModel::ListModel(QObject* parent) : QAbstractItemModel(parent), headings_(1)
 {

@@ -25,6 +25,7 @@
 #include <vector>
 
 class QAction;
+class QFontMetrics;
 class QMenu;
 class QMimeData;
 
@@ -173,6 +174,13 @@ private:
     std::unique_ptr<Thread> sorter_;
 };
 
+// What a cell width pixels wide shows of a path, cut in the middle as file managers cut
+// paths: the text itself where it fits; else its start, an ellipsis and its last part from the
+// last "/" on, the file name whole, where that much fits; else the whole text cut in the middle.
+QString elidePath(const QString& text, const QFontMetrics& metrics, int width);
+
+// A list whose textElideMode is Qt::ElideMiddle shows its cells as elidePath cuts them, so a
+// long path keeps its file name in sight; other lists cut a long text at its end.
 class ListControl : public QTreeView {
     Q_OBJECT
 public:

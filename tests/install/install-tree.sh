@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # The program installed as a packager installs it, then moved, then run:
 #  1. cmake --install into a temporary folder (DESTDIR, prefix /usr): the three programs and
-#     nothing else in bin, the resources as the source holds them (the icons gone to the icon
-#     theme), and a desktop entry, AppStream data and icons that all carry one id;
+#     nothing else in bin, stripped, each with its manual page in section 1, the resources as
+#     the source holds them (the icons gone to the icon theme), and a desktop entry, AppStream
+#     data and icons that all carry one id;
 #  2. desktop-file-validate says nothing of the entry, and appstreamcli validate (no network,
 #     strict: a note fails it too) accepts the AppStream data. The entry starts the program
 #     with the files it is given (%F), under Utility and FileTools, with a generic name and a
 #     comment in every language of the shipped language file; the AppStream data launches the
-#     entry and gives the project's version and licence; each icon is as large as its folder
-#     says, from 16 to 256 pixels;
+#     entry, gives the project's version and licence and its developer, and says that the
+#     program never overwrites a file with the narrow case on FAT through FUSE that the README
+#     names; each icon is as large as its folder says, from 16 to 256 pixels;
 #  3. the tree moved to another folder: its zorvane-run Tests a filter-set file from there,
 #     with no build folder at hand;
 #  4. the moved program in a private X server, started with three files and a folder on its
@@ -36,6 +38,18 @@ tree=$stage/usr
 [ "$(ls "$tree" | tr '\n' ' ')" = "bin share " ] || fail "the prefix holds $(ls "$tree" | tr '\n' ' ')"
 [ "$(ls "$tree/bin" | tr '\n' ' ')" = "zorvane zorvane-run zorvane-tags " ] ||
   fail "bin holds $(ls "$tree/bin" | tr '\n' ' ')"
+for program in "$tree"/bin/*; do
+  name=$(basename "$program")
+  readelf -SW "$program" | grep -qE ' \.(symtab|debug_info) ' && fail "bin/$name is not stripped"
+  page=$tree/share/man/man1/$name.1.gz
+  if [ ! -f "$page" ]; then
+    fail "bin/$name has no manual page share/man/man1/$name.1.gz"
+  else
+    head=$(gzip -dc "$page" | grep -m1 '^\.TH ')
+    gzip -dc "$page" | sed 's/\\-/-/g' | grep -A1 -x '\.SH NAME' | grep -q "^$name - " &&
+      [ "$(echo "$head" | awk '{print $3}')" = 1 ] || fail "the manual page of $name is not its page in section 1"
+  fi
+done
 diff -r --exclude=icons "$source/resources" "$tree/share/zorvane" >"$root/diff.txt" ||
   fail "share/zorvane differs from the resources: $(head -5 "$root/diff.txt")"
 
@@ -70,6 +84,12 @@ grep -qE "<release version=\"$version\" date=\"[0-9]{4}-[0-9]{2}-[0-9]{2}\"" "$m
   fail "the AppStream data has no release $version"
 grep -qF "<project_license>GPL-3.0-or-later</project_license>" "$metainfo" ||
   fail "the AppStream data does not give the licence"
+grep -qE "<developer_name>[^<]+</developer_name>" "$metainfo" || fail "the AppStream data names no developer"
+# The promise and its one exception, as the README words them.
+grep -qF "never overwrites an existing file" "$metainfo" || fail "the AppStream data does not say it never overwrites a file"
+grep -qF "exFAT or FAT through FUSE" "$metainfo" || fail "the AppStream data does not name the exception on FAT through FUSE"
+grep -qF "(exFAT or FAT through FUSE, many network shares)" "$source/README.md" ||
+  fail "the README no longer names the exception on FAT through FUSE as the AppStream data does"
 
 # A PNG's width and height are the big-endian words at bytes 16 and 20.
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{print (($1 * 256 + $2) * 256 + $3) * 256 + $4 "x" (($5 * 256 + $6) * 256 + $7) * 256 + $8}'; }

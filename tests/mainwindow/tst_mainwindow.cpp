@@ -146,6 +146,9 @@ private slots:
         QCOMPARE(w->lstBefore->Heading(1), QStringLiteral("Created"));
         QCOMPARE(w->lstBefore->Heading(2), QStringLiteral("Modified"));
         QCOMPARE(w->lstAfter->Heading(0), QStringLiteral("File"));
+        // Both lists cut a long path in the middle, keeping its file name in sight.
+        QCOMPARE(w->lstBefore->textElideMode(), Qt::ElideMiddle);
+        QCOMPARE(w->lstAfter->textElideMode(), Qt::ElideMiddle);
         QCOMPARE(w->cmdUp->toolTip(), QStringLiteral("Move up"));
         QCOMPARE(w->cmdDelFilter1->toolTip(), QStringLiteral("Remove selected"));
 

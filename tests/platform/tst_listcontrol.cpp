@@ -619,6 +619,83 @@ private slots:
         QCOMPARE(list.List(1), text);
     }
 
+    // A path cut in the middle: the text itself where it fits, else its start, an ellipsis and
+    // its end, the file name whole where "…/name" fits; never wider than the cell.
+    void elidePathKeepsTheFileName_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("widthOf"); // the cell is as wide as this text
+        QTest::addColumn<bool>("nameWhole");
+        const QString deep = QStringLiteral("/home/user/") + QStringLiteral("folder/").repeated(30)
+                           + QStringLiteral("holiday photo.jpg");
+        QTest::newRow("fits whole") << "/home/user/a.txt" << "/home/user/a.txt" << true;
+        QTest::newRow("deep folder") << deep << "/home/user/folder/…/holiday photo.jpg" << true;
+        QTest::newRow("only the name fits") << deep << "…/holiday photo.jpg" << true;
+        QTest::newRow("the name is too long")
+            << (QStringLiteral("/data/") + QStringLiteral("a very long file name ").repeated(8) + QStringLiteral(".txt"))
+            << "/data/a very long file name…" << false;
+        QTest::newRow("no folder") << QStringLiteral("a name without any folder ").repeated(6)
+                                   << "a name without any folder" << false;
+        QTest::newRow("a path and a reason")
+            << (QStringLiteral("exists: /srv/") + QStringLiteral("deeper/").repeated(20) + QStringLiteral("b.txt"))
+            << "exists: /srv/deeper/deeper/…/b.txt" << true;
+    }
+    void elidePathKeepsTheFileName()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, widthOf);
+        QFETCH(bool, nameWhole);
+        const QFontMetrics metrics(QApplication::font());
+        const int width = metrics.horizontalAdvance(widthOf);
+        const QString shown = platform::elidePath(text, metrics, width);
+        QVERIFY2(metrics.horizontalAdvance(shown) <= width, qPrintable(shown));
+        if (text == widthOf) {
+            QCOMPARE(shown, text);
+            return;
+        }
+        const qsizetype cut = shown.indexOf(QChar(0x2026));
+        QVERIFY2(cut >= 0, qPrintable(shown));
+        QVERIFY2(text.startsWith(shown.left(cut)), qPrintable(shown));
+        QVERIFY2(text.endsWith(shown.mid(cut + 1)), qPrintable(shown));
+        const QString name = text.mid(text.lastIndexOf(QLatin1Char('/')));
+        QCOMPARE(shown.endsWith(name), nameWhole);
+        if (nameWhole)
+            QVERIFY2(shown.size() > name.size() + 1 || widthOf.startsWith(QChar(0x2026)), qPrintable(shown));
+    }
+
+    // A list that cuts in the middle draws a deep path with its file name, in a cell of any
+    // width and for a path of any length; the row keeps its whole text.
+    void middleCutListDrawsTheFileName_data()
+    {
+        QTest::addColumn<QString>("text");
+        const QString name = QStringLiteral("/IMG_0042.jpg");
+        QTest::newRow("deep") << QStringLiteral("/media/card/DCIM/").repeated(12) + name;
+        QTest::newRow("longer than any screen") << QStringLiteral("/media/card/DCIM/").repeated(5000) + name;
+    }
+    void middleCutListDrawsTheFileName()
+    {
+        QFETCH(QString, text);
+        RecordingStyle style;
+        ListControl list;
+        list.setStyle(&style);
+        list.setTextElideMode(Qt::ElideMiddle);
+        list.resize(300, 200);
+        list.AddRow(text);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.listModel()->flush();
+        style.drawn.clear();
+        list.viewport()->repaint();
+
+        QCOMPARE(style.drawn.size(), 1);
+        const QString drawn = style.drawn.first();
+        QVERIFY2(drawn.endsWith(QStringLiteral("/IMG_0042.jpg")), qPrintable(drawn));
+        QVERIFY2(drawn.startsWith(QStringLiteral("/media/")), qPrintable(drawn));
+        QVERIFY(drawn.contains(QChar(0x2026)));
+        QVERIFY(list.fontMetrics().horizontalAdvance(drawn) < list.viewport()->width());
+        QCOMPARE(list.List(0), text);
+    }
+
     // Every row has the height of a row with a picture, whichever row the view measures: no
     // picture, a script of another height or a larger picture changes it.
     void everyRowHasTheHeightOfARowWithAPicture()

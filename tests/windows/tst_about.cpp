@@ -76,7 +76,8 @@ private slots:
         frmAbout* w = open();
         QCOMPARE(w->windowTitle(), QStringLiteral("Quendrel"));
         QCOMPARE(w->txtProgramName->text(), QStringLiteral("Quendrel"));
-        QCOMPARE(w->txtVersion->text(), QStringLiteral("1.0"));
+        // The version shown is the package's, which is the build's version whole.
+        QCOMPARE(w->txtVersion->text(), QStringLiteral(ZV_VERSION));
         QCOMPARE(w->txtOwner->text(), modOrvask::rbCompany);
         QCOMPARE(w->txtWebsite->text(), modOrvask::rbWebsiteCaption);
         QVERIFY(!modOrvask::rbCompany.isEmpty());
@@ -111,7 +112,8 @@ private slots:
         frmAbout* w = open({{QStringLiteral("Language"), QStringLiteral("German - Deutsch")}});
         QCOMPARE(w->lblOwner->text(), QStringLiteral("Inhaber:"));
         QCOMPARE(w->windowTitle(), QStringLiteral("Quendrel"));
-        QCOMPARE(w->txtVersion->text(), QStringLiteral("1.0"));
+        // The version shown is the package's, which is the build's version whole.
+        QCOMPARE(w->txtVersion->text(), QStringLiteral(ZV_VERSION));
     }
 
     void captionsFitTheirLabels_data()

@@ -103,6 +103,48 @@ private slots:
         QCOMPARE(frmAgreement::instance(), w);
     }
 
+    // What the user accepts is the program's licence, GPL-3.0-or-later, and says where its text
+    // lies; it grants nothing less than that licence does, so it bears none of the restrictions
+    // of a proprietary licence (each row is one such restriction).
+    void agreementIsTheFreeSoftwareLicence_data()
+    {
+        QTest::addColumn<QString>("phrase");
+        QTest::addColumn<bool>("present");
+        QTest::newRow("SPDX name") << "GPL-3.0-or-later" << true;
+        QTest::newRow("licence by name") << "GNU General Public License" << true;
+        QTest::newRow("version 3 or later") << "either version 3 of the License, or (at your option) any later version"
+                                            << true;
+        QTest::newRow("no warranty") << "WITHOUT ANY WARRANTY" << true;
+        QTest::newRow("licence text in the source") << "the file LICENSE" << true;
+        QTest::newRow("licence text installed") << "/usr/share/common-licenses/GPL-3" << true;
+        QTest::newRow("changed copies") << "changed or unchanged" << true;
+        QTest::newRow("a fee") << "for a fee" << true;
+        QTest::newRow("may not") << "may not" << false;
+        QTest::newRow("must not") << "must not" << false;
+        QTest::newRow("not permitted") << "not permitted" << false;
+        QTest::newRow("prohibits") << "prohibit" << false;
+        QTest::newRow("forbids") << "forbid" << false;
+        QTest::newRow("unchanged copies only") << "unchanged copies" << false;
+        QTest::newRow("free of charge only") << "charge nothing" << false;
+        QTest::newRow("no selling") << "sell" << false;
+        QTest::newRow("no reverse engineering") << "reverse engineer" << false;
+        QTest::newRow("termination") << "terminat" << false;
+        QTest::newRow("licence ends by itself") << "ends by itself" << false;
+        QTest::newRow("whole agreement") << "whole agreement" << false;
+        QTest::newRow("entire agreement") << "entire agreement" << false;
+    }
+
+    void agreementIsTheFreeSoftwareLicence()
+    {
+        QFETCH(QString, phrase);
+        QFETCH(bool, present);
+        const QString text = open()->txtEULA->toPlainText().simplified();
+        QVERIFY(!text.isEmpty());
+        const bool found = present ? text.contains(phrase) : text.contains(phrase, Qt::CaseInsensitive);
+        if (found != present)
+            QFAIL(qPrintable(QStringLiteral("the agreement %1 \"%2\"").arg(present ? "lacks" : "says", phrase)));
+    }
+
     void tickBoxSwitchesNext()
     {
         frmAgreement* w = open();

@@ -14,6 +14,8 @@
 // and the row's text, then the status line. Exit codes: 0 the last run reached its end; 1
 // --rename stopped after a Test that did not enable Rename; 2 a bad command line, a file that
 // cannot be read or a program without its pictures; 3 a run that stopped on an error.
+// "zorvane-run --help" and "zorvane-run --version" print the usage and the version to standard
+// output and exit 0.
 
 #include "app/App.h"
 #include "app/AppOpen.h"
@@ -58,10 +60,46 @@ public:
     bool openFile(const QString&) override { return false; }
 };
 
+const char kUsage[] = "usage: zorvane-run FILE.act --test|--rename|--rename-now\n";
+
 int usage()
 {
-    std::fputs("usage: zorvane-run FILE.act --test|--rename|--rename-now\n", stderr);
+    std::fputs(kUsage, stderr);
     return 2;
+}
+
+// --help and --version stand alone on the command line, and are answered before the program's
+// window system starts: a file named "--help" is still run as "zorvane-run --help --test".
+bool answeredHelpOrVersion(int argc, char* argv[])
+{
+    if (argc != 2)
+        return false;
+    const QByteArray option(argv[1]);
+    if (option == "--version") {
+        std::fputs("zorvane-run " ZV_VERSION "\n", stdout);
+        return true;
+    }
+    if (option != "--help")
+        return false;
+    std::fputs(kUsage, stdout);
+    std::fputs("       zorvane-run --help|--version\n"
+               "\n"
+               "Runs a filter-set file saved by zorvane through the program's main window, without\n"
+               "showing it, and prints one line per row of the After list (\"ok\" or \"error\", a tab,\n"
+               "the row), then the status line. Every question is answered Cancel; messages go to\n"
+               "standard error, each with every line of its list.\n"
+               "\n"
+               "  --test        runs Test\n"
+               "  --rename      runs Test, then renames when that Test enabled Rename\n"
+               "  --rename-now  renames at once, as if Rename were enabled\n"
+               "  --help        prints this help and exits\n"
+               "  --version     prints the version and exits\n"
+               "\n"
+               "Exit codes: 0 the last run reached its end (its rows tell what failed); 1 --rename\n"
+               "stopped after a Test that did not enable Rename; 2 a bad command line, a file that\n"
+               "cannot be read or a program without its pictures; 3 a run that stopped on an error.\n",
+               stdout);
+    return true;
 }
 
 // Standard output's lines, encoded and written a block at a time: encoding each of a hundred
@@ -106,6 +144,8 @@ bool runToEnd(frmMain& window, bool renaming)
 
 int main(int argc, char* argv[])
 {
+    if (answeredHelpOrVersion(argc, argv))
+        return 0;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     App app(argc, argv);
     const QStringList args = app.arguments().mid(1);
