@@ -290,10 +290,11 @@ public:
     }
     ~ThreadAsNobody()
     {
-        // The library's functions, which change every thread, those started meanwhile too.
-        ::setresuid(uid_t(-1), 0, uid_t(-1));
-        ::setresgid(gid_t(-1), 0, gid_t(-1));
-        ::setgroups(groups_.size(), groups_.data());
+        // The library's functions, which change every thread, those started meanwhile too. The
+        // rows after this one would run as nobody without root back, so a refusal ends the run.
+        if (::setresuid(uid_t(-1), 0, uid_t(-1)) != 0 || ::setresgid(gid_t(-1), 0, gid_t(-1)) != 0
+            || ::setgroups(groups_.size(), groups_.data()) != 0)
+            qFatal("could not take root back after acting as nobody");
     }
     bool acting() const { return acting_; }
 

@@ -557,11 +557,11 @@ private slots:
                     if (file.open(QIODevice::Append))
                         file.write("later");
                 } else if (change == QLatin1String("link")) {
-                    ::link(native.constData(), QFile::encodeName(folder + QStringLiteral("/g.mp3")).constData());
+                    changed = ::link(native.constData(), QFile::encodeName(folder + QStringLiteral("/g.mp3")).constData()) == 0;
                 } else if (change == QLatin1String("owner")) {
-                    ::chown(native.constData(), 65534, gid_t(-1));
+                    changed = ::chown(native.constData(), 65534, gid_t(-1)) == 0;
                 } else if (change == QLatin1String("group")) {
-                    ::chown(native.constData(), uid_t(-1), 65534);
+                    changed = ::chown(native.constData(), uid_t(-1), 65534) == 0;
                 } else if (::setxattr(native.constData(), "user.later", "1", 1, 0) != 0) {
                     unsupported = errno == ENOTSUP;
                 }
