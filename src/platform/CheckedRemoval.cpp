@@ -11,11 +11,13 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdio.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 // Older system headers lack the number of the chmod that takes a descriptor of any kind.
@@ -24,6 +26,17 @@
 #endif
 
 namespace platform {
+
+// By a file's device and number: the status-change time its record gave, and the one the file
+// had right after the walk's own set-aside and unlink of one of its names.
+struct OwnStatusChanges {
+    struct Change {
+        struct timespec recorded;
+        struct timespec left;
+    };
+    std::map<std::pair<dev_t, ino_t>, Change> byFile;
+};
+
 namespace {
 
 RemovalCheckedCall removalLookedCall;
@@ -250,10 +263,51 @@ Outcome removeHeld(int folder, const char* name, const struct stat& held, const 
     return outcome(Outcome::Kept, error == ENOTEMPTY || error == EEXIST ? Outcome::NotEmpty : Outcome::Refused, error);
 }
 
+bool sameTime(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The record as the walk's own removals left the file: where one of them took another name of
+// this very file, found then as recorded, the status-change time it left stands for the recorded
+// one.
+RecordedEntry asLeftByOwnRemovals(const RecordedEntry& recorded, const OwnStatusChanges& own)
+{
+    RecordedEntry expected = recorded;
+    if (!recorded.unchanged)
+        return expected;
+    const auto change = own.byFile.find({recorded.identity.device, recorded.identity.inode});
+    if (change != own.byFile.end() && sameTime(change->second.recorded, recorded.unchanged->changed))
+        expected.unchanged->changed = change->second.left;
+    return expected;
+}
+
+// Learns what the removal of one name of the file held open as pinned (looked: its status at the
+// look under that name, found as recorded) did to the file where it keeps other names: the
+// status-change time its set-aside and unlink left. Only where all else the file shows is as the
+// look found it, with one name fewer: a change that another program made in between is not the
+// removal's own, and the file's other names then stay.
+void learnOwnChange(OwnStatusChanges& own, int pinned, const struct stat& looked, const RecordedEntry& recorded)
+{
+    if (!recorded.unchanged || S_ISDIR(looked.st_mode) || looked.st_nlink < 2)
+        return;
+    const std::pair<dev_t, ino_t> file{looked.st_dev, looked.st_ino};
+    struct stat left {};
+    const bool onlyOwn = ::fstat(pinned, &left) == 0 && left.st_dev == looked.st_dev && left.st_ino == looked.st_ino
+                         && left.st_nlink + 1 == looked.st_nlink && left.st_mode == looked.st_mode
+                         && left.st_uid == looked.st_uid && left.st_gid == looked.st_gid
+                         && left.st_size == looked.st_size && sameTime(left.st_mtim, looked.st_mtim);
+    if (onlyOwn)
+        own.byFile[file] = {recorded.unchanged->changed, left.st_ctim};
+    else
+        own.byFile.erase(file);
+}
+
 // Looks at the entry under its own name, sets it aside, checks it there and removes it, or gives
-// it its name back: one thread, no yield between a check and what follows it.
+// it its name back: one thread, no yield between a check and what follows it. own: what the
+// walk's removals did to files under several names, which this one compares with and adds to.
 Outcome removeChecked(int folder, const QByteArray& name, const RecordedEntry& recorded,
-                      const std::optional<CopyOfEntry>& copy)
+                      const std::optional<CopyOfEntry>& copy, OwnStatusChanges& own)
 {
     // Held until the end: the entry set aside is then known to be this one by its number alone,
     // since no other entry can take that number while it is held. O_PATH opens nothing on the
@@ -269,7 +323,7 @@ Outcome removeChecked(int folder, const QByteArray& name, const RecordedEntry& r
         || !readEntry(folder, name.constData(), status, found, recorded.identity.handle.has_value()))
         return unread(errno);
     const IdentityMatch match = status.st_dev == held.st_dev && status.st_ino == held.st_ino
-                                    ? matchRecorded(recorded, status, found)
+                                    ? matchRecorded(asLeftByOwnRemovals(recorded, own), status, found)
                                     : IdentityMatch::Another;
     const bool recordedHere =
         match == IdentityMatch::Proven || (match == IdentityMatch::Unproven && !recorded.needsProof);
@@ -284,6 +338,12 @@ Outcome removeChecked(int folder, const QByteArray& name, const RecordedEntry& r
         return outcome(Outcome::Kept, Outcome::Unproven);
     if (!holdsNothing)
         return outcome(Outcome::Kept, Outcome::NotEmpty);
+    const auto removeHeldAs = [&](const char* as) {
+        const Outcome removal = removeHeld(folder, as, held, copy);
+        if (removal.what == Outcome::Removed)
+            learnOwnChange(own, pinned.get(), status, recorded);
+        return removal;
+    };
 
     const Aside aside = setAside(folder, name);
     if (aside.twoNames)
@@ -301,12 +361,12 @@ Outcome removeChecked(int folder, const QByteArray& name, const RecordedEntry& r
         // the two.
         if (!isHeld(folder, name.constData(), held))
             return outcome(Outcome::Kept, Outcome::Changed);
-        return removeHeld(folder, name.constData(), held, copy);
+        return removeHeldAs(name.constData());
     }
     const bool same = isHeld(folder, aside.name.constData(), held);
     if (removalCheckedCall)
         removalCheckedCall(folder, name, same);
-    Outcome kept = same ? removeHeld(folder, aside.name.constData(), held, copy) : outcome(Outcome::Kept, Outcome::Changed);
+    Outcome kept = same ? removeHeldAs(aside.name.constData()) : outcome(Outcome::Kept, Outcome::Changed);
     // Nothing is left to give its name back.
     if (kept.what == Outcome::Removed || kept.what == Outcome::Gone)
         return kept;
@@ -339,7 +399,8 @@ void openToItsOwner(int folder, mode_t mode)
 
 } // namespace
 
-FolderWalk::FolderWalk(const QByteArray& folderPath) : top_(folderPath)
+FolderWalk::FolderWalk(const QByteArray& folderPath)
+    : top_(folderPath), ownChanges_(std::make_shared<OwnStatusChanges>())
 {
     current_ = ::open(folderPath.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     const std::optional<EntryIdentity> here = current_ >= 0 ? identityOf(current_, "") : std::nullopt;
@@ -443,11 +504,12 @@ std::vector<RemovalOutcome> FolderWalk::removeEach(std::vector<Entry> entries)
     // their own.
     auto removals = std::make_shared<std::pair<std::vector<Entry>, std::vector<RemovalOutcome>>>(std::move(entries),
                                                                                                std::vector<RemovalOutcome>());
-    const int error = runOnSystemThread(current_, [removals](int folder) {
+    // One call at a time uses what the walk learnt of its own changes: the worker waits for each.
+    const int error = runOnSystemThread(current_, [removals, own = ownChanges_](int folder) {
         auto& [each, outcomes] = *removals;
         outcomes.reserve(each.size());
         for (const Entry& entry : each)
-            outcomes.push_back(removeChecked(folder, entry.name, entry.recorded, entry.copy));
+            outcomes.push_back(removeChecked(folder, entry.name, entry.recorded, entry.copy, *own));
         return 0;
     });
     if (error != 0)

@@ -13,6 +13,7 @@
 #include <QByteArray>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -59,6 +60,10 @@ struct CopyOfEntry {
     EntryIdentity made;
 };
 
+// What a walk's own removals did to the files they took a name of that kept another name
+// (CheckedRemoval.cpp).
+struct OwnStatusChanges;
+
 // A walk down a tree of folders that holds one folder open at a time, whatever the depth: it
 // enters a folder by its name, checked to be the folder recorded, and comes back up through the
 // folder's "..", checked to be the folder it came down from, so it knows where it is without
@@ -96,7 +101,10 @@ public:
 
     // Removes the current folder's entry name (a file, a link, an empty folder, ...) where it is
     // the entry recorded, unchanged, and for a folder, empty; where the record needs proof, a
-    // proven one alone. One that is not stays untouched. Where copy is given, a file goes only
+    // proven one alone. One that is not stays untouched. A file under several names is the same
+    // file under each: where the walk removed one of its names, its own set-aside and unlink moved
+    // the file's status-change time, and another name of it met later is compared with the time
+    // they left, not the recorded one, so that only a change since then keeps it. Where copy is given, a file goes only
     // while it holds the very bytes of that copy: a change made to it within a tick of its
     // volume's clock after its copy read it leaves its time as it was. Otherwise it is set aside,
     // checked and removed, a folder once it is found empty there too. Where the set-aside is
@@ -134,6 +142,8 @@ private:
     std::vector<QByteArray> names_;      // the folders entered, from the top down
     std::vector<EntryIdentity> parents_; // the folder each was entered from
     EntryIdentity here_;                 // the current folder's
+    // Owned together with the system thread's call that removes entries, as what it uses.
+    std::shared_ptr<OwnStatusChanges> ownChanges_;
     // What a walk that is not valid says of every entry: it could not open its folder, or lost
     // it (Moved).
     RemovalOutcome lost_{RemovalOutcome::Kept, RemovalOutcome::Moved, 0, {}, 0};

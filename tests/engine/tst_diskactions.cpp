@@ -10,8 +10,9 @@
 // handle where a birth time does not tell, or left and named where nothing finer than a time to
 // the second would), and the run's end says where one that could not get its name back now
 // stands, and why each entry it left stays; a source whose time cannot show a change since its
-// copy began goes only with its copy's bytes; and both go to any depth under the usual limit of
-// open files. A folder renamed in place on fusefat, whose rename empties folders, is copied. A
+// copy began goes only with its copy's bytes; a file under two names in a moved folder goes under
+// both, since its removal knows the status change it made itself, unless another program changed
+// it in between; and both go to any depth under the usual limit of open files. A folder renamed in place on fusefat, whose rename empties folders, is copied. A
 // folder whose target lies inside it stops; a folder the user may not write to is a refusal of
 // the disk. A move on one file system is a rename that keeps the very
 // entries; a copy, and a move across file systems or out of a folder that refuses the rename,
@@ -2695,6 +2696,83 @@ private slots:
             QCOMPARE(testsupport::readFile(item), QByteArray("version 2"));
             QCOMPARE(testsupport::readFile(target), QByteArray("version 1"));
         }
+    }
+
+    // A moved folder that holds a file under two names, in one folder or in two sibling ones,
+    // loses both once its copy is whole: the removal of the first name moves the file's
+    // status-change time by its own set-aside and unlink, which is no edit. A change that another
+    // program makes to the file between the removal of its first name and the look at its second
+    // (its bits, a tick of the clock later, which its status-change time alone shows) still keeps
+    // the second, and the run's end names it. From tmpfs onto the temporary folder's file system.
+    void fileUnderTwoNamesGoesUnderBoth_data()
+    {
+        QTest::addColumn<QString>("first"); // the file's two names, within the moved folder
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("edited");
+        for (const bool edited : {false, true}) {
+            const char* how = edited ? ", the second name's file changed between the two" : "";
+            QTest::addRow("one folder%s", how) << "a.jpg" << "c.jpg" << edited;
+            QTest::addRow("sibling folders%s", how) << "a/photo.jpg" << "b/photo.jpg" << edited;
+        }
+    }
+    void fileUnderTwoNamesGoesUnderBoth()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, edited);
+        const QString items = fileSystems.rowFolder(QStringLiteral("tmpfs"));
+        if (items.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(QStringLiteral("tmpfs"))));
+        const QString item = items + QStringLiteral("/album");
+        // Another file between the two names, whose removal comes after the first name's and
+        // before the look at the second (in sibling folders, the first name's folder is that).
+        QVERIFY(testsupport::writeFile(item + QStringLiteral("/b.txt"), "between"));
+        QVERIFY(testsupport::writeFile(item + QLatin1Char('/') + first, "photo"));
+        QVERIFY(QDir().mkpath(QFileInfo(item + QLatin1Char('/') + second).path()));
+        const QByteArray secondPath = native(item + QLatin1Char('/') + second);
+        QCOMPARE(::link(native(item + QLatin1Char('/') + first).constData(), secondPath.constData()), 0);
+        // Its own removal then moves the file's status-change time past the one its copy read.
+        std::this_thread::sleep_for(50ms);
+        const QString out = pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        bool firstGone = false;
+        bool changed = false;
+        platform::setRemovalCheckedCall([&](int, const QByteArray& name, bool recorded) {
+            if (recorded && name == native(QFileInfo(first).fileName()))
+                firstGone = true;
+        });
+        platform::setRemovalLookedCall([&](int, const QByteArray&, bool) {
+            if (!edited || !firstGone || changed)
+                return;
+            // A tick of the clock after the first name's unlink, so that the change shows.
+            std::this_thread::sleep_for(20ms);
+            changed = ::chmod(secondPath.constData(), 0640) == 0;
+        });
+        const auto noCall = qScopeGuard([] {
+            platform::setRemovalLookedCall({});
+            platform::setRemovalCheckedCall({});
+        });
+
+        QStringList asked;
+        const QString target = out + QStringLiteral("/album");
+        QCOMPARE(carrying.renameInto({item}, out, true, &asked), QStringList{"ok " + target});
+        QCOMPARE(changed, edited);
+        for (const QString& name : {first, second})
+            QCOMPARE(testsupport::readFile(target + QLatin1Char('/') + name), QByteArray("photo"));
+        QCOMPARE(testsupport::readFile(target + QStringLiteral("/b.txt")), QByteArray("between"));
+        if (!edited) {
+            QVERIFY(!QFileInfo::exists(item));
+            QCOMPARE(asked, QStringList());
+            return;
+        }
+        QVERIFY(!QFileInfo::exists(item + QLatin1Char('/') + first));
+        QCOMPARE(testsupport::readFile(item + QLatin1Char('/') + second), QByteArray("photo"));
+        QStringList lines{item + QLatin1Char('/') + second + QStringLiteral(": It changed after it was copied")};
+        const QString holds = QStringLiteral(": It holds files or folders that could not be removed");
+        if (second.contains(QLatin1Char('/')))
+            lines << QFileInfo(item + QLatin1Char('/') + second).path() + holds;
+        lines << item + holds;
+        QCOMPARE(asked, QStringList{notRemovedMessage(lines)});
     }
 
     // A source is read a second time only where its time cannot show a change since its copy

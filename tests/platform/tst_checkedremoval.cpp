@@ -7,7 +7,8 @@
 // entry goes there although a rename moves its modification time. On a full disk, or over a
 // quota, that refuses the name it would be set aside under, it is checked and removed under its
 // own name. A file with a copy to compare goes only with its copy's very bytes. One that its
-// set-aside leaves under both names is told with its second name. A folder its owner may neither
+// set-aside leaves under both names is told with its second name. A file's other name, met after
+// the walk removed one, is compared with the status change that removal made itself. A folder its owner may neither
 // read nor search is opened to her without /proc. The other file systems are small ones of the
 // test's own (root alone; skipped where they cannot be mounted).
 
@@ -260,6 +261,53 @@ private slots:
         QCOMPARE(outcomes[4].what, RemovalOutcome::Removed);
         QCOMPARE(entriesOf(folder), (QStringList{"a.jpg", "album"}));
         QCOMPARE(testsupport::readFile(folder + QStringLiteral("/a.jpg")), QByteArray("version 2"));
+    }
+
+    // A file under two names, both removed by one walk: the removal of the first name moves the
+    // file's status-change time itself, which the second name's look takes for what it is. Where
+    // another program changes the file (its bits) between the check of the first name, set
+    // aside, and its unlink, that change is not the removal's own: the first name goes, as
+    // checked, and the second stays.
+    void otherNameOfAFileRemovedStaysOnlyForAnothersChange_data()
+    {
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("nothing else changes it") << false;
+        QTest::newRow("its bits changed before its first name's unlink") << true;
+    }
+    void otherNameOfAFileRemovedStaysOnlyForAnothersChange()
+    {
+        QFETCH(bool, changed);
+        const QString folder = rowFolder({});
+        QVERIFY(!folder.isEmpty());
+        QVERIFY(testsupport::writeFile(folder + QStringLiteral("/a.jpg"), "photo"));
+        QCOMPARE(::link(native(folder + QStringLiteral("/a.jpg")).constData(),
+                        native(folder + QStringLiteral("/c.jpg")).constData()), 0);
+        std::vector<platform::FolderWalk::Entry> entries;
+        for (const char* name : {"a.jpg", "c.jpg"}) {
+            const std::optional<platform::RecordedEntry> recorded = recordOf(folder + QLatin1Char('/') + name);
+            QVERIFY(recorded);
+            entries.push_back({name, *recorded, std::nullopt});
+        }
+        // Past a tick of the clock, so that the removal's own change shows.
+        QTest::qSleep(20);
+        bool chmodded = false;
+        platform::setRemovalCheckedCall([&](int parent, const QByteArray& entry, bool) {
+            if (changed && entry == "a.jpg")
+                chmodded = ::fchmodat(parent, "c.jpg", 0640, 0) == 0;
+        });
+
+        platform::FolderWalk walk(native(folder));
+        QVERIFY(walk.valid());
+        const std::vector<RemovalOutcome> outcomes = walk.removeEach(entries);
+        QCOMPARE(chmodded, changed);
+        QCOMPARE(outcomes.size(), size_t(2));
+        QCOMPARE(outcomes[0].what, RemovalOutcome::Removed);
+        QCOMPARE(outcomes[1].what, changed ? RemovalOutcome::Kept : RemovalOutcome::Removed);
+        QCOMPARE(entriesOf(folder), changed ? QStringList{"c.jpg"} : QStringList());
+        if (changed) {
+            QCOMPARE(outcomes[1].why, RemovalOutcome::Changed);
+            QCOMPARE(statusOf(folder + QStringLiteral("/c.jpg")).st_mode & 07777, mode_t(0640));
+        }
     }
 
     // A full ext4 disk refuses a new name in a folder whose listing has no room for it, while a
