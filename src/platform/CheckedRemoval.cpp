@@ -263,11 +263,6 @@ Outcome removeHeld(int folder, const char* name, const struct stat& held, const 
     return outcome(Outcome::Kept, error == ENOTEMPTY || error == EEXIST ? Outcome::NotEmpty : Outcome::Refused, error);
 }
 
-bool sameTime(const struct timespec& a, const struct timespec& b)
-{
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 // The record as the walk's own removals left the file: where one of them took another name of
 // this very file, found then as recorded, the status-change time it left stands for the recorded
 // one.

@@ -47,12 +47,12 @@ bool readStatus(int folder, const char* name, struct statx& found)
     return (statusCall ? statusCall(folder, name, flags, kWanted, &found) : ::statx(folder, name, flags, kWanted, &found)) == 0;
 }
 
+} // namespace
+
 bool sameTime(const struct timespec& a, const struct timespec& b)
 {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
-
-} // namespace
 
 IdentityMatch matchIdentity(const EntryIdentity& recorded, const EntryIdentity& found, const struct timespec* changed)
 {

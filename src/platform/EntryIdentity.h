@@ -63,6 +63,9 @@ IdentityMatch matchIdentity(const EntryIdentity& recorded, const EntryIdentity& 
 // Whether the entry found may be the one recorded: not another.
 bool sameIdentity(const EntryIdentity& recorded, const EntryIdentity& found);
 
+// Whether two times of an entry are equal to the nanosecond.
+bool sameTime(const struct timespec& a, const struct timespec& b);
+
 // Reads the entry name of folder (AT_FDCWD for a path; an empty name for the open entry folder
 // itself) without following a link: its status as lstat gives it, and its identity with its
 // birth time and, unless withHandle is false (a caller that takes it where it holds the entry
