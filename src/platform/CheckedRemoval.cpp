@@ -116,6 +116,19 @@ bool isHeld(int folder, const char* name, const struct stat& held)
            && st.st_ino == held.st_ino && (st.st_mode & S_IFMT) == (held.st_mode & S_IFMT);
 }
 
+using Listing = std::unique_ptr<DIR, int (*)(DIR*)>;
+
+// The folder name of folder opened for listing, without following a link: empty where it cannot
+// be.
+Listing openListing(int folder, const char* name)
+{
+    const int opened = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR* listing = opened < 0 ? nullptr : ::fdopendir(opened);
+    if (opened >= 0 && !listing)
+        ::close(opened);
+    return Listing(listing, &::closedir);
+}
+
 // Whether nothing stands under the name in folder. The folder's listing has the last word: the
 // kernel may still keep a FUSE volume's name in its cache after the volume's program took it away.
 bool nameIsFree(int folder, const char* name)
@@ -123,50 +136,32 @@ bool nameIsFree(int folder, const char* name)
     struct stat st {};
     if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT;
-    const int opened = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (opened < 0)
+    const Listing listing = openListing(folder, ".");
+    if (!listing)
         return false;
-    DIR* listing = ::fdopendir(opened);
-    if (!listing) {
-        ::close(opened);
-        return false;
-    }
-    bool listed = false;
     errno = 0;
-    while (const dirent* found = ::readdir(listing)) {
-        if (std::strcmp(found->d_name, name) == 0) {
-            listed = true;
-            break;
-        }
+    while (const dirent* found = ::readdir(listing.get())) {
+        if (std::strcmp(found->d_name, name) == 0)
+            return false;
     }
-    const bool read = listed || errno == 0;
-    ::closedir(listing);
-    return read && !listed;
+    return errno == 0;
 }
 
 // Whether the folder name of folder, the folder held, holds nothing.
 bool isEmptyFolder(int folder, const char* name, const struct stat& held)
 {
-    const int opened = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (opened < 0)
+    const Listing listing = openListing(folder, name);
+    if (!listing)
         return false;
-    DIR* listing = ::fdopendir(opened);
-    if (!listing) {
-        ::close(opened);
-        return false;
-    }
     struct stat st {};
-    bool empty = ::fstat(opened, &st) == 0 && st.st_dev == held.st_dev && st.st_ino == held.st_ino;
+    bool empty = ::fstat(::dirfd(listing.get()), &st) == 0 && st.st_dev == held.st_dev && st.st_ino == held.st_ino;
     errno = 0;
     while (empty) {
-        const dirent* found = ::readdir(listing);
-        if (!found) {
-            empty = errno == 0;
-            break;
-        }
+        const dirent* found = ::readdir(listing.get());
+        if (!found)
+            return errno == 0;
         empty = std::strcmp(found->d_name, ".") == 0 || std::strcmp(found->d_name, "..") == 0;
     }
-    ::closedir(listing);
     return empty;
 }
 

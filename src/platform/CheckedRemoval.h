@@ -104,13 +104,14 @@ public:
     // proven one alone. One that is not stays untouched. A file under several names is the same
     // file under each: where the walk removed one of its names, its own set-aside and unlink moved
     // the file's status-change time, and another name of it met later is compared with the time
-    // they left, not the recorded one, so that only a change since then keeps it. Where copy is given, a file goes only
-    // while it holds the very bytes of that copy: a change made to it within a tick of its
-    // volume's clock after its copy read it leaves its time as it was. Otherwise it is set aside,
-    // checked and removed, a folder once it is found empty there too. Where the set-aside is
-    // refused, its name is looked at again: an entry no longer there (a driver that took its name
-    // away before it failed) is Gone. Where it was refused for room (a full disk, a quota), the
-    // entry is checked again and removed under its name, back to back. What proves another, or cannot go, once aside goes back under its name:
+    // they left, not the recorded one, so that only a change since then keeps it. Where copy is
+    // given, a file goes only while it holds the very bytes of that copy: a change made to it
+    // within a tick of its volume's clock after its copy read it leaves its time as it was.
+    // Otherwise it is set aside, checked and removed, a folder once it is found empty there too.
+    // Where the set-aside is refused, its name is looked at again: an entry no longer there (a
+    // driver that took its name away before it failed) is Gone. Where it was refused for room (a
+    // full disk, a quota), the entry is checked again and removed under its name, back to back.
+    // What proves another, or cannot go, once aside goes back under its name:
     // by a rename that refuses a taken name, a second name, or where the file system has neither,
     // a plain rename right after a look that the name is free; where that name is taken, it stays
     // aside. All of it on a system thread while a worker waits parked
