@@ -145,6 +145,15 @@ public:
     // one piece at least (kLongestHandOver); done then tells that the copy has ended.
     void movePieces()
     {
+        // Marked under way here, where the pieces run, not where they are handed over: a Stop
+        // may unwind the hand-over before it starts them, and its wait would then never end. One
+        // that comes first leaves the hand-over nothing to do.
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            if (abandoned)
+                return;
+            pieceUnderWay_ = true;
+        }
         const struct Ended {
             ByteMover& mover;
             ~Ended() { mover.pieceEnded(); }
@@ -181,13 +190,8 @@ public:
         pieces_.took(movedNow, Clock::now() - start);
     }
 
-    // Called on the worker before it hands pieces over (movePieces); waitForPiece waits, on
-    // whichever thread, until they have returned (or thrown): abandoned, after the call under way.
-    void pieceHandedOver()
-    {
-        const std::lock_guard<std::mutex> hold(lock_);
-        pieceUnderWay_ = true;
-    }
+    // Waits, on whichever thread, until the pieces handed over (movePieces) have returned (or
+    // thrown): abandoned first, after the call under way, or at once where none has begun.
     void waitForPiece()
     {
         std::unique_lock<std::mutex> hold(lock_);
@@ -419,7 +423,6 @@ bool copyBytes(int from, int to, off_t& length, bool mayHaveHoles, dev_t fromDev
         if (onTheWorker) {
             mover->movePiece();
         } else {
-            mover->pieceHandedOver();
             try {
                 platform::runOnSystemThread([mover] { mover->movePieces(); });
             } catch (...) {
