@@ -11,7 +11,7 @@
 
 #include "../common/GapMeter.h"
 #include "../common/InWorker.h"
-#include "engine/DiskActions.h"
+#include "fs/DiskActions.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -57,12 +57,12 @@ qint64 ourMove(const QString& item, const QString& target, qint64& longestGap, q
     bool whole = false;
     const bench::Measured measured = bench::measure([&] {
         bench::inWorker([&] {
-            const engine::ItemCopy move = engine::moveItem(item, target, {});
+            const fs::ItemCopy move = fs::moveItem(item, target, {});
             if (!move.outcome.done || move.renamed)
                 return;
             QElapsedTimer removalTime;
             removalTime.start();
-            const engine::RemovalReport removal = engine::deleteCopiedSource(item, target, move.source);
+            const fs::RemovalReport removal = fs::deleteCopiedSource(item, target, move.source);
             removalShare = removalTime.nsecsElapsed();
             whole = removal.leftBehind.empty() && removal.setAside.empty();
         });

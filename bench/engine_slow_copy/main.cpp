@@ -1,4 +1,4 @@
-// Copies a file from a slow disk as the rename run copies it (CopyFileToBinary, in a worker
+// Copies a file from a slow disk as the rename run copies it (fs::copyFile, in a worker
 // thread), beside itself on that disk and onto the memory file system (/dev/shm), next to cp at
 // the same rate. The slow disk is an ext4 image on a loop device whose reads and writes the block
 // layer holds to a rate (cgroup v2's io.max, or v1's blkio throttle, which holds only the reads
@@ -12,7 +12,7 @@
 
 #include "../common/GapMeter.h"
 #include "../common/InWorker.h"
-#include "app/FileCopy.h"
+#include "fs/FileCopy.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -216,7 +216,7 @@ void oneCase(const QString& source, const QString& target, const QString& where,
     dropFromCache(source);
     bool copied = false;
     const bench::Measured ours = bench::measure([&] {
-        bench::inWorker([&] { copied = modUsefulFunctions::CopyFileToBinary(source, target); });
+        bench::inWorker([&] { copied = fs::copyFile(source, target); });
     });
     const bool whole = copied && QFileInfo(target).size() == QFileInfo(source).size();
     removeCopy(target);

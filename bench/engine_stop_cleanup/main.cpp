@@ -11,9 +11,9 @@
 #include "../common/AnsweringSeam.h"
 #include "../common/GapMeter.h"
 #include "../common/PrivateData.h"
-#include "engine/DiskActions.h"
+#include "fs/CheckedRemoval.h"
+#include "fs/DiskActions.h"
 #include "mainwindow/frmMain.h"
-#include "platform/CheckedRemoval.h"
 #include "platform/ListControl.h"
 #include "platform/Threads.h"
 
@@ -89,7 +89,7 @@ Round stopRun(frmMain& w, const QString& work, int files, Stop stop)
     w.chkDelete->setChecked(move);
     w.fSaveAs = out;
     std::atomic<int> removals{0};
-    platform::setRemovalLookedCall([&removals](int, const QByteArray&, bool) { ++removals; });
+    fs::setRemovalLookedCall([&removals](int, const QByteArray&, bool) { ++removals; });
     bench::settle();
 
     w.doRename(true);
@@ -107,7 +107,7 @@ Round stopRun(frmMain& w, const QString& work, int files, Stop stop)
     platform::waitUntil([&] { return w.thrRename->State() != platform::ThreadState::Running; }, 600000);
     round.stopToEndMs = clock.elapsed();
     round.longestGapMs = gap.stop();
-    platform::setRemovalLookedCall({});
+    fs::setRemovalLookedCall({});
 
     const QDir outFolder(out);
     const QStringList left = outFolder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -136,7 +136,7 @@ int main(int argc, char** argv)
     const bench::AnsweringSeam answers(platform::Answer::Ok);
     // Each item keeps its name; within one file system a move is a rename, so the moves here
     // take the path of a move across file systems.
-    engine::setMoveRenameCall([](const QString&, const QString&) { return engine::DiskOutcome{false, EXDEV, true}; });
+    fs::setMoveRenameCall([](const QString&, const QString&) { return fs::DiskOutcome{false, EXDEV, true}; });
     frmMain w;
     w.show();
     w.bAutoTest = false;
@@ -164,6 +164,6 @@ int main(int argc, char** argv)
                     whole ? "" : " (NOT LEFT AS IT SHOULD BE)");
         std::fflush(stdout);
     }
-    engine::setMoveRenameCall({});
+    fs::setMoveRenameCall({});
     return 0;
 }

@@ -8,7 +8,7 @@
 //      alone, with mkfs.btrfs), the time and the room a copy of the large file takes, next to
 //      cp's. Target: at most 0.1 s, and no room taken.
 //   4. A folder of 20,000 files of 1 KiB copied within the memory file system where Linux keeps
-//      its shared memory (/dev/shm), as the rename run copies a folder item (engine::copyItem, in
+//      its shared memory (/dev/shm), as the rename run copies a folder item (fs::copyItem, in
 //      a worker thread), next to cp -a less its start-up; five rounds of one run each, taken in
 //      turn so that both meet the same load, the best of each kept. Target: at least 0.9x cp
 //      -a's speed.
@@ -16,7 +16,7 @@
 
 #include "../common/InWorker.h"
 #include "app/modUsefulFunctions.h"
-#include "engine/DiskActions.h"
+#include "fs/DiskActions.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -266,7 +266,7 @@ void manySmallFiles(const QString& memory)
         removed(ours)();
         ourTime = std::min(ourTime, timed([&] {
             bool done = false;
-            bench::inWorker([&] { done = engine::copyItem(source, ours, {}).outcome.done; });
+            bench::inWorker([&] { done = fs::copyItem(source, ours, {}).outcome.done; });
             return done;
         }));
         removed(theirs)();

@@ -1,6 +1,7 @@
 #include "app/modUsefulFunctions.h"
 
 #include "app/modOrvask.h"
+#include "fs/FileCopy.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -288,6 +289,11 @@ QStringList moveArrayItems(const QStringList& rows, bool up)
     for (qsizetype from : order)
         moved.append(rows.at(from));
     return moved;
+}
+
+bool CopyFileToBinary(const QString& source, const QString& destination)
+{
+    return fs::copyFile(source, destination);
 }
 
 } // namespace modUsefulFunctions

@@ -1,10 +1,8 @@
 #pragma once
 // Small shared helpers that every subsystem calls: conversions, the date mask, the program's
-// folders, the file copy (app/FileCopy.h) and the moving of selected list rows. None keeps state
+// folders, the entry into the file copy (fs/FileCopy.h) and the moving of selected list rows. None keeps state
 // between calls (the calls a test puts in place aside) and none shows a message. Files and folders are absolute paths; an empty path stands
 // for an absent handle.
-
-#include "app/FileCopy.h"
 
 #include <QDateTime>
 #include <QList>
@@ -101,5 +99,10 @@ QList<Picture> moveArrayPictureItems(const QStringList& rows, bool up, const QLi
         moved.append(pictures.value(from));
     return moved;
 }
+
+// Copies the source file to the destination, a new file, and tells whether the copy is complete:
+// True when the destination then exists with the source's length. The file copy of the file
+// system layer does the work (fs::copyFile), and its failure leaves nothing behind.
+bool CopyFileToBinary(const QString& source, const QString& destination);
 
 } // namespace modUsefulFunctions

@@ -1,11 +1,11 @@
 #include "engine/CarryOut.h"
 
 #include "app/BundleResources.h"
-#include "engine/DiskActions.h"
+#include "fs/DiskActions.h"
+#include "fs/NoReplaceRename.h"
 #include "lang/modLanguages.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ListControl.h"
-#include "platform/NoReplaceRename.h"
 #include "platform/Threads.h"
 
 #include <QFile>
@@ -24,7 +24,7 @@ QString progressText(const char* key, const QString& name, const QString& newNam
 }
 
 // Notes a refusal of the disk to write in the tally: for lack of room, or for another reason.
-void noteWriteRefusal(RunTally& tally, const DiskOutcome& outcome)
+void noteWriteRefusal(RunTally& tally, const fs::DiskOutcome& outcome)
 {
     if (!outcome.writeRefused)
         return;
@@ -43,30 +43,30 @@ void carryOutRename(frmMain& window, const PassedItem& item, const RunOptions& o
     // Where the volume's rename may lose the item (fusefat), it is moved by a copy instead: copied,
     // flushed and checked before its source goes, and where the copy fails, the item stays.
     const bool inPlace = options.target.originalLocation && options.deleteOriginals
-                         && !platform::renameLosesItems(QFile::encodeName(source).constData());
-    DiskOutcome outcome;
-    CopiedEntry copied;
+                         && !fs::renameLosesItems(QFile::encodeName(source).constData());
+    fs::DiskOutcome outcome;
+    fs::CopiedEntry copied;
     bool renamed = false;
     if (inPlace) {
         window.txtStatus->setText(progressText("MSG_RENAMING", item.source.name, item.target.name));
-        outcome = renameNoReplace(source, target);
+        outcome = fs::renameNoReplace(source, target);
     } else {
         if (!item.source.isFolder)
             window.txtStatus->setText(progressText("MSG_COPYING", item.source.name, item.target.name));
-        const CopyProgress progress = [&window](const QString& name, const QString& copyName) {
+        const fs::CopyProgress progress = [&window](const QString& name, const QString& copyName) {
             window.txtStatus->setText(progressText("MSG_COPYING", name, copyName));
         };
         // A move renames where it can; where it copies, the copy is on the disk before its source
         // goes, so a crash right after the move never leaves an empty copy and no source. A copy
         // that keeps its source need not wait for the disk.
-        ItemCopy copy = options.deleteOriginals ? moveItem(source, target, progress, &tally.ways)
-                                                : copyItem(source, target, progress, modUsefulFunctions::CopyFlush::None, &tally.ways);
+        fs::ItemCopy copy = options.deleteOriginals ? fs::moveItem(source, target, progress, &tally.ways)
+                                                : fs::copyItem(source, target, progress, fs::CopyFlush::None, &tally.ways);
         outcome = copy.outcome;
         copied = std::move(copy.source);
         renamed = copy.renamed;
-        for (SetAside& aside : copy.cleanUp.setAside)
+        for (fs::SetAside& aside : copy.cleanUp.setAside)
             tally.setAside.push_back(std::move(aside));
-        for (LeftBehind& left : copy.cleanUp.leftBehind)
+        for (fs::LeftBehind& left : copy.cleanUp.leftBehind)
             tally.copyLeft.push_back(std::move(left));
         // A Stop ended the copy, which left nothing: the item keeps its source and its Before
         // row, and the Stop takes effect at the run's next yield.
@@ -96,15 +96,15 @@ void carryOutRename(frmMain& window, const PassedItem& item, const RunOptions& o
     // A moved item's folders are flushed once its rows name it where it now stands: a Stop
     // while the disk takes its time leaves the window telling the truth.
     if (renamed)
-        noteWriteRefusal(tally, flushMovedItem(source, target));
+        noteWriteRefusal(tally, fs::flushMovedItem(source, target));
 
     // A renamed source is gone already; a copied one goes when asked, and then only what was
     // copied as it was copied (and flushed, above), finished before a Stop takes effect.
     if (!inPlace && !renamed && options.deleteOriginals && source != target) {
-        RemovalReport removal = deleteCopiedSource(source, target, copied);
-        for (SetAside& aside : removal.setAside)
+        fs::RemovalReport removal = fs::deleteCopiedSource(source, target, copied);
+        for (fs::SetAside& aside : removal.setAside)
             tally.setAside.push_back(std::move(aside));
-        for (LeftBehind& left : removal.leftBehind)
+        for (fs::LeftBehind& left : removal.leftBehind)
             tally.leftBehind.push_back(std::move(left));
     }
 }

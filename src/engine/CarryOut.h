@@ -2,9 +2,9 @@
 // The rename run's last step for an item that passed every check: a preview run shows the
 // result row, a renaming run carries the result out on disk.
 
-#include "engine/DiskActions.h"
 #include "engine/RunItem.h"
 #include "engine/TargetChecks.h"
+#include "fs/DiskActions.h"
 
 class frmMain;
 
@@ -18,12 +18,12 @@ struct RunTally {
     bool diskFull = false;     // one was refused for lack of room (a full disk, a quota): told apart, once
     // What the run's copies have learnt of the file systems they copy between, so that each
     // refusal of the kernel is met once a run, not once an item.
-    modUsefulFunctions::CopyWays ways;
+    fs::CopyWays ways;
     // What a removal left under a new name, the sources of moves it could not remove, and what
     // failed copies made and could not remove or prove their own: the run's end names each.
-    std::vector<SetAside> setAside;
-    std::vector<LeftBehind> leftBehind;
-    std::vector<LeftBehind> copyLeft;
+    std::vector<fs::SetAside> setAside;
+    std::vector<fs::LeftBehind> leftBehind;
+    std::vector<fs::LeftBehind> copyLeft;
 };
 
 // The output options a renaming run carries its items out by. The run takes them once, at its

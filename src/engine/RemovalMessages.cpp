@@ -8,7 +8,7 @@
 namespace engine {
 namespace {
 
-using Why = platform::RemovalOutcome::Why;
+using Why = fs::RemovalOutcome::Why;
 
 QString caption(const char* key)
 {
@@ -63,18 +63,18 @@ ListMessage listOf(const char* key, const std::vector<Entry>& entries, Line line
     return message;
 }
 
-ListMessage leftList(const char* key, const std::vector<LeftBehind>& left, Whose whose)
+ListMessage leftList(const char* key, const std::vector<fs::LeftBehind>& left, Whose whose)
 {
-    return listOf(key, left, [whose](const LeftBehind& entry) {
+    return listOf(key, left, [whose](const fs::LeftBehind& entry) {
         return entry.path + QStringLiteral(": ") + reasonText(entry.why, entry.error, whose);
     });
 }
 
 } // namespace
 
-ListMessage setAsideMessage(const std::vector<SetAside>& setAside)
+ListMessage setAsideMessage(const std::vector<fs::SetAside>& setAside)
 {
-    return listOf("MSG_SETASIDE", setAside, [](const SetAside& entry) {
+    return listOf("MSG_SETASIDE", setAside, [](const fs::SetAside& entry) {
         const QString where = caption(entry.alsoUnderItsName ? "MSG_SETASIDE_ALSO" : "MSG_SETASIDE_NOW").arg(entry.path, entry.now);
         const QString why = entry.why == Why::Changed   ? caption("MSG_SETASIDE_ANOTHER")
                             : entry.why == Why::Refused ? caption("MSG_NOTREMOVED_REFUSED").arg(refusalText(entry.error)) + '.'
@@ -86,12 +86,12 @@ ListMessage setAsideMessage(const std::vector<SetAside>& setAside)
     });
 }
 
-ListMessage leftBehindMessage(const std::vector<LeftBehind>& leftBehind)
+ListMessage leftBehindMessage(const std::vector<fs::LeftBehind>& leftBehind)
 {
     return leftList("MSG_NOTREMOVED", leftBehind, Whose::Source);
 }
 
-ListMessage copyLeftMessage(const std::vector<LeftBehind>& copyLeft)
+ListMessage copyLeftMessage(const std::vector<fs::LeftBehind>& copyLeft)
 {
     return leftList("MSG_COPYLEFT", copyLeft, Whose::Copy);
 }

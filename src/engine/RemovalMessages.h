@@ -4,7 +4,7 @@
 // and left where it was. Each is a text and one line per entry, in the loaded language, giving
 // the reason the removal met.
 
-#include "engine/DiskActions.h"
+#include "fs/DiskActions.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,8 +22,8 @@ struct ListMessage {
 // A dialog names at most this many entries; a last line counts the rest.
 inline constexpr size_t kNamedEntries = 500;
 
-ListMessage setAsideMessage(const std::vector<SetAside>& setAside);
-ListMessage leftBehindMessage(const std::vector<LeftBehind>& leftBehind);
-ListMessage copyLeftMessage(const std::vector<LeftBehind>& copyLeft);
+ListMessage setAsideMessage(const std::vector<fs::SetAside>& setAside);
+ListMessage leftBehindMessage(const std::vector<fs::LeftBehind>& leftBehind);
+ListMessage copyLeftMessage(const std::vector<fs::LeftBehind>& copyLeft);
 
 } // namespace engine

@@ -163,6 +163,8 @@ ListModel::ListModel(QObject* parent) : QAbstractItemModel(parent), headings_(1)
     connect(&changeTimer_, &QTimer::timeout, this, &ListModel::flushChanges);
 }
 
+ListModel::~ListModel() = default;
+
 int ListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : shown_;

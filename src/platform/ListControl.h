@@ -37,6 +37,7 @@ class ListModel final : public QAbstractItemModel {
     Q_OBJECT
 public:
     explicit ListModel(QObject* parent = nullptr);
+    ~ListModel() override; // where the sorting worker is complete
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

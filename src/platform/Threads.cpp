@@ -1,7 +1,5 @@
 #include "platform/Threads.h"
 
-#include "platform/FileDescriptor.h"
-
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -620,22 +618,6 @@ void runOnSystemThread(std::function<void()> work)
     }
     if (job->error)
         std::rethrow_exception(job->error);
-}
-
-int runOnSystemThread(int descriptor, std::function<int(int descriptor)> call)
-{
-    struct Shared {
-        Shared(int own, std::function<int(int)> with) : item(own), call(std::move(with)) {}
-        FileDescriptor item;
-        std::function<int(int)> call;
-        int result = 0;
-    };
-    const int own = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-    if (own < 0)
-        return errno;
-    auto shared = std::make_shared<Shared>(own, std::move(call));
-    runOnSystemThread([shared] { shared->result = shared->call(shared->item.get()); });
-    return shared->result;
 }
 
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs)

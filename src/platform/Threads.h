@@ -130,10 +130,6 @@ void runOnMainStack(const std::function<void()>& work);
 // destructor), work runs at once, right here: a park there would let the unwinding go on
 // before work is done.
 void runOnSystemThread(std::function<void()> work);
-// The same for a call on an open file or folder: call gets a descriptor of its own for it,
-// closed once the call is done, so a worker unwound meanwhile frees nothing the call uses.
-// Returns the call's result, or the error number when no such descriptor could be made.
-int runOnSystemThread(int descriptor, std::function<int(int descriptor)> call);
 
 // Waits until condition() holds, letting workers and events run meanwhile: on the main stack
 // it runs a local event loop, in a worker it yields. timeoutMs < 0 waits without limit.

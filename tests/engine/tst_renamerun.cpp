@@ -18,20 +18,20 @@
 #include "EditorSave.h"
 #include "MovesAcrossFileSystems.h"
 #include "ResultRows.h"
-#include "TestFolders.h"
 #include "ScriptedInteraction.h"
+#include "TestFolders.h"
 #include "ThreadTesting.h"
 #include "Unprivileged.h"
 
 #include "app/BundleResources.h"
-#include "app/Toolbar1.h"
 #include "app/modUsefulFunctions.h"
+#include "app/Toolbar1.h"
 #include "engine/CarryOut.h"
 #include "filters/FilterSetFile.h"
+#include "fs/CheckedRemoval.h"
+#include "fs/FileDescriptor.h"
+#include "fs/SourceTraits.h"
 #include "mainwindow/frmMain.h"
-#include "platform/CheckedRemoval.h"
-#include "platform/FileDescriptor.h"
-#include "platform/SourceTraits.h"
 #include "platform/ListControl.h"
 #include "platform/Threads.h"
 
@@ -78,13 +78,13 @@ class FlushSeam {
 public:
     FlushSeam(const QString& base, const QString& source) : base_(QDir(base).canonicalPath()), source_(source)
     {
-        modUsefulFunctions::setFlushCall([this](int descriptor, modUsefulFunctions::SystemFlush system) {
+        fs::setFlushCall([this](int descriptor, fs::SystemFlush system) {
             if (system != &::fsync && system != &::syncfs)
                 notFsync = true;
             return flush(descriptor, system == &::syncfs);
         });
     }
-    ~FlushSeam() { modUsefulFunctions::setFlushCall({}); }
+    ~FlushSeam() { fs::setFlushCall({}); }
 
     QString failAt;
     // Holds each flush until release() (at most ten seconds), so a test can act meanwhile.
@@ -147,7 +147,7 @@ class HeldRemovals {
 public:
     HeldRemovals()
     {
-        platform::setRemovalLookedCall([state = state_](int, const QByteArray&, bool) {
+        fs::setRemovalLookedCall([state = state_](int, const QByteArray&, bool) {
             state->holding = true;
             for (int waited = 0; !state->released && waited < 10000; waited += 5)
                 std::this_thread::sleep_for(5ms);
@@ -156,7 +156,7 @@ public:
     ~HeldRemovals()
     {
         release();
-        platform::setRemovalLookedCall({});
+        fs::setRemovalLookedCall({});
     }
     bool holding() const { return state_->holding; }
     void release() { state_->released = true; }
@@ -309,12 +309,12 @@ class MadeModes {
 public:
     MadeModes()
     {
-        platform::setCopyMadeCall([this](int descriptor) {
+        fs::setCopyMadeCall([this](int descriptor) {
             struct stat st {};
             modes << (::fstat(descriptor, &st) == 0 ? QString::number(st.st_mode & 07777, 8) : QString());
         });
     }
-    ~MadeModes() { platform::setCopyMadeCall({}); }
+    ~MadeModes() { fs::setCopyMadeCall({}); }
 
     QStringList modes;
 };
@@ -1638,11 +1638,11 @@ private slots:
         platform::setTimeSlice(0ms);
         // The kernel moves a piece at a time: the test gets its turn inside the second large file.
         int pieces = 0;
-        modUsefulFunctions::setKernelCopyCall([&pieces](int from, off_t* fromOffset, int to, off_t* toOffset, size_t length) {
+        fs::setKernelCopyCall([&pieces](int from, off_t* fromOffset, int to, off_t* toOffset, size_t length) {
             ++pieces;
             return ::copy_file_range(from, fromOffset, to, toOffset, std::min<size_t>(length, 256 << 10), 0);
         });
-        const auto systemCopy = qScopeGuard([] { modUsefulFunctions::setKernelCopyCall({}); });
+        const auto systemCopy = qScopeGuard([] { fs::setKernelCopyCall({}); });
         window->Rename();
         QVERIFY(platform::waitUntil([&] { return status() == QStringLiteral("Copying e.bin > e.bin") && pieces > 20; }, 10000));
         stop(seam);
@@ -1710,12 +1710,12 @@ private slots:
         const QString target = pathOf("out/new-album");
         const QString written = album + QStringLiteral("/f250");
         std::atomic<int> removals{0};
-        platform::setRemovalLookedCall([&](int, const QByteArray&, bool) {
+        fs::setRemovalLookedCall([&](int, const QByteArray&, bool) {
             // Another program writes to an entry of the moved source before its turn comes.
             if (++removals == 10 && move)
                 appendTo(written);
         });
-        const auto noCall = qScopeGuard([] { platform::setRemovalLookedCall({}); });
+        const auto noCall = qScopeGuard([] { fs::setRemovalLookedCall({}); });
         window->Rename();
         QVERIFY(platform::waitUntil([&] { return removals >= 20; }, 10000));
         stop(seam);
@@ -1753,8 +1753,8 @@ private slots:
         const QString album = prepareAlbum(300, true, false);
         const auto before = testsupport::treeSnapshot(album);
         std::atomic<int> removals{0};
-        platform::setRemovalLookedCall([&](int, const QByteArray&, bool) { ++removals; });
-        const auto noCall = qScopeGuard([] { platform::setRemovalLookedCall({}); });
+        fs::setRemovalLookedCall([&](int, const QByteArray&, bool) { ++removals; });
+        const auto noCall = qScopeGuard([] { fs::setRemovalLookedCall({}); });
         window->Rename();
         QVERIFY(platform::waitUntil([&] { return removals >= 20; }, 10000));
         window.reset();
@@ -1812,7 +1812,7 @@ private slots:
         struct stat out {};
         QCOMPARE(::stat(QFile::encodeName(pathOf("out")).constData(), &out), 0);
         std::atomic<bool> rewritten{false};
-        modUsefulFunctions::setFlushCall([&](int descriptor, modUsefulFunctions::SystemFlush system) {
+        fs::setFlushCall([&](int descriptor, fs::SystemFlush system) {
             struct stat st {};
             if (::fstat(descriptor, &st) == 0 && st.st_ino == out.st_ino && !rewritten.exchange(true))
                 appendTo(pathOf("first.jpg"));
@@ -1821,18 +1821,18 @@ private slots:
         // Another program saves over the second source and over the stopped copy once each
         // removal has looked, and again while the entry it saved is aside, so its name is taken.
         const auto saving = [](const QByteArray& name) { return name == "second.jpg" || name == "new-big.bin"; };
-        platform::setRemovalLookedCall([saving](int folder, const QByteArray& name, bool recorded) {
+        fs::setRemovalLookedCall([saving](int folder, const QByteArray& name, bool recorded) {
             if (recorded && saving(name))
                 testsupport::saveOver(folder, name, "version 2");
         });
-        platform::setRemovalCheckedCall([saving](int folder, const QByteArray& name, bool recorded) {
+        fs::setRemovalCheckedCall([saving](int folder, const QByteArray& name, bool recorded) {
             if (!recorded && saving(name))
                 testsupport::saveOver(folder, name, "version 3");
         });
         const auto noCall = qScopeGuard([] {
-            modUsefulFunctions::setFlushCall({});
-            platform::setRemovalLookedCall({});
-            platform::setRemovalCheckedCall({});
+            fs::setFlushCall({});
+            fs::setRemovalLookedCall({});
+            fs::setRemovalCheckedCall({});
         });
         platform::setTimeSlice(0ms);
         window->Rename();
@@ -1878,8 +1878,8 @@ private slots:
         ScriptedInteraction seam;
         prepareAlbum(300, false, true);
         std::atomic<int> removals{0};
-        platform::setRemovalLookedCall([&](int, const QByteArray&, bool) { ++removals; });
-        const auto noCall = qScopeGuard([] { platform::setRemovalLookedCall({}); });
+        fs::setRemovalLookedCall([&](int, const QByteArray&, bool) { ++removals; });
+        const auto noCall = qScopeGuard([] { fs::setRemovalLookedCall({}); });
         window->Rename();
         QVERIFY(platform::waitUntil([&] { return removals >= 20; }, 10000));
         // A changed filter row is not what the run goes over: a Test of it waits for its end.
@@ -1979,17 +1979,17 @@ private slots:
         // Once the removal has looked at the source, another program saves over it; and again
         // while the removal looks at that newer version set aside, so its name is taken when it
         // would go back.
-        platform::setRemovalLookedCall([](int folder, const QByteArray& name, bool recorded) {
+        fs::setRemovalLookedCall([](int folder, const QByteArray& name, bool recorded) {
             if (recorded)
                 testsupport::saveOver(folder, name, "version 2");
         });
-        platform::setRemovalCheckedCall([](int folder, const QByteArray& name, bool recorded) {
+        fs::setRemovalCheckedCall([](int folder, const QByteArray& name, bool recorded) {
             if (!recorded)
                 testsupport::saveOver(folder, name, "version 3");
         });
         const auto noCall = qScopeGuard([] {
-            platform::setRemovalLookedCall({});
-            platform::setRemovalCheckedCall({});
+            fs::setRemovalLookedCall({});
+            fs::setRemovalCheckedCall({});
         });
 
         run(true);
@@ -2021,11 +2021,11 @@ private slots:
         QVERIFY(renameEnabled());
         platform::setTimeSlice(0ms);
         int pieces = 0;
-        modUsefulFunctions::setKernelCopyCall([&pieces](int from, off_t* fromOffset, int to, off_t* toOffset, size_t length) {
+        fs::setKernelCopyCall([&pieces](int from, off_t* fromOffset, int to, off_t* toOffset, size_t length) {
             ++pieces;
             return ::copy_file_range(from, fromOffset, to, toOffset, std::min<size_t>(length, 256 << 10), 0);
         });
-        const auto systemCopy = qScopeGuard([] { modUsefulFunctions::setKernelCopyCall({}); });
+        const auto systemCopy = qScopeGuard([] { fs::setKernelCopyCall({}); });
         window->Rename();
         QVERIFY(platform::waitUntil([&] { return status() == QStringLiteral("Copying b.bin > b.bin") && pieces > 4; }, 10000));
         const QString copy = pathOf("out/new-album");

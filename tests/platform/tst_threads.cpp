@@ -1,5 +1,6 @@
 #include "ScriptedInteraction.h"
-#include "platform/FileDescriptor.h"
+#include "fs/FileDescriptor.h"
+#include "fs/SystemThreadCall.h"
 #include "platform/Threads.h"
 
 #include <QApplication>
@@ -314,8 +315,8 @@ private slots:
         platform::Thread worker;
         worker.setRunHandler([&] {
             Tracked guard(destroyed);
-            platform::FileDescriptor own(::open(QFile::encodeName(file.fileName()).constData(), O_RDONLY | O_CLOEXEC));
-            platform::runOnSystemThread(own.get(), [held](int descriptor) {
+            fs::FileDescriptor own(::open(QFile::encodeName(file.fileName()).constData(), O_RDONLY | O_CLOEXEC));
+            fs::runOnSystemThread(own.get(), [held](int descriptor) {
                 held->holding = true;
                 for (int waited = 0; !held->released && waited < 20000; waited += 5)
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -375,7 +376,7 @@ private slots:
                 QTemporaryFile file;
                 if (!file.open())
                     return;
-                result = platform::runOnSystemThread(int(file.handle()), [&during](int) {
+                result = fs::runOnSystemThread(int(file.handle()), [&during](int) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
                     during = std::this_thread::get_id();
                     return 7;

@@ -3,7 +3,7 @@
 // rename a move tries first is refused as another file system refuses it (EXDEV), so the copy,
 // its flush and the delete of what was copied run within one temporary folder too.
 
-#include "engine/DiskActions.h"
+#include "fs/DiskActions.h"
 
 #include <cerrno>
 
@@ -13,9 +13,9 @@ class MovesAcrossFileSystems {
 public:
     MovesAcrossFileSystems()
     {
-        engine::setMoveRenameCall([](const QString&, const QString&) { return engine::DiskOutcome{false, EXDEV, true}; });
+        fs::setMoveRenameCall([](const QString&, const QString&) { return fs::DiskOutcome{false, EXDEV, true}; });
     }
-    ~MovesAcrossFileSystems() { engine::setMoveRenameCall({}); }
+    ~MovesAcrossFileSystems() { fs::setMoveRenameCall({}); }
     MovesAcrossFileSystems(const MovesAcrossFileSystems&) = delete;
     MovesAcrossFileSystems& operator=(const MovesAcrossFileSystems&) = delete;
 };

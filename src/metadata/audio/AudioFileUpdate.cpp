@@ -1,7 +1,7 @@
 #include "metadata/audio/AudioFileUpdate.h"
 
-#include "platform/SourceTraits.h"
-#include "platform/FileDescriptor.h"
+#include "fs/FileDescriptor.h"
+#include "fs/SourceTraits.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,7 +16,7 @@
 
 namespace metadata::AudioFileUpdate {
 
-using Descriptor = platform::FileDescriptor;
+using Descriptor = fs::FileDescriptor;
 
 namespace {
 
@@ -126,7 +126,7 @@ bool Replacement::open()
     // Only a privileged process may give a file away, and only a member of a group may give it
     // that group: a user who cannot keep either leaves the file to its owner. The new file keeps
     // what the old one is as a copy keeps it, its contents and so its times aside.
-    platform::SourceTraits traits(old_.descriptor(), info);
+    fs::SourceTraits traits(old_.descriptor(), info);
     if (made.st_uid != info.st_uid && ::fchown(fd, info.st_uid, gid_t(-1)) != 0)
         refused_ = true;
     else if (traits.giveGroupAndAttributes(fd) != 0)

@@ -5,7 +5,7 @@
 // A replacement never touches the old file until the new one is complete: the new file gets a
 // hidden, unpredictable name beside the target, the target's owner, and its group, permission
 // bits, access list and extended attributes of the user namespace (the desktop's tags, rating,
-// comment) as a copy takes them from its source (platform::SourceTraits; set-id bits dropped):
+// comment) as a copy takes them from its source (fs::SourceTraits; set-id bits dropped):
 // an attribute that the file system cannot take is left out, and a disk without room for one it
 // takes given room fails the replacement, as it fails a copy, rather than drop it unseen.
 // It is renamed over the target only after every byte was written and synced, and
@@ -14,7 +14,7 @@
 // names: where this user cannot keep the old owner or group, or the file has more than one name,
 // the replacement is refused. Any failure removes the new file and leaves the target as it is.
 
-#include "platform/FileDescriptor.h"
+#include "fs/FileDescriptor.h"
 
 #include <QByteArray>
 #include <QString>
@@ -67,7 +67,7 @@ public:
 
 private:
     QString path_;
-    platform::FileDescriptor fd_;
+    fs::FileDescriptor fd_;
     struct stat status_ {};
     bool open_ = false;
 };

@@ -3,9 +3,9 @@
 // replaced), links and second names, mode and owner, changes another program makes during a
 // rewrite, and round trips read back by our reader and by mutagen.
 
+#include "fs/SourceTraits.h"
 #include "AudioFixtures.h"
 #include "ScratchFileSystem.h"
-#include "platform/SourceTraits.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -366,9 +366,9 @@ private slots:
         // the old bytes back.
         rlimit limited = old;
         limited.rlim_cur = 50;
-        platform::setCopyMadeCall([&old](int) { ::setrlimit(RLIMIT_FSIZE, &old); });
+        fs::setCopyMadeCall([&old](int) { ::setrlimit(RLIMIT_FSIZE, &old); });
         const auto lifted = qScopeGuard([&] {
-            platform::setCopyMadeCall({});
+            fs::setCopyMadeCall({});
             ::setrlimit(RLIMIT_FSIZE, &old);
             std::signal(SIGXFSZ, oldHandler);
         });

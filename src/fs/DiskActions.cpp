@@ -1,11 +1,10 @@
-#include "engine/DiskActions.h"
+#include "fs/DiskActions.h"
 
-#include "app/modUsefulFunctions.h"
-#include "platform/CheckedRemoval.h"
-#include "platform/EntryPaths.h"
-#include "platform/NoReplaceRename.h"
-#include "platform/SourceTraits.h"
-#include "platform/FileDescriptor.h"
+#include "fs/CheckedRemoval.h"
+#include "fs/EntryPaths.h"
+#include "fs/FileDescriptor.h"
+#include "fs/NoReplaceRename.h"
+#include "fs/SourceTraits.h"
 #include "platform/Threads.h"
 
 #include <QFile>
@@ -24,17 +23,17 @@
 #include <unistd.h>
 #include <utility>
 
-namespace engine {
+namespace fs {
 namespace {
 
-using Descriptor = platform::FileDescriptor;
-using platform::EntryIdentity;
-using platform::FolderWalk;
-using platform::childOf;
-using platform::folderOf;
-using platform::nameOf;
-using platform::SourceTraits;
-using modUsefulFunctions::CopyFlush;
+using Descriptor = fs::FileDescriptor;
+using fs::EntryIdentity;
+using fs::FolderWalk;
+using fs::childOf;
+using fs::folderOf;
+using fs::nameOf;
+using fs::SourceTraits;
+using fs::CopyFlush;
 
 QByteArray native(const QString& path)
 {
@@ -64,10 +63,10 @@ void readSource(CopiedEntry& entry, const QByteArray& name, const struct stat& s
 // The source entry as the copy read it: a delete removes it, and a copy counts as complete, only
 // while it is still this entry, unchanged (a folder's own length and time change with its
 // entries, so only its identity counts; what is in it is looked at entry by entry).
-platform::RecordedEntry sourceRecord(const CopiedEntry& entry)
+fs::RecordedEntry sourceRecord(const CopiedEntry& entry)
 {
     return {{entry.type, entry.device, entry.inode, entry.born, entry.handle, std::nullopt},
-            platform::RecordedEntry::Contents{entry.size, entry.modified, entry.changed}, false};
+            fs::RecordedEntry::Contents{entry.size, entry.modified, entry.changed}, false};
 }
 
 // The failure of a call on the source's side: it tells nothing about the target's disk.
@@ -115,9 +114,9 @@ enum class Removal {
 // removal met; of a failed copy's, only what may still be the copy's own (an entry found to be
 // another is another program's).
 void noteOutcome(RemovalReport& report, const QByteArray& path, const QByteArray& asidePath,
-                 const platform::RemovalOutcome& outcome, Removal removal)
+                 const fs::RemovalOutcome& outcome, Removal removal)
 {
-    using Outcome = platform::RemovalOutcome;
+    using Outcome = fs::RemovalOutcome;
     switch (outcome.what) {
     case Outcome::Removed:
     case Outcome::Gone:
@@ -150,7 +149,7 @@ struct CopyRun {
     RemovalReport cleanUp; // what a clean-up of a failed file copy left
     // What the file copies have learnt of the file systems: the renaming run's, kept for all its
     // items, or where the caller keeps none, this copy's own.
-    modUsefulFunctions::CopyWays* ways = nullptr;
+    fs::CopyWays* ways = nullptr;
 
     // A copy that is flushed to the disk is a move's: its source is removed next, and that
     // removal compares each source entry's handle.
@@ -175,11 +174,11 @@ void recordMade(CopiedEntry& entry, CopyRun& run, const EntryIdentity& made)
 // is named with the reason. False, with errno set, then.
 bool recordMade(CopiedEntry& entry, CopyRun& run, const QByteArray& path)
 {
-    const std::optional<EntryIdentity> made = platform::identityOf(AT_FDCWD, path.constData());
+    const std::optional<EntryIdentity> made = fs::identityOf(AT_FDCWD, path.constData());
     if (!made) {
         const int error = errno;
         if (error != ENOENT)
-            run.cleanUp.leftBehind.push_back({QFile::decodeName(path), platform::RemovalOutcome::Refused, error});
+            run.cleanUp.leftBehind.push_back({QFile::decodeName(path), fs::RemovalOutcome::Refused, error});
         errno = error;
         return false;
     }
@@ -220,7 +219,7 @@ DiskOutcome copyLink(const QByteArray& source, const QByteArray& target, const s
         return targetFailure(errno);
     if (*copied != *contents)
         return targetFailure(0);
-    const int error = platform::giveLinkTimes(target.constData(), st);
+    const int error = fs::giveLinkTimes(target.constData(), st);
     recordLastChange(entry, target);
     return error ? targetFailure(error) : DiskOutcome{true, 0, false};
 }
@@ -231,19 +230,19 @@ DiskOutcome copyLink(const QByteArray& source, const QByteArray& target, const s
 DiskOutcome copyFile(const QByteArray& source, const QByteArray& target, CopyFlush flush, CopiedEntry& entry,
                      CopyRun& run, bool recordOnOpen)
 {
-    modUsefulFunctions::CopyFailure failure;
+    fs::CopyFailure failure;
     EntryIdentity made;
-    modUsefulFunctions::SourceRead read;
+    fs::SourceRead read;
     read.withHandle = run.sourceGoesNext();
     read.recordAsItOpens = recordOnOpen;
-    const platform::RecordedEntry recorded = sourceRecord(entry);
+    const fs::RecordedEntry recorded = sourceRecord(entry);
     ::clock_gettime(CLOCK_REALTIME, &entry.readFrom);
     const auto keepCleanUp = [&] {
         noteOutcome(run.cleanUp, target, failure.cleanUp.asideName, failure.cleanUp, Removal::Made);
     };
     bool copied = false;
     try {
-        copied = modUsefulFunctions::CopyFileToBinary(source, target, &failure, flush, &made,
+        copied = fs::copyFile(source, target, &failure, flush, &made,
                                                       recordOnOpen ? nullptr : &recorded, &read, run.ways);
     } catch (...) {
         // A Stop ended it: what its clean-up left, or could not give back its name, is still to
@@ -269,7 +268,7 @@ DiskOutcome copyFile(const QByteArray& source, const QByteArray& target, CopyFlu
 // Writes a folder's entries to the disk: an entry made in it is there after a crash.
 DiskOutcome flushFolder(int folder)
 {
-    if (const int error = modUsefulFunctions::flushToDisk(folder))
+    if (const int error = fs::flushToDisk(folder))
         return targetFailure(error);
     return DiskOutcome{true, 0, false};
 }
@@ -278,7 +277,7 @@ DiskOutcome flushFolder(int folder)
 // entries it has: one journal commit where a flush of each entry would make one each.
 DiskOutcome flushFileSystem(int folder)
 {
-    if (const int error = modUsefulFunctions::flushFileSystemToDisk(folder))
+    if (const int error = fs::flushFileSystemToDisk(folder))
         return targetFailure(error);
     return DiskOutcome{true, 0, false};
 }
@@ -314,11 +313,11 @@ DiskOutcome listFolder(const QByteArray& source, CopiedEntry& entry, FolderListi
         return sourceFailure(errno);
     struct stat st {};
     EntryIdentity read;
-    if (!platform::readEntry(folder.get(), "", st, read, false))
+    if (!fs::readEntry(folder.get(), "", st, read, false))
         return sourceFailure(errno);
     if (withHandle)
-        read.handle = platform::handleOf(folder.get(), "");
-    if (!platform::isRecordedUnchanged(sourceRecord(entry), st, read))
+        read.handle = fs::handleOf(folder.get(), "");
+    if (!fs::isRecordedUnchanged(sourceRecord(entry), st, read))
         return sourceFailure(0);
     entry.handle = read.handle;
     listing.traits.emplace(folder.get(), st);
@@ -360,10 +359,10 @@ DiskOutcome makeFolder(const QByteArray& target, CopiedEntry& entry, CopyRun& ru
     if (!made.valid())
         return targetFailure(errno);
     // The folder opened is the one made, not one put in its place.
-    const std::optional<EntryIdentity> opened = platform::identityOf(made.get(), "");
+    const std::optional<EntryIdentity> opened = fs::identityOf(made.get(), "");
     if (!opened)
         return targetFailure(errno);
-    if (!platform::sameIdentity(entry.made, *opened))
+    if (!fs::sameIdentity(entry.made, *opened))
         return targetFailure(0);
     if (const int error = traits.giveGroupAndAttributes(made.get()))
         return targetFailure(error);
@@ -443,10 +442,10 @@ DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, Copied
         // a link is not opened.
         struct stat st {};
         EntryIdentity identity;
-        if (!platform::readEntry(AT_FDCWD, source.constData(), st, identity, false))
+        if (!fs::readEntry(AT_FDCWD, source.constData(), st, identity, false))
             return sourceFailure(errno);
         if (S_ISLNK(st.st_mode))
-            identity.handle = platform::handleOf(AT_FDCWD, source.constData());
+            identity.handle = fs::handleOf(AT_FDCWD, source.constData());
         readSource(entry, nameOf(source), st, identity);
         switch (st.st_mode & S_IFMT) {
         case S_IFREG:
@@ -468,9 +467,9 @@ DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, Copied
     // Its handle is left to the removal of the source, which compares it again.
     struct stat after {};
     EntryIdentity afterIdentity;
-    if (!platform::readEntry(AT_FDCWD, source.constData(), after, afterIdentity, false))
+    if (!fs::readEntry(AT_FDCWD, source.constData(), after, afterIdentity, false))
         return sourceFailure(errno);
-    if (!platform::isRecordedUnchanged(sourceRecord(entry), after, afterIdentity))
+    if (!fs::isRecordedUnchanged(sourceRecord(entry), after, afterIdentity))
         return sourceFailure(0);
     return outcome;
 }
@@ -486,11 +485,11 @@ struct TreeRemoval {
 // What the removal must find of the entry; no type where it is not to be removed (a failed
 // copy's entry that it did not make, or cannot tell from another). What a failed copy made must
 // be proven its own: another program's entry may have taken its number since.
-platform::RecordedEntry recordedOf(const CopiedEntry& entry, const TreeRemoval& how)
+fs::RecordedEntry recordedOf(const CopiedEntry& entry, const TreeRemoval& how)
 {
     if (how.kind == Removal::Copied)
         return sourceRecord(entry);
-    return platform::RecordedEntry{entry.made, std::nullopt, true};
+    return fs::RecordedEntry{entry.made, std::nullopt, true};
 }
 
 // No file system in use keeps a time coarser than this, its tick included: a source's time
@@ -516,12 +515,12 @@ void removeTree(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& 
 {
     std::map<dev_t, std::int64_t> sameTimeSpans;
     const auto nameOnDisk = [&](const CopiedEntry& entry) { return &entry == &top ? topName : entry.name; };
-    const auto note = [&](const QByteArray& name, const platform::RemovalOutcome& outcome) {
+    const auto note = [&](const QByteArray& name, const fs::RemovalOutcome& outcome) {
         noteOutcome(report, walk.pathOf(name), walk.pathOf(outcome.asideName), outcome, how.kind);
     };
     // The copy whose bytes a copied source's file must hold when it goes, where its time cannot
     // show a change since its copy began to read it.
-    const auto copyToCompare = [&](const CopiedEntry& entry, const QByteArray& name) -> std::optional<platform::CopyOfEntry> {
+    const auto copyToCompare = [&](const CopiedEntry& entry, const QByteArray& name) -> std::optional<fs::CopyOfEntry> {
         if (how.kind != Removal::Copied || entry.type != S_IFREG || entry.made.type == 0)
             return std::nullopt;
         // The later of its two times: a volume that keeps the status-change time to the second
@@ -532,10 +531,10 @@ void removeTree(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& 
             return std::nullopt;
         auto span = sameTimeSpans.find(entry.device);
         if (span == sameTimeSpans.end())
-            span = sameTimeSpans.emplace(entry.device, platform::sameTimeSpan(walk.folder())).first;
+            span = sameTimeSpans.emplace(entry.device, fs::sameTimeSpan(walk.folder())).first;
         if (age >= span->second)
             return std::nullopt;
-        return platform::CopyOfEntry{how.copy + walk.pathOf(name).mid(how.source.size()), entry.made};
+        return fs::CopyOfEntry{how.copy + walk.pathOf(name).mid(how.source.size()), entry.made};
     };
     // Each folder entered, with the index of its next child, and whether the removal kept any of
     // its own entries: such a folder stays for them, which is told as its reason.
@@ -545,8 +544,8 @@ void removeTree(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& 
         bool keptSome;
     };
     std::vector<Entered> entered;
-    const auto noteInFolder = [&](const QByteArray& name, platform::RemovalOutcome outcome, bool holdsKept) {
-        using Outcome = platform::RemovalOutcome;
+    const auto noteInFolder = [&](const QByteArray& name, fs::RemovalOutcome outcome, bool holdsKept) {
+        using Outcome = fs::RemovalOutcome;
         if (outcome.what != Outcome::Removed && outcome.what != Outcome::Gone && !entered.empty())
             entered.back().keptSome = true;
         if (holdsKept && how.kind == Removal::Copied && outcome.what == Outcome::Kept && outcome.why == Outcome::NotEmpty)
@@ -570,7 +569,7 @@ void removeTree(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& 
         for (const FolderWalk::Entry& entry : waiting)
             names.push_back(entry.name);
         const std::vector<bool> holdsKept = std::exchange(waitingHoldsKept, {});
-        const std::vector<platform::RemovalOutcome> outcomes = walk.removeEach(std::exchange(waiting, {}));
+        const std::vector<fs::RemovalOutcome> outcomes = walk.removeEach(std::exchange(waiting, {}));
         for (size_t i = 0; i < names.size(); ++i)
             noteInFolder(names[i], outcomes[i], holdsKept[i]);
         platform::YieldToNextThread();
@@ -578,10 +577,10 @@ void removeTree(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& 
     const CopiedEntry* next = &top;
     while (next) {
         const CopiedEntry& entry = *next;
-        const platform::RecordedEntry recorded = recordedOf(entry, how);
+        const fs::RecordedEntry recorded = recordedOf(entry, how);
         if (recorded.identity.type == S_IFDIR && !entry.children.empty()) {
             removeWaiting();
-            const std::optional<platform::RemovalOutcome> kept =
+            const std::optional<fs::RemovalOutcome> kept =
                 walk.enter(nameOnDisk(entry), recorded.identity, how.kind == Removal::Made, recorded.needsProof);
             if (kept)
                 noteInFolder(nameOnDisk(entry), *kept, false);
@@ -604,11 +603,11 @@ void removeTree(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& 
             const QByteArray here = walk.path();
             // A folder moved or removed meanwhile is not there to remove; where the walk finds no
             // way back up, what is above stays, the folder it could not come back to first.
-            if (const std::optional<platform::RemovalOutcome> away = walk.leave()) {
+            if (const std::optional<fs::RemovalOutcome> away = walk.leave()) {
                 noteOutcome(report, here, {}, *away, how.kind);
                 if (!walk.valid()) {
                     noteOutcome(report, walk.path(), {},
-                                {platform::RemovalOutcome::Kept, platform::RemovalOutcome::Moved, 0, {}, 0}, how.kind);
+                                {fs::RemovalOutcome::Kept, fs::RemovalOutcome::Moved, 0, {}, 0}, how.kind);
                     return;
                 }
                 continue;
@@ -622,10 +621,10 @@ void removeTree(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& 
 // The no-replace rename, or where the file system lacks it, for anything but a folder, a second
 // name and then the loss of the old one: either fails on a taken name, so nothing is replaced.
 // Where the file system offers neither, nothing is renamed and the outcome is ENOTSUP.
-DiskOutcome renameAtOnce(const QByteArray& from, const QByteArray& to, platform::RenameFallback fallback)
+DiskOutcome renameAtOnce(const QByteArray& from, const QByteArray& to, fs::RenameFallback fallback)
 {
-    const platform::NoReplaceRename renamed =
-        platform::renameNoReplaceAt(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), fallback);
+    const fs::NoReplaceRename renamed =
+        fs::renameNoReplaceAt(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), fallback);
     if (renamed.bothNames) {
         // The old name comes back alone when it cannot go.
         ::unlink(to.constData());
@@ -646,7 +645,7 @@ DiskOutcome renameNoReplace(const QString& source, const QString& target)
     // Where no atomic way is left, a look that the target is free comes just before the rename.
     // Something made at the target in between would be replaced, so only the rename in place goes
     // this way; a move copies instead, since its copy's create is exclusive (moveItem).
-    return renameAtOnce(native(source), native(target), platform::RenameFallback::FreeNameLook);
+    return renameAtOnce(native(source), native(target), fs::RenameFallback::FreeNameLook);
 }
 
 namespace {
@@ -672,16 +671,16 @@ void setMoveRenameCall(MoveRenameCall call)
 }
 
 ItemCopy moveItem(const QString& source, const QString& target, const CopyProgress& progress,
-                  modUsefulFunctions::CopyWays* ways)
+                  fs::CopyWays* ways)
 {
     // fusefat's rename may lose what it renames (a folder's entries, a file on a full volume):
     // there an item is copied, as it would be to another volume.
     const QByteArray from = native(source);
-    if (platform::renameLosesItems(from.constData()))
+    if (fs::renameLosesItems(from.constData()))
         return copyItem(source, target, progress, CopyFlush::Disk, ways);
     ItemCopy move;
     move.outcome = moveRenameCall ? moveRenameCall(source, target)
-                                  : renameAtOnce(from, native(target), platform::RenameFallback::SecondName);
+                                  : renameAtOnce(from, native(target), fs::RenameFallback::SecondName);
     if (!move.outcome.done)
         return copyMayServe(move.outcome.error) ? copyItem(source, target, progress, CopyFlush::Disk, ways) : move;
     move.renamed = true;
@@ -708,7 +707,7 @@ DiskOutcome flushMovedItem(const QString& source, const QString& target)
 }
 
 ItemCopy copyItem(const QString& source, const QString& target, const CopyProgress& progress, CopyFlush flush,
-                  modUsefulFunctions::CopyWays* ways)
+                  fs::CopyWays* ways)
 {
     ItemCopy copy;
     const QByteArray to = native(target);
@@ -716,10 +715,10 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
     // write there that failed since.
     Descriptor folder(openFolderOf(to));
     const int folderError = folder.valid() ? 0 : errno;
-    modUsefulFunctions::CopyWays ownWays;
+    fs::CopyWays ownWays;
     CopyRun run{progress, flush, false, {}, {}, {}, ways ? ways : &ownWays};
     run.flushEachEntry = flush == CopyFlush::Disk && folder.valid()
-                         && !modUsefulFunctions::fileSystemFlushReachesDisk(folder.get());
+                         && !fs::fileSystemFlushReachesDisk(folder.get());
     // A copy that fails leaves nothing behind, and so does one that a Stop ends at a yield: the
     // target holds what it held before, and a retry finds the name free. Its removal, on the
     // worker's stack with the worker's turns, is finished once begun: a Stop meanwhile waits
@@ -772,4 +771,4 @@ RemovalReport deleteCopiedSource(const QString& source, const QString& target, c
     return report;
 }
 
-} // namespace engine
+} // namespace fs

@@ -1,4 +1,4 @@
-#include "platform/SourceTraits.h"
+#include "fs/SourceTraits.h"
 
 #include <acl/libacl.h>
 #include <algorithm>
@@ -15,7 +15,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace platform {
+namespace fs {
 namespace {
 
 // The permission bits an entry takes from its source. Of the set-id bits only a folder's setgid
@@ -471,4 +471,4 @@ void setAttributeCall(AttributeCall call)
     attributeCall = std::move(call);
 }
 
-} // namespace platform
+} // namespace fs

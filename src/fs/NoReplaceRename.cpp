@@ -1,4 +1,4 @@
-#include "platform/NoReplaceRename.h"
+#include "fs/NoReplaceRename.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -13,7 +13,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-namespace platform {
+namespace fs {
 namespace {
 
 NoReplaceRenameCall noReplaceRenameCall;
@@ -104,4 +104,4 @@ bool renameLosesItems(const char* path)
     return loses;
 }
 
-} // namespace platform
+} // namespace fs

@@ -31,23 +31,23 @@
 #include "EditorSave.h"
 #include "MovesAcrossFileSystems.h"
 #include "ResultRows.h"
+#include "ScratchFileSystem.h"
 #include "ScriptedInteraction.h"
 #include "TestFolders.h"
 #include "TightFolder.h"
-#include "ScratchFileSystem.h"
 #include "Unprivileged.h"
 
 #include "app/BundleResources.h"
 #include "engine/CarryOut.h"
-#include "engine/DiskActions.h"
 #include "engine/RemovalMessages.h"
 #include "filters/FilterSetFile.h"
+#include "fs/CheckedRemoval.h"
+#include "fs/DiskActions.h"
+#include "fs/FileDescriptor.h"
+#include "fs/NoReplaceRename.h"
+#include "fs/SourceTraits.h"
 #include "mainwindow/frmMain.h"
-#include "platform/CheckedRemoval.h"
-#include "platform/FileDescriptor.h"
-#include "platform/SourceTraits.h"
 #include "platform/ListControl.h"
-#include "platform/NoReplaceRename.h"
 #include "platform/Threads.h"
 
 #include <QDir>
@@ -443,7 +443,7 @@ private slots:
             QVERIFY(makeLink(QStringLiteral("elsewhere"), to));
         const auto before = treeSnapshot(folder->path());
 
-        const engine::DiskOutcome outcome = engine::renameNoReplace(from, to);
+        const fs::DiskOutcome outcome = fs::renameNoReplace(from, to);
         QCOMPARE(outcome.done, done);
         QCOMPARE(outcome.error, error);
         QVERIFY(!outcome.writeRefused);
@@ -463,18 +463,18 @@ private slots:
     // Flushed to disk or not (a copy whose source is deleted next), the copy is the same.
     void copyReproducesATree_data()
     {
-        QTest::addColumn<modUsefulFunctions::CopyFlush>("flush");
-        QTest::newRow("left in the page cache") << modUsefulFunctions::CopyFlush::None;
-        QTest::newRow("flushed to disk") << modUsefulFunctions::CopyFlush::Disk;
+        QTest::addColumn<fs::CopyFlush>("flush");
+        QTest::newRow("left in the page cache") << fs::CopyFlush::None;
+        QTest::newRow("flushed to disk") << fs::CopyFlush::Disk;
     }
     void copyReproducesATree()
     {
-        QFETCH(modUsefulFunctions::CopyFlush, flush);
+        QFETCH(fs::CopyFlush, flush);
         const QString source = makeTree(QStringLiteral("tree"));
         QVERIFY(setMode(source, 0711));
         const auto before = treeSnapshot(source);
         QStringList told;
-        const engine::ItemCopy copy = engine::copyItem(
+        const fs::ItemCopy copy = fs::copyItem(
             source, pathOf(QStringLiteral("copy")),
             [&told](const QString& name, const QString& copyName) { told << name + QStringLiteral(" > ") + copyName; },
             flush);
@@ -514,7 +514,7 @@ private slots:
         else
             QVERIFY(QDir().mkpath(source));
         int told = 0;
-        const engine::ItemCopy copy = engine::copyItem(source, target, [&told](const QString&, const QString&) { ++told; });
+        const fs::ItemCopy copy = fs::copyItem(source, target, [&told](const QString&, const QString&) { ++told; });
         QVERIFY(copy.outcome.done);
         QCOMPARE(told, 0); // the caller says what a single item's copy is
         QCOMPARE(treeSnapshot(folder->path()).value(QStringLiteral("out/item copy")),
@@ -529,14 +529,14 @@ private slots:
     {
         const QString source = pathOf(QStringLiteral("album"));
         QVERIFY(testsupport::writeFile(source + QStringLiteral("/a.jpg"), "a"));
-        if (!platform::handleOf(AT_FDCWD, native(source).constData()))
+        if (!fs::handleOf(AT_FDCWD, native(source).constData()))
             QSKIP("the temporary folder's volume gives no handles");
-        const engine::ItemCopy copy =
-            engine::copyItem(source, pathOf(QStringLiteral("copy")), {}, modUsefulFunctions::CopyFlush::Disk);
+        const fs::ItemCopy copy =
+            fs::copyItem(source, pathOf(QStringLiteral("copy")), {}, fs::CopyFlush::Disk);
         QVERIFY(copy.outcome.done);
-        QCOMPARE(copy.source.handle, platform::handleOf(AT_FDCWD, native(source).constData()));
+        QCOMPARE(copy.source.handle, fs::handleOf(AT_FDCWD, native(source).constData()));
         QCOMPARE(copy.source.children.size(), size_t(1));
-        QCOMPARE(copy.source.children[0].handle, platform::handleOf(AT_FDCWD, native(source + QStringLiteral("/a.jpg")).constData()));
+        QCOMPARE(copy.source.children[0].handle, fs::handleOf(AT_FDCWD, native(source + QStringLiteral("/a.jpg")).constData()));
     }
 
     // The files of a folder copy ask the kernel to copy between the two file systems until it
@@ -560,14 +560,14 @@ private slots:
         for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
             QVERIFY(testsupport::writeFile(source + QLatin1Char('/') + QLatin1String(name), QByteArray(5000, *name)));
         int calls = 0;
-        modUsefulFunctions::setKernelCopyCall([&](int, off_t*, int, off_t*, size_t) -> ssize_t {
+        fs::setKernelCopyCall([&](int, off_t*, int, off_t*, size_t) -> ssize_t {
             ++calls;
             errno = refusal;
             return refusal == 0 ? 0 : -1;
         });
-        const auto systemCopy = qScopeGuard([] { modUsefulFunctions::setKernelCopyCall({}); });
+        const auto systemCopy = qScopeGuard([] { fs::setKernelCopyCall({}); });
         const auto before = treeSnapshot(source);
-        QVERIFY(engine::copyItem(source, pathOf(QStringLiteral("copy")), {}).outcome.done);
+        QVERIFY(fs::copyItem(source, pathOf(QStringLiteral("copy")), {}).outcome.done);
         QCOMPARE(calls, asked);
         QCOMPARE(treeSnapshot(pathOf(QStringLiteral("copy"))), before);
     }
@@ -584,12 +584,12 @@ private slots:
         const QString out = pathOf(QStringLiteral("out"));
         QVERIFY(QDir().mkpath(out));
         int calls = 0;
-        modUsefulFunctions::setKernelCopyCall([&](int, off_t*, int, off_t*, size_t) -> ssize_t {
+        fs::setKernelCopyCall([&](int, off_t*, int, off_t*, size_t) -> ssize_t {
             ++calls;
             errno = EXDEV;
             return -1;
         });
-        const auto systemCopy = qScopeGuard([] { modUsefulFunctions::setKernelCopyCall({}); });
+        const auto systemCopy = qScopeGuard([] { fs::setKernelCopyCall({}); });
         const QStringList rows = carrying.renameInto(items, out, false);
         QCOMPARE(rows.size(), 20);
         for (const QString& row : rows)
@@ -607,12 +607,12 @@ private slots:
         QVERIFY(testsupport::writeFile(source + QStringLiteral("/photo.jpg"), "photo"));
         QVERIFY(testsupport::writeFile(pathOf(QStringLiteral("private.txt")), "private"));
         const QByteArray swapped = native(source + QStringLiteral("/photo.jpg"));
-        modUsefulFunctions::setSourceOpenCall([&](const QByteArray& opened) {
+        fs::setSourceOpenCall([&](const QByteArray& opened) {
             if (opened == swapped && ::unlink(swapped.constData()) == 0)
                 QVERIFY(makeLink(pathOf(QStringLiteral("private.txt")), source + QStringLiteral("/photo.jpg")));
         });
-        const auto noCall = qScopeGuard([] { modUsefulFunctions::setSourceOpenCall({}); });
-        QVERIFY(!engine::copyItem(source, pathOf(QStringLiteral("copy")), {}).outcome.done);
+        const auto noCall = qScopeGuard([] { fs::setSourceOpenCall({}); });
+        QVERIFY(!fs::copyItem(source, pathOf(QStringLiteral("copy")), {}).outcome.done);
         QVERIFY(!QFileInfo::exists(pathOf(QStringLiteral("copy"))));
         QVERIFY(isLink(source + QStringLiteral("/photo.jpg")));
         QCOMPARE(testsupport::readFile(pathOf(QStringLiteral("private.txt"))), QByteArray("private"));
@@ -644,7 +644,7 @@ private slots:
         else
             QVERIFY(testsupport::writeFile(target + QStringLiteral("/kept"), "kept"));
         const auto before = treeSnapshot(folder->path());
-        const engine::ItemCopy copy = engine::copyItem(source, target, {});
+        const fs::ItemCopy copy = fs::copyItem(source, target, {});
         QVERIFY(!copy.outcome.done);
         QCOMPARE(copy.outcome.error, EEXIST);
         QVERIFY(!copy.outcome.writeRefused);
@@ -721,21 +721,21 @@ private slots:
         }
         if (attributeRefused) {
             QCOMPARE(::setxattr(native(item).constData(), "user.xdg.tags", "red", 3, 0), 0);
-            platform::setAttributeCall([](const platform::AttributeRequest& request, const platform::SystemAttributeCall& system) {
-                if (request.call != platform::AttributeRequest::Call::Set || std::strcmp(request.name, "user.xdg.tags") != 0)
+            fs::setAttributeCall([](const fs::AttributeRequest& request, const fs::SystemAttributeCall& system) {
+                if (request.call != fs::AttributeRequest::Call::Set || std::strcmp(request.name, "user.xdg.tags") != 0)
                     return system();
                 errno = EIO;
                 return ssize_t(-1);
             });
         }
-        const auto systemAttributes = qScopeGuard([] { platform::setAttributeCall({}); });
+        const auto systemAttributes = qScopeGuard([] { fs::setAttributeCall({}); });
         const QString filler = out + QStringLiteral("/filler");
         if (failure == QLatin1String("full disk"))
             QVERIFY(fileSystems.get(kind).fillUp(filler, 256 << 10));
         const auto emptied = qScopeGuard([&] { QFile::remove(filler); });
         std::atomic<bool> flushFailed{false};
         if (failure == QLatin1String("flush")) {
-            modUsefulFunctions::setFlushCall([&](int descriptor, modUsefulFunctions::SystemFlush system) {
+            fs::setFlushCall([&](int descriptor, fs::SystemFlush system) {
                 struct stat st {};
                 struct stat outInfo {};
                 if (::fstat(descriptor, &st) == 0 && ::stat(native(out).constData(), &outInfo) == 0
@@ -746,14 +746,14 @@ private slots:
                 return system(descriptor) == 0 ? 0 : errno;
             });
         }
-        const auto systemFlush = qScopeGuard([] { modUsefulFunctions::setFlushCall({}); });
+        const auto systemFlush = qScopeGuard([] { fs::setFlushCall({}); });
         // A file removed while still open is only hidden by a FUSE file system, under a name of its own.
         std::atomic<bool> removedWhileOpen{false};
-        platform::setRemovalCheckedCall([&](int parent, const QByteArray&, bool) {
+        fs::setRemovalCheckedCall([&](int parent, const QByteArray&, bool) {
             if (asideEntryIsOpen(parent))
                 removedWhileOpen = true;
         });
-        const auto noCheckCall = qScopeGuard([] { platform::setRemovalCheckedCall({}); });
+        const auto noCheckCall = qScopeGuard([] { fs::setRemovalCheckedCall({}); });
         const auto items = treeSnapshot(folder->path());
         const auto outBefore = treeSnapshot(out);
 
@@ -770,8 +770,8 @@ private slots:
         if (odd)
             return;
         // Once the cause is gone, the same copy goes through.
-        modUsefulFunctions::setFlushCall({});
-        platform::setAttributeCall({});
+        fs::setFlushCall({});
+        fs::setAttributeCall({});
         QFile::remove(filler);
         QCOMPARE(carrying.renameInto({item}, out, false), QStringList{"ok " + target});
     }
@@ -854,7 +854,7 @@ private slots:
             QCOMPARE(::mkfifo(native(source + QStringLiteral("/zz fifo")).constData(), 0600), 0);
         else
             QVERIFY(testsupport::writeFile(source, QByteArray(50000, 'p')));
-        platform::setCopyMadeCall([&](int descriptor) {
+        fs::setCopyMadeCall([&](int descriptor) {
             const QString made = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(descriptor));
             // A file is put in the place of the file being copied, or of one copied whole before
             // the entry made now; or into a folder as it is made.
@@ -869,13 +869,13 @@ private slots:
                 QVERIFY(foreign >= 0 && ::close(foreign) == 0);
             }
         });
-        const auto noCall = qScopeGuard([] { platform::setCopyMadeCall({}); });
+        const auto noCall = qScopeGuard([] { fs::setCopyMadeCall({}); });
         if (moved) {
             QVERIFY(QDir().mkpath(pathOf(QStringLiteral("out"))));
             const testsupport::MovesAcrossFileSystems across;
             QCOMPARE(carrying.renameInto({source}, pathOf(QStringLiteral("out")), true), QStringList{"error Write Error: " + target});
         } else {
-            QVERIFY(!engine::copyItem(source, target, {}).outcome.done);
+            QVERIFY(!fs::copyItem(source, target, {}).outcome.done);
         }
         if (!folderItem) {
             QCOMPARE(testsupport::readFile(source), QByteArray(50000, 'p'));
@@ -898,7 +898,7 @@ private slots:
     {
         const QString source = makeTree(QStringLiteral("tree"));
         const auto before = treeSnapshot(source);
-        const engine::ItemCopy copy = engine::copyItem(source, source + QStringLiteral("/sub/copy"), {});
+        const fs::ItemCopy copy = fs::copyItem(source, source + QStringLiteral("/sub/copy"), {});
         QVERIFY(!copy.outcome.done);
         QCOMPARE(copy.outcome.error, ELOOP);
         const auto after = treeSnapshot(source);
@@ -925,10 +925,10 @@ private slots:
         QCOMPARE(::utimensat(AT_FDCWD, native(source).constData(), longAgo, 0), 0);
         platform::setTimeSlice(0ms);
         bool done = false;
-        engine::DiskOutcome outcome;
+        fs::DiskOutcome outcome;
         platform::Thread worker;
         worker.setRunHandler([&] {
-            outcome = engine::copyItem(item, pathOf(QStringLiteral("copy.bin")), {}).outcome;
+            outcome = fs::copyItem(item, pathOf(QStringLiteral("copy.bin")), {}).outcome;
             done = true;
         });
         worker.Run();
@@ -954,13 +954,13 @@ private slots:
     void deleteRemovesOnlyWhatWasCopied()
     {
         const QString source = makeTree(QStringLiteral("tree"));
-        engine::ItemCopy copy = engine::copyItem(source, pathOf(QStringLiteral("copy")), {});
+        fs::ItemCopy copy = fs::copyItem(source, pathOf(QStringLiteral("copy")), {});
         QVERIFY(copy.outcome.done);
         QVERIFY(testsupport::writeFile(source + QStringLiteral("/sub/deep/new.txt"), "new"));
         QVERIFY(testsupport::writeFile(source + QStringLiteral("/run.sh"), "#!/bin/sh\nchanged\n"));
         QVERIFY(QFile::remove(source + QStringLiteral("/.hidden")));
         QVERIFY(testsupport::writeFile(source + QStringLiteral("/.hidden"), "hidden"));
-        engine::deleteCopiedSource(source, pathOf(QStringLiteral("copy")), copy.source);
+        fs::deleteCopiedSource(source, pathOf(QStringLiteral("copy")), copy.source);
         const auto left = treeSnapshot(source);
         QCOMPARE(left.keys(), (QStringList{".hidden", "run.sh", "sub", "sub/deep", "sub/deep/new.txt"}));
         QCOMPARE(testsupport::readFile(pathOf(QStringLiteral("outside.txt"))), QByteArray("outside"));
@@ -969,9 +969,9 @@ private slots:
         // stays.
         const QString other = makeTree(QStringLiteral("other"));
         QVERIFY(makeLink(pathOf(QStringLiteral("copy")), other + QStringLiteral("/link-out")));
-        copy = engine::copyItem(other, pathOf(QStringLiteral("other copy")), {});
+        copy = fs::copyItem(other, pathOf(QStringLiteral("other copy")), {});
         QVERIFY(copy.outcome.done);
-        engine::deleteCopiedSource(other, pathOf(QStringLiteral("other copy")), copy.source);
+        fs::deleteCopiedSource(other, pathOf(QStringLiteral("other copy")), copy.source);
         QVERIFY(!QFileInfo::exists(other));
         QVERIFY(!isLink(other));
         QVERIFY(QFileInfo::exists(pathOf(QStringLiteral("copy/sub/.dot/inner.bin"))));
@@ -1002,10 +1002,10 @@ private slots:
         QVERIFY(setMode(source, 0555));
         const auto before = treeSnapshot(source);
         const bool copied = testsupport::runUnprivileged([&] {
-            const engine::ItemCopy copy = engine::copyItem(
-                source, target, {}, move ? modUsefulFunctions::CopyFlush::Disk : modUsefulFunctions::CopyFlush::None);
+            const fs::ItemCopy copy = fs::copyItem(
+                source, target, {}, move ? fs::CopyFlush::Disk : fs::CopyFlush::None);
             if (copy.outcome.done && move)
-                engine::deleteCopiedSource(source, target, copy.source);
+                fs::deleteCopiedSource(source, target, copy.source);
             return copy.outcome.done;
         });
         struct stat made {};
@@ -1140,12 +1140,12 @@ private slots:
             QVERIFY(QFile::remove(source + QStringLiteral("/later")));
 
         const int copied = testsupport::runAs(copier, copierGroup, copierGroups, [&] {
-            const engine::ItemCopy copy = engine::copyItem(
-                source, target, {}, move ? modUsefulFunctions::CopyFlush::Disk : modUsefulFunctions::CopyFlush::None);
+            const fs::ItemCopy copy = fs::copyItem(
+                source, target, {}, move ? fs::CopyFlush::Disk : fs::CopyFlush::None);
             if (!copy.outcome.done)
                 return 1;
             if (move)
-                engine::deleteCopiedSource(source, target, copy.source);
+                fs::deleteCopiedSource(source, target, copy.source);
             return QFileInfo::exists(source) == move ? 2 : 0;
         });
         QCOMPARE(copied, 0);
@@ -1209,7 +1209,7 @@ private slots:
             QFAIL("could not give the source its access");
         }
         const QString target = (fromIt ? folder->path() : other) + QStringLiteral("/copy");
-        const engine::ItemCopy copy = engine::copyItem(source, target, {});
+        const fs::ItemCopy copy = fs::copyItem(source, target, {});
         QVERIFY(copy.outcome.done);
         struct stat st {};
         QCOMPARE(::stat(native(target).constData(), &st), 0);
@@ -1398,7 +1398,7 @@ private slots:
         // alone.
         std::mutex lock;
         QStringList flushed;
-        modUsefulFunctions::setFlushCall([&](int descriptor, modUsefulFunctions::SystemFlush system) {
+        fs::setFlushCall([&](int descriptor, fs::SystemFlush system) {
             struct stat st {};
             ::fstat(descriptor, &st);
             const QString which = st.st_ino == outInfo.st_ino ? QStringLiteral("out")
@@ -1409,7 +1409,7 @@ private slots:
             flushed << (moved ? which : which + QStringLiteral(" too early"));
             return which == refusing ? EIO : (system(descriptor) == 0 ? 0 : errno);
         });
-        const auto systemFlush = qScopeGuard([] { modUsefulFunctions::setFlushCall({}); });
+        const auto systemFlush = qScopeGuard([] { fs::setFlushCall({}); });
         QStringList asked;
         QCOMPARE(carrying.renameInto({item}, out, true, &asked), QStringList{"ok " + target});
         QCOMPARE(carrying.window().lstBefore->List(0), target);
@@ -1507,8 +1507,8 @@ private slots:
         QVERIFY(testsupport::writeFile(taken, "someone's"));
 
         // The target taken: nothing is replaced, and the item stays.
-        const engine::DiskOutcome ontoTaken = inPlace ? engine::renameNoReplace(item, taken)
-                                                      : engine::moveItem(item, taken, {}).outcome;
+        const fs::DiskOutcome ontoTaken = inPlace ? fs::renameNoReplace(item, taken)
+                                                      : fs::moveItem(item, taken, {}).outcome;
         QVERIFY(!ontoTaken.done);
         QCOMPARE(ontoTaken.error, EEXIST);
         QCOMPARE(testsupport::readFile(taken), QByteArray("someone's"));
@@ -1516,7 +1516,7 @@ private slots:
         QCOMPARE(treeSnapshot(items), contents);
 
         if (inPlace)
-            QVERIFY(engine::renameNoReplace(item, arrived).done);
+            QVERIFY(fs::renameNoReplace(item, arrived).done);
         else if (plainUser)
             QVERIFY(carryOutAsAPlainUser(item, out, true, true));
         else
@@ -1561,7 +1561,7 @@ private slots:
                 [[maybe_unused]] const ssize_t written = ::write(pipe[1], reason.constData(), size_t(reason.size()));
                 return 1;
             }
-            return engine::copyItem(source, target, {}).outcome.done ? 0 : 2;
+            return fs::copyItem(source, target, {}).outcome.done ? 0 : 2;
         });
         ::close(pipe[1]);
         char reason[256] = {};
@@ -1602,13 +1602,13 @@ private slots:
         // Only a user other than the owner is kept out of the 0600 file.
         const bool root = ::geteuid() == 0;
         const bool asExpected = testsupport::runUnprivileged([&] {
-            const engine::DiskOutcome intoLocked =
-                engine::copyItem(shared + QStringLiteral("/file.txt"), locked + QStringLiteral("/file.txt"), {}).outcome;
-            const engine::DiskOutcome renamed =
-                engine::renameNoReplace(shared + QStringLiteral("/file.txt"), locked + QStringLiteral("/moved.txt"));
+            const fs::DiskOutcome intoLocked =
+                fs::copyItem(shared + QStringLiteral("/file.txt"), locked + QStringLiteral("/file.txt"), {}).outcome;
+            const fs::DiskOutcome renamed =
+                fs::renameNoReplace(shared + QStringLiteral("/file.txt"), locked + QStringLiteral("/moved.txt"));
             // An unreadable source is no refusal to write.
-            const engine::DiskOutcome unreadable =
-                engine::copyItem(shared + QStringLiteral("/tree"), shared + QStringLiteral("/tree copy"), {}).outcome;
+            const fs::DiskOutcome unreadable =
+                fs::copyItem(shared + QStringLiteral("/tree"), shared + QStringLiteral("/tree copy"), {}).outcome;
             return !intoLocked.done && intoLocked.writeRefused && intoLocked.error == EACCES && !renamed.done
                    && renamed.writeRefused && (!root || (!unreadable.done && !unreadable.writeRefused));
         });
@@ -1656,11 +1656,11 @@ private slots:
                                    testsupport::nobodyId, testsupport::nobodyId)
                                == 0);
         }
-        platform::setRemovalCheckedCall([](int folder, const QByteArray& name, bool recorded) {
+        fs::setRemovalCheckedCall([](int folder, const QByteArray& name, bool recorded) {
             if (recorded && (name.startsWith("photo-") || name.startsWith("page-")))
                 testsupport::saveOver(folder, name, "version 2 of " + name);
         });
-        const auto noCall = qScopeGuard([] { platform::setRemovalCheckedCall({}); });
+        const auto noCall = qScopeGuard([] { fs::setRemovalCheckedCall({}); });
         if (plainUser) {
             for (const QString& item : moved)
                 QVERIFY2(carryOutAsAPlainUser(item, out, true, true), qPrintable(item));
@@ -1720,7 +1720,7 @@ private slots:
             QVERIFY(testsupport::writeFile(pathOf(file), "the copy's"));
         struct stat outInfo {};
         QCOMPARE(::stat(native(out).constData(), &outInfo), 0);
-        modUsefulFunctions::setFlushCall([&](int descriptor, modUsefulFunctions::SystemFlush system) {
+        fs::setFlushCall([&](int descriptor, fs::SystemFlush system) {
             struct stat st {};
             if (::fstat(descriptor, &st) != 0 || (folderItem ? st.st_ino != outInfo.st_ino : !S_ISREG(st.st_mode)))
                 return system(descriptor) == 0 ? 0 : errno;
@@ -1739,16 +1739,16 @@ private slots:
             }
             return EIO;
         });
-        const auto systemFlush = qScopeGuard([] { modUsefulFunctions::setFlushCall({}); });
+        const auto systemFlush = qScopeGuard([] { fs::setFlushCall({}); });
         QStringList replacedNames;
         for (const QString& file : replaced)
             replacedNames << QFileInfo(file).fileName();
         QStringList checkedUnderTheirNames;
-        platform::setRemovalLookedCall([&](int folder, const QByteArray& entry, bool recorded) {
+        fs::setRemovalLookedCall([&](int folder, const QByteArray& entry, bool recorded) {
             if (takenAgain && recorded && replacedNames.contains(QFile::decodeName(entry)))
                 testsupport::saveOver(folder, entry, "another program's");
         });
-        platform::setRemovalCheckedCall([&](int folder, const QByteArray& entry, bool recorded) {
+        fs::setRemovalCheckedCall([&](int folder, const QByteArray& entry, bool recorded) {
             checkedUnderTheirNames << QFile::decodeName(entry);
             if (!replacedNames.contains(QFile::decodeName(entry)))
                 return;
@@ -1758,12 +1758,12 @@ private slots:
                 testsupport::saveOver(folder, entry, "a third program's");
         });
         const auto noCall = qScopeGuard([] {
-            platform::setRemovalLookedCall({});
-            platform::setRemovalCheckedCall({});
+            fs::setRemovalLookedCall({});
+            fs::setRemovalCheckedCall({});
         });
 
-        const engine::ItemCopy copy =
-            engine::copyItem(source, out + QLatin1Char('/') + name, {}, modUsefulFunctions::CopyFlush::Disk);
+        const fs::ItemCopy copy =
+            fs::copyItem(source, out + QLatin1Char('/') + name, {}, fs::CopyFlush::Disk);
         QVERIFY(!copy.outcome.done);
         QCOMPARE(copy.outcome.error, EIO);
         QStringList left = folderItem ? QStringList{"album", "album/sub"} : QStringList();
@@ -1782,17 +1782,17 @@ private slots:
         QCOMPARE(copy.cleanUp.setAside.size(), size_t(takenAgain ? replaced.size() : 0));
         // The copy's own folders stay with what another program put in them, and are named.
         QStringList keptFolders;
-        for (const engine::LeftBehind& left : copy.cleanUp.leftBehind) {
-            QCOMPARE(left.why, platform::RemovalOutcome::NotEmpty);
+        for (const fs::LeftBehind& left : copy.cleanUp.leftBehind) {
+            QCOMPARE(left.why, fs::RemovalOutcome::NotEmpty);
             keptFolders << left.path.mid(out.size() + 1);
         }
         QCOMPARE(keptFolders, folderItem ? QStringList({"album/sub", "album"}) : QStringList());
-        for (const engine::SetAside& aside : copy.cleanUp.setAside) {
+        for (const fs::SetAside& aside : copy.cleanUp.setAside) {
             QVERIFY2(replaced.contains(aside.path.mid(out.size() + 1)), qPrintable(aside.path));
             QCOMPARE(QFileInfo(aside.now).absolutePath(), QFileInfo(aside.path).absolutePath());
             QVERIFY2(QFileInfo(aside.now).fileName().contains(QRegularExpression(QStringLiteral("^aside-[0-9a-f]{16}$"))),
                      qPrintable(aside.now));
-            QCOMPARE(aside.why, platform::RemovalOutcome::Changed);
+            QCOMPARE(aside.why, fs::RemovalOutcome::Changed);
             QCOMPARE(aside.nameError, EEXIST);
             QCOMPARE(testsupport::readFile(aside.now), QByteArray("another program's"));
             left << aside.now.mid(out.size() + 1);
@@ -1840,7 +1840,7 @@ private slots:
         QCOMPARE(::stat(native(out).constData(), &outInfo), 0);
         ino_t copyNumber = 0;
         ino_t otherNumber = 0;
-        modUsefulFunctions::setFlushCall([&](int descriptor, modUsefulFunctions::SystemFlush system) {
+        fs::setFlushCall([&](int descriptor, fs::SystemFlush system) {
             struct stat st {};
             if (::fstat(descriptor, &st) != 0 || st.st_ino != outInfo.st_ino)
                 return system(descriptor) == 0 ? 0 : errno;
@@ -1860,8 +1860,8 @@ private slots:
             otherNumber = other.st_ino;
             return EIO;
         });
-        const auto systemFlush = qScopeGuard([] { modUsefulFunctions::setFlushCall({}); });
-        QCOMPARE(engine::copyItem(pathOf(name), out + QLatin1Char('/') + name, {}, modUsefulFunctions::CopyFlush::Disk)
+        const auto systemFlush = qScopeGuard([] { fs::setFlushCall({}); });
+        QCOMPARE(fs::copyItem(pathOf(name), out + QLatin1Char('/') + name, {}, fs::CopyFlush::Disk)
                      .outcome.error,
                  EIO);
         if (copyNumber != otherNumber)
@@ -1953,7 +1953,7 @@ private slots:
         QVERIFY(QDir().mkpath(out));
         struct stat outInfo {};
         QCOMPARE(::stat(native(out).constData(), &outInfo), 0);
-        modUsefulFunctions::setFlushCall([&](int descriptor, modUsefulFunctions::SystemFlush system) {
+        fs::setFlushCall([&](int descriptor, fs::SystemFlush system) {
             struct stat st {};
             if (::fstat(descriptor, &st) == 0 && st.st_ino == outInfo.st_ino) {
                 // In place: the same entry, written anew, its time set back.
@@ -1966,7 +1966,7 @@ private slots:
             }
             return system(descriptor) == 0 ? 0 : errno;
         });
-        const auto systemFlush = qScopeGuard([] { modUsefulFunctions::setFlushCall({}); });
+        const auto systemFlush = qScopeGuard([] { fs::setFlushCall({}); });
         QStringList asked;
         QCOMPARE(carrying.renameInto({item}, out, true, &asked), QStringList{"ok " + out + QStringLiteral("/photo.jpg")});
         QCOMPARE(testsupport::readFile(item), rewritten);
@@ -1987,7 +1987,7 @@ private slots:
         const QString kept = disk + QStringLiteral("/kept");
         const QString item = kept + QStringLiteral("/photo.jpg");
         QVERIFY(testsupport::writeFile(item, "photo"));
-        const platform::FileDescriptor keptFolder(::open(native(kept).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const fs::FileDescriptor keptFolder(::open(native(kept).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         QVERIFY(keptFolder.valid());
         int flags = 0;
         QCOMPARE(::ioctl(keptFolder.get(), FS_IOC_GETFLAGS, &flags), 0);
@@ -2040,14 +2040,14 @@ private slots:
         QCOMPARE(::setrlimit(RLIMIT_NOFILE, &limited), 0);
         const auto restored = qScopeGuard([&] { ::setrlimit(RLIMIT_NOFILE, &was); });
 
-        QVERIFY(!engine::copyItem(item, out + QStringLiteral("/t"), {}).outcome.done);
+        QVERIFY(!fs::copyItem(item, out + QStringLiteral("/t"), {}).outcome.done);
         QVERIFY(QDir(out).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
         QVERIFY(QFile::remove(bottom));
         QVERIFY(testsupport::writeFile(bottom, "bottom"));
         const testsupport::MovesAcrossFileSystems across;
         // The move's flushes are not what is looked at here, and a thousand of them take seconds.
-        modUsefulFunctions::setFlushCall([](int, modUsefulFunctions::SystemFlush) { return 0; });
-        const auto systemFlush = qScopeGuard([] { modUsefulFunctions::setFlushCall({}); });
+        fs::setFlushCall([](int, fs::SystemFlush) { return 0; });
+        const auto systemFlush = qScopeGuard([] { fs::setFlushCall({}); });
         QCOMPARE(carrying.renameInto({item}, out, true), QStringList{"ok " + out + QStringLiteral("/t")});
         QVERIFY(QDir(items).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
         QCOMPARE(testsupport::readFile(copiedBottom), QByteArray("bottom"));
@@ -2092,11 +2092,11 @@ private slots:
         QVERIFY(QDir().mkpath(out));
         struct stat outInfo {};
         QCOMPARE(::stat(native(out).constData(), &outInfo), 0);
-        const platform::FileDescriptor holderFolder(::open(native(holder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const fs::FileDescriptor holderFolder(::open(native(holder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         QVERIFY(holderFolder.valid());
         // The flush of the target's folder, or of its file system, comes after the copy, before
         // the source goes.
-        modUsefulFunctions::setFlushCall([&](int descriptor, modUsefulFunctions::SystemFlush system) {
+        fs::setFlushCall([&](int descriptor, fs::SystemFlush system) {
             struct stat st {};
             if (!afterTheLook && ::fstat(descriptor, &st) == 0 && st.st_ino == outInfo.st_ino) {
                 for (const QString& name : names)
@@ -2104,18 +2104,18 @@ private slots:
             }
             return system(descriptor) == 0 ? 0 : errno;
         });
-        const auto systemFlush = qScopeGuard([] { modUsefulFunctions::setFlushCall({}); });
-        platform::setRemovalLookedCall([&](int folder, const QByteArray& name, bool recorded) {
+        const auto systemFlush = qScopeGuard([] { fs::setFlushCall({}); });
+        fs::setRemovalLookedCall([&](int folder, const QByteArray& name, bool recorded) {
             if (afterTheLook && recorded && name != "album")
                 testsupport::saveOver(folder, name, version(2, QFile::decodeName(name)));
         });
-        platform::setRemovalCheckedCall([&](int folder, const QByteArray& name, bool recorded) {
+        fs::setRemovalCheckedCall([&](int folder, const QByteArray& name, bool recorded) {
             if (!recorded && name != "album")
                 testsupport::saveOver(folder, name, version(3, QFile::decodeName(name)));
         });
         const auto noCall = qScopeGuard([] {
-            platform::setRemovalLookedCall({});
-            platform::setRemovalCheckedCall({});
+            fs::setRemovalLookedCall({});
+            fs::setRemovalCheckedCall({});
         });
 
         QStringList asked;
@@ -2191,16 +2191,16 @@ private slots:
         std::mutex lock;
         QStringList flushed;
         const QString base = QDir(out).canonicalPath();
-        modUsefulFunctions::setFlushCall([&](int descriptor, modUsefulFunctions::SystemFlush system) {
+        fs::setFlushCall([&](int descriptor, fs::SystemFlush system) {
             const QString entry = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(descriptor));
             const std::lock_guard<std::mutex> held(lock);
             flushed << (system == &::syncfs ? QStringLiteral("whole")
                                             : entry == base ? QStringLiteral(".") : entry.mid(base.size() + 1));
             return system(descriptor) == 0 ? 0 : errno;
         });
-        const auto systemFlush = qScopeGuard([] { modUsefulFunctions::setFlushCall({}); });
-        const engine::ItemCopy copy = engine::copyItem(source, out + QStringLiteral("/album"), {},
-                                                       modUsefulFunctions::CopyFlush::Disk);
+        const auto systemFlush = qScopeGuard([] { fs::setFlushCall({}); });
+        const fs::ItemCopy copy = fs::copyItem(source, out + QStringLiteral("/album"), {},
+                                                       fs::CopyFlush::Disk);
         QVERIFY2(copy.outcome.done, qPrintable(QString::fromLocal8Bit(std::strerror(copy.outcome.error))));
         QCOMPARE(flushed, flushes);
     }
@@ -2234,17 +2234,17 @@ private slots:
         };
         // Exchanged right before the copy opens the source, and back once a copy of it is made.
         bool swapped = false;
-        modUsefulFunctions::setSourceOpenCall([&](const QByteArray& source) {
+        fs::setSourceOpenCall([&](const QByteArray& source) {
             if (source == native(exchanged) && !swapped)
                 swapped = exchange();
         });
-        platform::setCopyMadeCall([&](int) {
+        fs::setCopyMadeCall([&](int) {
             if (swapped && exchange())
                 swapped = false;
         });
         const auto noCalls = qScopeGuard([] {
-            modUsefulFunctions::setSourceOpenCall({});
-            platform::setCopyMadeCall({});
+            fs::setSourceOpenCall({});
+            fs::setCopyMadeCall({});
         });
         const auto before = treeSnapshot(folder->path());
         const testsupport::MovesAcrossFileSystems across;
@@ -2322,14 +2322,14 @@ private slots:
         const auto outBefore = treeSnapshot(out);
         const QString refused = QDir(out).canonicalPath() + QLatin1Char('/') + refusing;
         std::atomic<bool> failed{false};
-        modUsefulFunctions::setFlushCall([&](int descriptor, modUsefulFunctions::SystemFlush system) {
+        fs::setFlushCall([&](int descriptor, fs::SystemFlush system) {
             if (QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(descriptor)) == refused) {
                 failed = true;
                 return EIO;
             }
             return system(descriptor) == 0 ? 0 : errno;
         });
-        const auto systemFlush = qScopeGuard([] { modUsefulFunctions::setFlushCall({}); });
+        const auto systemFlush = qScopeGuard([] { fs::setFlushCall({}); });
         const QString target = out + QStringLiteral("/album");
         QCOMPARE(carrying.renameInto({source}, out, true), QStringList{"error Write Error: " + target});
         QVERIFY(failed);
@@ -2378,14 +2378,14 @@ private slots:
         for (int i = 0; i < files; ++i)
             QVERIFY(testsupport::writeFile(source + QLatin1Char('/') + nameOf(i), "the copy's"));
         const auto replace = [&](int i) { replaceByAnotherProgramsFile(native(target + QLatin1Char('/') + nameOf(i))); };
-        modUsefulFunctions::setSourceOpenCall([&](const QByteArray& opened) {
+        fs::setSourceOpenCall([&](const QByteArray& opened) {
             const int i = QFileInfo(QFile::decodeName(opened)).completeBaseName().mid(1).toInt();
             if (i > 0)
                 replace(i - 1);
         });
         struct stat outInfo {};
         QCOMPARE(::stat(native(out).constData(), &outInfo), 0);
-        modUsefulFunctions::setFlushCall([&](int descriptor, modUsefulFunctions::SystemFlush system) {
+        fs::setFlushCall([&](int descriptor, fs::SystemFlush system) {
             struct stat st {};
             if (::fstat(descriptor, &st) != 0 || st.st_ino != outInfo.st_ino)
                 return system(descriptor) == 0 ? 0 : errno;
@@ -2393,14 +2393,14 @@ private slots:
             return EIO;
         });
         if (!handles)
-            platform::setHandleCall([](int, const char*, struct file_handle*, int*, int) {
+            fs::setHandleCall([](int, const char*, struct file_handle*, int*, int) {
                 errno = ENOSYS;
                 return -1;
             });
         const auto calls = qScopeGuard([] {
-            modUsefulFunctions::setSourceOpenCall({});
-            modUsefulFunctions::setFlushCall({});
-            platform::setHandleCall({});
+            fs::setSourceOpenCall({});
+            fs::setFlushCall({});
+            fs::setHandleCall({});
         });
 
         if (!plainUser && !handles) {
@@ -2416,10 +2416,10 @@ private slots:
         // entry than the copy's folder, as holding what it did not make, or without handles, as
         // not proven its own.
         const auto copyAndCheck = [&] {
-            const engine::ItemCopy copy = engine::copyItem(source, target, {}, modUsefulFunctions::CopyFlush::Disk);
+            const fs::ItemCopy copy = fs::copyItem(source, target, {}, fs::CopyFlush::Disk);
             if (copy.outcome.error != EIO)
                 return 1;
-            const auto why = handles ? platform::RemovalOutcome::NotEmpty : platform::RemovalOutcome::Unproven;
+            const auto why = handles ? fs::RemovalOutcome::NotEmpty : fs::RemovalOutcome::Unproven;
             const bool named = copy.cleanUp.leftBehind.size() == 1 && copy.cleanUp.leftBehind[0].path == target
                                && copy.cleanUp.leftBehind[0].why == why;
             return named && copy.cleanUp.setAside.empty() ? 0 : 2;
@@ -2464,9 +2464,9 @@ private slots:
         const QString source = pathOf(QStringLiteral("photo.jpg"));
         const QString target = out + QStringLiteral("/photo.jpg");
         QVERIFY(testsupport::writeFile(source, "the copy's"));
-        modUsefulFunctions::setDestinationCall([&](modUsefulFunctions::DestinationStep step,
-                                                   const modUsefulFunctions::SystemDestinationCall& system) -> ssize_t {
-            if (step != modUsefulFunctions::DestinationStep::Close)
+        fs::setDestinationCall([&](fs::DestinationStep step,
+                                                   const fs::SystemDestinationCall& system) -> ssize_t {
+            if (step != fs::DestinationStep::Close)
                 return system();
             system();
             if (replaced)
@@ -2474,21 +2474,21 @@ private slots:
             errno = EIO;
             return -1;
         });
-        platform::setHandleCall([](int, const char*, struct file_handle*, int*, int) {
+        fs::setHandleCall([](int, const char*, struct file_handle*, int*, int) {
             errno = ENOSYS;
             return -1;
         });
         const auto calls = qScopeGuard([] {
-            modUsefulFunctions::setDestinationCall({});
-            platform::setHandleCall({});
+            fs::setDestinationCall({});
+            fs::setHandleCall({});
         });
         // Within one second: the status-change times alone are left to tell.
         waitForAFreshSpan(1);
         const auto copyAndCheck = [&] {
-            const engine::ItemCopy copy = engine::copyItem(source, target, {});
-            const std::vector<engine::LeftBehind>& left = copy.cleanUp.leftBehind;
+            const fs::ItemCopy copy = fs::copyItem(source, target, {});
+            const std::vector<fs::LeftBehind>& left = copy.cleanUp.leftBehind;
             return copy.outcome.error == EIO && left.size() == 1 && left[0].path == target
-                           && left[0].why == platform::RemovalOutcome::Unproven
+                           && left[0].why == fs::RemovalOutcome::Unproven
                        ? 0
                        : 1;
         };
@@ -2509,17 +2509,17 @@ private slots:
             QSKIP(qPrintable(fileSystems.reason(QStringLiteral("ramfs"))));
         const QString source = pathOf(QStringLiteral("photo.jpg"));
         QVERIFY(testsupport::writeFile(source, "photo"));
-        modUsefulFunctions::setDestinationCall([](modUsefulFunctions::DestinationStep step,
-                                                  const modUsefulFunctions::SystemDestinationCall& system) -> ssize_t {
-            if (step != modUsefulFunctions::DestinationStep::Close)
+        fs::setDestinationCall([](fs::DestinationStep step,
+                                                  const fs::SystemDestinationCall& system) -> ssize_t {
+            if (step != fs::DestinationStep::Close)
                 return system();
             system();
             errno = EIO;
             return -1;
         });
-        const auto systemCalls = qScopeGuard([] { modUsefulFunctions::setDestinationCall({}); });
+        const auto systemCalls = qScopeGuard([] { fs::setDestinationCall({}); });
         const QString target = out + QStringLiteral("/photo.jpg");
-        const engine::ItemCopy copy = engine::copyItem(source, target, {});
+        const fs::ItemCopy copy = fs::copyItem(source, target, {});
         QCOMPARE(copy.outcome.error, EIO);
         QVERIFY(copy.cleanUp.leftBehind.empty());
         QVERIFY(copy.cleanUp.setAside.empty());
@@ -2541,9 +2541,9 @@ private slots:
         QVERIFY(testsupport::writeFile(source, "the copy's"));
         ino_t copied = 0;
         ino_t another = 0;
-        modUsefulFunctions::setDestinationCall([&](modUsefulFunctions::DestinationStep step,
-                                                   const modUsefulFunctions::SystemDestinationCall& system) -> ssize_t {
-            if (step != modUsefulFunctions::DestinationStep::Close)
+        fs::setDestinationCall([&](fs::DestinationStep step,
+                                                   const fs::SystemDestinationCall& system) -> ssize_t {
+            if (step != fs::DestinationStep::Close)
                 return system();
             system();
             struct stat st {};
@@ -2556,15 +2556,15 @@ private slots:
             errno = EIO;
             return -1;
         });
-        platform::setHandleCall([](int, const char*, struct file_handle*, int*, int) {
+        fs::setHandleCall([](int, const char*, struct file_handle*, int*, int) {
             errno = ENOSYS;
             return -1;
         });
         const auto calls = qScopeGuard([] {
-            modUsefulFunctions::setDestinationCall({});
-            platform::setHandleCall({});
+            fs::setDestinationCall({});
+            fs::setHandleCall({});
         });
-        const engine::ItemCopy copy = engine::copyItem(source, target, {});
+        const fs::ItemCopy copy = fs::copyItem(source, target, {});
         if (copied == 0 || copied != another)
             QSKIP("the file system did not hand the copy's number out again at once");
         QCOMPARE(copy.outcome.error, EIO);
@@ -2603,7 +2603,7 @@ private slots:
             QVERIFY(setMode(folder->path(), 0777) && setMode(out, 0777));
         struct stat outInfo {};
         QCOMPARE(::stat(native(out).constData(), &outInfo), 0);
-        modUsefulFunctions::setFlushCall([&](int descriptor, modUsefulFunctions::SystemFlush system) {
+        fs::setFlushCall([&](int descriptor, fs::SystemFlush system) {
             struct stat st {};
             if (::fstat(descriptor, &st) == 0 && st.st_ino == outInfo.st_ino) {
                 const int rewritten = ::open(native(item).constData(), O_WRONLY | O_CLOEXEC);
@@ -2612,7 +2612,7 @@ private slots:
             }
             return system(descriptor) == 0 ? 0 : errno;
         });
-        const auto systemFlush = qScopeGuard([] { modUsefulFunctions::setFlushCall({}); });
+        const auto systemFlush = qScopeGuard([] { fs::setFlushCall({}); });
         waitForAFreshSpan(step);
         QVERIFY(testsupport::writeFile(item, "version 1"));
         if (plainUser) {
@@ -2657,7 +2657,7 @@ private slots:
         struct stat outInfo {};
         QCOMPARE(::stat(native(out).constData(), &outInfo), 0);
         const struct timespec kept[2] = {{1500000000, 500000000}, {1500000000, 500000000}};
-        modUsefulFunctions::setFlushCall([&](int descriptor, modUsefulFunctions::SystemFlush system) {
+        fs::setFlushCall([&](int descriptor, fs::SystemFlush system) {
             struct stat st {};
             if (::fstat(descriptor, &st) == 0 && st.st_ino == outInfo.st_ino) {
                 if (link) {
@@ -2675,7 +2675,7 @@ private slots:
             }
             return system(descriptor) == 0 ? 0 : errno;
         });
-        const auto systemFlush = qScopeGuard([] { modUsefulFunctions::setFlushCall({}); });
+        const auto systemFlush = qScopeGuard([] { fs::setFlushCall({}); });
         waitForAFreshSpan(1);
         if (link) {
             QVERIFY(makeLink(QStringLiteral("photo.jpg"), item));
@@ -2737,11 +2737,11 @@ private slots:
         QVERIFY(QDir().mkpath(out));
         bool firstGone = false;
         bool changed = false;
-        platform::setRemovalCheckedCall([&](int, const QByteArray& name, bool recorded) {
+        fs::setRemovalCheckedCall([&](int, const QByteArray& name, bool recorded) {
             if (recorded && name == native(QFileInfo(first).fileName()))
                 firstGone = true;
         });
-        platform::setRemovalLookedCall([&](int, const QByteArray&, bool) {
+        fs::setRemovalLookedCall([&](int, const QByteArray&, bool) {
             if (!edited || !firstGone || changed)
                 return;
             // A tick of the clock after the first name's unlink, so that the change shows.
@@ -2749,8 +2749,8 @@ private slots:
             changed = ::chmod(secondPath.constData(), 0640) == 0;
         });
         const auto noCall = qScopeGuard([] {
-            platform::setRemovalLookedCall({});
-            platform::setRemovalCheckedCall({});
+            fs::setRemovalLookedCall({});
+            fs::setRemovalCheckedCall({});
         });
 
         QStringList asked;
@@ -2812,19 +2812,19 @@ private slots:
         struct stat outInfo {};
         QCOMPARE(::stat(native(out).constData(), &outInfo), 0);
         // Once the copy is whole, it is no longer the user's to read.
-        modUsefulFunctions::setFlushCall([&](int descriptor, modUsefulFunctions::SystemFlush system) {
+        fs::setFlushCall([&](int descriptor, fs::SystemFlush system) {
             struct stat st {};
             if (::fstat(descriptor, &st) == 0 && st.st_ino == outInfo.st_ino
                 && !setMode(out + QStringLiteral("/photo.jpg"), 0200))
                 return ENOENT;
             return system(descriptor) == 0 ? 0 : errno;
         });
-        const auto systemFlush = qScopeGuard([] { modUsefulFunctions::setFlushCall({}); });
+        const auto systemFlush = qScopeGuard([] { fs::setFlushCall({}); });
         QVERIFY(carryOutAsAPlainUser(item, out, true, true, [&](const engine::RunTally& tally) {
             if (!newer)
                 return tally.leftBehind.empty();
             return tally.leftBehind.size() == 1 && tally.leftBehind[0].path == item
-                   && tally.leftBehind[0].why == platform::RemovalOutcome::Refused && tally.leftBehind[0].error == EACCES;
+                   && tally.leftBehind[0].why == fs::RemovalOutcome::Refused && tally.leftBehind[0].error == EACCES;
         }));
         QCOMPARE(QFileInfo::exists(item), newer);
         QCOMPARE(testsupport::readFile(out + QStringLiteral("/photo.jpg")), QByteArray("photo"));
@@ -2944,7 +2944,7 @@ private slots:
         const QString target = out + QStringLiteral("/photo");
         const QByteArray made = native(target);
         int left = refusals;
-        platform::setStatusCall([&](int at, const char* name, int flags, unsigned mask, struct statx* status) {
+        fs::setStatusCall([&](int at, const char* name, int flags, unsigned mask, struct statx* status) {
             QByteArray path = name;
             if (!*name) {
                 path.resize(4096);
@@ -2958,19 +2958,19 @@ private slots:
             }
             return ::statx(at, name, flags, mask, status);
         });
-        const auto systemStatus = qScopeGuard([] { platform::setStatusCall({}); });
-        const engine::ItemCopy copy = engine::copyItem(item, target, {});
+        const auto systemStatus = qScopeGuard([] { fs::setStatusCall({}); });
+        const fs::ItemCopy copy = fs::copyItem(item, target, {});
         QVERIFY(!copy.outcome.done);
         QCOMPARE(copy.outcome.error, EIO);
         QVERIFY(copy.cleanUp.setAside.empty());
         if (refusals == 1) {
             QVERIFY(copy.cleanUp.leftBehind.empty());
             QVERIFY(!QFileInfo::exists(target));
-            QCOMPARE(engine::copyItem(item, target, {}).outcome.done, true);
+            QCOMPARE(fs::copyItem(item, target, {}).outcome.done, true);
         } else {
             QCOMPARE(copy.cleanUp.leftBehind.size(), size_t(1));
             QCOMPARE(copy.cleanUp.leftBehind[0].path, target);
-            QCOMPARE(copy.cleanUp.leftBehind[0].why, platform::RemovalOutcome::Refused);
+            QCOMPARE(copy.cleanUp.leftBehind[0].why, fs::RemovalOutcome::Refused);
             QCOMPARE(copy.cleanUp.leftBehind[0].error, EIO);
             QVERIFY(QFileInfo::exists(target));
         }
@@ -2994,21 +2994,21 @@ private slots:
         QVERIFY(testsupport::writeFile(item, "photo"));
         const QString out = pathOf(QStringLiteral("out"));
         QVERIFY(QDir().mkpath(out));
-        modUsefulFunctions::setDestinationCall([refusal](modUsefulFunctions::DestinationStep step,
-                                                         const modUsefulFunctions::SystemDestinationCall& system) -> ssize_t {
-            if (step != modUsefulFunctions::DestinationStep::Write)
+        fs::setDestinationCall([refusal](fs::DestinationStep step,
+                                                         const fs::SystemDestinationCall& system) -> ssize_t {
+            if (step != fs::DestinationStep::Write)
                 return system();
             errno = refusal;
             return -1;
         });
         // Its bytes go by writes, not inside the kernel.
-        modUsefulFunctions::setKernelCopyCall([](int, off_t*, int, off_t*, size_t) -> ssize_t {
+        fs::setKernelCopyCall([](int, off_t*, int, off_t*, size_t) -> ssize_t {
             errno = ENOSYS;
             return -1;
         });
         const auto systemCalls = qScopeGuard([] {
-            modUsefulFunctions::setDestinationCall({});
-            modUsefulFunctions::setKernelCopyCall({});
+            fs::setDestinationCall({});
+            fs::setKernelCopyCall({});
         });
         QStringList asked;
         const QString target = out + QStringLiteral("/photo.jpg");
@@ -3076,7 +3076,7 @@ private slots:
         struct stat outInfo {};
         QCOMPARE(::stat(native(out).constData(), &outInfo), 0);
         bool done = false;
-        modUsefulFunctions::setFlushCall([&](int descriptor, modUsefulFunctions::SystemFlush system) {
+        fs::setFlushCall([&](int descriptor, fs::SystemFlush system) {
             struct stat st {};
             if (!done && ::fstat(descriptor, &st) == 0 && st.st_ino == outInfo.st_ino) {
                 done = true;
@@ -3095,7 +3095,7 @@ private slots:
             }
             return system(descriptor) == 0 ? 0 : errno;
         });
-        platform::setRemovalLookedCall([&](int, const QByteArray& name, bool) {
+        fs::setRemovalLookedCall([&](int, const QByteArray& name, bool) {
             if (meanwhile == QLatin1String("sub removed at its look") && name == "sub")
                 QDir().rmdir(sub);
             if (meanwhile == QLatin1String("sub removed at b's look") && name == "b.txt")
@@ -3104,8 +3104,8 @@ private slots:
                 QDir().rename(sub, items + QStringLiteral("/sub elsewhere"));
         });
         const auto calls = qScopeGuard([] {
-            modUsefulFunctions::setFlushCall({});
-            platform::setRemovalLookedCall({});
+            fs::setFlushCall({});
+            fs::setRemovalLookedCall({});
         });
 
         QStringList asked;
@@ -3134,21 +3134,21 @@ private slots:
         QVERIFY(testsupport::writeFile(item, "version 1"));
         const QString out = pathOf(QStringLiteral("out"));
         QVERIFY(QDir().mkpath(out));
-        platform::setRemovalLookedCall([](int folder, const QByteArray& name, bool recorded) {
+        fs::setRemovalLookedCall([](int folder, const QByteArray& name, bool recorded) {
             if (recorded)
                 testsupport::saveOver(folder, name, "version 2");
         });
         // The name back as a second name; the name it was set aside under refused.
-        platform::setNoReplaceRenameCall([](int fromFolder, const char* from, int toFolder, const char* to,
-                                            const platform::SystemNoReplaceRename& system) {
-            if (!QByteArray(from).startsWith(platform::kAsideNamePrefix))
+        fs::setNoReplaceRenameCall([](int fromFolder, const char* from, int toFolder, const char* to,
+                                            const fs::SystemNoReplaceRename& system) {
+            if (!QByteArray(from).startsWith(fs::kAsideNamePrefix))
                 return system();
-            return ::linkat(fromFolder, from, toFolder, to, 0) == 0 ? platform::NoReplaceRename{EPERM, true}
-                                                                   : platform::NoReplaceRename{errno, false};
+            return ::linkat(fromFolder, from, toFolder, to, 0) == 0 ? fs::NoReplaceRename{EPERM, true}
+                                                                   : fs::NoReplaceRename{errno, false};
         });
         const auto noCall = qScopeGuard([] {
-            platform::setRemovalLookedCall({});
-            platform::setNoReplaceRenameCall({});
+            fs::setRemovalLookedCall({});
+            fs::setNoReplaceRenameCall({});
         });
         QStringList asked;
         QCOMPARE(carrying.renameInto({item}, out, true, &asked), QStringList{"ok " + out + QStringLiteral("/photo.jpg")});
@@ -3173,7 +3173,7 @@ private slots:
     // Each reason a removal meets has its words in the run's end messages, one place for all.
     void endMessagesGiveEachReason_data()
     {
-        using Why = platform::RemovalOutcome::Why;
+        using Why = fs::RemovalOutcome::Why;
         QTest::addColumn<QString>("list"); // "sources", "copies" or "set aside"
         QTest::addColumn<int>("why");
         QTest::addColumn<int>("error");
@@ -3219,7 +3219,7 @@ private slots:
         QFETCH(int, nameError);
         QFETCH(QString, line);
         carrying.window();
-        const auto reason = platform::RemovalOutcome::Why(why);
+        const auto reason = fs::RemovalOutcome::Why(why);
         const QString path = QStringLiteral("/a/photo.jpg");
         engine::ListMessage message;
         if (list == QLatin1String("set aside"))
@@ -3248,11 +3248,11 @@ private slots:
             QVERIFY(makeLink(pathOf(QStringLiteral("outside.txt")), source));
         else
             QVERIFY(testsupport::writeFile(source, "item"));
-        const std::optional<std::uint64_t> handle = platform::handleOf(AT_FDCWD, native(source).constData());
+        const std::optional<std::uint64_t> handle = fs::handleOf(AT_FDCWD, native(source).constData());
         if (!handle)
             QSKIP("the temporary folder's volume gives no handles");
-        const engine::ItemCopy copy =
-            engine::copyItem(source, pathOf(QStringLiteral("copy")), {}, modUsefulFunctions::CopyFlush::Disk);
+        const fs::ItemCopy copy =
+            fs::copyItem(source, pathOf(QStringLiteral("copy")), {}, fs::CopyFlush::Disk);
         QVERIFY(copy.outcome.done);
         QCOMPARE(copy.source.handle, handle);
     }
@@ -3270,7 +3270,7 @@ private slots:
         QVERIFY(QDir().mkpath(source));
         const QByteArray first = native(source + QStringLiteral("/a.jpg"));
         {
-            const platform::FileDescriptor made(::open(first.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+            const fs::FileDescriptor made(::open(first.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
             QVERIFY(made.valid());
             int flags = 0;
             QCOMPARE(::ioctl(made.get(), FS_IOC_GETFLAGS, &flags), 0);
@@ -3280,13 +3280,13 @@ private slots:
         QVERIFY(testsupport::writeFile(QFile::decodeName(first), QByteArray(65536, 'a')));
         QVERIFY(testsupport::writeFile(source + QStringLiteral("/b.jpg"), QByteArray(65536, 'b')));
         QStringList asked;
-        modUsefulFunctions::setKernelCopyCall([&](int from, off_t* fromOffset, int to, off_t* toOffset, size_t length) {
+        fs::setKernelCopyCall([&](int from, off_t* fromOffset, int to, off_t* toOffset, size_t length) {
             asked << QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(from))).fileName();
             return ::copy_file_range(from, fromOffset, to, toOffset, length, 0);
         });
-        const auto systemCopy = qScopeGuard([] { modUsefulFunctions::setKernelCopyCall({}); });
+        const auto systemCopy = qScopeGuard([] { fs::setKernelCopyCall({}); });
         const auto before = treeSnapshot(source);
-        QVERIFY(engine::copyItem(source, volume + QStringLiteral("/copy"), {}).outcome.done);
+        QVERIFY(fs::copyItem(source, volume + QStringLiteral("/copy"), {}).outcome.done);
         QCOMPARE(asked, QStringList{"a.jpg"});
         QCOMPARE(treeSnapshot(volume + QStringLiteral("/copy")), before);
     }
@@ -3307,7 +3307,7 @@ private slots:
         QVERIFY(QDir().mkpath(out));
         struct stat outInfo {};
         QCOMPARE(::stat(native(out).constData(), &outInfo), 0);
-        modUsefulFunctions::setFlushCall([&](int descriptor, modUsefulFunctions::SystemFlush system) {
+        fs::setFlushCall([&](int descriptor, fs::SystemFlush system) {
             struct stat st {};
             if (::fstat(descriptor, &st) == 0 && st.st_ino == outInfo.st_ino) {
                 const int rewritten = ::open(native(item).constData(), O_WRONLY | O_CLOEXEC);
@@ -3316,7 +3316,7 @@ private slots:
             }
             return system(descriptor) == 0 ? 0 : errno;
         });
-        const auto systemFlush = qScopeGuard([] { modUsefulFunctions::setFlushCall({}); });
+        const auto systemFlush = qScopeGuard([] { fs::setFlushCall({}); });
         waitForAFreshSpan(2);
         QVERIFY(testsupport::writeFile(item, "version 1"));
         struct stat written {};
@@ -3347,12 +3347,12 @@ private slots:
         QVERIFY(testsupport::writeFile(album + QStringLiteral("/a.txt"), "a"));
         QVERIFY(testsupport::writeFile(album + QStringLiteral("/sub/b.txt"), "b"));
         QVERIFY(QDir().mkpath(disk + QStringLiteral("/out")));
-        engine::setMoveRenameCall([](const QString& from, const QString& to) {
-            return ::rename(native(from).constData(), native(to).constData()) == 0 ? engine::DiskOutcome{true, 0, false}
-                                                                                   : engine::DiskOutcome{false, errno, true};
+        fs::setMoveRenameCall([](const QString& from, const QString& to) {
+            return ::rename(native(from).constData(), native(to).constData()) == 0 ? fs::DiskOutcome{true, 0, false}
+                                                                                   : fs::DiskOutcome{false, errno, true};
         });
-        const auto systemRename = qScopeGuard([] { engine::setMoveRenameCall({}); });
-        const engine::ItemCopy moved = engine::moveItem(album, target, {});
+        const auto systemRename = qScopeGuard([] { fs::setMoveRenameCall({}); });
+        const fs::ItemCopy moved = fs::moveItem(album, target, {});
         QVERIFY(moved.outcome.done);
         QVERIFY(fileSystems.get(QStringLiteral("fusefat")).remount());
         QCOMPARE(testsupport::readFile(target + QStringLiteral("/a.txt")), QByteArray("a"));

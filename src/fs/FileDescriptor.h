@@ -5,7 +5,7 @@
 
 #include <unistd.h>
 
-namespace platform {
+namespace fs {
 
 class FileDescriptor {
 public:
@@ -32,4 +32,4 @@ private:
     int fd_;
 };
 
-} // namespace platform
+} // namespace fs

@@ -8,7 +8,7 @@
 // where nobody else puts anything, found there to be the entry looked at, and removed, all on one
 // thread, back to back: whatever arrives under its freed name meanwhile stays.
 
-#include "platform/EntryIdentity.h"
+#include "fs/EntryIdentity.h"
 
 #include <QByteArray>
 
@@ -17,7 +17,7 @@
 #include <optional>
 #include <vector>
 
-namespace platform {
+namespace fs {
 
 // Every name an entry is set aside under begins with this, followed by 16 random hexadecimal
 // digits.
@@ -160,4 +160,4 @@ using RemovalCheckedCall = std::function<void(int folder, const QByteArray& name
 void setRemovalLookedCall(RemovalCheckedCall call);
 void setRemovalCheckedCall(RemovalCheckedCall call);
 
-} // namespace platform
+} // namespace fs

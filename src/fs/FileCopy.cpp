@@ -1,9 +1,10 @@
-#include "app/FileCopy.h"
+#include "fs/FileCopy.h"
 
-#include "platform/CheckedRemoval.h"
-#include "platform/EntryPaths.h"
-#include "platform/FileDescriptor.h"
-#include "platform/SourceTraits.h"
+#include "fs/CheckedRemoval.h"
+#include "fs/EntryPaths.h"
+#include "fs/FileDescriptor.h"
+#include "fs/SourceTraits.h"
+#include "fs/SystemThreadCall.h"
 #include "platform/Threads.h"
 
 #include <QFile>
@@ -24,7 +25,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace modUsefulFunctions {
+namespace fs {
 
 namespace {
 
@@ -226,7 +227,7 @@ private:
         moved = whole && closeOwnDescriptors();
         return moved;
     }
-    bool fail(int error, bool atDestination) { return finish(modUsefulFunctions::fail(&failure, error, atDestination)); }
+    bool fail(int error, bool atDestination) { return finish(fs::fail(&failure, error, atDestination)); }
 
     // The copy's own descriptor is closed here, where a write failure that the file system
     // tells only at a close (NFS) comes out: the close that reports it consumes it.
@@ -235,7 +236,7 @@ private:
         if (!ownTo_.valid())
             return true;
         ownFrom_.close();
-        return ownTo_.close() || modUsefulFunctions::fail(&failure, errno, true);
+        return ownTo_.close() || fs::fail(&failure, errno, true);
     }
 
     // Where the file system can, the copy is a clone of the source, made at once. Else each range
@@ -383,8 +384,8 @@ private:
         return true;
     }
 
-    platform::FileDescriptor ownFrom_;
-    platform::FileDescriptor ownTo_;
+    fs::FileDescriptor ownFrom_;
+    fs::FileDescriptor ownTo_;
     const int from_;
     const int to_;
     const KernelCopyCall kernelCall_;
@@ -465,16 +466,16 @@ FlushCall flushCall;
 int flushWith(int descriptor, SystemFlush system)
 {
     const FlushCall call = flushCall ? flushCall : FlushCall(systemFlush);
-    return platform::runOnSystemThread(descriptor, [call, system](int own) { return call(own, system); });
+    return runOnSystemThread(descriptor, [call, system](int own) { return call(own, system); });
 }
 
 // Removes the file a failed copy made, where its name still names that very file, proven so:
-// whatever another program has put in its place stays (platform::FolderWalk::remove). failure
+// whatever another program has put in its place stays (fs::FolderWalk::remove). failure
 // tells what became of it.
-void removeMadeFile(const QByteArray& path, const platform::EntryIdentity& made, CopyFailure* failure)
+void removeMadeFile(const QByteArray& path, const fs::EntryIdentity& made, CopyFailure* failure)
 {
-    platform::FolderWalk folder(platform::folderOf(path));
-    platform::RemovalOutcome removal = folder.remove(platform::nameOf(path), {made, std::nullopt, true});
+    fs::FolderWalk folder(fs::folderOf(path));
+    fs::RemovalOutcome removal = folder.remove(fs::nameOf(path), {made, std::nullopt, true});
     if (!removal.asideName.isEmpty())
         removal.asideName = folder.pathOf(removal.asideName);
     if (failure)
@@ -483,7 +484,7 @@ void removeMadeFile(const QByteArray& path, const platform::EntryIdentity& made,
 
 // Records in made when the copy open as out last changed, where the file system gives neither a
 // handle nor a birth time: that alone then tells the copy from a file made later under its number.
-void recordLastChange(int out, platform::EntryIdentity& made)
+void recordLastChange(int out, fs::EntryIdentity& made)
 {
     struct stat st {};
     if (!made.handle && !made.born.known() && ::fstat(out, &st) == 0)
@@ -494,9 +495,9 @@ void recordLastChange(int out, platform::EntryIdentity& made)
 // from the open source (in, as sourceInfo was when it was opened), closes it, and checks that its
 // name still names it (its device, number and birth time), now with the length the source had and,
 // unless the caller checks the source itself (sourceChecked), still has.
-bool fillCopy(int in, const struct stat& sourceInfo, bool sourceChecked, platform::SourceTraits& traits,
-              platform::FileDescriptor& out, const struct stat& madeInfo, const QByteArray& destinationName,
-              platform::EntryIdentity& made, CopyFlush flush, CopyWays* ways, CopyFailure* failure)
+bool fillCopy(int in, const struct stat& sourceInfo, bool sourceChecked, fs::SourceTraits& traits,
+              fs::FileDescriptor& out, const struct stat& madeInfo, const QByteArray& destinationName,
+              fs::EntryIdentity& made, CopyFlush flush, CopyWays* ways, CopyFailure* failure)
 {
     if (const int error = traits.giveGroupAndAttributes(out.get(), madeInfo))
         return fail(failure, error, true);
@@ -523,10 +524,10 @@ bool fillCopy(int in, const struct stat& sourceInfo, bool sourceChecked, platfor
         return fail(failure, errno, true);
 
     struct stat copied {};
-    platform::EntryIdentity named;
-    if (!platform::readEntry(AT_FDCWD, destinationName.constData(), copied, named))
+    fs::EntryIdentity named;
+    if (!fs::readEntry(AT_FDCWD, destinationName.constData(), copied, named))
         return fail(failure, errno, true);
-    if (!platform::sameIdentity(made, named))
+    if (!fs::sameIdentity(made, named))
         return fail(failure, 0, true);
     struct stat original {};
     if (!sourceChecked && ::fstat(in, &original) != 0)
@@ -595,16 +596,16 @@ bool fileSystemFlushReachesDisk(int descriptor)
     return ::fstatfs(descriptor, &system) == 0 && system.f_type != FUSE_SUPER_MAGIC;
 }
 
-bool CopyFileToBinary(const QString& source, const QString& destination, CopyFailure* failure)
+bool copyFile(const QString& source, const QString& destination, CopyFailure* failure)
 {
-    return CopyFileToBinary(QFile::encodeName(source), QFile::encodeName(destination), failure);
+    return copyFile(QFile::encodeName(source), QFile::encodeName(destination), failure);
 }
 
-bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationName, CopyFailure* failure,
-                      CopyFlush flush, platform::EntryIdentity* made, const platform::RecordedEntry* recorded,
+bool copyFile(const QByteArray& source, const QByteArray& destinationName, CopyFailure* failure,
+                      CopyFlush flush, fs::EntryIdentity* made, const fs::RecordedEntry* recorded,
                       SourceRead* read, CopyWays* ways)
 {
-    using platform::FileDescriptor;
+    using fs::FileDescriptor;
     if (source.isEmpty() || destinationName.isEmpty())
         return fail(failure, 0, false);
 
@@ -618,22 +619,22 @@ bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationNam
     if (!in.valid())
         return fail(failure, errno, false);
     struct stat sourceInfo {};
-    platform::EntryIdentity opened;
-    if (!platform::readEntry(in.get(), "", sourceInfo, opened, false))
+    fs::EntryIdentity opened;
+    if (!fs::readEntry(in.get(), "", sourceInfo, opened, false))
         return fail(failure, errno, false);
     if (read && read->withHandle)
-        opened.handle = platform::handleOf(in.get(), "");
+        opened.handle = fs::handleOf(in.get(), "");
     if (!S_ISREG(sourceInfo.st_mode))
         return fail(failure, 0, false);
     // The file opened is the one recorded, as it was: not one that another program exchanged
     // with it in between, whose copy a move would take for its source's before deleting that.
-    if (recorded && !platform::isRecordedUnchanged(*recorded, sourceInfo, opened))
+    if (recorded && !fs::isRecordedUnchanged(*recorded, sourceInfo, opened))
         return fail(failure, 0, false);
     // Of the flags that can change, it was opened with O_NONBLOCK alone.
     if (::fcntl(in.get(), F_SETFL, 0) != 0)
         return fail(failure, errno, false);
     // Read before the first byte: reading may move the source's access time.
-    platform::SourceTraits traits(in.get(), sourceInfo);
+    fs::SourceTraits traits(in.get(), sourceInfo);
 
     // O_EXCL: a new regular file or nothing. Whatever has the name already (a file, the source
     // itself, a link, a FIFO) stays as it is, and a link is not followed. Open to its owner alone
@@ -643,8 +644,8 @@ bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationNam
     if (!out.valid())
         return fail(failure, errno, true);
     struct stat madeInfo {};
-    platform::EntryIdentity copy;
-    const bool madeRead = platform::readEntry(out.get(), "", madeInfo, copy);
+    fs::EntryIdentity copy;
+    const bool madeRead = fs::readEntry(out.get(), "", madeInfo, copy);
     const int madeError = madeRead ? 0 : errno;
 
     // A copy that fails, or is stopped (a Stop unwinds the worker from a yield), leaves nothing
@@ -659,13 +660,13 @@ bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationNam
         if (out.valid()) {
             struct stat again {};
             if (copy.type == 0)
-                platform::readEntry(out.get(), "", again, copy);
+                fs::readEntry(out.get(), "", again, copy);
             recordLastChange(out.get(), copy);
             out.close();
         }
         if (copy.type == 0) {
             if (failure)
-                failure->cleanUp = {platform::RemovalOutcome::Kept, platform::RemovalOutcome::Refused, madeError, {}, 0};
+                failure->cleanUp = {fs::RemovalOutcome::Kept, fs::RemovalOutcome::Refused, madeError, {}, 0};
             return;
         }
         removeMadeFile(destinationName, copy, failure);
@@ -694,4 +695,4 @@ bool CopyFileToBinary(const QByteArray& source, const QByteArray& destinationNam
     return filled;
 }
 
-} // namespace modUsefulFunctions
+} // namespace fs

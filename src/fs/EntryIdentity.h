@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-namespace platform {
+namespace fs {
 
 // When the file system made an entry, in nanoseconds since 1970 (saturated outside about 1678 to
 // 2262). A file system may hand a freed entry number out again at once (ext4 does), so a new
@@ -121,4 +121,4 @@ void setHandleCall(HandleCall call);
 using StatusCall = std::function<int(int folder, const char* name, int flags, unsigned mask, struct statx* status)>;
 void setStatusCall(StatusCall call);
 
-} // namespace platform
+} // namespace fs

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace platform {
+namespace fs {
 
 class SourceTraits {
 public:
@@ -102,4 +102,4 @@ using AttributeCall = std::function<ssize_t(const AttributeRequest& request, con
 // system's back.
 void setAttributeCall(AttributeCall call);
 
-} // namespace platform
+} // namespace fs

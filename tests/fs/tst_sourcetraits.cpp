@@ -14,9 +14,9 @@
 #include "TestFolders.h"
 #include "Unprivileged.h"
 
-#include "app/modUsefulFunctions.h"
-#include "engine/DiskActions.h"
-#include "platform/SourceTraits.h"
+#include "fs/DiskActions.h"
+#include "fs/FileCopy.h"
+#include "fs/SourceTraits.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -34,7 +34,7 @@
 #include <thread>
 #include <unistd.h>
 
-using platform::AttributeRequest;
+using fs::AttributeRequest;
 
 namespace {
 
@@ -74,7 +74,7 @@ QMap<QByteArray, QByteArray> userAttributes(const QString& path)
 
 // The system's listing of an entry's attribute names, given in the order given (the others
 // after them): a file system lists them in an order of its own.
-ssize_t listInOrder(const AttributeRequest& request, const platform::SystemAttributeCall& system,
+ssize_t listInOrder(const AttributeRequest& request, const fs::SystemAttributeCall& system,
                     const QList<QByteArray>& order)
 {
     const ssize_t size = system();
@@ -117,15 +117,15 @@ bool setList(const QString& path, acl_type_t type, const QByteArray& text)
 // make, go to the test's calls while this lives.
 class Seams {
 public:
-    Seams(platform::CopyMadeCall made, platform::AttributeCall attributes = {})
+    Seams(fs::CopyMadeCall made, fs::AttributeCall attributes = {})
     {
-        platform::setCopyMadeCall(std::move(made));
-        platform::setAttributeCall(std::move(attributes));
+        fs::setCopyMadeCall(std::move(made));
+        fs::setAttributeCall(std::move(attributes));
     }
     ~Seams()
     {
-        platform::setCopyMadeCall({});
-        platform::setAttributeCall({});
+        fs::setCopyMadeCall({});
+        fs::setAttributeCall({});
     }
     Seams(const Seams&) = delete;
     Seams& operator=(const Seams&) = delete;
@@ -239,7 +239,7 @@ private slots:
                 if (!filled)
                     filled = fileSystems.get(onto).fillUp(filler, 0);
             },
-            [](const AttributeRequest& request, const platform::SystemAttributeCall& system) {
+            [](const AttributeRequest& request, const fs::SystemAttributeCall& system) {
                 return request.call == AttributeRequest::Call::List
                            ? listInOrder(request, system, {"user.needs.a.block", "user.after"})
                            : system();
@@ -308,7 +308,7 @@ private slots:
                 if (full && !filled)
                     filled = fileSystems.get(kind).fillUp(filler, 0);
             },
-            [&order](const AttributeRequest& request, const platform::SystemAttributeCall& system) {
+            [&order](const AttributeRequest& request, const fs::SystemAttributeCall& system) {
                 return request.call == AttributeRequest::Call::List ? listInOrder(request, system, order) : system();
             });
         const auto emptied = qScopeGuard([&] { QFile::remove(filler); });
@@ -317,10 +317,10 @@ private slots:
         bool moved = false;
         if (plainUser) {
             const int outcome = testsupport::runAs(testsupport::nobodyId, testsupport::nobodyId, {}, [&] {
-                const engine::ItemCopy copy = engine::moveItem(item, target, {});
+                const fs::ItemCopy copy = fs::moveItem(item, target, {});
                 if (!copy.outcome.done)
                     return full && filled ? 0 : 2;
-                engine::deleteCopiedSource(item, target, copy.source);
+                fs::deleteCopiedSource(item, target, copy.source);
                 return 1;
             });
             QVERIFY(outcome == 0 || outcome == 1);
@@ -366,7 +366,7 @@ private slots:
         bool refused = false;
         const Seams seams(
             [&](int) { filled = fileSystems.get(QStringLiteral("ext4")).fillUp(filler, 0); },
-            [&](const AttributeRequest& request, const platform::SystemAttributeCall& system) {
+            [&](const AttributeRequest& request, const fs::SystemAttributeCall& system) {
                 // Room comes back once the refusal was judged, at the call after it.
                 if (refused)
                     QFile::remove(filler);
@@ -438,7 +438,7 @@ private slots:
         const QString target = out + QLatin1Char('/') + QFileInfo(item).fileName();
         if (plainUser) {
             QCOMPARE(testsupport::runAs(testsupport::nobodyId, testsupport::nobodyId, {}, [&] {
-                         return engine::copyItem(item, target, {}).outcome.done ? 1 : (filled ? 0 : 2);
+                         return fs::copyItem(item, target, {}).outcome.done ? 1 : (filled ? 0 : 2);
                      }),
                      0);
         } else {
@@ -450,7 +450,7 @@ private slots:
         QCOMPARE(listOf(item, type), list);
         // With room, the same copy goes through and takes the list.
         filled = true;
-        QVERIFY(engine::copyItem(item, target, {}).outcome.done);
+        QVERIFY(fs::copyItem(item, target, {}).outcome.done);
         QCOMPARE(listOf(target, type), list);
     }
 
@@ -479,7 +479,7 @@ private slots:
         constexpr int copies = 1000;
         for (int i = 0; i < copies; ++i) {
             const QString copy = folder->filePath(QStringLiteral("copy"));
-            if (modUsefulFunctions::CopyFileToBinary(source, copy))
+            if (fs::copyFile(source, copy))
                 keptAll += userAttributes(copy).value("user.kept") == "kept" ? 1 : 0;
             else
                 ++failed;
@@ -582,7 +582,7 @@ private slots:
             QSKIP("the file system here takes no user attributes of that size");
         const auto sourceBefore = userAttributes(source);
         bool refused = false;
-        const Seams seams({}, [&](const AttributeRequest& request, const platform::SystemAttributeCall& system) -> ssize_t {
+        const Seams seams({}, [&](const AttributeRequest& request, const fs::SystemAttributeCall& system) -> ssize_t {
             const bool named = request.name && std::strcmp(request.name, "user.refused") == 0;
             if (int(request.call) == call && (request.call == AttributeRequest::Call::List || named)) {
                 refused = true;
@@ -608,8 +608,8 @@ private slots:
             QCOMPARE(userAttributes(source).keys(), kept);
             return;
         }
-        modUsefulFunctions::CopyFailure failure;
-        QCOMPARE(modUsefulFunctions::CopyFileToBinary(source, target, &failure), !fails);
+        fs::CopyFailure failure;
+        QCOMPARE(fs::copyFile(source, target, &failure), !fails);
         QVERIFY(refused);
         QCOMPARE(userAttributes(source), sourceBefore);
         if (fails) {
@@ -652,7 +652,7 @@ private slots:
                 QSKIP("the temporary folder's file system takes no lists");
         }
         bool refused = false;
-        const Seams seams({}, [&](const AttributeRequest& request, const platform::SystemAttributeCall& system) -> ssize_t {
+        const Seams seams({}, [&](const AttributeRequest& request, const fs::SystemAttributeCall& system) -> ssize_t {
             if (request.call == AttributeRequest::Call::Set && std::strcmp(request.name, refusedName) == 0) {
                 refused = true;
                 errno = error;
@@ -661,7 +661,7 @@ private slots:
             return system();
         });
         const QString target = folder->filePath(QStringLiteral("copy"));
-        const engine::ItemCopy copy = engine::copyItem(item, target, {});
+        const fs::ItemCopy copy = fs::copyItem(item, target, {});
         QVERIFY(refused);
         const bool fails = error == EDQUOT;
         QCOMPARE(copy.outcome.done, !fails);

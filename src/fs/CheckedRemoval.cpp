@@ -1,8 +1,9 @@
-#include "platform/CheckedRemoval.h"
+#include "fs/CheckedRemoval.h"
 
-#include "platform/EntryPaths.h"
-#include "platform/FileDescriptor.h"
-#include "platform/NoReplaceRename.h"
+#include "fs/EntryPaths.h"
+#include "fs/FileDescriptor.h"
+#include "fs/NoReplaceRename.h"
+#include "fs/SystemThreadCall.h"
 #include "platform/Threads.h"
 
 #include <QRandomGenerator>
@@ -25,7 +26,7 @@
 #define SYS_fchmodat2 452
 #endif
 
-namespace platform {
+namespace fs {
 
 // By a file's device and number: the status-change time its record gave, and the one the file
 // had right after the walk's own set-aside and unlink of one of its names.
@@ -530,4 +531,4 @@ void setRemovalCheckedCall(RemovalCheckedCall call)
     removalCheckedCall = std::move(call);
 }
 
-} // namespace platform
+} // namespace fs

@@ -2,7 +2,7 @@
 #include "TestFolders.h"
 #include "Unprivileged.h"
 
-#include "app/modUsefulFunctions.h"
+#include "fs/FileCopy.h"
 #include "platform/Threads.h"
 
 #include <QDir>
@@ -29,8 +29,8 @@
 #include <thread>
 #include <unistd.h>
 
-using modUsefulFunctions::CopyFileToBinary;
-using modUsefulFunctions::DestinationStep;
+using fs::copyFile;
+using fs::DestinationStep;
 
 namespace {
 
@@ -69,7 +69,7 @@ class KernelRefusing {
 public:
     KernelRefusing(int served, int refusal)
     {
-        modUsefulFunctions::setKernelCopyCall([this, served, refusal](int from, off_t* fromOffset, int to,
+        fs::setKernelCopyCall([this, served, refusal](int from, off_t* fromOffset, int to,
                                                                       off_t* toOffset, size_t length) -> ssize_t {
             if (calls++ < served)
                 return ::copy_file_range(from, fromOffset, to, toOffset, length, 0);
@@ -77,7 +77,7 @@ public:
             return refusal == 0 ? 0 : -1;
         });
     }
-    ~KernelRefusing() { modUsefulFunctions::setKernelCopyCall({}); }
+    ~KernelRefusing() { fs::setKernelCopyCall({}); }
     KernelRefusing(const KernelRefusing&) = delete;
     KernelRefusing& operator=(const KernelRefusing&) = delete;
 
@@ -114,7 +114,7 @@ public:
             errno = error;
             return moved;
         };
-        modUsefulFunctions::setKernelCopyCall([held, kernel](int from, off_t* fromOffset, int to, off_t* toOffset,
+        fs::setKernelCopyCall([held, kernel](int from, off_t* fromOffset, int to, off_t* toOffset,
                                                              size_t length) -> ssize_t {
             if (!kernel) {
                 errno = ENOSYS;
@@ -122,14 +122,14 @@ public:
             }
             return held([&] { return ::copy_file_range(from, fromOffset, to, toOffset, length, 0); });
         });
-        modUsefulFunctions::setDestinationCall([held](DestinationStep step, const modUsefulFunctions::SystemDestinationCall& system) {
+        fs::setDestinationCall([held](DestinationStep step, const fs::SystemDestinationCall& system) {
             return step == DestinationStep::Write ? held(system) : system();
         });
     }
     ~SlowDisk()
     {
-        modUsefulFunctions::setKernelCopyCall({});
-        modUsefulFunctions::setDestinationCall({});
+        fs::setKernelCopyCall({});
+        fs::setDestinationCall({});
     }
     SlowDisk(const SlowDisk&) = delete;
     SlowDisk& operator=(const SlowDisk&) = delete;
@@ -179,7 +179,7 @@ private slots:
         const QString destination = path(QStringLiteral("copy-%1").arg(size));
         QVERIFY(testsupport::writeFile(source, bytes));
         QVERIFY(QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
-        QVERIFY(CopyFileToBinary(source, destination));
+        QVERIFY(copyFile(source, destination));
         QCOMPARE(QFileInfo(destination).size(), qint64(size));
         QCOMPARE(QFileInfo(destination).permissions(), QFileInfo(source).permissions());
         QVERIFY(testsupport::readFile(destination) == bytes);
@@ -215,7 +215,7 @@ private slots:
         const struct timespec times[2] = {{1000000000, 123456789}, {1100000000, 987654321}};
         QCOMPARE(::utimensat(AT_FDCWD, source.constData(), times, 0), 0);
 
-        QVERIFY(testsupport::runUnprivileged([&] { return CopyFileToBinary(source, destination, nullptr); }));
+        QVERIFY(testsupport::runUnprivileged([&] { return copyFile(source, destination, nullptr); }));
         struct stat copy {};
         QCOMPARE(::stat(destination.constData(), &copy), 0);
         QCOMPARE(copy.st_atim.tv_sec, times[0].tv_sec);
@@ -259,7 +259,7 @@ private slots:
         // sets, two words each, little-endian.
         const unsigned char capability[20] = {0, 0, 0, 2, 0, 4, 0, 0};
         QCOMPARE(::setxattr(source.constData(), "security.capability", capability, sizeof capability, 0), 0);
-        const auto copy = [&] { return CopyFileToBinary(source, destination, nullptr); };
+        const auto copy = [&] { return copyFile(source, destination, nullptr); };
         QVERIFY(plainUser ? testsupport::runUnprivileged(copy) : copy());
         char names[1024] = {};
         const ssize_t length = ::listxattr(destination.constData(), names, sizeof names);
@@ -293,7 +293,7 @@ private slots:
         });
         QByteArray wrong;
         for (int i = 0; i < 5000 && wrong.isNull(); ++i) {
-            if (!CopyFileToBinary(source, destination, nullptr)) {
+            if (!copyFile(source, destination, nullptr)) {
                 wrong = "the copy failed";
                 break;
             }
@@ -319,8 +319,8 @@ private slots:
         const QString source = path(QStringLiteral("larger than the disk"));
         const QString destination = small.path() + QStringLiteral("/copy");
         QVERIFY(testsupport::writeFile(source, noise(1 << 20)));
-        modUsefulFunctions::CopyFailure failure;
-        QVERIFY(!CopyFileToBinary(source, destination, &failure));
+        fs::CopyFailure failure;
+        QVERIFY(!copyFile(source, destination, &failure));
         QCOMPARE(failure.error, ENOSPC);
         QVERIFY(failure.destination);
         QVERIFY(QDir(small.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
@@ -337,12 +337,12 @@ private slots:
         QVERIFY(testsupport::writeFile(source, "source"));
         const QByteArray someoneElses = noise(100000);
         QVERIFY(testsupport::writeFile(taken, someoneElses));
-        modUsefulFunctions::CopyFailure failure;
-        QVERIFY(!CopyFileToBinary(source, taken, &failure));
+        fs::CopyFailure failure;
+        QVERIFY(!copyFile(source, taken, &failure));
         QCOMPARE(failure.error, EEXIST);
         QVERIFY(failure.destination);
         QVERIFY(testsupport::readFile(taken) == someoneElses);
-        QVERIFY(CopyFileToBinary(source, fresh));
+        QVERIFY(copyFile(source, fresh));
         QCOMPARE(testsupport::readFile(fresh), QByteArray("source"));
     }
 
@@ -354,7 +354,7 @@ private slots:
         QVERIFY(QDir().mkpath(path(QStringLiteral("not text/out"))));
         QVERIFY(testsupport::writeFile(folder + "/caf\xe9.txt", "latin-1 name"));
         QVERIFY(testsupport::writeFile(folder + "/caf\xef\xbf\xbd.txt", "replacement character"));
-        QVERIFY(CopyFileToBinary(folder + "/caf\xe9.txt", folder + "/out/caf\xe9.txt", nullptr));
+        QVERIFY(copyFile(folder + "/caf\xe9.txt", folder + "/out/caf\xe9.txt", nullptr));
         const auto copied = testsupport::treeSnapshot(path(QStringLiteral("not text/out")));
         QCOMPARE(copied.keys(), QStringList{"caf%E9.txt"});
         QCOMPARE(copied.first(), testsupport::treeSnapshot(path(QStringLiteral("not text"))).value("caf%E9.txt"));
@@ -377,8 +377,8 @@ private slots:
         QFETCH(QString, source);
         QFETCH(QString, destination);
         QVERIFY(testsupport::writeFile(path(QStringLiteral("plain")), "plain"));
-        modUsefulFunctions::CopyFailure failure;
-        QVERIFY(!CopyFileToBinary(source, destination, &failure));
+        fs::CopyFailure failure;
+        QVERIFY(!copyFile(source, destination, &failure));
         // Only a refused destination is the destination's failure.
         QCOMPARE(failure.destination, QByteArray(QTest::currentDataTag()).startsWith("destination"));
         QCOMPARE(testsupport::readFile(path(QStringLiteral("plain"))), QByteArray("plain"));
@@ -410,7 +410,7 @@ private slots:
         } else if (how == QLatin1String("dot")) {
             destination = folder_.path() + QStringLiteral("/./self-dot");
         }
-        QVERIFY(!CopyFileToBinary(source, destination));
+        QVERIFY(!copyFile(source, destination));
         QVERIFY(testsupport::readFile(source) == bytes);
     }
 
@@ -422,7 +422,7 @@ private slots:
         QVERIFY(testsupport::writeFile(source, "source"));
         QVERIFY(testsupport::writeFile(victim, "untouched"));
         QVERIFY(QFile::link(victim, destination));
-        QVERIFY(!CopyFileToBinary(source, destination));
+        QVERIFY(!copyFile(source, destination));
         QCOMPARE(testsupport::readFile(victim), QByteArray("untouched"));
     }
 
@@ -443,7 +443,7 @@ private slots:
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         const int readEnd = reader ? ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK) : -1;
         QVERIFY(!reader || readEnd >= 0);
-        QVERIFY(!CopyFileToBinary(source, fifo));
+        QVERIFY(!copyFile(source, fifo));
         if (readEnd >= 0)
             ::close(readEnd);
         QCOMPARE(testsupport::readFile(source), QByteArray("source"));
@@ -469,9 +469,9 @@ private slots:
         const QString destination = locked + QStringLiteral("/copy");
         // The same user can copy the source elsewhere: only the folder's permission stops it.
         QVERIFY(testsupport::runUnprivileged([&] {
-            modUsefulFunctions::CopyFailure failure;
-            return !CopyFileToBinary(source, destination, &failure) && failure.error == EACCES
-                   && failure.destination && CopyFileToBinary(source, open + QStringLiteral("/copy"));
+            fs::CopyFailure failure;
+            return !copyFile(source, destination, &failure) && failure.error == EACCES
+                   && failure.destination && copyFile(source, open + QStringLiteral("/copy"));
         }));
         QVERIFY(!QFileInfo::exists(destination));
     }
@@ -513,7 +513,7 @@ private slots:
         platform::Thread worker;
         worker.setRunHandler([&] {
             const int before = ticks;
-            copied = CopyFileToBinary(source, destination);
+            copied = copyFile(source, destination);
             ticksDuringCopy = ticks - before;
             done = true;
         });
@@ -570,7 +570,7 @@ private slots:
         std::atomic<int> writes = 0;
         std::atomic<int> writesOnTheWindowsThread = 0;
         const std::thread::id window = std::this_thread::get_id();
-        modUsefulFunctions::setDestinationCall([&](DestinationStep step, const modUsefulFunctions::SystemDestinationCall& system) {
+        fs::setDestinationCall([&](DestinationStep step, const fs::SystemDestinationCall& system) {
             if (step == DestinationStep::Write) {
                 ++writes;
                 if (std::this_thread::get_id() == window)
@@ -578,12 +578,12 @@ private slots:
             }
             return system();
         });
-        const auto systemCall = qScopeGuard([] { modUsefulFunctions::setDestinationCall({}); });
+        const auto systemCall = qScopeGuard([] { fs::setDestinationCall({}); });
         bool done = false;
         bool copied = false;
         platform::Thread worker;
         worker.setRunHandler([&] {
-            copied = CopyFileToBinary(source, destination);
+            copied = copyFile(source, destination);
             done = true;
         });
         worker.Run();
@@ -628,7 +628,7 @@ private slots:
         QObject::connect(&timer, &QTimer::timeout, [&] { longest = std::max(longest, sinceTick.restart()); });
         platform::Thread worker;
         worker.setRunHandler([&] {
-            copied = CopyFileToBinary(source, destination);
+            copied = copyFile(source, destination);
             done = true;
         });
         sinceTick.start();
@@ -671,7 +671,7 @@ private slots:
         QObject::connect(&worker, &platform::Thread::finished,
                          [&finished] { finished = Clock::now().time_since_epoch().count(); });
         worker.setRunHandler([&] {
-            CopyFileToBinary(source, folder + QStringLiteral("/copy"));
+            copyFile(source, folder + QStringLiteral("/copy"));
             returned = true;
         });
         worker.Run();
@@ -722,7 +722,7 @@ private slots:
         if (!kernel)
             oldKernel.emplace(0, ENOSYS);
 
-        QVERIFY(CopyFileToBinary(source, destination));
+        QVERIFY(copyFile(source, destination));
         struct stat copy {};
         QCOMPARE(::stat(QFile::encodeName(destination).constData(), &copy), 0);
         QCOMPARE(qint64(copy.st_size), size);
@@ -748,7 +748,7 @@ private slots:
         QCOMPARE(::chmod(QFile::encodeName(source).constData(), 0640), 0);
         QCOMPARE(::setxattr(QFile::encodeName(source).constData(), "user.xdg.tags", "red", 3, 0), 0);
         const KernelRefusing counted(std::numeric_limits<int>::max(), 0);
-        QVERIFY(CopyFileToBinary(source, destination));
+        QVERIFY(copyFile(source, destination));
         QCOMPARE(counted.calls, 0);
         const std::vector<fiemap_extent> extents = extentsOf(destination);
         QVERIFY(!extents.empty());
@@ -811,7 +811,7 @@ private slots:
         if (where == QLatin1String("kernel"))
             kernel.emplace(served, refusal);
 
-        QVERIFY(CopyFileToBinary(source, destination));
+        QVERIFY(copyFile(source, destination));
         QVERIFY(testsupport::readFile(destination) == bytes);
         if (kernel) {
             if (kernel->calls == 0)
@@ -830,7 +830,7 @@ private slots:
     // not serve.
     void refusedCallOnTheCopyFailsIt_data()
     {
-        using modUsefulFunctions::DestinationStep;
+        using fs::DestinationStep;
         QTest::addColumn<int>("step");
         QTest::addColumn<int>("error"); // the errno of the refusal; 0 for a write of nothing, or a
                                         // copy changed after its close
@@ -843,7 +843,7 @@ private slots:
     }
     void refusedCallOnTheCopyFailsIt()
     {
-        using modUsefulFunctions::DestinationStep;
+        using fs::DestinationStep;
         QFETCH(int, step);
         QFETCH(int, error);
         QFETCH(int, expected);
@@ -853,7 +853,7 @@ private slots:
         QVERIFY(testsupport::writeFile(source, bytes));
         const KernelRefusing kernel(0, ENOSYS);
         int calls = 0;
-        modUsefulFunctions::setDestinationCall([&](DestinationStep made, const modUsefulFunctions::SystemDestinationCall& system) -> ssize_t {
+        fs::setDestinationCall([&](DestinationStep made, const fs::SystemDestinationCall& system) -> ssize_t {
             if (int(made) != step)
                 return system();
             ++calls;
@@ -871,13 +871,13 @@ private slots:
             errno = error;
             return -1;
         });
-        const auto systemCall = qScopeGuard([] { modUsefulFunctions::setDestinationCall({}); });
-        modUsefulFunctions::CopyFailure failure;
-        QVERIFY(!CopyFileToBinary(source, destination, &failure));
+        const auto systemCall = qScopeGuard([] { fs::setDestinationCall({}); });
+        fs::CopyFailure failure;
+        QVERIFY(!copyFile(source, destination, &failure));
         QVERIFY(calls > 0);
         QCOMPARE(failure.error, expected);
         QVERIFY(failure.destination);
-        QCOMPARE(failure.cleanUp.what, platform::RemovalOutcome::Removed);
+        QCOMPARE(failure.cleanUp.what, fs::RemovalOutcome::Removed);
         QVERIFY(!QFileInfo::exists(destination));
         QVERIFY(testsupport::readFile(source) == bytes);
     }

@@ -1,11 +1,11 @@
 #pragma once
-// The file copy of the rename run (modUsefulFunctions::CopyFileToBinary): a clone where the file
+// The file copy of the rename run (modUsefulFunctions::CopyFileToBinary enters it): a clone where the file
 // system can make one, else the kernel's copy, holes kept, else a read/write loop; what the copy
 // keeps of its source; its flush to the disk. Paths are absolute; an empty path stands for an
 // absent handle.
 
-#include "platform/CheckedRemoval.h"
-#include "platform/EntryIdentity.h"
+#include "fs/CheckedRemoval.h"
+#include "fs/EntryIdentity.h"
 
 #include <QByteArray>
 #include <QString>
@@ -17,7 +17,7 @@
 #include <sys/types.h>
 #include <utility>
 
-namespace modUsefulFunctions {
+namespace fs {
 
 // Copies the source file to the destination, a new file, and tells whether the copy is complete:
 // True when the destination then exists with the source's length. The bytes move as cp moves
@@ -29,12 +29,12 @@ namespace modUsefulFunctions {
 // (/proc's files) is read until it ends.
 // The destination is made exclusively and open to its owner alone (nothing is replaced, no link
 // followed); it takes who may use it and its attributes before its first byte, and its times
-// after its last (platform::SourceTraits).
+// after its last (fs::SourceTraits).
 // False when a path is empty, the source is no readable regular file, the destination's name is
 // taken, any step fails (a write, the setting of its times, its close), or the source's or the
 // copy's length changed meanwhile. A copy that fails, or that a Stop unwinds, removes the file it
 // made while its name still names it, proven so by more than its number and a time to the second
-// (platform::FolderWalk), so a retry finds the name free. failure, where given, tells why.
+// (fs::FolderWalk), so a retry finds the name free. failure, where given, tells why.
 struct CopyFailure {
     int error = 0;            // the system's error number of the call that failed; 0 for none
     bool destination = false; // that call made, wrote, flushed or closed the destination
@@ -42,9 +42,9 @@ struct CopyFailure {
     // file under its name, or left it where it could not prove it its own or remove it (or read
     // its status even through the descriptor the copy held: Refused, with that error); where it
     // set one aside, asideName is the whole path it stands at now.
-    platform::RemovalOutcome cleanUp{platform::RemovalOutcome::Removed, platform::RemovalOutcome::Changed, 0, {}, 0};
+    fs::RemovalOutcome cleanUp{fs::RemovalOutcome::Removed, fs::RemovalOutcome::Changed, 0, {}, 0};
 };
-bool CopyFileToBinary(const QString& source, const QString& destination, CopyFailure* failure = nullptr);
+bool copyFile(const QString& source, const QString& destination, CopyFailure* failure = nullptr);
 enum class CopyFlush {
     None, // the copy may still wait in the page cache when the call returns
     Disk, // the copy, its contents and its attributes, is on the disk (flushToDisk) before it
@@ -88,12 +88,12 @@ struct SourceRead {
     bool withHandle = false;
     bool recordAsItOpens = false;
     // Told: the file the copy read, as it opened it, taken from its descriptor.
-    platform::EntryIdentity identity;
+    fs::EntryIdentity identity;
     struct stat status {};
 };
-bool CopyFileToBinary(const QByteArray& source, const QByteArray& destination, CopyFailure* failure,
-                      CopyFlush flush = CopyFlush::None, platform::EntryIdentity* made = nullptr,
-                      const platform::RecordedEntry* recorded = nullptr, SourceRead* read = nullptr,
+bool copyFile(const QByteArray& source, const QByteArray& destination, CopyFailure* failure,
+                      CopyFlush flush = CopyFlush::None, fs::EntryIdentity* made = nullptr,
+                      const fs::RecordedEntry* recorded = nullptr, SourceRead* read = nullptr,
                       CopyWays* ways = nullptr);
 
 // Writes the open file or folder out to the disk, its contents and its attributes (fsync); 0 on
@@ -152,4 +152,4 @@ void setDestinationCall(DestinationCall call);
 using SourceOpenCall = std::function<void(const QByteArray& source)>;
 void setSourceOpenCall(SourceOpenCall call);
 
-} // namespace modUsefulFunctions
+} // namespace fs

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-namespace platform {
+namespace fs {
 
 enum class RenameFallback {
     SecondName,   // the no-replace rename, else a second name
@@ -44,4 +44,4 @@ void setNoReplaceRenameCall(NoReplaceRenameCall call);
 // counts.
 bool renameLosesItems(const char* path);
 
-} // namespace platform
+} // namespace fs

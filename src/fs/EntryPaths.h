@@ -4,7 +4,7 @@
 
 #include <QByteArray>
 
-namespace platform {
+namespace fs {
 
 // The path of the entry name inside folder.
 inline QByteArray childOf(const QByteArray& folder, const QByteArray& name)
@@ -25,4 +25,4 @@ inline QByteArray folderOf(const QByteArray& path)
     return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
 }
 
-} // namespace platform
+} // namespace fs

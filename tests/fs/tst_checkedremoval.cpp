@@ -19,9 +19,9 @@
 #include "TightFolder.h"
 #include "Unprivileged.h"
 
-#include "platform/CheckedRemoval.h"
-#include "platform/FileDescriptor.h"
-#include "platform/NoReplaceRename.h"
+#include "fs/CheckedRemoval.h"
+#include "fs/FileDescriptor.h"
+#include "fs/NoReplaceRename.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,7 +36,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using platform::RemovalOutcome;
+using fs::RemovalOutcome;
 
 namespace {
 
@@ -46,15 +46,15 @@ QByteArray native(const QString& path)
 }
 
 // The entry as a removal records it: which entry it is and, for a file, its length and time.
-std::optional<platform::RecordedEntry> recordOf(const QString& path)
+std::optional<fs::RecordedEntry> recordOf(const QString& path)
 {
     struct stat status {};
-    platform::EntryIdentity identity;
-    if (!platform::readEntry(AT_FDCWD, native(path).constData(), status, identity))
+    fs::EntryIdentity identity;
+    if (!fs::readEntry(AT_FDCWD, native(path).constData(), status, identity))
         return std::nullopt;
-    platform::RecordedEntry recorded{identity, std::nullopt};
+    fs::RecordedEntry recorded{identity, std::nullopt};
     if (!S_ISDIR(status.st_mode))
-        recorded.unchanged = platform::RecordedEntry::Contents{status.st_size, status.st_mtim, status.st_ctim};
+        recorded.unchanged = fs::RecordedEntry::Contents{status.st_size, status.st_mtim, status.st_ctim};
     return recorded;
 }
 
@@ -74,7 +74,7 @@ QStringList entriesOf(const QString& folder)
 // False where the file system or the user may not (root alone).
 bool setImmutable(const QString& path, bool immutable)
 {
-    const platform::FileDescriptor file(::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    const fs::FileDescriptor file(::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     int flags = 0;
     if (!file.valid() || ::ioctl(file.get(), FS_IOC_GETFLAGS, &flags) != 0)
         return false;
@@ -110,9 +110,9 @@ class tst_CheckedRemoval : public QObject {
 private slots:
     void cleanup()
     {
-        platform::setRemovalLookedCall({});
-        platform::setRemovalCheckedCall({});
-        platform::setNoReplaceRenameCall({});
+        fs::setRemovalLookedCall({});
+        fs::setRemovalCheckedCall({});
+        fs::setNoReplaceRenameCall({});
         temporary.reset();
     }
 
@@ -157,9 +157,9 @@ private slots:
         QVERIFY(testsupport::writeFile(folderEntry ? path + QStringLiteral("/a.txt") : path, "version 1"));
         if (folderEntry)
             QVERIFY(QFile::remove(path + QStringLiteral("/a.txt")));
-        const std::optional<platform::RecordedEntry> recorded = recordOf(path);
+        const std::optional<fs::RecordedEntry> recorded = recordOf(path);
         QVERIFY(recorded);
-        const platform::FileDescriptor parent(::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const fs::FileDescriptor parent(::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         QVERIFY(parent.valid());
 
         if (meanwhile == QLatin1String("saved over before the look"))
@@ -170,7 +170,7 @@ private slots:
         const struct stat before = statusOf(path);
         int looks = 0;
         int checks = 0;
-        platform::setRemovalLookedCall([&](int at, const QByteArray& entry, bool isRecorded) {
+        fs::setRemovalLookedCall([&](int at, const QByteArray& entry, bool isRecorded) {
             ++looks;
             QCOMPARE(isRecorded, meanwhile != QLatin1String("saved over before the look"));
             if (meanwhile.startsWith(QLatin1String("saved over after the look")))
@@ -178,13 +178,13 @@ private slots:
             if (meanwhile == QLatin1String("saved into after the look"))
                 QVERIFY(testsupport::writeFile(path + QStringLiteral("/new.txt"), "new"));
         });
-        platform::setRemovalCheckedCall([&](int at, const QByteArray& entry, bool isRecorded) {
+        fs::setRemovalCheckedCall([&](int at, const QByteArray& entry, bool isRecorded) {
             ++checks;
             if (meanwhile.endsWith(QLatin1String("taken again")))
                 QVERIFY(testsupport::saveOver(at, entry, "version 3"));
             QCOMPARE(isRecorded, !meanwhile.startsWith(QLatin1String("saved over")));
         });
-        platform::FolderWalk walk(native(folder));
+        fs::FolderWalk walk(native(folder));
         QVERIFY(walk.valid());
         const RemovalOutcome outcome = walk.remove(native(name), *recorded);
         QCOMPARE(looks, 1);
@@ -232,22 +232,22 @@ private slots:
         const QString folder = rowFolder({});
         QVERIFY(!folder.isEmpty());
         const QStringList names{"b.jpg", "a.jpg", "gone.jpg", "album", "c.jpg"};
-        std::vector<platform::FolderWalk::Entry> entries;
+        std::vector<fs::FolderWalk::Entry> entries;
         for (const QString& name : names) {
             const QString path = folder + QLatin1Char('/') + name;
             QVERIFY(testsupport::writeFile(name == QLatin1String("album") ? path + QStringLiteral("/in.txt") : path, "1"));
-            const std::optional<platform::RecordedEntry> recorded = recordOf(path);
+            const std::optional<fs::RecordedEntry> recorded = recordOf(path);
             QVERIFY(recorded);
             entries.push_back({native(name), *recorded, std::nullopt});
         }
         QVERIFY(QFile::remove(folder + QStringLiteral("/gone.jpg")));
-        const platform::FileDescriptor parent(::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const fs::FileDescriptor parent(::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         QVERIFY(parent.valid());
         QVERIFY(testsupport::saveOver(parent.get(), "a.jpg", "version 2"));
         QList<QByteArray> looked;
-        platform::setRemovalLookedCall([&](int, const QByteArray& entry, bool) { looked << entry; });
+        fs::setRemovalLookedCall([&](int, const QByteArray& entry, bool) { looked << entry; });
 
-        platform::FolderWalk walk(native(folder));
+        fs::FolderWalk walk(native(folder));
         QVERIFY(walk.valid());
         const std::vector<RemovalOutcome> outcomes = walk.removeEach(entries);
         QCOMPARE(looked, (QList<QByteArray>{"b.jpg", "a.jpg", "album", "c.jpg"}));
@@ -282,21 +282,21 @@ private slots:
         QVERIFY(testsupport::writeFile(folder + QStringLiteral("/a.jpg"), "photo"));
         QCOMPARE(::link(native(folder + QStringLiteral("/a.jpg")).constData(),
                         native(folder + QStringLiteral("/c.jpg")).constData()), 0);
-        std::vector<platform::FolderWalk::Entry> entries;
+        std::vector<fs::FolderWalk::Entry> entries;
         for (const char* name : {"a.jpg", "c.jpg"}) {
-            const std::optional<platform::RecordedEntry> recorded = recordOf(folder + QLatin1Char('/') + name);
+            const std::optional<fs::RecordedEntry> recorded = recordOf(folder + QLatin1Char('/') + name);
             QVERIFY(recorded);
             entries.push_back({name, *recorded, std::nullopt});
         }
         // Past a tick of the clock, so that the removal's own change shows.
         QTest::qSleep(20);
         bool chmodded = false;
-        platform::setRemovalCheckedCall([&](int parent, const QByteArray& entry, bool) {
+        fs::setRemovalCheckedCall([&](int parent, const QByteArray& entry, bool) {
             if (changed && entry == "a.jpg")
                 chmodded = ::fchmodat(parent, "c.jpg", 0640, 0) == 0;
         });
 
-        platform::FolderWalk walk(native(folder));
+        fs::FolderWalk walk(native(folder));
         QVERIFY(walk.valid());
         const std::vector<RemovalOutcome> outcomes = walk.removeEach(entries);
         QCOMPARE(chmodded, changed);
@@ -335,12 +335,12 @@ private slots:
         const testsupport::FilledDisk full(folder);
         QVERIFY(full.filled());
         QVERIFY(testsupport::tightenListing(tight));
-        const std::optional<platform::RecordedEntry> recorded = recordOf(path);
+        const std::optional<fs::RecordedEntry> recorded = recordOf(path);
         QVERIFY(recorded);
         int checks = 0;
-        platform::setRemovalCheckedCall([&](int, const QByteArray&, bool) { ++checks; });
+        fs::setRemovalCheckedCall([&](int, const QByteArray&, bool) { ++checks; });
 
-        platform::FolderWalk walk(native(tight));
+        fs::FolderWalk walk(native(tight));
         const RemovalOutcome outcome = walk.remove("entry", *recorded);
         QCOMPARE(outcome.what, RemovalOutcome::Removed);
         QVERIFY(!QFileInfo::exists(path));
@@ -363,8 +363,8 @@ private slots:
         QVERIFY(testsupport::writeFile(closed + QStringLiteral("/inside.txt"), "inside"));
         for (const QString& entry : {closed, closed + QStringLiteral("/inside.txt")})
             QVERIFY(::chown(native(entry).constData(), testsupport::nobodyId, testsupport::nobodyId) == 0);
-        const std::optional<platform::RecordedEntry> folderRecord = recordOf(closed);
-        const std::optional<platform::RecordedEntry> fileRecord = recordOf(closed + QStringLiteral("/inside.txt"));
+        const std::optional<fs::RecordedEntry> folderRecord = recordOf(closed);
+        const std::optional<fs::RecordedEntry> fileRecord = recordOf(closed + QStringLiteral("/inside.txt"));
         QVERIFY(folderRecord && fileRecord);
         QVERIFY(::chmod(native(closed).constData(), 0005) == 0);
         // 1: /proc could not be taken away; 2: the folder was not entered; 3: the file stayed.
@@ -372,7 +372,7 @@ private slots:
             if (testsupport::leaveProc() != 0)
                 return 1;
             return testsupport::runAs(testsupport::nobodyId, testsupport::nobodyId, {}, [&] {
-                platform::FolderWalk walk(native(top.path()));
+                fs::FolderWalk walk(native(top.path()));
                 if (walk.enter("closed", folderRecord->identity, true))
                     return 2;
                 return walk.remove("inside.txt", *fileRecord).what == RemovalOutcome::Removed ? 0 : 3;
@@ -401,12 +401,12 @@ private slots:
         const QString folder = rowFolder(QString());
         const QString path = folder + QStringLiteral("/photo.jpg");
         QVERIFY(testsupport::writeFile(path, "photo"));
-        const std::optional<platform::RecordedEntry> recorded = recordOf(path);
+        const std::optional<fs::RecordedEntry> recorded = recordOf(path);
         QVERIFY(recorded);
-        platform::setNoReplaceRenameCall([refusal](int, const char*, int, const char*, const platform::SystemNoReplaceRename&) {
-            return platform::NoReplaceRename{refusal, false};
+        fs::setNoReplaceRenameCall([refusal](int, const char*, int, const char*, const fs::SystemNoReplaceRename&) {
+            return fs::NoReplaceRename{refusal, false};
         });
-        platform::FolderWalk walk(native(folder));
+        fs::FolderWalk walk(native(folder));
         const RemovalOutcome outcome = walk.remove("photo.jpg", *recorded);
         const bool room = refusal != EACCES;
         QCOMPARE(outcome.what, room ? RemovalOutcome::Removed : RemovalOutcome::Kept);
@@ -441,16 +441,16 @@ private slots:
         const QString copy = folder + QStringLiteral("/copy.jpg");
         QVERIFY(testsupport::writeFile(path, copied.size() > 9 ? copied : QByteArray("version 1")));
         QVERIFY(testsupport::writeFile(copy, copied));
-        const std::optional<platform::RecordedEntry> recorded = recordOf(path);
-        const std::optional<platform::RecordedEntry> made = recordOf(copy);
+        const std::optional<fs::RecordedEntry> recorded = recordOf(path);
+        const std::optional<fs::RecordedEntry> made = recordOf(copy);
         QVERIFY(recorded && made);
         if (copyReplaced) {
             QVERIFY(QFile::remove(copy));
             QVERIFY(testsupport::writeFile(copy + QStringLiteral(".other"), copied));
             QVERIFY(QFile::rename(copy + QStringLiteral(".other"), copy));
         }
-        platform::FolderWalk walk(native(folder));
-        const RemovalOutcome outcome = walk.remove("photo.jpg", *recorded, platform::CopyOfEntry{native(copy), made->identity});
+        fs::FolderWalk walk(native(folder));
+        const RemovalOutcome outcome = walk.remove("photo.jpg", *recorded, fs::CopyOfEntry{native(copy), made->identity});
         QCOMPARE(outcome.what, removed ? RemovalOutcome::Removed : RemovalOutcome::Kept);
         QCOMPARE(QFileInfo::exists(path), !removed);
         if (!removed)
@@ -472,14 +472,14 @@ private slots:
         const QString folder = rowFolder(QString());
         const QString path = folder + QStringLiteral("/photo.jpg");
         QVERIFY(testsupport::writeFile(path, "photo"));
-        const std::optional<platform::RecordedEntry> recorded = recordOf(path);
+        const std::optional<fs::RecordedEntry> recorded = recordOf(path);
         QVERIFY(recorded);
-        platform::setNoReplaceRenameCall([refusal](int fromFolder, const char* from, int, const char*,
-                                                   const platform::SystemNoReplaceRename&) {
+        fs::setNoReplaceRenameCall([refusal](int fromFolder, const char* from, int, const char*,
+                                                   const fs::SystemNoReplaceRename&) {
             ::unlinkat(fromFolder, from, 0);
-            return platform::NoReplaceRename{refusal, false};
+            return fs::NoReplaceRename{refusal, false};
         });
-        platform::FolderWalk walk(native(folder));
+        fs::FolderWalk walk(native(folder));
         const RemovalOutcome outcome = walk.remove("photo.jpg", *recorded);
         QCOMPARE(outcome.what, RemovalOutcome::Gone);
         QCOMPARE(entriesOf(folder), QStringList());
@@ -494,23 +494,23 @@ private slots:
         const QString folder = rowFolder(QString());
         const QString path = folder + QStringLiteral("/photo.jpg");
         QVERIFY(testsupport::writeFile(path, "photo"));
-        const std::optional<platform::RecordedEntry> recorded = recordOf(path);
+        const std::optional<fs::RecordedEntry> recorded = recordOf(path);
         QVERIFY(recorded);
         bool immutable = false;
-        platform::setNoReplaceRenameCall([&](int fromFolder, const char* from, int toFolder, const char* to,
-                                             const platform::SystemNoReplaceRename& system) {
-            if (!QByteArray(to).startsWith(platform::kAsideNamePrefix))
+        fs::setNoReplaceRenameCall([&](int fromFolder, const char* from, int toFolder, const char* to,
+                                             const fs::SystemNoReplaceRename& system) {
+            if (!QByteArray(to).startsWith(fs::kAsideNamePrefix))
                 return system();
             if (::linkat(fromFolder, from, toFolder, to, 0) != 0)
-                return platform::NoReplaceRename{errno, false};
+                return fs::NoReplaceRename{errno, false};
             immutable = setImmutable(path, true);
-            return platform::NoReplaceRename{EPERM, true};
+            return fs::NoReplaceRename{EPERM, true};
         });
         const auto mutableAgain = qScopeGuard([&] {
             if (immutable)
                 setImmutable(path, false);
         });
-        platform::FolderWalk walk(native(folder));
+        fs::FolderWalk walk(native(folder));
         const RemovalOutcome outcome = walk.remove("photo.jpg", *recorded);
         if (!immutable)
             QSKIP("the file could not be made immutable (root alone)");
@@ -537,7 +537,7 @@ private slots:
         QTest::addColumn<int>("match");
         QTest::addColumn<bool>("unchangedWithoutProof");
         QTest::addColumn<bool>("unchangedWithProof");
-        using M = platform::IdentityMatch;
+        using M = fs::IdentityMatch;
         QTest::newRow("the same birth and handle") << qint64(5) << qint64(5) << 7 << 7 << int(M::Proven) << true << true;
         QTest::newRow("the same birth, another handle") << qint64(5) << qint64(5) << 7 << 8 << int(M::Another) << false << false;
         QTest::newRow("another birth, no handle") << qint64(5) << qint64(6) << 0 << 0 << int(M::Another) << false << false;
@@ -557,23 +557,23 @@ private slots:
         QFETCH(bool, unchangedWithoutProof);
         QFETCH(bool, unchangedWithProof);
         const auto identity = [](qint64 birth, int handle) {
-            platform::EntryIdentity made{S_IFREG, 1, 2, {}, std::nullopt, std::nullopt};
+            fs::EntryIdentity made{S_IFREG, 1, 2, {}, std::nullopt, std::nullopt};
             if (birth >= 0)
                 made.born.nanoseconds = birth;
             if (handle != 0)
                 made.handle = std::uint64_t(handle);
             return made;
         };
-        const platform::EntryIdentity recorded = identity(recordedBirth, recordedHandle);
-        const platform::EntryIdentity found = identity(foundBirth, foundHandle);
-        QCOMPARE(int(platform::matchIdentity(recorded, found)), match);
+        const fs::EntryIdentity recorded = identity(recordedBirth, recordedHandle);
+        const fs::EntryIdentity found = identity(foundBirth, foundHandle);
+        QCOMPARE(int(fs::matchIdentity(recorded, found)), match);
         struct stat status {};
         status.st_mode = S_IFREG | 0644;
         status.st_size = 9;
         status.st_mtim = {1000000000, 5};
-        const platform::RecordedEntry::Contents contents{9, {1000000000, 5}};
-        QCOMPARE(platform::isRecordedUnchanged({recorded, contents, false}, status, found), unchangedWithoutProof);
-        QCOMPARE(platform::isRecordedUnchanged({recorded, contents, true}, status, found), unchangedWithProof);
+        const fs::RecordedEntry::Contents contents{9, {1000000000, 5}};
+        QCOMPARE(fs::isRecordedUnchanged({recorded, contents, false}, status, found), unchangedWithoutProof);
+        QCOMPARE(fs::isRecordedUnchanged({recorded, contents, true}, status, found), unchangedWithProof);
     }
 
     // Two changes of a file within the span its volume's clock keeps as one time leave it the
@@ -596,9 +596,9 @@ private slots:
             QSKIP(qPrintable(fileSystems.reason(kind)));
         struct timespec tick {};
         QCOMPARE(::clock_getres(CLOCK_REALTIME_COARSE, &tick), 0);
-        const platform::FileDescriptor opened(::open(native(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        const fs::FileDescriptor opened(::open(native(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         QVERIFY(opened.valid());
-        QCOMPARE(platform::sameTimeSpan(opened.get()), step + qint64(tick.tv_sec) * 1000000000 + tick.tv_nsec);
+        QCOMPARE(fs::sameTimeSpan(opened.get()), step + qint64(tick.tv_sec) * 1000000000 + tick.tv_nsec);
     }
 
     // A file with a copy to compare goes only while every byte of it is its copy's, past the first
@@ -631,17 +631,17 @@ private slots:
         if (differsAt >= 0)
             bytes[differsAt] = char(~bytes[differsAt]);
         QVERIFY(testsupport::writeFile(path, bytes));
-        const std::optional<platform::RecordedEntry> recorded = recordOf(path);
-        const std::optional<platform::RecordedEntry> made = recordOf(copy);
+        const std::optional<fs::RecordedEntry> recorded = recordOf(path);
+        const std::optional<fs::RecordedEntry> made = recordOf(copy);
         QVERIFY(recorded && made);
         int checks = 0;
-        platform::setRemovalCheckedCall([&](int, const QByteArray&, bool) { ++checks; });
+        fs::setRemovalCheckedCall([&](int, const QByteArray&, bool) { ++checks; });
         if (fullDisk)
-            platform::setNoReplaceRenameCall([](int, const char*, int, const char*, const platform::SystemNoReplaceRename&) {
-                return platform::NoReplaceRename{ENOSPC, false};
+            fs::setNoReplaceRenameCall([](int, const char*, int, const char*, const fs::SystemNoReplaceRename&) {
+                return fs::NoReplaceRename{ENOSPC, false};
             });
-        platform::FolderWalk walk(native(folder));
-        const RemovalOutcome outcome = walk.remove("photo.jpg", *recorded, platform::CopyOfEntry{native(copy), made->identity});
+        fs::FolderWalk walk(native(folder));
+        const RemovalOutcome outcome = walk.remove("photo.jpg", *recorded, fs::CopyOfEntry{native(copy), made->identity});
         const bool removed = differsAt < 0;
         QCOMPARE(outcome.what, removed ? RemovalOutcome::Removed : RemovalOutcome::Kept);
         QCOMPARE(checks, fullDisk ? 0 : 1);
@@ -669,10 +669,10 @@ private slots:
         const QString trash = folder + QStringLiteral("/trash");
         QVERIFY(QDir().mkpath(sub));
         QVERIFY(QDir().mkpath(trash));
-        const std::optional<platform::RecordedEntry> album = recordOf(folder + QStringLiteral("/album"));
-        const std::optional<platform::RecordedEntry> recorded = recordOf(sub);
+        const std::optional<fs::RecordedEntry> album = recordOf(folder + QStringLiteral("/album"));
+        const std::optional<fs::RecordedEntry> recorded = recordOf(sub);
         QVERIFY(album && recorded);
-        platform::FolderWalk walk(native(folder));
+        fs::FolderWalk walk(native(folder));
         QVERIFY(!walk.enter("album", album->identity, false));
         QVERIFY(!walk.enter("sub", recorded->identity, false));
         QVERIFY(QDir().rename(sub, trash + QStringLiteral("/sub")));
@@ -705,13 +705,13 @@ private slots:
             QVERIFY(QDir().mkpath(path));
         else
             QVERIFY(testsupport::writeFile(path, "entry"));
-        const std::optional<platform::RecordedEntry> recorded = recordOf(path);
+        const std::optional<fs::RecordedEntry> recorded = recordOf(path);
         QVERIFY(recorded);
-        platform::setRemovalCheckedCall([&](int at, const QByteArray&, bool) {
+        fs::setRemovalCheckedCall([&](int at, const QByteArray&, bool) {
             for (const QString& aside : entriesOf(folder).filter(QStringLiteral("aside-")))
                 QCOMPARE(::unlinkat(at, native(aside).constData(), folderEntry ? AT_REMOVEDIR : 0), 0);
         });
-        platform::FolderWalk walk(native(folder));
+        fs::FolderWalk walk(native(folder));
         const RemovalOutcome outcome = walk.remove("entry", *recorded);
         QCOMPARE(outcome.what, RemovalOutcome::Gone);
         QCOMPARE(outcome.asideName, QByteArray());
@@ -744,14 +744,14 @@ private slots:
         const QByteArray album = native(folder + QStringLiteral("/album"));
         QVERIFY(QDir().mkpath(QFile::decodeName(album)));
         if (withProc) {
-            QCOMPARE(platform::renameLosesItems(album.constData()), loses);
+            QCOMPARE(fs::renameLosesItems(album.constData()), loses);
             return;
         }
         // 2: /proc could not be taken away; 1 or 0: what the call said.
         const int said = testsupport::inChild([&] {
             if (testsupport::leaveProc() != 0)
                 return 2;
-            return platform::renameLosesItems(album.constData()) ? 1 : 0;
+            return fs::renameLosesItems(album.constData()) ? 1 : 0;
         });
         if (said == 2)
             QSKIP("could not take /proc away");

@@ -1,12 +1,12 @@
-#include "platform/EntryIdentity.h"
+#include "fs/EntryIdentity.h"
 
-#include "platform/FileDescriptor.h"
+#include "fs/FileDescriptor.h"
 
 #include <cerrno>
 #include <cstddef>
 #include <sys/sysmacros.h>
 
-namespace platform {
+namespace fs {
 namespace {
 
 constexpr unsigned kWanted = STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_UID | STATX_GID | STATX_ATIME
@@ -184,4 +184,4 @@ void setStatusCall(StatusCall call)
     statusCall = std::move(call);
 }
 
-} // namespace platform
+} // namespace fs
