@@ -26,14 +26,7 @@
 namespace fs {
 namespace {
 
-using Descriptor = fs::FileDescriptor;
-using fs::EntryIdentity;
-using fs::FolderWalk;
-using fs::childOf;
-using fs::folderOf;
-using fs::nameOf;
-using fs::SourceTraits;
-using fs::CopyFlush;
+using Descriptor = FileDescriptor;
 
 QByteArray native(const QString& path)
 {
@@ -63,10 +56,10 @@ void readSource(CopiedEntry& entry, const QByteArray& name, const struct stat& s
 // The source entry as the copy read it: a delete removes it, and a copy counts as complete, only
 // while it is still this entry, unchanged (a folder's own length and time change with its
 // entries, so only its identity counts; what is in it is looked at entry by entry).
-fs::RecordedEntry sourceRecord(const CopiedEntry& entry)
+RecordedEntry sourceRecord(const CopiedEntry& entry)
 {
     return {{entry.type, entry.device, entry.inode, entry.born, entry.handle, std::nullopt},
-            fs::RecordedEntry::Contents{entry.size, entry.modified, entry.changed}, false};
+            RecordedEntry::Contents{entry.size, entry.modified, entry.changed}, false};
 }
 
 // The failure of a call on the source's side: it tells nothing about the target's disk.
@@ -114,9 +107,9 @@ enum class Removal {
 // removal met; of a failed copy's, only what may still be the copy's own (an entry found to be
 // another is another program's).
 void noteOutcome(RemovalReport& report, const QByteArray& path, const QByteArray& asidePath,
-                 const fs::RemovalOutcome& outcome, Removal removal)
+                 const RemovalOutcome& outcome, Removal removal)
 {
-    using Outcome = fs::RemovalOutcome;
+    using Outcome = RemovalOutcome;
     switch (outcome.what) {
     case Outcome::Removed:
     case Outcome::Gone:
@@ -149,7 +142,7 @@ struct CopyRun {
     RemovalReport cleanUp; // what a clean-up of a failed file copy left
     // What the file copies have learnt of the file systems: the renaming run's, kept for all its
     // items, or where the caller keeps none, this copy's own.
-    fs::CopyWays* ways = nullptr;
+    CopyWays* ways = nullptr;
 
     // A copy that is flushed to the disk is a move's: its source is removed next, and that
     // removal compares each source entry's handle.
@@ -174,11 +167,11 @@ void recordMade(CopiedEntry& entry, CopyRun& run, const EntryIdentity& made)
 // is named with the reason. False, with errno set, then.
 bool recordMade(CopiedEntry& entry, CopyRun& run, const QByteArray& path)
 {
-    const std::optional<EntryIdentity> made = fs::identityOf(AT_FDCWD, path.constData());
+    const std::optional<EntryIdentity> made = identityOf(AT_FDCWD, path.constData());
     if (!made) {
         const int error = errno;
         if (error != ENOENT)
-            run.cleanUp.leftBehind.push_back({QFile::decodeName(path), fs::RemovalOutcome::Refused, error});
+            run.cleanUp.leftBehind.push_back({QFile::decodeName(path), RemovalOutcome::Refused, error});
         errno = error;
         return false;
     }
@@ -219,7 +212,7 @@ DiskOutcome copyLink(const QByteArray& source, const QByteArray& target, const s
         return targetFailure(errno);
     if (*copied != *contents)
         return targetFailure(0);
-    const int error = fs::giveLinkTimes(target.constData(), st);
+    const int error = giveLinkTimes(target.constData(), st);
     recordLastChange(entry, target);
     return error ? targetFailure(error) : DiskOutcome{true, 0, false};
 }
@@ -230,12 +223,12 @@ DiskOutcome copyLink(const QByteArray& source, const QByteArray& target, const s
 DiskOutcome copyFile(const QByteArray& source, const QByteArray& target, CopyFlush flush, CopiedEntry& entry,
                      CopyRun& run, bool recordOnOpen)
 {
-    fs::CopyFailure failure;
+    CopyFailure failure;
     EntryIdentity made;
-    fs::SourceRead read;
+    SourceRead read;
     read.withHandle = run.sourceGoesNext();
     read.recordAsItOpens = recordOnOpen;
-    const fs::RecordedEntry recorded = sourceRecord(entry);
+    const RecordedEntry recorded = sourceRecord(entry);
     ::clock_gettime(CLOCK_REALTIME, &entry.readFrom);
     const auto keepCleanUp = [&] {
         noteOutcome(run.cleanUp, target, failure.cleanUp.asideName, failure.cleanUp, Removal::Made);
@@ -268,7 +261,7 @@ DiskOutcome copyFile(const QByteArray& source, const QByteArray& target, CopyFlu
 // Writes a folder's entries to the disk: an entry made in it is there after a crash.
 DiskOutcome flushFolder(int folder)
 {
-    if (const int error = fs::flushToDisk(folder))
+    if (const int error = flushToDisk(folder))
         return targetFailure(error);
     return DiskOutcome{true, 0, false};
 }
@@ -277,7 +270,7 @@ DiskOutcome flushFolder(int folder)
 // entries it has: one journal commit where a flush of each entry would make one each.
 DiskOutcome flushFileSystem(int folder)
 {
-    if (const int error = fs::flushFileSystemToDisk(folder))
+    if (const int error = flushFileSystemToDisk(folder))
         return targetFailure(error);
     return DiskOutcome{true, 0, false};
 }
@@ -313,11 +306,11 @@ DiskOutcome listFolder(const QByteArray& source, CopiedEntry& entry, FolderListi
         return sourceFailure(errno);
     struct stat st {};
     EntryIdentity read;
-    if (!fs::readEntry(folder.get(), "", st, read, false))
+    if (!readEntry(folder.get(), "", st, read, false))
         return sourceFailure(errno);
     if (withHandle)
-        read.handle = fs::handleOf(folder.get(), "");
-    if (!fs::isRecordedUnchanged(sourceRecord(entry), st, read))
+        read.handle = handleOf(folder.get(), "");
+    if (!isRecordedUnchanged(sourceRecord(entry), st, read))
         return sourceFailure(0);
     entry.handle = read.handle;
     listing.traits.emplace(folder.get(), st);
@@ -359,10 +352,10 @@ DiskOutcome makeFolder(const QByteArray& target, CopiedEntry& entry, CopyRun& ru
     if (!made.valid())
         return targetFailure(errno);
     // The folder opened is the one made, not one put in its place.
-    const std::optional<EntryIdentity> opened = fs::identityOf(made.get(), "");
+    const std::optional<EntryIdentity> opened = identityOf(made.get(), "");
     if (!opened)
         return targetFailure(errno);
-    if (!fs::sameIdentity(entry.made, *opened))
+    if (!sameIdentity(entry.made, *opened))
         return targetFailure(0);
     if (const int error = traits.giveGroupAndAttributes(made.get()))
         return targetFailure(error);
@@ -442,10 +435,10 @@ DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, Copied
         // a link is not opened.
         struct stat st {};
         EntryIdentity identity;
-        if (!fs::readEntry(AT_FDCWD, source.constData(), st, identity, false))
+        if (!readEntry(AT_FDCWD, source.constData(), st, identity, false))
             return sourceFailure(errno);
         if (S_ISLNK(st.st_mode))
-            identity.handle = fs::handleOf(AT_FDCWD, source.constData());
+            identity.handle = handleOf(AT_FDCWD, source.constData());
         readSource(entry, nameOf(source), st, identity);
         switch (st.st_mode & S_IFMT) {
         case S_IFREG:
@@ -467,9 +460,9 @@ DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, Copied
     // Its handle is left to the removal of the source, which compares it again.
     struct stat after {};
     EntryIdentity afterIdentity;
-    if (!fs::readEntry(AT_FDCWD, source.constData(), after, afterIdentity, false))
+    if (!readEntry(AT_FDCWD, source.constData(), after, afterIdentity, false))
         return sourceFailure(errno);
-    if (!fs::isRecordedUnchanged(sourceRecord(entry), after, afterIdentity))
+    if (!isRecordedUnchanged(sourceRecord(entry), after, afterIdentity))
         return sourceFailure(0);
     return outcome;
 }
@@ -485,11 +478,11 @@ struct TreeRemoval {
 // What the removal must find of the entry; no type where it is not to be removed (a failed
 // copy's entry that it did not make, or cannot tell from another). What a failed copy made must
 // be proven its own: another program's entry may have taken its number since.
-fs::RecordedEntry recordedOf(const CopiedEntry& entry, const TreeRemoval& how)
+RecordedEntry recordedOf(const CopiedEntry& entry, const TreeRemoval& how)
 {
     if (how.kind == Removal::Copied)
         return sourceRecord(entry);
-    return fs::RecordedEntry{entry.made, std::nullopt, true};
+    return RecordedEntry{entry.made, std::nullopt, true};
 }
 
 // No file system in use keeps a time coarser than this, its tick included: a source's time
@@ -515,12 +508,12 @@ void removeTree(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& 
 {
     std::map<dev_t, std::int64_t> sameTimeSpans;
     const auto nameOnDisk = [&](const CopiedEntry& entry) { return &entry == &top ? topName : entry.name; };
-    const auto note = [&](const QByteArray& name, const fs::RemovalOutcome& outcome) {
+    const auto note = [&](const QByteArray& name, const RemovalOutcome& outcome) {
         noteOutcome(report, walk.pathOf(name), walk.pathOf(outcome.asideName), outcome, how.kind);
     };
     // The copy whose bytes a copied source's file must hold when it goes, where its time cannot
     // show a change since its copy began to read it.
-    const auto copyToCompare = [&](const CopiedEntry& entry, const QByteArray& name) -> std::optional<fs::CopyOfEntry> {
+    const auto copyToCompare = [&](const CopiedEntry& entry, const QByteArray& name) -> std::optional<CopyOfEntry> {
         if (how.kind != Removal::Copied || entry.type != S_IFREG || entry.made.type == 0)
             return std::nullopt;
         // The later of its two times: a volume that keeps the status-change time to the second
@@ -531,10 +524,10 @@ void removeTree(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& 
             return std::nullopt;
         auto span = sameTimeSpans.find(entry.device);
         if (span == sameTimeSpans.end())
-            span = sameTimeSpans.emplace(entry.device, fs::sameTimeSpan(walk.folder())).first;
+            span = sameTimeSpans.emplace(entry.device, sameTimeSpan(walk.folder())).first;
         if (age >= span->second)
             return std::nullopt;
-        return fs::CopyOfEntry{how.copy + walk.pathOf(name).mid(how.source.size()), entry.made};
+        return CopyOfEntry{how.copy + walk.pathOf(name).mid(how.source.size()), entry.made};
     };
     // Each folder entered, with the index of its next child, and whether the removal kept any of
     // its own entries: such a folder stays for them, which is told as its reason.
@@ -544,8 +537,8 @@ void removeTree(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& 
         bool keptSome;
     };
     std::vector<Entered> entered;
-    const auto noteInFolder = [&](const QByteArray& name, fs::RemovalOutcome outcome, bool holdsKept) {
-        using Outcome = fs::RemovalOutcome;
+    const auto noteInFolder = [&](const QByteArray& name, RemovalOutcome outcome, bool holdsKept) {
+        using Outcome = RemovalOutcome;
         if (outcome.what != Outcome::Removed && outcome.what != Outcome::Gone && !entered.empty())
             entered.back().keptSome = true;
         if (holdsKept && how.kind == Removal::Copied && outcome.what == Outcome::Kept && outcome.why == Outcome::NotEmpty)
@@ -569,7 +562,7 @@ void removeTree(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& 
         for (const FolderWalk::Entry& entry : waiting)
             names.push_back(entry.name);
         const std::vector<bool> holdsKept = std::exchange(waitingHoldsKept, {});
-        const std::vector<fs::RemovalOutcome> outcomes = walk.removeEach(std::exchange(waiting, {}));
+        const std::vector<RemovalOutcome> outcomes = walk.removeEach(std::exchange(waiting, {}));
         for (size_t i = 0; i < names.size(); ++i)
             noteInFolder(names[i], outcomes[i], holdsKept[i]);
         platform::YieldToNextThread();
@@ -577,10 +570,10 @@ void removeTree(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& 
     const CopiedEntry* next = &top;
     while (next) {
         const CopiedEntry& entry = *next;
-        const fs::RecordedEntry recorded = recordedOf(entry, how);
+        const RecordedEntry recorded = recordedOf(entry, how);
         if (recorded.identity.type == S_IFDIR && !entry.children.empty()) {
             removeWaiting();
-            const std::optional<fs::RemovalOutcome> kept =
+            const std::optional<RemovalOutcome> kept =
                 walk.enter(nameOnDisk(entry), recorded.identity, how.kind == Removal::Made, recorded.needsProof);
             if (kept)
                 noteInFolder(nameOnDisk(entry), *kept, false);
@@ -603,11 +596,11 @@ void removeTree(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& 
             const QByteArray here = walk.path();
             // A folder moved or removed meanwhile is not there to remove; where the walk finds no
             // way back up, what is above stays, the folder it could not come back to first.
-            if (const std::optional<fs::RemovalOutcome> away = walk.leave()) {
+            if (const std::optional<RemovalOutcome> away = walk.leave()) {
                 noteOutcome(report, here, {}, *away, how.kind);
                 if (!walk.valid()) {
                     noteOutcome(report, walk.path(), {},
-                                {fs::RemovalOutcome::Kept, fs::RemovalOutcome::Moved, 0, {}, 0}, how.kind);
+                                {RemovalOutcome::Kept, RemovalOutcome::Moved, 0, {}, 0}, how.kind);
                     return;
                 }
                 continue;
@@ -621,10 +614,10 @@ void removeTree(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& 
 // The no-replace rename, or where the file system lacks it, for anything but a folder, a second
 // name and then the loss of the old one: either fails on a taken name, so nothing is replaced.
 // Where the file system offers neither, nothing is renamed and the outcome is ENOTSUP.
-DiskOutcome renameAtOnce(const QByteArray& from, const QByteArray& to, fs::RenameFallback fallback)
+DiskOutcome renameAtOnce(const QByteArray& from, const QByteArray& to, RenameFallback fallback)
 {
-    const fs::NoReplaceRename renamed =
-        fs::renameNoReplaceAt(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), fallback);
+    const NoReplaceRename renamed =
+        renameNoReplaceAt(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), fallback);
     if (renamed.bothNames) {
         // The old name comes back alone when it cannot go.
         ::unlink(to.constData());
@@ -645,7 +638,7 @@ DiskOutcome renameNoReplace(const QString& source, const QString& target)
     // Where no atomic way is left, a look that the target is free comes just before the rename.
     // Something made at the target in between would be replaced, so only the rename in place goes
     // this way; a move copies instead, since its copy's create is exclusive (moveItem).
-    return renameAtOnce(native(source), native(target), fs::RenameFallback::FreeNameLook);
+    return renameAtOnce(native(source), native(target), RenameFallback::FreeNameLook);
 }
 
 namespace {
@@ -671,16 +664,16 @@ void setMoveRenameCall(MoveRenameCall call)
 }
 
 ItemCopy moveItem(const QString& source, const QString& target, const CopyProgress& progress,
-                  fs::CopyWays* ways)
+                  CopyWays* ways)
 {
     // fusefat's rename may lose what it renames (a folder's entries, a file on a full volume):
     // there an item is copied, as it would be to another volume.
     const QByteArray from = native(source);
-    if (fs::renameLosesItems(from.constData()))
+    if (renameLosesItems(from.constData()))
         return copyItem(source, target, progress, CopyFlush::Disk, ways);
     ItemCopy move;
     move.outcome = moveRenameCall ? moveRenameCall(source, target)
-                                  : renameAtOnce(from, native(target), fs::RenameFallback::SecondName);
+                                  : renameAtOnce(from, native(target), RenameFallback::SecondName);
     if (!move.outcome.done)
         return copyMayServe(move.outcome.error) ? copyItem(source, target, progress, CopyFlush::Disk, ways) : move;
     move.renamed = true;
@@ -707,7 +700,7 @@ DiskOutcome flushMovedItem(const QString& source, const QString& target)
 }
 
 ItemCopy copyItem(const QString& source, const QString& target, const CopyProgress& progress, CopyFlush flush,
-                  fs::CopyWays* ways)
+                  CopyWays* ways)
 {
     ItemCopy copy;
     const QByteArray to = native(target);
@@ -715,10 +708,10 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
     // write there that failed since.
     Descriptor folder(openFolderOf(to));
     const int folderError = folder.valid() ? 0 : errno;
-    fs::CopyWays ownWays;
+    CopyWays ownWays;
     CopyRun run{progress, flush, false, {}, {}, {}, ways ? ways : &ownWays};
     run.flushEachEntry = flush == CopyFlush::Disk && folder.valid()
-                         && !fs::fileSystemFlushReachesDisk(folder.get());
+                         && !fileSystemFlushReachesDisk(folder.get());
     // A copy that fails leaves nothing behind, and so does one that a Stop ends at a yield: the
     // target holds what it held before, and a retry finds the name free. Its removal, on the
     // worker's stack with the worker's turns, is finished once begun: a Stop meanwhile waits

@@ -3,7 +3,7 @@
 // target that must not exist yet, moving an item (by rename where it can, else by a copy), and
 // deleting the source of a complete copy. Nothing here shows anything; the caller turns the
 // outcome into rows and messages. Nothing is ever replaced, and a removal takes only the entry it
-// recorded (fs::FolderWalk), at any depth.
+// recorded (FolderWalk), at any depth.
 
 #include "fs/CheckedRemoval.h"
 #include "fs/FileCopy.h"
@@ -30,7 +30,7 @@ struct DiskOutcome {
 };
 
 // Renames the item (a file, a link or a folder) to the target path, which must not exist, by the
-// rename that never replaces (fs::renameNoReplaceAt), with its last fallback, a look that
+// rename that never replaces (renameNoReplaceAt), with its last fallback, a look that
 // the target is free right before a plain rename: that leaves a moment in which a name made at
 // the target would be replaced, so it serves the rename in place alone (a move copies instead).
 DiskOutcome renameNoReplace(const QString& source, const QString& target);
@@ -50,7 +50,7 @@ struct CopiedEntry {
     // time back after it rewrote the file still moves it (a file's, from the descriptor its copy
     // read).
     struct timespec changed {};
-    fs::BirthTime born;
+    BirthTime born;
     // Its handle, beside its birth time (some volumes stamp birth times from a coarse clock),
     // where the source goes next (a move, whose removal compares it): a file's or folder's read
     // from the descriptor the copy held, a link's by its path; a copy that keeps its source reads
@@ -65,7 +65,7 @@ struct CopiedEntry {
     // For all but a folder (whose entries change it), its status-change time after the copy's
     // last change to it: where neither a birth time nor a handle is known, it tells the copy's
     // entry from one made later under its number.
-    fs::EntryIdentity made;
+    EntryIdentity made;
     std::vector<CopiedEntry> children;
 };
 
@@ -78,7 +78,7 @@ struct SetAside {
     bool alsoUnderItsName = false;
     // Why it was not removed: it proved another than the entry checked under its name (Changed),
     // or it could not go (error, for Refused).
-    fs::RemovalOutcome::Why why = fs::RemovalOutcome::Changed;
+    RemovalOutcome::Why why = RemovalOutcome::Changed;
     int error = 0;
     // Why its name is not its own alone: EEXIST, its name was taken again; or, where it is under
     // both, why the new one could not go.
@@ -90,7 +90,7 @@ struct SetAside {
 // found to be another's is another program's, and is not named).
 struct LeftBehind {
     QString path;
-    fs::RemovalOutcome::Why why = fs::RemovalOutcome::Changed;
+    RemovalOutcome::Why why = RemovalOutcome::Changed;
     int error = 0; // for Refused
 };
 
@@ -117,12 +117,12 @@ using CopyProgress = std::function<void(const QString& name, const QString& copy
 // Copies the item to the target path, which must not exist: a file through the file copy, a
 // link as a link, a folder as a tree, every entry (hidden ones too) in name order, its name as
 // bytes, with a yield after each. Each file and folder keeps what its source is
-// (fs::SourceTraits); a folder stays its owner's alone until its entries are in. Done only
+// (SourceTraits); a folder stays its owner's alone until its entries are in. Done only
 // when every entry was copied and its source is still as it was read; the first that cannot be
 // copied (a FIFO, socket or device, an unreadable entry, a full disk) ends the copy.
 // A copy that fails, or that a Stop ends (stopped), leaves nothing behind: each entry it made is
 // removed, deepest first, while it is still the one it made, proven so by more than its number
-// and a time to the second (fs::FolderWalk); whatever another program put there stays,
+// and a time to the second (FolderWalk); whatever another program put there stays,
 // under its own name or, where that is taken again, under a new one; cleanUp names what stays
 // that may be the copy's own, and what stands under a new name. That clean-up, once begun,
 // finishes before a Stop takes effect (platform::StopsHeld).
@@ -133,8 +133,8 @@ using CopyProgress = std::function<void(const QString& name, const QString& copy
 // systems (that one cannot clone, that the kernel cannot copy between two), kept for the whole
 // run, and learns from this one; without it, the copy learns for itself alone.
 ItemCopy copyItem(const QString& source, const QString& target, const CopyProgress& progress,
-                  fs::CopyFlush flush = fs::CopyFlush::None,
-                  fs::CopyWays* ways = nullptr);
+                  CopyFlush flush = CopyFlush::None,
+                  CopyWays* ways = nullptr);
 
 // Moves the item to the target path, which must not exist: by the no-replace rename where it
 // serves (the item keeps all it is, nothing is copied, renamed is set, and its two folders are
@@ -142,11 +142,11 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
 // system without a rename that refuses a taken name, a volume whose rename may lose the item)
 // as copyItem copies with CopyFlush::Disk (with ways), its source left for deleteCopiedSource.
 ItemCopy moveItem(const QString& source, const QString& target, const CopyProgress& progress,
-                  fs::CopyWays* ways = nullptr);
+                  CopyWays* ways = nullptr);
 
 // Writes to the disk the two folders a move by rename changed, the target's and the source's
 // (once where they are one), so that after a crash the item stands under one name or the
-// other, whichever goes first (fs::flushToDisk, during which the worker waits
+// other, whichever goes first (flushToDisk, during which the worker waits
 // parked and the window goes on). Both are flushed even where one fails. The item stands at
 // the target whatever the flushes give: a failure of either gives the first error with
 // writeRefused set, and done stays true.
@@ -160,7 +160,7 @@ using MoveRenameCall = std::function<DiskOutcome(const QString& source, const QS
 void setMoveRenameCall(MoveRenameCall call);
 
 // Deletes the source of a complete copy, whose copy stands at target: each entry that the copy
-// read and that is still that entry, unchanged (fs::FolderWalk::remove), deepest first, and
+// read and that is still that entry, unchanged (FolderWalk::remove), deepest first, and
 // each folder once all it held is gone. A file whose time lies within a tick of its volume's
 // clock of when its copy began to read it goes only while it holds its copy's very bytes; older
 // files are not read again. Whatever appeared or changed since the copy stays, and with it the

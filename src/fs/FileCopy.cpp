@@ -384,8 +384,8 @@ private:
         return true;
     }
 
-    fs::FileDescriptor ownFrom_;
-    fs::FileDescriptor ownTo_;
+    FileDescriptor ownFrom_;
+    FileDescriptor ownTo_;
     const int from_;
     const int to_;
     const KernelCopyCall kernelCall_;
@@ -470,12 +470,12 @@ int flushWith(int descriptor, SystemFlush system)
 }
 
 // Removes the file a failed copy made, where its name still names that very file, proven so:
-// whatever another program has put in its place stays (fs::FolderWalk::remove). failure
+// whatever another program has put in its place stays (FolderWalk::remove). failure
 // tells what became of it.
-void removeMadeFile(const QByteArray& path, const fs::EntryIdentity& made, CopyFailure* failure)
+void removeMadeFile(const QByteArray& path, const EntryIdentity& made, CopyFailure* failure)
 {
-    fs::FolderWalk folder(fs::folderOf(path));
-    fs::RemovalOutcome removal = folder.remove(fs::nameOf(path), {made, std::nullopt, true});
+    FolderWalk folder(folderOf(path));
+    RemovalOutcome removal = folder.remove(nameOf(path), {made, std::nullopt, true});
     if (!removal.asideName.isEmpty())
         removal.asideName = folder.pathOf(removal.asideName);
     if (failure)
@@ -484,7 +484,7 @@ void removeMadeFile(const QByteArray& path, const fs::EntryIdentity& made, CopyF
 
 // Records in made when the copy open as out last changed, where the file system gives neither a
 // handle nor a birth time: that alone then tells the copy from a file made later under its number.
-void recordLastChange(int out, fs::EntryIdentity& made)
+void recordLastChange(int out, EntryIdentity& made)
 {
     struct stat st {};
     if (!made.handle && !made.born.known() && ::fstat(out, &st) == 0)
@@ -495,9 +495,9 @@ void recordLastChange(int out, fs::EntryIdentity& made)
 // from the open source (in, as sourceInfo was when it was opened), closes it, and checks that its
 // name still names it (its device, number and birth time), now with the length the source had and,
 // unless the caller checks the source itself (sourceChecked), still has.
-bool fillCopy(int in, const struct stat& sourceInfo, bool sourceChecked, fs::SourceTraits& traits,
-              fs::FileDescriptor& out, const struct stat& madeInfo, const QByteArray& destinationName,
-              fs::EntryIdentity& made, CopyFlush flush, CopyWays* ways, CopyFailure* failure)
+bool fillCopy(int in, const struct stat& sourceInfo, bool sourceChecked, SourceTraits& traits,
+              FileDescriptor& out, const struct stat& madeInfo, const QByteArray& destinationName,
+              EntryIdentity& made, CopyFlush flush, CopyWays* ways, CopyFailure* failure)
 {
     if (const int error = traits.giveGroupAndAttributes(out.get(), madeInfo))
         return fail(failure, error, true);
@@ -524,10 +524,10 @@ bool fillCopy(int in, const struct stat& sourceInfo, bool sourceChecked, fs::Sou
         return fail(failure, errno, true);
 
     struct stat copied {};
-    fs::EntryIdentity named;
-    if (!fs::readEntry(AT_FDCWD, destinationName.constData(), copied, named))
+    EntryIdentity named;
+    if (!readEntry(AT_FDCWD, destinationName.constData(), copied, named))
         return fail(failure, errno, true);
-    if (!fs::sameIdentity(made, named))
+    if (!sameIdentity(made, named))
         return fail(failure, 0, true);
     struct stat original {};
     if (!sourceChecked && ::fstat(in, &original) != 0)
@@ -602,10 +602,9 @@ bool copyFile(const QString& source, const QString& destination, CopyFailure* fa
 }
 
 bool copyFile(const QByteArray& source, const QByteArray& destinationName, CopyFailure* failure,
-                      CopyFlush flush, fs::EntryIdentity* made, const fs::RecordedEntry* recorded,
+                      CopyFlush flush, EntryIdentity* made, const RecordedEntry* recorded,
                       SourceRead* read, CopyWays* ways)
 {
-    using fs::FileDescriptor;
     if (source.isEmpty() || destinationName.isEmpty())
         return fail(failure, 0, false);
 
@@ -619,22 +618,22 @@ bool copyFile(const QByteArray& source, const QByteArray& destinationName, CopyF
     if (!in.valid())
         return fail(failure, errno, false);
     struct stat sourceInfo {};
-    fs::EntryIdentity opened;
-    if (!fs::readEntry(in.get(), "", sourceInfo, opened, false))
+    EntryIdentity opened;
+    if (!readEntry(in.get(), "", sourceInfo, opened, false))
         return fail(failure, errno, false);
     if (read && read->withHandle)
-        opened.handle = fs::handleOf(in.get(), "");
+        opened.handle = handleOf(in.get(), "");
     if (!S_ISREG(sourceInfo.st_mode))
         return fail(failure, 0, false);
     // The file opened is the one recorded, as it was: not one that another program exchanged
     // with it in between, whose copy a move would take for its source's before deleting that.
-    if (recorded && !fs::isRecordedUnchanged(*recorded, sourceInfo, opened))
+    if (recorded && !isRecordedUnchanged(*recorded, sourceInfo, opened))
         return fail(failure, 0, false);
     // Of the flags that can change, it was opened with O_NONBLOCK alone.
     if (::fcntl(in.get(), F_SETFL, 0) != 0)
         return fail(failure, errno, false);
     // Read before the first byte: reading may move the source's access time.
-    fs::SourceTraits traits(in.get(), sourceInfo);
+    SourceTraits traits(in.get(), sourceInfo);
 
     // O_EXCL: a new regular file or nothing. Whatever has the name already (a file, the source
     // itself, a link, a FIFO) stays as it is, and a link is not followed. Open to its owner alone
@@ -644,8 +643,8 @@ bool copyFile(const QByteArray& source, const QByteArray& destinationName, CopyF
     if (!out.valid())
         return fail(failure, errno, true);
     struct stat madeInfo {};
-    fs::EntryIdentity copy;
-    const bool madeRead = fs::readEntry(out.get(), "", madeInfo, copy);
+    EntryIdentity copy;
+    const bool madeRead = readEntry(out.get(), "", madeInfo, copy);
     const int madeError = madeRead ? 0 : errno;
 
     // A copy that fails, or is stopped (a Stop unwinds the worker from a yield), leaves nothing
@@ -660,13 +659,13 @@ bool copyFile(const QByteArray& source, const QByteArray& destinationName, CopyF
         if (out.valid()) {
             struct stat again {};
             if (copy.type == 0)
-                fs::readEntry(out.get(), "", again, copy);
+                readEntry(out.get(), "", again, copy);
             recordLastChange(out.get(), copy);
             out.close();
         }
         if (copy.type == 0) {
             if (failure)
-                failure->cleanUp = {fs::RemovalOutcome::Kept, fs::RemovalOutcome::Refused, madeError, {}, 0};
+                failure->cleanUp = {RemovalOutcome::Kept, RemovalOutcome::Refused, madeError, {}, 0};
             return;
         }
         removeMadeFile(destinationName, copy, failure);

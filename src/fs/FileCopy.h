@@ -29,12 +29,12 @@ namespace fs {
 // (/proc's files) is read until it ends.
 // The destination is made exclusively and open to its owner alone (nothing is replaced, no link
 // followed); it takes who may use it and its attributes before its first byte, and its times
-// after its last (fs::SourceTraits).
+// after its last (SourceTraits).
 // False when a path is empty, the source is no readable regular file, the destination's name is
 // taken, any step fails (a write, the setting of its times, its close), or the source's or the
 // copy's length changed meanwhile. A copy that fails, or that a Stop unwinds, removes the file it
 // made while its name still names it, proven so by more than its number and a time to the second
-// (fs::FolderWalk), so a retry finds the name free. failure, where given, tells why.
+// (FolderWalk), so a retry finds the name free. failure, where given, tells why.
 struct CopyFailure {
     int error = 0;            // the system's error number of the call that failed; 0 for none
     bool destination = false; // that call made, wrote, flushed or closed the destination
@@ -42,7 +42,7 @@ struct CopyFailure {
     // file under its name, or left it where it could not prove it its own or remove it (or read
     // its status even through the descriptor the copy held: Refused, with that error); where it
     // set one aside, asideName is the whole path it stands at now.
-    fs::RemovalOutcome cleanUp{fs::RemovalOutcome::Removed, fs::RemovalOutcome::Changed, 0, {}, 0};
+    RemovalOutcome cleanUp{RemovalOutcome::Removed, RemovalOutcome::Changed, 0, {}, 0};
 };
 bool copyFile(const QString& source, const QString& destination, CopyFailure* failure = nullptr);
 enum class CopyFlush {
@@ -88,12 +88,12 @@ struct SourceRead {
     bool withHandle = false;
     bool recordAsItOpens = false;
     // Told: the file the copy read, as it opened it, taken from its descriptor.
-    fs::EntryIdentity identity;
+    EntryIdentity identity;
     struct stat status {};
 };
 bool copyFile(const QByteArray& source, const QByteArray& destination, CopyFailure* failure,
-                      CopyFlush flush = CopyFlush::None, fs::EntryIdentity* made = nullptr,
-                      const fs::RecordedEntry* recorded = nullptr, SourceRead* read = nullptr,
+                      CopyFlush flush = CopyFlush::None, EntryIdentity* made = nullptr,
+                      const RecordedEntry* recorded = nullptr, SourceRead* read = nullptr,
                       CopyWays* ways = nullptr);
 
 // Writes the open file or folder out to the disk, its contents and its attributes (fsync); 0 on
