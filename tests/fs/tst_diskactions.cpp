@@ -40,6 +40,7 @@
 #include "app/BundleResources.h"
 #include "engine/CarryOut.h"
 #include "engine/RemovalMessages.h"
+#include "engine/WindowRunReport.h"
 #include "filters/FilterSetFile.h"
 #include "fs/CheckedRemoval.h"
 #include "fs/DiskActions.h"
@@ -311,7 +312,8 @@ class tst_DiskActions : public QObject {
             window.lstBefore->DeleteAllRows();
             window.lstBefore->AddRow(item);
             engine::RunTally tally;
-            engine::carryOutRename(window,
+            engine::WindowRunReport report(window);
+            engine::carryOutRename(report,
                                    engine::PassedItem{0, *source, {engine::TargetCheck::Passed, saveFolder, source->name, target}},
                                    engine::RunOptions{{false, saveFolder}, deleteOriginals}, tally);
             const QString row = succeeds ? "ok " + target : "error Write Error: " + target;
@@ -2850,7 +2852,8 @@ private slots:
         window.lstBefore->AddRow(album);
         engine::RunTally tally;
         const QString target = disk + QStringLiteral("/new-album");
-        engine::carryOutRename(window, {0, *item, {engine::TargetCheck::Passed, disk, QStringLiteral("new-album"), target}},
+        engine::WindowRunReport report(window);
+        engine::carryOutRename(report, {0, *item, {engine::TargetCheck::Passed, disk, QStringLiteral("new-album"), target}},
                                engine::RunOptions{{true, disk}, true}, tally);
         QCOMPARE(testsupport::resultRows(window), QStringList{"ok new-album"});
         QVERIFY(tally.leftBehind.empty() && tally.setAside.empty());
@@ -2902,7 +2905,8 @@ private slots:
         window.lstBefore->DeleteAllRows();
         window.lstBefore->AddRow(item);
         engine::RunTally tally;
-        engine::carryOutRename(window, {0, *source, {engine::TargetCheck::Passed, out, newName, target}},
+        engine::WindowRunReport report(window);
+        engine::carryOutRename(report, {0, *source, {engine::TargetCheck::Passed, out, newName, target}},
                                engine::RunOptions{{inPlace, out}, true}, tally);
         QVERIFY(tally.leftBehind.empty() && tally.setAside.empty() && tally.copyLeft.empty());
         if (inPlace) {
