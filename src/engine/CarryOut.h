@@ -43,7 +43,7 @@ struct PassedItem {
 // location" and "Delete originals" are both ticked; else, with "Delete originals", moves it into
 // the save folder (by rename on its own file system, else by a copy after which what was copied
 // of the source is deleted; moveItem), and without it copies it (beside the source or into the
-// save folder). Reports the status line, the item's success or write-failure row and its Before
+// save folder). Tells report the status line, the item's success or write-failure row and its Before
 // row: the target's path with the success picture, or after a failure the source's path with
 // the failure picture. Nothing is ever replaced, and a source is deleted only after its copy is
 // complete and flushed to disk. A Stop that comes during the copy ends it: nothing of it is left,
