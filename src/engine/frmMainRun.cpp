@@ -2,7 +2,8 @@
 // thread, the Test item's caption, the large-collection check) and the rename run itself: the
 // rename thread's pass over the Before list. The run applies the filter rows to each item,
 // checks the target and writes one result row per outcome; the work on names and targets is
-// done by the plain functions of NameFilters, TagFilters and TargetChecks.
+// done by the plain functions of NameFilters, TagFilters and TargetChecks. The run and its
+// carry-out show their status line and rows through the window's report (WindowRunReport).
 
 #include "mainwindow/frmMain.h"
 
