@@ -1,15 +1,10 @@
 #include "engine/CarryOut.h"
 
-#include "app/BundleResources.h"
 #include "fs/DiskActions.h"
 #include "fs/NoReplaceRename.h"
 #include "lang/modLanguages.h"
-#include "mainwindow/frmMain.h"
-#include "platform/ListControl.h"
-#include "platform/Threads.h"
 
 #include <QFile>
-#include <QLabel>
 #include <QStringBuilder>
 
 #include <cerrno>
@@ -36,7 +31,7 @@ void noteWriteRefusal(RunTally& tally, const fs::DiskOutcome& outcome)
 
 } // namespace
 
-void carryOutRename(frmMain& window, const PassedItem& item, const RunOptions& options, RunTally& tally)
+void carryOutRename(RunReport& report, const PassedItem& item, const RunOptions& options, RunTally& tally)
 {
     const QString& source = item.source.path;
     const QString& target = item.target.path;
@@ -48,13 +43,13 @@ void carryOutRename(frmMain& window, const PassedItem& item, const RunOptions& o
     fs::CopiedEntry copied;
     bool renamed = false;
     if (inPlace) {
-        window.txtStatus->setText(progressText("MSG_RENAMING", item.source.name, item.target.name));
+        report.showStatus(progressText("MSG_RENAMING", item.source.name, item.target.name));
         outcome = fs::renameNoReplace(source, target);
     } else {
         if (!item.source.isFolder)
-            window.txtStatus->setText(progressText("MSG_COPYING", item.source.name, item.target.name));
-        const fs::CopyProgress progress = [&window](const QString& name, const QString& copyName) {
-            window.txtStatus->setText(progressText("MSG_COPYING", name, copyName));
+            report.showStatus(progressText("MSG_COPYING", item.source.name, item.target.name));
+        const fs::CopyProgress progress = [&report](const QString& name, const QString& copyName) {
+            report.showStatus(progressText("MSG_COPYING", name, copyName));
         };
         // A move renames where it can; where it copies, the copy is on the disk before its source
         // goes, so a crash right after the move never leaves an empty copy and no source. A copy
@@ -79,22 +74,19 @@ void carryOutRename(frmMain& window, const PassedItem& item, const RunOptions& o
     // after any failure, it names the source, which is always kept then. A rename that
     // succeeded, or a copy that was checked, has put the target in place: no second look.
     if (!outcome.done) {
-        window.lstBefore->setCell(item.beforeRow, 0, source);
-        window.lstBefore->setRowPicture(item.beforeRow, bundle::imgX());
-        window.lstAfter->AddRow(QStringLiteral("Write ") + modLanguages::getCaption(QStringLiteral("MSG_RENAME0"))
-                                + QStringLiteral(": ") + target);
-        window.addPictureFail();
+        report.showItemAt(item.beforeRow, source, false);
+        report.addResultRow(QStringLiteral("Write ") + modLanguages::getCaption(QStringLiteral("MSG_RENAME0"))
+                                + QStringLiteral(": ") + target,
+                            false);
         ++tally.errors;
         return;
     }
-    window.lstBefore->setCell(item.beforeRow, 0, target);
-    window.lstBefore->setRowPicture(item.beforeRow, bundle::imgCheck());
-    window.lstAfter->AddRow(successRowText(item.target, options.target.originalLocation));
-    window.addPictureSuccess();
+    report.showItemAt(item.beforeRow, target, true);
+    report.addResultRow(successRowText(item.target, options.target.originalLocation), true);
     ++tally.successes;
 
     // A moved item's folders are flushed once its rows name it where it now stands: a Stop
-    // while the disk takes its time leaves the window telling the truth.
+    // while the disk takes its time leaves what the run shows telling the truth.
     if (renamed)
         noteWriteRefusal(tally, fs::flushMovedItem(source, target));
 

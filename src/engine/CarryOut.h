@@ -3,10 +3,9 @@
 // result row, a renaming run carries the result out on disk.
 
 #include "engine/RunItem.h"
+#include "engine/RunReport.h"
 #include "engine/TargetChecks.h"
 #include "fs/DiskActions.h"
-
-class frmMain;
 
 namespace engine {
 
@@ -44,7 +43,7 @@ struct PassedItem {
 // location" and "Delete originals" are both ticked; else, with "Delete originals", moves it into
 // the save folder (by rename on its own file system, else by a copy after which what was copied
 // of the source is deleted; moveItem), and without it copies it (beside the source or into the
-// save folder). Writes the status line, the item's success or write-failure row and its Before
+// save folder). Tells report the status line, the item's success or write-failure row and its Before
 // row: the target's path with the success picture, or after a failure the source's path with
 // the failure picture. Nothing is ever replaced, and a source is deleted only after its copy is
 // complete and flushed to disk. A Stop that comes during the copy ends it: nothing of it is left,
@@ -56,6 +55,6 @@ struct PassedItem {
 // tally.writeFailure; an entry that a removal left under a
 // new name goes to tally.setAside, a moved source it could not remove to tally.leftBehind, and
 // what a failed copy left where it was to tally.copyLeft.
-void carryOutRename(frmMain& window, const PassedItem& item, const RunOptions& options, RunTally& tally);
+void carryOutRename(RunReport& report, const PassedItem& item, const RunOptions& options, RunTally& tally);
 
 } // namespace engine

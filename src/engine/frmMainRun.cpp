@@ -2,10 +2,12 @@
 // thread, the Test item's caption, the large-collection check) and the rename run itself: the
 // rename thread's pass over the Before list. The run applies the filter rows to each item,
 // checks the target and writes one result row per outcome; the work on names and targets is
-// done by the plain functions of NameFilters, TagFilters and TargetChecks.
+// done by the plain functions of NameFilters, TagFilters and TargetChecks. The run and its
+// carry-out show their status line and rows through the window's report (WindowRunReport).
 
 #include "mainwindow/frmMain.h"
 
+#include "app/BundleResources.h"
 #include "app/Toolbar1.h"
 #include "app/modUsefulFunctions.h"
 #include "app/modVantrel.h"
@@ -15,6 +17,7 @@
 #include "engine/RunItem.h"
 #include "engine/TagFilters.h"
 #include "engine/TargetChecks.h"
+#include "engine/WindowRunReport.h"
 #include "filters/FilterSetFile.h"
 #include "filters/FilterTypes.h"
 #include "lang/modLanguages.h"
@@ -204,14 +207,11 @@ public:
 private:
     void addRow(const QString& text, bool success)
     {
-        window_.lstAfter->AddRow(text);
-        if (success) {
-            window_.addPictureSuccess();
+        report_.addResultRow(text, success);
+        if (success)
             ++tally.successes;
-        } else {
-            window_.addPictureFail();
+        else
             ++tally.errors;
-        }
     }
 
     // Every filter row in turn; a preview reads the list as it stands at each row. A row
@@ -284,7 +284,7 @@ private:
             shownTargets.append(target.path);
         } else {
             const qint64 successes = tally.successes;
-            engine::carryOutRename(window_, engine::PassedItem{row, item, target},
+            engine::carryOutRename(report_, engine::PassedItem{row, item, target},
                                    engine::RunOptions{options, job_->deleteOriginals}, tally);
             if (tally.successes > successes)
                 targets_.insert(target.path);
@@ -302,6 +302,7 @@ private:
     static constexpr qint64 kProgressMs = 40;
     QElapsedTimer progressShown_;
     frmMain& window_;
+    engine::WindowRunReport report_{window_};
     // A renaming run's job; none for a preview.
     const std::optional<PreviewedJob> job_;
     std::vector<SplitRow> rows_;
@@ -317,6 +318,30 @@ private:
 };
 
 } // namespace
+
+namespace engine {
+
+void WindowRunReport::showStatus(const QString& text)
+{
+    window_.txtStatus->setText(text);
+}
+
+void WindowRunReport::showItemAt(int beforeRow, const QString& path, bool success)
+{
+    window_.lstBefore->setCell(beforeRow, 0, path);
+    window_.lstBefore->setRowPicture(beforeRow, success ? bundle::imgCheck() : bundle::imgX());
+}
+
+void WindowRunReport::addResultRow(const QString& text, bool success)
+{
+    window_.lstAfter->AddRow(text);
+    if (success)
+        window_.addPictureSuccess();
+    else
+        window_.addPictureFail();
+}
+
+} // namespace engine
 
 void frmMain::Test()
 {

@@ -27,6 +27,7 @@
 #include "app/modUsefulFunctions.h"
 #include "app/Toolbar1.h"
 #include "engine/CarryOut.h"
+#include "engine/WindowRunReport.h"
 #include "filters/FilterSetFile.h"
 #include "fs/CheckedRemoval.h"
 #include "fs/FileDescriptor.h"
@@ -1059,7 +1060,8 @@ private slots:
         item.target.name = QStringLiteral("late.txt");
         item.target.path = pathOf("late.txt");
         engine::RunTally tally;
-        engine::carryOutRename(*window, item, engine::RunOptions{{true, QString()}, deleteOriginals}, tally);
+        engine::WindowRunReport report(*window);
+        engine::carryOutRename(report, item, engine::RunOptions{{true, QString()}, deleteOriginals}, tally);
         QCOMPARE(results(), (QStringList{"error Write Error: " + pathOf("late.txt")}));
         QCOMPARE(tally.errors, 1);
         QVERIFY(!tally.writeFailure);

@@ -8,18 +8,17 @@
 // version saved over a source while a move deletes it stays, and so do entries another program
 // puts in place of a failed copy's (one under a reused entry number too, told by the volume's
 // handle where a birth time does not tell, or left and named where nothing finer than a time to
-// the second would), and the run's end says where one that could not get its name back now
-// stands, and why each entry it left stays; a source whose time cannot show a change since its
-// copy began goes only with its copy's bytes; a file under two names in a moved folder goes under
-// both, since its removal knows the status change it made itself, unless another program changed
-// it in between; and both go to any depth under the usual limit of open files. A folder renamed in place on fusefat, whose rename empties folders, is copied. A
-// folder whose target lies inside it stops; a folder the user may not write to is a refusal of
-// the disk. A move on one file system is a rename that keeps the very
-// entries; a copy, and a move across file systems or out of a folder that refuses the rename,
-// keeps each entry's times and user attributes, but those the target's file system does not
-// take; all through the renaming run's carry-out and its rows. Where the file system has no
-// rename that refuses a taken name (exFAT through FUSE), a move copies, and only the rename in
-// place renames after a look at the target. Who may use a copy is judged
+// the second would), and the run's end names what stays; a source whose time cannot show a
+// change since its copy began goes only with its copy's bytes; a file under two names in a moved
+// folder goes under both, since its removal knows the status change it made itself, unless
+// another program changed it in between; and both go to any depth under the usual limit of open
+// files. A folder whose target lies inside it stops; a folder the user may not write to is a
+// refusal of the disk. A move on one file system is a rename that keeps the very entries; a copy,
+// and a move across file systems or out of a folder that refuses the rename, keeps each entry's
+// times and user attributes, but those the target's file system does not take; through the
+// renaming run and its rows, or, as a plain user, through the disk actions themselves. Where the
+// file system has no rename that refuses a taken name (exFAT through FUSE), a move copies, and
+// only the rename in place renames after a look at the target. Who may use a copy is judged
 // person by person, by the system's own access check: nobody may do more with a copy or a move
 // than with its source, also where the copy cannot take its source's group or keep its setgid
 // bit, also with an entry made in it later, and also on a file system without access lists. A
@@ -28,18 +27,16 @@
 
 #include "CarryOutWindow.h"
 #include "ChildProcess.h"
+#include "DiskEntries.h"
 #include "EditorSave.h"
 #include "MovesAcrossFileSystems.h"
-#include "ResultRows.h"
+#include "RunEndMessages.h"
 #include "ScratchFileSystem.h"
-#include "ScriptedInteraction.h"
 #include "TestFolders.h"
 #include "TightFolder.h"
 #include "Unprivileged.h"
 
 #include "app/BundleResources.h"
-#include "engine/CarryOut.h"
-#include "engine/RemovalMessages.h"
 #include "filters/FilterSetFile.h"
 #include "fs/CheckedRemoval.h"
 #include "fs/DiskActions.h"
@@ -79,23 +76,17 @@
 #include <unistd.h>
 
 using namespace std::chrono_literals;
+using testsupport::copyLeftMessage;
+using testsupport::makeLink;
+using testsupport::native;
+using testsupport::notRemovedMessage;
 using testsupport::treeSnapshot;
 
 namespace {
 
-QByteArray native(const QString& path)
-{
-    return QFile::encodeName(path);
-}
-
 bool setMode(const QString& path, mode_t mode)
 {
     return ::chmod(native(path).constData(), mode) == 0;
-}
-
-bool makeLink(const QString& target, const QString& link)
-{
-    return ::symlink(native(target).constData(), native(link).constData()) == 0;
 }
 
 bool isLink(const QString& path)
@@ -214,22 +205,6 @@ QString timeText(const struct timespec& time)
     return QStringLiteral("%1.%2").arg(time.tv_sec).arg(time.tv_nsec, 9, 10, QLatin1Char('0'));
 }
 
-// The run's end messages that name entries, as the interaction seam records them: the message
-// for the sources of moves left where they were, and for what failed copies left.
-QString notRemovedMessage(const QStringList& lines)
-{
-    return QStringLiteral("message: These originals of moved items were copied but could not be removed. The copies "
-                          "are complete; the originals stay where they are.\n")
-           + lines.join(QLatin1Char('\n'));
-}
-
-QString copyLeftMessage(const QStringList& lines)
-{
-    return QStringLiteral("message: A copy that failed removes what it made. These files and folders stay where "
-                          "they are, each for the reason given:\n")
-           + lines.join(QLatin1Char('\n'));
-}
-
 // Waits until the system's clock has just begun a new span of step seconds (counted from 1970),
 // so that what a row does next falls within one tick of a volume that keeps times that coarsely.
 void waitForAFreshSpan(int step)
@@ -290,33 +265,26 @@ class tst_DiskActions : public QObject {
     testsupport::CarryOutWindow carrying; // its window made by the first renaming run
     QString pathOf(const QString& name) const { return folder->filePath(name); }
 
-    // Carries one item out into the save folder as the renaming run's carry-out does ("Original
-    // location" clear, "Delete originals" as asked), as the user "nobody" in a child process where
-    // the suite runs as root, whom no folder refuses. Called on the test's own stack, not in a
-    // worker, so that the flushes and deletes run right here: a child has none of its parent's
-    // system threads. True when it gave the one row expected, the success row where it succeeds
-    // and else the write-failure row, and the item's Before row names where the item stands: the
-    // target, or else the item; and, where tallied is given, it finds the run's tally as it should.
-    bool carryOutAsAPlainUser(const QString& item, const QString& saveFolder, bool deleteOriginals, bool succeeds,
-                              const std::function<bool(const engine::RunTally&)>& tallied = {})
+    // Carries one item out into the save folder as a renaming run does ("Original location"
+    // clear, "Delete originals" as asked), by the disk actions themselves, as the user "nobody" in
+    // a child process where the suite runs as root, whom no folder refuses: a copy, or a move,
+    // after which a move by rename flushes its folders and a copied source is deleted. Called on
+    // the test's own stack, not in a worker, so that the flushes and deletes run right here: a
+    // child has none of its parent's system threads. True when it succeeded where it should
+    // (succeeds) and else failed; and, where removed is given, it finds what the delete of the
+    // copied source left as it should.
+    bool copyOrMoveAsAPlainUser(const QString& item, const QString& saveFolder, bool deleteOriginals, bool succeeds,
+                              const std::function<bool(const fs::RemovalReport&)>& removed = {})
     {
-        frmMain& window = carrying.window();
-        const std::optional<engine::RunItem> source = engine::resolveItem(item);
-        if (!source)
-            return false;
-        const QString target = saveFolder + QLatin1Char('/') + source->name;
+        const QString target = saveFolder + QLatin1Char('/') + QFileInfo(item).fileName();
         return testsupport::runUnprivileged([&] {
-            const ScriptedInteraction seam;
-            window.lstAfter->DeleteAllRows();
-            window.lstBefore->DeleteAllRows();
-            window.lstBefore->AddRow(item);
-            engine::RunTally tally;
-            engine::carryOutRename(window,
-                                   engine::PassedItem{0, *source, {engine::TargetCheck::Passed, saveFolder, source->name, target}},
-                                   engine::RunOptions{{false, saveFolder}, deleteOriginals}, tally);
-            const QString row = succeeds ? "ok " + target : "error Write Error: " + target;
-            return testsupport::resultRows(window) == QStringList{row}
-                   && window.lstBefore->List(0) == (succeeds ? target : item) && (!tallied || tallied(tally));
+            const fs::ItemCopy copy = deleteOriginals ? fs::moveItem(item, target, {}) : fs::copyItem(item, target, {});
+            fs::RemovalReport removal;
+            if (copy.outcome.done && copy.renamed)
+                fs::flushMovedItem(item, target);
+            else if (copy.outcome.done && deleteOriginals)
+                removal = fs::deleteCopiedSource(item, target, copy.source);
+            return copy.outcome.done == succeeds && (!removed || removed(removal));
         });
     }
 
@@ -572,32 +540,6 @@ private slots:
         QCOMPARE(treeSnapshot(pathOf(QStringLiteral("copy"))), before);
     }
 
-    // What the kernel refused between two file systems is learnt once a renaming run, not once an
-    // item: 20 files copied in one run ask it once where it cannot copy between them.
-    void kernelCopyRefusalIsLearntOncePerRun()
-    {
-        QStringList items;
-        for (int i = 0; i < 20; ++i) {
-            items << pathOf(QStringLiteral("photo-%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
-            QVERIFY(testsupport::writeFile(items.last(), QByteArray(5000, char('a' + i))));
-        }
-        const QString out = pathOf(QStringLiteral("out"));
-        QVERIFY(QDir().mkpath(out));
-        int calls = 0;
-        fs::setKernelCopyCall([&](int, off_t*, int, off_t*, size_t) -> ssize_t {
-            ++calls;
-            errno = EXDEV;
-            return -1;
-        });
-        const auto systemCopy = qScopeGuard([] { fs::setKernelCopyCall({}); });
-        const QStringList rows = carrying.renameInto(items, out, false);
-        QCOMPARE(rows.size(), 20);
-        for (const QString& row : rows)
-            QVERIFY2(row.startsWith(QLatin1String("ok ")), qPrintable(row));
-        QCOMPARE(calls, 1);
-        QCOMPARE(testsupport::readFile(out + QStringLiteral("/photo-19.jpg")), QByteArray(5000, char('a' + 19)));
-    }
-
     // A file by its folder's listing is recorded as its copy opens it: one that another program
     // put a link in the place of, right before that, fails the copy, which leaves nothing; the
     // link and what it names stay as they are.
@@ -813,12 +755,12 @@ private slots:
         const auto emptied = qScopeGuard([&] { QFile::remove(filler); });
         const auto before = treeSnapshot(items);
         const auto outBefore = treeSnapshot(out);
-        const bool failed = carryOutAsAPlainUser(item, out, false, false);
+        const bool failed = copyOrMoveAsAPlainUser(item, out, false, false);
         const auto outAfter = treeSnapshot(out);
         const auto itemsAfter = treeSnapshot(items);
         // With room on the disk, the same copy of hers goes through.
         QFile::remove(filler);
-        const bool copied = carryOutAsAPlainUser(item, out, false, true);
+        const bool copied = copyOrMoveAsAPlainUser(item, out, false, true);
         setMode(kept, 0755);
         setMode(out + QStringLiteral("/album/a read-only"), 0755);
         QVERIFY(failed);
@@ -1294,7 +1236,7 @@ private slots:
     // on, as "cp -a" does: ramfs takes no user attributes, ext4 none larger than what is left of
     // the one block that all of an entry's share (4 KB), tmpfs values of up to 64 KB. Values of
     // several KB that it takes arrive whole. From tmpfs, as a copy, as a move onto another file
-    // system, and as a copy by a plain user, through the renaming run's carry-out and its rows.
+    // system, through the renaming run and its rows, and as a copy by a plain user.
     void attributesTheTargetCannotTakeAreLeftOut_data()
     {
         QTest::addColumn<QString>("onto"); // the target's file system
@@ -1347,7 +1289,7 @@ private slots:
 
         const QString target = out + QLatin1Char('/') + QFileInfo(item).fileName();
         if (plainUser)
-            QVERIFY(carryOutAsAPlainUser(item, out, false, true));
+            QVERIFY(copyOrMoveAsAPlainUser(item, out, false, true));
         else
             QCOMPARE(carrying.renameInto({item}, out, how == QLatin1String("moved")), QStringList{"ok " + target});
         QCOMPARE(QFileInfo::exists(item), how != QLatin1String("moved"));
@@ -1423,7 +1365,7 @@ private slots:
     // Where the source's folder refuses the rename (a folder she may not write, a sticky folder
     // of another user), the move copies, as across file systems, and the delete that follows is
     // refused too: the copy stands, with the source's times and user attributes, and so does the
-    // source. As a plain user (CI runs as root, whom nothing refuses), through the carry-out.
+    // source. As a plain user (CI runs as root, whom nothing refuses), by the move and delete.
     void moveOutOfAFolderThatRefusesIt_data()
     {
         QTest::addColumn<bool>("sticky");
@@ -1455,7 +1397,7 @@ private slots:
             QVERIFY(setMode(items, 0555));
         }
         const QString target = out + QStringLiteral("/photo.jpg");
-        const bool moved = carryOutAsAPlainUser(item, out, true, true);
+        const bool moved = copyOrMoveAsAPlainUser(item, out, true, true);
         setMode(items, 0755);
         QVERIFY(moved);
         // Looked at before its bytes are read, which moves its access time.
@@ -1472,7 +1414,7 @@ private slots:
     // what another program made there in between. A move into another folder copies there
     // instead, every entry created exclusively: new entries arrive, the source goes, and a taken
     // target stays as it was. The rename in place keeps its look: the very entry is renamed, and
-    // a taken target refuses it. The move through the carry-out, as root and as a plain user.
+    // a taken target refuses it. The move through the renaming run, and by a plain user.
     void noRenameThatRefusesATakenName_data()
     {
         QTest::addColumn<bool>("folderItem");
@@ -1518,7 +1460,7 @@ private slots:
         if (inPlace)
             QVERIFY(fs::renameNoReplace(item, arrived).done);
         else if (plainUser)
-            QVERIFY(carryOutAsAPlainUser(item, out, true, true));
+            QVERIFY(copyOrMoveAsAPlainUser(item, out, true, true));
         else
             QCOMPARE(carrying.renameInto({item}, out, true), QStringList{"ok " + arrived});
         QVERIFY(!QFileInfo::exists(item));
@@ -1663,7 +1605,7 @@ private slots:
         const auto noCall = qScopeGuard([] { fs::setRemovalCheckedCall({}); });
         if (plainUser) {
             for (const QString& item : moved)
-                QVERIFY2(carryOutAsAPlainUser(item, out, true, true), qPrintable(item));
+                QVERIFY2(copyOrMoveAsAPlainUser(item, out, true, true), qPrintable(item));
         } else {
             QCOMPARE(carrying.renameInto(moved, out, true), rows);
         }
@@ -2051,119 +1993,6 @@ private slots:
         QCOMPARE(carrying.renameInto({item}, out, true), QStringList{"ok " + out + QStringLiteral("/t")});
         QVERIFY(QDir(items).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
         QCOMPARE(testsupport::readFile(copiedBottom), QByteArray("bottom"));
-    }
-
-    // The run's end names what a move could not remove, in its own words for each entry. Where
-    // another program saved a newer version over a source once it was copied, the newer version
-    // stays untouched where it is, and the run names it as changed after its copy, with the folder
-    // that still holds it. Where another program saved over a source after the removal looked at
-    // it, and yet another saved under its name while the removal looked at that newer version set
-    // aside, the newer version cannot get its name back: it stays under its new name, and the run
-    // names where it now is. Each message names at most its first 500 entries and counts the rest.
-    void runEndNamesWhatAMoveCouldNotRemove_data()
-    {
-        QTest::addColumn<QString>("saved");
-        QTest::addColumn<int>("files"); // in a moved folder; 0 for a moved file
-        QTest::newRow("a file changed after its copy") << "after the copy" << 0;
-        QTest::newRow("a folder of files changed after their copy") << "after the copy" << 3;
-        QTest::newRow("a file set aside") << "after the look" << 0;
-        QTest::newRow("a folder of 501 files set aside, one more than the message names") << "after the look" << 501;
-    }
-    void runEndNamesWhatAMoveCouldNotRemove()
-    {
-        QFETCH(QString, saved);
-        QFETCH(int, files);
-        const bool afterTheLook = saved == QLatin1String("after the look");
-        const testsupport::MovesAcrossFileSystems across;
-        const QString items = pathOf(QStringLiteral("items"));
-        const QString item = items + (files ? QStringLiteral("/album") : QStringLiteral("/photo.jpg"));
-        const QString holder = files ? item : items; // the folder of the files saved over
-        QStringList names;
-        for (int i = 1; i <= files; ++i)
-            names << QStringLiteral("f%1.jpg").arg(i, 3, 10, QLatin1Char('0'));
-        if (!files)
-            names << QStringLiteral("photo.jpg");
-        const auto version = [](int number, const QString& name) {
-            return QStringLiteral("version %1 of %2").arg(number).arg(name).toUtf8();
-        };
-        for (const QString& name : names)
-            QVERIFY(testsupport::writeFile(holder + QLatin1Char('/') + name, version(1, name)));
-        const QString out = pathOf(QStringLiteral("out"));
-        QVERIFY(QDir().mkpath(out));
-        struct stat outInfo {};
-        QCOMPARE(::stat(native(out).constData(), &outInfo), 0);
-        const fs::FileDescriptor holderFolder(::open(native(holder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        QVERIFY(holderFolder.valid());
-        // The flush of the target's folder, or of its file system, comes after the copy, before
-        // the source goes.
-        fs::setFlushCall([&](int descriptor, fs::SystemFlush system) {
-            struct stat st {};
-            if (!afterTheLook && ::fstat(descriptor, &st) == 0 && st.st_ino == outInfo.st_ino) {
-                for (const QString& name : names)
-                    testsupport::saveOver(holderFolder.get(), native(name), version(2, name));
-            }
-            return system(descriptor) == 0 ? 0 : errno;
-        });
-        const auto systemFlush = qScopeGuard([] { fs::setFlushCall({}); });
-        fs::setRemovalLookedCall([&](int folder, const QByteArray& name, bool recorded) {
-            if (afterTheLook && recorded && name != "album")
-                testsupport::saveOver(folder, name, version(2, QFile::decodeName(name)));
-        });
-        fs::setRemovalCheckedCall([&](int folder, const QByteArray& name, bool recorded) {
-            if (!recorded && name != "album")
-                testsupport::saveOver(folder, name, version(3, QFile::decodeName(name)));
-        });
-        const auto noCall = qScopeGuard([] {
-            fs::setRemovalLookedCall({});
-            fs::setRemovalCheckedCall({});
-        });
-
-        QStringList asked;
-        const QString target = out + QLatin1Char('/') + QFileInfo(item).fileName();
-        QCOMPARE(carrying.renameInto({item}, out, true, &asked), QStringList{"ok " + target});
-        std::map<QString, QString> asideOf;
-        for (const QString& entry : QDir(holder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-            if (names.contains(entry))
-                continue;
-            QVERIFY2(entry.contains(QRegularExpression(QStringLiteral("^aside-[0-9a-f]{16}$"))), qPrintable(entry));
-            const QByteArray contents = testsupport::readFile(holder + QLatin1Char('/') + entry);
-            const QString name = QString::fromUtf8(contents).section(QLatin1Char(' '), -1);
-            QCOMPARE(contents, version(2, name));
-            asideOf[name] = holder + QLatin1Char('/') + entry;
-        }
-        QCOMPARE(asideOf.size(), size_t(afterTheLook ? names.size() : 0));
-        QStringList lines;
-        for (const QString& name : names) {
-            QCOMPARE(testsupport::readFile(holder + QLatin1Char('/') + name), version(afterTheLook ? 3 : 2, name));
-            QCOMPARE(testsupport::readFile((files ? target : out) + QLatin1Char('/') + name), version(1, name));
-            if (lines.size() == 500)
-                continue;
-            lines << (afterTheLook ? QStringLiteral("%1/%2 is now %3. Another program had put it in the place of what "
-                                                    "was being removed. Its name has been taken again.")
-                                         .arg(holder, name, asideOf[name])
-                                   : QStringLiteral("%1/%2: It changed after it was copied").arg(holder, name));
-        }
-        if (names.size() > 500)
-            lines << QStringLiteral("And %1 more.").arg(names.size() - 500);
-        const QString setAside = QStringLiteral(
-            "message: Some files or folders that this run set aside while it removed them (the originals of moved "
-            "items, or what a failed copy had made) were not deleted. Each still stands under a new name in the folder "
-            "where it stood, some under their own name as well.\n");
-        const QString leftBehind = QStringLiteral("message: These originals of moved items were copied but could not be "
-                                                  "removed. The copies are complete; the originals stay where they are.\n");
-        // A folder that still holds what could not be removed stays too.
-        const QString folderLine = item + QStringLiteral(": It holds files or folders that could not be removed");
-        QStringList expected;
-        if (afterTheLook) {
-            expected << setAside + lines.join(QLatin1Char('\n'));
-            if (files)
-                expected << leftBehind + folderLine;
-        } else {
-            if (files)
-                lines << folderLine;
-            expected << leftBehind + lines.join(QLatin1Char('\n'));
-        }
-        QCOMPARE(asked, expected);
     }
 
     // A folder whose source goes next is flushed once its copy is whole, by one flush of the
@@ -2617,7 +2446,7 @@ private slots:
         QVERIFY(testsupport::writeFile(item, "version 1"));
         if (plainUser) {
             QCOMPARE(::chown(native(item).constData(), testsupport::nobodyId, testsupport::nobodyId), 0);
-            QVERIFY(carryOutAsAPlainUser(item, out, true, true));
+            QVERIFY(copyOrMoveAsAPlainUser(item, out, true, true));
         } else {
             QStringList asked;
             QCOMPARE(carrying.renameInto({item}, out, true, &asked), QStringList{"ok " + out + QStringLiteral("/photo.jpg")});
@@ -2820,100 +2649,14 @@ private slots:
             return system(descriptor) == 0 ? 0 : errno;
         });
         const auto systemFlush = qScopeGuard([] { fs::setFlushCall({}); });
-        QVERIFY(carryOutAsAPlainUser(item, out, true, true, [&](const engine::RunTally& tally) {
+        QVERIFY(copyOrMoveAsAPlainUser(item, out, true, true, [&](const fs::RemovalReport& removal) {
             if (!newer)
-                return tally.leftBehind.empty();
-            return tally.leftBehind.size() == 1 && tally.leftBehind[0].path == item
-                   && tally.leftBehind[0].why == fs::RemovalOutcome::Refused && tally.leftBehind[0].error == EACCES;
+                return removal.leftBehind.empty();
+            return removal.leftBehind.size() == 1 && removal.leftBehind[0].path == item
+                   && removal.leftBehind[0].why == fs::RemovalOutcome::Refused && removal.leftBehind[0].error == EACCES;
         }));
         QCOMPARE(QFileInfo::exists(item), newer);
         QCOMPARE(testsupport::readFile(out + QStringLiteral("/photo.jpg")), QByteArray("photo"));
-    }
-
-    // fusefat empties a folder that it renames: a folder renamed in place there is moved by a copy
-    // instead, flushed and checked before its source goes, so that it stands under its new name
-    // with all it held, as the volume shows once it is mounted again (not what its driver keeps in
-    // memory). A FAT image through FUSE of the test's own (root alone).
-    void folderRenamedInPlaceOnFusefatKeepsItsFiles()
-    {
-        const QString disk = fileSystems.rowFolder(QStringLiteral("fusefat"));
-        if (disk.isEmpty())
-            QSKIP(qPrintable(fileSystems.reason(QStringLiteral("fusefat"))));
-        const QString album = disk + QStringLiteral("/album");
-        QVERIFY(testsupport::writeFile(album + QStringLiteral("/a.txt"), "a"));
-        QVERIFY(testsupport::writeFile(album + QStringLiteral("/sub/b.txt"), "b"));
-        const std::optional<engine::RunItem> item = engine::resolveItem(album);
-        QVERIFY(item);
-        frmMain& window = carrying.window();
-        window.lstAfter->DeleteAllRows();
-        window.lstBefore->DeleteAllRows();
-        window.lstBefore->AddRow(album);
-        engine::RunTally tally;
-        const QString target = disk + QStringLiteral("/new-album");
-        engine::carryOutRename(window, {0, *item, {engine::TargetCheck::Passed, disk, QStringLiteral("new-album"), target}},
-                               engine::RunOptions{{true, disk}, true}, tally);
-        QCOMPARE(testsupport::resultRows(window), QStringList{"ok new-album"});
-        QVERIFY(tally.leftBehind.empty() && tally.setAside.empty());
-
-        QVERIFY(fileSystems.get(QStringLiteral("fusefat")).remount());
-        QCOMPARE(treeSnapshot(disk).keys(), (QStringList{"new-album", "new-album/a.txt", "new-album/sub", "new-album/sub/b.txt"}));
-        QCOMPARE(testsupport::readFile(target + QStringLiteral("/a.txt")), QByteArray("a"));
-        QCOMPARE(testsupport::readFile(target + QStringLiteral("/sub/b.txt")), QByteArray("b"));
-    }
-
-    // On a full fusefat volume whose folder has no room left in its listing, the driver's rename
-    // of a file to a longer name takes the old name away before it fails for room for the new
-    // one. A file renamed in place there is moved by a copy instead, which fails for lack of
-    // room: the row is an error, and the file stays as it was, as the volume shows once it is
-    // mounted again. A file moved off such a volume is copied whole; its set-aside, refused, takes
-    // it away all the same, and the run's end does not call it a source that could not be
-    // removed. A FAT image through FUSE of the test's own (root alone).
-    void fileOnAFullFusefatVolumeIsNotLost_data()
-    {
-        QTest::addColumn<bool>("inPlace");
-        QTest::newRow("renamed in place") << true;
-        QTest::newRow("moved off") << false;
-    }
-    void fileOnAFullFusefatVolumeIsNotLost()
-    {
-        QFETCH(bool, inPlace);
-        const QString disk = fileSystems.rowFolder(QStringLiteral("fusefat"));
-        if (disk.isEmpty())
-            QSKIP(qPrintable(fileSystems.reason(QStringLiteral("fusefat"))));
-        const QString album = disk + QStringLiteral("/album");
-        const QString item = album + QStringLiteral("/a.txt");
-        QVERIFY(testsupport::writeFile(item, "photo"));
-        const QString filler = disk + QStringLiteral("/filler");
-        QVERIFY(fileSystems.get(QStringLiteral("fusefat")).fillUp(filler, 0));
-        const auto emptied = qScopeGuard([&] { QFile::remove(filler); });
-        // The listing's last free slots taken by short names, which need one each.
-        int tight = 0;
-        while (tight < 4096 && testsupport::writeFile(album + QStringLiteral("/t%1").arg(tight), QByteArray()))
-            ++tight;
-        QVERIFY(tight > 0 && tight < 4096);
-        const QString out = inPlace ? album : pathOf(QStringLiteral("out"));
-        QVERIFY(QDir().mkpath(out));
-        const QString newName = QStringLiteral("a file renamed to a longer name.txt");
-        const QString target = out + QLatin1Char('/') + newName;
-        const std::optional<engine::RunItem> source = engine::resolveItem(item);
-        QVERIFY(source);
-        frmMain& window = carrying.window();
-        window.lstAfter->DeleteAllRows();
-        window.lstBefore->DeleteAllRows();
-        window.lstBefore->AddRow(item);
-        engine::RunTally tally;
-        engine::carryOutRename(window, {0, *source, {engine::TargetCheck::Passed, out, newName, target}},
-                               engine::RunOptions{{inPlace, out}, true}, tally);
-        QVERIFY(tally.leftBehind.empty() && tally.setAside.empty() && tally.copyLeft.empty());
-        if (inPlace) {
-            QCOMPARE(testsupport::resultRows(window), QStringList{"error Write Error: " + target});
-            QVERIFY(fileSystems.get(QStringLiteral("fusefat")).remount());
-            QCOMPARE(testsupport::readFile(item), QByteArray("photo"));
-            QVERIFY(!QFileInfo::exists(target));
-        } else {
-            QCOMPARE(testsupport::resultRows(window), QStringList{"ok " + target});
-            QCOMPARE(testsupport::readFile(target), QByteArray("photo"));
-        }
     }
 
     // The status of what a copy just made cannot be read (a FUSE volume's program that refuses
@@ -2974,261 +2717,6 @@ private slots:
             QCOMPARE(copy.cleanUp.leftBehind[0].error, EIO);
             QVERIFY(QFileInfo::exists(target));
         }
-    }
-
-    // A copy refused for lack of room, on a full disk or over a quota, is told at the run's end
-    // as a full disk; any other refusal of a write keeps the write-error text.
-    void fullDiskIsToldAsAFullDisk_data()
-    {
-        QTest::addColumn<int>("refusal");
-        QTest::addColumn<bool>("full");
-        QTest::newRow("no room") << ENOSPC << true;
-        QTest::newRow("over the quota") << EDQUOT << true;
-        QTest::newRow("an input/output error") << EIO << false;
-    }
-    void fullDiskIsToldAsAFullDisk()
-    {
-        QFETCH(int, refusal);
-        QFETCH(bool, full);
-        const QString item = pathOf(QStringLiteral("photo.jpg"));
-        QVERIFY(testsupport::writeFile(item, "photo"));
-        const QString out = pathOf(QStringLiteral("out"));
-        QVERIFY(QDir().mkpath(out));
-        fs::setDestinationCall([refusal](fs::DestinationStep step,
-                                                         const fs::SystemDestinationCall& system) -> ssize_t {
-            if (step != fs::DestinationStep::Write)
-                return system();
-            errno = refusal;
-            return -1;
-        });
-        // Its bytes go by writes, not inside the kernel.
-        fs::setKernelCopyCall([](int, off_t*, int, off_t*, size_t) -> ssize_t {
-            errno = ENOSYS;
-            return -1;
-        });
-        const auto systemCalls = qScopeGuard([] {
-            fs::setDestinationCall({});
-            fs::setKernelCopyCall({});
-        });
-        QStringList asked;
-        const QString target = out + QStringLiteral("/photo.jpg");
-        QCOMPARE(carrying.renameInto({item}, out, false, &asked), QStringList{"error Write Error: " + target});
-        const QString text = full ? QStringLiteral("There was an error writing the new files to your disk: the disk is "
-                                                   "full. Please make room on it and try again.")
-                                  : QString::fromLatin1(filters::kWritePermissionMessage);
-        QCOMPARE(asked, QStringList{"message: " + text});
-        QVERIFY(!QFileInfo::exists(target));
-    }
-
-    // The run's end gives the reason the removal of a moved source really met, whatever another
-    // program did once the source was copied: a subfolder replaced by a file or a link changed
-    // (the system's "Not a directory" is no reason), and its folder holds what could not be
-    // removed; a source whose folder was moved away is
-    // elsewhere; a subfolder another program removed, before the removal, as it looked at it or
-    // while it was in it, leaves its folder empty, which goes (it is no folder the system refused
-    // to remove, nor one that holds what was not moved); one moved away while the removal was in
-    // it is elsewhere, and its folder goes; a folder that gained a file holds what was not moved;
-    // on a volume made read-only (a memory file system of the test's own, root alone), the
-    // system's own words for each file, and its folders hold what could not be removed.
-    void runEndGivesTheReasonTheRemovalMet_data()
-    {
-        QTest::addColumn<QString>("meanwhile");
-        QTest::addColumn<QStringList>("lines"); // paths below the items' folder
-        const QString notMoved = QStringLiteral("album: It holds files or folders that were not moved");
-        const QString holdsKept = QStringLiteral("album: It holds files or folders that could not be removed");
-        const QString subChanged = QStringLiteral("album/sub: It changed after it was copied");
-        const QString readOnly = QStringLiteral(": It could not be removed (Read-only disk)");
-        QTest::newRow("its subfolder replaced by a file") << "sub replaced by a file" << QStringList{subChanged, holdsKept};
-        QTest::newRow("its subfolder replaced by a link") << "sub replaced by a link" << QStringList{subChanged, holdsKept};
-        QTest::newRow("its folder moved away") << "items moved" << QStringList{"album: It was moved elsewhere meanwhile"};
-        QTest::newRow("its subfolder removed") << "sub removed" << QStringList();
-        QTest::newRow("its subfolder removed as the removal looks at it") << "sub removed at its look" << QStringList();
-        QTest::newRow("its subfolder removed while the removal is in it") << "sub removed at b's look" << QStringList();
-        QTest::newRow("its subfolder moved away while the removal is in it")
-            << "sub moved at b's look" << QStringList{"album/sub: It was moved elsewhere meanwhile"};
-        QTest::newRow("a file saved into it") << "a file saved into it" << QStringList{notMoved};
-        QTest::newRow("its volume made read-only")
-            << "read-only"
-            << QStringList{"album/a.txt" + readOnly, "album/sub/b.txt" + readOnly,
-                           "album/sub: It holds files or folders that could not be removed", holdsKept};
-    }
-    void runEndGivesTheReasonTheRemovalMet()
-    {
-        QFETCH(QString, meanwhile);
-        QFETCH(QStringList, lines);
-        const bool readOnly = meanwhile == QLatin1String("read-only");
-        const QString base = readOnly ? fileSystems.rowFolder(QStringLiteral("tmpfs")) : folder->path();
-        if (base.isEmpty())
-            QSKIP(qPrintable(fileSystems.reason(QStringLiteral("tmpfs"))));
-        const QByteArray volume = native(fileSystems.get(QStringLiteral("tmpfs")).path());
-        const auto writable = qScopeGuard([&] {
-            if (readOnly)
-                ::mount(nullptr, volume.constData(), nullptr, MS_REMOUNT, nullptr);
-        });
-        const testsupport::MovesAcrossFileSystems across;
-        const QString items = base + QStringLiteral("/items");
-        const QString album = items + QStringLiteral("/album");
-        const QString sub = album + QStringLiteral("/sub");
-        QVERIFY(testsupport::writeFile(album + QStringLiteral("/a.txt"), "a"));
-        QVERIFY(testsupport::writeFile(sub + QStringLiteral("/b.txt"), "b"));
-        const QString out = pathOf(QStringLiteral("out"));
-        QVERIFY(QDir().mkpath(out));
-        struct stat outInfo {};
-        QCOMPARE(::stat(native(out).constData(), &outInfo), 0);
-        bool done = false;
-        fs::setFlushCall([&](int descriptor, fs::SystemFlush system) {
-            struct stat st {};
-            if (!done && ::fstat(descriptor, &st) == 0 && st.st_ino == outInfo.st_ino) {
-                done = true;
-                if (meanwhile == QLatin1String("sub removed") || meanwhile.startsWith(QLatin1String("sub replaced")))
-                    testsupport::removeTree(sub);
-                if (meanwhile == QLatin1String("sub replaced by a file"))
-                    testsupport::writeFile(sub, "a file now");
-                if (meanwhile == QLatin1String("sub replaced by a link"))
-                    makeLink(QStringLiteral("a.txt"), sub);
-                if (meanwhile == QLatin1String("items moved"))
-                    QDir().rename(items, items + QStringLiteral(" elsewhere"));
-                if (meanwhile == QLatin1String("a file saved into it"))
-                    testsupport::writeFile(album + QStringLiteral("/new.txt"), "new");
-                if (readOnly && ::mount(nullptr, volume.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
-                    return errno;
-            }
-            return system(descriptor) == 0 ? 0 : errno;
-        });
-        fs::setRemovalLookedCall([&](int, const QByteArray& name, bool) {
-            if (meanwhile == QLatin1String("sub removed at its look") && name == "sub")
-                QDir().rmdir(sub);
-            if (meanwhile == QLatin1String("sub removed at b's look") && name == "b.txt")
-                testsupport::removeTree(sub);
-            if (meanwhile == QLatin1String("sub moved at b's look") && name == "b.txt")
-                QDir().rename(sub, items + QStringLiteral("/sub elsewhere"));
-        });
-        const auto calls = qScopeGuard([] {
-            fs::setFlushCall({});
-            fs::setRemovalLookedCall({});
-        });
-
-        QStringList asked;
-        QCOMPARE(carrying.renameInto({album}, out, true, &asked), QStringList{"ok " + out + QStringLiteral("/album")});
-        QVERIFY(done);
-        QCOMPARE(testsupport::readFile(out + QStringLiteral("/album/a.txt")), QByteArray("a"));
-        QCOMPARE(testsupport::readFile(out + QStringLiteral("/album/sub/b.txt")), QByteArray("b"));
-        QStringList named;
-        for (const QString& line : std::as_const(lines))
-            named << items + QLatin1Char('/') + line;
-        QCOMPARE(asked, named.isEmpty() ? QStringList() : QStringList{notRemovedMessage(named)});
-        if (meanwhile.startsWith(QLatin1String("sub removed")) || meanwhile.startsWith(QLatin1String("sub moved")))
-            QVERIFY(!QFileInfo::exists(album));
-        if (meanwhile == QLatin1String("items moved"))
-            QCOMPARE(testsupport::readFile(items + QStringLiteral(" elsewhere/album/sub/b.txt")), QByteArray("b"));
-    }
-
-    // Where the file system leaves an entry under both names when it gives the entry its name back
-    // by a second name (the old one refused), the run's end names the second one too, which would
-    // otherwise stay unseen: here a newer version another program saved over a moved source once
-    // the removal had looked at it.
-    void runEndNamesASecondNameLeftBeside()
-    {
-        const testsupport::MovesAcrossFileSystems across;
-        const QString item = pathOf(QStringLiteral("photo.jpg"));
-        QVERIFY(testsupport::writeFile(item, "version 1"));
-        const QString out = pathOf(QStringLiteral("out"));
-        QVERIFY(QDir().mkpath(out));
-        fs::setRemovalLookedCall([](int folder, const QByteArray& name, bool recorded) {
-            if (recorded)
-                testsupport::saveOver(folder, name, "version 2");
-        });
-        // The name back as a second name; the name it was set aside under refused.
-        fs::setNoReplaceRenameCall([](int fromFolder, const char* from, int toFolder, const char* to,
-                                            const fs::SystemNoReplaceRename& system) {
-            if (!QByteArray(from).startsWith(fs::kAsideNamePrefix))
-                return system();
-            return ::linkat(fromFolder, from, toFolder, to, 0) == 0 ? fs::NoReplaceRename{EPERM, true}
-                                                                   : fs::NoReplaceRename{errno, false};
-        });
-        const auto noCall = qScopeGuard([] {
-            fs::setRemovalLookedCall({});
-            fs::setNoReplaceRenameCall({});
-        });
-        QStringList asked;
-        QCOMPARE(carrying.renameInto({item}, out, true, &asked), QStringList{"ok " + out + QStringLiteral("/photo.jpg")});
-        const QStringList aside = QDir(folder->path()).entryList({QStringLiteral("aside-*")}, QDir::Files);
-        QCOMPARE(aside.size(), 1);
-        QCOMPARE(testsupport::readFile(item), QByteArray("version 2"));
-        struct stat named {};
-        struct stat secondName {};
-        QCOMPARE(::stat(native(item).constData(), &named), 0);
-        QCOMPARE(::stat(native(pathOf(aside.first())).constData(), &secondName), 0);
-        QCOMPARE(secondName.st_ino, named.st_ino);
-        QCOMPARE(asked, QStringList{QStringLiteral("message: Some files or folders that this run set aside while it removed "
-                                                   "them (the originals of moved items, or what a failed copy had made) "
-                                                   "were not deleted. Each still stands under a new name in the folder "
-                                                   "where it stood, some under their own name as well.\n%1 also has the "
-                                                   "name %2. Another program had put it in the place of what was being "
-                                                   "removed. That second name could not be removed (Operation not "
-                                                   "permitted).")
-                                        .arg(item, pathOf(aside.first()))});
-    }
-
-    // Each reason a removal meets has its words in the run's end messages, one place for all.
-    void endMessagesGiveEachReason_data()
-    {
-        using Why = fs::RemovalOutcome::Why;
-        QTest::addColumn<QString>("list"); // "sources", "copies" or "set aside"
-        QTest::addColumn<int>("why");
-        QTest::addColumn<int>("error");
-        QTest::addColumn<bool>("twoNames");
-        QTest::addColumn<int>("nameError");
-        QTest::addColumn<QString>("line"); // after "/a/photo.jpg" (and for those set aside, "/a/aside-1")
-        QTest::newRow("a source changed") << "sources" << int(Why::Changed) << 0 << false << 0 << ": It changed after it was copied";
-        QTest::newRow("a source folder not empty") << "sources" << int(Why::NotEmpty) << 0 << false << 0
-                                                   << ": It holds files or folders that were not moved";
-        QTest::newRow("a source moved") << "sources" << int(Why::Moved) << 0 << false << 0 << ": It was moved elsewhere meanwhile";
-        QTest::newRow("permission denied") << "sources" << int(Why::Refused) << EACCES << false << 0
-                                           << ": It could not be removed (Permission denied)";
-        QTest::newRow("not permitted") << "sources" << int(Why::Refused) << EPERM << false << 0
-                                       << ": It could not be removed (Operation not permitted)";
-        QTest::newRow("read-only") << "sources" << int(Why::Refused) << EROFS << false << 0
-                                   << ": It could not be removed (Read-only disk)";
-        QTest::newRow("another refusal, the system's words") << "sources" << int(Why::Refused) << EIO << false << 0
-                                                             << ": It could not be removed (Input/output error)";
-        QTest::newRow("a copy's entry not proven its own") << "copies" << int(Why::Unproven) << 0 << false << 0
-            << ": Nothing its disk keeps tells it from a file or folder that another program may have put in its place";
-        QTest::newRow("a copy's folder not empty") << "copies" << int(Why::NotEmpty) << 0 << false << 0
-            << ": It holds files or folders that the copy did not make or could not remove";
-        QTest::newRow("a copy's entry refused") << "copies" << int(Why::Refused) << EACCES << false << 0
-                                                << ": It could not be removed (Permission denied)";
-        QTest::newRow("a copy's folder moved") << "copies" << int(Why::Moved) << 0 << false << 0
-                                               << ": It was moved elsewhere meanwhile";
-        QTest::newRow("set aside, another's, name taken") << "set aside" << int(Why::Changed) << 0 << false << EEXIST
-            << " is now /a/aside-1. Another program had put it in the place of what was being removed. Its name has been taken again.";
-        QTest::newRow("set aside, not removed, not given back") << "set aside" << int(Why::NotEmpty) << 0 << false << EACCES
-            << " is now /a/aside-1. It could not be removed. Its name could not be given back (Permission denied).";
-        QTest::newRow("set aside, refused") << "set aside" << int(Why::Refused) << EPERM << false << EEXIST
-            << " is now /a/aside-1. It could not be removed (Operation not permitted). Its name has been taken again.";
-        QTest::newRow("under two names") << "set aside" << int(Why::Changed) << 0 << true << EPERM
-            << " also has the name /a/aside-1. Another program had put it in the place of what was being removed. "
-               "That second name could not be removed (Operation not permitted).";
-    }
-    void endMessagesGiveEachReason()
-    {
-        QFETCH(QString, list);
-        QFETCH(int, why);
-        QFETCH(int, error);
-        QFETCH(bool, twoNames);
-        QFETCH(int, nameError);
-        QFETCH(QString, line);
-        carrying.window();
-        const auto reason = fs::RemovalOutcome::Why(why);
-        const QString path = QStringLiteral("/a/photo.jpg");
-        engine::ListMessage message;
-        if (list == QLatin1String("set aside"))
-            message = engine::setAsideMessage({{path, QStringLiteral("/a/aside-1"), twoNames, reason, error, nameError}});
-        else if (list == QLatin1String("copies"))
-            message = engine::copyLeftMessage({{path, reason, error}});
-        else
-            message = engine::leftBehindMessage({{path, reason, error}});
-        QCOMPARE(message.lines, QStringList{path + line});
     }
 
     // What a move's copy read is recorded with the volume's handle of it also where the item is

@@ -5,6 +5,7 @@
 #include "ScriptedInteraction.h"
 #include "ThreadTesting.h"
 
+#include "engine/WindowRunReport.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ListControl.h"
 
@@ -49,6 +50,18 @@ QStringList CarryOutWindow::renameInto(const QStringList& items, const QString& 
     main.doRename(true);
     if (!threadEnds(*main.thrRename, 60000))
         return {QStringLiteral("the run did not end")};
+    return resultRows(main);
+}
+
+QStringList CarryOutWindow::carryOut(const engine::PassedItem& item, const engine::RunOptions& options,
+                                     engine::RunTally& tally)
+{
+    frmMain& main = window();
+    main.lstAfter->DeleteAllRows();
+    main.lstBefore->DeleteAllRows();
+    main.lstBefore->AddRow(item.source.path);
+    engine::WindowRunReport report(main);
+    engine::carryOutRename(report, item, options, tally);
     return resultRows(main);
 }
 

@@ -1,5 +1,8 @@
 #pragma once
-// For tests that carry items out into a save folder through the main window's renaming run.
+// For tests that carry items out through the main window's renaming run, or through its
+// carry-out alone.
+
+#include "engine/CarryOut.h"
 
 #include <QStringList>
 
@@ -27,6 +30,11 @@ public:
     // the run asked the user is added to asked, where given.
     QStringList renameInto(const QStringList& items, const QString& saveFolder, bool deleteOriginals,
                            QStringList* asked = nullptr);
+
+    // Carries out one item that passed the checks as a renaming run's carry-out does, shown
+    // through the window's own report, with the item's Before row (row 0) alone in the window's
+    // lists; gives the After list's rows as renameInto does.
+    QStringList carryOut(const engine::PassedItem& item, const engine::RunOptions& options, engine::RunTally& tally);
 
 private:
     std::unique_ptr<frmMain> window_;

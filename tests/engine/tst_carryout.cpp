@@ -1,0 +1,546 @@
+// The renaming run's carry-out of an item, on real folders: its choice of how an item goes (a
+// folder or a file renamed in place on fusefat, whose rename may lose it, is moved by a copy
+// instead), its rows and its tally (what the kernel refused between two file systems is learnt
+// once a run), and the run's end messages: a full disk told as such, and in its own words for
+// each entry what a move could not remove, what a removal left under a new name or under a
+// second name, and the reason each removal met. The other file systems are small ones of the
+// test's own (root alone; skipped where they cannot be mounted).
+
+#include "CarryOutWindow.h"
+#include "DiskEntries.h"
+#include "EditorSave.h"
+#include "MovesAcrossFileSystems.h"
+#include "RunEndMessages.h"
+#include "ScratchFileSystem.h"
+#include "TestFolders.h"
+
+#include "engine/CarryOut.h"
+#include "engine/RemovalMessages.h"
+#include "filters/FilterSetFile.h"
+#include "fs/CheckedRemoval.h"
+#include "fs/DiskActions.h"
+#include "fs/FileCopy.h"
+#include "fs/FileDescriptor.h"
+#include "fs/NoReplaceRename.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <map>
+#include <optional>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using testsupport::makeLink;
+using testsupport::native;
+using testsupport::notRemovedMessage;
+using testsupport::treeSnapshot;
+
+class tst_CarryOut : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> folder;
+    // The file systems the rows work on, each mounted by the first test that needs it: "tmpfs"
+    // (made read-only under a removal) and "fusefat" (whose rename empties folders).
+    testsupport::ScratchFileSystems fileSystems;
+    testsupport::CarryOutWindow carrying; // its window made by the first renaming run
+    QString pathOf(const QString& name) const { return folder->filePath(name); }
+
+private slots:
+    void init()
+    {
+        folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(folder->isValid());
+    }
+
+    void cleanup()
+    {
+        folder.reset();
+    }
+
+    void cleanupTestCase()
+    {
+        carrying.reset();
+        fileSystems.clear();
+    }
+    // What the kernel refused between two file systems is learnt once a renaming run, not once an
+    // item: 20 files copied in one run ask it once where it cannot copy between them.
+    void kernelCopyRefusalIsLearntOncePerRun()
+    {
+        QStringList items;
+        for (int i = 0; i < 20; ++i) {
+            items << pathOf(QStringLiteral("photo-%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
+            QVERIFY(testsupport::writeFile(items.last(), QByteArray(5000, char('a' + i))));
+        }
+        const QString out = pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        int calls = 0;
+        fs::setKernelCopyCall([&](int, off_t*, int, off_t*, size_t) -> ssize_t {
+            ++calls;
+            errno = EXDEV;
+            return -1;
+        });
+        const auto systemCopy = qScopeGuard([] { fs::setKernelCopyCall({}); });
+        const QStringList rows = carrying.renameInto(items, out, false);
+        QCOMPARE(rows.size(), 20);
+        for (const QString& row : rows)
+            QVERIFY2(row.startsWith(QLatin1String("ok ")), qPrintable(row));
+        QCOMPARE(calls, 1);
+        QCOMPARE(testsupport::readFile(out + QStringLiteral("/photo-19.jpg")), QByteArray(5000, char('a' + 19)));
+    }
+
+    // The run's end names what a move could not remove, in its own words for each entry. Where
+    // another program saved a newer version over a source once it was copied, the newer version
+    // stays untouched where it is, and the run names it as changed after its copy, with the folder
+    // that still holds it. Where another program saved over a source after the removal looked at
+    // it, and yet another saved under its name while the removal looked at that newer version set
+    // aside, the newer version cannot get its name back: it stays under its new name, and the run
+    // names where it now is. Each message names at most its first 500 entries and counts the rest.
+    void runEndNamesWhatAMoveCouldNotRemove_data()
+    {
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<int>("files"); // in a moved folder; 0 for a moved file
+        QTest::newRow("a file changed after its copy") << "after the copy" << 0;
+        QTest::newRow("a folder of files changed after their copy") << "after the copy" << 3;
+        QTest::newRow("a file set aside") << "after the look" << 0;
+        QTest::newRow("a folder of 501 files set aside, one more than the message names") << "after the look" << 501;
+    }
+    void runEndNamesWhatAMoveCouldNotRemove()
+    {
+        QFETCH(QString, saved);
+        QFETCH(int, files);
+        const bool afterTheLook = saved == QLatin1String("after the look");
+        const testsupport::MovesAcrossFileSystems across;
+        const QString items = pathOf(QStringLiteral("items"));
+        const QString item = items + (files ? QStringLiteral("/album") : QStringLiteral("/photo.jpg"));
+        const QString holder = files ? item : items; // the folder of the files saved over
+        QStringList names;
+        for (int i = 1; i <= files; ++i)
+            names << QStringLiteral("f%1.jpg").arg(i, 3, 10, QLatin1Char('0'));
+        if (!files)
+            names << QStringLiteral("photo.jpg");
+        const auto version = [](int number, const QString& name) {
+            return QStringLiteral("version %1 of %2").arg(number).arg(name).toUtf8();
+        };
+        for (const QString& name : names)
+            QVERIFY(testsupport::writeFile(holder + QLatin1Char('/') + name, version(1, name)));
+        const QString out = pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        struct stat outInfo {};
+        QCOMPARE(::stat(native(out).constData(), &outInfo), 0);
+        const fs::FileDescriptor holderFolder(::open(native(holder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        QVERIFY(holderFolder.valid());
+        // The flush of the target's folder, or of its file system, comes after the copy, before
+        // the source goes.
+        fs::setFlushCall([&](int descriptor, fs::SystemFlush system) {
+            struct stat st {};
+            if (!afterTheLook && ::fstat(descriptor, &st) == 0 && st.st_ino == outInfo.st_ino) {
+                for (const QString& name : names)
+                    testsupport::saveOver(holderFolder.get(), native(name), version(2, name));
+            }
+            return system(descriptor) == 0 ? 0 : errno;
+        });
+        const auto systemFlush = qScopeGuard([] { fs::setFlushCall({}); });
+        fs::setRemovalLookedCall([&](int folder, const QByteArray& name, bool recorded) {
+            if (afterTheLook && recorded && name != "album")
+                testsupport::saveOver(folder, name, version(2, QFile::decodeName(name)));
+        });
+        fs::setRemovalCheckedCall([&](int folder, const QByteArray& name, bool recorded) {
+            if (!recorded && name != "album")
+                testsupport::saveOver(folder, name, version(3, QFile::decodeName(name)));
+        });
+        const auto noCall = qScopeGuard([] {
+            fs::setRemovalLookedCall({});
+            fs::setRemovalCheckedCall({});
+        });
+
+        QStringList asked;
+        const QString target = out + QLatin1Char('/') + QFileInfo(item).fileName();
+        QCOMPARE(carrying.renameInto({item}, out, true, &asked), QStringList{"ok " + target});
+        std::map<QString, QString> asideOf;
+        for (const QString& entry : QDir(holder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            if (names.contains(entry))
+                continue;
+            QVERIFY2(entry.contains(QRegularExpression(QStringLiteral("^aside-[0-9a-f]{16}$"))), qPrintable(entry));
+            const QByteArray contents = testsupport::readFile(holder + QLatin1Char('/') + entry);
+            const QString name = QString::fromUtf8(contents).section(QLatin1Char(' '), -1);
+            QCOMPARE(contents, version(2, name));
+            asideOf[name] = holder + QLatin1Char('/') + entry;
+        }
+        QCOMPARE(asideOf.size(), size_t(afterTheLook ? names.size() : 0));
+        QStringList lines;
+        for (const QString& name : names) {
+            QCOMPARE(testsupport::readFile(holder + QLatin1Char('/') + name), version(afterTheLook ? 3 : 2, name));
+            QCOMPARE(testsupport::readFile((files ? target : out) + QLatin1Char('/') + name), version(1, name));
+            if (lines.size() == 500)
+                continue;
+            lines << (afterTheLook ? QStringLiteral("%1/%2 is now %3. Another program had put it in the place of what "
+                                                    "was being removed. Its name has been taken again.")
+                                         .arg(holder, name, asideOf[name])
+                                   : QStringLiteral("%1/%2: It changed after it was copied").arg(holder, name));
+        }
+        if (names.size() > 500)
+            lines << QStringLiteral("And %1 more.").arg(names.size() - 500);
+        const QString setAside = QStringLiteral(
+            "message: Some files or folders that this run set aside while it removed them (the originals of moved "
+            "items, or what a failed copy had made) were not deleted. Each still stands under a new name in the folder "
+            "where it stood, some under their own name as well.\n");
+        const QString leftBehind = QStringLiteral("message: These originals of moved items were copied but could not be "
+                                                  "removed. The copies are complete; the originals stay where they are.\n");
+        // A folder that still holds what could not be removed stays too.
+        const QString folderLine = item + QStringLiteral(": It holds files or folders that could not be removed");
+        QStringList expected;
+        if (afterTheLook) {
+            expected << setAside + lines.join(QLatin1Char('\n'));
+            if (files)
+                expected << leftBehind + folderLine;
+        } else {
+            if (files)
+                lines << folderLine;
+            expected << leftBehind + lines.join(QLatin1Char('\n'));
+        }
+        QCOMPARE(asked, expected);
+    }
+
+    // A copy refused for lack of room, on a full disk or over a quota, is told at the run's end
+    // as a full disk; any other refusal of a write keeps the write-error text.
+    void fullDiskIsToldAsAFullDisk_data()
+    {
+        QTest::addColumn<int>("refusal");
+        QTest::addColumn<bool>("full");
+        QTest::newRow("no room") << ENOSPC << true;
+        QTest::newRow("over the quota") << EDQUOT << true;
+        QTest::newRow("an input/output error") << EIO << false;
+    }
+    void fullDiskIsToldAsAFullDisk()
+    {
+        QFETCH(int, refusal);
+        QFETCH(bool, full);
+        const QString item = pathOf(QStringLiteral("photo.jpg"));
+        QVERIFY(testsupport::writeFile(item, "photo"));
+        const QString out = pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        fs::setDestinationCall([refusal](fs::DestinationStep step,
+                                                         const fs::SystemDestinationCall& system) -> ssize_t {
+            if (step != fs::DestinationStep::Write)
+                return system();
+            errno = refusal;
+            return -1;
+        });
+        // Its bytes go by writes, not inside the kernel.
+        fs::setKernelCopyCall([](int, off_t*, int, off_t*, size_t) -> ssize_t {
+            errno = ENOSYS;
+            return -1;
+        });
+        const auto systemCalls = qScopeGuard([] {
+            fs::setDestinationCall({});
+            fs::setKernelCopyCall({});
+        });
+        QStringList asked;
+        const QString target = out + QStringLiteral("/photo.jpg");
+        QCOMPARE(carrying.renameInto({item}, out, false, &asked), QStringList{"error Write Error: " + target});
+        const QString text = full ? QStringLiteral("There was an error writing the new files to your disk: the disk is "
+                                                   "full. Please make room on it and try again.")
+                                  : QString::fromLatin1(filters::kWritePermissionMessage);
+        QCOMPARE(asked, QStringList{"message: " + text});
+        QVERIFY(!QFileInfo::exists(target));
+    }
+
+    // The run's end gives the reason the removal of a moved source really met, whatever another
+    // program did once the source was copied: a subfolder replaced by a file or a link changed
+    // (the system's "Not a directory" is no reason), and its folder holds what could not be
+    // removed; a source whose folder was moved away is
+    // elsewhere; a subfolder another program removed, before the removal, as it looked at it or
+    // while it was in it, leaves its folder empty, which goes (it is no folder the system refused
+    // to remove, nor one that holds what was not moved); one moved away while the removal was in
+    // it is elsewhere, and its folder goes; a folder that gained a file holds what was not moved;
+    // on a volume made read-only (a memory file system of the test's own, root alone), the
+    // system's own words for each file, and its folders hold what could not be removed.
+    void runEndGivesTheReasonTheRemovalMet_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QStringList>("lines"); // paths below the items' folder
+        const QString notMoved = QStringLiteral("album: It holds files or folders that were not moved");
+        const QString holdsKept = QStringLiteral("album: It holds files or folders that could not be removed");
+        const QString subChanged = QStringLiteral("album/sub: It changed after it was copied");
+        const QString readOnly = QStringLiteral(": It could not be removed (Read-only disk)");
+        QTest::newRow("its subfolder replaced by a file") << "sub replaced by a file" << QStringList{subChanged, holdsKept};
+        QTest::newRow("its subfolder replaced by a link") << "sub replaced by a link" << QStringList{subChanged, holdsKept};
+        QTest::newRow("its folder moved away") << "items moved" << QStringList{"album: It was moved elsewhere meanwhile"};
+        QTest::newRow("its subfolder removed") << "sub removed" << QStringList();
+        QTest::newRow("its subfolder removed as the removal looks at it") << "sub removed at its look" << QStringList();
+        QTest::newRow("its subfolder removed while the removal is in it") << "sub removed at b's look" << QStringList();
+        QTest::newRow("its subfolder moved away while the removal is in it")
+            << "sub moved at b's look" << QStringList{"album/sub: It was moved elsewhere meanwhile"};
+        QTest::newRow("a file saved into it") << "a file saved into it" << QStringList{notMoved};
+        QTest::newRow("its volume made read-only")
+            << "read-only"
+            << QStringList{"album/a.txt" + readOnly, "album/sub/b.txt" + readOnly,
+                           "album/sub: It holds files or folders that could not be removed", holdsKept};
+    }
+    void runEndGivesTheReasonTheRemovalMet()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QStringList, lines);
+        const bool readOnly = meanwhile == QLatin1String("read-only");
+        const QString base = readOnly ? fileSystems.rowFolder(QStringLiteral("tmpfs")) : folder->path();
+        if (base.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(QStringLiteral("tmpfs"))));
+        const QByteArray volume = native(fileSystems.get(QStringLiteral("tmpfs")).path());
+        const auto writable = qScopeGuard([&] {
+            if (readOnly)
+                ::mount(nullptr, volume.constData(), nullptr, MS_REMOUNT, nullptr);
+        });
+        const testsupport::MovesAcrossFileSystems across;
+        const QString items = base + QStringLiteral("/items");
+        const QString album = items + QStringLiteral("/album");
+        const QString sub = album + QStringLiteral("/sub");
+        QVERIFY(testsupport::writeFile(album + QStringLiteral("/a.txt"), "a"));
+        QVERIFY(testsupport::writeFile(sub + QStringLiteral("/b.txt"), "b"));
+        const QString out = pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        struct stat outInfo {};
+        QCOMPARE(::stat(native(out).constData(), &outInfo), 0);
+        bool done = false;
+        fs::setFlushCall([&](int descriptor, fs::SystemFlush system) {
+            struct stat st {};
+            if (!done && ::fstat(descriptor, &st) == 0 && st.st_ino == outInfo.st_ino) {
+                done = true;
+                if (meanwhile == QLatin1String("sub removed") || meanwhile.startsWith(QLatin1String("sub replaced")))
+                    testsupport::removeTree(sub);
+                if (meanwhile == QLatin1String("sub replaced by a file"))
+                    testsupport::writeFile(sub, "a file now");
+                if (meanwhile == QLatin1String("sub replaced by a link"))
+                    makeLink(QStringLiteral("a.txt"), sub);
+                if (meanwhile == QLatin1String("items moved"))
+                    QDir().rename(items, items + QStringLiteral(" elsewhere"));
+                if (meanwhile == QLatin1String("a file saved into it"))
+                    testsupport::writeFile(album + QStringLiteral("/new.txt"), "new");
+                if (readOnly && ::mount(nullptr, volume.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+                    return errno;
+            }
+            return system(descriptor) == 0 ? 0 : errno;
+        });
+        fs::setRemovalLookedCall([&](int, const QByteArray& name, bool) {
+            if (meanwhile == QLatin1String("sub removed at its look") && name == "sub")
+                QDir().rmdir(sub);
+            if (meanwhile == QLatin1String("sub removed at b's look") && name == "b.txt")
+                testsupport::removeTree(sub);
+            if (meanwhile == QLatin1String("sub moved at b's look") && name == "b.txt")
+                QDir().rename(sub, items + QStringLiteral("/sub elsewhere"));
+        });
+        const auto calls = qScopeGuard([] {
+            fs::setFlushCall({});
+            fs::setRemovalLookedCall({});
+        });
+
+        QStringList asked;
+        QCOMPARE(carrying.renameInto({album}, out, true, &asked), QStringList{"ok " + out + QStringLiteral("/album")});
+        QVERIFY(done);
+        QCOMPARE(testsupport::readFile(out + QStringLiteral("/album/a.txt")), QByteArray("a"));
+        QCOMPARE(testsupport::readFile(out + QStringLiteral("/album/sub/b.txt")), QByteArray("b"));
+        QStringList named;
+        for (const QString& line : std::as_const(lines))
+            named << items + QLatin1Char('/') + line;
+        QCOMPARE(asked, named.isEmpty() ? QStringList() : QStringList{notRemovedMessage(named)});
+        if (meanwhile.startsWith(QLatin1String("sub removed")) || meanwhile.startsWith(QLatin1String("sub moved")))
+            QVERIFY(!QFileInfo::exists(album));
+        if (meanwhile == QLatin1String("items moved"))
+            QCOMPARE(testsupport::readFile(items + QStringLiteral(" elsewhere/album/sub/b.txt")), QByteArray("b"));
+    }
+
+    // Where the file system leaves an entry under both names when it gives the entry its name back
+    // by a second name (the old one refused), the run's end names the second one too, which would
+    // otherwise stay unseen: here a newer version another program saved over a moved source once
+    // the removal had looked at it.
+    void runEndNamesASecondNameLeftBeside()
+    {
+        const testsupport::MovesAcrossFileSystems across;
+        const QString item = pathOf(QStringLiteral("photo.jpg"));
+        QVERIFY(testsupport::writeFile(item, "version 1"));
+        const QString out = pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        fs::setRemovalLookedCall([](int folder, const QByteArray& name, bool recorded) {
+            if (recorded)
+                testsupport::saveOver(folder, name, "version 2");
+        });
+        // The name back as a second name; the name it was set aside under refused.
+        fs::setNoReplaceRenameCall([](int fromFolder, const char* from, int toFolder, const char* to,
+                                            const fs::SystemNoReplaceRename& system) {
+            if (!QByteArray(from).startsWith(fs::kAsideNamePrefix))
+                return system();
+            return ::linkat(fromFolder, from, toFolder, to, 0) == 0 ? fs::NoReplaceRename{EPERM, true}
+                                                                   : fs::NoReplaceRename{errno, false};
+        });
+        const auto noCall = qScopeGuard([] {
+            fs::setRemovalLookedCall({});
+            fs::setNoReplaceRenameCall({});
+        });
+        QStringList asked;
+        QCOMPARE(carrying.renameInto({item}, out, true, &asked), QStringList{"ok " + out + QStringLiteral("/photo.jpg")});
+        const QStringList aside = QDir(folder->path()).entryList({QStringLiteral("aside-*")}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(testsupport::readFile(item), QByteArray("version 2"));
+        struct stat named {};
+        struct stat secondName {};
+        QCOMPARE(::stat(native(item).constData(), &named), 0);
+        QCOMPARE(::stat(native(pathOf(aside.first())).constData(), &secondName), 0);
+        QCOMPARE(secondName.st_ino, named.st_ino);
+        QCOMPARE(asked, QStringList{QStringLiteral("message: Some files or folders that this run set aside while it removed "
+                                                   "them (the originals of moved items, or what a failed copy had made) "
+                                                   "were not deleted. Each still stands under a new name in the folder "
+                                                   "where it stood, some under their own name as well.\n%1 also has the "
+                                                   "name %2. Another program had put it in the place of what was being "
+                                                   "removed. That second name could not be removed (Operation not "
+                                                   "permitted).")
+                                        .arg(item, pathOf(aside.first()))});
+    }
+
+    // Each reason a removal meets has its words in the run's end messages, one place for all.
+    void endMessagesGiveEachReason_data()
+    {
+        using Why = fs::RemovalOutcome::Why;
+        QTest::addColumn<QString>("list"); // "sources", "copies" or "set aside"
+        QTest::addColumn<int>("why");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<bool>("twoNames");
+        QTest::addColumn<int>("nameError");
+        QTest::addColumn<QString>("line"); // after "/a/photo.jpg" (and for those set aside, "/a/aside-1")
+        QTest::newRow("a source changed") << "sources" << int(Why::Changed) << 0 << false << 0 << ": It changed after it was copied";
+        QTest::newRow("a source folder not empty") << "sources" << int(Why::NotEmpty) << 0 << false << 0
+                                                   << ": It holds files or folders that were not moved";
+        QTest::newRow("a source moved") << "sources" << int(Why::Moved) << 0 << false << 0 << ": It was moved elsewhere meanwhile";
+        QTest::newRow("permission denied") << "sources" << int(Why::Refused) << EACCES << false << 0
+                                           << ": It could not be removed (Permission denied)";
+        QTest::newRow("not permitted") << "sources" << int(Why::Refused) << EPERM << false << 0
+                                       << ": It could not be removed (Operation not permitted)";
+        QTest::newRow("read-only") << "sources" << int(Why::Refused) << EROFS << false << 0
+                                   << ": It could not be removed (Read-only disk)";
+        QTest::newRow("another refusal, the system's words") << "sources" << int(Why::Refused) << EIO << false << 0
+                                                             << ": It could not be removed (Input/output error)";
+        QTest::newRow("a copy's entry not proven its own") << "copies" << int(Why::Unproven) << 0 << false << 0
+            << ": Nothing its disk keeps tells it from a file or folder that another program may have put in its place";
+        QTest::newRow("a copy's folder not empty") << "copies" << int(Why::NotEmpty) << 0 << false << 0
+            << ": It holds files or folders that the copy did not make or could not remove";
+        QTest::newRow("a copy's entry refused") << "copies" << int(Why::Refused) << EACCES << false << 0
+                                                << ": It could not be removed (Permission denied)";
+        QTest::newRow("a copy's folder moved") << "copies" << int(Why::Moved) << 0 << false << 0
+                                               << ": It was moved elsewhere meanwhile";
+        QTest::newRow("set aside, another's, name taken") << "set aside" << int(Why::Changed) << 0 << false << EEXIST
+            << " is now /a/aside-1. Another program had put it in the place of what was being removed. Its name has been taken again.";
+        QTest::newRow("set aside, not removed, not given back") << "set aside" << int(Why::NotEmpty) << 0 << false << EACCES
+            << " is now /a/aside-1. It could not be removed. Its name could not be given back (Permission denied).";
+        QTest::newRow("set aside, refused") << "set aside" << int(Why::Refused) << EPERM << false << EEXIST
+            << " is now /a/aside-1. It could not be removed (Operation not permitted). Its name has been taken again.";
+        QTest::newRow("under two names") << "set aside" << int(Why::Changed) << 0 << true << EPERM
+            << " also has the name /a/aside-1. Another program had put it in the place of what was being removed. "
+               "That second name could not be removed (Operation not permitted).";
+    }
+    void endMessagesGiveEachReason()
+    {
+        QFETCH(QString, list);
+        QFETCH(int, why);
+        QFETCH(int, error);
+        QFETCH(bool, twoNames);
+        QFETCH(int, nameError);
+        QFETCH(QString, line);
+        carrying.window();
+        const auto reason = fs::RemovalOutcome::Why(why);
+        const QString path = QStringLiteral("/a/photo.jpg");
+        engine::ListMessage message;
+        if (list == QLatin1String("set aside"))
+            message = engine::setAsideMessage({{path, QStringLiteral("/a/aside-1"), twoNames, reason, error, nameError}});
+        else if (list == QLatin1String("copies"))
+            message = engine::copyLeftMessage({{path, reason, error}});
+        else
+            message = engine::leftBehindMessage({{path, reason, error}});
+        QCOMPARE(message.lines, QStringList{path + line});
+    }
+
+    // fusefat empties a folder that it renames: a folder renamed in place there is moved by a copy
+    // instead, flushed and checked before its source goes, so that it stands under its new name
+    // with all it held, as the volume shows once it is mounted again (not what its driver keeps in
+    // memory). A FAT image through FUSE of the test's own (root alone).
+    void folderRenamedInPlaceOnFusefatKeepsItsFiles()
+    {
+        const QString disk = fileSystems.rowFolder(QStringLiteral("fusefat"));
+        if (disk.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(QStringLiteral("fusefat"))));
+        const QString album = disk + QStringLiteral("/album");
+        QVERIFY(testsupport::writeFile(album + QStringLiteral("/a.txt"), "a"));
+        QVERIFY(testsupport::writeFile(album + QStringLiteral("/sub/b.txt"), "b"));
+        const std::optional<engine::RunItem> item = engine::resolveItem(album);
+        QVERIFY(item);
+        engine::RunTally tally;
+        const QString target = disk + QStringLiteral("/new-album");
+        QCOMPARE(carrying.carryOut({0, *item, {engine::TargetCheck::Passed, disk, QStringLiteral("new-album"), target}},
+                                   engine::RunOptions{{true, disk}, true}, tally),
+                 QStringList{"ok new-album"});
+        QVERIFY(tally.leftBehind.empty() && tally.setAside.empty());
+
+        QVERIFY(fileSystems.get(QStringLiteral("fusefat")).remount());
+        QCOMPARE(treeSnapshot(disk).keys(), (QStringList{"new-album", "new-album/a.txt", "new-album/sub", "new-album/sub/b.txt"}));
+        QCOMPARE(testsupport::readFile(target + QStringLiteral("/a.txt")), QByteArray("a"));
+        QCOMPARE(testsupport::readFile(target + QStringLiteral("/sub/b.txt")), QByteArray("b"));
+    }
+
+    // On a full fusefat volume whose folder has no room left in its listing, the driver's rename
+    // of a file to a longer name takes the old name away before it fails for room for the new
+    // one. A file renamed in place there is moved by a copy instead, which fails for lack of
+    // room: the row is an error, and the file stays as it was, as the volume shows once it is
+    // mounted again. A file moved off such a volume is copied whole; its set-aside, refused, takes
+    // it away all the same, and the run's end does not call it a source that could not be
+    // removed. A FAT image through FUSE of the test's own (root alone).
+    void fileOnAFullFusefatVolumeIsNotLost_data()
+    {
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("renamed in place") << true;
+        QTest::newRow("moved off") << false;
+    }
+    void fileOnAFullFusefatVolumeIsNotLost()
+    {
+        QFETCH(bool, inPlace);
+        const QString disk = fileSystems.rowFolder(QStringLiteral("fusefat"));
+        if (disk.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(QStringLiteral("fusefat"))));
+        const QString album = disk + QStringLiteral("/album");
+        const QString item = album + QStringLiteral("/a.txt");
+        QVERIFY(testsupport::writeFile(item, "photo"));
+        const QString filler = disk + QStringLiteral("/filler");
+        QVERIFY(fileSystems.get(QStringLiteral("fusefat")).fillUp(filler, 0));
+        const auto emptied = qScopeGuard([&] { QFile::remove(filler); });
+        // The listing's last free slots taken by short names, which need one each.
+        int tight = 0;
+        while (tight < 4096 && testsupport::writeFile(album + QStringLiteral("/t%1").arg(tight), QByteArray()))
+            ++tight;
+        QVERIFY(tight > 0 && tight < 4096);
+        const QString out = inPlace ? album : pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        const QString newName = QStringLiteral("a file renamed to a longer name.txt");
+        const QString target = out + QLatin1Char('/') + newName;
+        const std::optional<engine::RunItem> source = engine::resolveItem(item);
+        QVERIFY(source);
+        engine::RunTally tally;
+        const QStringList rows = carrying.carryOut({0, *source, {engine::TargetCheck::Passed, out, newName, target}},
+                                                   engine::RunOptions{{inPlace, out}, true}, tally);
+        QVERIFY(tally.leftBehind.empty() && tally.setAside.empty() && tally.copyLeft.empty());
+        if (inPlace) {
+            QCOMPARE(rows, QStringList{"error Write Error: " + target});
+            QVERIFY(fileSystems.get(QStringLiteral("fusefat")).remount());
+            QCOMPARE(testsupport::readFile(item), QByteArray("photo"));
+            QVERIFY(!QFileInfo::exists(target));
+        } else {
+            QCOMPARE(rows, QStringList{"ok " + target});
+            QCOMPARE(testsupport::readFile(target), QByteArray("photo"));
+        }
+    }
+};
+
+QTEST_MAIN(tst_CarryOut)
+#include "tst_carryout.moc"
