@@ -217,26 +217,29 @@ DiskOutcome copyLink(const QByteArray& source, const QByteArray& target, const s
     return error ? targetFailure(error) : DiskOutcome{true, 0, false};
 }
 
-// The copy is recorded once it stands complete at the target: a file copy that fails removes
-// what it made itself. recordOnOpen: the source is not recorded yet (a folder's listing told it a
-// file), and is recorded as the copy opens it, which opens no link.
-DiskOutcome copyFile(const QByteArray& source, const QByteArray& target, CopyFlush flush, CopiedEntry& entry,
-                     CopyRun& run, bool recordOnOpen)
+// Copies a file entry of the item through the file copy. The copy is recorded once it stands
+// complete at the target: a file copy that fails removes what it made itself. recordOnOpen: the
+// source is not recorded yet (a folder's listing told it a file), and is recorded as the copy
+// opens it, which opens no link.
+DiskOutcome copyFileEntry(const QByteArray& source, const QByteArray& target, CopyFlush flush, CopiedEntry& entry,
+                          CopyRun& run, bool recordOnOpen)
 {
-    CopyFailure failure;
-    EntryIdentity made;
-    SourceRead read;
-    read.withHandle = run.sourceGoesNext();
-    read.recordAsItOpens = recordOnOpen;
-    const RecordedEntry recorded = sourceRecord(entry);
+    const CopyRequest request{.source = source,
+                              .destination = target,
+                              .flush = flush,
+                              .recorded = recordOnOpen ? std::nullopt : std::make_optional(sourceRecord(entry)),
+                              .withHandle = run.sourceGoesNext(),
+                              .recordAsItOpens = recordOnOpen,
+                              .ways = run.ways};
     ::clock_gettime(CLOCK_REALTIME, &entry.readFrom);
+    CopyResult result;
     const auto keepCleanUp = [&] {
-        noteOutcome(run.cleanUp, target, failure.cleanUp.asideName, failure.cleanUp, Removal::Made);
+        const RemovalOutcome& cleanUp = result.failure.cleanUp;
+        noteOutcome(run.cleanUp, target, cleanUp.asideName, cleanUp, Removal::Made);
     };
     bool copied = false;
     try {
-        copied = fs::copyFile(source, target, &failure, flush, &made,
-                                                      recordOnOpen ? nullptr : &recorded, &read, run.ways);
+        copied = copyFile(request, result);
     } catch (...) {
         // A Stop ended it: what its clean-up left, or could not give back its name, is still to
         // be told.
@@ -245,16 +248,16 @@ DiskOutcome copyFile(const QByteArray& source, const QByteArray& target, CopyFlu
     }
     if (!copied) {
         keepCleanUp();
-        return failure.destination ? targetFailure(failure.error) : sourceFailure(failure.error);
+        return result.failure.destination ? targetFailure(result.failure.error) : sourceFailure(result.failure.error);
     }
     // The handle and status-change time of the very file read, from the descriptor the copy held.
     if (recordOnOpen) {
-        readSource(entry, entry.name, read.status, read.identity);
+        readSource(entry, entry.name, result.readStatus, result.read);
     } else {
-        entry.handle = read.identity.handle;
-        entry.changed = read.status.st_ctim;
+        entry.handle = result.read.handle;
+        entry.changed = result.readStatus.st_ctim;
     }
-    recordMade(entry, run, made);
+    recordMade(entry, run, result.made);
     return DiskOutcome{true, 0, false};
 }
 
@@ -429,7 +432,7 @@ DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, Copied
         // first would read its status twice. Should it be a file no more, the copy fails.
         entry.name = nameOf(source);
         tellProgress();
-        outcome = copyFile(source, target, fileFlush, entry, run, true);
+        outcome = copyFileEntry(source, target, fileFlush, entry, run, true);
     } else {
         // A file's or folder's handle, where it is asked at all, is taken where the copy opens it;
         // a link is not opened.
@@ -443,7 +446,7 @@ DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, Copied
         switch (st.st_mode & S_IFMT) {
         case S_IFREG:
             tellProgress();
-            outcome = copyFile(source, target, fileFlush, entry, run, false);
+            outcome = copyFileEntry(source, target, fileFlush, entry, run, false);
             break;
         case S_IFLNK:
             outcome = copyLink(source, target, st, entry, run);
