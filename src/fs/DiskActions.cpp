@@ -217,26 +217,29 @@ DiskOutcome copyLink(const QByteArray& source, const QByteArray& target, const s
     return error ? targetFailure(error) : DiskOutcome{true, 0, false};
 }
 
-// The copy is recorded once it stands complete at the target: a file copy that fails removes
-// what it made itself. recordOnOpen: the source is not recorded yet (a folder's listing told it a
-// file), and is recorded as the copy opens it, which opens no link.
-DiskOutcome copyFile(const QByteArray& source, const QByteArray& target, CopyFlush flush, CopiedEntry& entry,
-                     CopyRun& run, bool recordOnOpen)
+// Copies a file entry of the item through the file copy. The copy is recorded once it stands
+// complete at the target: a file copy that fails removes what it made itself. recordOnOpen: the
+// source is not recorded yet (a folder's listing told it a file), and is recorded as the copy
+// opens it, which opens no link.
+DiskOutcome copyFileEntry(const QByteArray& source, const QByteArray& target, CopyFlush flush, CopiedEntry& entry,
+                          CopyRun& run, bool recordOnOpen)
 {
-    CopyFailure failure;
-    EntryIdentity made;
-    SourceRead read;
-    read.withHandle = run.sourceGoesNext();
-    read.recordAsItOpens = recordOnOpen;
-    const RecordedEntry recorded = sourceRecord(entry);
+    const CopyRequest request{.source = source,
+                              .destination = target,
+                              .flush = flush,
+                              .recorded = recordOnOpen ? std::nullopt : std::make_optional(sourceRecord(entry)),
+                              .withHandle = run.sourceGoesNext(),
+                              .recordAsItOpens = recordOnOpen,
+                              .ways = run.ways};
     ::clock_gettime(CLOCK_REALTIME, &entry.readFrom);
+    CopyResult result;
     const auto keepCleanUp = [&] {
-        noteOutcome(run.cleanUp, target, failure.cleanUp.asideName, failure.cleanUp, Removal::Made);
+        const RemovalOutcome& cleanUp = result.failure.cleanUp;
+        noteOutcome(run.cleanUp, target, cleanUp.asideName, cleanUp, Removal::Made);
     };
     bool copied = false;
     try {
-        copied = fs::copyFile(source, target, &failure, flush, &made,
-                                                      recordOnOpen ? nullptr : &recorded, &read, run.ways);
+        copied = copyFile(request, result);
     } catch (...) {
         // A Stop ended it: what its clean-up left, or could not give back its name, is still to
         // be told.
@@ -245,16 +248,16 @@ DiskOutcome copyFile(const QByteArray& source, const QByteArray& target, CopyFlu
     }
     if (!copied) {
         keepCleanUp();
-        return failure.destination ? targetFailure(failure.error) : sourceFailure(failure.error);
+        return result.failure.destination ? targetFailure(result.failure.error) : sourceFailure(result.failure.error);
     }
     // The handle and status-change time of the very file read, from the descriptor the copy held.
     if (recordOnOpen) {
-        readSource(entry, entry.name, read.status, read.identity);
+        readSource(entry, entry.name, result.readStatus, result.read);
     } else {
-        entry.handle = read.identity.handle;
-        entry.changed = read.status.st_ctim;
+        entry.handle = result.read.handle;
+        entry.changed = result.readStatus.st_ctim;
     }
-    recordMade(entry, run, made);
+    recordMade(entry, run, result.made);
     return DiskOutcome{true, 0, false};
 }
 
@@ -429,7 +432,7 @@ DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, Copied
         // first would read its status twice. Should it be a file no more, the copy fails.
         entry.name = nameOf(source);
         tellProgress();
-        outcome = copyFile(source, target, fileFlush, entry, run, true);
+        outcome = copyFileEntry(source, target, fileFlush, entry, run, true);
     } else {
         // A file's or folder's handle, where it is asked at all, is taken where the copy opens it;
         // a link is not opened.
@@ -443,7 +446,7 @@ DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, Copied
         switch (st.st_mode & S_IFMT) {
         case S_IFREG:
             tellProgress();
-            outcome = copyFile(source, target, fileFlush, entry, run, false);
+            outcome = copyFileEntry(source, target, fileFlush, entry, run, false);
             break;
         case S_IFLNK:
             outcome = copyLink(source, target, st, entry, run);
@@ -475,16 +478,6 @@ struct TreeRemoval {
     QByteArray copy;
 };
 
-// What the removal must find of the entry; no type where it is not to be removed (a failed
-// copy's entry that it did not make, or cannot tell from another). What a failed copy made must
-// be proven its own: another program's entry may have taken its number since.
-RecordedEntry recordedOf(const CopiedEntry& entry, const TreeRemoval& how)
-{
-    if (how.kind == Removal::Copied)
-        return sourceRecord(entry);
-    return RecordedEntry{entry.made, std::nullopt, true};
-}
-
 // No file system in use keeps a time coarser than this, its tick included: a source's time
 // older than this when its copy began cannot hide a change made since, whatever its volume.
 constexpr std::int64_t kLongestSameTime = 3000000000;
@@ -494,41 +487,36 @@ std::int64_t nanosecondsOf(const struct timespec& time)
     return std::int64_t(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
-// Removes the entry top of the walk's folder, there named topName, and first, for a folder, the
-// entries given as its children, deepest first: a folder's entries together, with a yield after
-// them. A folder that still holds anything then (what was kept of its entries, or what came
-// since) stays untouched: the removal looks at it first. The walk goes down and back up the
-// tree, one folder open at a time; its place in the tree is kept here, as each folder entered
-// with the index of its next child.
-// A copied source's file whose time lies within the span of its volume's clock of when its copy
-// began to read it goes only while it holds its copy's bytes; the span of each volume is learnt
-// the first time such a file is met there. What it leaves goes to report.
-void removeTree(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& top, const TreeRemoval& how,
+// The removal of a tree: the entry top, there named topName in the walk's folder, and first, for a
+// folder, the entries given as its children, deepest first. It goes in three steps: the walk down
+// the tree and back up (walk), what each entry must still be to go (decide), and the removal of
+// the entries of a folder that may go, together (removeBatch). A folder that still holds anything
+// when its turn comes (what was kept of its entries, or what came since) stays untouched: the
+// removal looks at it first. What it leaves goes to report.
+class TreeRemover {
+public:
+    TreeRemover(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& top, const TreeRemoval& how,
                 RemovalReport& report)
-{
-    std::map<dev_t, std::int64_t> sameTimeSpans;
-    const auto nameOnDisk = [&](const CopiedEntry& entry) { return &entry == &top ? topName : entry.name; };
-    const auto note = [&](const QByteArray& name, const RemovalOutcome& outcome) {
-        noteOutcome(report, walk.pathOf(name), walk.pathOf(outcome.asideName), outcome, how.kind);
-    };
-    // The copy whose bytes a copied source's file must hold when it goes, where its time cannot
-    // show a change since its copy began to read it.
-    const auto copyToCompare = [&](const CopiedEntry& entry, const QByteArray& name) -> std::optional<CopyOfEntry> {
-        if (how.kind != Removal::Copied || entry.type != S_IFREG || entry.made.type == 0)
-            return std::nullopt;
-        // The later of its two times: a volume that keeps the status-change time to the second
-        // leaves it as it was for an edit within that second.
-        const std::int64_t age =
-            nanosecondsOf(entry.readFrom) - std::max(nanosecondsOf(entry.modified), nanosecondsOf(entry.changed));
-        if (age >= kLongestSameTime)
-            return std::nullopt;
-        auto span = sameTimeSpans.find(entry.device);
-        if (span == sameTimeSpans.end())
-            span = sameTimeSpans.emplace(entry.device, sameTimeSpan(walk.folder())).first;
-        if (age >= span->second)
-            return std::nullopt;
-        return CopyOfEntry{how.copy + walk.pathOf(name).mid(how.source.size()), entry.made};
-    };
+        : walk_(walk), topName_(topName), top_(top), how_(how), report_(report)
+    {
+    }
+
+    // Goes down and back up the tree, one folder open at a time; its place in the tree is kept
+    // here, as each folder entered with the index of its next child. An entry goes into the batch
+    // of the folder it is in, a folder with entries once the walk has come back up from it.
+    void walk()
+    {
+        for (const CopiedEntry* entry = &top_; entry; entry = next()) {
+            FolderWalk::Entry judged = decide(*entry);
+            if (judged.recorded.identity.type == S_IFDIR && !entry->children.empty())
+                enter(*entry, judged);
+            else if (judged.recorded.identity.type != 0)
+                addToBatch(std::move(judged), false);
+        }
+        removeBatch();
+    }
+
+private:
     // Each folder entered, with the index of its next child, and whether the removal kept any of
     // its own entries: such a folder stays for them, which is told as its reason.
     struct Entered {
@@ -536,79 +524,146 @@ void removeTree(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& 
         size_t next;
         bool keptSome;
     };
-    std::vector<Entered> entered;
-    const auto noteInFolder = [&](const QByteArray& name, RemovalOutcome outcome, bool holdsKept) {
-        using Outcome = RemovalOutcome;
-        if (outcome.what != Outcome::Removed && outcome.what != Outcome::Gone && !entered.empty())
-            entered.back().keptSome = true;
-        if (holdsKept && how.kind == Removal::Copied && outcome.what == Outcome::Kept && outcome.why == Outcome::NotEmpty)
-            outcome.why = Outcome::HoldsKept;
-        note(name, outcome);
-    };
-    // The entries of the folder the walk is in that wait for their removal, in order: they go
-    // together, in one hand-over to the system thread, before the walk leaves the folder.
-    std::vector<FolderWalk::Entry> waiting;
-    std::vector<bool> waitingHoldsKept;
-    const auto removeOne = [&](const CopiedEntry& entry, bool holdsKept) {
+
+    // What the removal must find of the entry for it to go: the rule of what is unchanged. A
+    // copied source's entry goes while it is still as the copy read it, since one changed since
+    // then has no copy. A copied source's file whose later time lies within the span of its
+    // volume's clock of when its copy began to read it goes only while it holds its copy's bytes,
+    // as a change within that span leaves its times as they were; the span of each volume is
+    // learnt the first time such a file is met there. A failed copy's entry goes only where it is
+    // the very entry made, proven so: another program's entry may have taken its number since.
+    // No type where it is not to be removed (a failed copy's entry that it did not make, or
+    // cannot tell from another).
+    FolderWalk::Entry decide(const CopiedEntry& entry)
+    {
         const QByteArray name = nameOnDisk(entry);
-        waiting.push_back({name, recordedOf(entry, how), copyToCompare(entry, name)});
-        waitingHoldsKept.push_back(holdsKept);
-    };
-    const auto removeWaiting = [&] {
-        if (waiting.empty())
+        if (how_.kind == Removal::Made)
+            return {name, RecordedEntry{entry.made, std::nullopt, true}, std::nullopt};
+        FolderWalk::Entry judged{name, sourceRecord(entry), std::nullopt};
+        if (entry.type != S_IFREG || entry.made.type == 0)
+            return judged;
+        // The later of its two times: a volume that keeps the status-change time to the second
+        // leaves it as it was for an edit within that second.
+        const std::int64_t age =
+            nanosecondsOf(entry.readFrom) - std::max(nanosecondsOf(entry.modified), nanosecondsOf(entry.changed));
+        if (age >= kLongestSameTime)
+            return judged;
+        auto span = sameTimeSpans_.find(entry.device);
+        if (span == sameTimeSpans_.end())
+            span = sameTimeSpans_.emplace(entry.device, sameTimeSpan(walk_.folder())).first;
+        if (age < span->second)
+            judged.copy = CopyOfEntry{how_.copy + walk_.pathOf(name).mid(how_.source.size()), entry.made};
+        return judged;
+    }
+
+    // Goes down into the folder, where it is still the one decided on; where it is not, notes
+    // what keeps it out. The entries waiting in the folder above go first.
+    void enter(const CopiedEntry& folder, const FolderWalk::Entry& judged)
+    {
+        removeBatch();
+        const std::optional<RemovalOutcome> kept = walk_.enter(judged.name, judged.recorded.identity,
+                                                               how_.kind == Removal::Made, judged.recorded.needsProof);
+        if (kept)
+            note(judged.name, *kept, false);
+        else
+            entered_.push_back({&folder, 0, false});
+    }
+
+    // The entry the walk goes to next: the next child of the folder it is in; where that folder
+    // has none left, the walk comes back up from it (leave) and looks in the folder above. Nothing
+    // once it is back at the top, or has lost its way.
+    const CopiedEntry* next()
+    {
+        while (!entered_.empty()) {
+            Entered& current = entered_.back();
+            if (current.next < current.folder->children.size())
+                return &current.folder->children[current.next++];
+            if (!leave())
+                return nullptr;
+        }
+        return nullptr;
+    }
+
+    // Removes the waiting entries of the folder the walk is in, comes back up from it, and adds
+    // the folder to the batch of the folder above. A folder moved or removed meanwhile is not
+    // there to remove; where the walk finds no way back up, what is above stays, the folder it
+    // could not come back to first, and the walk ends: false.
+    bool leave()
+    {
+        removeBatch();
+        const CopiedEntry& emptied = *entered_.back().folder;
+        const bool keptSome = entered_.back().keptSome;
+        entered_.pop_back();
+        const QByteArray here = walk_.path();
+        if (const std::optional<RemovalOutcome> away = walk_.leave()) {
+            noteOutcome(report_, here, {}, *away, how_.kind);
+            if (!walk_.valid()) {
+                noteOutcome(report_, walk_.path(), {}, {RemovalOutcome::Kept, RemovalOutcome::Moved, 0, {}, 0},
+                            how_.kind);
+                return false;
+            }
+            return true;
+        }
+        addToBatch(decide(emptied), keptSome);
+        return true;
+    }
+
+    // The entries of the folder the walk is in that wait for their removal, in order: they go
+    // together, in one hand-over to the system thread, before the walk leaves the folder or goes
+    // down from it. holdsKept: a folder that holds what the removal kept of its own entries.
+    void addToBatch(FolderWalk::Entry entry, bool holdsKept)
+    {
+        batch_.push_back(std::move(entry));
+        batchHoldsKept_.push_back(holdsKept);
+    }
+
+    // Removes the waiting entries, notes what became of each, and yields after them.
+    void removeBatch()
+    {
+        if (batch_.empty())
             return;
         std::vector<QByteArray> names;
-        names.reserve(waiting.size());
-        for (const FolderWalk::Entry& entry : waiting)
+        names.reserve(batch_.size());
+        for (const FolderWalk::Entry& entry : batch_)
             names.push_back(entry.name);
-        const std::vector<bool> holdsKept = std::exchange(waitingHoldsKept, {});
-        const std::vector<RemovalOutcome> outcomes = walk.removeEach(std::exchange(waiting, {}));
+        const std::vector<bool> holdsKept = std::exchange(batchHoldsKept_, {});
+        const std::vector<RemovalOutcome> outcomes = walk_.removeEach(std::exchange(batch_, {}));
         for (size_t i = 0; i < names.size(); ++i)
-            noteInFolder(names[i], outcomes[i], holdsKept[i]);
+            note(names[i], outcomes[i], holdsKept[i]);
         platform::YieldToNextThread();
-    };
-    const CopiedEntry* next = &top;
-    while (next) {
-        const CopiedEntry& entry = *next;
-        const RecordedEntry recorded = recordedOf(entry, how);
-        if (recorded.identity.type == S_IFDIR && !entry.children.empty()) {
-            removeWaiting();
-            const std::optional<RemovalOutcome> kept =
-                walk.enter(nameOnDisk(entry), recorded.identity, how.kind == Removal::Made, recorded.needsProof);
-            if (kept)
-                noteInFolder(nameOnDisk(entry), *kept, false);
-            else
-                entered.push_back({&entry, 0, false});
-        } else if (recorded.identity.type != 0) {
-            removeOne(entry, false);
-        }
-        next = nullptr;
-        while (!next && !entered.empty()) {
-            Entered& current = entered.back();
-            if (current.next < current.folder->children.size()) {
-                next = &current.folder->children[current.next++];
-                continue;
-            }
-            removeWaiting();
-            const CopiedEntry& emptied = *entered.back().folder;
-            const bool keptSome = entered.back().keptSome;
-            entered.pop_back();
-            const QByteArray here = walk.path();
-            // A folder moved or removed meanwhile is not there to remove; where the walk finds no
-            // way back up, what is above stays, the folder it could not come back to first.
-            if (const std::optional<RemovalOutcome> away = walk.leave()) {
-                noteOutcome(report, here, {}, *away, how.kind);
-                if (!walk.valid()) {
-                    noteOutcome(report, walk.path(), {},
-                                {RemovalOutcome::Kept, RemovalOutcome::Moved, 0, {}, 0}, how.kind);
-                    return;
-                }
-                continue;
-            }
-            removeOne(emptied, keptSome);
-        }
     }
-    removeWaiting();
+
+    // Notes what the removal did with the entry name of the folder the walk is in; an entry it
+    // kept keeps that folder too.
+    void note(const QByteArray& name, RemovalOutcome outcome, bool holdsKept)
+    {
+        using Outcome = RemovalOutcome;
+        if (outcome.what != Outcome::Removed && outcome.what != Outcome::Gone && !entered_.empty())
+            entered_.back().keptSome = true;
+        if (holdsKept && how_.kind == Removal::Copied && outcome.what == Outcome::Kept
+            && outcome.why == Outcome::NotEmpty)
+            outcome.why = Outcome::HoldsKept;
+        noteOutcome(report_, walk_.pathOf(name), walk_.pathOf(outcome.asideName), outcome, how_.kind);
+    }
+
+    QByteArray nameOnDisk(const CopiedEntry& entry) const { return &entry == &top_ ? topName_ : entry.name; }
+
+    FolderWalk& walk_;
+    const QByteArray& topName_;
+    const CopiedEntry& top_;
+    const TreeRemoval& how_;
+    RemovalReport& report_;
+    std::map<dev_t, std::int64_t> sameTimeSpans_; // learnt per volume (sameTimeSpan)
+    std::vector<Entered> entered_;
+    std::vector<FolderWalk::Entry> batch_;
+    std::vector<bool> batchHoldsKept_;
+};
+
+// Removes the entry top of the walk's folder, there named topName, and its tree (TreeRemover).
+void removeTree(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& top, const TreeRemoval& how,
+                RemovalReport& report)
+{
+    TreeRemover(walk, topName, top, how, report).walk();
 }
 
 // The no-replace rename, or where the file system lacks it, for anything but a folder, a second

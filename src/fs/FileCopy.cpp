@@ -29,12 +29,11 @@ namespace fs {
 
 namespace {
 
-// Records why a copy failed, where failure is given: error is the errno of the call just made,
-// or 0. Always false, for the caller to return.
-bool fail(CopyFailure* failure, int error, bool atDestination)
+// Records why a copy failed: error is the errno of the call just made, or 0. Always false, for
+// the caller to return.
+bool fail(CopyFailure& failure, int error, bool atDestination)
 {
-    if (failure)
-        *failure = CopyFailure{error, atDestination};
+    failure = CopyFailure{error, atDestination};
     return false;
 }
 
@@ -227,7 +226,7 @@ private:
         moved = whole && closeOwnDescriptors();
         return moved;
     }
-    bool fail(int error, bool atDestination) { return finish(fs::fail(&failure, error, atDestination)); }
+    bool fail(int error, bool atDestination) { return finish(fs::fail(failure, error, atDestination)); }
 
     // The copy's own descriptor is closed here, where a write failure that the file system
     // tells only at a close (NFS) comes out: the close that reports it consumes it.
@@ -236,7 +235,7 @@ private:
         if (!ownTo_.valid())
             return true;
         ownFrom_.close();
-        return ownTo_.close() || fs::fail(&failure, errno, true);
+        return ownTo_.close() || fs::fail(failure, errno, true);
     }
 
     // Where the file system can, the copy is a clone of the source, made at once. Else each range
@@ -414,7 +413,7 @@ private:
 // and toDevice: the file systems of the two; ways, what the caller's run knows of them, where it
 // keeps that, and learns from this copy.
 bool copyBytes(int from, int to, off_t& length, bool mayHaveHoles, dev_t fromDevice, dev_t toDevice, CopyWays* ways,
-               CopyFailure* failure)
+               CopyFailure& failure)
 {
     const bool onTheWorker = length > 0 && length <= kMovedOnTheWorker;
     const auto mover = std::make_shared<ByteMover>(from, to, length, mayHaveHoles,
@@ -472,14 +471,13 @@ int flushWith(int descriptor, SystemFlush system)
 // Removes the file a failed copy made, where its name still names that very file, proven so:
 // whatever another program has put in its place stays (FolderWalk::remove). failure
 // tells what became of it.
-void removeMadeFile(const QByteArray& path, const EntryIdentity& made, CopyFailure* failure)
+void removeMadeFile(const QByteArray& path, const EntryIdentity& made, CopyFailure& failure)
 {
     FolderWalk folder(folderOf(path));
     RemovalOutcome removal = folder.remove(nameOf(path), {made, std::nullopt, true});
     if (!removal.asideName.isEmpty())
         removal.asideName = folder.pathOf(removal.asideName);
-    if (failure)
-        failure->cleanUp = std::move(removal);
+    failure.cleanUp = std::move(removal);
 }
 
 // Records in made when the copy open as out last changed, where the file system gives neither a
@@ -497,7 +495,7 @@ void recordLastChange(int out, EntryIdentity& made)
 // unless the caller checks the source itself (sourceChecked), still has.
 bool fillCopy(int in, const struct stat& sourceInfo, bool sourceChecked, SourceTraits& traits,
               FileDescriptor& out, const struct stat& madeInfo, const QByteArray& destinationName,
-              EntryIdentity& made, CopyFlush flush, CopyWays* ways, CopyFailure* failure)
+              EntryIdentity& made, CopyFlush flush, CopyWays* ways, CopyFailure& failure)
 {
     if (const int error = traits.giveGroupAndAttributes(out.get(), madeInfo))
         return fail(failure, error, true);
@@ -596,15 +594,11 @@ bool fileSystemFlushReachesDisk(int descriptor)
     return ::fstatfs(descriptor, &system) == 0 && system.f_type != FUSE_SUPER_MAGIC;
 }
 
-bool copyFile(const QString& source, const QString& destination, CopyFailure* failure)
+bool copyFile(const CopyRequest& request, CopyResult& result)
 {
-    return copyFile(QFile::encodeName(source), QFile::encodeName(destination), failure);
-}
-
-bool copyFile(const QByteArray& source, const QByteArray& destinationName, CopyFailure* failure,
-                      CopyFlush flush, EntryIdentity* made, const RecordedEntry* recorded,
-                      SourceRead* read, CopyWays* ways)
-{
+    const QByteArray& source = request.source;
+    const QByteArray& destinationName = request.destination;
+    CopyFailure& failure = result.failure;
     if (source.isEmpty() || destinationName.isEmpty())
         return fail(failure, 0, false);
 
@@ -613,7 +607,7 @@ bool copyFile(const QByteArray& source, const QByteArray& destinationName, CopyF
     // Non-blocking so that a FIFO given as the source cannot hang the open; it is refused
     // below like any other item that is not a regular file. Where nothing recorded tells what the
     // name stood for, a link there is not followed.
-    const bool recordsAsItOpens = read && read->recordAsItOpens && !recorded;
+    const bool recordsAsItOpens = request.recordAsItOpens && !request.recorded;
     FileDescriptor in(::open(source.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (recordsAsItOpens ? O_NOFOLLOW : 0)));
     if (!in.valid())
         return fail(failure, errno, false);
@@ -621,13 +615,13 @@ bool copyFile(const QByteArray& source, const QByteArray& destinationName, CopyF
     EntryIdentity opened;
     if (!readEntry(in.get(), "", sourceInfo, opened, false))
         return fail(failure, errno, false);
-    if (read && read->withHandle)
+    if (request.withHandle)
         opened.handle = handleOf(in.get(), "");
     if (!S_ISREG(sourceInfo.st_mode))
         return fail(failure, 0, false);
     // The file opened is the one recorded, as it was: not one that another program exchanged
     // with it in between, whose copy a move would take for its source's before deleting that.
-    if (recorded && !isRecordedUnchanged(*recorded, sourceInfo, opened))
+    if (request.recorded && !isRecordedUnchanged(*request.recorded, sourceInfo, opened))
         return fail(failure, 0, false);
     // Of the flags that can change, it was opened with O_NONBLOCK alone.
     if (::fcntl(in.get(), F_SETFL, 0) != 0)
@@ -664,8 +658,7 @@ bool copyFile(const QByteArray& source, const QByteArray& destinationName, CopyF
             out.close();
         }
         if (copy.type == 0) {
-            if (failure)
-                failure->cleanUp = {RemovalOutcome::Kept, RemovalOutcome::Refused, madeError, {}, 0};
+            failure.cleanUp = {RemovalOutcome::Kept, RemovalOutcome::Refused, madeError, {}, 0};
             return;
         }
         removeMadeFile(destinationName, copy, failure);
@@ -677,21 +670,27 @@ bool copyFile(const QByteArray& source, const QByteArray& destinationName, CopyF
     }
     bool filled = false;
     try {
-        filled = fillCopy(in.get(), sourceInfo, recorded != nullptr || recordsAsItOpens, traits, out, madeInfo,
-                          destinationName, copy, flush, ways, failure);
+        filled = fillCopy(in.get(), sourceInfo, request.recorded || recordsAsItOpens, traits, out, madeInfo,
+                          destinationName, copy, request.flush, request.ways, failure);
     } catch (...) {
         leaveNothing();
         throw;
     }
-    if (!filled)
+    if (!filled) {
         leaveNothing();
-    else if (made)
-        *made = copy;
-    if (filled && read) {
-        read->identity = opened;
-        read->status = sourceInfo;
+        return false;
     }
-    return filled;
+    result.made = copy;
+    result.read = opened;
+    result.readStatus = sourceInfo;
+    return true;
+}
+
+bool copyFile(const QString& source, const QString& destination)
+{
+    CopyResult result;
+    return copyFile(CopyRequest{.source = QFile::encodeName(source), .destination = QFile::encodeName(destination)},
+                    result);
 }
 
 } // namespace fs

@@ -13,28 +13,14 @@
 #include <cerrno>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <utility>
 
 namespace fs {
 
-// Copies the source file to the destination, a new file, and tells whether the copy is complete:
-// True when the destination then exists with the source's length. The bytes move as cp moves
-// them: a clone where the file system can make one, else inside the kernel, else by reads and
-// writes; holes stay holes. From a worker, the calls that move them run on a system thread while
-// the worker waits, parked (platform::runOnSystemThread), in pieces that each take a bounded
-// time, so a slow disk holds neither the window nor a Stop; a file of 64 KiB or less, whose bytes
-// take no longer than its opening, moves on the worker. A source that tells a length of 0
-// (/proc's files) is read until it ends.
-// The destination is made exclusively and open to its owner alone (nothing is replaced, no link
-// followed); it takes who may use it and its attributes before its first byte, and its times
-// after its last (SourceTraits).
-// False when a path is empty, the source is no readable regular file, the destination's name is
-// taken, any step fails (a write, the setting of its times, its close), or the source's or the
-// copy's length changed meanwhile. A copy that fails, or that a Stop unwinds, removes the file it
-// made while its name still names it, proven so by more than its number and a time to the second
-// (FolderWalk), so a retry finds the name free. failure, where given, tells why.
+// Why a copy failed.
 struct CopyFailure {
     int error = 0;            // the system's error number of the call that failed; 0 for none
     bool destination = false; // that call made, wrote, flushed or closed the destination
@@ -44,12 +30,13 @@ struct CopyFailure {
     // set one aside, asideName is the whole path it stands at now.
     RemovalOutcome cleanUp{RemovalOutcome::Removed, RemovalOutcome::Changed, 0, {}, 0};
 };
-bool copyFile(const QString& source, const QString& destination, CopyFailure* failure = nullptr);
+
 enum class CopyFlush {
     None, // the copy may still wait in the page cache when the call returns
     Disk, // the copy, its contents and its attributes, is on the disk (flushToDisk) before it
           // is closed; a failure of the flush fails the copy
 };
+
 // What the copies of one run have learnt of the file systems they copy between: that one cannot
 // clone, or that the kernel cannot copy from the one to the other. Each is then asked once per
 // pair of file systems, where each file of a folder would ask it again, and be refused again,
@@ -72,29 +59,63 @@ private:
     std::map<std::pair<dev_t, dev_t>, Refused> refused_;
 };
 
-// The same with both paths as their bytes on disk, as a folder copy lists its entries' names.
-// made, where given, gets the copy's identity on success, so a caller whose later step fails can
-// remove it. recorded, where given, is the source as the caller read it: a file opened that is
-// not that entry, unchanged (another program exchanged it meanwhile), fails the copy before its
-// first byte, and the source is kept. read, where given, asks what the caller needs of the file
-// the copy read, and gets it on success (SourceRead). ways, where given, is what the copies of the
-// caller's run have learnt so far of the file systems, and learns from this one.
-struct SourceRead {
-    // Asked: its handle, beside its birth time, for a caller that removes the source next, to
-    // tell it from a later file under its number (some volumes stamp birth times from a coarse
-    // clock); and, where no record is given, that the source be recorded as the copy opens it,
-    // for the caller to check after the copy: it is then opened only where it is a regular file,
-    // never through a link.
+// One file to copy, and what the caller asks of the copy beside its bytes.
+struct CopyRequest {
+    // The source file and the new file to make, both absolute paths as their bytes on disk, as a
+    // folder copy lists its entries' names. An empty path fails the copy.
+    QByteArray source;
+    QByteArray destination;
+    CopyFlush flush = CopyFlush::None;
+    // The source as the caller read it, where it did: a file opened that is not that entry,
+    // unchanged (another program exchanged it meanwhile), fails the copy before its first byte,
+    // and the source is kept.
+    std::optional<RecordedEntry> recorded = std::nullopt;
+    // The handle of the file the copy reads, beside its birth time, for a caller that removes the
+    // source next, to tell it from a later file under its number (some volumes stamp birth times
+    // from a coarse clock).
     bool withHandle = false;
+    // Where no record is given, that the source be recorded as the copy opens it, for the caller
+    // to check after the copy: it is then opened only where it is a regular file, never through
+    // a link.
     bool recordAsItOpens = false;
-    // Told: the file the copy read, as it opened it, taken from its descriptor.
-    EntryIdentity identity;
-    struct stat status {};
+    // What the copies of the caller's run have learnt so far of the file systems, which learns
+    // from this one; where none is given, the copy tries every way.
+    CopyWays* ways = nullptr;
 };
-bool copyFile(const QByteArray& source, const QByteArray& destination, CopyFailure* failure,
-                      CopyFlush flush = CopyFlush::None, EntryIdentity* made = nullptr,
-                      const RecordedEntry* recorded = nullptr, SourceRead* read = nullptr,
-                      CopyWays* ways = nullptr);
+
+// What a copy did beside its bytes, filled as it goes.
+struct CopyResult {
+    // Where it failed, why; and what its clean-up did with the file it made, told also where a
+    // Stop unwound the copy.
+    CopyFailure failure;
+    // Where it is complete: the copy's identity, so a caller whose later step fails can remove
+    // it; and the file it read, as it opened it, taken from its descriptor (its handle where
+    // withHandle asked for it).
+    EntryIdentity made;
+    EntryIdentity read;
+    struct stat readStatus {};
+};
+
+// Copies the request's source file to its destination, a new file, and tells whether the copy is
+// complete: true when the destination then exists with the source's length. The bytes move as cp
+// moves them: a clone where the file system can make one, else inside the kernel, else by reads
+// and writes; holes stay holes. From a worker, the calls that move them run on a system thread
+// while the worker waits, parked (platform::runOnSystemThread), in pieces that each take a bounded
+// time, so a slow disk holds neither the window nor a Stop; a file of 64 KiB or less, whose bytes
+// take no longer than its opening, moves on the worker. A source that tells a length of 0 (/proc's
+// files) is read until it ends.
+// The destination is made exclusively and open to its owner alone (nothing is replaced, no link
+// followed); it takes who may use it and its attributes before its first byte, and its times
+// after its last (SourceTraits).
+// False when a path is empty, the source is no readable regular file (or not the one recorded),
+// the destination's name is taken, any step fails (a write, the setting of its times, its flush,
+// its close), or the source's or the copy's length changed meanwhile. A copy that fails, or that a
+// Stop unwinds, removes the file it made while its name still names it, proven so by more than
+// its number and a time to the second (FolderWalk), so a retry finds the name free.
+bool copyFile(const CopyRequest& request, CopyResult& result);
+// The same for a caller that wants only whether the file was copied: both paths as the program
+// names them, nothing asked beside the bytes.
+bool copyFile(const QString& source, const QString& destination);
 
 // Writes the open file or folder out to the disk, its contents and its attributes (fsync); 0 on
 // success, else the error number of the failure. From a worker the flush runs on a system

@@ -34,6 +34,19 @@ using fs::DestinationStep;
 
 namespace {
 
+// The copy of the source to the destination, for a test that reads why it failed.
+bool copyTelling(const QString& source, const QString& destination, fs::CopyResult& result)
+{
+    return copyFile({.source = QFile::encodeName(source), .destination = QFile::encodeName(destination)}, result);
+}
+
+// The copy of a file named by its path's bytes, as a folder copy names its entries.
+bool copyByBytes(const QByteArray& source, const QByteArray& destination)
+{
+    fs::CopyResult result;
+    return copyFile({.source = source, .destination = destination}, result);
+}
+
 QByteArray noise(qsizetype size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
@@ -215,7 +228,7 @@ private slots:
         const struct timespec times[2] = {{1000000000, 123456789}, {1100000000, 987654321}};
         QCOMPARE(::utimensat(AT_FDCWD, source.constData(), times, 0), 0);
 
-        QVERIFY(testsupport::runUnprivileged([&] { return copyFile(source, destination, nullptr); }));
+        QVERIFY(testsupport::runUnprivileged([&] { return copyByBytes(source, destination); }));
         struct stat copy {};
         QCOMPARE(::stat(destination.constData(), &copy), 0);
         QCOMPARE(copy.st_atim.tv_sec, times[0].tv_sec);
@@ -259,7 +272,7 @@ private slots:
         // sets, two words each, little-endian.
         const unsigned char capability[20] = {0, 0, 0, 2, 0, 4, 0, 0};
         QCOMPARE(::setxattr(source.constData(), "security.capability", capability, sizeof capability, 0), 0);
-        const auto copy = [&] { return copyFile(source, destination, nullptr); };
+        const auto copy = [&] { return copyByBytes(source, destination); };
         QVERIFY(plainUser ? testsupport::runUnprivileged(copy) : copy());
         char names[1024] = {};
         const ssize_t length = ::listxattr(destination.constData(), names, sizeof names);
@@ -293,7 +306,7 @@ private slots:
         });
         QByteArray wrong;
         for (int i = 0; i < 5000 && wrong.isNull(); ++i) {
-            if (!copyFile(source, destination, nullptr)) {
+            if (!copyByBytes(source, destination)) {
                 wrong = "the copy failed";
                 break;
             }
@@ -319,8 +332,9 @@ private slots:
         const QString source = path(QStringLiteral("larger than the disk"));
         const QString destination = small.path() + QStringLiteral("/copy");
         QVERIFY(testsupport::writeFile(source, noise(1 << 20)));
-        fs::CopyFailure failure;
-        QVERIFY(!copyFile(source, destination, &failure));
+        fs::CopyResult copy;
+        QVERIFY(!copyTelling(source, destination, copy));
+        const fs::CopyFailure& failure = copy.failure;
         QCOMPARE(failure.error, ENOSPC);
         QVERIFY(failure.destination);
         QVERIFY(QDir(small.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
@@ -337,8 +351,9 @@ private slots:
         QVERIFY(testsupport::writeFile(source, "source"));
         const QByteArray someoneElses = noise(100000);
         QVERIFY(testsupport::writeFile(taken, someoneElses));
-        fs::CopyFailure failure;
-        QVERIFY(!copyFile(source, taken, &failure));
+        fs::CopyResult copy;
+        QVERIFY(!copyTelling(source, taken, copy));
+        const fs::CopyFailure& failure = copy.failure;
         QCOMPARE(failure.error, EEXIST);
         QVERIFY(failure.destination);
         QVERIFY(testsupport::readFile(taken) == someoneElses);
@@ -354,7 +369,7 @@ private slots:
         QVERIFY(QDir().mkpath(path(QStringLiteral("not text/out"))));
         QVERIFY(testsupport::writeFile(folder + "/caf\xe9.txt", "latin-1 name"));
         QVERIFY(testsupport::writeFile(folder + "/caf\xef\xbf\xbd.txt", "replacement character"));
-        QVERIFY(copyFile(folder + "/caf\xe9.txt", folder + "/out/caf\xe9.txt", nullptr));
+        QVERIFY(copyByBytes(folder + "/caf\xe9.txt", folder + "/out/caf\xe9.txt"));
         const auto copied = testsupport::treeSnapshot(path(QStringLiteral("not text/out")));
         QCOMPARE(copied.keys(), QStringList{"caf%E9.txt"});
         QCOMPARE(copied.first(), testsupport::treeSnapshot(path(QStringLiteral("not text"))).value("caf%E9.txt"));
@@ -377,8 +392,9 @@ private slots:
         QFETCH(QString, source);
         QFETCH(QString, destination);
         QVERIFY(testsupport::writeFile(path(QStringLiteral("plain")), "plain"));
-        fs::CopyFailure failure;
-        QVERIFY(!copyFile(source, destination, &failure));
+        fs::CopyResult copy;
+        QVERIFY(!copyTelling(source, destination, copy));
+        const fs::CopyFailure& failure = copy.failure;
         // Only a refused destination is the destination's failure.
         QCOMPARE(failure.destination, QByteArray(QTest::currentDataTag()).startsWith("destination"));
         QCOMPARE(testsupport::readFile(path(QStringLiteral("plain"))), QByteArray("plain"));
@@ -469,9 +485,9 @@ private slots:
         const QString destination = locked + QStringLiteral("/copy");
         // The same user can copy the source elsewhere: only the folder's permission stops it.
         QVERIFY(testsupport::runUnprivileged([&] {
-            fs::CopyFailure failure;
-            return !copyFile(source, destination, &failure) && failure.error == EACCES
-                   && failure.destination && copyFile(source, open + QStringLiteral("/copy"));
+            fs::CopyResult copy;
+            return !copyTelling(source, destination, copy) && copy.failure.error == EACCES
+                   && copy.failure.destination && copyFile(source, open + QStringLiteral("/copy"));
         }));
         QVERIFY(!QFileInfo::exists(destination));
     }
@@ -872,8 +888,9 @@ private slots:
             return -1;
         });
         const auto systemCall = qScopeGuard([] { fs::setDestinationCall({}); });
-        fs::CopyFailure failure;
-        QVERIFY(!copyFile(source, destination, &failure));
+        fs::CopyResult copy;
+        QVERIFY(!copyTelling(source, destination, copy));
+        const fs::CopyFailure& failure = copy.failure;
         QVERIFY(calls > 0);
         QCOMPARE(failure.error, expected);
         QVERIFY(failure.destination);

@@ -608,8 +608,10 @@ private slots:
             QCOMPARE(userAttributes(source).keys(), kept);
             return;
         }
-        fs::CopyFailure failure;
-        QCOMPARE(fs::copyFile(source, target, &failure), !fails);
+        fs::CopyResult copy;
+        QCOMPARE(fs::copyFile({.source = QFile::encodeName(source), .destination = QFile::encodeName(target)}, copy),
+                 !fails);
+        const fs::CopyFailure& failure = copy.failure;
         QVERIFY(refused);
         QCOMPARE(userAttributes(source), sourceBefore);
         if (fails) {
