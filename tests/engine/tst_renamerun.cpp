@@ -30,6 +30,7 @@
 #include "engine/WindowRunReport.h"
 #include "filters/FilterSetFile.h"
 #include "fs/CheckedRemoval.h"
+#include "fs/FileCopy.h"
 #include "fs/FileDescriptor.h"
 #include "fs/SourceTraits.h"
 #include "mainwindow/frmMain.h"
@@ -1216,8 +1217,8 @@ private slots:
     // A copy is never open to more than its source allows, from its making to its end: a
     // private file copied into a folder open to all is made owner-only and stays private while
     // it fills, with or without "Delete originals", and every copy ends with its source's
-    // permission bits. The copy is seen as it was made, and then by a second worker at every
-    // yield of the run, so after every piece the kernel copies (4 MiB).
+    // permission bits. The copy is seen as it was made, at the start of every piece the kernel
+    // copies into it, and by a second worker at every yield of the run.
     void copyIsNeverWiderThanItsSource_data()
     {
         QTest::addColumn<int>("mode");
@@ -1253,6 +1254,20 @@ private slots:
                 platform::YieldToNextThread();
             }
         });
+        // The pieces go on a system thread, several to a hand-over: each is looked at from there.
+        std::mutex piecesLock;
+        QList<int> atPieces;
+        fs::setKernelCopyCall([&](int from, off_t* fromOffset, int to, off_t* toOffset, size_t length) {
+            struct stat st {};
+            const int looked = ::fstat(to, &st);
+            const ssize_t moved = ::copy_file_range(from, fromOffset, to, toOffset, std::min<size_t>(length, 1 << 20), 0);
+            if (moved > 0) {
+                const std::lock_guard<std::mutex> hold(piecesLock);
+                atPieces << (looked == 0 ? int(st.st_mode & 07777) : -1);
+            }
+            return moved;
+        });
+        const auto systemCopy = qScopeGuard([] { fs::setKernelCopyCall({}); });
         platform::setTimeSlice(0ms);
         watcher.Run();
         run(true);
@@ -1260,7 +1275,11 @@ private slots:
         QVERIFY(testsupport::threadEnds(watcher));
 
         QCOMPARE(made.modes, QStringList{"600"});
-        QVERIFY2(seen.size() >= 6, "the copy was not watched after every piece");
+        // A volume that clones the whole file at once, or whose kernel does not copy, has no pieces;
+        // any other has one per MiB.
+        QVERIFY2(atPieces.isEmpty() || atPieces.size() >= 21, "the copy was not seen at every piece");
+        QCOMPARE(atPieces, QList<int>(atPieces.size(), mode));
+        QVERIFY2(!seen.isEmpty(), "the copy was not watched while the run went on");
         QCOMPARE(seen, QList<int>(seen.size(), mode));
         QCOMPARE(results(), QStringList{"ok " + pathOf("out/new-secret.bin")});
         QVERIFY(testsupport::readFile(copy) == bytes);
