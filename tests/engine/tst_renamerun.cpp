@@ -70,6 +70,33 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// Has the kernel move a copy's bytes in pieces of at most pieceLength while it lives, and counts
+// the pieces that moved bytes. atPiece, where given, is told of each piece right before it, with
+// the copy it goes into. Pieces run on the copy's system thread.
+class KernelPieces {
+public:
+    explicit KernelPieces(size_t pieceLength, std::function<void(int to)> atPiece = {})
+    {
+        fs::setKernelCopyCall([this, pieceLength, atPiece](int from, off_t* fromOffset, int to, off_t* toOffset,
+                                                         size_t length) {
+            if (atPiece)
+                atPiece(to);
+            const ssize_t moved = ::copy_file_range(from, fromOffset, to, toOffset, std::min(length, pieceLength), 0);
+            if (moved > 0)
+                ++moved_;
+            return moved;
+        });
+    }
+    ~KernelPieces() { fs::setKernelCopyCall({}); }
+    KernelPieces(const KernelPieces&) = delete;
+    KernelPieces& operator=(const KernelPieces&) = delete;
+
+    int moved() const { return moved_; }
+
+private:
+    std::atomic<int> moved_{0};
+};
+
 // Stands in for the system's flush while it lives. Records every flush as the flushed item's
 // path relative to the base folder, followed by " whole" for a flush of its whole file system
 // (syncfs) and by what note gives, notes each one made when the watched source was gone already
@@ -1257,17 +1284,12 @@ private slots:
         // The pieces go on a system thread, several to a hand-over: each is looked at from there.
         std::mutex piecesLock;
         QList<int> atPieces;
-        fs::setKernelCopyCall([&](int from, off_t* fromOffset, int to, off_t* toOffset, size_t length) {
+        const KernelPieces pieces(1 << 20, [&](int to) {
             struct stat st {};
             const int looked = ::fstat(to, &st);
-            const ssize_t moved = ::copy_file_range(from, fromOffset, to, toOffset, std::min<size_t>(length, 1 << 20), 0);
-            if (moved > 0) {
-                const std::lock_guard<std::mutex> hold(piecesLock);
-                atPieces << (looked == 0 ? int(st.st_mode & 07777) : -1);
-            }
-            return moved;
+            const std::lock_guard<std::mutex> hold(piecesLock);
+            atPieces << (looked == 0 ? int(st.st_mode & 07777) : -1);
         });
-        const auto systemCopy = qScopeGuard([] { fs::setKernelCopyCall({}); });
         platform::setTimeSlice(0ms);
         watcher.Run();
         run(true);
@@ -1277,7 +1299,8 @@ private slots:
         QCOMPARE(made.modes, QStringList{"600"});
         // A volume that clones the whole file at once, or whose kernel does not copy, has no pieces;
         // any other has one per MiB.
-        QVERIFY2(atPieces.isEmpty() || atPieces.size() >= 21, "the copy was not seen at every piece");
+        QVERIFY2(pieces.moved() == 0 || pieces.moved() >= 21, "the copy was not seen at every piece");
+        QVERIFY(atPieces.size() >= pieces.moved());
         QCOMPARE(atPieces, QList<int>(atPieces.size(), mode));
         QVERIFY2(!seen.isEmpty(), "the copy was not watched while the run went on");
         QCOMPARE(seen, QList<int>(seen.size(), mode));
@@ -1658,14 +1681,9 @@ private slots:
         QVERIFY(renameEnabled());
         platform::setTimeSlice(0ms);
         // The kernel moves a piece at a time: the test gets its turn inside the second large file.
-        int pieces = 0;
-        fs::setKernelCopyCall([&pieces](int from, off_t* fromOffset, int to, off_t* toOffset, size_t length) {
-            ++pieces;
-            return ::copy_file_range(from, fromOffset, to, toOffset, std::min<size_t>(length, 256 << 10), 0);
-        });
-        const auto systemCopy = qScopeGuard([] { fs::setKernelCopyCall({}); });
+        const KernelPieces pieces(256 << 10);
         window->Rename();
-        QVERIFY(platform::waitUntil([&] { return status() == QStringLiteral("Copying e.bin > e.bin") && pieces > 20; }, 10000));
+        QVERIFY(platform::waitUntil([&] { return status() == QStringLiteral("Copying e.bin > e.bin") && pieces.moved() > 20; }, 10000));
         stop(seam);
         // The removal of what the folder's copy made goes on with the run's turns.
         QCOMPARE(window->thrRename->State(), platform::ThreadState::Running);
@@ -2041,14 +2059,9 @@ private slots:
         run();
         QVERIFY(renameEnabled());
         platform::setTimeSlice(0ms);
-        int pieces = 0;
-        fs::setKernelCopyCall([&pieces](int from, off_t* fromOffset, int to, off_t* toOffset, size_t length) {
-            ++pieces;
-            return ::copy_file_range(from, fromOffset, to, toOffset, std::min<size_t>(length, 256 << 10), 0);
-        });
-        const auto systemCopy = qScopeGuard([] { fs::setKernelCopyCall({}); });
+        const KernelPieces pieces(256 << 10);
         window->Rename();
-        QVERIFY(platform::waitUntil([&] { return status() == QStringLiteral("Copying b.bin > b.bin") && pieces > 4; }, 10000));
+        QVERIFY(platform::waitUntil([&] { return status() == QStringLiteral("Copying b.bin > b.bin") && pieces.moved() > 4; }, 10000));
         const QString copy = pathOf("out/new-album");
         QVERIFY(testsupport::writeFile(copy + QStringLiteral("/saved.txt"), "another program's"));
         stop(seam);
