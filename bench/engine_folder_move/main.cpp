@@ -11,6 +11,7 @@
 
 #include "../common/GapMeter.h"
 #include "../common/InWorker.h"
+#include "../common/Processes.h"
 #include "fs/DiskActions.h"
 
 #include <QCoreApplication>
@@ -18,7 +19,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -41,11 +41,6 @@ bool makeFolder(const QString& path, int files, int size)
             return false;
     }
     return true;
-}
-
-bool runProcess(const QString& program, const QStringList& arguments)
-{
-    return QProcess::execute(program, arguments) == 0;
 }
 
 // The move as the run makes it, in nanoseconds; -1 where it did not move the folder whole by a
@@ -76,21 +71,9 @@ qint64 mvAndSync(const QString& item, const QString& into)
     ::sync();
     QElapsedTimer timer;
     timer.start();
-    if (!runProcess(QStringLiteral("mv"), {item, into}) || !runProcess(QStringLiteral("sync"), {QStringLiteral("-f"), into}))
+    if (!bench::runProcess(QStringLiteral("mv"), {item, into}) || !bench::runProcess(QStringLiteral("sync"), {QStringLiteral("-f"), into}))
         return -1;
     return timer.nsecsElapsed();
-}
-
-qint64 startUp()
-{
-    qint64 best = std::numeric_limits<qint64>::max();
-    for (int i = 0; i < 3; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        runProcess(QStringLiteral("true"), {});
-        best = std::min(best, timer.nsecsElapsed());
-    }
-    return best;
 }
 
 void oneCase(const QTemporaryDir& sources, const QTemporaryDir& targets, int files, int size, int rounds, qint64 start)
@@ -155,7 +138,7 @@ int main(int argc, char* argv[])
         return 0;
     }
     std::printf("moved from %s to %s\n", qUtf8Printable(from), qUtf8Printable(QDir::tempPath()));
-    const qint64 start = startUp();
+    const qint64 start = bench::startUp();
     oneCase(sources, targets, 20000, 1024, rounds, start);
     oneCase(sources, targets, 2000, 4096, rounds, start);
     return 0;

@@ -12,6 +12,8 @@
 
 #include "../common/GapMeter.h"
 #include "../common/InWorker.h"
+#include "../common/Processes.h"
+#include "ScratchFileSystem.h"
 #include "fs/FileCopy.h"
 
 #include <QCoreApplication>
@@ -19,8 +21,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -34,67 +34,11 @@
 
 namespace {
 
-bool runProcess(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(program, arguments);
-    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
 bool writeText(const QString& path, const QByteArray& text)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.flush();
 }
-
-// An ext4 image in the folder, mounted on a loop device while it lives.
-class SlowDisk {
-public:
-    SlowDisk(const QTemporaryDir& folder, qint64 size)
-        : image_(folder.filePath(QStringLiteral("slow.img"))), mount_(folder.filePath(QStringLiteral("slow")))
-    {
-        const QString maker = QStandardPaths::findExecutable(QStringLiteral("mkfs.ext4"),
-                                                             {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
-        QFile image(image_);
-        if (::geteuid() != 0)
-            reason_ = QStringLiteral("needs root to mount an image and throttle it");
-        else if (maker.isEmpty())
-            reason_ = QStringLiteral("needs mkfs.ext4 (e2fsprogs)");
-        else if (!image.open(QIODevice::WriteOnly) || !image.resize(size) || !QDir().mkpath(mount_))
-            reason_ = QStringLiteral("could not make the image");
-        else if (!runProcess(maker, {QStringLiteral("-q"), QStringLiteral("-F"), image_}))
-            reason_ = QStringLiteral("mkfs.ext4 failed");
-        else if (!runProcess(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), image_, mount_}))
-            reason_ = QStringLiteral("the loop mount was refused (no loop devices in a container?)");
-        else
-            mounted_ = true;
-        struct stat st {};
-        if (mounted_ && ::stat(QFile::encodeName(mount_).constData(), &st) == 0)
-            device_ = st.st_dev;
-    }
-    ~SlowDisk()
-    {
-        if (mounted_)
-            runProcess(QStringLiteral("umount"), {mount_});
-    }
-    SlowDisk(const SlowDisk&) = delete;
-    SlowDisk& operator=(const SlowDisk&) = delete;
-
-    bool mounted() const { return mounted_; }
-    QString reason() const { return reason_; }
-    QString path() const { return mount_; }
-    // "major:minor" of its block device, as the cgroup files name it.
-    QByteArray device() const { return QByteArray::number(major(device_)) + ':' + QByteArray::number(minor(device_)); }
-
-private:
-    QString image_;
-    QString mount_;
-    QString reason_;
-    bool mounted_ = false;
-    dev_t device_ = 0;
-};
 
 // A cgroup of its own that holds the device to a rate, with this process in it while it lives
 // (the processes it starts then too). cgroup v2 where its io controller is on, else v1's blkio.
@@ -165,6 +109,15 @@ private:
     bool version2_ = false;
 };
 
+// "major:minor" of the block device the folder lies on, as the cgroup files name it.
+QByteArray blockDevice(const QString& folder)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+        return {};
+    return QByteArray::number(major(st.st_dev)) + ':' + QByteArray::number(minor(st.st_dev));
+}
+
 // Writes the file out and drops its pages from the page cache, so the next copy reads the disk.
 bool dropFromCache(const QString& path)
 {
@@ -191,18 +144,6 @@ bool makeFile(const QString& path, qint64 size)
     return file.flush() && ::fsync(file.handle()) == 0;
 }
 
-qint64 startUp()
-{
-    qint64 best = std::numeric_limits<qint64>::max();
-    for (int i = 0; i < 3; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        runProcess(QStringLiteral("true"), {});
-        best = std::min(best, timer.nsecsElapsed());
-    }
-    return best;
-}
-
 // Removes the copy and writes out what is left of it, so the next copy meets an idle disk.
 void removeCopy(const QString& path)
 {
@@ -223,7 +164,7 @@ void oneCase(const QString& source, const QString& target, const QString& where,
     dropFromCache(source);
     QElapsedTimer timer;
     timer.start();
-    const bool cpCopied = runProcess(QStringLiteral("cp"), {source, target});
+    const bool cpCopied = bench::runProcess(QStringLiteral("cp"), {source, target});
     const qint64 cp = std::max<qint64>(1, timer.nsecsElapsed() - start);
     removeCopy(target);
     const double ratio = double(ours.ms) * 1e6 / double(cp);
@@ -240,13 +181,13 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const qint64 size = qint64(argc > 1 ? std::max(1, atoi(argv[1])) : 48) << 20;
-    QTemporaryDir folder;
     QTemporaryDir memory(QStringLiteral("/dev/shm/bench_engine_slow_copy-XXXXXX"));
-    if (!folder.isValid() || !memory.isValid()) {
-        std::printf("skipped: no temporary folder, or none in /dev/shm\n");
+    if (!memory.isValid()) {
+        std::printf("skipped: no temporary folder in /dev/shm\n");
         return 0;
     }
-    const SlowDisk disk(folder, 3 * size + (64 << 20));
+    const testsupport::ScratchFileSystem disk(QStringLiteral("ext4"), {QStringLiteral("-q"), QStringLiteral("-F")}, {},
+                                              {}, 3 * size + (64 << 20));
     if (!disk.mounted()) {
         std::printf("skipped: %s\n", qUtf8Printable(disk.reason()));
         return 0;
@@ -256,12 +197,12 @@ int main(int argc, char* argv[])
         std::printf("skipped: could not make the file on the image\n");
         return 0;
     }
-    Throttle throttle(disk.device());
+    Throttle throttle(blockDevice(disk.path()));
     if (!throttle.entered()) {
         std::printf("skipped: %s\n", qUtf8Printable(throttle.reason()));
         return 0;
     }
-    const qint64 start = startUp();
+    const qint64 start = bench::startUp();
     std::printf("a file of %lld MiB read from an ext4 image held to a rate (%s); cp less %.1f ms of start-up\n",
                 static_cast<long long>(size >> 20), qUtf8Printable(throttle.kind()), double(start) / 1e6);
     for (const int mib : {8, 16}) {

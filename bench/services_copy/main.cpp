@@ -15,6 +15,8 @@
 //     build/bin/bench_services_copy [MiB of the large file] [the memory file system's folder]
 
 #include "../common/InWorker.h"
+#include "../common/Processes.h"
+#include "ScratchFileSystem.h"
 #include "app/modUsefulFunctions.h"
 #include "fs/DiskActions.h"
 
@@ -22,8 +24,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -68,15 +68,6 @@ qint64 bestOfThree(const std::function<void()>& prepare, const std::function<boo
 }
 
 // Runs the program to its end, its output dropped.
-bool runProcess(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(program, arguments);
-    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
 qint64 bytesOnDisk(const QString& path)
 {
     struct stat st {};
@@ -114,8 +105,8 @@ void oneLargeFile(const QTemporaryDir& folder, qint64 size)
             return copied;
         },
         &failed);
-    const qint64 startUp = bestOfThree([] {}, [] { return runProcess(QStringLiteral("true"), {}); }, &failed);
-    const qint64 cp = bestOfThree(fresh, [&] { return runProcess(QStringLiteral("cp"), {source, destination}); }, &failed) - startUp;
+    const qint64 startUp = bestOfThree([] {}, [] { return bench::runProcess(QStringLiteral("true"), {}); }, &failed);
+    const qint64 cp = bestOfThree(fresh, [&] { return bench::runProcess(QStringLiteral("cp"), {source, destination}); }, &failed) - startUp;
     fresh();
     QFile::remove(source);
     const double mib = double(size) / double(1 << 20);
@@ -145,7 +136,7 @@ void sparseFile(const QTemporaryDir& folder)
     file.close();
     bool copied = false;
     bench::inWorker([&] { copied = modUsefulFunctions::CopyFileToBinary(source, ours); });
-    const bool cpCopied = runProcess(QStringLiteral("cp"), {QStringLiteral("-a"), source, theirs});
+    const bool cpCopied = bench::runProcess(QStringLiteral("cp"), {QStringLiteral("-a"), source, theirs});
     const qint64 our = bytesOnDisk(ours);
     const qint64 their = bytesOnDisk(theirs);
     std::printf("\n2. a sparse file of 64 MiB with 2.5 MiB of data (%lld KiB on the disk)%s\n",
@@ -155,50 +146,9 @@ void sparseFile(const QTemporaryDir& folder)
     std::printf("   target, cp -a's + 64 KiB: %s\n", our <= their + (64 << 10) ? "met" : "MISSED");
 }
 
-// A btrfs file system on an image in the folder, mounted while it lives.
-class ScratchBtrfs {
-public:
-    explicit ScratchBtrfs(const QTemporaryDir& folder, qint64 size)
-        : image_(folder.filePath(QStringLiteral("btrfs.img"))), mount_(folder.filePath(QStringLiteral("btrfs")))
-    {
-        const QString maker = QStandardPaths::findExecutable(QStringLiteral("mkfs.btrfs"),
-                                                             {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
-        QFile image(image_);
-        if (::geteuid() != 0)
-            reason_ = QStringLiteral("needs root to mount an image");
-        else if (maker.isEmpty())
-            reason_ = QStringLiteral("needs mkfs.btrfs (btrfs-progs)");
-        else if (!image.open(QIODevice::WriteOnly) || !image.resize(size) || !QDir().mkpath(mount_))
-            reason_ = QStringLiteral("could not make the image");
-        else if (!runProcess(maker, {QStringLiteral("-q"), image_}))
-            reason_ = QStringLiteral("mkfs.btrfs failed");
-        else if (!runProcess(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), image_, mount_}))
-            reason_ = QStringLiteral("the loop mount was refused (no loop devices in a container?)");
-        else
-            mounted_ = true;
-    }
-    ~ScratchBtrfs()
-    {
-        if (mounted_)
-            runProcess(QStringLiteral("umount"), {mount_});
-    }
-    ScratchBtrfs(const ScratchBtrfs&) = delete;
-    ScratchBtrfs& operator=(const ScratchBtrfs&) = delete;
-
-    bool mounted() const { return mounted_; }
-    QString reason() const { return reason_; }
-    QString path() const { return mount_; }
-
-private:
-    QString image_;
-    QString mount_;
-    QString reason_;
-    bool mounted_ = false;
-};
-
-void cloneOnBtrfs(const QTemporaryDir& folder, qint64 size)
+void cloneOnBtrfs(qint64 size)
 {
-    const ScratchBtrfs btrfs(folder, 2 * size + (512 << 20));
+    const testsupport::ScratchFileSystem btrfs(QStringLiteral("btrfs"), {QStringLiteral("-q")}, {}, {}, 2 * size + (512 << 20));
     if (!btrfs.mounted()) {
         std::printf("\n3. skipped, no btrfs: %s\n", qUtf8Printable(btrfs.reason()));
         return;
@@ -217,7 +167,7 @@ void cloneOnBtrfs(const QTemporaryDir& folder, qint64 size)
     const qint64 ourRoom = before - freeBytes(btrfs.path());
     before = freeBytes(btrfs.path());
     timer.restart();
-    const bool cpCopied = runProcess(QStringLiteral("cp"), {source, btrfs.path() + QStringLiteral("/cp.bin")});
+    const bool cpCopied = bench::runProcess(QStringLiteral("cp"), {source, btrfs.path() + QStringLiteral("/cp.bin")});
     const qint64 cp = timer.nsecsElapsed();
     const qint64 cpRoom = before - freeBytes(btrfs.path());
     std::printf("\n3. a file of %.0f MiB copied on btrfs%s\n", double(size) / double(1 << 20),
@@ -253,7 +203,7 @@ void manySmallFiles(const QString& memory)
     }
     const auto removed = [](const QString& path) { return [path] { QDir(path).removeRecursively(); }; };
     bool failed = false;
-    const qint64 startUp = bestOfThree([] {}, [] { return runProcess(QStringLiteral("true"), {}); }, &failed);
+    const qint64 startUp = bestOfThree([] {}, [] { return bench::runProcess(QStringLiteral("true"), {}); }, &failed);
     qint64 ourTime = std::numeric_limits<qint64>::max();
     qint64 cpTime = std::numeric_limits<qint64>::max();
     for (int round = 0; round < 5; ++round) {
@@ -270,7 +220,7 @@ void manySmallFiles(const QString& memory)
             return done;
         }));
         removed(theirs)();
-        cpTime = std::min(cpTime, timed([&] { return runProcess(QStringLiteral("cp"), {"-a", source, theirs}); }) - startUp);
+        cpTime = std::min(cpTime, timed([&] { return bench::runProcess(QStringLiteral("cp"), {"-a", source, theirs}); }) - startUp);
     }
     removed(ours)();
     removed(theirs)();
@@ -295,7 +245,7 @@ int main(int argc, char* argv[])
         return 1;
     oneLargeFile(folder, size);
     sparseFile(folder);
-    cloneOnBtrfs(folder, size);
+    cloneOnBtrfs(size);
     manySmallFiles(memory);
     return 0;
 }
