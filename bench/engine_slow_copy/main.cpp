@@ -12,6 +12,7 @@
 
 #include "../common/GapMeter.h"
 #include "../common/InWorker.h"
+#include "../common/LargeFile.h"
 #include "../common/Processes.h"
 #include "ScratchFileSystem.h"
 #include "fs/FileCopy.h"
@@ -129,21 +130,6 @@ bool dropFromCache(const QString& path)
     return dropped;
 }
 
-bool makeFile(const QString& path, qint64 size)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray block(1 << 20, Qt::Uninitialized);
-    for (qint64 written = 0; written < size; written += block.size()) {
-        for (qsizetype i = 0; i < block.size(); ++i)
-            block[i] = char((i * 131) ^ (i >> 8) ^ (written >> 20));
-        if (file.write(block.constData(), std::min<qint64>(block.size(), size - written)) < 0)
-            return false;
-    }
-    return file.flush() && ::fsync(file.handle()) == 0;
-}
-
 // Removes the copy and writes out what is left of it, so the next copy meets an idle disk.
 void removeCopy(const QString& path)
 {
@@ -193,7 +179,7 @@ int main(int argc, char* argv[])
         return 0;
     }
     const QString source = disk.path() + QStringLiteral("/source.bin");
-    if (!makeFile(source, size)) {
+    if (!bench::makeFile(source, size)) {
         std::printf("skipped: could not make the file on the image\n");
         return 0;
     }

@@ -15,6 +15,7 @@
 //     build/bin/bench_services_copy [MiB of the large file] [the memory file system's folder]
 
 #include "../common/InWorker.h"
+#include "../common/LargeFile.h"
 #include "../common/Processes.h"
 #include "ScratchFileSystem.h"
 #include "app/modUsefulFunctions.h"
@@ -35,22 +36,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Writes a file of that many bytes that compress badly, one MiB at a time.
-bool makeFile(const QString& path, qint64 size)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray block(1 << 20, Qt::Uninitialized);
-    for (qint64 written = 0; written < size; written += block.size()) {
-        for (qsizetype i = 0; i < block.size(); ++i)
-            block[i] = char((i * 131) ^ (i >> 8) ^ (written >> 20));
-        if (file.write(block.constData(), std::min<qint64>(block.size(), size - written)) < 0)
-            return false;
-    }
-    return true;
-}
 
 // The best of three runs, in nanoseconds; before each run, prepare (not timed).
 qint64 bestOfThree(const std::function<void()>& prepare, const std::function<bool()>& run, bool* failed)
@@ -91,7 +76,7 @@ void oneLargeFile(const QTemporaryDir& folder, qint64 size)
 {
     const QString source = folder.filePath(QStringLiteral("source.bin"));
     const QString destination = folder.filePath(QStringLiteral("copy.bin"));
-    if (!makeFile(source, size)) {
+    if (!bench::makeFile(source, size)) {
         std::printf("1. could not make the file\n");
         return;
     }
@@ -154,7 +139,7 @@ void cloneOnBtrfs(qint64 size)
         return;
     }
     const QString source = btrfs.path() + QStringLiteral("/source.bin");
-    if (!makeFile(source, size)) {
+    if (!bench::makeFile(source, size)) {
         std::printf("\n3. could not make the file on btrfs\n");
         return;
     }
