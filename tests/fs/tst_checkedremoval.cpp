@@ -13,6 +13,7 @@
 // test's own (root alone; skipped where they cannot be mounted).
 
 #include "ChildProcess.h"
+#include "DiskEntries.h"
 #include "EditorSave.h"
 #include "ScratchFileSystem.h"
 #include "TestFolders.h"
@@ -40,10 +41,7 @@ using fs::RemovalOutcome;
 
 namespace {
 
-QByteArray native(const QString& path)
-{
-    return QFile::encodeName(path);
-}
+using testsupport::native;
 
 // The entry as a removal records it: which entry it is and, for a file, its length and time.
 std::optional<fs::RecordedEntry> recordOf(const QString& path)

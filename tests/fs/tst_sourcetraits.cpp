@@ -10,6 +10,7 @@
 
 #include "../metadata/audio/AudioFixtures.h"
 #include "CarryOutWindow.h"
+#include "DiskEntries.h"
 #include "ScratchFileSystem.h"
 #include "TestFolders.h"
 #include "Unprivileged.h"
@@ -38,10 +39,7 @@ using fs::AttributeRequest;
 
 namespace {
 
-QByteArray native(const QString& path)
-{
-    return QFile::encodeName(path);
-}
+using testsupport::native;
 
 using Attributes = QList<std::pair<QByteArray, QByteArray>>;
 
