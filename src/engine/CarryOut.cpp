@@ -5,9 +5,11 @@
 #include "lang/modLanguages.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QStringBuilder>
 
 #include <cerrno>
+#include <fcntl.h>
 
 namespace engine {
 namespace {
@@ -29,6 +31,59 @@ void noteWriteRefusal(RunTally& tally, const fs::DiskOutcome& outcome)
         tally.writeFailure = true;
 }
 
+// A move of the item from one path to another, whole: copied or renamed, and where copied, its
+// source removed. False where it failed or a Stop ended it (stopped); what it left is in the tally.
+bool moveWhole(const QString& from, const QString& to, const fs::CopyProgress& progress, RunTally& tally,
+               fs::DiskOutcome& outcome, bool& stopped)
+{
+    fs::ItemCopy copy = fs::moveItem(from, to, progress, &tally.ways);
+    outcome = copy.outcome;
+    stopped = copy.stopped;
+    for (fs::SetAside& aside : copy.cleanUp.setAside)
+        tally.setAside.push_back(std::move(aside));
+    for (fs::LeftBehind& left : copy.cleanUp.leftBehind)
+        tally.copyLeft.push_back(std::move(left));
+    if (!outcome.done || copy.renamed)
+        return outcome.done;
+    fs::RemovalReport removal = fs::deleteCopiedSource(from, to, copy.source);
+    const bool whole = removal.setAside.empty() && removal.leftBehind.empty();
+    for (fs::SetAside& aside : removal.setAside)
+        tally.setAside.push_back(std::move(aside));
+    for (fs::LeftBehind& left : removal.leftBehind)
+        tally.leftBehind.push_back(std::move(left));
+    return whole;
+}
+
+// A name that differs from the item's only by case, on a volume that ignores case, is taken by
+// the item itself, so no copy can be made under it while the item stands there. Where the item
+// is moved by a copy (a volume whose rename may lose it), it goes in two whole moves: to a fresh
+// name beside it, and from there to its new name; where the second fails, it goes back to its
+// own. What a move could not remove is named at the run's end, and so is the fresh name where
+// the item is left standing under it.
+fs::DiskOutcome moveThroughFreshName(const QString& source, const QString& target, const fs::CopyProgress& progress,
+                                     RunTally& tally, bool& stopped)
+{
+    const QString fresh = source.left(source.lastIndexOf(QLatin1Char('/')) + 1) + QStringLiteral(".rename-")
+                          + QString::number(QRandomGenerator::system()->generate64(), 16);
+    fs::DiskOutcome outcome;
+    if (!moveWhole(source, fresh, progress, tally, outcome, stopped)) {
+        // A copy whose source changed while it was removed: the source keeps what changed, and
+        // the complete copy stays beside it.
+        if (outcome.done)
+            tally.copyLeft.push_back({fresh, fs::RemovalOutcome::Changed, 0});
+        outcome.done = false;
+        return outcome;
+    }
+    if (moveWhole(fresh, target, progress, tally, outcome, stopped) || outcome.done)
+        return outcome;
+    // A Stop during the second copy leaves the item whole under the fresh name.
+    fs::DiskOutcome back{false, ECANCELED, false};
+    bool backStopped = false;
+    if (stopped || (!moveWhole(fresh, source, progress, tally, back, backStopped) && !back.done))
+        tally.setAside.push_back({source, fresh, false, fs::RemovalOutcome::Refused, outcome.error, back.error});
+    return outcome;
+}
+
 } // namespace
 
 void carryOutRename(RunReport& report, const PassedItem& item, const RunOptions& options, RunTally& tally)
@@ -42,7 +97,19 @@ void carryOutRename(RunReport& report, const PassedItem& item, const RunOptions&
     fs::DiskOutcome outcome;
     fs::CopiedEntry copied;
     bool renamed = false;
-    if (inPlace) {
+    const bool throughFreshName = !inPlace && options.deleteOriginals
+                                  && fs::takenByItself(AT_FDCWD, QFile::encodeName(source).constData(), AT_FDCWD,
+                                                       QFile::encodeName(target).constData());
+    if (throughFreshName) {
+        report.showStatus(progressText("MSG_RENAMING", item.source.name, item.target.name));
+        bool stopped = false;
+        const fs::CopyProgress progress = [&report](const QString& name, const QString& copyName) {
+            report.showStatus(progressText("MSG_COPYING", name, copyName));
+        };
+        outcome = moveThroughFreshName(source, target, progress, tally, stopped);
+        if (stopped)
+            return;
+    } else if (inPlace) {
         report.showStatus(progressText("MSG_RENAMING", item.source.name, item.target.name));
         outcome = fs::renameNoReplace(source, target);
     } else {
@@ -92,7 +159,7 @@ void carryOutRename(RunReport& report, const PassedItem& item, const RunOptions&
 
     // A renamed source is gone already; a copied one goes when asked, and then only what was
     // copied as it was copied (and flushed, above), finished before a Stop takes effect.
-    if (!inPlace && !renamed && options.deleteOriginals && source != target) {
+    if (!inPlace && !renamed && !throughFreshName && options.deleteOriginals && source != target) {
         fs::RemovalReport removal = fs::deleteCopiedSource(source, target, copied);
         for (fs::SetAside& aside : removal.setAside)
             tally.setAside.push_back(std::move(aside));

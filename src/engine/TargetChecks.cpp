@@ -1,5 +1,6 @@
 #include "engine/TargetChecks.h"
 
+#include "fs/NoReplaceRename.h"
 #include "lang/modLanguages.h"
 #include "mainwindow/FileRow.h"
 
@@ -8,6 +9,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace engine {
@@ -54,6 +56,10 @@ TargetProbes diskProbes(EntryLookup* lookup)
     probes.isFolder = [](const QString& path) {
         struct stat st {};
         return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    };
+    probes.isItself = [](const QString& source, const QString& target) {
+        return fs::takenByItself(AT_FDCWD, QFile::encodeName(source).constData(), AT_FDCWD,
+                                 QFile::encodeName(target).constData());
     };
     probes.canonical = [](const QString& path) {
         char resolved[PATH_MAX];
@@ -121,7 +127,8 @@ Target checkTarget(const RunItem& item, const WorkingName& working, const Target
         target.check = TargetCheck::BadName;
     else if (illegalName)
         target.check = TargetCheck::IllegalName;
-    else if (probes.exists(target.path))
+    else if (probes.exists(target.path)
+             && !(options.deleteOriginals && probes.isItself && probes.isItself(item.path, target.path)))
         target.check = TargetCheck::Exists;
     else if (probes.isDupe(target.path))
         target.check = TargetCheck::Duplicate;

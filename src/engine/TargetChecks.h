@@ -27,6 +27,9 @@ enum class TargetCheck {
 struct TargetOptions {
     bool originalLocation = true;
     QString saveFolder; // empty: none chosen
+    // "Delete originals": the item leaves its own name, so a target that the volume finds taken
+    // by the item itself (a change of case alone on a volume that ignores case) is free for it.
+    bool deleteOriginals = false;
 };
 
 struct TargetProbes {
@@ -40,6 +43,9 @@ struct TargetProbes {
     std::function<bool(const QString& path)> isDupe;
     // The path with every link and "." or ".." resolved; empty when it cannot be.
     std::function<QString(const QString& path)> canonical;
+    // Whether the entry at target is the item at source itself, found under another spelling of
+    // its name by a volume that ignores case (fs::takenByItself); unset: never.
+    std::function<bool(const QString& source, const QString& target)> isItself;
 };
 
 // Probes over the real disk; isDupe must be set by the caller. With a lookup, which must

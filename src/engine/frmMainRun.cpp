@@ -272,8 +272,8 @@ private:
     void finish(int row, const engine::RunItem& item, const engine::WorkingName& working)
     {
         const engine::TargetOptions options =
-            job_ ? engine::TargetOptions{job_->originalLocation, job_->saveFolder}
-                 : engine::TargetOptions{window_.chkSaveFiles->isChecked(), window_.fSaveAs};
+            job_ ? engine::TargetOptions{job_->originalLocation, job_->saveFolder, job_->deleteOriginals}
+                 : engine::TargetOptions{window_.chkSaveFiles->isChecked(), window_.fSaveAs, window_.chkDelete->isChecked()};
         const engine::Target target = engine::checkTarget(item, working, options, probes_,
                                                           followsPreview() ? job_->targets.at(row) : QString());
         if (target.check != engine::TargetCheck::Passed)

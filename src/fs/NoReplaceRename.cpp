@@ -1,8 +1,16 @@
 #include "fs/NoReplaceRename.h"
 
+#include "fs/FileDescriptor.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QString>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <sstream>
 #include <string>
 #include <fcntl.h>
@@ -59,15 +67,108 @@ NoReplaceRename systemRename(int fromFolder, const char* from, int toFolder, con
     return {};
 }
 
-} // namespace
-
-NoReplaceRename renameNoReplaceAt(int fromFolder, const char* from, int toFolder, const char* to,
-                                  RenameFallback fallback)
+NoReplaceRename renameOnce(int fromFolder, const char* from, int toFolder, const char* to, RenameFallback fallback)
 {
     if (!noReplaceRenameCall)
         return systemRename(fromFolder, from, toFolder, to, fallback);
     return noReplaceRenameCall(fromFolder, from, toFolder, to,
                                [=] { return systemRename(fromFolder, from, toFolder, to, fallback); });
+}
+
+// A path's folder ("." for a bare name) and its last part.
+std::pair<std::string, std::string> splitPath(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    if (!slash)
+        return {".", path};
+    return {slash == path ? std::string("/") : std::string(path, size_t(slash - path)), slash + 1};
+}
+
+bool listingHolds(int folder, const std::string& name)
+{
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0)
+        return true;
+    DIR* entries = ::fdopendir(listed);
+    if (!entries) {
+        ::close(listed);
+        return true;
+    }
+    bool holds = false;
+    while (const dirent* entry = ::readdir(entries))
+        if (name == entry->d_name) {
+            holds = true;
+            break;
+        }
+    ::closedir(entries);
+    return holds;
+}
+
+// Renames the entry at from, whose new name to the volume finds taken by the entry itself, in
+// two steps: to a fresh name beside it (nobody knows it in advance, so a look that it is free may
+// serve), and from there to the name to. The entry stays in its folder, so the second step may
+// take the look as well. Where the name to is still taken with the entry gone from it, it was
+// another's: the entry takes its own name back, and the outcome is EEXIST.
+NoReplaceRename renameThroughFreshName(int fromFolder, const char* from, int toFolder, const char* to)
+{
+    const std::string folder = splitPath(from).first;
+    std::string fresh;
+    NoReplaceRename aside{EEXIST, false};
+    // A fresh name is taken only by a chance of one in 2^64.
+    for (int tries = 0; tries < 4 && aside.error == EEXIST; ++tries) {
+        fresh = folder + "/.rename-" + QByteArray::number(QRandomGenerator::system()->generate64(), 16).toStdString();
+        aside = renameOnce(fromFolder, from, fromFolder, fresh.c_str(), RenameFallback::FreeNameLook);
+        if (aside.bothNames) {
+            ::unlinkat(fromFolder, fresh.c_str(), 0);
+            return {aside.error, false};
+        }
+    }
+    if (aside.error != 0)
+        return aside;
+    // A rename's target is looked up afresh, not taken from what the system remembers of the
+    // name (FUSE keeps a name it found for a second): the name to is refused only where the volume
+    // still finds something under it.
+    const NoReplaceRename renamed = renameOnce(fromFolder, fresh.c_str(), toFolder, to, RenameFallback::FreeNameLook);
+    if (renamed.bothNames && ::unlinkat(fromFolder, fresh.c_str(), 0) == 0)
+        return {};
+    if (renamed.bothNames)
+        ::unlinkat(toFolder, to, 0);
+    else if (renamed.error == 0)
+        return {};
+    renameOnce(fromFolder, fresh.c_str(), fromFolder, from, RenameFallback::FreeNameLook);
+    return {renamed.error, false};
+}
+
+} // namespace
+
+NoReplaceRename renameNoReplaceAt(int fromFolder, const char* from, int toFolder, const char* to,
+                                  RenameFallback fallback)
+{
+    const NoReplaceRename renamed = renameOnce(fromFolder, from, toFolder, to, fallback);
+    if (renamed.error == EEXIST && takenByItself(fromFolder, from, toFolder, to))
+        return renameThroughFreshName(fromFolder, from, toFolder, to);
+    return renamed;
+}
+
+bool takenByItself(int fromFolder, const char* from, int toFolder, const char* to)
+{
+    const auto [fromPath, fromName] = splitPath(from);
+    const auto [toPath, toName] = splitPath(to);
+    if (fromName == toName || toName.empty())
+        return false;
+    const FileDescriptor fromAt(::openat(fromFolder, fromPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor toAt(::openat(toFolder, toPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat fromFolderStat {}, toFolderStat {}, source {}, target {};
+    if (!fromAt.valid() || !toAt.valid() || ::fstat(fromAt.get(), &fromFolderStat) != 0
+        || ::fstat(toAt.get(), &toFolderStat) != 0 || fromFolderStat.st_dev != toFolderStat.st_dev
+        || fromFolderStat.st_ino != toFolderStat.st_ino
+        || ::fstatat(fromAt.get(), fromName.c_str(), &source, AT_SYMLINK_NOFOLLOW) != 0
+        || ::fstatat(toAt.get(), toName.c_str(), &target, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    const bool oneEntry = source.st_dev == target.st_dev && source.st_ino == target.st_ino;
+    const bool caseAlone = QFile::decodeName(fromName.c_str()).compare(QFile::decodeName(toName.c_str()),
+                                                                        Qt::CaseInsensitive) == 0;
+    return (oneEntry || caseAlone) && !listingHolds(toAt.get(), toName);
 }
 
 void setNoReplaceRenameCall(NoReplaceRenameCall call)

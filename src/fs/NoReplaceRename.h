@@ -5,6 +5,9 @@
 // one, and where that fails too, a look that the new name is free can come right before a plain
 // rename. That look leaves a moment in which an entry made under the new name would be
 // replaced, so each caller says whether it may use it.
+// On a volume that ignores case, a new name that differs from the old one only by case is taken
+// by the entry itself: there the entry goes to a fresh name beside it and from there to its new
+// one, each step a rename that replaces nothing.
 
 #include <functional>
 
@@ -26,6 +29,14 @@ struct NoReplaceRename {
 
 NoReplaceRename renameNoReplaceAt(int fromFolder, const char* from, int toFolder, const char* to,
                                   RenameFallback fallback);
+
+// Whether the entry at to (relative to toFolder, as from to fromFolder) is the entry at from
+// itself under another spelling of its name: both stand in one folder, the folder's listing holds
+// no entry of exactly the name to (the volume found it by ignoring case), and the two names are
+// the same but for case, or the two are one entry by device and number. A name that differs from
+// another entry's only by case is no such name; nor is a second name (a hard link) of the entry.
+// False where anything cannot be read.
+bool takenByItself(int fromFolder, const char* from, int toFolder, const char* to);
 
 // What makes each such rename: given its arguments and the system's way, it returns as that would.
 // A call put in its place serves every rename after it, so that a test can refuse one (for lack

@@ -47,8 +47,11 @@ class tst_CarryOut : public QObject {
 
     std::unique_ptr<QTemporaryDir> folder;
     // The file systems the rows work on, each mounted by the first test that needs it: "tmpfs"
-    // (made read-only under a removal) and "fusefat" (whose rename empties folders).
-    testsupport::ScratchFileSystems fileSystems;
+    // (made read-only under a removal), "fusefat" (whose rename empties folders) and "bindfs" (a
+    // folder passed through FUSE by another driver, under a type of its own).
+    testsupport::ScratchFileSystems fileSystems{{
+        {QStringLiteral("bindfs"), {.type = QStringLiteral("bindfs"), .options = QStringLiteral("subtype=bindfs")}},
+    }};
     testsupport::CarryOutWindow carrying; // its window made by the first renaming run
     QString pathOf(const QString& name) const { return folder->filePath(name); }
 
@@ -488,6 +491,30 @@ private slots:
         QCOMPARE(treeSnapshot(disk).keys(), (QStringList{"new-album", "new-album/a.txt", "new-album/sub", "new-album/sub/b.txt"}));
         QCOMPARE(testsupport::readFile(target + QStringLiteral("/a.txt")), QByteArray("a"));
         QCOMPARE(testsupport::readFile(target + QStringLiteral("/sub/b.txt")), QByteArray("b"));
+    }
+
+    // A FUSE volume of another driver than fusefat renames what it renames whole: a folder renamed
+    // in place there is renamed, the same entry under its new name, not moved by a copy.
+    void folderRenamedInPlaceOnAnotherFuseVolumeIsRenamed()
+    {
+        const QString disk = fileSystems.rowFolder(QStringLiteral("bindfs"));
+        if (disk.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(QStringLiteral("bindfs"))));
+        const QString album = disk + QStringLiteral("/album");
+        QVERIFY(testsupport::writeFile(album + QStringLiteral("/a.txt"), "a"));
+        struct stat was {};
+        QCOMPARE(::stat(native(album).constData(), &was), 0);
+        const std::optional<engine::RunItem> item = engine::resolveItem(album);
+        QVERIFY(item);
+        engine::RunTally tally;
+        const QString target = disk + QStringLiteral("/new-album");
+        QCOMPARE(carrying.carryOut({0, *item, {engine::TargetCheck::Passed, disk, QStringLiteral("new-album"), target}},
+                                   engine::RunOptions{{true, disk}, true}, tally),
+                 QStringList{"ok new-album"});
+        struct stat now {};
+        QCOMPARE(::stat(native(target).constData(), &now), 0);
+        QCOMPARE(now.st_ino, was.st_ino);
+        QCOMPARE(testsupport::readFile(target + QStringLiteral("/a.txt")), QByteArray("a"));
     }
 
     // On a full fusefat volume whose folder has no room left in its listing, the driver's rename

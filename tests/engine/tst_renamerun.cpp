@@ -18,6 +18,7 @@
 #include "EditorSave.h"
 #include "MovesAcrossFileSystems.h"
 #include "ResultRows.h"
+#include "ScratchFileSystem.h"
 #include "ScriptedInteraction.h"
 #include "TestFolders.h"
 #include "ThreadTesting.h"
@@ -369,6 +370,11 @@ private:
     // The moves here are looked at as copies that are flushed before their sources go: within
     // one file system a move would be a rename. A test of the rename itself puts it aside.
     std::optional<testsupport::MovesAcrossFileSystems> movesAcross;
+    // Volumes that ignore case, of the test's own (root alone), each mounted by the first row that
+    // needs it: "exFAT through FUSE" and "fusefat".
+    testsupport::ScratchFileSystems fileSystems{{
+        {QStringLiteral("exFAT through FUSE"), {.type = QStringLiteral("exfat"), .mountType = QStringLiteral("exfat-fuse")}},
+    }};
 
     QString pathOf(const QString& name) const { return folder->filePath(name); }
     QString pathOf(const char* name) const { return pathOf(QString::fromUtf8(name)); }
@@ -504,6 +510,7 @@ private:
 
 private slots:
     void initTestCase() { testsupport::startLanguages(); }
+    void cleanupTestCase() { fileSystems.clear(); }
 
     void init()
     {
@@ -879,6 +886,67 @@ private slots:
         QCOMPARE(QDir(folder->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  (QStringList{"beside", "trap"}));
         QVERIFY(seam.messages.isEmpty());
+    }
+
+    // A change of case alone on a volume that ignores case, which finds the new name taken by the
+    // item itself: the Test shows it and the Rename makes it, a folder with all it holds, and the
+    // volume holds it under its new name once mounted again. On fusefat, whose rename may lose
+    // what it renames, the item goes by copies, and no file is lost either. A name that differs
+    // from another file's only by case stays refused in both runs, and nothing moves.
+    void caseOnlyChangeOnAVolumeThatIgnoresCase_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("items"); // "album/" a folder holding "inner.txt"
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QStringList>("expected"); // the rows of both runs
+        QTest::addColumn<QStringList>("after");
+        for (const QString kind : {QStringLiteral("exFAT through FUSE"), QStringLiteral("fusefat")}) {
+            QTest::addRow("%s, a file", qPrintable(kind))
+                << kind << QStringList{"photo.jpg"} << "Make upper case" << QStringList{"ok PHOTO.jpg"}
+                << QStringList{"PHOTO.jpg"};
+            QTest::addRow("%s, a folder", qPrintable(kind))
+                << kind << QStringList{"album/"} << "Make upper case" << QStringList{"ok ALBUM"}
+                << QStringList{"ALBUM", "ALBUM/inner.txt"};
+            QTest::addRow("%s, another file's name but for case", qPrintable(kind))
+                << kind << QStringList{"a.txt", "B.txt"} << "Change Name > b"
+                << QStringList{"error Error: File already exists - %1/b.txt", "error Error: File already exists - %1/b.txt"}
+                << QStringList{"B.txt", "a.txt"};
+        }
+    }
+    void caseOnlyChangeOnAVolumeThatIgnoresCase()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, items);
+        QFETCH(QString, row);
+        QFETCH(QStringList, expected);
+        QFETCH(QStringList, after);
+        const QString disk = fileSystems.rowFolder(kind);
+        if (disk.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(kind)));
+        for (const QString& item : items) {
+            const QString path = disk + QLatin1Char('/') + item;
+            if (item.endsWith(QLatin1Char('/')))
+                QVERIFY(testsupport::writeFile(path + QStringLiteral("inner.txt"), "inner"));
+            else
+                QVERIFY(testsupport::writeFile(path, item.toUtf8()));
+        }
+        // The first item alone is listed.
+        window->lstBefore->AddRow(QDir::cleanPath(disk + QLatin1Char('/') + items.first()));
+        window->lstFilters->AddRow(row);
+        window->chkSaveFiles->setChecked(true);
+        window->chkDelete->setChecked(true);
+        const auto before = testsupport::treeSnapshot(disk);
+        for (QString& line : expected)
+            line.replace(QLatin1String("%1"), disk);
+
+        run();
+        QCOMPARE(results(), QStringList{expected.first()});
+        run(true);
+        QCOMPARE(results(), QStringList{expected.last()});
+        QVERIFY(fileSystems.get(kind).remount());
+        const auto now = testsupport::treeSnapshot(disk);
+        QCOMPARE(now.keys(), after);
+        QCOMPARE(QStringList(now.values()), QStringList(before.values()));
     }
 
     // A file deleted between Test and Rename is a row, and the other items go on.

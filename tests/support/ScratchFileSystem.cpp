@@ -29,7 +29,21 @@ ScratchFileSystem::ScratchFileSystem(const QString& type, const QStringList& mak
     }
     QString output;
     const bool inMemory = type == QLatin1String("tmpfs") || type == QLatin1String("ramfs");
-    if (inMemory) {
+    if (type == QLatin1String("bindfs")) {
+        const QString driver = tool(type);
+        const QString backing = folder_.filePath(QStringLiteral("backing"));
+        if (driver.isEmpty() || !QDir().mkpath(backing)) {
+            reason_ = QStringLiteral("needs bindfs");
+            return;
+        }
+        driver_ = driver;
+        arguments_ = options.isEmpty() ? QStringList() : QStringList{QStringLiteral("-o"), options};
+        arguments_ << backing << path();
+        if (!run(driver_, arguments_, output)) {
+            reason_ = QStringLiteral("the bindfs mount was refused (no FUSE in a container?): %1").arg(output);
+            return;
+        }
+    } else if (inMemory) {
         QStringList arguments{QStringLiteral("-t"), type};
         if (!options.isEmpty())
             arguments << QStringLiteral("-o") << options;

@@ -20,7 +20,8 @@ public:
     // type: "tmpfs" or "ramfs" (in memory); "fusefat" (a FAT image through the FUSE driver
     // fusefat, written to with rw+); or a disk file system made by mkfs.TYPE with the arguments
     // given and mounted with the options given ("btrfs" with {"--mixed"} and "noacl"), by the
-    // driver that mountType names ("exfat-fuse") or else by the one mount finds. An image is
+    // driver that mountType names ("exfat-fuse") or else by the one mount finds; or "bindfs", a
+    // folder of the test's own passed through FUSE by bindfs with the options given (its "-o"). An image is
     // sparse, of imageSize bytes (XFS needs 300 MiB). The mount's top folder is open to everyone,
     // like a fresh disk.
     explicit ScratchFileSystem(const QString& type, const QStringList& makeArguments = {},
