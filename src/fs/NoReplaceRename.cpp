@@ -108,7 +108,8 @@ bool listingHolds(int folder, const std::string& name)
 // two steps: to a fresh name beside it (nobody knows it in advance, so a look that it is free may
 // serve), and from there to the name to. The entry stays in its folder, so the second step may
 // take the look as well. Where the name to is still taken with the entry gone from it, it was
-// another's: the entry takes its own name back, and the outcome is EEXIST.
+// another's: the entry takes its own name back (where even that is refused, it stays under the
+// fresh one), and the outcome is EEXIST.
 NoReplaceRename renameThroughFreshName(int fromFolder, const char* from, int toFolder, const char* to)
 {
     const std::string folder = splitPath(from).first;

@@ -892,32 +892,37 @@ private slots:
     // item itself: the Test shows it and the Rename makes it, a folder with all it holds, and the
     // volume holds it under its new name once mounted again. On fusefat, whose rename may lose
     // what it renames, the item goes by copies, and no file is lost either. A name that differs
-    // from another file's only by case stays refused in both runs, and nothing moves.
+    // from another file's only by case stays refused in both runs, and nothing moves; so does a
+    // copy beside the item ("Delete originals" clear), which cannot stand beside it under that name.
     void caseOnlyChangeOnAVolumeThatIgnoresCase_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QStringList>("items"); // "album/" a folder holding "inner.txt"
         QTest::addColumn<QString>("row");
+        QTest::addColumn<bool>("deleteOriginals");
         QTest::addColumn<QStringList>("expected"); // the rows of both runs
         QTest::addColumn<QStringList>("after");
-        for (const QString kind : {QStringLiteral("exFAT through FUSE"), QStringLiteral("fusefat")}) {
+        for (const QString& kind : {QStringLiteral("exFAT through FUSE"), QStringLiteral("fusefat")}) {
             QTest::addRow("%s, a file", qPrintable(kind))
-                << kind << QStringList{"photo.jpg"} << "Make upper case" << QStringList{"ok PHOTO.jpg"}
+                << kind << QStringList{"photo.jpg"} << "Make upper case" << true << QStringList{"ok PHOTO.jpg"}
                 << QStringList{"PHOTO.jpg"};
             QTest::addRow("%s, a folder", qPrintable(kind))
-                << kind << QStringList{"album/"} << "Make upper case" << QStringList{"ok ALBUM"}
+                << kind << QStringList{"album/"} << "Make upper case" << true << QStringList{"ok ALBUM"}
                 << QStringList{"ALBUM", "ALBUM/inner.txt"};
             QTest::addRow("%s, another file's name but for case", qPrintable(kind))
-                << kind << QStringList{"a.txt", "B.txt"} << "Change Name > b"
-                << QStringList{"error Error: File already exists - %1/b.txt", "error Error: File already exists - %1/b.txt"}
-                << QStringList{"B.txt", "a.txt"};
+                << kind << QStringList{"a.txt", "B.txt"} << "Change Name > b" << true
+                << QStringList{"error Error: File already exists - %1/b.txt"} << QStringList{"B.txt", "a.txt"};
         }
+        QTest::newRow("exFAT through FUSE, a copy beside")
+            << "exFAT through FUSE" << QStringList{"photo.jpg"} << "Make upper case" << false
+            << QStringList{"error Error: File already exists - %1/PHOTO.jpg"} << QStringList{"photo.jpg"};
     }
     void caseOnlyChangeOnAVolumeThatIgnoresCase()
     {
         QFETCH(QString, kind);
         QFETCH(QStringList, items);
         QFETCH(QString, row);
+        QFETCH(bool, deleteOriginals);
         QFETCH(QStringList, expected);
         QFETCH(QStringList, after);
         const QString disk = fileSystems.rowFolder(kind);
@@ -934,15 +939,15 @@ private slots:
         window->lstBefore->AddRow(QDir::cleanPath(disk + QLatin1Char('/') + items.first()));
         window->lstFilters->AddRow(row);
         window->chkSaveFiles->setChecked(true);
-        window->chkDelete->setChecked(true);
+        window->chkDelete->setChecked(deleteOriginals);
         const auto before = testsupport::treeSnapshot(disk);
         for (QString& line : expected)
             line.replace(QLatin1String("%1"), disk);
 
         run();
-        QCOMPARE(results(), QStringList{expected.first()});
+        QCOMPARE(results(), expected);
         run(true);
-        QCOMPARE(results(), QStringList{expected.last()});
+        QCOMPARE(results(), expected);
         QVERIFY(fileSystems.get(kind).remount());
         const auto now = testsupport::treeSnapshot(disk);
         QCOMPARE(now.keys(), after);

@@ -61,7 +61,7 @@ private slots:
         QTest::addColumn<QString>("to");
         QTest::addColumn<int>("error");
         QTest::addColumn<QStringList>("after");
-        for (const QString kind : {QStringLiteral("exFAT through FUSE"), QStringLiteral("fusefat")}) {
+        for (const QString& kind : {QStringLiteral("exFAT through FUSE"), QStringLiteral("fusefat")}) {
             QTest::addRow("%s, a file", qPrintable(kind))
                 << kind << QStringList{"a.txt", "b.txt"} << "a.txt" << "A.txt" << 0 << QStringList{"A.txt", "b.txt"};
             QTest::addRow("%s, another file's name but for case", qPrintable(kind))
