@@ -191,6 +191,8 @@ constexpr Row programTable[] = {
     {"MSG_SETASIDE_ALSO", "%1 also has the name %2."},
     {"MSG_SETASIDE_SECONDNAME", "That second name could not be removed (%1)."},
     {"MSG_SETASIDE_NOTBACK", "Its name could not be given back (%1)."},
+    // "MSG_NOTUTF8" for a count of one.
+    {"MSG_NOTUTF8_ONE", "Non-UTF-8 Name Left Out"},
 };
 
 QString rowLiteral(const Row& row)

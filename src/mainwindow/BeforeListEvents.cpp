@@ -34,18 +34,20 @@ std::optional<QString> droppedPath(const QUrl& item)
 // and hands each dropped folder to the folder-add thread, then runs the enabling rule and the
 // Simple tab's refresh once, as a folder add and the open dialog end: a preset numbers the files
 // for their new count at once. Items whose names are not valid UTF-8 are left out, and only then
-// does the drop write the status line, to say how many.
+// does the drop write the status line, to say how many; where a folder it handed over is still
+// being added, that add's end says it instead, whose status line would hide the drop's.
 void frmMain::Event_DropObject(const QList<QUrl>& items)
 {
     const QPixmap filePicture = bundle::imgFile();
     filerow::AddCounts counts;
+    quint64 lastFolderAdd = 0;
     for (const QUrl& item : items) {
         if (item.isLocalFile() && !item.toLocalFile().isEmpty()) {
             if (const std::optional<QString> path = droppedPath(item)) {
                 // A link to a folder is taken as a link, like the folder search takes it.
                 const QFileInfo entry(*path);
                 if (entry.isDir() && !entry.isSymLink()) {
-                    AddFolder(*path, QStringLiteral("*.*"), QString());
+                    lastFolderAdd = AddFolder(*path, QStringLiteral("*.*"), QString());
                 } else {
                     lstBefore->AddRow(*path);
                     ++counts.added;
@@ -58,7 +60,9 @@ void frmMain::Event_DropObject(const QList<QUrl>& items)
         }
         platform::YieldToNextThread();
     }
-    if (counts.leftOut > 0)
+    if (counts.leftOut > 0 && folderAddPending(lastFolderAdd))
+        leftOutBeforeAdd_[lastFolderAdd] += counts.leftOut;
+    else if (counts.leftOut > 0)
         txtStatus->setText(filerow::addedStatus(counts));
     checkToolbarAndSimple();
 }

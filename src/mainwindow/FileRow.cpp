@@ -148,7 +148,7 @@ QString addedStatus(const AddCounts& counts, bool folderWords)
                    + getCaption(QString::fromLatin1(word));
     const std::pair<qint64, const char*> parts[] = {
         {counts.duplicates, "MSG_DUPES"},
-        {counts.leftOut, "MSG_NOTUTF8"},
+        {counts.leftOut, counts.leftOut == 1 ? "MSG_NOTUTF8_ONE" : "MSG_NOTUTF8"},
         {counts.unreadableFolders, "MSG_UNREADABLE"},
     };
     for (const auto& [count, key] : parts)

@@ -63,7 +63,7 @@ struct AddCounts {
 };
 
 // "Added N Files", "Added 1 File" (or the folder words), then " - D Duplicates" when D > 0,
-// " - L Non-UTF-8 Names Left Out" when L > 0 and " - U Unreadable Folders" when U > 0, each
+// " - L Non-UTF-8 Names Left Out" when L > 0 ("Name" for one) and " - U Unreadable Folders" when U > 0, each
 // part from the caption lookup.
 QString addedStatus(const AddCounts& counts, bool folderWords = false);
 

@@ -210,6 +210,10 @@ void frmMain::runFolderAdd(const FolderAddRequest& request)
     }
 
     checkToolbarAndSimple();
+    if (const auto before = leftOutBeforeAdd_.find(request.number); before != leftOutBeforeAdd_.end()) {
+        counts.leftOut += before->second;
+        leftOutBeforeAdd_.erase(before);
+    }
     txtStatus->setText(filerow::addedStatus(counts, readFolderMode()));
     report.now();
     checkFileCount();

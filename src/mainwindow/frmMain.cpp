@@ -695,14 +695,16 @@ void frmMain::checkToolbar()
         // (the name field emptied, the last filter row gone) it shows no rows of what was there
         // before, and a preview of that stops, as does a Rename that has not begun (its preview
         // is gone, so it would rename nothing). A renaming run under way keeps its rows. A
-        // preview stopped here leaves no summary and no bar of a run over what is gone: it
-        // writes nothing more once stopped (it holds nothing it must finish first).
+        // preview, stopped here or finished (a Rename that has not begun shows the one before
+        // it), leaves no summary and no bar of a run over what is gone, as a new preview would
+        // not: a stopped one writes nothing more (it holds nothing it must finish first).
         if (bAutoTest && !(renameRunning && runBegun_)) {
-            const bool previewing = !mRename && thrRename->State() == platform::ThreadState::Running;
+            const bool running = thrRename->State() == platform::ThreadState::Running;
+            const bool previewShown = (running || lstAfter->ListCount() > 0) && (!mRename || renameRunning);
             testAfterRun_ = false;
             thrRename->Kill();
             lstAfter->DeleteAllRows();
-            if (previewing) {
+            if (previewShown) {
                 txtStatus->clear();
                 ProgressBar1->setValue(ProgressBar1->minimum());
             }

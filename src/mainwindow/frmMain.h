@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -391,4 +392,8 @@ private:
     std::deque<FolderAddRequest> folderAddQueue_;
     quint64 folderAddRequests_ = 0;   // numbers handed out so far
     quint64 folderAddCurrent_ = 0;    // the request being carried out; 0 when none
+    // Names that a drop (or the items given at start) left out before it handed its folders to
+    // the folder-add thread, by the number of its last request: that request's end writes the
+    // status line over the drop's, so it tells them with its own.
+    std::map<quint64, qint64> leftOutBeforeAdd_;
 };

@@ -172,7 +172,7 @@ private slots:
         frmMain* window = frmMain::existing();
         QCOMPARE(beforeRows(*window),
                  (QStringList{at(QStringLiteral("real.txt")), at(QStringLiteral("gone.txt")), at(QStringLiteral("--help"))}));
-        QCOMPARE(window->txtStatus->text(), QStringLiteral("Added 3 Files - 1 Non-UTF-8 Names Left Out"));
+        QCOMPARE(window->txtStatus->text(), QStringLiteral("Added 3 Files - 1 Non-UTF-8 Name Left Out"));
 
         window->TabPanel1->setCurrentIndex(1);
         window->lstFilters->AddRow(QStringLiteral("Make upper case"));

@@ -493,9 +493,38 @@ private slots:
         // A folder handed over as lossy text is left out whole.
         w->AddFolder(inOdd(QStringLiteral("dir\uFFFD")), QStringLiteral("*.*"), QString());
         QVERIFY(folderAddsEnd());
-        QCOMPARE(w->txtStatus->text(), QStringLiteral("Added 0 Files - 1 Non-UTF-8 Names Left Out"));
+        QCOMPARE(w->txtStatus->text(), QStringLiteral("Added 0 Files - 1 Non-UTF-8 Name Left Out"));
         QCOMPARE(w->lstBefore->ListCount(), 1);
         QCOMPARE(w->lastFolder, odd->path());
+    }
+
+    // Names a drop (or the items given at start) left out are told when the folder add it
+    // started ends, whose status line would otherwise hide them, wherever the folder stood
+    // among the items; "Name" for one.
+    void dropLeftOutCountSurvivesItsFolderAdd_data()
+    {
+        QTest::addColumn<QStringList>("items"); // percent-encoded, under the fixture folder
+        QTest::addColumn<QString>("status");
+        QTest::newRow("a bad name before the folder")
+            << QStringList{"bad%FF.txt", "good", "solo%EF%BF%BD.txt"} << "Added 1 File - 1 Non-UTF-8 Name Left Out";
+        QTest::newRow("two bad names after the folder")
+            << QStringList{"good", "bad%FF.txt", "dir%FF"} << "Added 1 File - 2 Non-UTF-8 Names Left Out";
+    }
+    void dropLeftOutCountSurvivesItsFolderAdd()
+    {
+        QFETCH(QStringList, items);
+        QFETCH(QString, status);
+        frmMain* w = open();
+        QTemporaryDir good;
+        QVERIFY(testsupport::writeFile(good.filePath(QStringLiteral("good/one.txt")), "one"));
+        QList<QUrl> urls;
+        const QByteArray base = QUrl::fromLocalFile(good.path()).toEncoded();
+        for (const QString& item : items)
+            urls << QUrl::fromEncoded(base + '/' + item.toLatin1());
+        w->Event_DropObject(urls);
+        QVERIFY(folderAddsEnd());
+        QVERIFY(w->lstBefore->hasColumn0Text(good.filePath(QStringLiteral("good/one.txt"))));
+        QCOMPARE(w->txtStatus->text(), status);
     }
 
     void oddNamesFolderBySearch()

@@ -473,9 +473,9 @@ private slots:
 
     // With automatic testing, emptying the name field leaves nothing to test, and the rows of the
     // last preview go with it, whichever way the name goes: a key, Cut, Delete, the Edit menu.
-    // A preview still running then stops, and leaves neither the summary of the preview before
-    // nor its bar part-way; a Rename asked for just before, which has not begun, renames
-    // nothing and previews nothing: no rows come back.
+    // A preview still running then stops; neither it nor a finished one leaves its summary or
+    // its bar, as a new preview would not; a Rename asked for just before, which has not begun,
+    // renames nothing and previews nothing: no rows come back.
     void emptiedNameLeavesNoRows_data()
     {
         QTest::addColumn<QString>("edit");
@@ -539,10 +539,8 @@ private slots:
         QVERIFY(settled());
         QVERIFY(renameOff());
         QCOMPARE(w->lstAfter->ListCount(), 0);
-        if (running) {
-            QCOMPARE(w->txtStatus->text(), QString());
-            QCOMPARE(w->ProgressBar1->value(), 0);
-        }
+        QCOMPARE(w->txtStatus->text(), QString());
+        QCOMPARE(w->ProgressBar1->value(), 0);
         QCOMPARE(testsupport::treeSnapshot(folder->filePath(QStringLiteral("job"))), before);
     }
 };
