@@ -141,6 +141,33 @@ private slots:
         QVERIFY2(height > 0 && height < 400, qPrintable(QString::number(height)));
     }
 
+    // A bounded list shows every line up to its bound, and past it the bound's lines and a last
+    // line counting the rest.
+    void boundedLinesCountOnlyWhatIsLeft_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("one under the bound") << 499 << 499 << "line 499";
+        QTest::newRow("the bound") << 500 << 500 << "line 500";
+        QTest::newRow("one past the bound") << 501 << 501 << "and 1 more.";
+        QTest::newRow("no bound") << 501 << 501 << "line 501";
+    }
+    void boundedLinesCountOnlyWhatIsLeft()
+    {
+        QFETCH(int, lines);
+        QFETCH(int, shown);
+        QFETCH(QString, last);
+        platform::MessageRequest request;
+        for (int i = 1; i <= lines; ++i)
+            request.lines << QStringLiteral("line %1").arg(i);
+        request.shownLines = QTest::currentDataTag() == QByteArray("no bound") ? 0 : 500;
+        request.moreLine = QStringLiteral("and %1 more.");
+        const QStringList seen = platform::shownLinesOf(request);
+        QCOMPARE(seen.size(), shown);
+        QCOMPARE(seen.last(), last);
+    }
+
     void literalTextShowsMarkupAsText_data()
     {
         QTest::addColumn<QString>("text");

@@ -41,6 +41,7 @@ QPixmap picture(Qt::GlobalColor color, int size = 8)
 class RecordingStyle final : public QProxyStyle {
 public:
     mutable QStringList drawn;
+    mutable QStringList measured;
     mutable qsizetype longestMeasured = 0;
 
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
@@ -55,8 +56,10 @@ public:
                            const QWidget* widget) const override
     {
         if (type == CT_ItemViewItem)
-            if (const auto* cell = qstyleoption_cast<const QStyleOptionViewItem*>(option))
+            if (const auto* cell = qstyleoption_cast<const QStyleOptionViewItem*>(option)) {
                 longestMeasured = std::max(longestMeasured, cell->text.size());
+                measured << cell->text;
+            }
         return QProxyStyle::sizeFromContents(type, option, size, widget);
     }
 };
@@ -694,6 +697,41 @@ private slots:
         QVERIFY(drawn.contains(QChar(0x2026)));
         QVERIFY(list.fontMetrics().horizontalAdvance(drawn) < list.viewport()->width());
         QCOMPARE(list.List(0), text);
+    }
+
+    // A path cut in the middle, drawn or measured, never parts a character made of two code
+    // units, at either end of the cut and at either parity.
+    void middleCutNeverPartsAPair_data()
+    {
+        QTest::addColumn<QString>("text");
+        const QString face = QString::fromUtf8("\xF0\x9F\x98\x80");
+        const QString name = QStringLiteral("/IMG_0042.jpg");
+        QTest::newRow("pairs") << QStringLiteral("/media/") + face.repeated(5000) + name;
+        QTest::newRow("pairs after one more") << QStringLiteral("/media/x") + face.repeated(5000) + name;
+    }
+    void middleCutNeverPartsAPair()
+    {
+        QFETCH(QString, text);
+        RecordingStyle style;
+        ListControl list;
+        list.setStyle(&style);
+        list.setTextElideMode(Qt::ElideMiddle);
+        list.resize(300, 200);
+        list.AddRow(text);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.listModel()->flush();
+        list.resizeColumnToContents(0);
+        list.viewport()->repaint();
+        QVERIFY(!style.drawn.isEmpty() && !style.measured.isEmpty());
+        for (const QString& seen : style.drawn + style.measured) {
+            for (qsizetype i = 0; i < seen.size(); ++i) {
+                const bool paired = seen.at(i).isHighSurrogate() ? i + 1 < seen.size() && seen.at(i + 1).isLowSurrogate()
+                                    : seen.at(i).isLowSurrogate() ? i > 0 && seen.at(i - 1).isHighSurrogate()
+                                                                  : true;
+                QVERIFY2(paired, qPrintable(QStringLiteral("a lone half at %1 of %2").arg(i).arg(seen.size())));
+            }
+        }
     }
 
     // Every row has the height of a row with a picture, whichever row the view measures: no
