@@ -1,6 +1,6 @@
 // zorvane-run and zorvane-tags answer --help with their usage and --version with the package's
 // version, on standard output with exit code 0, as command-line programs do; a bad command line
-// gets the usage on standard error and exit code 2. An option is only an option where it stands
+// (an unknown option among them) gets the usage on standard error and exit code 2. An option is only an option where it stands
 // as one: a file named "--help" is still read or run.
 
 #include <QProcess>
@@ -38,6 +38,13 @@ private slots:
         QTest::newRow("tags only --") << "zorvane-tags" << QStringList{"--"} << 2 << "" << "usage: zorvane-tags";
         QTest::newRow("tags reads a file named --help") << "zorvane-tags" << QStringList{"--", "--help"} << 0
                                                         << "{\"audio\":" << "";
+        // an unknown option is never taken as a file's name, wherever it stands before "--"
+        for (const char* option : {"--bogus", "-h", "-V"}) {
+            QTest::addRow("tags %s", option) << "zorvane-tags" << QStringList{option} << 2 << ""
+                                             << "usage: zorvane-tags";
+        }
+        QTest::newRow("tags an unknown option after a file") << "zorvane-tags" << QStringList{"a.jpg", "--bogus"} << 2
+                                                             << "" << "usage: zorvane-tags";
     }
 
     void answersOnItsOwnOutput()
