@@ -363,8 +363,9 @@ private:
     // tag unsynchronised as a whole holds in the file (allowUnsynchronisedPasses), at most
     // kMostPassedOver. Undoing a byte takes about a nanosecond and a read walks one such tag, so
     // pictures that the budget does not keep, hundreds of megabytes of them, are passed over and
-    // the frames after them read, in well under a second; only a tag that claims more than a
-    // syncsafe size can state pays for the rest of its passes with its entries.
+    // the frames after them read, in a second at most (a tag of FF bytes, each stored with the
+    // zero byte after it, is the slowest); only a tag that claims more than a syncsafe size can
+    // state pays for the rest of its passes with its entries.
     qint64 passAllowance_ = std::numeric_limits<qint64>::max();
     // The most a read's pass allowance grants: the largest tag a syncsafe size states.
     static constexpr qint64 kMostPassedOver = qint64(256) << 20;
