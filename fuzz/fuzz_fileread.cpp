@@ -133,7 +133,10 @@ QByteArray audioResults(const metadata::AudioMetaData& tags)
         add(*text);
     for (const qint32 number : {tags.Year, tags.TrackNumber, tags.TAGMajorVersion, tags.TAGMinorVersion,
                                 tags.TAGBugVersion, tags.DiskNumber, tags.TrackCount, tags.DiskCount, tags.Error,
-                                tags.FileFlags, tags.BeatsPerMInute, qint32(tags.Compilation), tags.MetaDataKind()})
+                                tags.FileFlags, tags.BeatsPerMInute, qint32(tags.Compilation), tags.MetaDataKind(),
+                                // where a walk ended at its bound: the two reads end theirs alike,
+                                // also where what they kept agrees
+                                qint32(tags.cutShort())})
         add(QString::number(number));
     for (const QList<metadata::AudioMultiLanguageStringObject>* list : {&tags.Comments, &tags.Lyrics}) {
         add(QString::number(list->size()));

@@ -155,8 +155,8 @@ private slots:
     }
 
     // What a drop of them would do: a name whose bytes are not text is left out and counted in
-    // the status line; an item that is not there (an option-like name, with no options to take
-    // it, among them) is listed, and the Test reports it; an empty argument names nothing.
+    // the status line; an item that is not there (a file named like an option, given with its
+    // folder, among them) is listed, and the Test reports it; an empty argument names nothing.
     void itemsADropWouldRefuseOrReportAreSo()
     {
         freshStart({{QStringLiteral("UserAgreement2"), QStringLiteral("True")},
@@ -165,7 +165,7 @@ private slots:
         const QByteArray lossy = QFile::encodeName(files->path()) + "/caf\xe9.txt";
         QVERIFY(testsupport::writeFile(lossy, "x"));
         QVERIFY(QDir::setCurrent(files->path()));
-        give({"real.txt", lossy, "", "gone.txt", "--help"});
+        give({"real.txt", lossy, "", "gone.txt", "./--help"});
 
         App::instance()->Event_Open();
         QVERIFY(mainWindowUp());

@@ -391,24 +391,27 @@ private slots:
     }
 
     // An ID3 tag claims at most 256 MiB, and one flagged unsynchronised as a whole must be undone
-    // to be walked. However long such tags claim to be, a read undoes no more than it keeps or
-    // its entries pay for: of repeated ID3 chunks, each such a tag over zeros, only the first is
-    // read (and ends at its first frame, padding), so the later ones, whose titles would be read
-    // last, are not; a frame of 192 MiB is more than the read's budget keeps and more than its
-    // entries pay to pass over, so the walk ends there, cut short, before the title after it.
+    // to be walked. However long such tags claim to be, a read undoes no more than its tag holds:
+    // of repeated ID3 chunks, each such a tag over zeros, only the first is read (and ends at its
+    // first frame, padding), so the later ones, whose titles would be read last, are not; a frame
+    // of 192 MiB of zeros is undone once to be passed over, and the title after it read.
     void unsynchronisedTagsCostWhatTheReadPaysFor_data()
     {
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<qint64>("size");
         QTest::addColumn<Pieces>("pieces");
-        QTest::addColumn<bool>("cutShort");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<qint64>("mostBytes");
         for (const craftedaudio::ClaimShapeName& shape : craftedaudio::kClaimShapes) {
             qint64 size = 0;
             // four chunks, a gibibyte
             const Pieces pieces = craftedaudio::claimPieces(shape.shape, 4, &size);
             const bool chunks = shape.shape == craftedaudio::ClaimShape::WavId3Chunks
                                 || shape.shape == craftedaudio::ClaimShape::AiffId3Chunks;
-            QTest::newRow(shape.name) << QString::fromLatin1(shape.suffix) << size << pieces << !chunks;
+            // a few reads of a buffer where the walks begin, and the claimed frame's zeros
+            QTest::newRow(shape.name) << QString::fromLatin1(shape.suffix) << size << pieces
+                                      << (chunks ? "claims" : craftedaudio::kRealTitle)
+                                      << (chunks ? 0 : qint64(192) << 20) + 8 * kBuffer;
         }
     }
     void unsynchronisedTagsCostWhatTheReadPaysFor()
@@ -416,17 +419,17 @@ private slots:
         QFETCH(QString, suffix);
         QFETCH(qint64, size);
         QFETCH(Pieces, pieces);
-        QFETCH(bool, cutShort);
+        QFETCH(QString, title);
+        QFETCH(qint64, mostBytes);
         AudioMetaData tags;
         QString skip;
         const std::unique_ptr<ByteStream> file = readSparseAudio(QStringLiteral("claims.") + suffix, size, pieces, tags, &skip);
         if (!skip.isEmpty())
             QSKIP(qPrintable(skip));
         QVERIFY(file);
-        QCOMPARE(tags.Title, QStringLiteral("claims"));
-        // a few reads of a buffer where the walks begin
-        QVERIFY2(file->bytesRead() <= 8 * kBuffer, qPrintable(QString::number(file->bytesRead())));
-        QCOMPARE(tags.cutShort(), cutShort);
+        QCOMPARE(tags.Title, title);
+        QVERIFY2(file->bytesRead() <= mostBytes, qPrintable(QString::number(file->bytesRead())));
+        QVERIFY(!tags.cutShort());
     }
 
     // An RF64 file whose ds64 chunk lies stays within the read's bounds: a data size past the end
@@ -485,15 +488,15 @@ private slots:
         QVERIFY2(file->bytesRead() <= mostBytes, qPrintable(QString::number(file->bytesRead())));
     }
 
-    // A tag unsynchronised as a whole is undone to be walked, also where a frame is passed over.
-    // A read passes over as much as its budget may keep before the passes cost it entries: a
-    // picture of 70 MiB that its budget does not keep, or the second of two of 35 MiB, is passed
-    // over and the title after it read, every byte of the tag read once. A frame that claims the
-    // rest of a tag of 256 MiB is passed to the tag's end, which undoes nothing and leaves nothing
-    // unread. A frame, or an extended header, of 192 MiB is more than the pass allowance and the
-    // entries pay for, and so are frames of 30 MiB passed over one after another once the budget
-    // is spent: the walk ends there, cut short, before the title inside or after them, having
-    // undone no more than it keeps and its allowance and entries pay for.
+    // A tag unsynchronised as a whole is undone to be walked, also where a frame is passed over,
+    // and a read passes over as much as the tag holds: pictures that its budget does not keep (one
+    // of 70, 100 or 200 MiB, the second of two of 35 MiB and the last three of four, frames of
+    // 30 MiB filling a tag of 256 MiB), a frame or an extended header of 192 MiB, are passed over
+    // and the title after them read, every byte of the tag read once. A frame that claims the
+    // rest of its tag, or more than the tag holds, is passed to the tag's end, which undoes
+    // nothing and leaves nothing unread. A tag that claims more than a syncsafe size states
+    // (1 GiB, its size field plain) is passed over up to 256 MiB and then from its entries: the
+    // walk ends in its frames of 100 MiB, cut short, having undone no more than that.
     void unsynchronisedTagsArePassedOverWithinTheirBound_data()
     {
         QTest::addColumn<qint64>("size");
@@ -505,69 +508,90 @@ private slots:
         const QByteArray title = craftedaudio::detail::titleFrame();
         const QString real = QString::fromLatin1(craftedaudio::kRealTitle);
         // An MP3 file of a tag unsynchronised as a whole, of the frames (or extended header and
-        // frames) at their offsets in the tag, zeros between them, the tag's size tagSize, and
-        // 4 KiB of audio after it; its size in *size.
-        const auto tagOf = [](char flags, qint64 tagSize, const Pieces& frames, qint64* size) {
-            Pieces pieces{{0, QByteArray("ID3\x03\0", 5) + flags + syncsafe(quint32(tagSize))}};
+        // frames) at their offsets in the tag, zeros between them, the tag's size field
+        // sizeField, and 4 KiB of audio after the tagSize bytes of the tag; its size in *size.
+        const auto tagIn = [](char flags, const QByteArray& sizeField, qint64 tagSize, const Pieces& frames, qint64* size) {
+            Pieces pieces{{0, QByteArray("ID3\x03\0", 5) + flags + sizeField}};
             for (const auto& [at, bytes] : frames)
                 pieces.append({10 + at, bytes});
             *size = 10 + tagSize + 4096;
             return pieces;
+        };
+        const auto tagOf = [&tagIn](char flags, qint64 tagSize, const Pieces& frames, qint64* size) {
+            return tagIn(flags, syncsafe(quint32(tagSize)), tagSize, frames, size);
         };
         // An APIC frame of a JPEG picture (zeros after its head) of pictureBytes.
         const auto picture = [](qint64 pictureBytes) {
             const QByteArray head = QByteArray("\0image/jpeg\0\x03\0", 14);
             return "APIC" + be32(quint32(head.size() + pictureBytes)) + QByteArray(2, '\0') + head;
         };
+        // The pictures of pictureBytes each, one after another, then the title.
+        const auto pictures = [&](int count, qint64 pictureBytes, qint64* size) {
+            const qint64 frame = 10 + 14 + pictureBytes;
+            Pieces frames;
+            for (int i = 0; i < count; ++i)
+                frames.append({i * frame, picture(pictureBytes)});
+            frames.append({count * frame, title});
+            return tagOf('\x80', count * frame + title.size(), frames, size);
+        };
         constexpr qint64 kMiB = 1 << 20;
         qint64 size = 0;
-        {
-            const qint64 frame = 10 + 14 + 70 * kMiB;
-            const Pieces pieces = tagOf('\x80', frame + title.size(), {{0, picture(70 * kMiB)}, {frame, title}}, &size);
-            QTest::newRow("picture of 70 MiB, then the title") << size << pieces << real << 0 << false << size + 8 * kBuffer;
+        for (const qint64 mib : {70, 100, 200}) {
+            const Pieces pieces = pictures(1, mib * kMiB, &size);
+            QTest::addRow("picture of %lld MiB, then the title", static_cast<long long>(mib))
+                << size << pieces << real << 0 << false << size + 8 * kBuffer;
         }
-        {
-            const qint64 frame = 10 + 14 + 35 * kMiB;
-            const Pieces pieces = tagOf('\x80', 2 * frame + title.size(),
-                                        {{0, picture(35 * kMiB)}, {frame, picture(35 * kMiB)}, {2 * frame, title}}, &size);
-            QTest::newRow("two pictures of 35 MiB, then the title") << size << pieces << real << 1 << false
-                                                                    << size + 8 * kBuffer;
+        // the first kept, the others passed over
+        for (const int count : {2, 4}) {
+            const Pieces pieces = pictures(count, 35 * kMiB, &size);
+            QTest::addRow("%d pictures of 35 MiB, then the title", count) << size << pieces << real << 1 << false
+                                                                          << size + 8 * kBuffer;
         }
         constexpr qint64 kLargestTag = 0x0FFFFFFF;
+        const QByteArray priv = "PRIV" + be32(30 * kMiB) + QByteArray(2, '\0');
         {
-            // two kept, two passed over from the allowance, the fifth and sixth from the entries,
-            // which the sixth no longer fits
-            constexpr qint64 kFrame = 30 * kMiB;
+            // two kept, six passed over
             Pieces frames;
             for (int i = 0; i < 8; ++i)
-                frames.append({i * (10 + kFrame), "PRIV" + be32(quint32(kFrame)) + QByteArray(2, '\0')});
-            frames.append({8 * (10 + kFrame), title});
+                frames.append({i * (10 + 30 * kMiB), priv});
+            frames.append({8 * (10 + 30 * kMiB), title});
             const Pieces pieces = tagOf('\x80', kLargestTag, frames, &size);
-            const qint64 undone = 2 * (AudioMetaDataTestAccess::keepCap + AudioMetaDataTestAccess::keepAllowance)
-                                  + AudioMetaDataTestAccess::passedBytesPerEntry * AudioMetaDataTestAccess::mostEntries;
-            QTest::newRow("frames of 30 MiB, then the title") << size << pieces << "claims" << 0 << true
-                                                             << undone + 8 * kBuffer;
+            QTest::newRow("frames of 30 MiB, then the title") << size << pieces << real << 0 << false << size + 8 * kBuffer;
         }
-        {
-            const Pieces pieces = tagOf('\x80', kLargestTag, {{0, "PRIV" + be32(quint32(kLargestTag - 10)) + QByteArray(2, '\0')}},
+        for (const qint64 claimed : {kLargestTag - 10, qint64(0x7FFFFFFF)}) {
+            const Pieces pieces = tagOf('\x80', kLargestTag, {{0, "PRIV" + be32(quint32(claimed)) + QByteArray(2, '\0')}},
                                         &size);
-            QTest::newRow("frame claiming the rest of a tag of 256 MiB") << size << pieces << "claims" << 0 << false
-                                                                         << 8 * kBuffer;
+            QTest::newRow(claimed == kLargestTag - 10 ? "frame claiming the rest of a tag of 256 MiB"
+                                                      : "frame claiming more than its tag of 256 MiB holds")
+                << size << pieces << "claims" << 0 << false << 8 * kBuffer;
         }
+        constexpr qint64 kClaimed = 192 * kMiB;
         {
-            constexpr qint64 kClaimed = 192 * kMiB;
             const Pieces pieces = tagOf('\x80', kLargestTag,
                                         {{0, "PRIV" + be32(quint32(kClaimed)) + QByteArray(2, '\0') + title},
                                          {10 + kClaimed, title}},
                                         &size);
-            QTest::newRow("frame of 192 MiB beginning with a frame") << size << pieces << "claims" << 0 << true
-                                                                     << 8 * kBuffer;
+            QTest::newRow("frame of 192 MiB beginning with a frame") << size << pieces << real << 0 << false
+                                                                     << kClaimed + 8 * kBuffer;
         }
         {
-            constexpr qint64 kClaimed = 192 * kMiB;
             const Pieces pieces = tagOf('\xC0', kLargestTag, {{0, be32(quint32(kClaimed)) + title}, {4 + kClaimed, title}},
                                         &size);
-            QTest::newRow("extended header of 192 MiB") << size << pieces << "claims" << 0 << true << 8 * kBuffer;
+            QTest::newRow("extended header of 192 MiB") << size << pieces << real << 0 << false << kClaimed + 8 * kBuffer;
+        }
+        {
+            // 40 00 00 80 has a byte of its top bit set, so it reads plain: 1 GiB and 128 bytes
+            constexpr qint64 kTag = (qint64(1) << 30) + 0x80;
+            const QByteArray frame = "PRIV" + be32(100 * kMiB) + QByteArray(2, '\0');
+            Pieces frames;
+            for (int i = 0; i < 10; ++i)
+                frames.append({i * (10 + 100 * kMiB), frame});
+            frames.append({10 * (10 + 100 * kMiB), title});
+            const Pieces pieces = tagIn('\x80', QByteArray::fromHex("40000080"), kTag, frames, &size);
+            const qint64 undone = AudioMetaDataTestAccess::mostPassedOver
+                                  + AudioMetaDataTestAccess::passedBytesPerEntry * AudioMetaDataTestAccess::mostEntries;
+            QTest::newRow("tag claiming 1 GiB, frames of 100 MiB") << size << pieces << "claims" << 0 << true
+                                                                    << undone + 8 * kBuffer;
         }
     }
     void unsynchronisedTagsArePassedOverWithinTheirBound()

@@ -1,7 +1,8 @@
-// zorvane-run and zorvane-tags answer --help with their usage and --version with the package's
-// version, on standard output with exit code 0, as command-line programs do; a bad command line
-// gets the usage on standard error and exit code 2. An option is only an option where it stands
-// as one: a file named "--help" is still read or run.
+// zorvane, zorvane-run and zorvane-tags answer --help with their usage and --version with the
+// package's version, on standard output with exit code 0, as command-line programs do, and
+// without a display; a bad command line (an unknown option among them) gets the usage on
+// standard error and exit code 2. An option is only an option where it stands as one: a file
+// named "--help" is still read or run.
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -20,6 +21,11 @@ private slots:
         QTest::addColumn<QString>("errors"); // what standard error begins with
 
         const QString version = QStringLiteral(ZV_VERSION);
+        QTest::newRow("zorvane --help") << "zorvane" << QStringList{"--help"} << 0 << "usage: zorvane [FILE...]\n" << "";
+        QTest::newRow("zorvane --version") << "zorvane" << QStringList{"--version"} << 0 << "zorvane " + version + "\n"
+                                           << "";
+        QTest::newRow("zorvane --help after a file") << "zorvane" << QStringList{"a.jpg", "--help"} << 0
+                                                     << "usage: zorvane" << "";
         QTest::newRow("run --help") << "zorvane-run" << QStringList{"--help"} << 0
                                     << "usage: zorvane-run FILE.act --test|--rename|--rename-now\n" << "";
         QTest::newRow("run --version") << "zorvane-run" << QStringList{"--version"} << 0
@@ -38,6 +44,13 @@ private slots:
         QTest::newRow("tags only --") << "zorvane-tags" << QStringList{"--"} << 2 << "" << "usage: zorvane-tags";
         QTest::newRow("tags reads a file named --help") << "zorvane-tags" << QStringList{"--", "--help"} << 0
                                                         << "{\"audio\":" << "";
+        // an unknown option is never taken as a file's name, wherever it stands before "--"
+        for (const char* option : {"--bogus", "-h", "-V"}) {
+            QTest::addRow("tags %s", option) << "zorvane-tags" << QStringList{option} << 2 << ""
+                                             << "usage: zorvane-tags";
+        }
+        QTest::newRow("tags an unknown option after a file") << "zorvane-tags" << QStringList{"a.jpg", "--bogus"} << 2
+                                                             << "" << "usage: zorvane-tags";
     }
 
     void answersOnItsOwnOutput()
@@ -55,7 +68,12 @@ private slots:
         file.write("Make upper case\n"); // a filter set without files, and no tag at all
         file.close();
 
+        // without a display: an answer on standard output needs none
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QString::fromLatin1(name));
         QProcess process;
+        process.setProcessEnvironment(environment);
         process.setWorkingDirectory(folder.path());
         process.start(qEnvironmentVariable("ZV_BUILD_DIR") + QStringLiteral("/bin/") + tool, arguments);
         QVERIFY(process.waitForFinished(120000));

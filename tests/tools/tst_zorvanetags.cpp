@@ -12,6 +12,7 @@
 #include "metadata/audio/AudioTagDictionary.h"
 #include "metadata/stream/ValueText.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -368,6 +369,45 @@ private slots:
         QCOMPARE(audio.value(QStringLiteral("error")).toInt(-1), 0);
         QVERIFY(audio.value(QStringLiteral("allTags")).toObject().isEmpty());
         QCOMPARE(audio.value(QStringLiteral("cutShort")), QJsonValue(cutShort));
+    }
+
+    // Every file given is printed, one line each in their order; the exit code says whether each
+    // could be opened and read: 1 after a file that is missing or a folder, wherever it stands.
+    void exitCodeSaysWhetherEveryFileWasRead_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("files read") << QStringList{"tagged.mp3", "empty"} << 0;
+        QTest::newRow("a missing file first") << QStringList{"missing.mp3", "tagged.mp3"} << 1;
+        QTest::newRow("a missing file last") << QStringList{"tagged.mp3", "missing.mp3"} << 1;
+        QTest::newRow("a folder") << QStringList{"folder", "tagged.mp3"} << 1;
+    }
+    void exitCodeSaysWhetherEveryFileWasRead()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(int, exitCode);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QVERIFY(testsupport::writeFile(folder.filePath(QStringLiteral("tagged.mp3")),
+                                       id3Tag(3, id3Frame(3, "TIT2", raw("\0Title")))));
+        QVERIFY(testsupport::writeFile(folder.filePath(QStringLiteral("empty")), {}));
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("folder")));
+        QProcess tool;
+        tool.setWorkingDirectory(folder.path());
+        tool.start(toolPath(), files);
+        QVERIFY(tool.waitForFinished(60000));
+        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tool.exitCode(), exitCode);
+        QCOMPARE(tool.readAllStandardError(), QByteArray());
+        const QList<QByteArray> lines = tool.readAllStandardOutput().split('\n');
+        QCOMPARE(lines.size(), files.size() + 1);
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            const QJsonObject line = QJsonDocument::fromJson(lines.at(i)).object();
+            QCOMPARE(line.value(QStringLiteral("file")).toString(), files.at(i));
+            // the audio member only for a file that could be opened
+            QCOMPARE(line.contains(QStringLiteral("audio")), !files.at(i).startsWith(QLatin1String("missing"))
+                                                                 && files.at(i) != QLatin1String("folder"));
+        }
     }
 
     // A comment's language and description are bytes of the frame, kept whole for the writer:

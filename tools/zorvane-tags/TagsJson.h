@@ -22,5 +22,5 @@ struct AudioRead {
 std::optional<AudioRead> readAudio(const QString& path);
 void writeAudio(JsonWriter& json, const AudioRead& read);
 // Reads the file's photo tags and writes them; a reader failure is written with what was read
-// before it.
-void writePhoto(JsonWriter& json, const QString& path);
+// before it. False after such a failure.
+bool writePhoto(JsonWriter& json, const QString& path);

@@ -17,7 +17,16 @@ const char kHelp[] =
     "\n"
     "  --help     print this help and exit\n"
     "  --version  print the version and exit\n"
-    "  --         end of options: every argument after it is a file, one named \"--help\" too\n";
+    "  --         end of options: every argument after it is a file, one named \"--help\" too\n"
+    "\n"
+    "Exit codes: 0 every file was read (its tags' errors are in its line); 1 a file could not be\n"
+    "opened or read (every file is printed all the same); 2 a bad command line.\n";
+
+int usage()
+{
+    std::fputs(kUsage, stderr);
+    return 2;
+}
 
 } // namespace
 
@@ -25,34 +34,40 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QStringList paths = app.arguments().mid(1);
-    // The options are the arguments before "--"; every other argument names a file.
+    // The options are the arguments before "--"; every other argument names a file, and so does
+    // "-" alone. An option not known is a bad command line, never a file's name.
     const qsizetype end = paths.indexOf(QLatin1String("--"));
     for (qsizetype i = 0; i < (end < 0 ? paths.size() : end); ++i) {
-        if (paths.at(i) == QLatin1String("--help")) {
+        const QString& argument = paths.at(i);
+        if (argument == QLatin1String("--help")) {
             std::fputs(kUsage, stdout);
             std::fputs("\n", stdout);
             std::fputs(kHelp, stdout);
             return 0;
         }
-        if (paths.at(i) == QLatin1String("--version")) {
+        if (argument == QLatin1String("--version")) {
             std::fputs("zorvane-tags " ZV_VERSION "\n", stdout);
             return 0;
+        }
+        if (argument.size() > 1 && argument.startsWith(QLatin1Char('-'))) {
+            std::fprintf(stderr, "zorvane-tags: unknown option %s\n", qUtf8Printable(argument));
+            return usage();
         }
     }
     if (end >= 0)
         paths.removeAt(end);
-    if (paths.isEmpty()) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
+    if (paths.isEmpty())
+        return usage();
     JsonWriter json(stdout);
+    bool everyFileRead = true;
     for (const QString& path : paths) {
         // The audio read is printed first (its key sorts first) and released before the photo
         // read begins.
         std::optional<AudioRead> audio = readAudio(path);
+        everyFileRead = everyFileRead && audio && audio->tags;
         std::vector<JsonWriter::Member> members{
             {QStringLiteral("file"), [&] { json.value(path); }},
-            {QStringLiteral("photo"), [&] { writePhoto(json, path); }},
+            {QStringLiteral("photo"), [&] { everyFileRead = writePhoto(json, path) && everyFileRead; }},
         };
         if (audio) {
             members.push_back({QStringLiteral("audio"), [&] {
@@ -63,5 +78,5 @@ int main(int argc, char* argv[])
         json.object(members);
         std::fputc('\n', stdout);
     }
-    return 0;
+    return everyFileRead ? 0 : 1;
 }

@@ -16,7 +16,7 @@ void writeDict(JsonWriter& json, const metadata::TagDict& dict)
 
 } // namespace
 
-void writePhoto(JsonWriter& json, const QString& path)
+bool writePhoto(JsonWriter& json, const QString& path)
 {
     metadata::ExifInfo info;
     QString exception;
@@ -37,4 +37,5 @@ void writePhoto(JsonWriter& json, const QString& path)
     if (failed)
         members.push_back({QStringLiteral("exception"), [&] { json.value(exception); }});
     json.object(members);
+    return !failed;
 }

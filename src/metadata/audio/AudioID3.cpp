@@ -12,8 +12,9 @@
 // walk), syncsafe in 2.4. The tag is read only within its stated size and
 // what holds it (the file, or an AIFF or WAV chunk), and a frame only within the tag, so no
 // size can make the reader allocate more than the tag's bytes. A frame that does not fit the
-// read's budget is passed over at the cost of its header; every frame is one of the read's
-// entries (AudioMetaData::Read), and the walk ends at the last of them.
+// read's budget is passed over at the cost of its header (in a tag unsynchronised as a whole,
+// whose bytes are undone to be passed, up to the tag's own size, at most 256 MiB); every frame
+// is one of the read's entries (AudioMetaData::Read), and the walk ends at the last of them.
 
 #include "metadata/audio/AudioID3.h"
 
@@ -365,7 +366,9 @@ void AudioMetaData::ReadID3Block(ByteStream& stream)
 
     if (TAGMinorVersion < 4 && (FileFlags & kUnsynchronisationFlag) && tagSize > 0) {
         // Up to 2.3 unsynchronisation covers the whole tag, frame headers included: walk the
-        // tag as it stands for, undone as the walk reads it.
+        // tag as it stands for, undone as the walk reads it. What the walk passes over is undone
+        // all the same, up to the tag's own bytes.
+        allowUnsynchronisedPasses(stream.remaining());
         const std::unique_ptr<ByteStream> resynchronisedTag =
             ByteStream::resynchronised(stream, stream.length());
         readID3Frames(*resynchronisedTag);

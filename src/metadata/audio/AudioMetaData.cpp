@@ -56,7 +56,7 @@ void AudioMetaData::readStream(ByteStream& stream, const QString& fileName, bool
     DumpAllTags = dumpAllTags;
     AllTags.emplace();
     keepBudget_ = qMin(stream.length(), kKeepCap) + kKeepAllowance;
-    passAllowance_ = keepBudget_;
+    passAllowance_ = kMostPassedOver;
     entriesLeft_ = kMostEntries;
     stream.littleEndian = false;
 

@@ -59,8 +59,8 @@ public:
     // entry a walk meets (a frame, an atom, an object, an attribute, a chunk, a comment), kept or
     // passed over, is one of the read's kMostEntries entries, and so are the bytes a walk reads
     // only to pass them over (the frames of a tag unsynchronised as a whole, which must be
-    // undone to be passed) once the read has passed over as much as its budget may keep
-    // (passOver), so the walks end within a fixed bound whatever length the file
+    // undone to be passed) once the read has passed over as much as its tag holds, at most
+    // kMostPassedOver (passOver), so the walks end within a fixed bound whatever length the file
     // claims (a sparse file of zeros holds an empty chunk every 9 bytes, however long); a walk
     // that meets one entry more ends there, with what was read, and cutShort() says so.
     // What a read keeps (frames, items, attributes, comments, pictures) shares one budget: the
@@ -359,12 +359,19 @@ private:
     // there, cut short.
     bool passOver(ByteStream& stream, qint64 end);
     qint64 keepBudget_ = std::numeric_limits<qint64>::max();
-    // The bytes a read may pass over before its passes are charged to its entries: what its
-    // budget may keep (the file's size, at most kKeepCap, plus kKeepAllowance), so a value that
-    // no longer fits the budget, a picture of tens of megabytes, costs no more to pass over than
-    // keeping it would have cost, and the frames after it are read. With the entries on top, a
-    // read undoes at most about 96 MiB that it passes over, twice that in the bytes stored.
+    // The bytes a read may pass over before its passes are charged to its entries: the bytes its
+    // tag unsynchronised as a whole holds in the file (allowUnsynchronisedPasses), at most
+    // kMostPassedOver. Undoing a byte takes about a nanosecond and a read walks one such tag, so
+    // pictures that the budget does not keep, hundreds of megabytes of them, are passed over and
+    // the frames after them read, in a second at most (a tag of FF bytes, each stored with the
+    // zero byte after it, is the slowest); only a tag that claims more than a syncsafe size can
+    // state pays for the rest of its passes with its entries.
     qint64 passAllowance_ = std::numeric_limits<qint64>::max();
+    // The most a read's pass allowance grants: the largest tag a syncsafe size states.
+    static constexpr qint64 kMostPassedOver = qint64(256) << 20;
+    // Gives the passes over a tag unsynchronised as a whole, of tagBytes in the file, an allowance
+    // of the tag's own size, within what the read's allowance has left.
+    void allowUnsynchronisedPasses(qint64 tagBytes) { passAllowance_ = qBound<qint64>(0, tagBytes, passAllowance_); }
     // False once a read has passed an entry over for the budget, or ended a walk for the entries.
     bool keptAll_ = true;
     // True once a read has ended a walk for the entries (cutShort).

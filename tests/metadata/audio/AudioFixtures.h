@@ -22,8 +22,9 @@ struct AudioMetaDataTestAccess {
     // The most entries a read's walks meet, however long the file.
     static constexpr qint64 mostEntries = AudioMetaData::kMostEntries;
     // The bytes passed over in a tag unsynchronised as a whole that cost one entry, once the
-    // read's pass allowance (its budget at the start) is spent.
+    // read's pass allowance (the tag's own bytes, at most mostPassedOver) is spent.
     static constexpr qint64 passedBytesPerEntry = AudioMetaData::kPassedBytesPerEntry;
+    static constexpr qint64 mostPassedOver = AudioMetaData::kMostPassedOver;
     // What is left of a read's budget, and a charge to it.
     static qint64 budgetLeft(const AudioMetaData& tags) { return tags.keepBudget_; }
     static bool keep(AudioMetaData& tags, qint64 cost) { return tags.keep(cost); }

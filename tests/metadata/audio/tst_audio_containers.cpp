@@ -653,6 +653,15 @@ f.save()
             << "BW64" + le32(0xFFFFFFFF) + "WAVE" + ds64(6, "junk" + le64(3)) + longData + "junk" + le32(0xFFFFFFFF)
                    + "abc" + '\0' + wavChunk("id3 ", tag)
             << 5 << "Tagged";
+        // A chunk's size is the first the ds64 chunks give it: of the file's first ds64 chunk, and
+        // of a table's first row for the chunk's id.
+        QTest::newRow("RF64 with two ds64 chunks")
+            << "RF64" + le32(0xFFFFFFFF) + "WAVE" + ds64(6, {}) + ds64(1000000, {}) + longData + wavChunk("id3 ", tag) << 5
+            << "Tagged";
+        QTest::newRow("BW64 with two rows of one id in the ds64 table")
+            << "BW64" + le32(0xFFFFFFFF) + "WAVE" + ds64(6, "junk" + le64(3) + "junk" + le64(1000000)) + longData + "junk"
+                   + le32(0xFFFFFFFF) + "abc" + '\0' + wavChunk("id3 ", tag)
+            << 5 << "Tagged";
         QTest::newRow("RF64 without ds64: the long size runs past the file")
             << "RF64" + le32(0xFFFFFFFF) + "WAVE" + longData + wavChunk("id3 ", tag) << 5 << "file";
         QTest::newRow("RIFF does not take a ds64 chunk's sizes")
@@ -667,6 +676,34 @@ f.save()
         QCOMPARE(tags.MetaDataKind(), kind);
         QCOMPARE(tags.Title, title);
         QCOMPARE(tags.Error, 0);
+    }
+
+    // The rows a ds64 table keeps are charged to the read's budget, each at least the id and the
+    // size it holds; a later row of an id is not kept, and costs nothing.
+    void ds64RowsAreChargedToTheBudget_data()
+    {
+        QTest::addColumn<bool>("distinct");
+        QTest::newRow("rows of distinct ids") << true;
+        QTest::newRow("rows of one id") << false;
+    }
+    void ds64RowsAreChargedToTheBudget()
+    {
+        QFETCH(bool, distinct);
+        constexpr int kRows = 1000;
+        QByteArray table;
+        for (int i = 0; i < kRows; ++i)
+            table += (distinct ? "j" + QByteArray::number(i).rightJustified(3, '0') : QByteArray("junk")) + le64(3);
+        const QByteArray file = "RF64" + le32(0xFFFFFFFF) + "WAVE"
+                                + wavChunk("ds64", le64(0) + le64(6) + le64(0) + le32(kRows) + table) + "data"
+                                + le32(0xFFFFFFFF) + "audio!";
+        const AudioMetaData tags = readBytes(file);
+        QCOMPARE(tags.MetaDataKind(), int(AudioMetaData::KindWAV));
+        const qint64 spent = file.size() + AudioMetaDataTestAccess::keepAllowance - AudioMetaDataTestAccess::budgetLeft(tags);
+        const qint64 rowBytes = 12; // an id and a 64-bit size
+        if (distinct)
+            QVERIFY2(spent >= kRows * rowBytes, qPrintable(QString::number(spent)));
+        else
+            QVERIFY2(spent > 0 && spent < 10 * rowBytes, qPrintable(QString::number(spent)));
     }
 
     void id3ChunkFillsComments()
