@@ -50,10 +50,23 @@ Outcome outcome(Outcome::What what, Outcome::Why why = Outcome::Changed, int err
     return Outcome{what, why, error, {}, 0};
 }
 
-// Where the entry could not be opened or read: gone, or kept for the system's refusal.
-Outcome unread(int error)
+// What a call about an entry that failed with error tells of it: the one mapping from the
+// system's errors to a removal's reasons. Nothing under its name any more is gone; a folder's
+// removal refused as not empty (ENOTEMPTY, or EEXIST, which the system may give for it) keeps a
+// folder that holds something; any other error is the system's refusal, told in its own words,
+// never a change: a status that could not be read shows nothing changed. For the folder a walk
+// stands in (folderOfWalk), one no longer at its path, or no longer a folder, was moved elsewhere.
+enum class FailedCall { AboutEntry, FolderRemoval, FolderOfWalk };
+Outcome failedWith(int error, FailedCall call = FailedCall::AboutEntry)
 {
-    return error == ENOENT ? outcome(Outcome::Gone) : outcome(Outcome::Kept, Outcome::Refused, error);
+    if (call == FailedCall::FolderOfWalk)
+        return error == ENOENT || error == ENOTDIR ? outcome(Outcome::Kept, Outcome::Moved)
+                                                   : outcome(Outcome::Kept, Outcome::Refused, error);
+    if (error == ENOENT)
+        return outcome(Outcome::Gone);
+    if (call == FailedCall::FolderRemoval && (error == ENOTEMPTY || error == EEXIST))
+        return outcome(Outcome::Kept, Outcome::NotEmpty);
+    return outcome(Outcome::Kept, Outcome::Refused, error);
 }
 
 // A name of 64 random bits, which nobody can guess in advance to put something under.
@@ -109,12 +122,17 @@ NoReplaceRename giveBack(int folder, const QByteArray& aside, const QByteArray& 
 }
 
 // Whether the entry name of folder is the entry held open (held, its status): while it is held
-// open, no other entry can have its number.
-bool isHeld(int folder, const char* name, const struct stat& held)
+// open, no other entry can have its number. Nothing where it is; otherwise what keeps it:
+// another entry is a change, a status that cannot be read is what failedWith makes of it.
+std::optional<Outcome> unlessHeld(int folder, const char* name, const struct stat& held)
 {
     struct stat st {};
-    return ::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == held.st_dev
-           && st.st_ino == held.st_ino && (st.st_mode & S_IFMT) == (held.st_mode & S_IFMT);
+    EntryIdentity found;
+    if (!readEntry(folder, name, st, found, false))
+        return failedWith(errno);
+    if (st.st_dev == held.st_dev && st.st_ino == held.st_ino && (st.st_mode & S_IFMT) == (held.st_mode & S_IFMT))
+        return std::nullopt;
+    return outcome(Outcome::Kept, Outcome::Changed);
 }
 
 using Listing = std::unique_ptr<DIR, int (*)(DIR*)>;
@@ -249,14 +267,11 @@ Outcome removeHeld(int folder, const char* name, const struct stat& held, const 
         int error = 0;
         const int same = holdsTheBytesOf(folder, name, held, *copy, error);
         if (same != 1)
-            return same == 0 ? outcome(Outcome::Kept, Outcome::Changed) : outcome(Outcome::Kept, Outcome::Refused, error);
+            return same == 0 ? outcome(Outcome::Kept, Outcome::Changed) : failedWith(error);
     }
     if (::unlinkat(folder, name, isFolder ? AT_REMOVEDIR : 0) == 0)
         return outcome(Outcome::Removed);
-    const int error = errno;
-    if (error == ENOENT)
-        return outcome(Outcome::Gone);
-    return outcome(Outcome::Kept, error == ENOTEMPTY || error == EEXIST ? Outcome::NotEmpty : Outcome::Refused, error);
+    return failedWith(errno, isFolder ? FailedCall::FolderRemoval : FailedCall::AboutEntry);
 }
 
 // The record as the walk's own removals left the file: where one of them took another name of
@@ -305,14 +320,14 @@ Outcome removeChecked(int folder, const QByteArray& name, const RecordedEntry& r
     // file system's side, so even a file system run by a program of its own removes it outright.
     const FileDescriptor pinned(::openat(folder, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (!pinned.valid())
-        return unread(errno);
+        return failedWith(errno);
     struct stat held {};
     struct stat status {};
     EntryIdentity found;
     // Its handle is read where the record has one to compare it with.
     if (::fstat(pinned.get(), &held) != 0
         || !readEntry(folder, name.constData(), status, found, recorded.identity.handle.has_value()))
-        return unread(errno);
+        return failedWith(errno);
     const IdentityMatch match = status.st_dev == held.st_dev && status.st_ino == held.st_ino
                                     ? matchRecorded(asLeftByOwnRemovals(recorded, own), status, found)
                                     : IdentityMatch::Another;
@@ -350,14 +365,14 @@ Outcome removeChecked(int folder, const QByteArray& name, const RecordedEntry& r
         // A full disk, or a quota, refuses a new name that a removal does not need: the entry is
         // checked and removed under its own name, back to back, which leaves a moment between
         // the two.
-        if (!isHeld(folder, name.constData(), held))
-            return outcome(Outcome::Kept, Outcome::Changed);
+        if (const std::optional<Outcome> notHeld = unlessHeld(folder, name.constData(), held))
+            return *notHeld;
         return removeHeldAs(name.constData());
     }
-    const bool same = isHeld(folder, aside.name.constData(), held);
+    const std::optional<Outcome> notHeld = unlessHeld(folder, aside.name.constData(), held);
     if (removalCheckedCall)
-        removalCheckedCall(folder, name, same);
-    Outcome kept = same ? removeHeldAs(aside.name.constData()) : outcome(Outcome::Kept, Outcome::Changed);
+        removalCheckedCall(folder, name, !notHeld);
+    Outcome kept = notHeld ? *notHeld : removeHeldAs(aside.name.constData());
     // Nothing is left to give its name back.
     if (kept.what == Outcome::Removed || kept.what == Outcome::Gone)
         return kept;
@@ -404,8 +419,7 @@ FolderWalk::FolderWalk(const QByteArray& folderPath)
         ::close(current_);
     current_ = -1;
     // A folder no longer at its path was moved (or removed) since the path was taken.
-    lost_ = error == ENOENT || error == ENOTDIR ? outcome(RemovalOutcome::Kept, RemovalOutcome::Moved)
-                                                : outcome(RemovalOutcome::Kept, RemovalOutcome::Refused, error);
+    lost_ = failedWith(error, FailedCall::FolderOfWalk);
     errno = error;
 }
 
@@ -425,13 +439,13 @@ std::optional<RemovalOutcome> FolderWalk::enter(const QByteArray& name, const En
     // entry.
     const int inner = ::openat(current_, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (inner < 0)
-        return unread(errno);
+        return failedWith(errno);
     struct stat status {};
     EntryIdentity found;
     if (!readEntry(inner, "", status, found, recorded.handle.has_value())) {
         const int error = errno;
         ::close(inner);
-        return unread(error);
+        return failedWith(error);
     }
     const IdentityMatch match = matchIdentity(recorded, found);
     if (match == IdentityMatch::Another || (match == IdentityMatch::Unproven && needsProof)) {
@@ -454,26 +468,31 @@ std::optional<RemovalOutcome> FolderWalk::leave()
     if (current_ < 0 || parents_.empty())
         return lost_;
     const FileDescriptor left(current_);
+    names_.pop_back();
     current_ = ::openat(left.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
     std::optional<EntryIdentity> found = current_ >= 0 ? identityOf(current_, "") : std::nullopt;
+    const int refusal = found ? 0 : errno;
     std::optional<RemovalOutcome> away;
-    names_.pop_back();
     if (!found || !sameIdentity(parents_.back(), *found)) {
-        // The folder left was moved or removed meanwhile: its parent is looked for where the walk
-        // came down through it.
-        struct stat status {};
-        const bool removed = ::fstat(left.get(), &status) == 0 && status.st_nlink == 0;
-        away = removed ? outcome(RemovalOutcome::Gone) : outcome(RemovalOutcome::Kept, RemovalOutcome::Moved);
+        // The folder left was moved or removed meanwhile, or its "..", or what it leads to, could
+        // not be looked at, which says nothing of where it is: its parent is looked for where the
+        // walk came down through it.
+        if (found || refusal == ENOENT) {
+            struct stat status {};
+            const bool removed = ::fstat(left.get(), &status) == 0 && status.st_nlink == 0;
+            away = removed ? outcome(RemovalOutcome::Gone) : outcome(RemovalOutcome::Kept, RemovalOutcome::Moved);
+        }
         if (current_ >= 0)
             ::close(current_);
         current_ = ::open(path().constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         found = current_ >= 0 ? identityOf(current_, "") : std::nullopt;
         if (!found || !sameIdentity(parents_.back(), *found)) {
+            lost_ = found ? outcome(RemovalOutcome::Kept, RemovalOutcome::Moved) : failedWith(errno, FailedCall::FolderOfWalk);
             if (current_ >= 0)
                 ::close(current_);
             current_ = -1;
-            lost_ = outcome(RemovalOutcome::Kept, RemovalOutcome::Moved);
-            return away;
+            // Where only looks were refused, the folder left stays for the same refusal.
+            return away ? away : lost_;
         }
     }
     here_ = parents_.back();

@@ -93,11 +93,15 @@ public:
                                         bool needsProof = false);
     // Comes back up to the folder it entered the current one from, through the current folder's
     // "..", checked to be that folder. Where it is not (the current folder was moved or removed
-    // meanwhile), the folder is looked for by the path the walk came down, checked the same way.
-    // Nothing where the folder left is where the walk came down through it; otherwise what
-    // became of it: Gone where it was removed, Kept as Moved where it was moved. Where neither
-    // way leads back, the walk ends: it is no longer valid, and keeps every entry as Moved.
+    // meanwhile), or cannot be looked at, the folder is looked for by the path the walk came
+    // down, checked the same way. Nothing where the folder left is where the walk came down
+    // through it, or where only the look was refused; otherwise what became of it: Gone where it
+    // was removed, Kept as Moved where it was moved. Where neither way leads back, the walk ends:
+    // it is no longer valid, and keeps every entry as lost() says: Moved, or Refused where the
+    // folder above could not be looked at, which the folder left then stays for too.
     std::optional<RemovalOutcome> leave();
+    // What the walk says of every entry once it is not valid.
+    const RemovalOutcome& lost() const { return lost_; }
 
     // Removes the current folder's entry name (a file, a link, an empty folder, ...) where it is
     // the entry recorded, unchanged, and for a folder, empty; where the record needs proof, a

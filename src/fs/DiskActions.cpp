@@ -20,6 +20,7 @@
 #include <optional>
 #include <set>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <utility>
 
@@ -73,6 +74,17 @@ DiskOutcome sourceFailure(int error)
 DiskOutcome targetFailure(int error)
 {
     return DiskOutcome{false, error, error != 0 && error != EEXIST};
+}
+
+// The failure of the call that made the entry at target. A volume without room left for this user
+// may refuse a new entry for another reason than room (fusefat answers EPERM once it is full):
+// where its free space for her shows none, the refusal is a full disk.
+DiskOutcome madeFailure(int error, const QByteArray& target)
+{
+    struct statvfs room {};
+    if (error == EPERM && ::statvfs(folderOf(target).constData(), &room) == 0 && room.f_bavail == 0)
+        error = ENOSPC;
+    return targetFailure(error);
 }
 
 std::optional<QByteArray> readLink(const QByteArray& path, off_t sizeHint)
@@ -160,6 +172,20 @@ void recordMade(CopiedEntry& entry, CopyRun& run, const EntryIdentity& made)
         entry.made = made;
 }
 
+// Records the folder or link the copy has just made at the path, whose status a look by its path
+// could not read (a FUSE volume's program that refused it once, a disk that failed a read), by a
+// descriptor that stands for it alone, read through that: the copy still fails, but its clean-up
+// knows the entry, and removes it. False where that fails too.
+bool recordMadeThroughDescriptor(CopiedEntry& entry, CopyRun& run, const QByteArray& path)
+{
+    const Descriptor made(::open(path.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    const std::optional<EntryIdentity> again = made.valid() ? identityOf(made.get(), "") : std::nullopt;
+    if (!again || again->type != entry.type)
+        return false;
+    recordMade(entry, run, *again);
+    return true;
+}
+
 // Records what the copy has just made at the path as the entry's copy, by a call that needs no
 // descriptor, before any call that may fail: the clean-up of a failed copy removes it by this.
 // Where even this fails, or finds something else there, nothing tells the entry made from one
@@ -170,7 +196,7 @@ bool recordMade(CopiedEntry& entry, CopyRun& run, const QByteArray& path)
     const std::optional<EntryIdentity> made = identityOf(AT_FDCWD, path.constData());
     if (!made) {
         const int error = errno;
-        if (error != ENOENT)
+        if (error != ENOENT && !recordMadeThroughDescriptor(entry, run, path))
             run.cleanUp.leftBehind.push_back({QFile::decodeName(path), RemovalOutcome::Refused, error});
         errno = error;
         return false;
@@ -203,7 +229,7 @@ DiskOutcome copyLink(const QByteArray& source, const QByteArray& target, const s
         return sourceFailure(errno);
     // symlink refuses a taken name: nothing is replaced, and nothing is followed.
     if (::symlink(contents->constData(), target.constData()) != 0)
-        return targetFailure(errno);
+        return madeFailure(errno, target);
     if (!recordMade(entry, run, target))
         return targetFailure(errno);
     recordLastChange(entry, target);
@@ -248,7 +274,7 @@ DiskOutcome copyFileEntry(const QByteArray& source, const QByteArray& target, Co
     }
     if (!copied) {
         keepCleanUp();
-        return result.failure.destination ? targetFailure(result.failure.error) : sourceFailure(result.failure.error);
+        return result.failure.destination ? madeFailure(result.failure.error, target) : sourceFailure(result.failure.error);
     }
     // The handle and status-change time of the very file read, from the descriptor the copy held.
     if (recordOnOpen) {
@@ -347,7 +373,7 @@ DiskOutcome listFolder(const QByteArray& source, CopiedEntry& entry, FolderListi
 DiskOutcome makeFolder(const QByteArray& target, CopiedEntry& entry, CopyRun& run, SourceTraits& traits)
 {
     if (::mkdir(target.constData(), 0700) != 0)
-        return targetFailure(errno);
+        return madeFailure(errno, target);
     if (!recordMade(entry, run, target))
         return targetFailure(errno);
     run.madeFolders.insert({*run.madeDevice, entry.made.inode});
@@ -598,8 +624,7 @@ private:
         if (const std::optional<RemovalOutcome> away = walk_.leave()) {
             noteOutcome(report_, here, {}, *away, how_.kind);
             if (!walk_.valid()) {
-                noteOutcome(report_, walk_.path(), {}, {RemovalOutcome::Kept, RemovalOutcome::Moved, 0, {}, 0},
-                            how_.kind);
+                noteOutcome(report_, walk_.path(), {}, walk_.lost(), how_.kind);
                 return false;
             }
             return true;

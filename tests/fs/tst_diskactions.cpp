@@ -2660,41 +2660,51 @@ private slots:
     }
 
     // The status of what a copy just made cannot be read (a FUSE volume's program that refuses
-    // it, a pulled disk): the copy fails, and leaves nothing unnamed. A file is known by the
-    // descriptor the copy holds: where its status is refused once, it is read again through that
-    // and the file goes, so that a retry finds the name free; where it is refused for good, the
-    // file stays, and the clean-up names it with the system's reason. A folder, made by name, is
-    // named so too.
+    // it, a pulled disk): the copy fails, and leaves nothing unnamed. What the copy made is known
+    // by a descriptor: where a read of its status is refused once, whichever read it is, it is
+    // read again through that and goes, so that a retry finds the name free; where it is refused
+    // for good, it stays, and the clean-up names it with the system's reason. A folder, and a
+    // folder's file of 3 MiB, whose bytes move on the system thread, alike.
     void madeEntryWithoutAStatusIsRemovedOrNamed_data()
     {
+        QTest::addColumn<QString>("refusedEntry"); // the copy's entry whose status is refused
         QTest::addColumn<bool>("folderItem");
+        QTest::addColumn<int>("firstRefused"); // which read of its status is refused first
         QTest::addColumn<int>("refusals");
-        QTest::newRow("a file, refused once") << false << 1;
-        QTest::newRow("a file, refused for good") << false << 1000;
-        QTest::newRow("a folder, refused for good") << true << 1000;
+        QTest::newRow("a file, refused once") << "" << false << 1 << 1;
+        QTest::newRow("a file, refused for good") << "" << false << 1 << 1000;
+        QTest::newRow("a folder, refused once") << "" << true << 1 << 1;
+        QTest::newRow("a folder, refused for good") << "" << true << 1 << 1000;
+        for (int read = 1; read <= 2; ++read)
+            QTest::addRow("a folder's file of 3 MiB, its read %d refused once", read) << "/a.jpg" << true << read << 1;
     }
     void madeEntryWithoutAStatusIsRemovedOrNamed()
     {
+        QFETCH(QString, refusedEntry);
         QFETCH(bool, folderItem);
+        QFETCH(int, firstRefused);
         QFETCH(int, refusals);
         const QString item = pathOf(QStringLiteral("photo"));
         if (folderItem)
-            QVERIFY(testsupport::writeFile(item + QStringLiteral("/a.txt"), "a"));
+            QVERIFY(testsupport::writeFile(item + QStringLiteral("/a.jpg"), QByteArray(3 << 20, 'a')));
         else
             QVERIFY(testsupport::writeFile(item, "photo"));
         const QString out = pathOf(QStringLiteral("out"));
         QVERIFY(QDir().mkpath(out));
         const QString target = out + QStringLiteral("/photo");
-        const QByteArray made = native(target);
+        const QByteArray made = native(target + refusedEntry);
+        int reads = 0;
         int left = refusals;
         fs::setStatusCall([&](int at, const char* name, int flags, unsigned mask, struct statx* status) {
-            QByteArray path = name;
-            if (!*name) {
+            QByteArray path;
+            if (at != AT_FDCWD) {
                 path.resize(4096);
                 const ssize_t length = ::readlink(("/proc/self/fd/" + QByteArray::number(at)).constData(), path.data(), 4096);
                 path.resize(length < 0 ? 0 : length);
             }
-            if (path == made && left > 0) {
+            if (*name)
+                path = path.isEmpty() ? QByteArray(name) : path + '/' + name;
+            if (path == made && ++reads >= firstRefused && left > 0) {
                 --left;
                 errno = EIO;
                 return -1;
@@ -2703,11 +2713,12 @@ private slots:
         });
         const auto systemStatus = qScopeGuard([] { fs::setStatusCall({}); });
         const fs::ItemCopy copy = fs::copyItem(item, target, {});
+        QVERIFY(reads >= firstRefused);
         QVERIFY(!copy.outcome.done);
         QCOMPARE(copy.outcome.error, EIO);
         QVERIFY(copy.cleanUp.setAside.empty());
         if (refusals == 1) {
-            QVERIFY(copy.cleanUp.leftBehind.empty());
+            QCOMPARE(copy.cleanUp.leftBehind.size(), size_t(0));
             QVERIFY(!QFileInfo::exists(target));
             QCOMPARE(fs::copyItem(item, target, {}).outcome.done, true);
         } else {
@@ -2717,6 +2728,96 @@ private slots:
             QCOMPARE(copy.cleanUp.leftBehind[0].error, EIO);
             QVERIFY(QFileInfo::exists(target));
         }
+    }
+
+    // A look at an entry that the system refuses during a removal (a FUSE volume's program, a
+    // failing disk) shows no change: the entry stays, named with the system's reason, as one that
+    // could not be removed. The look at a moved file set aside; the same look in the clean-up of
+    // a failed copy's file of 3 MiB (the copy failed by its own refused look), which a failed
+    // copy's removal names only where it may be its own; and the look at a moved folder's parent
+    // on the way back up, where a second way (by the path come down) still leads back when the
+    // first was refused once, and where it is refused for good, names the folders it stops at.
+    void refusedLookDuringARemovalIsARefusal_data()
+    {
+        QTest::addColumn<QString>("refused"); // "aside", "copy, then aside", "parent"
+        QTest::addColumn<int>("refusals");
+        QTest::addColumn<QStringList>("named"); // relative to the item's folder, or the target's,
+                                                 // with the reason
+        QTest::newRow("a moved file, its set-aside name") << "aside" << 1 << QStringList{"photo: refused"};
+        QTest::newRow("a failed copy's file, its set-aside name")
+            << "copy, then aside" << 2 << QStringList{"photo/a.jpg: refused", "photo: not empty"};
+        QTest::newRow("a moved folder, its parent once") << "parent" << 1 << QStringList{};
+        QTest::newRow("a moved folder, its parent for good")
+            << "parent" << 1000 << QStringList{"photo/sub: refused", "photo: refused"};
+    }
+    void refusedLookDuringARemovalIsARefusal()
+    {
+        QFETCH(QString, refused);
+        QFETCH(int, refusals);
+        QFETCH(QStringList, named);
+        const bool copyFails = refused == QLatin1String("copy, then aside");
+        const QString items = pathOf(QStringLiteral("items"));
+        const QString item = items + QStringLiteral("/photo");
+        if (refused == QLatin1String("aside"))
+            QVERIFY(testsupport::writeFile(item, "photo"));
+        else
+            QVERIFY(testsupport::writeFile(item + QStringLiteral("/sub/a.jpg"), QByteArray(3 << 20, 'a')));
+        if (copyFails)
+            QVERIFY(QFile::rename(item + QStringLiteral("/sub/a.jpg"), item + QStringLiteral("/a.jpg")));
+        const QString out = pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        const QString target = out + QStringLiteral("/photo");
+        // Which folder's reads are refused, and from when on: the parent's once the walk is in
+        // its subfolder, which it leaves after its file went.
+        const QByteArray refusedFolder = native(copyFails ? target : refused == QLatin1String("parent") ? item : items);
+        int copyReads = 0;
+        int left = refusals;
+        bool armed = refused != QLatin1String("parent");
+        fs::setRemovalCheckedCall([&](int, const QByteArray& name, bool) {
+            if (name == "a.jpg")
+                armed = true;
+        });
+        fs::setStatusCall([&](int at, const char* name, int flags, unsigned mask, struct statx* status) {
+            QByteArray path;
+            if (at != AT_FDCWD) {
+                path.resize(4096);
+                const ssize_t length = ::readlink(("/proc/self/fd/" + QByteArray::number(at)).constData(), path.data(), 4096);
+                path.resize(length < 0 ? 0 : length);
+            }
+            if (*name)
+                path = path.isEmpty() ? QByteArray(name) : path + '/' + name;
+            bool refuse = false;
+            if (refused == QLatin1String("parent"))
+                refuse = armed && path == refusedFolder;
+            else if (copyFails && path == refusedFolder + "/a.jpg")
+                refuse = ++copyReads == 2;
+            else
+                refuse = path.startsWith(refusedFolder + '/' + fs::kAsideNamePrefix);
+            if (refuse && left > 0) {
+                --left;
+                errno = EIO;
+                return -1;
+            }
+            return ::statx(at, name, flags, mask, status);
+        });
+        const auto systemCalls = qScopeGuard([] {
+            fs::setStatusCall({});
+            fs::setRemovalCheckedCall({});
+        });
+        const fs::ItemCopy copy = fs::copyItem(item, target, {}, fs::CopyFlush::Disk);
+        QCOMPARE(copy.outcome.done, !copyFails);
+        const std::vector<fs::LeftBehind> kept = copyFails ? copy.cleanUp.leftBehind
+                                                           : fs::deleteCopiedSource(item, target, copy.source).leftBehind;
+        QStringList found;
+        for (const fs::LeftBehind& entry : kept) {
+            const bool refusal = entry.why == fs::RemovalOutcome::Refused && entry.error == EIO;
+            found << QDir(copyFails ? out : items).relativeFilePath(entry.path)
+                         + (refusal ? QStringLiteral(": refused")
+                            : entry.why == fs::RemovalOutcome::NotEmpty ? QStringLiteral(": not empty")
+                                                                         : QStringLiteral(": another reason"));
+        }
+        QCOMPARE(found, named);
+        QCOMPARE(QFileInfo::exists(copyFails ? target : item), !named.isEmpty());
     }
 
     // What a move's copy read is recorded with the volume's handle of it also where the item is
