@@ -556,7 +556,8 @@ private:
     // then has no copy. A copied source's file whose later time lies within the span of its
     // volume's clock of when its copy began to read it goes only while it holds its copy's bytes,
     // as a change within that span leaves its times as they were; the span of each volume is
-    // learnt the first time such a file is met there. A failed copy's entry goes only where it is
+    // learnt the first time such a file is met there. On a volume whose status-change time shows
+    // no edit (FUSE), every file goes only while it holds its copy's bytes. A failed copy's entry goes only where it is
     // the very entry made, proven so: another program's entry may have taken its number since.
     // No type where it is not to be removed (a failed copy's entry that it did not make, or
     // cannot tell from another).
@@ -568,6 +569,16 @@ private:
         FolderWalk::Entry judged{name, sourceRecord(entry), std::nullopt};
         if (entry.type != S_IFREG || entry.made.type == 0)
             return judged;
+        const CopyOfEntry copy{how_.copy + walk_.pathOf(name).mid(how_.source.size()), entry.made};
+        // Where the volume's status-change time shows no edit, only the bytes do, whenever it
+        // came: during the copy or after it.
+        auto shows = changeTimeShows_.find(entry.device);
+        if (shows == changeTimeShows_.end())
+            shows = changeTimeShows_.emplace(entry.device, changeTimeShowsEdits(walk_.folder())).first;
+        if (!shows->second) {
+            judged.copy = copy;
+            return judged;
+        }
         // The later of its two times: a volume that keeps the status-change time to the second
         // leaves it as it was for an edit within that second.
         const std::int64_t age =
@@ -578,7 +589,7 @@ private:
         if (span == sameTimeSpans_.end())
             span = sameTimeSpans_.emplace(entry.device, sameTimeSpan(walk_.folder())).first;
         if (age < span->second)
-            judged.copy = CopyOfEntry{how_.copy + walk_.pathOf(name).mid(how_.source.size()), entry.made};
+            judged.copy = copy;
         return judged;
     }
 
@@ -679,6 +690,7 @@ private:
     const TreeRemoval& how_;
     RemovalReport& report_;
     std::map<dev_t, std::int64_t> sameTimeSpans_; // learnt per volume (sameTimeSpan)
+    std::map<dev_t, bool> changeTimeShows_;       // learnt per volume (changeTimeShowsEdits)
     std::vector<Entered> entered_;
     std::vector<FolderWalk::Entry> batch_;
     std::vector<bool> batchHoldsKept_;

@@ -162,8 +162,9 @@ void setMoveRenameCall(MoveRenameCall call);
 // Deletes the source of a complete copy, whose copy stands at target: each entry that the copy
 // read and that is still that entry, unchanged (FolderWalk::remove), deepest first, and
 // each folder once all it held is gone. A file whose time lies within a tick of its volume's
-// clock of when its copy began to read it goes only while it holds its copy's very bytes; older
-// files are not read again. Whatever appeared or changed since the copy stays, and with it the
+// clock of when its copy began to read it goes only while it holds its copy's very bytes, and so
+// does every file of a volume whose status-change time shows no edit (FUSE); older files
+// elsewhere are not read again. Whatever appeared or changed since the copy stays, and with it the
 // folders that hold it. Holds no descriptor per folder level, and yields after every entry. Once
 // begun it finishes before a Stop takes effect (platform::StopsHeld): the copy is whole and
 // verified, and no source is left half removed.

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 
 namespace fs {
@@ -172,6 +174,15 @@ std::int64_t sameTimeSpan(int folder)
     if (::clock_getres(CLOCK_REALTIME_COARSE, &tick) != 0)
         tick = {0, 10000000};
     return step + std::int64_t(tick.tv_sec) * billion + tick.tv_nsec;
+}
+
+bool changeTimeShowsEdits(int folder)
+{
+    // Every other kind of volume in use keeps a status-change time of its own (ext2, ext3, ext4,
+    // XFS, btrfs, tmpfs, ramfs, overlays of them), also across a remount. One that cannot be asked
+    // proves nothing.
+    struct statfs volume {};
+    return ::fstatfs(folder, &volume) == 0 && volume.f_type != FUSE_SUPER_MAGIC;
 }
 
 void setHandleCall(HandleCall call)

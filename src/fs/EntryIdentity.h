@@ -109,6 +109,12 @@ bool isRecordedUnchanged(const RecordedEntry& recorded, const struct stat& statu
 // the coarsest of the volumes in use (FAT).
 std::int64_t sameTimeSpan(int folder);
 
+// Whether the volume of the open folder moves an entry's status-change time on every change to it,
+// so that an edit that puts the modification time back still shows. A FUSE volume's program sets
+// the time as it likes: exfat-fuse and fusefat give it the modification time, which fusefat
+// does not even move on a write. There only the bytes tell a change.
+bool changeTimeShowsEdits(int folder);
+
 // The call that reads an entry's handle, in place of the system's name_to_handle_at (same
 // arguments and result), for tests that take handles away, as a system whose filter forbids the
 // call does; an empty call puts the system's back.

@@ -37,6 +37,7 @@
 #include "Unprivileged.h"
 
 #include "app/BundleResources.h"
+#include "engine/RunItem.h"
 #include "filters/FilterSetFile.h"
 #include "fs/CheckedRemoval.h"
 #include "fs/DiskActions.h"
@@ -2920,6 +2921,115 @@ private slots:
         QCOMPARE(asked, QStringList{notRemovedMessage({item + QStringLiteral(": It changed after it was copied")})});
         QCOMPARE(testsupport::readFile(item), QByteArray("version 2"));
         QCOMPARE(testsupport::readFile(out + QStringLiteral("/photo.jpg")), QByteArray("version 1"));
+    }
+
+    // A FUSE volume's status-change time shows no edit: exfat-fuse and fusefat give it the
+    // modification time, which fusefat does not even move on a write. There every file is compared
+    // byte for byte with its copy before it goes: an edit that puts the time back, a plain write,
+    // and a write during the copy (of 3 MiB, whose bytes move piece by piece) each keep the
+    // source, named at the run's end as changed, and the copy holds what was read (exfat-fuse
+    // moves the time of a file written to, so there a write during the copy fails the copy
+    // itself, and nothing of it stays). A file and a
+    // folder item, moved off the volume, and on fusefat also renamed in place (which copies
+    // there). FAT images through FUSE of the test's own (root alone).
+    void sourceEditedOnAFuseVolumeStays_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("edit"); // "time put back", "plain write", "write during the copy"
+        QTest::addColumn<bool>("folderItem");
+        QTest::addColumn<bool>("inPlace");
+        for (const char* kind : {"fusefat", "exFAT through FUSE"}) {
+            for (const char* edit : {"time put back", "plain write", "write during the copy"}) {
+                for (const bool folderItem : {false, true})
+                    QTest::addRow("%s, %s, a %s moved off", kind, edit, folderItem ? "folder" : "file")
+                        << kind << edit << folderItem << false;
+                if (QByteArray(kind) == "fusefat")
+                    QTest::addRow("%s, %s, a file renamed in place", kind, edit) << kind << edit << false << true;
+            }
+        }
+    }
+    void sourceEditedOnAFuseVolumeStays()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, edit);
+        QFETCH(bool, folderItem);
+        QFETCH(bool, inPlace);
+        const QString items = fileSystems.rowFolder(kind);
+        if (items.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(kind)));
+        // The small volume keeps room for the next rows.
+        const auto emptied = qScopeGuard([&] { QDir(items).removeRecursively(); });
+        const QString item = items + (folderItem ? QStringLiteral("/album") : QStringLiteral("/photo.jpg"));
+        const QString file = folderItem ? item + QStringLiteral("/photo.jpg") : item;
+        const QByteArray path = native(file);
+        const QByteArray read(3 << 20, 'a');
+        QVERIFY(testsupport::writeFile(file, read));
+        // A time long before the copy, which alone would never have it read again.
+        const struct timespec old[2] = {{1500000000, 0}, {1500000000, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, path.constData(), old, 0), 0);
+        const QString out = inPlace ? items : pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        const QString newName = inPlace ? QStringLiteral("renamed.jpg") : QFileInfo(item).fileName();
+        const QString target = out + QLatin1Char('/') + newName;
+        bool edited = false;
+        const auto editSource = [&] {
+            const int rewritten = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
+            edited = rewritten >= 0 && ::pwrite(rewritten, QByteArray(4096, 'b').constData(), 4096, 0) == 4096
+                     && (edit != QLatin1String("time put back") || ::futimens(rewritten, old) == 0);
+            if (rewritten >= 0)
+                ::close(rewritten);
+        };
+        struct stat outInfo {};
+        QCOMPARE(::stat(native(out).constData(), &outInfo), 0);
+        const bool duringTheCopy = edit == QLatin1String("write during the copy");
+        // After the copy's first piece went, before the next; or once the copy is whole.
+        std::atomic<int> pieces{0};
+        fs::setDestinationCall([&](fs::DestinationStep step, const fs::SystemDestinationCall& system) {
+            if (duringTheCopy && step == fs::DestinationStep::Write && ++pieces == 2)
+                editSource();
+            return system();
+        });
+        fs::setKernelCopyCall([&](int from, off_t* fromOffset, int to, off_t* toOffset, size_t length) {
+            if (duringTheCopy && ++pieces == 2)
+                editSource();
+            return ::copy_file_range(from, fromOffset, to, toOffset, length, 0);
+        });
+        fs::setFlushCall([&](int descriptor, fs::SystemFlush system) {
+            struct stat st {};
+            if (!duringTheCopy && !edited && ::fstat(descriptor, &st) == 0 && st.st_ino == outInfo.st_ino
+                && st.st_dev == outInfo.st_dev)
+                editSource();
+            return system(descriptor) == 0 ? 0 : errno;
+        });
+        const auto systemCalls = qScopeGuard([] {
+            fs::setDestinationCall({});
+            fs::setKernelCopyCall({});
+            fs::setFlushCall({});
+        });
+        const std::optional<engine::RunItem> source = engine::resolveItem(item);
+        QVERIFY(source);
+        engine::RunTally tally;
+        const QStringList rows = carrying.carryOut({0, *source, {engine::TargetCheck::Passed, out, newName, target}},
+                                                   engine::RunOptions{{inPlace, out}, true}, tally);
+        QVERIFY(edited);
+        QByteArray now = read;
+        now.replace(0, 4096, QByteArray(4096, 'b'));
+        QCOMPARE(testsupport::readFile(file), now);
+        // exfat-fuse moves the time of a file written to: the copy sees the change itself.
+        if (duringTheCopy && kind != QLatin1String("fusefat")) {
+            QCOMPARE(rows, QStringList{"error Write Error: " + target});
+            QVERIFY(tally.leftBehind.empty() && !QFileInfo::exists(target));
+            return;
+        }
+        QCOMPARE(rows, QStringList{"ok " + (inPlace ? newName : target)});
+        QStringList kept;
+        for (const fs::LeftBehind& entry : tally.leftBehind)
+            kept << entry.path + (entry.why == fs::RemovalOutcome::Changed ? QStringLiteral(": changed") : QString());
+        QStringList named{file + QStringLiteral(": changed")};
+        if (folderItem)
+            named << item;
+        QCOMPARE(kept, named);
+        QCOMPARE(testsupport::readFile(folderItem ? target + QStringLiteral("/photo.jpg") : target), read);
     }
 
     // fusefat's rename of a folder empties it: a folder moved on it is copied, also where its
