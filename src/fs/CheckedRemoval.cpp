@@ -28,14 +28,14 @@
 
 namespace fs {
 
-// By a file's device and number: the status-change time its record gave, and the one the file
-// had right after the walk's own set-aside and unlink of one of its names.
-struct OwnStatusChanges {
-    struct Change {
-        struct timespec recorded;
-        struct timespec left;
+// What the walk's removals did with the first name met of each file under several names, by the
+// file's device and number: the outcome, and the file's status at the look under that name.
+struct EarlierNames {
+    struct Earlier {
+        RemovalOutcome outcome;
+        struct stat looked;
     };
-    std::map<std::pair<dev_t, ino_t>, Change> byFile;
+    std::map<std::pair<dev_t, ino_t>, Earlier> byFile;
 };
 
 namespace {
@@ -274,46 +274,20 @@ Outcome removeHeld(int folder, const char* name, const struct stat& held, const 
     return failedWith(errno, isFolder ? FailedCall::FolderRemoval : FailedCall::AboutEntry);
 }
 
-// The record as the walk's own removals left the file: where one of them took another name of
-// this very file, found then as recorded, the status-change time it left stands for the recorded
-// one.
-RecordedEntry asLeftByOwnRemovals(const RecordedEntry& recorded, const OwnStatusChanges& own)
+// Whether a later name's file, found under it (status), is as the look under its first name found
+// it: all but its names and its status-change time, which the removal of that name moved.
+bool asAtEarlierLook(const struct stat& status, const struct stat& looked)
 {
-    RecordedEntry expected = recorded;
-    if (!recorded.unchanged)
-        return expected;
-    const auto change = own.byFile.find({recorded.identity.device, recorded.identity.inode});
-    if (change != own.byFile.end() && sameTime(change->second.recorded, recorded.unchanged->changed))
-        expected.unchanged->changed = change->second.left;
-    return expected;
-}
-
-// Learns what the removal of one name of the file held open as pinned (looked: its status at the
-// look under that name, found as recorded) did to the file where it keeps other names: the
-// status-change time its set-aside and unlink left. Only where all else the file shows is as the
-// look found it, with one name fewer: a change that another program made in between is not the
-// removal's own, and the file's other names then stay.
-void learnOwnChange(OwnStatusChanges& own, int pinned, const struct stat& looked, const RecordedEntry& recorded)
-{
-    if (!recorded.unchanged || S_ISDIR(looked.st_mode) || looked.st_nlink < 2)
-        return;
-    const std::pair<dev_t, ino_t> file{looked.st_dev, looked.st_ino};
-    struct stat left {};
-    const bool onlyOwn = ::fstat(pinned, &left) == 0 && left.st_dev == looked.st_dev && left.st_ino == looked.st_ino
-                         && left.st_nlink + 1 == looked.st_nlink && left.st_mode == looked.st_mode
-                         && left.st_uid == looked.st_uid && left.st_gid == looked.st_gid
-                         && left.st_size == looked.st_size && sameTime(left.st_mtim, looked.st_mtim);
-    if (onlyOwn)
-        own.byFile[file] = {recorded.unchanged->changed, left.st_ctim};
-    else
-        own.byFile.erase(file);
+    return status.st_mode == looked.st_mode && status.st_uid == looked.st_uid && status.st_gid == looked.st_gid
+           && status.st_size == looked.st_size && sameTime(status.st_mtim, looked.st_mtim);
 }
 
 // Looks at the entry under its own name, sets it aside, checks it there and removes it, or gives
-// it its name back: one thread, no yield between a check and what follows it. own: what the
-// walk's removals did to files under several names, which this one compares with and adds to.
-Outcome removeChecked(int folder, const QByteArray& name, const RecordedEntry& recorded,
-                      const std::optional<CopyOfEntry>& copy, OwnStatusChanges& own)
+// it its name back: one thread, no yield between a check and what follows it. earlier: for a
+// later name of a file whose first name the walk removed, the file's status at the look under
+// that name. looked: the entry's status at the look under its name, where it got that far.
+Outcome removeEntry(int folder, const QByteArray& name, const RecordedEntry& recorded,
+                    const std::optional<CopyOfEntry>& copy, const struct stat* earlier, struct stat& looked)
 {
     // Held until the end: the entry set aside is then known to be this one by its number alone,
     // since no other entry can take that number while it is held. O_PATH opens nothing on the
@@ -328,9 +302,18 @@ Outcome removeChecked(int folder, const QByteArray& name, const RecordedEntry& r
     if (::fstat(pinned.get(), &held) != 0
         || !readEntry(folder, name.constData(), status, found, recorded.identity.handle.has_value()))
         return failedWith(errno);
-    const IdentityMatch match = status.st_dev == held.st_dev && status.st_ino == held.st_ino
-                                    ? matchRecorded(asLeftByOwnRemovals(recorded, own), status, found)
-                                    : IdentityMatch::Another;
+    looked = status;
+    // A later name's file: the removal of its first name moved its status-change time, which then
+    // tells nothing. It must be all else as that look found it, and goes only with its copy's
+    // very bytes: an edit made since, even one that put its time back, keeps it.
+    RecordedEntry expected = recorded;
+    if (earlier && expected.unchanged)
+        expected.unchanged->changed = status.st_ctim;
+    IdentityMatch match = status.st_dev == held.st_dev && status.st_ino == held.st_ino
+                              ? matchRecorded(expected, status, found)
+                              : IdentityMatch::Another;
+    if (earlier && (!copy || !asAtEarlierLook(status, *earlier)))
+        match = IdentityMatch::Another;
     const bool recordedHere =
         match == IdentityMatch::Proven || (match == IdentityMatch::Unproven && !recorded.needsProof);
     // A folder that holds anything is not renamed at all: FAT through FUSE loses what a folder
@@ -344,12 +327,7 @@ Outcome removeChecked(int folder, const QByteArray& name, const RecordedEntry& r
         return outcome(Outcome::Kept, Outcome::Unproven);
     if (!holdsNothing)
         return outcome(Outcome::Kept, Outcome::NotEmpty);
-    const auto removeHeldAs = [&](const char* as) {
-        const Outcome removal = removeHeld(folder, as, held, copy);
-        if (removal.what == Outcome::Removed)
-            learnOwnChange(own, pinned.get(), status, recorded);
-        return removal;
-    };
+    const auto removeHeldAs = [&](const char* as) { return removeHeld(folder, as, held, copy); };
 
     const Aside aside = setAside(folder, name);
     if (aside.twoNames)
@@ -385,6 +363,26 @@ Outcome removeChecked(int folder, const QByteArray& name, const RecordedEntry& r
     return kept;
 }
 
+// Removes the entry as removeEntry does, judging a later name of a file under several names by
+// what the walk did with its first name met (earlier, which learns each first name): where that
+// name was removed, as removeEntry judges a later name; where it was kept, the later name stays,
+// untouched, for the same reason, since it is the same file.
+Outcome removeChecked(int folder, const QByteArray& name, const RecordedEntry& recorded,
+                      const std::optional<CopyOfEntry>& copy, EarlierNames& earlier)
+{
+    const std::pair<dev_t, ino_t> file{recorded.identity.device, recorded.identity.inode};
+    const bool aFile = recorded.identity.type == S_IFREG;
+    const auto first = aFile ? earlier.byFile.find(file) : earlier.byFile.end();
+    if (first != earlier.byFile.end() && first->second.outcome.what != Outcome::Removed)
+        return outcome(Outcome::Kept, first->second.outcome.why, first->second.outcome.error);
+    struct stat looked {};
+    const Outcome removal = removeEntry(folder, name, recorded, copy,
+                                        first != earlier.byFile.end() ? &first->second.looked : nullptr, looked);
+    if (aFile && first == earlier.byFile.end() && looked.st_nlink > 1 && removal.what != Outcome::Gone)
+        earlier.byFile.emplace(file, EarlierNames::Earlier{removal, looked});
+    return removal;
+}
+
 // Gives the folder open as folder (O_PATH) its owner's read, write and search, on that very
 // folder, asking no right on the folder itself: through the name /proc gives its descriptor, or
 // where /proc is not mounted, through the descriptor itself (a system of 2023 or later). Where
@@ -406,7 +404,7 @@ void openToItsOwner(int folder, mode_t mode)
 } // namespace
 
 FolderWalk::FolderWalk(const QByteArray& folderPath)
-    : top_(folderPath), ownChanges_(std::make_shared<OwnStatusChanges>())
+    : top_(folderPath), earlierNames_(std::make_shared<EarlierNames>())
 {
     current_ = ::open(folderPath.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     const std::optional<EntryIdentity> here = current_ >= 0 ? identityOf(current_, "") : std::nullopt;
@@ -514,12 +512,13 @@ std::vector<RemovalOutcome> FolderWalk::removeEach(std::vector<Entry> entries)
     // their own.
     auto removals = std::make_shared<std::pair<std::vector<Entry>, std::vector<RemovalOutcome>>>(std::move(entries),
                                                                                                std::vector<RemovalOutcome>());
-    // One call at a time uses what the walk learnt of its own changes: the worker waits for each.
-    const int error = runOnSystemThread(current_, [removals, own = ownChanges_](int folder) {
+    // One call at a time uses what the walk learnt of the first names of files under several
+    // names: the worker waits for each.
+    const int error = runOnSystemThread(current_, [removals, earlier = earlierNames_](int folder) {
         auto& [each, outcomes] = *removals;
         outcomes.reserve(each.size());
         for (const Entry& entry : each)
-            outcomes.push_back(removeChecked(folder, entry.name, entry.recorded, entry.copy, *own));
+            outcomes.push_back(removeChecked(folder, entry.name, entry.recorded, entry.copy, *earlier));
         return 0;
     });
     if (error != 0)

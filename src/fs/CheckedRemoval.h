@@ -60,9 +60,9 @@ struct CopyOfEntry {
     EntryIdentity made;
 };
 
-// What a walk's own removals did to the files they took a name of that kept another name
+// What a walk's removals did with the first name met of each file under several names
 // (CheckedRemoval.cpp).
-struct OwnStatusChanges;
+struct EarlierNames;
 
 // A walk down a tree of folders that holds one folder open at a time, whatever the depth: it
 // enters a folder by its name, checked to be the folder recorded, and comes back up through the
@@ -106,9 +106,11 @@ public:
     // Removes the current folder's entry name (a file, a link, an empty folder, ...) where it is
     // the entry recorded, unchanged, and for a folder, empty; where the record needs proof, a
     // proven one alone. One that is not stays untouched. A file under several names is the same
-    // file under each: where the walk removed one of its names, its own set-aside and unlink moved
-    // the file's status-change time, and another name of it met later is compared with the time
-    // they left, not the recorded one, so that only a change since then keeps it. Where copy is
+    // file under each: where the walk kept the first name it met of it, a later name stays for the
+    // same reason; where it removed that name, whose set-aside and unlink moved the file's
+    // status-change time, a later name goes only where copy is given and the file holds its
+    // bytes, and is all else (its bits, owner, length and modification time) as the look under
+    // the first name found it. Where copy is
     // given, a file goes only while it holds the very bytes of that copy: a change made to it
     // within a tick of its volume's clock after its copy read it leaves its time as it was.
     // Otherwise it is set aside, checked and removed, a folder once it is found empty there too.
@@ -148,7 +150,7 @@ private:
     std::vector<EntryIdentity> parents_; // the folder each was entered from
     EntryIdentity here_;                 // the current folder's
     // Owned together with the system thread's call that removes entries, as what it uses.
-    std::shared_ptr<OwnStatusChanges> ownChanges_;
+    std::shared_ptr<EarlierNames> earlierNames_;
     // What a walk that is not valid says of every entry: it could not open its folder, or lost
     // it (Moved).
     RemovalOutcome lost_{RemovalOutcome::Kept, RemovalOutcome::Moved, 0, {}, 0};

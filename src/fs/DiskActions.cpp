@@ -51,6 +51,7 @@ void readSource(CopiedEntry& entry, const QByteArray& name, const struct stat& s
     entry.modified = st.st_mtim;
     entry.changed = st.st_ctim;
     entry.born = identity.born;
+    entry.links = st.st_nlink;
     entry.handle = identity.handle;
 }
 
@@ -155,6 +156,13 @@ struct CopyRun {
     // What the file copies have learnt of the file systems: the renaming run's, kept for all its
     // items, or where the caller keeps none, this copy's own.
     CopyWays* ways = nullptr;
+    // The first copy of each file under several names met so far, by the source's device and
+    // number: its path, and the entries that name it (the first one's, then those linked to it).
+    struct FirstCopy {
+        QByteArray path;
+        std::vector<CopiedEntry*> names;
+    };
+    std::map<std::pair<dev_t, ino_t>, FirstCopy> firstCopies;
 
     // A copy that is flushed to the disk is a move's: its source is removed next, and that
     // removal compares each source entry's handle.
@@ -284,6 +292,54 @@ DiskOutcome copyFileEntry(const QByteArray& source, const QByteArray& target, Co
         entry.changed = result.readStatus.st_ctim;
     }
     recordMade(entry, run, result.made);
+    // A file under several names: its later names within the item become names of this copy.
+    if (result.readStatus.st_nlink > 1 && entry.made.type != 0)
+        run.firstCopies.try_emplace({entry.device, entry.inode}, CopyRun::FirstCopy{target, {&entry}});
+    return DiskOutcome{true, 0, false};
+}
+
+// Whether a refusal of a second name says that the target's volume takes none (FAT and exFAT
+// answer that it is not permitted, other volumes that they do not implement it), or none more for
+// this file.
+bool linksNotTaken(int error)
+{
+    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK
+           || error == EXDEV;
+}
+
+// Copies a file met again under another name within the item (entry, recorded as its source is
+// now) as a second name of its first copy, as cp -a and mv keep a file's names: its copy is then
+// the same file as the first one's. Nothing where the target's volume takes no second names: the
+// file is copied then as any other. A file that changed since its first name was copied fails the
+// copy, as one that changed while it was copied.
+std::optional<DiskOutcome> linkToFirstCopy(const QByteArray& target, CopiedEntry& entry, CopyRun& run,
+                                           CopyRun::FirstCopy& first)
+{
+    const CopiedEntry& firstName = *first.names.front();
+    if (entry.size != firstName.size || !sameTime(entry.modified, firstName.modified)
+        || !sameTime(entry.changed, firstName.changed))
+        return sourceFailure(0);
+    if (::link(first.path.constData(), target.constData()) != 0) {
+        const int error = errno;
+        if (linksNotTaken(error))
+            return std::nullopt;
+        return madeFailure(error, target);
+    }
+    if (!recordMade(entry, run, target))
+        return targetFailure(errno);
+    if (!sameIdentity(firstName.made, entry.made))
+        return targetFailure(0);
+    // The file's bytes were read once, for its first name; its handle is that name's.
+    entry.readFrom = firstName.readFrom;
+    entry.handle = firstName.handle;
+    first.names.push_back(&entry);
+    // The new name moved the copy's status-change time, which tells it, where nothing finer does,
+    // from a file made later under its number: each of its names takes the new one.
+    struct stat st {};
+    if (firstName.made.changed && ::lstat(target.constData(), &st) == 0 && st.st_ino == entry.made.inode) {
+        for (CopiedEntry* name : first.names)
+            name->made.changed = st.st_ctim;
+    }
     return DiskOutcome{true, 0, false};
 }
 
@@ -453,7 +509,9 @@ DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, Copied
             run.progress(QFile::decodeName(entry.name), QFile::decodeName(nameOf(target)));
     };
     DiskOutcome outcome;
-    if (listed == DT_REG) {
+    // Once a file under several names was met, each file is looked at before its copy, to know it
+    // again under another name.
+    if (listed == DT_REG && run.firstCopies.empty()) {
         // A file by its folder's listing is recorded as its copy opens it, where a look at it
         // first would read its status twice. Should it be a file no more, the copy fails.
         entry.name = nameOf(source);
@@ -470,10 +528,15 @@ DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, Copied
             identity.handle = handleOf(AT_FDCWD, source.constData());
         readSource(entry, nameOf(source), st, identity);
         switch (st.st_mode & S_IFMT) {
-        case S_IFREG:
+        case S_IFREG: {
             tellProgress();
-            outcome = copyFileEntry(source, target, fileFlush, entry, run, false);
+            const auto first = st.st_nlink > 1 ? run.firstCopies.find({st.st_dev, st.st_ino}) : run.firstCopies.end();
+            std::optional<DiskOutcome> linked;
+            if (first != run.firstCopies.end())
+                linked = linkToFirstCopy(target, entry, run, first->second);
+            outcome = linked ? *linked : copyFileEntry(source, target, fileFlush, entry, run, false);
             break;
+        }
         case S_IFLNK:
             outcome = copyLink(source, target, st, entry, run);
             break;
@@ -570,6 +633,12 @@ private:
         if (entry.type != S_IFREG || entry.made.type == 0)
             return judged;
         const CopyOfEntry copy{how_.copy + walk_.pathOf(name).mid(how_.source.size()), entry.made};
+        // A later name of a file under several names within the item: the removal of its first
+        // name moved its status-change time, so it goes only with its copy's bytes (FolderWalk).
+        if (entry.links > 1 && !namesMet_.insert({entry.device, entry.inode}).second) {
+            judged.copy = copy;
+            return judged;
+        }
         // Where the volume's status-change time shows no edit, only the bytes do, whenever it
         // came: during the copy or after it.
         auto shows = changeTimeShows_.find(entry.device);
@@ -691,6 +760,7 @@ private:
     RemovalReport& report_;
     std::map<dev_t, std::int64_t> sameTimeSpans_; // learnt per volume (sameTimeSpan)
     std::map<dev_t, bool> changeTimeShows_;       // learnt per volume (changeTimeShowsEdits)
+    std::set<std::pair<dev_t, ino_t>> namesMet_;  // the files under several names met so far
     std::vector<Entered> entered_;
     std::vector<FolderWalk::Entry> batch_;
     std::vector<bool> batchHoldsKept_;

@@ -51,6 +51,7 @@ struct CopiedEntry {
     // read).
     struct timespec changed {};
     BirthTime born;
+    nlink_t links = 1; // how many names the source had, where the copy read them
     // Its handle, beside its birth time (some volumes stamp birth times from a coarse clock),
     // where the source goes next (a move, whose removal compares it): a file's or folder's read
     // from the descriptor the copy held, a link's by its path; a copy that keeps its source reads

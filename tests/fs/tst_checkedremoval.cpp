@@ -262,10 +262,10 @@ private slots:
     }
 
     // A file under two names, both removed by one walk: the removal of the first name moves the
-    // file's status-change time itself, which the second name's look takes for what it is. Where
-    // another program changes the file (its bits) between the check of the first name, set
-    // aside, and its unlink, that change is not the removal's own: the first name goes, as
-    // checked, and the second stays.
+    // file's status-change time itself, so the second name goes only with its copy's bytes, and
+    // as the look under the first name found it all else. Where another program changes the file
+    // (its bits) between the check of the first name, set aside, and its unlink, that change is
+    // not the removal's own: the first name goes, as checked, and the second stays.
     void otherNameOfAFileRemovedStaysOnlyForAnothersChange_data()
     {
         QTest::addColumn<bool>("changed");
@@ -280,11 +280,15 @@ private slots:
         QVERIFY(testsupport::writeFile(folder + QStringLiteral("/a.jpg"), "photo"));
         QCOMPARE(::link(native(folder + QStringLiteral("/a.jpg")).constData(),
                         native(folder + QStringLiteral("/c.jpg")).constData()), 0);
+        const QString copy = folder + QStringLiteral("-copy.jpg");
+        QVERIFY(testsupport::writeFile(copy, "photo"));
+        const std::optional<fs::EntryIdentity> copied = fs::identityOf(AT_FDCWD, native(copy).constData());
+        QVERIFY(copied);
         std::vector<fs::FolderWalk::Entry> entries;
         for (const char* name : {"a.jpg", "c.jpg"}) {
             const std::optional<fs::RecordedEntry> recorded = recordOf(folder + QLatin1Char('/') + name);
             QVERIFY(recorded);
-            entries.push_back({name, *recorded, std::nullopt});
+            entries.push_back({name, *recorded, fs::CopyOfEntry{native(copy), *copied}});
         }
         // Past a tick of the clock, so that the removal's own change shows.
         QTest::qSleep(20);

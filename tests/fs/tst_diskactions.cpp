@@ -2605,6 +2605,152 @@ private slots:
         QCOMPARE(asked, QStringList{notRemovedMessage(lines)});
     }
 
+    // A file under several names within one item stays one file: copied or moved onto another
+    // volume, each later name becomes a second name of its first copy, as cp -a and mv keep it;
+    // where the target takes no second names (exFAT and FAT through FUSE), each is copied as a
+    // file of its own. A move removes every name. From the temporary folder or tmpfs, onto the
+    // temporary folder or the FUSE volumes of the test's own.
+    void fileUnderSeveralNamesStaysOneFile_data()
+    {
+        QTest::addColumn<QString>("from"); // "" for the temporary folder
+        QTest::addColumn<QString>("onto");
+        QTest::addColumn<bool>("move");
+        QTest::addColumn<bool>("linked");
+        QTest::newRow("copied") << "" << "" << false << true;
+        QTest::newRow("moved off tmpfs") << "tmpfs" << "" << true << true;
+        QTest::newRow("copied onto exFAT through FUSE") << "" << "exFAT through FUSE" << false << false;
+        QTest::newRow("moved off tmpfs onto fusefat") << "tmpfs" << "fusefat" << true << false;
+    }
+    void fileUnderSeveralNamesStaysOneFile()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, onto);
+        QFETCH(bool, move);
+        QFETCH(bool, linked);
+        const QString items = from.isEmpty() ? pathOf(QStringLiteral("items")) : fileSystems.rowFolder(from);
+        const QString out = onto.isEmpty() ? pathOf(QStringLiteral("out")) : fileSystems.rowFolder(onto);
+        if (items.isEmpty() || out.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(items.isEmpty() ? from : onto)));
+        QVERIFY(QDir().mkpath(out));
+        const QString item = items + QStringLiteral("/album");
+        const QStringList names{"a.jpg", "b.txt", "sub/c.jpg", "z.jpg"};
+        QVERIFY(testsupport::writeFile(item + QStringLiteral("/a.jpg"), "photo"));
+        QVERIFY(testsupport::writeFile(item + QStringLiteral("/b.txt"), "another file"));
+        QVERIFY(QDir().mkpath(item + QStringLiteral("/sub")));
+        for (const char* later : {"/sub/c.jpg", "/z.jpg"})
+            QCOMPARE(::link(native(item + QStringLiteral("/a.jpg")).constData(), native(item + QLatin1String(later)).constData()), 0);
+        const QString target = out + QStringLiteral("/album");
+        const fs::ItemCopy copy = move ? fs::moveItem(item, target, {}) : fs::copyItem(item, target, {});
+        QVERIFY(copy.outcome.done && !copy.renamed);
+        if (move)
+            QVERIFY(fs::deleteCopiedSource(item, target, copy.source).leftBehind.empty());
+        QCOMPARE(QFileInfo::exists(item), !move);
+        QMap<QString, ino_t> numbers;
+        for (const QString& name : names) {
+            const QString copied = target + QLatin1Char('/') + name;
+            QCOMPARE(testsupport::readFile(copied), QByteArray(name == QLatin1String("b.txt") ? "another file" : "photo"));
+            struct stat st {};
+            QCOMPARE(::stat(native(copied).constData(), &st), 0);
+            numbers.insert(name, st.st_ino);
+            if (name != QLatin1String("b.txt"))
+                QCOMPARE(st.st_nlink, nlink_t(linked ? 3 : 1));
+        }
+        QCOMPARE(numbers.value(QStringLiteral("sub/c.jpg")) == numbers.value(QStringLiteral("a.jpg")), linked);
+        QCOMPARE(numbers.value(QStringLiteral("z.jpg")) == numbers.value(QStringLiteral("a.jpg")), linked);
+    }
+
+    // The later name of a file whose first name a move removed is no longer as its copy read it:
+    // that removal moved the file's status-change time. It goes only once its bytes are found to
+    // be its copy's: another program's edit through it in that moment, even one that puts its
+    // time back and leaves its length, keeps it, named as changed. Where the first name could not
+    // be removed (its folder refused its removal and its name back: it stays set aside), the
+    // later name stays for that same reason, untouched. From tmpfs onto the temporary folder.
+    void laterNameOfAFileIsJudgedByItsFirst_data()
+    {
+        QTest::addColumn<QString>("meanwhile"); // "", "rewritten at its look", "first name refused"
+        QTest::addColumn<QStringList>("kept");  // with the reason's number and error
+        QTest::addColumn<QStringList>("aside");
+        const auto why = [](fs::RemovalOutcome::Why reason, int error) {
+            return QStringLiteral(": %1 %2").arg(int(reason)).arg(error);
+        };
+        const QString holds = why(fs::RemovalOutcome::HoldsKept, 0);
+        QTest::newRow("untouched") << "" << QStringList{} << QStringList{};
+        QTest::newRow("rewritten at its look, its time put back")
+            << "rewritten at its look"
+            << QStringList{"b/photo.jpg" + why(fs::RemovalOutcome::Changed, 0), "b" + holds, "" + holds} << QStringList{};
+        QTest::newRow("the first name's removal refused")
+            << "first name refused"
+            << QStringList{"a" + holds, "b/photo.jpg" + why(fs::RemovalOutcome::Refused, EPERM), "b" + holds, "" + holds}
+            << QStringList{"a/photo.jpg" + why(fs::RemovalOutcome::Refused, EPERM)};
+    }
+    void laterNameOfAFileIsJudgedByItsFirst()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QStringList, kept);
+        QFETCH(QStringList, aside);
+        const QString items = fileSystems.rowFolder(QStringLiteral("tmpfs"));
+        if (items.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(QStringLiteral("tmpfs"))));
+        const QString item = items + QStringLiteral("/album");
+        const QByteArray later = native(item + QStringLiteral("/b/photo.jpg"));
+        QVERIFY(testsupport::writeFile(item + QStringLiteral("/a/photo.jpg"), "photo"));
+        QVERIFY(QDir().mkpath(item + QStringLiteral("/b")));
+        QCOMPARE(::link(native(item + QStringLiteral("/a/photo.jpg")).constData(), later.constData()), 0);
+        const struct timespec old[2] = {{1500000000, 0}, {1500000000, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, later.constData(), old, 0), 0);
+        const QString target = pathOf(QStringLiteral("album"));
+        const auto setImmutable = [&](const QString& path, bool on) {
+            const fs::FileDescriptor entry(::open(native(path).constData(), O_RDONLY | O_CLOEXEC));
+            int flags = 0;
+            if (!entry.valid() || ::ioctl(entry.get(), FS_IOC_GETFLAGS, &flags) != 0)
+                return false;
+            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+            return ::ioctl(entry.get(), FS_IOC_SETFLAGS, &flags) == 0;
+        };
+        // The first name's folder refuses every change once its name is set aside and checked.
+        bool done = false;
+        int looks = 0;
+        fs::setRemovalCheckedCall([&](int, const QByteArray& name, bool) {
+            if (name == "photo.jpg" && meanwhile == QLatin1String("first name refused") && !done)
+                done = setImmutable(item + QStringLiteral("/a"), true);
+        });
+        fs::setRemovalLookedCall([&](int, const QByteArray& name, bool) {
+            if (name != "photo.jpg" || ++looks != 2 || meanwhile != QLatin1String("rewritten at its look"))
+                return;
+            const int rewritten = ::open(later.constData(), O_WRONLY | O_CLOEXEC);
+            done = rewritten >= 0 && ::pwrite(rewritten, "PHOTO", 5, 0) == 5 && ::futimens(rewritten, old) == 0;
+            if (rewritten >= 0)
+                ::close(rewritten);
+        });
+        const auto noCalls = qScopeGuard([&] {
+            fs::setRemovalCheckedCall({});
+            fs::setRemovalLookedCall({});
+            setImmutable(item + QStringLiteral("/a"), false);
+        });
+        const fs::ItemCopy copy = fs::moveItem(item, target, {});
+        QVERIFY(copy.outcome.done && !copy.renamed);
+        const fs::RemovalReport removal = fs::deleteCopiedSource(item, target, copy.source);
+        QCOMPARE(done, !meanwhile.isEmpty());
+        QCOMPARE(testsupport::readFile(target + QStringLiteral("/b/photo.jpg")), QByteArray("photo"));
+        // By the path within the item ("" for the item itself).
+        const auto named = [&](const QString& path, fs::RemovalOutcome::Why why, int error) {
+            const QString within = QDir(item).relativeFilePath(path);
+            return (within == QLatin1String(".") ? QString() : within) + QStringLiteral(": %1 %2").arg(int(why)).arg(error);
+        };
+        QStringList keptFound;
+        for (const fs::LeftBehind& entry : removal.leftBehind)
+            keptFound << named(entry.path, entry.why, entry.error);
+        QStringList asideFound;
+        for (const fs::SetAside& entry : removal.setAside)
+            asideFound << named(entry.path, entry.why, entry.error);
+        QCOMPARE(keptFound, kept);
+        QCOMPARE(asideFound, aside);
+        QCOMPARE(QFileInfo::exists(item), !meanwhile.isEmpty());
+        if (QFileInfo::exists(QFile::decodeName(later)))
+            QCOMPARE(testsupport::readFile(QFile::decodeName(later)),
+                     QByteArray(meanwhile == QLatin1String("rewritten at its look") ? "PHOTO" : "photo"));
+    }
+
     // A source is read a second time only where its time cannot show a change since its copy
     // began: one whose time lies later is compared with its copy, and where the user may no
     // longer read that copy, it stays, named with the system's reason; one older than the tick of
