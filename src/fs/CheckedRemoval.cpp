@@ -153,7 +153,9 @@ Listing openListing(int folder, const char* name)
 bool nameIsFree(int folder, const char* name)
 {
     struct stat st {};
-    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+    EntryIdentity found;
+    // A look that the system refuses shows nothing free.
+    if (!readEntry(folder, name, st, found, false))
         return errno == ENOENT;
     const Listing listing = openListing(folder, ".");
     if (!listing)

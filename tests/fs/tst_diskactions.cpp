@@ -1322,6 +1322,8 @@ private slots:
         QTest::newRow("flushed") << "";
         QTest::newRow("the target's folder refuses") << "out";
         QTest::newRow("the source's folder refuses") << "items";
+        // Removed by another program right after the move: it cannot be opened for its flush.
+        QTest::newRow("the source's folder gone") << "gone";
     }
     void moveByRenameFlushesBothFolders()
     {
@@ -1353,13 +1355,21 @@ private slots:
             return which == refusing ? EIO : (system(descriptor) == 0 ? 0 : errno);
         });
         const auto systemFlush = qScopeGuard([] { fs::setFlushCall({}); });
+        if (refusing == QLatin1String("gone")) {
+            fs::setMoveRenameCall([](const QString& from, const QString& to) {
+                const bool moved = ::rename(native(from).constData(), native(to).constData()) == 0
+                                   && ::rmdir(native(QFileInfo(from).path()).constData()) == 0;
+                return fs::DiskOutcome{moved, moved ? 0 : errno, !moved};
+            });
+        }
+        const auto systemRename = qScopeGuard([] { fs::setMoveRenameCall({}); });
         QStringList asked;
         QCOMPARE(carrying.renameInto({item}, out, true, &asked), QStringList{"ok " + target});
         QCOMPARE(carrying.window().lstBefore->List(0), target);
         QCOMPARE(keptOf(target)->inode, inode);
         const std::lock_guard<std::mutex> locked(lock);
         flushed.sort();
-        QCOMPARE(flushed, (QStringList{"items", "out"}));
+        QCOMPARE(flushed, refusing == QLatin1String("gone") ? QStringList{"out"} : (QStringList{"items", "out"}));
         QCOMPARE(asked.size(), refusing.isEmpty() ? 0 : 1);
     }
 
