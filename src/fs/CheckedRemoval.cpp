@@ -310,7 +310,7 @@ Outcome removeEntry(int folder, const QByteArray& name, const RecordedEntry& rec
     // very bytes: an edit made since, even one that put its time back, keeps it.
     RecordedEntry expected = recorded;
     if (earlier && expected.unchanged)
-        expected.unchanged->changed = status.st_ctim;
+        expected.unchanged->statusChanged = status.st_ctim;
     IdentityMatch match = status.st_dev == held.st_dev && status.st_ino == held.st_ino
                               ? matchRecorded(expected, status, found)
                               : IdentityMatch::Another;
@@ -406,71 +406,57 @@ void openToItsOwner(int folder, mode_t mode)
 } // namespace
 
 FolderWalk::FolderWalk(const QByteArray& folderPath)
-    : top_(folderPath), earlierNames_(std::make_shared<EarlierNames>())
+    : current_(::open(folderPath.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC)), top_(folderPath),
+      earlierNames_(std::make_shared<EarlierNames>())
 {
-    current_ = ::open(folderPath.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    const std::optional<EntryIdentity> here = current_ >= 0 ? identityOf(current_, "") : std::nullopt;
+    const std::optional<EntryIdentity> here = current_.valid() ? identityOf(current_.get(), "") : std::nullopt;
     if (here) {
         here_ = *here;
         return;
     }
     const int error = errno;
-    if (current_ >= 0)
-        ::close(current_);
-    current_ = -1;
+    current_.reset();
     // A folder no longer at its path was moved (or removed) since the path was taken.
     lost_ = failedWith(error, FailedCall::FolderOfWalk);
     errno = error;
 }
 
-FolderWalk::~FolderWalk()
-{
-    if (current_ >= 0)
-        ::close(current_);
-}
-
 std::optional<RemovalOutcome> FolderWalk::enter(const QByteArray& name, const EntryIdentity& recorded,
                                                 bool openToOwner, bool needsProof)
 {
-    if (current_ < 0)
+    if (!current_.valid())
         return lost_;
     // O_PATH: the walk reads no folder, so one its owner may not read is entered too. Opened
     // whatever it is now, so that a file or a link in the folder's place is told as another
     // entry.
-    const int inner = ::openat(current_, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (inner < 0)
+    FileDescriptor inner(::openat(current_.get(), name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!inner.valid())
         return failedWith(errno);
     struct stat status {};
     EntryIdentity found;
-    if (!readEntry(inner, "", status, found, recorded.handle.has_value())) {
-        const int error = errno;
-        ::close(inner);
-        return failedWith(error);
-    }
+    if (!readEntry(inner.get(), "", status, found, recorded.handle.has_value()))
+        return failedWith(errno);
     const IdentityMatch match = matchIdentity(recorded, found);
-    if (match == IdentityMatch::Another || (match == IdentityMatch::Unproven && needsProof)) {
-        ::close(inner);
+    if (match == IdentityMatch::Another || (match == IdentityMatch::Unproven && needsProof))
         return outcome(RemovalOutcome::Kept,
                        match == IdentityMatch::Another ? RemovalOutcome::Changed : RemovalOutcome::Unproven);
-    }
     if (openToOwner && (status.st_mode & S_IRWXU) != S_IRWXU)
-        openToItsOwner(inner, status.st_mode);
+        openToItsOwner(inner.get(), status.st_mode);
     names_.push_back(name);
     parents_.push_back(here_);
     here_ = found;
-    ::close(current_);
-    current_ = inner;
+    current_.reset(inner.release());
     return std::nullopt;
 }
 
 std::optional<RemovalOutcome> FolderWalk::leave()
 {
-    if (current_ < 0 || parents_.empty())
+    if (!current_.valid() || parents_.empty())
         return lost_;
-    const FileDescriptor left(current_);
+    const FileDescriptor left(current_.release());
     names_.pop_back();
-    current_ = ::openat(left.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    std::optional<EntryIdentity> found = current_ >= 0 ? identityOf(current_, "") : std::nullopt;
+    current_.reset(::openat(left.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    std::optional<EntryIdentity> found = current_.valid() ? identityOf(current_.get(), "") : std::nullopt;
     const int refusal = found ? 0 : errno;
     std::optional<RemovalOutcome> away;
     if (!found || !sameIdentity(parents_.back(), *found)) {
@@ -482,15 +468,11 @@ std::optional<RemovalOutcome> FolderWalk::leave()
             const bool removed = ::fstat(left.get(), &status) == 0 && status.st_nlink == 0;
             away = removed ? outcome(RemovalOutcome::Gone) : outcome(RemovalOutcome::Kept, RemovalOutcome::Moved);
         }
-        if (current_ >= 0)
-            ::close(current_);
-        current_ = ::open(path().constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        found = current_ >= 0 ? identityOf(current_, "") : std::nullopt;
+        current_.reset(::open(path().constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        found = current_.valid() ? identityOf(current_.get(), "") : std::nullopt;
         if (!found || !sameIdentity(parents_.back(), *found)) {
             lost_ = found ? outcome(RemovalOutcome::Kept, RemovalOutcome::Moved) : failedWith(errno, FailedCall::FolderOfWalk);
-            if (current_ >= 0)
-                ::close(current_);
-            current_ = -1;
+            current_.reset();
             // Where only looks were refused, the folder left stays for the same refusal.
             return away ? away : lost_;
         }
@@ -508,7 +490,7 @@ RemovalOutcome FolderWalk::remove(const QByteArray& name, const RecordedEntry& r
 
 std::vector<RemovalOutcome> FolderWalk::removeEach(std::vector<Entry> entries)
 {
-    if (current_ < 0)
+    if (!current_.valid())
         return std::vector<RemovalOutcome>(entries.size(), lost_);
     // The call owns what it uses: a worker stopped while it waits leaves the removals to end on
     // their own.
@@ -516,7 +498,7 @@ std::vector<RemovalOutcome> FolderWalk::removeEach(std::vector<Entry> entries)
                                                                                                std::vector<RemovalOutcome>());
     // One call at a time uses what the walk learnt of the first names of files under several
     // names: the worker waits for each.
-    const int error = runOnSystemThread(current_, [removals, earlier = earlierNames_](int folder) {
+    const int error = runOnSystemThread(current_.get(), [removals, earlier = earlierNames_](int folder) {
         auto& [each, outcomes] = *removals;
         outcomes.reserve(each.size());
         for (const Entry& entry : each)

@@ -9,6 +9,7 @@
 // thread, back to back: whatever arrives under its freed name meanwhile stays.
 
 #include "fs/EntryIdentity.h"
+#include "fs/FileDescriptor.h"
 
 #include <QByteArray>
 
@@ -68,18 +69,20 @@ struct EarlierNames;
 // enters a folder by its name, checked to be the folder recorded, and comes back up through the
 // folder's "..", checked to be the folder it came down from, so it knows where it is without
 // holding a descriptor per level. The path it came down by is kept as names in memory.
-// A walk holds at most three descriptors at once.
+// A walk holds at most two descriptors of its own at once (the folder it is in, and on its way
+// back up, the one it leaves); a removal adds, for its time, its system thread's own of the
+// folder, the entry it holds, and the two files it compares (or a folder's listing): six at most,
+// whatever the depth.
 class FolderWalk {
 public:
     // Starts in the folder at path (links on the way followed). valid() is false, with errno
     // set, where it cannot be opened; every entry is then kept, as Moved where nothing is at that
     // path any more.
     explicit FolderWalk(const QByteArray& folderPath);
-    ~FolderWalk();
     FolderWalk(const FolderWalk&) = delete;
     FolderWalk& operator=(const FolderWalk&) = delete;
 
-    bool valid() const { return current_ >= 0; }
+    bool valid() const { return current_.valid(); }
 
     // Goes down into the current folder's entry name, where it is the folder recorded (a link
     // is not followed), and where needsProof, proven so (IdentityMatch). With openToOwner, a
@@ -138,13 +141,13 @@ public:
     std::vector<RemovalOutcome> removeEach(std::vector<Entry> entries);
 
     // The current folder, open as an entry alone (O_PATH), for a call about its volume.
-    int folder() const { return current_; }
+    int folder() const { return current_.get(); }
     // The path of the current folder, and of its entry name, as the walk came down to it.
     QByteArray path() const;
     QByteArray pathOf(const QByteArray& name) const;
 
 private:
-    int current_ = -1;
+    FileDescriptor current_{-1};
     QByteArray top_;                     // the path the walk started at
     std::vector<QByteArray> names_;      // the folders entered, from the top down
     std::vector<EntryIdentity> parents_; // the folder each was entered from

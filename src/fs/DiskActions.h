@@ -49,7 +49,7 @@ struct CopiedEntry {
     // Its status-change time, which no program can set back: an edit that puts the modification
     // time back after it rewrote the file still moves it (a file's, from the descriptor its copy
     // read).
-    struct timespec changed {};
+    struct timespec statusChanged {};
     BirthTime born;
     nlink_t links = 1; // how many names the source had, where the copy read them
     // Its handle, beside its birth time (some volumes stamp birth times from a coarse clock),
@@ -58,7 +58,7 @@ struct CopiedEntry {
     // none but a link's.
     std::optional<std::uint64_t> handle;
     // When the copy began to read a file's bytes: a change made within a tick of the volume's
-    // clock after that would leave its times as modified and changed say, so a source whose
+    // clock after that would leave its times as modified and statusChanged say, so a source whose
     // later time lies that close is compared byte for byte with its copy before it goes.
     struct timespec readFrom {};
     // The copy, on the device of the copy's top entry: no type where nothing was made, or where

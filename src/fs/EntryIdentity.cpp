@@ -68,11 +68,11 @@ IdentityMatch matchIdentity(const EntryIdentity& recorded, const EntryIdentity& 
         return *recorded.handle == *found.handle ? IdentityMatch::Proven : IdentityMatch::Another;
     if (recorded.born.known())
         return IdentityMatch::Proven;
-    if (recorded.changed && changed) {
-        if (!sameTime(*recorded.changed, *changed))
+    if (recorded.lastOwnChange && changed) {
+        if (!sameTime(*recorded.lastOwnChange, *changed))
             return IdentityMatch::Another;
         // A time that ends in whole seconds comes from a volume that keeps no more of it.
-        if (recorded.changed->tv_nsec != 0)
+        if (recorded.lastOwnChange->tv_nsec != 0)
             return IdentityMatch::Proven;
     }
     return IdentityMatch::Unproven;
@@ -89,7 +89,7 @@ IdentityMatch matchRecorded(const RecordedEntry& recorded, const struct stat& st
     if (match == IdentityMatch::Another || !recorded.unchanged || recorded.identity.type == S_IFDIR)
         return match;
     const bool unchanged = status.st_size == recorded.unchanged->size && sameTime(status.st_mtim, recorded.unchanged->modified)
-                           && sameTime(status.st_ctim, recorded.unchanged->changed);
+                           && sameTime(status.st_ctim, recorded.unchanged->statusChanged);
     return unchanged ? match : IdentityMatch::Another;
 }
 

@@ -45,7 +45,7 @@ struct EntryIdentity {
     std::optional<std::uint64_t> handle;
     // The status-change time, where the recorder took it after its own last change to the entry
     // (readEntry and identityOf leave it empty; the status they give has it).
-    std::optional<struct timespec> changed;
+    std::optional<struct timespec> lastOwnChange;
 };
 
 // How far an entry found is shown to be one recorded.
@@ -86,7 +86,7 @@ struct RecordedEntry {
     struct Contents {
         off_t size = 0;
         struct timespec modified {};
-        struct timespec changed {};
+        struct timespec statusChanged {};
     };
     std::optional<Contents> unchanged;
     // Whether only an entry proven the recorded one counts as it (what a failed copy made, which
