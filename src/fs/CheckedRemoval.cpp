@@ -380,7 +380,10 @@ Outcome removeChecked(int folder, const QByteArray& name, const RecordedEntry& r
     struct stat looked {};
     const Outcome removal = removeEntry(folder, name, recorded, copy,
                                         first != earlier.byFile.end() ? &first->second.looked : nullptr, looked);
-    if (aFile && first == earlier.byFile.end() && looked.st_nlink > 1 && removal.what != Outcome::Gone)
+    // Only the file itself found under its first name stands for it: another program's file put
+    // in that name's place says nothing of its later names.
+    const bool foundItself = looked.st_dev == file.first && looked.st_ino == file.second;
+    if (aFile && first == earlier.byFile.end() && foundItself && looked.st_nlink > 1 && removal.what != Outcome::Gone)
         earlier.byFile.emplace(file, EarlierNames::Earlier{removal, looked});
     return removal;
 }
