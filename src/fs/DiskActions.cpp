@@ -299,6 +299,20 @@ std::optional<DiskOutcome> linkToFirstCopy(const QByteArray& target, CopiedEntry
     return DiskOutcome{true, 0, false};
 }
 
+// Copies a file entry (st, its status), or where it is a file met again under another name, makes
+// it a second name of its first copy (linkToFirstCopy). Apart from the folder copy, which calls
+// itself through copyEntry for every level of a tree: its frame stays out of theirs.
+[[gnu::noinline]] DiskOutcome copyFileOrName(const QByteArray& source, const QByteArray& target,
+                                             const struct stat& st, CopyFlush flush, CopiedEntry& entry, CopyRun& run)
+{
+    const auto first = st.st_nlink > 1 ? run.firstCopies.find({st.st_dev, st.st_ino}) : run.firstCopies.end();
+    if (first != run.firstCopies.end()) {
+        if (const std::optional<DiskOutcome> linked = linkToFirstCopy(target, entry, run, first->second))
+            return *linked;
+    }
+    return copyFileEntry(source, target, flush, entry, run, false);
+}
+
 // Writes a folder's entries to the disk: an entry made in it is there after a crash.
 DiskOutcome flushFolder(int folder)
 {
@@ -484,15 +498,10 @@ DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, Copied
             identity.handle = handleOf(AT_FDCWD, source.constData());
         readSource(entry, nameOf(source), st, identity);
         switch (st.st_mode & S_IFMT) {
-        case S_IFREG: {
+        case S_IFREG:
             tellProgress();
-            const auto first = st.st_nlink > 1 ? run.firstCopies.find({st.st_dev, st.st_ino}) : run.firstCopies.end();
-            std::optional<DiskOutcome> linked;
-            if (first != run.firstCopies.end())
-                linked = linkToFirstCopy(target, entry, run, first->second);
-            outcome = linked ? *linked : copyFileEntry(source, target, fileFlush, entry, run, false);
+            outcome = copyFileOrName(source, target, st, fileFlush, entry, run);
             break;
-        }
         case S_IFLNK:
             outcome = copyLink(source, target, st, entry, run);
             break;
