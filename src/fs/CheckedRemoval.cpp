@@ -28,14 +28,14 @@
 
 namespace fs {
 
-// By a file's device and number: the status-change time its record gave, and the one the file
-// had right after the walk's own set-aside and unlink of one of its names.
-struct OwnStatusChanges {
-    struct Change {
-        struct timespec recorded;
-        struct timespec left;
+// What the walk's removals did with the first name met of each file under several names, by the
+// file's device and number: the outcome, and the file's status at the look under that name.
+struct EarlierNames {
+    struct Earlier {
+        RemovalOutcome outcome;
+        struct stat looked;
     };
-    std::map<std::pair<dev_t, ino_t>, Change> byFile;
+    std::map<std::pair<dev_t, ino_t>, Earlier> byFile;
 };
 
 namespace {
@@ -50,10 +50,23 @@ Outcome outcome(Outcome::What what, Outcome::Why why = Outcome::Changed, int err
     return Outcome{what, why, error, {}, 0};
 }
 
-// Where the entry could not be opened or read: gone, or kept for the system's refusal.
-Outcome unread(int error)
+// What a call about an entry that failed with error tells of it: the one mapping from the
+// system's errors to a removal's reasons. Nothing under its name any more is gone; a folder's
+// removal refused as not empty (ENOTEMPTY, or EEXIST, which the system may give for it) keeps a
+// folder that holds something; any other error is the system's refusal, told in its own words,
+// never a change: a status that could not be read shows nothing changed. For the folder a walk
+// stands in (folderOfWalk), one no longer at its path, or no longer a folder, was moved elsewhere.
+enum class FailedCall { AboutEntry, FolderRemoval, FolderOfWalk };
+Outcome failedWith(int error, FailedCall call = FailedCall::AboutEntry)
 {
-    return error == ENOENT ? outcome(Outcome::Gone) : outcome(Outcome::Kept, Outcome::Refused, error);
+    if (call == FailedCall::FolderOfWalk)
+        return error == ENOENT || error == ENOTDIR ? outcome(Outcome::Kept, Outcome::Moved)
+                                                   : outcome(Outcome::Kept, Outcome::Refused, error);
+    if (error == ENOENT)
+        return outcome(Outcome::Gone);
+    if (call == FailedCall::FolderRemoval && (error == ENOTEMPTY || error == EEXIST))
+        return outcome(Outcome::Kept, Outcome::NotEmpty);
+    return outcome(Outcome::Kept, Outcome::Refused, error);
 }
 
 // A name of 64 random bits, which nobody can guess in advance to put something under.
@@ -109,12 +122,17 @@ NoReplaceRename giveBack(int folder, const QByteArray& aside, const QByteArray& 
 }
 
 // Whether the entry name of folder is the entry held open (held, its status): while it is held
-// open, no other entry can have its number.
-bool isHeld(int folder, const char* name, const struct stat& held)
+// open, no other entry can have its number. Nothing where it is; otherwise what keeps it:
+// another entry is a change, a status that cannot be read is what failedWith makes of it.
+std::optional<Outcome> unlessHeld(int folder, const char* name, const struct stat& held)
 {
     struct stat st {};
-    return ::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == held.st_dev
-           && st.st_ino == held.st_ino && (st.st_mode & S_IFMT) == (held.st_mode & S_IFMT);
+    EntryIdentity found;
+    if (!readEntry(folder, name, st, found, false))
+        return failedWith(errno);
+    if (st.st_dev == held.st_dev && st.st_ino == held.st_ino && (st.st_mode & S_IFMT) == (held.st_mode & S_IFMT))
+        return std::nullopt;
+    return outcome(Outcome::Kept, Outcome::Changed);
 }
 
 using Listing = std::unique_ptr<DIR, int (*)(DIR*)>;
@@ -135,7 +153,9 @@ Listing openListing(int folder, const char* name)
 bool nameIsFree(int folder, const char* name)
 {
     struct stat st {};
-    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+    EntryIdentity found;
+    // A look that the system refuses shows nothing free.
+    if (!readEntry(folder, name, st, found, false))
         return errno == ENOENT;
     const Listing listing = openListing(folder, ".");
     if (!listing)
@@ -249,73 +269,53 @@ Outcome removeHeld(int folder, const char* name, const struct stat& held, const 
         int error = 0;
         const int same = holdsTheBytesOf(folder, name, held, *copy, error);
         if (same != 1)
-            return same == 0 ? outcome(Outcome::Kept, Outcome::Changed) : outcome(Outcome::Kept, Outcome::Refused, error);
+            return same == 0 ? outcome(Outcome::Kept, Outcome::Changed) : failedWith(error);
     }
     if (::unlinkat(folder, name, isFolder ? AT_REMOVEDIR : 0) == 0)
         return outcome(Outcome::Removed);
-    const int error = errno;
-    if (error == ENOENT)
-        return outcome(Outcome::Gone);
-    return outcome(Outcome::Kept, error == ENOTEMPTY || error == EEXIST ? Outcome::NotEmpty : Outcome::Refused, error);
+    return failedWith(errno, isFolder ? FailedCall::FolderRemoval : FailedCall::AboutEntry);
 }
 
-// The record as the walk's own removals left the file: where one of them took another name of
-// this very file, found then as recorded, the status-change time it left stands for the recorded
-// one.
-RecordedEntry asLeftByOwnRemovals(const RecordedEntry& recorded, const OwnStatusChanges& own)
+// Whether a later name's file, found under it (status), is as the look under its first name found
+// it: all but its names and its status-change time, which the removal of that name moved.
+bool asAtEarlierLook(const struct stat& status, const struct stat& looked)
 {
-    RecordedEntry expected = recorded;
-    if (!recorded.unchanged)
-        return expected;
-    const auto change = own.byFile.find({recorded.identity.device, recorded.identity.inode});
-    if (change != own.byFile.end() && sameTime(change->second.recorded, recorded.unchanged->changed))
-        expected.unchanged->changed = change->second.left;
-    return expected;
-}
-
-// Learns what the removal of one name of the file held open as pinned (looked: its status at the
-// look under that name, found as recorded) did to the file where it keeps other names: the
-// status-change time its set-aside and unlink left. Only where all else the file shows is as the
-// look found it, with one name fewer: a change that another program made in between is not the
-// removal's own, and the file's other names then stay.
-void learnOwnChange(OwnStatusChanges& own, int pinned, const struct stat& looked, const RecordedEntry& recorded)
-{
-    if (!recorded.unchanged || S_ISDIR(looked.st_mode) || looked.st_nlink < 2)
-        return;
-    const std::pair<dev_t, ino_t> file{looked.st_dev, looked.st_ino};
-    struct stat left {};
-    const bool onlyOwn = ::fstat(pinned, &left) == 0 && left.st_dev == looked.st_dev && left.st_ino == looked.st_ino
-                         && left.st_nlink + 1 == looked.st_nlink && left.st_mode == looked.st_mode
-                         && left.st_uid == looked.st_uid && left.st_gid == looked.st_gid
-                         && left.st_size == looked.st_size && sameTime(left.st_mtim, looked.st_mtim);
-    if (onlyOwn)
-        own.byFile[file] = {recorded.unchanged->changed, left.st_ctim};
-    else
-        own.byFile.erase(file);
+    return status.st_mode == looked.st_mode && status.st_uid == looked.st_uid && status.st_gid == looked.st_gid
+           && status.st_size == looked.st_size && sameTime(status.st_mtim, looked.st_mtim);
 }
 
 // Looks at the entry under its own name, sets it aside, checks it there and removes it, or gives
-// it its name back: one thread, no yield between a check and what follows it. own: what the
-// walk's removals did to files under several names, which this one compares with and adds to.
-Outcome removeChecked(int folder, const QByteArray& name, const RecordedEntry& recorded,
-                      const std::optional<CopyOfEntry>& copy, OwnStatusChanges& own)
+// it its name back: one thread, no yield between a check and what follows it. earlier: for a
+// later name of a file whose first name the walk removed, the file's status at the look under
+// that name. looked: the entry's status at the look under its name, where it got that far.
+Outcome removeEntry(int folder, const QByteArray& name, const RecordedEntry& recorded,
+                    const std::optional<CopyOfEntry>& copy, const struct stat* earlier, struct stat& looked)
 {
     // Held until the end: the entry set aside is then known to be this one by its number alone,
     // since no other entry can take that number while it is held. O_PATH opens nothing on the
     // file system's side, so even a file system run by a program of its own removes it outright.
     const FileDescriptor pinned(::openat(folder, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (!pinned.valid())
-        return unread(errno);
+        return failedWith(errno);
     struct stat held {};
     struct stat status {};
     EntryIdentity found;
     // Its handle is read where the record has one to compare it with.
     if (::fstat(pinned.get(), &held) != 0
         || !readEntry(folder, name.constData(), status, found, recorded.identity.handle.has_value()))
-        return unread(errno);
-    const IdentityMatch match = status.st_dev == held.st_dev && status.st_ino == held.st_ino
-                                    ? matchRecorded(asLeftByOwnRemovals(recorded, own), status, found)
-                                    : IdentityMatch::Another;
+        return failedWith(errno);
+    looked = status;
+    // A later name's file: the removal of its first name moved its status-change time, which then
+    // tells nothing. It must be all else as that look found it, and goes only with its copy's
+    // very bytes: an edit made since, even one that put its time back, keeps it.
+    RecordedEntry expected = recorded;
+    if (earlier && expected.unchanged)
+        expected.unchanged->statusChanged = status.st_ctim;
+    IdentityMatch match = status.st_dev == held.st_dev && status.st_ino == held.st_ino
+                              ? matchRecorded(expected, status, found)
+                              : IdentityMatch::Another;
+    if (earlier && (!copy || !asAtEarlierLook(status, *earlier)))
+        match = IdentityMatch::Another;
     const bool recordedHere =
         match == IdentityMatch::Proven || (match == IdentityMatch::Unproven && !recorded.needsProof);
     // A folder that holds anything is not renamed at all: FAT through FUSE loses what a folder
@@ -329,12 +329,7 @@ Outcome removeChecked(int folder, const QByteArray& name, const RecordedEntry& r
         return outcome(Outcome::Kept, Outcome::Unproven);
     if (!holdsNothing)
         return outcome(Outcome::Kept, Outcome::NotEmpty);
-    const auto removeHeldAs = [&](const char* as) {
-        const Outcome removal = removeHeld(folder, as, held, copy);
-        if (removal.what == Outcome::Removed)
-            learnOwnChange(own, pinned.get(), status, recorded);
-        return removal;
-    };
+    const auto removeHeldAs = [&](const char* as) { return removeHeld(folder, as, held, copy); };
 
     const Aside aside = setAside(folder, name);
     if (aside.twoNames)
@@ -350,14 +345,14 @@ Outcome removeChecked(int folder, const QByteArray& name, const RecordedEntry& r
         // A full disk, or a quota, refuses a new name that a removal does not need: the entry is
         // checked and removed under its own name, back to back, which leaves a moment between
         // the two.
-        if (!isHeld(folder, name.constData(), held))
-            return outcome(Outcome::Kept, Outcome::Changed);
+        if (const std::optional<Outcome> notHeld = unlessHeld(folder, name.constData(), held))
+            return *notHeld;
         return removeHeldAs(name.constData());
     }
-    const bool same = isHeld(folder, aside.name.constData(), held);
+    const std::optional<Outcome> notHeld = unlessHeld(folder, aside.name.constData(), held);
     if (removalCheckedCall)
-        removalCheckedCall(folder, name, same);
-    Outcome kept = same ? removeHeldAs(aside.name.constData()) : outcome(Outcome::Kept, Outcome::Changed);
+        removalCheckedCall(folder, name, !notHeld);
+    Outcome kept = notHeld ? *notHeld : removeHeldAs(aside.name.constData());
     // Nothing is left to give its name back.
     if (kept.what == Outcome::Removed || kept.what == Outcome::Gone)
         return kept;
@@ -368,6 +363,29 @@ Outcome removeChecked(int folder, const QByteArray& name, const RecordedEntry& r
         kept.nameError = back.error;
     }
     return kept;
+}
+
+// Removes the entry as removeEntry does, judging a later name of a file under several names by
+// what the walk did with its first name met (earlier, which learns each first name): where that
+// name was removed, as removeEntry judges a later name; where it was kept, the later name stays,
+// untouched, for the same reason, since it is the same file.
+Outcome removeChecked(int folder, const QByteArray& name, const RecordedEntry& recorded,
+                      const std::optional<CopyOfEntry>& copy, EarlierNames& earlier)
+{
+    const std::pair<dev_t, ino_t> file{recorded.identity.device, recorded.identity.inode};
+    const bool aFile = recorded.identity.type == S_IFREG;
+    const auto first = aFile ? earlier.byFile.find(file) : earlier.byFile.end();
+    if (first != earlier.byFile.end() && first->second.outcome.what != Outcome::Removed)
+        return outcome(Outcome::Kept, first->second.outcome.why, first->second.outcome.error);
+    struct stat looked {};
+    const Outcome removal = removeEntry(folder, name, recorded, copy,
+                                        first != earlier.byFile.end() ? &first->second.looked : nullptr, looked);
+    // Only the file itself found under its first name stands for it: another program's file put
+    // in that name's place says nothing of its later names.
+    const bool foundItself = looked.st_dev == file.first && looked.st_ino == file.second;
+    if (aFile && first == earlier.byFile.end() && foundItself && looked.st_nlink > 1 && removal.what != Outcome::Gone)
+        earlier.byFile.emplace(file, EarlierNames::Earlier{removal, looked});
+    return removal;
 }
 
 // Gives the folder open as folder (O_PATH) its owner's read, write and search, on that very
@@ -391,89 +409,75 @@ void openToItsOwner(int folder, mode_t mode)
 } // namespace
 
 FolderWalk::FolderWalk(const QByteArray& folderPath)
-    : top_(folderPath), ownChanges_(std::make_shared<OwnStatusChanges>())
+    : current_(::open(folderPath.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC)), top_(folderPath),
+      earlierNames_(std::make_shared<EarlierNames>())
 {
-    current_ = ::open(folderPath.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    const std::optional<EntryIdentity> here = current_ >= 0 ? identityOf(current_, "") : std::nullopt;
+    const std::optional<EntryIdentity> here = current_.valid() ? identityOf(current_.get(), "") : std::nullopt;
     if (here) {
         here_ = *here;
         return;
     }
     const int error = errno;
-    if (current_ >= 0)
-        ::close(current_);
-    current_ = -1;
+    current_.reset();
     // A folder no longer at its path was moved (or removed) since the path was taken.
-    lost_ = error == ENOENT || error == ENOTDIR ? outcome(RemovalOutcome::Kept, RemovalOutcome::Moved)
-                                                : outcome(RemovalOutcome::Kept, RemovalOutcome::Refused, error);
+    lost_ = failedWith(error, FailedCall::FolderOfWalk);
     errno = error;
-}
-
-FolderWalk::~FolderWalk()
-{
-    if (current_ >= 0)
-        ::close(current_);
 }
 
 std::optional<RemovalOutcome> FolderWalk::enter(const QByteArray& name, const EntryIdentity& recorded,
                                                 bool openToOwner, bool needsProof)
 {
-    if (current_ < 0)
+    if (!current_.valid())
         return lost_;
     // O_PATH: the walk reads no folder, so one its owner may not read is entered too. Opened
     // whatever it is now, so that a file or a link in the folder's place is told as another
     // entry.
-    const int inner = ::openat(current_, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (inner < 0)
-        return unread(errno);
+    FileDescriptor inner(::openat(current_.get(), name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!inner.valid())
+        return failedWith(errno);
     struct stat status {};
     EntryIdentity found;
-    if (!readEntry(inner, "", status, found, recorded.handle.has_value())) {
-        const int error = errno;
-        ::close(inner);
-        return unread(error);
-    }
+    if (!readEntry(inner.get(), "", status, found, recorded.handle.has_value()))
+        return failedWith(errno);
     const IdentityMatch match = matchIdentity(recorded, found);
-    if (match == IdentityMatch::Another || (match == IdentityMatch::Unproven && needsProof)) {
-        ::close(inner);
+    if (match == IdentityMatch::Another || (match == IdentityMatch::Unproven && needsProof))
         return outcome(RemovalOutcome::Kept,
                        match == IdentityMatch::Another ? RemovalOutcome::Changed : RemovalOutcome::Unproven);
-    }
     if (openToOwner && (status.st_mode & S_IRWXU) != S_IRWXU)
-        openToItsOwner(inner, status.st_mode);
+        openToItsOwner(inner.get(), status.st_mode);
     names_.push_back(name);
     parents_.push_back(here_);
     here_ = found;
-    ::close(current_);
-    current_ = inner;
+    current_.reset(inner.release());
     return std::nullopt;
 }
 
 std::optional<RemovalOutcome> FolderWalk::leave()
 {
-    if (current_ < 0 || parents_.empty())
+    if (!current_.valid() || parents_.empty())
         return lost_;
-    const FileDescriptor left(current_);
-    current_ = ::openat(left.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    std::optional<EntryIdentity> found = current_ >= 0 ? identityOf(current_, "") : std::nullopt;
-    std::optional<RemovalOutcome> away;
+    const FileDescriptor left(current_.release());
     names_.pop_back();
+    current_.reset(::openat(left.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    std::optional<EntryIdentity> found = current_.valid() ? identityOf(current_.get(), "") : std::nullopt;
+    const int refusal = found ? 0 : errno;
+    std::optional<RemovalOutcome> away;
     if (!found || !sameIdentity(parents_.back(), *found)) {
-        // The folder left was moved or removed meanwhile: its parent is looked for where the walk
-        // came down through it.
-        struct stat status {};
-        const bool removed = ::fstat(left.get(), &status) == 0 && status.st_nlink == 0;
-        away = removed ? outcome(RemovalOutcome::Gone) : outcome(RemovalOutcome::Kept, RemovalOutcome::Moved);
-        if (current_ >= 0)
-            ::close(current_);
-        current_ = ::open(path().constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        found = current_ >= 0 ? identityOf(current_, "") : std::nullopt;
+        // The folder left was moved or removed meanwhile, or its "..", or what it leads to, could
+        // not be looked at, which says nothing of where it is: its parent is looked for where the
+        // walk came down through it.
+        if (found || refusal == ENOENT) {
+            struct stat status {};
+            const bool removed = ::fstat(left.get(), &status) == 0 && status.st_nlink == 0;
+            away = removed ? outcome(RemovalOutcome::Gone) : outcome(RemovalOutcome::Kept, RemovalOutcome::Moved);
+        }
+        current_.reset(::open(path().constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        found = current_.valid() ? identityOf(current_.get(), "") : std::nullopt;
         if (!found || !sameIdentity(parents_.back(), *found)) {
-            if (current_ >= 0)
-                ::close(current_);
-            current_ = -1;
-            lost_ = outcome(RemovalOutcome::Kept, RemovalOutcome::Moved);
-            return away;
+            lost_ = found ? outcome(RemovalOutcome::Kept, RemovalOutcome::Moved) : failedWith(errno, FailedCall::FolderOfWalk);
+            current_.reset();
+            // Where only looks were refused, the folder left stays for the same refusal.
+            return away ? away : lost_;
         }
     }
     here_ = parents_.back();
@@ -489,18 +493,19 @@ RemovalOutcome FolderWalk::remove(const QByteArray& name, const RecordedEntry& r
 
 std::vector<RemovalOutcome> FolderWalk::removeEach(std::vector<Entry> entries)
 {
-    if (current_ < 0)
+    if (!current_.valid())
         return std::vector<RemovalOutcome>(entries.size(), lost_);
     // The call owns what it uses: a worker stopped while it waits leaves the removals to end on
     // their own.
     auto removals = std::make_shared<std::pair<std::vector<Entry>, std::vector<RemovalOutcome>>>(std::move(entries),
                                                                                                std::vector<RemovalOutcome>());
-    // One call at a time uses what the walk learnt of its own changes: the worker waits for each.
-    const int error = runOnSystemThread(current_, [removals, own = ownChanges_](int folder) {
+    // One call at a time uses what the walk learnt of the first names of files under several
+    // names: the worker waits for each.
+    const int error = runOnSystemThread(current_.get(), [removals, earlier = earlierNames_](int folder) {
         auto& [each, outcomes] = *removals;
         outcomes.reserve(each.size());
         for (const Entry& entry : each)
-            outcomes.push_back(removeChecked(folder, entry.name, entry.recorded, entry.copy, *own));
+            outcomes.push_back(removeChecked(folder, entry.name, entry.recorded, entry.copy, *earlier));
         return 0;
     });
     if (error != 0)

@@ -9,6 +9,7 @@
 // thread, back to back: whatever arrives under its freed name meanwhile stays.
 
 #include "fs/EntryIdentity.h"
+#include "fs/FileDescriptor.h"
 
 #include <QByteArray>
 
@@ -60,26 +61,28 @@ struct CopyOfEntry {
     EntryIdentity made;
 };
 
-// What a walk's own removals did to the files they took a name of that kept another name
+// What a walk's removals did with the first name met of each file under several names
 // (CheckedRemoval.cpp).
-struct OwnStatusChanges;
+struct EarlierNames;
 
 // A walk down a tree of folders that holds one folder open at a time, whatever the depth: it
 // enters a folder by its name, checked to be the folder recorded, and comes back up through the
 // folder's "..", checked to be the folder it came down from, so it knows where it is without
 // holding a descriptor per level. The path it came down by is kept as names in memory.
-// A walk holds at most three descriptors at once.
+// A walk holds at most two descriptors of its own at once (the folder it is in, and on its way
+// back up, the one it leaves); a removal adds, for its time, its system thread's own of the
+// folder, the entry it holds, and the two files it compares (or a folder's listing): six at most,
+// whatever the depth.
 class FolderWalk {
 public:
     // Starts in the folder at path (links on the way followed). valid() is false, with errno
     // set, where it cannot be opened; every entry is then kept, as Moved where nothing is at that
     // path any more.
     explicit FolderWalk(const QByteArray& folderPath);
-    ~FolderWalk();
     FolderWalk(const FolderWalk&) = delete;
     FolderWalk& operator=(const FolderWalk&) = delete;
 
-    bool valid() const { return current_ >= 0; }
+    bool valid() const { return current_.valid(); }
 
     // Goes down into the current folder's entry name, where it is the folder recorded (a link
     // is not followed), and where needsProof, proven so (IdentityMatch). With openToOwner, a
@@ -93,18 +96,24 @@ public:
                                         bool needsProof = false);
     // Comes back up to the folder it entered the current one from, through the current folder's
     // "..", checked to be that folder. Where it is not (the current folder was moved or removed
-    // meanwhile), the folder is looked for by the path the walk came down, checked the same way.
-    // Nothing where the folder left is where the walk came down through it; otherwise what
-    // became of it: Gone where it was removed, Kept as Moved where it was moved. Where neither
-    // way leads back, the walk ends: it is no longer valid, and keeps every entry as Moved.
+    // meanwhile), or cannot be looked at, the folder is looked for by the path the walk came
+    // down, checked the same way. Nothing where the folder left is where the walk came down
+    // through it, or where only the look was refused; otherwise what became of it: Gone where it
+    // was removed, Kept as Moved where it was moved. Where neither way leads back, the walk ends:
+    // it is no longer valid, and keeps every entry as lost() says: Moved, or Refused where the
+    // folder above could not be looked at, which the folder left then stays for too.
     std::optional<RemovalOutcome> leave();
+    // What the walk says of every entry once it is not valid.
+    const RemovalOutcome& lost() const { return lost_; }
 
     // Removes the current folder's entry name (a file, a link, an empty folder, ...) where it is
     // the entry recorded, unchanged, and for a folder, empty; where the record needs proof, a
     // proven one alone. One that is not stays untouched. A file under several names is the same
-    // file under each: where the walk removed one of its names, its own set-aside and unlink moved
-    // the file's status-change time, and another name of it met later is compared with the time
-    // they left, not the recorded one, so that only a change since then keeps it. Where copy is
+    // file under each: where the walk kept the first name it met of it, a later name stays for the
+    // same reason; where it removed that name, whose set-aside and unlink moved the file's
+    // status-change time, a later name goes only where copy is given and the file holds its
+    // bytes, and is all else (its bits, owner, length and modification time) as the look under
+    // the first name found it. Where copy is
     // given, a file goes only while it holds the very bytes of that copy: a change made to it
     // within a tick of its volume's clock after its copy read it leaves its time as it was.
     // Otherwise it is set aside, checked and removed, a folder once it is found empty there too.
@@ -132,19 +141,19 @@ public:
     std::vector<RemovalOutcome> removeEach(std::vector<Entry> entries);
 
     // The current folder, open as an entry alone (O_PATH), for a call about its volume.
-    int folder() const { return current_; }
+    int folder() const { return current_.get(); }
     // The path of the current folder, and of its entry name, as the walk came down to it.
     QByteArray path() const;
     QByteArray pathOf(const QByteArray& name) const;
 
 private:
-    int current_ = -1;
+    FileDescriptor current_{-1};
     QByteArray top_;                     // the path the walk started at
     std::vector<QByteArray> names_;      // the folders entered, from the top down
     std::vector<EntryIdentity> parents_; // the folder each was entered from
     EntryIdentity here_;                 // the current folder's
     // Owned together with the system thread's call that removes entries, as what it uses.
-    std::shared_ptr<OwnStatusChanges> ownChanges_;
+    std::shared_ptr<EarlierNames> earlierNames_;
     // What a walk that is not valid says of every entry: it could not open its folder, or lost
     // it (Moved).
     RemovalOutcome lost_{RemovalOutcome::Kept, RemovalOutcome::Moved, 0, {}, 0};

@@ -5,6 +5,7 @@
 #include "fs/FileDescriptor.h"
 #include "fs/NoReplaceRename.h"
 #include "fs/SourceTraits.h"
+#include "fs/TreeRemover.h"
 #include "platform/Threads.h"
 
 #include <QFile>
@@ -20,6 +21,7 @@
 #include <optional>
 #include <set>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <utility>
 
@@ -48,18 +50,10 @@ void readSource(CopiedEntry& entry, const QByteArray& name, const struct stat& s
     entry.inode = st.st_ino;
     entry.size = st.st_size;
     entry.modified = st.st_mtim;
-    entry.changed = st.st_ctim;
+    entry.statusChanged = st.st_ctim;
     entry.born = identity.born;
+    entry.links = st.st_nlink;
     entry.handle = identity.handle;
-}
-
-// The source entry as the copy read it: a delete removes it, and a copy counts as complete, only
-// while it is still this entry, unchanged (a folder's own length and time change with its
-// entries, so only its identity counts; what is in it is looked at entry by entry).
-RecordedEntry sourceRecord(const CopiedEntry& entry)
-{
-    return {{entry.type, entry.device, entry.inode, entry.born, entry.handle, std::nullopt},
-            RecordedEntry::Contents{entry.size, entry.modified, entry.changed}, false};
 }
 
 // The failure of a call on the source's side: it tells nothing about the target's disk.
@@ -75,6 +69,17 @@ DiskOutcome targetFailure(int error)
     return DiskOutcome{false, error, error != 0 && error != EEXIST};
 }
 
+// The failure of the call that made the entry at target. A volume without room left for this user
+// may refuse a new entry for another reason than room (fusefat answers EPERM once it is full):
+// where its free space for her shows none, the refusal is a full disk.
+DiskOutcome madeFailure(int error, const QByteArray& target)
+{
+    struct statvfs room {};
+    if (error == EPERM && ::statvfs(folderOf(target).constData(), &room) == 0 && room.f_bavail == 0)
+        error = ENOSPC;
+    return targetFailure(error);
+}
+
 std::optional<QByteArray> readLink(const QByteArray& path, off_t sizeHint)
 {
     QByteArray contents(std::max<off_t>(sizeHint, 64) + 1, Qt::Uninitialized);
@@ -87,42 +92,6 @@ std::optional<QByteArray> readLink(const QByteArray& path, off_t sizeHint)
             return contents;
         }
         contents.resize(contents.size() * 2);
-    }
-}
-
-// Which entries a removal takes.
-enum class Removal {
-    // A copied source's: each only while it is still as the copy read it, since one changed
-    // since then has no copy.
-    Copied,
-    // A failed copy's: each that is still the very entry it made, proven so by more than its
-    // number and a time to the second, whatever was written to it.
-    // Its folders are its own, and one it gave its source's read-only bits is opened to it
-    // again, so that what it made inside can go.
-    Made,
-};
-
-// Notes what a removal did with the entry at path (asidePath: where it stands set aside) in the
-// report: every entry it set aside, and every entry it left where it was, with the reason the
-// removal met; of a failed copy's, only what may still be the copy's own (an entry found to be
-// another is another program's).
-void noteOutcome(RemovalReport& report, const QByteArray& path, const QByteArray& asidePath,
-                 const RemovalOutcome& outcome, Removal removal)
-{
-    using Outcome = RemovalOutcome;
-    switch (outcome.what) {
-    case Outcome::Removed:
-    case Outcome::Gone:
-        return;
-    case Outcome::SetAside:
-    case Outcome::TwoNames:
-        report.setAside.push_back({QFile::decodeName(path), QFile::decodeName(asidePath),
-                                   outcome.what == Outcome::TwoNames, outcome.why, outcome.error, outcome.nameError});
-        return;
-    case Outcome::Kept:
-        if (removal == Removal::Copied || outcome.why != Outcome::Changed)
-            report.leftBehind.push_back({QFile::decodeName(path), outcome.why, outcome.error});
-        return;
     }
 }
 
@@ -143,6 +112,13 @@ struct CopyRun {
     // What the file copies have learnt of the file systems: the renaming run's, kept for all its
     // items, or where the caller keeps none, this copy's own.
     CopyWays* ways = nullptr;
+    // The first copy of each file under several names met so far, by the source's device and
+    // number: its path, and the entries that name it (the first one's, then those linked to it).
+    struct FirstCopy {
+        QByteArray path;
+        std::vector<CopiedEntry*> names;
+    };
+    std::map<std::pair<dev_t, ino_t>, FirstCopy> firstCopies;
 
     // A copy that is flushed to the disk is a move's: its source is removed next, and that
     // removal compares each source entry's handle.
@@ -160,6 +136,20 @@ void recordMade(CopiedEntry& entry, CopyRun& run, const EntryIdentity& made)
         entry.made = made;
 }
 
+// Records the folder or link the copy has just made at the path, whose status a look by its path
+// could not read (a FUSE volume's program that refused it once, a disk that failed a read), by a
+// descriptor that stands for it alone, read through that: the copy still fails, but its clean-up
+// knows the entry, and removes it. False where that fails too.
+bool recordMadeThroughDescriptor(CopiedEntry& entry, CopyRun& run, const QByteArray& path)
+{
+    const Descriptor made(::open(path.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    const std::optional<EntryIdentity> again = made.valid() ? identityOf(made.get(), "") : std::nullopt;
+    if (!again || again->type != entry.type)
+        return false;
+    recordMade(entry, run, *again);
+    return true;
+}
+
 // Records what the copy has just made at the path as the entry's copy, by a call that needs no
 // descriptor, before any call that may fail: the clean-up of a failed copy removes it by this.
 // Where even this fails, or finds something else there, nothing tells the entry made from one
@@ -170,7 +160,7 @@ bool recordMade(CopiedEntry& entry, CopyRun& run, const QByteArray& path)
     const std::optional<EntryIdentity> made = identityOf(AT_FDCWD, path.constData());
     if (!made) {
         const int error = errno;
-        if (error != ENOENT)
+        if (error != ENOENT && !recordMadeThroughDescriptor(entry, run, path))
             run.cleanUp.leftBehind.push_back({QFile::decodeName(path), RemovalOutcome::Refused, error});
         errno = error;
         return false;
@@ -191,7 +181,7 @@ void recordLastChange(CopiedEntry& entry, const QByteArray& path)
     struct stat st {};
     if (entry.made.type != 0 && !entry.made.handle && !entry.made.born.known() && ::lstat(path.constData(), &st) == 0
         && st.st_ino == entry.made.inode)
-        entry.made.changed = st.st_ctim;
+        entry.made.lastOwnChange = st.st_ctim;
 }
 
 // st: the link's status, read before its contents (reading them may move its access time).
@@ -203,7 +193,7 @@ DiskOutcome copyLink(const QByteArray& source, const QByteArray& target, const s
         return sourceFailure(errno);
     // symlink refuses a taken name: nothing is replaced, and nothing is followed.
     if (::symlink(contents->constData(), target.constData()) != 0)
-        return targetFailure(errno);
+        return madeFailure(errno, target);
     if (!recordMade(entry, run, target))
         return targetFailure(errno);
     recordLastChange(entry, target);
@@ -248,17 +238,79 @@ DiskOutcome copyFileEntry(const QByteArray& source, const QByteArray& target, Co
     }
     if (!copied) {
         keepCleanUp();
-        return result.failure.destination ? targetFailure(result.failure.error) : sourceFailure(result.failure.error);
+        return result.failure.destination ? madeFailure(result.failure.error, target) : sourceFailure(result.failure.error);
     }
     // The handle and status-change time of the very file read, from the descriptor the copy held.
     if (recordOnOpen) {
         readSource(entry, entry.name, result.readStatus, result.read);
     } else {
         entry.handle = result.read.handle;
-        entry.changed = result.readStatus.st_ctim;
+        entry.statusChanged = result.readStatus.st_ctim;
     }
     recordMade(entry, run, result.made);
+    // A file under several names: its later names within the item become names of this copy.
+    if (result.readStatus.st_nlink > 1 && entry.made.type != 0)
+        run.firstCopies.try_emplace({entry.device, entry.inode}, CopyRun::FirstCopy{target, {&entry}});
     return DiskOutcome{true, 0, false};
+}
+
+// Whether a refusal of a second name says that the target's volume takes none (FAT and exFAT
+// answer that it is not permitted, other volumes that they do not implement it), or none more for
+// this file.
+bool linksNotTaken(int error)
+{
+    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK
+           || error == EXDEV;
+}
+
+// Copies a file met again under another name within the item (entry, recorded as its source is
+// now) as a second name of its first copy, as cp -a and mv keep a file's names: its copy is then
+// the same file as the first one's. Nothing where the target's volume takes no second names: the
+// file is copied then as any other. A file that changed since its first name was copied fails the
+// copy, as one that changed while it was copied.
+std::optional<DiskOutcome> linkToFirstCopy(const QByteArray& target, CopiedEntry& entry, CopyRun& run,
+                                           CopyRun::FirstCopy& first)
+{
+    const CopiedEntry& firstName = *first.names.front();
+    if (entry.size != firstName.size || !sameTime(entry.modified, firstName.modified)
+        || !sameTime(entry.statusChanged, firstName.statusChanged))
+        return sourceFailure(0);
+    if (::link(first.path.constData(), target.constData()) != 0) {
+        const int error = errno;
+        if (linksNotTaken(error))
+            return std::nullopt;
+        return madeFailure(error, target);
+    }
+    if (!recordMade(entry, run, target))
+        return targetFailure(errno);
+    if (!sameIdentity(firstName.made, entry.made))
+        return targetFailure(0);
+    // The file's bytes were read once, for its first name; its handle is that name's.
+    entry.readFrom = firstName.readFrom;
+    entry.handle = firstName.handle;
+    first.names.push_back(&entry);
+    // The new name moved the copy's status-change time, which tells it, where nothing finer does,
+    // from a file made later under its number: each of its names takes the new one.
+    struct stat st {};
+    if (firstName.made.lastOwnChange && ::lstat(target.constData(), &st) == 0 && st.st_ino == entry.made.inode) {
+        for (CopiedEntry* name : first.names)
+            name->made.lastOwnChange = st.st_ctim;
+    }
+    return DiskOutcome{true, 0, false};
+}
+
+// Copies a file entry (st, its status), or where it is a file met again under another name, makes
+// it a second name of its first copy (linkToFirstCopy). Apart from the folder copy, which calls
+// itself through copyEntry for every level of a tree: its frame stays out of theirs.
+[[gnu::noinline]] DiskOutcome copyFileOrName(const QByteArray& source, const QByteArray& target,
+                                             const struct stat& st, CopyFlush flush, CopiedEntry& entry, CopyRun& run)
+{
+    const auto first = st.st_nlink > 1 ? run.firstCopies.find({st.st_dev, st.st_ino}) : run.firstCopies.end();
+    if (first != run.firstCopies.end()) {
+        if (const std::optional<DiskOutcome> linked = linkToFirstCopy(target, entry, run, first->second))
+            return *linked;
+    }
+    return copyFileEntry(source, target, flush, entry, run, false);
 }
 
 // Writes a folder's entries to the disk: an entry made in it is there after a crash.
@@ -347,7 +399,7 @@ DiskOutcome listFolder(const QByteArray& source, CopiedEntry& entry, FolderListi
 DiskOutcome makeFolder(const QByteArray& target, CopiedEntry& entry, CopyRun& run, SourceTraits& traits)
 {
     if (::mkdir(target.constData(), 0700) != 0)
-        return targetFailure(errno);
+        return madeFailure(errno, target);
     if (!recordMade(entry, run, target))
         return targetFailure(errno);
     run.madeFolders.insert({*run.madeDevice, entry.made.inode});
@@ -401,7 +453,7 @@ DiskOutcome finishFolder(const QByteArray& target, const SourceTraits& traits, c
 // The folder copy: lists the source, makes its copy, copies its entries into it, and gives the
 // copy what its source keeps. A folder that the copy made itself, met again inside the source
 // (a target inside its own source), is not walked: that would copy the copy without end (ELOOP).
-DiskOutcome copyFolderRenamer(const QByteArray& source, const QByteArray& target, CopiedEntry& entry, CopyRun& run)
+DiskOutcome copyFolder(const QByteArray& source, const QByteArray& target, CopiedEntry& entry, CopyRun& run)
 {
     if (run.madeFolders.count({entry.device, entry.inode}))
         return sourceFailure(ELOOP);
@@ -427,7 +479,9 @@ DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, Copied
             run.progress(QFile::decodeName(entry.name), QFile::decodeName(nameOf(target)));
     };
     DiskOutcome outcome;
-    if (listed == DT_REG) {
+    // Once a file under several names was met, each file is looked at before its copy, to know it
+    // again under another name.
+    if (listed == DT_REG && run.firstCopies.empty()) {
         // A file by its folder's listing is recorded as its copy opens it, where a look at it
         // first would read its status twice. Should it be a file no more, the copy fails.
         entry.name = nameOf(source);
@@ -446,13 +500,13 @@ DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, Copied
         switch (st.st_mode & S_IFMT) {
         case S_IFREG:
             tellProgress();
-            outcome = copyFileEntry(source, target, fileFlush, entry, run, false);
+            outcome = copyFileOrName(source, target, st, fileFlush, entry, run);
             break;
         case S_IFLNK:
             outcome = copyLink(source, target, st, entry, run);
             break;
         case S_IFDIR:
-            return copyFolderRenamer(source, target, entry, run);
+            return copyFolder(source, target, entry, run);
         default:
             // A FIFO, socket or device has no contents to copy.
             return sourceFailure(0);
@@ -468,202 +522,6 @@ DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, Copied
     if (!isRecordedUnchanged(sourceRecord(entry), after, afterIdentity))
         return sourceFailure(0);
     return outcome;
-}
-
-// How a tree is removed: whose entries, and for a copied source's, the path of its top entry and
-// of the top entry's copy.
-struct TreeRemoval {
-    Removal kind;
-    QByteArray source;
-    QByteArray copy;
-};
-
-// No file system in use keeps a time coarser than this, its tick included: a source's time
-// older than this when its copy began cannot hide a change made since, whatever its volume.
-constexpr std::int64_t kLongestSameTime = 3000000000;
-
-std::int64_t nanosecondsOf(const struct timespec& time)
-{
-    return std::int64_t(time.tv_sec) * 1000000000 + time.tv_nsec;
-}
-
-// The removal of a tree: the entry top, there named topName in the walk's folder, and first, for a
-// folder, the entries given as its children, deepest first. It goes in three steps: the walk down
-// the tree and back up (walk), what each entry must still be to go (decide), and the removal of
-// the entries of a folder that may go, together (removeBatch). A folder that still holds anything
-// when its turn comes (what was kept of its entries, or what came since) stays untouched: the
-// removal looks at it first. What it leaves goes to report.
-class TreeRemover {
-public:
-    TreeRemover(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& top, const TreeRemoval& how,
-                RemovalReport& report)
-        : walk_(walk), topName_(topName), top_(top), how_(how), report_(report)
-    {
-    }
-
-    // Goes down and back up the tree, one folder open at a time; its place in the tree is kept
-    // here, as each folder entered with the index of its next child. An entry goes into the batch
-    // of the folder it is in, a folder with entries once the walk has come back up from it.
-    void walk()
-    {
-        for (const CopiedEntry* entry = &top_; entry; entry = next()) {
-            FolderWalk::Entry judged = decide(*entry);
-            if (judged.recorded.identity.type == S_IFDIR && !entry->children.empty())
-                enter(*entry, judged);
-            else if (judged.recorded.identity.type != 0)
-                addToBatch(std::move(judged), false);
-        }
-        removeBatch();
-    }
-
-private:
-    // Each folder entered, with the index of its next child, and whether the removal kept any of
-    // its own entries: such a folder stays for them, which is told as its reason.
-    struct Entered {
-        const CopiedEntry* folder;
-        size_t next;
-        bool keptSome;
-    };
-
-    // What the removal must find of the entry for it to go: the rule of what is unchanged. A
-    // copied source's entry goes while it is still as the copy read it, since one changed since
-    // then has no copy. A copied source's file whose later time lies within the span of its
-    // volume's clock of when its copy began to read it goes only while it holds its copy's bytes,
-    // as a change within that span leaves its times as they were; the span of each volume is
-    // learnt the first time such a file is met there. A failed copy's entry goes only where it is
-    // the very entry made, proven so: another program's entry may have taken its number since.
-    // No type where it is not to be removed (a failed copy's entry that it did not make, or
-    // cannot tell from another).
-    FolderWalk::Entry decide(const CopiedEntry& entry)
-    {
-        const QByteArray name = nameOnDisk(entry);
-        if (how_.kind == Removal::Made)
-            return {name, RecordedEntry{entry.made, std::nullopt, true}, std::nullopt};
-        FolderWalk::Entry judged{name, sourceRecord(entry), std::nullopt};
-        if (entry.type != S_IFREG || entry.made.type == 0)
-            return judged;
-        // The later of its two times: a volume that keeps the status-change time to the second
-        // leaves it as it was for an edit within that second.
-        const std::int64_t age =
-            nanosecondsOf(entry.readFrom) - std::max(nanosecondsOf(entry.modified), nanosecondsOf(entry.changed));
-        if (age >= kLongestSameTime)
-            return judged;
-        auto span = sameTimeSpans_.find(entry.device);
-        if (span == sameTimeSpans_.end())
-            span = sameTimeSpans_.emplace(entry.device, sameTimeSpan(walk_.folder())).first;
-        if (age < span->second)
-            judged.copy = CopyOfEntry{how_.copy + walk_.pathOf(name).mid(how_.source.size()), entry.made};
-        return judged;
-    }
-
-    // Goes down into the folder, where it is still the one decided on; where it is not, notes
-    // what keeps it out. The entries waiting in the folder above go first.
-    void enter(const CopiedEntry& folder, const FolderWalk::Entry& judged)
-    {
-        removeBatch();
-        const std::optional<RemovalOutcome> kept = walk_.enter(judged.name, judged.recorded.identity,
-                                                               how_.kind == Removal::Made, judged.recorded.needsProof);
-        if (kept)
-            note(judged.name, *kept, false);
-        else
-            entered_.push_back({&folder, 0, false});
-    }
-
-    // The entry the walk goes to next: the next child of the folder it is in; where that folder
-    // has none left, the walk comes back up from it (leave) and looks in the folder above. Nothing
-    // once it is back at the top, or has lost its way.
-    const CopiedEntry* next()
-    {
-        while (!entered_.empty()) {
-            Entered& current = entered_.back();
-            if (current.next < current.folder->children.size())
-                return &current.folder->children[current.next++];
-            if (!leave())
-                return nullptr;
-        }
-        return nullptr;
-    }
-
-    // Removes the waiting entries of the folder the walk is in, comes back up from it, and adds
-    // the folder to the batch of the folder above. A folder moved or removed meanwhile is not
-    // there to remove; where the walk finds no way back up, what is above stays, the folder it
-    // could not come back to first, and the walk ends: false.
-    bool leave()
-    {
-        removeBatch();
-        const CopiedEntry& emptied = *entered_.back().folder;
-        const bool keptSome = entered_.back().keptSome;
-        entered_.pop_back();
-        const QByteArray here = walk_.path();
-        if (const std::optional<RemovalOutcome> away = walk_.leave()) {
-            noteOutcome(report_, here, {}, *away, how_.kind);
-            if (!walk_.valid()) {
-                noteOutcome(report_, walk_.path(), {}, {RemovalOutcome::Kept, RemovalOutcome::Moved, 0, {}, 0},
-                            how_.kind);
-                return false;
-            }
-            return true;
-        }
-        addToBatch(decide(emptied), keptSome);
-        return true;
-    }
-
-    // The entries of the folder the walk is in that wait for their removal, in order: they go
-    // together, in one hand-over to the system thread, before the walk leaves the folder or goes
-    // down from it. holdsKept: a folder that holds what the removal kept of its own entries.
-    void addToBatch(FolderWalk::Entry entry, bool holdsKept)
-    {
-        batch_.push_back(std::move(entry));
-        batchHoldsKept_.push_back(holdsKept);
-    }
-
-    // Removes the waiting entries, notes what became of each, and yields after them.
-    void removeBatch()
-    {
-        if (batch_.empty())
-            return;
-        std::vector<QByteArray> names;
-        names.reserve(batch_.size());
-        for (const FolderWalk::Entry& entry : batch_)
-            names.push_back(entry.name);
-        const std::vector<bool> holdsKept = std::exchange(batchHoldsKept_, {});
-        const std::vector<RemovalOutcome> outcomes = walk_.removeEach(std::exchange(batch_, {}));
-        for (size_t i = 0; i < names.size(); ++i)
-            note(names[i], outcomes[i], holdsKept[i]);
-        platform::YieldToNextThread();
-    }
-
-    // Notes what the removal did with the entry name of the folder the walk is in; an entry it
-    // kept keeps that folder too.
-    void note(const QByteArray& name, RemovalOutcome outcome, bool holdsKept)
-    {
-        using Outcome = RemovalOutcome;
-        if (outcome.what != Outcome::Removed && outcome.what != Outcome::Gone && !entered_.empty())
-            entered_.back().keptSome = true;
-        if (holdsKept && how_.kind == Removal::Copied && outcome.what == Outcome::Kept
-            && outcome.why == Outcome::NotEmpty)
-            outcome.why = Outcome::HoldsKept;
-        noteOutcome(report_, walk_.pathOf(name), walk_.pathOf(outcome.asideName), outcome, how_.kind);
-    }
-
-    QByteArray nameOnDisk(const CopiedEntry& entry) const { return &entry == &top_ ? topName_ : entry.name; }
-
-    FolderWalk& walk_;
-    const QByteArray& topName_;
-    const CopiedEntry& top_;
-    const TreeRemoval& how_;
-    RemovalReport& report_;
-    std::map<dev_t, std::int64_t> sameTimeSpans_; // learnt per volume (sameTimeSpan)
-    std::vector<Entered> entered_;
-    std::vector<FolderWalk::Entry> batch_;
-    std::vector<bool> batchHoldsKept_;
-};
-
-// Removes the entry top of the walk's folder, there named topName, and its tree (TreeRemover).
-void removeTree(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& top, const TreeRemoval& how,
-                RemovalReport& report)
-{
-    TreeRemover(walk, topName, top, how, report).walk();
 }
 
 // The no-replace rename, or where the file system lacks it, for anything but a folder, a second
@@ -764,7 +622,7 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
     Descriptor folder(openFolderOf(to));
     const int folderError = folder.valid() ? 0 : errno;
     CopyWays ownWays;
-    CopyRun run{progress, flush, false, {}, {}, {}, ways ? ways : &ownWays};
+    CopyRun run{progress, flush, false, {}, {}, {}, ways ? ways : &ownWays, {}};
     run.flushEachEntry = flush == CopyFlush::Disk && folder.valid()
                          && !fileSystemFlushReachesDisk(folder.get());
     // A copy that fails leaves nothing behind, and so does one that a Stop ends at a yield: the
@@ -808,8 +666,10 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
 RemovalReport deleteCopiedSource(const QString& source, const QString& target, const CopiedEntry& copied)
 {
     const QByteArray path = native(source);
+    // The caller gives the path it copied from: anything else removes nothing, and says so.
+    Q_ASSERT(path.startsWith('/') && copied.name == nameOf(path));
     if (!path.startsWith('/') || copied.name != nameOf(path))
-        return {};
+        return RemovalReport{{}, {{source, RemovalOutcome::Refused, EINVAL}}};
     // The copy is whole and verified: the move is finished before a Stop takes effect, so that no
     // source is left half removed.
     const platform::StopsHeld finishFirst;

@@ -49,15 +49,16 @@ struct CopiedEntry {
     // Its status-change time, which no program can set back: an edit that puts the modification
     // time back after it rewrote the file still moves it (a file's, from the descriptor its copy
     // read).
-    struct timespec changed {};
+    struct timespec statusChanged {};
     BirthTime born;
+    nlink_t links = 1; // how many names the source had, where the copy read them
     // Its handle, beside its birth time (some volumes stamp birth times from a coarse clock),
     // where the source goes next (a move, whose removal compares it): a file's or folder's read
     // from the descriptor the copy held, a link's by its path; a copy that keeps its source reads
     // none but a link's.
     std::optional<std::uint64_t> handle;
     // When the copy began to read a file's bytes: a change made within a tick of the volume's
-    // clock after that would leave its times as modified and changed say, so a source whose
+    // clock after that would leave its times as modified and statusChanged say, so a source whose
     // later time lies that close is compared byte for byte with its copy before it goes.
     struct timespec readFrom {};
     // The copy, on the device of the copy's top entry: no type where nothing was made, or where
@@ -162,8 +163,9 @@ void setMoveRenameCall(MoveRenameCall call);
 // Deletes the source of a complete copy, whose copy stands at target: each entry that the copy
 // read and that is still that entry, unchanged (FolderWalk::remove), deepest first, and
 // each folder once all it held is gone. A file whose time lies within a tick of its volume's
-// clock of when its copy began to read it goes only while it holds its copy's very bytes; older
-// files are not read again. Whatever appeared or changed since the copy stays, and with it the
+// clock of when its copy began to read it goes only while it holds its copy's very bytes, and so
+// does every file of a volume whose status-change time shows no edit (FUSE); older files
+// elsewhere are not read again. Whatever appeared or changed since the copy stays, and with it the
 // folders that hold it. Holds no descriptor per folder level, and yields after every entry. Once
 // begun it finishes before a Stop takes effect (platform::StopsHeld): the copy is whole and
 // verified, and no source is left half removed.

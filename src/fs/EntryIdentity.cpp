@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 
 namespace fs {
@@ -66,11 +68,11 @@ IdentityMatch matchIdentity(const EntryIdentity& recorded, const EntryIdentity& 
         return *recorded.handle == *found.handle ? IdentityMatch::Proven : IdentityMatch::Another;
     if (recorded.born.known())
         return IdentityMatch::Proven;
-    if (recorded.changed && changed) {
-        if (!sameTime(*recorded.changed, *changed))
+    if (recorded.lastOwnChange && changed) {
+        if (!sameTime(*recorded.lastOwnChange, *changed))
             return IdentityMatch::Another;
         // A time that ends in whole seconds comes from a volume that keeps no more of it.
-        if (recorded.changed->tv_nsec != 0)
+        if (recorded.lastOwnChange->tv_nsec != 0)
             return IdentityMatch::Proven;
     }
     return IdentityMatch::Unproven;
@@ -87,7 +89,7 @@ IdentityMatch matchRecorded(const RecordedEntry& recorded, const struct stat& st
     if (match == IdentityMatch::Another || !recorded.unchanged || recorded.identity.type == S_IFDIR)
         return match;
     const bool unchanged = status.st_size == recorded.unchanged->size && sameTime(status.st_mtim, recorded.unchanged->modified)
-                           && sameTime(status.st_ctim, recorded.unchanged->changed);
+                           && sameTime(status.st_ctim, recorded.unchanged->statusChanged);
     return unchanged ? match : IdentityMatch::Another;
 }
 
@@ -172,6 +174,15 @@ std::int64_t sameTimeSpan(int folder)
     if (::clock_getres(CLOCK_REALTIME_COARSE, &tick) != 0)
         tick = {0, 10000000};
     return step + std::int64_t(tick.tv_sec) * billion + tick.tv_nsec;
+}
+
+bool changeTimeShowsEdits(int folder)
+{
+    // Every other kind of volume in use keeps a status-change time of its own (ext2, ext3, ext4,
+    // XFS, btrfs, tmpfs, ramfs, overlays of them), also across a remount. One that cannot be asked
+    // proves nothing.
+    struct statfs volume {};
+    return ::fstatfs(folder, &volume) == 0 && volume.f_type != FUSE_SUPER_MAGIC;
 }
 
 void setHandleCall(HandleCall call)

@@ -45,7 +45,7 @@ struct EntryIdentity {
     std::optional<std::uint64_t> handle;
     // The status-change time, where the recorder took it after its own last change to the entry
     // (readEntry and identityOf leave it empty; the status they give has it).
-    std::optional<struct timespec> changed;
+    std::optional<struct timespec> lastOwnChange;
 };
 
 // How far an entry found is shown to be one recorded.
@@ -86,7 +86,7 @@ struct RecordedEntry {
     struct Contents {
         off_t size = 0;
         struct timespec modified {};
-        struct timespec changed {};
+        struct timespec statusChanged {};
     };
     std::optional<Contents> unchanged;
     // Whether only an entry proven the recorded one counts as it (what a failed copy made, which
@@ -108,6 +108,12 @@ bool isRecordedUnchanged(const RecordedEntry& recorded, const struct stat& statu
 // can be made (FUSE, a full disk, a folder its user may not write to), 2 s stands for the step,
 // the coarsest of the volumes in use (FAT).
 std::int64_t sameTimeSpan(int folder);
+
+// Whether the volume of the open folder moves an entry's status-change time on every change to it,
+// so that an edit that puts the modification time back still shows. A FUSE volume's program sets
+// the time as it likes: exfat-fuse and fusefat give it the modification time, which fusefat
+// does not even move on a write. There only the bytes tell a change.
+bool changeTimeShowsEdits(int folder);
 
 // The call that reads an entry's handle, in place of the system's name_to_handle_at (same
 // arguments and result), for tests that take handles away, as a system whose filter forbids the

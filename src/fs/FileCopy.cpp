@@ -486,7 +486,7 @@ void recordLastChange(int out, EntryIdentity& made)
 {
     struct stat st {};
     if (!made.handle && !made.born.known() && ::fstat(out, &st) == 0)
-        made.changed = st.st_ctim;
+        made.lastOwnChange = st.st_ctim;
 }
 
 // Fills the copy just made (out, named destinationName, made as made, with the status madeInfo)

@@ -20,6 +20,20 @@ public:
 
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
+    // Closes the descriptor held, if any, and holds fd in its place.
+    void reset(int fd = -1)
+    {
+        if (fd_ >= 0 && fd_ != fd)
+            ::close(fd_);
+        fd_ = fd;
+    }
+    // Gives the descriptor up to the caller, who closes it.
+    int release()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
     // Closes now and tells whether the close succeeded: it may report a delayed write failure.
     bool close()
     {

@@ -424,7 +424,10 @@ int SourceTraits::giveAccessList(int copy) const
             const int error = setList(copy, kAccessListName, list);
             if (error == 0)
                 return 0;
-            if (refusedForRoom(error, copy))
+            // The list gives the copy its permission bits: one refused for any reason but that
+            // the file system does not take it (none at all, not on such an entry, not one that
+            // large or of those entries) leaves the copy without them, and fails it.
+            if (refusedForRoom(error, copy) || !(attributeNotTaken(error) || error == EINVAL))
                 return error;
             mode_t plain = 0;
             if (listsUnsupported(error) && ::acl_equiv_mode(list, &plain) == 0)

@@ -41,7 +41,9 @@ public:
     // or a folder's setgid bit taken away, "others" get no more in either list than the source's
     // group had. Where the file system has no lists, the bits that say as much; where the list
     // cannot be read, or is too large, the entry stays open to its owner alone. A list refused
-    // for room fails, as an attribute does. Lists go through the descriptors (no /proc needed).
+    // for room, or for a reason that is no file system's limit (EIO), fails, as an attribute
+    // does, and so does a chmod refused for any reason but that the file system does not
+    // implement it. Lists go through the descriptors (no /proc needed).
     // 0, or the error number of a failed call.
     int giveAccess(int copy) const;
 

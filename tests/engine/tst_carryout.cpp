@@ -520,7 +520,8 @@ private slots:
     // On a full fusefat volume whose folder has no room left in its listing, the driver's rename
     // of a file to a longer name takes the old name away before it fails for room for the new
     // one. A file renamed in place there is moved by a copy instead, which fails for lack of
-    // room: the row is an error, and the file stays as it was, as the volume shows once it is
+    // room, told as a full disk (the driver refuses the copy's new file as not permitted): the
+    // row is an error, and the file stays as it was, as the volume shows once it is
     // mounted again. A file moved off such a volume is copied whole; its set-aside, refused, takes
     // it away all the same, and the run's end does not call it a source that could not be
     // removed. A FAT image through FUSE of the test's own (root alone).
@@ -559,6 +560,7 @@ private slots:
         QVERIFY(tally.leftBehind.empty() && tally.setAside.empty() && tally.copyLeft.empty());
         if (inPlace) {
             QCOMPARE(rows, QStringList{"error Write Error: " + target});
+            QVERIFY(tally.diskFull);
             QVERIFY(fileSystems.get(QStringLiteral("fusefat")).remount());
             QCOMPARE(testsupport::readFile(item), QByteArray("photo"));
             QVERIFY(!QFileInfo::exists(target));

@@ -262,10 +262,10 @@ private slots:
     }
 
     // A file under two names, both removed by one walk: the removal of the first name moves the
-    // file's status-change time itself, which the second name's look takes for what it is. Where
-    // another program changes the file (its bits) between the check of the first name, set
-    // aside, and its unlink, that change is not the removal's own: the first name goes, as
-    // checked, and the second stays.
+    // file's status-change time itself, so the second name goes only with its copy's bytes, and
+    // as the look under the first name found it all else. Where another program changes the file
+    // (its bits) between the check of the first name, set aside, and its unlink, that change is
+    // not the removal's own: the first name goes, as checked, and the second stays.
     void otherNameOfAFileRemovedStaysOnlyForAnothersChange_data()
     {
         QTest::addColumn<bool>("changed");
@@ -280,11 +280,15 @@ private slots:
         QVERIFY(testsupport::writeFile(folder + QStringLiteral("/a.jpg"), "photo"));
         QCOMPARE(::link(native(folder + QStringLiteral("/a.jpg")).constData(),
                         native(folder + QStringLiteral("/c.jpg")).constData()), 0);
+        const QString copy = folder + QStringLiteral("-copy.jpg");
+        QVERIFY(testsupport::writeFile(copy, "photo"));
+        const std::optional<fs::EntryIdentity> copied = fs::identityOf(AT_FDCWD, native(copy).constData());
+        QVERIFY(copied);
         std::vector<fs::FolderWalk::Entry> entries;
         for (const char* name : {"a.jpg", "c.jpg"}) {
             const std::optional<fs::RecordedEntry> recorded = recordOf(folder + QLatin1Char('/') + name);
             QVERIFY(recorded);
-            entries.push_back({name, *recorded, std::nullopt});
+            entries.push_back({name, *recorded, fs::CopyOfEntry{native(copy), *copied}});
         }
         // Past a tick of the clock, so that the removal's own change shows.
         QTest::qSleep(20);
@@ -385,17 +389,22 @@ private slots:
 
     // A removal whose set-aside the system refuses for lack of room (a full disk) or over a quota
     // checks the entry and removes it under its own name, back to back, as it needs no new name
-    // for that; any other refusal keeps it, with the system's reason.
+    // for that; any other refusal keeps it, with the system's reason. A new version that an
+    // editor saves over the name in the moment after the look stays: the check before the
+    // removal finds another entry.
     void setAsideRefusedForRoomRemovesUnderItsName_data()
     {
         QTest::addColumn<int>("refusal");
-        QTest::newRow("no room") << ENOSPC;
-        QTest::newRow("over the quota") << EDQUOT;
-        QTest::newRow("permission denied") << EACCES;
+        QTest::addColumn<bool>("savedOver");
+        QTest::newRow("no room") << ENOSPC << false;
+        QTest::newRow("over the quota") << EDQUOT << false;
+        QTest::newRow("permission denied") << EACCES << false;
+        QTest::newRow("no room, a new version saved over it after the look") << ENOSPC << true;
     }
     void setAsideRefusedForRoomRemovesUnderItsName()
     {
         QFETCH(int, refusal);
+        QFETCH(bool, savedOver);
         const QString folder = rowFolder(QString());
         const QString path = folder + QStringLiteral("/photo.jpg");
         QVERIFY(testsupport::writeFile(path, "photo"));
@@ -404,12 +413,21 @@ private slots:
         fs::setNoReplaceRenameCall([refusal](int, const char*, int, const char*, const fs::SystemNoReplaceRename&) {
             return fs::NoReplaceRename{refusal, false};
         });
+        bool saved = false;
+        fs::setRemovalLookedCall([&](int parent, const QByteArray& name, bool) {
+            if (savedOver)
+                saved = testsupport::saveOver(parent, name, "version 2");
+        });
         fs::FolderWalk walk(native(folder));
         const RemovalOutcome outcome = walk.remove("photo.jpg", *recorded);
-        const bool room = refusal != EACCES;
+        QCOMPARE(saved, savedOver);
+        const bool room = refusal != EACCES && !savedOver;
         QCOMPARE(outcome.what, room ? RemovalOutcome::Removed : RemovalOutcome::Kept);
         QCOMPARE(entriesOf(folder), room ? QStringList() : QStringList{QStringLiteral("photo.jpg")});
-        if (!room) {
+        if (savedOver) {
+            QCOMPARE(outcome.why, RemovalOutcome::Changed);
+            QCOMPARE(testsupport::readFile(path), QByteArray("version 2"));
+        } else if (!room) {
             QCOMPARE(outcome.why, RemovalOutcome::Refused);
             QCOMPARE(outcome.error, EACCES);
         }
@@ -455,32 +473,78 @@ private slots:
             QCOMPARE(outcome.why, RemovalOutcome::Changed);
     }
 
+    // A plain user's removal compares a file with a copy that is not hers (a share that squashes
+    // owners, FAT mounted for another user): the system refuses her the read that keeps the
+    // copy's access time, and the copy is read as she may. The file goes.
+    void copyNotHersIsReadAsSheMay()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root: to act as a plain user beside another's copy");
+        const QString folder = rowFolder(QString());
+        QCOMPARE(::chmod(native(folder).constData(), 0777), 0);
+        const QString path = folder + QStringLiteral("/photo.jpg");
+        const QString copy = folder + QStringLiteral("/copy.jpg");
+        QVERIFY(testsupport::writeFile(path, "photo"));
+        QVERIFY(testsupport::writeFile(copy, "photo"));
+        QCOMPARE(::chown(native(path).constData(), testsupport::nobodyId, testsupport::nobodyId), 0);
+        QCOMPARE(::chmod(native(copy).constData(), 0644), 0);
+        const std::optional<fs::RecordedEntry> recorded = recordOf(path);
+        const std::optional<fs::RecordedEntry> made = recordOf(copy);
+        QVERIFY(recorded && made);
+        QVERIFY(testsupport::runUnprivileged([&] {
+            fs::FolderWalk walk(native(folder));
+            return walk.remove("photo.jpg", *recorded, fs::CopyOfEntry{native(copy), made->identity}).what
+                   == RemovalOutcome::Removed;
+        }));
+        QCOMPARE(entriesOf(folder), QStringList{QStringLiteral("copy.jpg")});
+    }
+
     // A set-aside that the file system refuses after it took the entry's name away, as fusefat
     // does on a full volume (refused for room, or in its words, "Operation not permitted"): the
     // removal looks under the name again and tells the entry gone, not refused nor another.
+    // Where the entry is still there and that look again is refused (a failing disk), nothing
+    // shows it gone: it is kept, for the set-aside's refusal.
     void entryTakenAwayByARefusedSetAsideIsGone_data()
     {
         QTest::addColumn<int>("refusal");
-        QTest::newRow("no room") << ENOSPC;
-        QTest::newRow("not permitted") << EPERM;
+        QTest::addColumn<bool>("takenAway");
+        QTest::newRow("no room") << ENOSPC << true;
+        QTest::newRow("not permitted") << EPERM << true;
+        QTest::newRow("not permitted, still there, the look again refused") << EPERM << false;
     }
     void entryTakenAwayByARefusedSetAsideIsGone()
     {
         QFETCH(int, refusal);
+        QFETCH(bool, takenAway);
         const QString folder = rowFolder(QString());
         const QString path = folder + QStringLiteral("/photo.jpg");
         QVERIFY(testsupport::writeFile(path, "photo"));
         const std::optional<fs::RecordedEntry> recorded = recordOf(path);
         QVERIFY(recorded);
-        fs::setNoReplaceRenameCall([refusal](int fromFolder, const char* from, int, const char*,
-                                                   const fs::SystemNoReplaceRename&) {
-            ::unlinkat(fromFolder, from, 0);
+        bool refused = false;
+        fs::setNoReplaceRenameCall([&](int fromFolder, const char* from, int, const char*,
+                                       const fs::SystemNoReplaceRename&) {
+            if (takenAway)
+                ::unlinkat(fromFolder, from, 0);
+            refused = true;
             return fs::NoReplaceRename{refusal, false};
         });
+        fs::setStatusCall([&](int at, const char* name, int flags, unsigned mask, struct statx* status) {
+            if (refused && !takenAway && QByteArray(name) == "photo.jpg") {
+                errno = EIO;
+                return -1;
+            }
+            return ::statx(at, name, flags, mask, status);
+        });
+        const auto systemStatus = qScopeGuard([] { fs::setStatusCall({}); });
         fs::FolderWalk walk(native(folder));
         const RemovalOutcome outcome = walk.remove("photo.jpg", *recorded);
-        QCOMPARE(outcome.what, RemovalOutcome::Gone);
-        QCOMPARE(entriesOf(folder), QStringList());
+        QCOMPARE(outcome.what, takenAway ? RemovalOutcome::Gone : RemovalOutcome::Kept);
+        QCOMPARE(entriesOf(folder), takenAway ? QStringList() : QStringList{QStringLiteral("photo.jpg")});
+        if (!takenAway) {
+            QCOMPARE(outcome.why, RemovalOutcome::Refused);
+            QCOMPARE(outcome.error, refusal);
+        }
     }
 
     // A set-aside that leaves the entry under both names (a file system that gives it the new

@@ -37,6 +37,7 @@
 #include "Unprivileged.h"
 
 #include "app/BundleResources.h"
+#include "engine/RunItem.h"
 #include "filters/FilterSetFile.h"
 #include "fs/CheckedRemoval.h"
 #include "fs/DiskActions.h"
@@ -1321,6 +1322,8 @@ private slots:
         QTest::newRow("flushed") << "";
         QTest::newRow("the target's folder refuses") << "out";
         QTest::newRow("the source's folder refuses") << "items";
+        // Removed by another program right after the move: it cannot be opened for its flush.
+        QTest::newRow("the source's folder gone") << "gone";
     }
     void moveByRenameFlushesBothFolders()
     {
@@ -1352,13 +1355,21 @@ private slots:
             return which == refusing ? EIO : (system(descriptor) == 0 ? 0 : errno);
         });
         const auto systemFlush = qScopeGuard([] { fs::setFlushCall({}); });
+        if (refusing == QLatin1String("gone")) {
+            fs::setMoveRenameCall([](const QString& from, const QString& to) {
+                const bool moved = ::rename(native(from).constData(), native(to).constData()) == 0
+                                   && ::rmdir(native(QFileInfo(from).path()).constData()) == 0;
+                return fs::DiskOutcome{moved, moved ? 0 : errno, !moved};
+            });
+        }
+        const auto systemRename = qScopeGuard([] { fs::setMoveRenameCall({}); });
         QStringList asked;
         QCOMPARE(carrying.renameInto({item}, out, true, &asked), QStringList{"ok " + target});
         QCOMPARE(carrying.window().lstBefore->List(0), target);
         QCOMPARE(keptOf(target)->inode, inode);
         const std::lock_guard<std::mutex> locked(lock);
         flushed.sort();
-        QCOMPARE(flushed, (QStringList{"items", "out"}));
+        QCOMPARE(flushed, refusing == QLatin1String("gone") ? QStringList{"out"} : (QStringList{"items", "out"}));
         QCOMPARE(asked.size(), refusing.isEmpty() ? 0 : 1);
     }
 
@@ -2604,6 +2615,152 @@ private slots:
         QCOMPARE(asked, QStringList{notRemovedMessage(lines)});
     }
 
+    // A file under several names within one item stays one file: copied or moved onto another
+    // volume, each later name becomes a second name of its first copy, as cp -a and mv keep it;
+    // where the target takes no second names (exFAT and FAT through FUSE), each is copied as a
+    // file of its own. A move removes every name. From the temporary folder or tmpfs, onto the
+    // temporary folder or the FUSE volumes of the test's own.
+    void fileUnderSeveralNamesStaysOneFile_data()
+    {
+        QTest::addColumn<QString>("from"); // "" for the temporary folder
+        QTest::addColumn<QString>("onto");
+        QTest::addColumn<bool>("move");
+        QTest::addColumn<bool>("linked");
+        QTest::newRow("copied") << "" << "" << false << true;
+        QTest::newRow("moved off tmpfs") << "tmpfs" << "" << true << true;
+        QTest::newRow("copied onto exFAT through FUSE") << "" << "exFAT through FUSE" << false << false;
+        QTest::newRow("moved off tmpfs onto fusefat") << "tmpfs" << "fusefat" << true << false;
+    }
+    void fileUnderSeveralNamesStaysOneFile()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, onto);
+        QFETCH(bool, move);
+        QFETCH(bool, linked);
+        const QString items = from.isEmpty() ? pathOf(QStringLiteral("items")) : fileSystems.rowFolder(from);
+        const QString out = onto.isEmpty() ? pathOf(QStringLiteral("out")) : fileSystems.rowFolder(onto);
+        if (items.isEmpty() || out.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(items.isEmpty() ? from : onto)));
+        QVERIFY(QDir().mkpath(out));
+        const QString item = items + QStringLiteral("/album");
+        const QStringList names{"a.jpg", "b.txt", "sub/c.jpg", "z.jpg"};
+        QVERIFY(testsupport::writeFile(item + QStringLiteral("/a.jpg"), "photo"));
+        QVERIFY(testsupport::writeFile(item + QStringLiteral("/b.txt"), "another file"));
+        QVERIFY(QDir().mkpath(item + QStringLiteral("/sub")));
+        for (const char* later : {"/sub/c.jpg", "/z.jpg"})
+            QCOMPARE(::link(native(item + QStringLiteral("/a.jpg")).constData(), native(item + QLatin1String(later)).constData()), 0);
+        const QString target = out + QStringLiteral("/album");
+        const fs::ItemCopy copy = move ? fs::moveItem(item, target, {}) : fs::copyItem(item, target, {});
+        QVERIFY(copy.outcome.done && !copy.renamed);
+        if (move)
+            QVERIFY(fs::deleteCopiedSource(item, target, copy.source).leftBehind.empty());
+        QCOMPARE(QFileInfo::exists(item), !move);
+        QMap<QString, ino_t> numbers;
+        for (const QString& name : names) {
+            const QString copied = target + QLatin1Char('/') + name;
+            QCOMPARE(testsupport::readFile(copied), QByteArray(name == QLatin1String("b.txt") ? "another file" : "photo"));
+            struct stat st {};
+            QCOMPARE(::stat(native(copied).constData(), &st), 0);
+            numbers.insert(name, st.st_ino);
+            if (name != QLatin1String("b.txt"))
+                QCOMPARE(st.st_nlink, nlink_t(linked ? 3 : 1));
+        }
+        QCOMPARE(numbers.value(QStringLiteral("sub/c.jpg")) == numbers.value(QStringLiteral("a.jpg")), linked);
+        QCOMPARE(numbers.value(QStringLiteral("z.jpg")) == numbers.value(QStringLiteral("a.jpg")), linked);
+    }
+
+    // The later name of a file whose first name a move removed is no longer as its copy read it:
+    // that removal moved the file's status-change time. It goes only once its bytes are found to
+    // be its copy's: another program's edit through it in that moment, even one that puts its
+    // time back and leaves its length, keeps it, named as changed. Where the first name could not
+    // be removed (its folder refused its removal and its name back: it stays set aside), the
+    // later name stays for that same reason, untouched. From tmpfs onto the temporary folder.
+    void laterNameOfAFileIsJudgedByItsFirst_data()
+    {
+        QTest::addColumn<QString>("meanwhile"); // "", "rewritten at its look", "first name refused"
+        QTest::addColumn<QStringList>("kept");  // with the reason's number and error
+        QTest::addColumn<QStringList>("aside");
+        const auto why = [](fs::RemovalOutcome::Why reason, int error) {
+            return QStringLiteral(": %1 %2").arg(int(reason)).arg(error);
+        };
+        const QString holds = why(fs::RemovalOutcome::HoldsKept, 0);
+        QTest::newRow("untouched") << "" << QStringList{} << QStringList{};
+        QTest::newRow("rewritten at its look, its time put back")
+            << "rewritten at its look"
+            << QStringList{"b/photo.jpg" + why(fs::RemovalOutcome::Changed, 0), "b" + holds, "" + holds} << QStringList{};
+        QTest::newRow("the first name's removal refused")
+            << "first name refused"
+            << QStringList{"a" + holds, "b/photo.jpg" + why(fs::RemovalOutcome::Refused, EPERM), "b" + holds, "" + holds}
+            << QStringList{"a/photo.jpg" + why(fs::RemovalOutcome::Refused, EPERM)};
+    }
+    void laterNameOfAFileIsJudgedByItsFirst()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QStringList, kept);
+        QFETCH(QStringList, aside);
+        const QString items = fileSystems.rowFolder(QStringLiteral("tmpfs"));
+        if (items.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(QStringLiteral("tmpfs"))));
+        const QString item = items + QStringLiteral("/album");
+        const QByteArray later = native(item + QStringLiteral("/b/photo.jpg"));
+        QVERIFY(testsupport::writeFile(item + QStringLiteral("/a/photo.jpg"), "photo"));
+        QVERIFY(QDir().mkpath(item + QStringLiteral("/b")));
+        QCOMPARE(::link(native(item + QStringLiteral("/a/photo.jpg")).constData(), later.constData()), 0);
+        const struct timespec old[2] = {{1500000000, 0}, {1500000000, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, later.constData(), old, 0), 0);
+        const QString target = pathOf(QStringLiteral("album"));
+        const auto setImmutable = [&](const QString& path, bool on) {
+            const fs::FileDescriptor entry(::open(native(path).constData(), O_RDONLY | O_CLOEXEC));
+            int flags = 0;
+            if (!entry.valid() || ::ioctl(entry.get(), FS_IOC_GETFLAGS, &flags) != 0)
+                return false;
+            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+            return ::ioctl(entry.get(), FS_IOC_SETFLAGS, &flags) == 0;
+        };
+        // The first name's folder refuses every change once its name is set aside and checked.
+        bool done = false;
+        int looks = 0;
+        fs::setRemovalCheckedCall([&](int, const QByteArray& name, bool) {
+            if (name == "photo.jpg" && meanwhile == QLatin1String("first name refused") && !done)
+                done = setImmutable(item + QStringLiteral("/a"), true);
+        });
+        fs::setRemovalLookedCall([&](int, const QByteArray& name, bool) {
+            if (name != "photo.jpg" || ++looks != 2 || meanwhile != QLatin1String("rewritten at its look"))
+                return;
+            const int rewritten = ::open(later.constData(), O_WRONLY | O_CLOEXEC);
+            done = rewritten >= 0 && ::pwrite(rewritten, "PHOTO", 5, 0) == 5 && ::futimens(rewritten, old) == 0;
+            if (rewritten >= 0)
+                ::close(rewritten);
+        });
+        const auto noCalls = qScopeGuard([&] {
+            fs::setRemovalCheckedCall({});
+            fs::setRemovalLookedCall({});
+            setImmutable(item + QStringLiteral("/a"), false);
+        });
+        const fs::ItemCopy copy = fs::moveItem(item, target, {});
+        QVERIFY(copy.outcome.done && !copy.renamed);
+        const fs::RemovalReport removal = fs::deleteCopiedSource(item, target, copy.source);
+        QCOMPARE(done, !meanwhile.isEmpty());
+        QCOMPARE(testsupport::readFile(target + QStringLiteral("/b/photo.jpg")), QByteArray("photo"));
+        // By the path within the item ("" for the item itself).
+        const auto named = [&](const QString& path, fs::RemovalOutcome::Why why, int error) {
+            const QString within = QDir(item).relativeFilePath(path);
+            return (within == QLatin1String(".") ? QString() : within) + QStringLiteral(": %1 %2").arg(int(why)).arg(error);
+        };
+        QStringList keptFound;
+        for (const fs::LeftBehind& entry : removal.leftBehind)
+            keptFound << named(entry.path, entry.why, entry.error);
+        QStringList asideFound;
+        for (const fs::SetAside& entry : removal.setAside)
+            asideFound << named(entry.path, entry.why, entry.error);
+        QCOMPARE(keptFound, kept);
+        QCOMPARE(asideFound, aside);
+        QCOMPARE(QFileInfo::exists(item), !meanwhile.isEmpty());
+        if (QFileInfo::exists(QFile::decodeName(later)))
+            QCOMPARE(testsupport::readFile(QFile::decodeName(later)),
+                     QByteArray(meanwhile == QLatin1String("rewritten at its look") ? "PHOTO" : "photo"));
+    }
+
     // A source is read a second time only where its time cannot show a change since its copy
     // began: one whose time lies later is compared with its copy, and where the user may no
     // longer read that copy, it stays, named with the system's reason; one older than the tick of
@@ -2660,41 +2817,51 @@ private slots:
     }
 
     // The status of what a copy just made cannot be read (a FUSE volume's program that refuses
-    // it, a pulled disk): the copy fails, and leaves nothing unnamed. A file is known by the
-    // descriptor the copy holds: where its status is refused once, it is read again through that
-    // and the file goes, so that a retry finds the name free; where it is refused for good, the
-    // file stays, and the clean-up names it with the system's reason. A folder, made by name, is
-    // named so too.
+    // it, a pulled disk): the copy fails, and leaves nothing unnamed. What the copy made is known
+    // by a descriptor: where a read of its status is refused once, whichever read it is, it is
+    // read again through that and goes, so that a retry finds the name free; where it is refused
+    // for good, it stays, and the clean-up names it with the system's reason. A folder, and a
+    // folder's file of 3 MiB, whose bytes move on the system thread, alike.
     void madeEntryWithoutAStatusIsRemovedOrNamed_data()
     {
+        QTest::addColumn<QString>("refusedEntry"); // the copy's entry whose status is refused
         QTest::addColumn<bool>("folderItem");
+        QTest::addColumn<int>("firstRefused"); // which read of its status is refused first
         QTest::addColumn<int>("refusals");
-        QTest::newRow("a file, refused once") << false << 1;
-        QTest::newRow("a file, refused for good") << false << 1000;
-        QTest::newRow("a folder, refused for good") << true << 1000;
+        QTest::newRow("a file, refused once") << "" << false << 1 << 1;
+        QTest::newRow("a file, refused for good") << "" << false << 1 << 1000;
+        QTest::newRow("a folder, refused once") << "" << true << 1 << 1;
+        QTest::newRow("a folder, refused for good") << "" << true << 1 << 1000;
+        for (int read = 1; read <= 2; ++read)
+            QTest::addRow("a folder's file of 3 MiB, its read %d refused once", read) << "/a.jpg" << true << read << 1;
     }
     void madeEntryWithoutAStatusIsRemovedOrNamed()
     {
+        QFETCH(QString, refusedEntry);
         QFETCH(bool, folderItem);
+        QFETCH(int, firstRefused);
         QFETCH(int, refusals);
         const QString item = pathOf(QStringLiteral("photo"));
         if (folderItem)
-            QVERIFY(testsupport::writeFile(item + QStringLiteral("/a.txt"), "a"));
+            QVERIFY(testsupport::writeFile(item + QStringLiteral("/a.jpg"), QByteArray(3 << 20, 'a')));
         else
             QVERIFY(testsupport::writeFile(item, "photo"));
         const QString out = pathOf(QStringLiteral("out"));
         QVERIFY(QDir().mkpath(out));
         const QString target = out + QStringLiteral("/photo");
-        const QByteArray made = native(target);
+        const QByteArray made = native(target + refusedEntry);
+        int reads = 0;
         int left = refusals;
         fs::setStatusCall([&](int at, const char* name, int flags, unsigned mask, struct statx* status) {
-            QByteArray path = name;
-            if (!*name) {
+            QByteArray path;
+            if (at != AT_FDCWD) {
                 path.resize(4096);
                 const ssize_t length = ::readlink(("/proc/self/fd/" + QByteArray::number(at)).constData(), path.data(), 4096);
                 path.resize(length < 0 ? 0 : length);
             }
-            if (path == made && left > 0) {
+            if (*name)
+                path = path.isEmpty() ? QByteArray(name) : path + '/' + name;
+            if (path == made && ++reads >= firstRefused && left > 0) {
                 --left;
                 errno = EIO;
                 return -1;
@@ -2703,11 +2870,12 @@ private slots:
         });
         const auto systemStatus = qScopeGuard([] { fs::setStatusCall({}); });
         const fs::ItemCopy copy = fs::copyItem(item, target, {});
+        QVERIFY(reads >= firstRefused);
         QVERIFY(!copy.outcome.done);
         QCOMPARE(copy.outcome.error, EIO);
         QVERIFY(copy.cleanUp.setAside.empty());
         if (refusals == 1) {
-            QVERIFY(copy.cleanUp.leftBehind.empty());
+            QCOMPARE(copy.cleanUp.leftBehind.size(), size_t(0));
             QVERIFY(!QFileInfo::exists(target));
             QCOMPARE(fs::copyItem(item, target, {}).outcome.done, true);
         } else {
@@ -2717,6 +2885,96 @@ private slots:
             QCOMPARE(copy.cleanUp.leftBehind[0].error, EIO);
             QVERIFY(QFileInfo::exists(target));
         }
+    }
+
+    // A look at an entry that the system refuses during a removal (a FUSE volume's program, a
+    // failing disk) shows no change: the entry stays, named with the system's reason, as one that
+    // could not be removed. The look at a moved file set aside; the same look in the clean-up of
+    // a failed copy's file of 3 MiB (the copy failed by its own refused look), which a failed
+    // copy's removal names only where it may be its own; and the look at a moved folder's parent
+    // on the way back up, where a second way (by the path come down) still leads back when the
+    // first was refused once, and where it is refused for good, names the folders it stops at.
+    void refusedLookDuringARemovalIsARefusal_data()
+    {
+        QTest::addColumn<QString>("refused"); // "aside", "copy, then aside", "parent"
+        QTest::addColumn<int>("refusals");
+        QTest::addColumn<QStringList>("named"); // relative to the item's folder, or the target's,
+                                                 // with the reason
+        QTest::newRow("a moved file, its set-aside name") << "aside" << 1 << QStringList{"photo: refused"};
+        QTest::newRow("a failed copy's file, its set-aside name")
+            << "copy, then aside" << 2 << QStringList{"photo/a.jpg: refused", "photo: not empty"};
+        QTest::newRow("a moved folder, its parent once") << "parent" << 1 << QStringList{};
+        QTest::newRow("a moved folder, its parent for good")
+            << "parent" << 1000 << QStringList{"photo/sub: refused", "photo: refused"};
+    }
+    void refusedLookDuringARemovalIsARefusal()
+    {
+        QFETCH(QString, refused);
+        QFETCH(int, refusals);
+        QFETCH(QStringList, named);
+        const bool copyFails = refused == QLatin1String("copy, then aside");
+        const QString items = pathOf(QStringLiteral("items"));
+        const QString item = items + QStringLiteral("/photo");
+        if (refused == QLatin1String("aside"))
+            QVERIFY(testsupport::writeFile(item, "photo"));
+        else
+            QVERIFY(testsupport::writeFile(item + QStringLiteral("/sub/a.jpg"), QByteArray(3 << 20, 'a')));
+        if (copyFails)
+            QVERIFY(QFile::rename(item + QStringLiteral("/sub/a.jpg"), item + QStringLiteral("/a.jpg")));
+        const QString out = pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        const QString target = out + QStringLiteral("/photo");
+        // Which folder's reads are refused, and from when on: the parent's once the walk is in
+        // its subfolder, which it leaves after its file went.
+        const QByteArray refusedFolder = native(copyFails ? target : refused == QLatin1String("parent") ? item : items);
+        int copyReads = 0;
+        int left = refusals;
+        bool armed = refused != QLatin1String("parent");
+        fs::setRemovalCheckedCall([&](int, const QByteArray& name, bool) {
+            if (name == "a.jpg")
+                armed = true;
+        });
+        fs::setStatusCall([&](int at, const char* name, int flags, unsigned mask, struct statx* status) {
+            QByteArray path;
+            if (at != AT_FDCWD) {
+                path.resize(4096);
+                const ssize_t length = ::readlink(("/proc/self/fd/" + QByteArray::number(at)).constData(), path.data(), 4096);
+                path.resize(length < 0 ? 0 : length);
+            }
+            if (*name)
+                path = path.isEmpty() ? QByteArray(name) : path + '/' + name;
+            bool refuse = false;
+            if (refused == QLatin1String("parent"))
+                refuse = armed && path == refusedFolder;
+            else if (copyFails && path == refusedFolder + "/a.jpg")
+                refuse = ++copyReads == 2;
+            else
+                refuse = path.startsWith(refusedFolder + '/' + fs::kAsideNamePrefix);
+            if (refuse && left > 0) {
+                --left;
+                errno = EIO;
+                return -1;
+            }
+            return ::statx(at, name, flags, mask, status);
+        });
+        const auto systemCalls = qScopeGuard([] {
+            fs::setStatusCall({});
+            fs::setRemovalCheckedCall({});
+        });
+        const fs::ItemCopy copy = fs::copyItem(item, target, {}, fs::CopyFlush::Disk);
+        QCOMPARE(copy.outcome.done, !copyFails);
+        const std::vector<fs::LeftBehind> kept = copyFails ? copy.cleanUp.leftBehind
+                                                           : fs::deleteCopiedSource(item, target, copy.source).leftBehind;
+        QStringList found;
+        for (const fs::LeftBehind& entry : kept) {
+            const bool refusal = entry.why == fs::RemovalOutcome::Refused && entry.error == EIO;
+            found << QDir(copyFails ? out : items).relativeFilePath(entry.path)
+                         + (refusal ? QStringLiteral(": refused")
+                            : entry.why == fs::RemovalOutcome::NotEmpty ? QStringLiteral(": not empty")
+                                                                         : QStringLiteral(": another reason"));
+        }
+        QCOMPARE(found, named);
+        QCOMPARE(QFileInfo::exists(copyFails ? target : item), !named.isEmpty());
     }
 
     // What a move's copy read is recorded with the volume's handle of it also where the item is
@@ -2819,6 +3077,115 @@ private slots:
         QCOMPARE(asked, QStringList{notRemovedMessage({item + QStringLiteral(": It changed after it was copied")})});
         QCOMPARE(testsupport::readFile(item), QByteArray("version 2"));
         QCOMPARE(testsupport::readFile(out + QStringLiteral("/photo.jpg")), QByteArray("version 1"));
+    }
+
+    // A FUSE volume's status-change time shows no edit: exfat-fuse and fusefat give it the
+    // modification time, which fusefat does not even move on a write. There every file is compared
+    // byte for byte with its copy before it goes: an edit that puts the time back, a plain write,
+    // and a write during the copy (of 3 MiB, whose bytes move piece by piece) each keep the
+    // source, named at the run's end as changed, and the copy holds what was read (exfat-fuse
+    // moves the time of a file written to, so there a write during the copy fails the copy
+    // itself, and nothing of it stays). A file and a
+    // folder item, moved off the volume, and on fusefat also renamed in place (which copies
+    // there). FAT images through FUSE of the test's own (root alone).
+    void sourceEditedOnAFuseVolumeStays_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("edit"); // "time put back", "plain write", "write during the copy"
+        QTest::addColumn<bool>("folderItem");
+        QTest::addColumn<bool>("inPlace");
+        for (const char* kind : {"fusefat", "exFAT through FUSE"}) {
+            for (const char* edit : {"time put back", "plain write", "write during the copy"}) {
+                for (const bool folderItem : {false, true})
+                    QTest::addRow("%s, %s, a %s moved off", kind, edit, folderItem ? "folder" : "file")
+                        << kind << edit << folderItem << false;
+                if (QByteArray(kind) == "fusefat")
+                    QTest::addRow("%s, %s, a file renamed in place", kind, edit) << kind << edit << false << true;
+            }
+        }
+    }
+    void sourceEditedOnAFuseVolumeStays()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, edit);
+        QFETCH(bool, folderItem);
+        QFETCH(bool, inPlace);
+        const QString items = fileSystems.rowFolder(kind);
+        if (items.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(kind)));
+        // The small volume keeps room for the next rows.
+        const auto emptied = qScopeGuard([&] { QDir(items).removeRecursively(); });
+        const QString item = items + (folderItem ? QStringLiteral("/album") : QStringLiteral("/photo.jpg"));
+        const QString file = folderItem ? item + QStringLiteral("/photo.jpg") : item;
+        const QByteArray path = native(file);
+        const QByteArray read(3 << 20, 'a');
+        QVERIFY(testsupport::writeFile(file, read));
+        // A time long before the copy, which alone would never have it read again.
+        const struct timespec old[2] = {{1500000000, 0}, {1500000000, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, path.constData(), old, 0), 0);
+        const QString out = inPlace ? items : pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        const QString newName = inPlace ? QStringLiteral("renamed.jpg") : QFileInfo(item).fileName();
+        const QString target = out + QLatin1Char('/') + newName;
+        bool edited = false;
+        const auto editSource = [&] {
+            const int rewritten = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
+            edited = rewritten >= 0 && ::pwrite(rewritten, QByteArray(4096, 'b').constData(), 4096, 0) == 4096
+                     && (edit != QLatin1String("time put back") || ::futimens(rewritten, old) == 0);
+            if (rewritten >= 0)
+                ::close(rewritten);
+        };
+        struct stat outInfo {};
+        QCOMPARE(::stat(native(out).constData(), &outInfo), 0);
+        const bool duringTheCopy = edit == QLatin1String("write during the copy");
+        // After the copy's first piece went, before the next; or once the copy is whole.
+        std::atomic<int> pieces{0};
+        fs::setDestinationCall([&](fs::DestinationStep step, const fs::SystemDestinationCall& system) {
+            if (duringTheCopy && step == fs::DestinationStep::Write && ++pieces == 2)
+                editSource();
+            return system();
+        });
+        fs::setKernelCopyCall([&](int from, off_t* fromOffset, int to, off_t* toOffset, size_t length) {
+            if (duringTheCopy && ++pieces == 2)
+                editSource();
+            return ::copy_file_range(from, fromOffset, to, toOffset, length, 0);
+        });
+        fs::setFlushCall([&](int descriptor, fs::SystemFlush system) {
+            struct stat st {};
+            if (!duringTheCopy && !edited && ::fstat(descriptor, &st) == 0 && st.st_ino == outInfo.st_ino
+                && st.st_dev == outInfo.st_dev)
+                editSource();
+            return system(descriptor) == 0 ? 0 : errno;
+        });
+        const auto systemCalls = qScopeGuard([] {
+            fs::setDestinationCall({});
+            fs::setKernelCopyCall({});
+            fs::setFlushCall({});
+        });
+        const std::optional<engine::RunItem> source = engine::resolveItem(item);
+        QVERIFY(source);
+        engine::RunTally tally;
+        const QStringList rows = carrying.carryOut({0, *source, {engine::TargetCheck::Passed, out, newName, target}},
+                                                   engine::RunOptions{{inPlace, out}, true}, tally);
+        QVERIFY(edited);
+        QByteArray now = read;
+        now.replace(0, 4096, QByteArray(4096, 'b'));
+        QCOMPARE(testsupport::readFile(file), now);
+        // exfat-fuse moves the time of a file written to: the copy sees the change itself.
+        if (duringTheCopy && kind != QLatin1String("fusefat")) {
+            QCOMPARE(rows, QStringList{"error Write Error: " + target});
+            QVERIFY(tally.leftBehind.empty() && !QFileInfo::exists(target));
+            return;
+        }
+        QCOMPARE(rows, QStringList{"ok " + (inPlace ? newName : target)});
+        QStringList kept;
+        for (const fs::LeftBehind& entry : tally.leftBehind)
+            kept << entry.path + (entry.why == fs::RemovalOutcome::Changed ? QStringLiteral(": changed") : QString());
+        QStringList named{file + QStringLiteral(": changed")};
+        if (folderItem)
+            named << item;
+        QCOMPARE(kept, named);
+        QCOMPARE(testsupport::readFile(folderItem ? target + QStringLiteral("/photo.jpg") : target), read);
     }
 
     // fusefat's rename of a folder empties it: a folder moved on it is copied, also where its

@@ -627,7 +627,8 @@ private slots:
     // A file's access list goes through the attribute calls, as a folder's default list does: a
     // quota used up (EDQUOT) for either list fails the copy, which leaves nothing; ENOSPC for an
     // access list while the disk has room is a list too large for the file system, and the copy
-    // stands open to its owner alone.
+    // stands open to its owner alone. The access list gives the copy its permission bits: one
+    // refused by a failing disk (EIO) fails the copy, of a file or a folder, as a chmod would.
     void listRefusedForRoom_data()
     {
         QTest::addColumn<bool>("folderItem");
@@ -635,13 +636,16 @@ private slots:
         QTest::newRow("a file's access list, EDQUOT") << false << EDQUOT;
         QTest::newRow("a file's access list, ENOSPC with room") << false << ENOSPC;
         QTest::newRow("a folder's default list, EDQUOT") << true << EDQUOT;
+        QTest::newRow("a file's access list, EIO") << false << EIO;
+        QTest::newRow("a folder's access list, EIO") << true << EIO;
     }
     void listRefusedForRoom()
     {
         QFETCH(bool, folderItem);
         QFETCH(int, error);
         const QString item = folder->filePath(folderItem ? QStringLiteral("album") : QStringLiteral("photo.jpg"));
-        const char* refusedName = folderItem ? "system.posix_acl_default" : "system.posix_acl_access";
+        const char* refusedName =
+            folderItem && error != EIO ? "system.posix_acl_default" : "system.posix_acl_access";
         if (folderItem) {
             QVERIFY(QDir().mkpath(item));
             if (!setList(item, ACL_TYPE_DEFAULT, "u::rwx,u:4100:r-x,g::---,m::r-x,o::---"))
@@ -663,7 +667,7 @@ private slots:
         const QString target = folder->filePath(QStringLiteral("copy"));
         const fs::ItemCopy copy = fs::copyItem(item, target, {});
         QVERIFY(refused);
-        const bool fails = error == EDQUOT;
+        const bool fails = error != ENOSPC;
         QCOMPARE(copy.outcome.done, !fails);
         QCOMPARE(copy.outcome.error, fails ? error : 0);
         QCOMPARE(QFileInfo::exists(target), !fails);
