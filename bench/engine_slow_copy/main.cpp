@@ -6,7 +6,8 @@
 // pages are dropped from the page cache before each copy, so each copy reads it from the disk.
 // Printed for each rate (8 and 16 MiB/s) and target: the longest time the window waited for a
 // turn, and the copy's time beside cp's (less a process's start-up). Targets: a wait of at most
-// 0.1 s, a time within 1.1x cp's. Root alone (a loop mount, a cgroup); skipped with a message
+// 0.1 s, a time within 1.1x cp's. Then at 4 MiB/s, with the file's head in the page cache or
+// none of it, a Stop part-way: how long the copy took to end after it (target 0.5 s). Root alone (a loop mount, a cgroup); skipped with a message
 // where a step is refused.
 //     build/bin/bench_engine_slow_copy [MiB of the file, 48 by default]
 
@@ -18,6 +19,8 @@
 #include "fs/FileCopy.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -161,6 +164,62 @@ void oneCase(const QString& source, const QString& target, const QString& where,
                 whole && cpCopied ? "" : " (A COPY FAILED)");
 }
 
+// Reads the first bytes of the file into the page cache, as a player or a viewer that opened it
+// before leaves them.
+bool readHead(const QString& path, qint64 bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (qint64 done = 0; done < bytes;) {
+        const qint64 got = file.read(block.data(), std::min<qint64>(block.size(), bytes - done));
+        if (got <= 0)
+            return false;
+        done += got;
+    }
+    return true;
+}
+
+// Copies the file, its first head bytes in the page cache, and stops the copy after stopAfterMs:
+// how long the Stop itself took, and how long after it the copy had ended, its clean-up included.
+// Target: the copy ends within 0.5 s, and leaves nothing.
+void stoppedCase(const QString& source, const QString& target, qint64 head, int stopAfterMs)
+{
+    removeCopy(target);
+    dropFromCache(source);
+    if (!readHead(source, head)) {
+        std::printf("  skipped: the head of the file could not be read\n");
+        return;
+    }
+    bool returned = false;
+    platform::Thread thread;
+    thread.setRunHandler([&] {
+        fs::copyFile(source, target);
+        returned = true;
+    });
+    bench::GapMeter gap;
+    gap.start();
+    thread.Run();
+    QEventLoop loop;
+    QTimer::singleShot(stopAfterMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    QElapsedTimer stop;
+    stop.start();
+    thread.Kill();
+    const qint64 stopReturned = stop.elapsed();
+    platform::waitUntil([&thread] { return thread.State() == platform::ThreadState::NotRunning; });
+    const qint64 ended = stop.elapsed();
+    const qint64 longest = gap.stop();
+    std::printf("  head of %3lld MiB cached, Stop after %4d ms: the Stop returned in %3lld ms, the copy ended %5lld ms "
+                "after it (target 500: %s), longest wait %4lld ms%s%s\n",
+                static_cast<long long>(head >> 20), stopAfterMs, static_cast<long long>(stopReturned),
+                static_cast<long long>(ended), ended <= 500 ? "met" : "MISSED", static_cast<long long>(longest),
+                returned ? " (THE COPY ENDED BEFORE THE STOP)" : "",
+                QFileInfo::exists(target) ? " (THE COPY WAS LEFT)" : "");
+    removeCopy(target);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -199,6 +258,12 @@ int main(int argc, char* argv[])
         std::printf("at %d MiB/s\n", mib);
         oneCase(source, disk.path() + QStringLiteral("/copy.bin"), QStringLiteral("beside itself:"), start);
         oneCase(source, memory.filePath(QStringLiteral("copy.bin")), QStringLiteral("onto /dev/shm:"), start);
+    }
+    if (throttle.setRate(qint64(4) << 20)) {
+        std::printf("at 4 MiB/s, beside itself, a Stop during the copy\n");
+        for (const int stopAfterMs : {300, 1500})
+            for (const qint64 head : {qint64(0), size / 2})
+                stoppedCase(source, disk.path() + QStringLiteral("/copy.bin"), head, stopAfterMs);
     }
     return 0;
 }

@@ -19,7 +19,9 @@
 #include <linux/magic.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -78,25 +80,74 @@ constexpr Clock::duration kLongestHandOver = std::chrono::milliseconds(200);
 // it did, a few milliseconds on the slowest disk, where a hand-over to a system thread would
 // cost more than its bytes (a folder of many small files would copy at half cp's speed).
 constexpr off_t kMovedOnTheWorker = 64 << 10;
+// A disk whose pieces came at this rate or faster reads ahead of them: its read-ahead takes a
+// few tens of milliseconds.
+constexpr double kReadAheadRate = 64 << 20;
 // Where the kernel does not serve, the bytes go through a buffer of this size at most, read and
 // written as cp does.
 constexpr size_t kLoopChunk = 128 << 10;
 
+// How many bytes of the open file from offset on, of length at most, stand in the page cache
+// one after another: those a piece moves at the cache's speed, whatever the disk behind it. 0
+// where the file system cannot tell (a file it does not map).
+off_t cachedFrom(int descriptor, off_t offset, off_t length)
+{
+    static const off_t page = off_t(::sysconf(_SC_PAGESIZE));
+    const off_t start = offset / page * page;
+    const size_t span = size_t(offset - start + length);
+    void* const mapped = ::mmap(nullptr, span, PROT_READ, MAP_SHARED, descriptor, start);
+    if (mapped == MAP_FAILED)
+        return 0;
+    std::vector<unsigned char> pages(size_t((off_t(span) + page - 1) / page));
+    const bool told = ::mincore(mapped, span, pages.data()) == 0;
+    ::munmap(mapped, span);
+    if (!told)
+        return 0;
+    const auto firstOut = std::find_if(pages.begin(), pages.end(), [](unsigned char in) { return !(in & 1); });
+    return std::clamp<off_t>(start + off_t(firstOut - pages.begin()) * page - offset, 0, length);
+}
+
 // The length of a copy's next piece, learnt from how long the pieces before it took: at most
-// twice the last one, since a piece from the page cache tells nothing of the disk behind it.
+// twice the last one. A piece from the page cache tells nothing of the disk behind it, so of the
+// bytes that are not in the cache a piece takes no more than the slowest rate seen on these
+// volumes moves in kPieceTime, or before any was seen, kFirstPiece: a file whose head was read
+// before grows its pieces over the head, and the first piece past it would otherwise ask the
+// disk for as much as the cache gave in that time.
 class PieceLength {
 public:
-    off_t next() const { return length_; }
-    void took(off_t bytes, Clock::duration time)
+    // slowest: the slowest rate the run has seen between these volumes, in bytes a second; 0 for
+    // none yet.
+    explicit PieceLength(double slowest) : slowest_(slowest) {}
+
+    // The next piece, where the first cached bytes of it stand in the page cache.
+    off_t next(off_t cached) const { return std::min(length_, cached + fromTheDisk()); }
+    off_t most() const { return length_; }
+    // A piece of bytes, of which cached stood in the page cache, has taken time.
+    void took(off_t bytes, off_t cached, Clock::duration time)
     {
         if (bytes <= 0)
             return;
-        const double ideal = double(bytes) * double(kPieceTime.count()) / double(std::max<Clock::rep>(time.count(), 1));
+        const double ticks = double(std::max<Clock::rep>(time.count(), 1));
+        const double ideal = double(bytes) * double(kPieceTime.count()) / ticks;
         length_ = off_t(std::clamp(ideal, double(kLeastPiece), double(std::min(2 * length_, kMostPiece))));
+        if (bytes > cached) {
+            const double rate = double(bytes - cached) * double(Clock::period::den) / ticks;
+            if (slowest_ <= 0 || rate < slowest_)
+                slowest_ = rate;
+        }
     }
+    double slowest() const { return slowest_; }
 
 private:
+    off_t fromTheDisk() const
+    {
+        if (slowest_ <= 0)
+            return kFirstPiece;
+        return std::max(kLeastPiece, off_t(slowest_ * std::chrono::duration<double>(kPieceTime).count()));
+    }
+
     off_t length_ = kFirstPiece;
+    double slowest_;
 };
 
 // The bytes of the copy where the kernel does not serve. On the heap, and made when first needed,
@@ -125,7 +176,8 @@ public:
     // length: the source's length when the copy began. mayClone, kernelServes: whether the copy
     // may try a clone, and the kernel's copy, between these two file systems. Without descriptors
     // of its own it uses the caller's, and moves the bytes where it is called.
-    ByteMover(int from, int to, off_t length, bool mayHaveHoles, bool mayClone, bool kernelServes, bool ownDescriptors)
+    ByteMover(int from, int to, off_t length, bool mayHaveHoles, bool mayClone, bool kernelServes, double slowestRate,
+              bool ownDescriptors)
         : length(length),
           ownFrom_(ownDescriptors ? ::fcntl(from, F_DUPFD_CLOEXEC, 0) : -1),
           ownTo_(ownDescriptors ? ::fcntl(to, F_DUPFD_CLOEXEC, 0) : -1),
@@ -135,7 +187,8 @@ public:
           destinationCall_(destinationCall),
           mayHaveHoles_(mayHaveHoles),
           mayClone_(mayClone),
-          kernelServes_(kernelServes && length > 0)
+          kernelServes_(kernelServes && length > 0),
+          pieces_(slowestRate)
     {
         if (from_ < 0 || to_ < 0)
             unopened_ = errno;
@@ -147,11 +200,9 @@ public:
     {
         // Marked under way here, where the pieces run, not where they are handed over: a Stop
         // may unwind the hand-over before it starts them, and its wait would then never end. One
-        // that comes first leaves the hand-over nothing to do.
+        // that comes first finds the copy abandoned at its first step.
         {
             const std::lock_guard<std::mutex> hold(lock_);
-            if (abandoned)
-                return;
             pieceUnderWay_ = true;
         }
         const struct Ended {
@@ -161,33 +212,46 @@ public:
         const Clock::time_point start = Clock::now();
         do
             movePiece();
-        while (!done && !abandoned && Clock::now() - start < handOver_);
+        while (!done && Clock::now() - start < handOver_);
         handOver_ = std::min(2 * handOver_ + kPieceTime, kLongestHandOver);
     }
 
     // Moves the next piece of the source's bytes into the new copy, and with the last one closes
     // its own descriptors; done then tells that the copy has ended, moved whether all its bytes
     // are in it, failure why not. The first piece tries a clone; each moves bytes for about
-    // kPieceTime, and looks for the next range of data where a range ends.
+    // kPieceTime, and looks for the next range of data where a range ends. Before each step,
+    // the clone's included, it looks whether the copy was abandoned: a Stop ends it there, after
+    // the call under way, as a copy that failed.
     void movePiece()
     {
         const Clock::time_point start = Clock::now();
-        off_t left = pieces_.next();
+        off_t left = -1;
+        off_t cached = 0;
         off_t movedNow = 0;
-        if (!begun_) {
-            begun_ = true;
-            if (!begin())
-                return;
-        }
-        while (!done && left > 0 && !abandoned) {
-            if (!inRange())
+        while (!done) {
+            if (abandoned) {
+                fail(0, false);
+                break;
+            }
+            if (!begun_) {
+                begun_ = true;
+                begin();
+            } else if (left < 0) {
+                const off_t planned = std::min(pieces_.most(), length - offset_);
+                cached = planned > 0 && !untilItEnds_ ? cachedFrom(from_, offset_, planned) : 0;
+                left = pieces_.next(cached);
+            } else if (left == 0) {
+                break;
+            } else if (!inRange()) {
                 nextRange();
-            else if (const off_t step = moveStep(left); step > 0) {
+            } else if (const off_t step = moveStep(left); step > 0) {
                 left -= step;
                 movedNow += step;
             }
         }
-        pieces_.took(movedNow, Clock::now() - start);
+        pieces_.took(movedNow, std::min(cached, movedNow), Clock::now() - start);
+        if (!done)
+            readAhead(pieces_.slowest() >= kReadAheadRate);
     }
 
     // Waits, on whichever thread, until the pieces handed over (movePieces) have returned (or
@@ -208,6 +272,8 @@ public:
     CopyFailure failure;
     int cloneRefusal = 0;
     int kernelRefusal = 0;
+    // The slowest rate the pieces went from the disk, in bytes a second, the run's before included.
+    double slowestRate() const { return pieces_.slowest(); }
 
 private:
     void pieceEnded()
@@ -235,7 +301,8 @@ private:
         if (!ownTo_.valid())
             return true;
         ownFrom_.close();
-        return ownTo_.close() || fs::fail(failure, errno, true);
+        return onDestination(destinationCall_, DestinationStep::Close, [this] { return ownTo_.close() ? 0 : ssize_t(-1); }) == 0
+               || fs::fail(failure, errno, true);
     }
 
     // Where the file system can, the copy is a clone of the source, made at once. Else each range
@@ -247,6 +314,7 @@ private:
     {
         if (from_ < 0 || to_ < 0)
             return fail(unopened_, from_ >= 0);
+        readAhead(pieces_.slowest() >= kReadAheadRate);
         if (length <= 0) {
             untilItEnds_ = true;
             offset_ = 0;
@@ -267,6 +335,18 @@ private:
             searchedTo_ = length;
         }
         return true;
+    }
+
+    // Whether the kernel reads ahead of what a piece asks of the source. A read ahead of the
+    // piece takes the disk's time before the piece's own bytes come: several MiB, whole seconds
+    // on a slow disk. So until a piece from the disk has shown it fast, a piece reads its own
+    // bytes alone.
+    void readAhead(bool ahead)
+    {
+        if (readingAhead_ == ahead)
+            return;
+        readingAhead_ = ahead;
+        ::posix_fadvise(from_, 0, 0, ahead ? POSIX_FADV_NORMAL : POSIX_FADV_RANDOM);
     }
 
     bool inRange() const { return untilItEnds_ || offset_ < rangeEnd_; }
@@ -395,6 +475,7 @@ private:
     int unopened_ = 0; // the error of a descriptor of its own that could not be made
     bool begun_ = false;
     bool untilItEnds_ = false;
+    std::optional<bool> readingAhead_;
     off_t offset_ = 0;     // the next byte to move
     off_t rangeEnd_ = 0;   // the end of the range of data offset_ lies in
     off_t searchedTo_ = 0; // where the next range of data is looked for
@@ -418,7 +499,8 @@ bool copyBytes(int from, int to, off_t& length, bool mayHaveHoles, dev_t fromDev
     const bool onTheWorker = length > 0 && length <= kMovedOnTheWorker;
     const auto mover = std::make_shared<ByteMover>(from, to, length, mayHaveHoles,
                                                    !ways || ways->mayClone(fromDevice, toDevice),
-                                                   !ways || ways->mayCopyInKernel(fromDevice, toDevice), !onTheWorker);
+                                                   !ways || ways->mayCopyInKernel(fromDevice, toDevice),
+                                                   ways ? ways->slowestRate(fromDevice, toDevice) : 0.0, !onTheWorker);
     while (!mover->done) {
         if (onTheWorker) {
             mover->movePiece();
@@ -442,6 +524,8 @@ bool copyBytes(int from, int to, off_t& length, bool mayHaveHoles, dev_t fromDev
         ways->cloneRefused(fromDevice, toDevice, mover->cloneRefusal);
     if (ways && mover->kernelRefusal)
         ways->kernelCopyRefused(fromDevice, toDevice, mover->kernelRefusal);
+    if (ways)
+        ways->rateSeen(fromDevice, toDevice, mover->slowestRate());
     if (!mover->moved)
         return fail(failure, mover->failure.error, mover->failure.destination);
     length = mover->length;
@@ -550,6 +634,21 @@ void CopyWays::cloneRefused(dev_t from, dev_t to, int error)
     // No clones on that file system, or none across the two; EINVAL and the like are the file's.
     if (error == EOPNOTSUPP || error == ENOTTY || error == EXDEV || error == ENOSYS)
         refused_[{from, to}].clone = true;
+}
+
+double CopyWays::slowestRate(dev_t from, dev_t to) const
+{
+    const auto known = slowest_.find({from, to});
+    return known == slowest_.end() ? 0.0 : known->second;
+}
+
+void CopyWays::rateSeen(dev_t from, dev_t to, double bytesPerSecond)
+{
+    if (bytesPerSecond <= 0)
+        return;
+    double& slowest = slowest_[{from, to}];
+    if (slowest <= 0 || bytesPerSecond < slowest)
+        slowest = bytesPerSecond;
 }
 
 void CopyWays::kernelCopyRefused(dev_t from, dev_t to, int error)

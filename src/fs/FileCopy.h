@@ -38,9 +38,10 @@ enum class CopyFlush {
 };
 
 // What the copies of one run have learnt of the file systems they copy between: that one cannot
-// clone, or that the kernel cannot copy from the one to the other. Each is then asked once per
-// pair of file systems, where each file of a folder would ask it again, and be refused again,
-// before its bytes went by reads and writes.
+// clone, or that the kernel cannot copy from the one to the other, and the slowest rate bytes
+// went from the one's disk to the other. Each refusal is then asked once per pair of file
+// systems, where each file of a folder would ask it again, and be refused again, before its bytes
+// went by reads and writes; the rate bounds what one call of a later copy asks of the disk.
 class CopyWays {
 public:
     bool mayClone(dev_t from, dev_t to) const { return !refused(from, to).clone; }
@@ -49,6 +50,9 @@ public:
     // at all, or not between those two, is remembered; any other is the file's own.
     void cloneRefused(dev_t from, dev_t to, int error);
     void kernelCopyRefused(dev_t from, dev_t to, int error);
+    // In bytes a second; 0 where none was seen yet.
+    double slowestRate(dev_t from, dev_t to) const;
+    void rateSeen(dev_t from, dev_t to, double bytesPerSecond);
 
 private:
     struct Refused {
@@ -57,6 +61,7 @@ private:
     };
     Refused refused(dev_t from, dev_t to) const;
     std::map<std::pair<dev_t, dev_t>, Refused> refused_;
+    std::map<std::pair<dev_t, dev_t>, double> slowest_;
 };
 
 // One file to copy, and what the caller asks of the copy beside its bytes.
@@ -155,7 +160,8 @@ using KernelCopyCall = std::function<ssize_t(int from, off_t* fromOffset, int to
 void setKernelCopyCall(KernelCopyCall call);
 
 // A call that the file copy makes on the file it made: a write of its bytes (pwrite), the setting
-// of its times, or its close.
+// of its times, or a close: of the descriptor its bytes moved through on a system thread, where
+// they did, then of its own.
 enum class DestinationStep { Write, Times, Close };
 // The system's own call for a step: it returns what the system's returns (bytes written, or 0),
 // or -1 with errno set. Its close releases the descriptor whatever it returns.
