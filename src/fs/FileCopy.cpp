@@ -76,10 +76,6 @@ constexpr off_t kMostPiece = 64 << 20;
 // for a processor: a large file from the page cache goes in a few, not one per piece. A Stop does
 // not wait for a hand-over to end, only for its piece under way.
 constexpr Clock::duration kLongestHandOver = std::chrono::milliseconds(200);
-// A file no longer than this moves on the worker itself: its bytes take no longer than opening
-// it did, a few milliseconds on the slowest disk, where a hand-over to a system thread would
-// cost more than its bytes (a folder of many small files would copy at half cp's speed).
-constexpr off_t kMovedOnTheWorker = 64 << 10;
 // A disk whose pieces came at this rate or faster reads ahead of them: its read-ahead takes a
 // few tens of milliseconds.
 constexpr double kReadAheadRate = 64 << 20;
@@ -122,15 +118,17 @@ public:
     // The next piece, where the first cached bytes of it stand in the page cache.
     off_t next(off_t cached) const { return std::min(length_, cached + fromTheDisk()); }
     off_t most() const { return length_; }
-    // A piece of bytes, of which cached stood in the page cache, has taken time.
-    void took(off_t bytes, off_t cached, Clock::duration time)
+    // A piece of bytes has taken time; cacheAsked: the page cache was asked, and cached of the
+    // bytes stood in it. A piece whose cache was not asked tells of the disk only where it took
+    // long enough that its bytes cannot all have come from the cache.
+    void took(off_t bytes, off_t cached, bool cacheAsked, Clock::duration time)
     {
         if (bytes <= 0)
             return;
         const double ticks = double(std::max<Clock::rep>(time.count(), 1));
         const double ideal = double(bytes) * double(kPieceTime.count()) / ticks;
         length_ = off_t(std::clamp(ideal, double(kLeastPiece), double(std::min(2 * length_, kMostPiece))));
-        if (bytes > cached) {
+        if (bytes > cached && (cacheAsked || time >= kPieceTime / 5)) {
             const double rate = double(bytes - cached) * double(Clock::period::den) / ticks;
             if (slowest_ <= 0 || rate < slowest_)
                 slowest_ = rate;
@@ -227,6 +225,7 @@ public:
         const Clock::time_point start = Clock::now();
         off_t left = -1;
         off_t cached = 0;
+        bool asked = false;
         off_t movedNow = 0;
         while (!done) {
             if (abandoned) {
@@ -237,8 +236,10 @@ public:
                 begun_ = true;
                 begin();
             } else if (left < 0) {
+                // Asked only where the cache may make the piece longer than the disk allows.
                 const off_t planned = std::min(pieces_.most(), length - offset_);
-                cached = planned > 0 && !untilItEnds_ ? cachedFrom(from_, offset_, planned) : 0;
+                asked = planned > pieces_.next(0) && !untilItEnds_;
+                cached = asked ? cachedFrom(from_, offset_, planned) : 0;
                 left = pieces_.next(cached);
             } else if (left == 0) {
                 break;
@@ -249,8 +250,8 @@ public:
                 movedNow += step;
             }
         }
-        pieces_.took(movedNow, std::min(cached, movedNow), Clock::now() - start);
-        if (!done)
+        pieces_.took(movedNow, std::min(cached, movedNow), asked, Clock::now() - start);
+        if (!done && length > kFirstPiece)
             readAhead(pieces_.slowest() >= kReadAheadRate);
     }
 
@@ -314,7 +315,9 @@ private:
     {
         if (from_ < 0 || to_ < 0)
             return fail(unopened_, from_ >= 0);
-        readAhead(pieces_.slowest() >= kReadAheadRate);
+        // The read ahead of a file no longer than a first piece ends at its end.
+        if (length > kFirstPiece)
+            readAhead(pieces_.slowest() >= kReadAheadRate);
         if (length <= 0) {
             untilItEnds_ = true;
             offset_ = 0;
@@ -487,36 +490,37 @@ private:
     bool pieceUnderWay_ = false;
 };
 
-// Puts the source's bytes into the new, empty copy (ByteMover), piece by piece, the pieces'
-// system calls on a system thread while the worker waits, parked, and the other threads get a
-// turn after each hand-over; a short file's on the worker. length: the source's length when the copy
+// Puts the source's bytes into the new, empty copy (ByteMover), piece by piece: from a worker,
+// the pieces' system calls on a system thread while the worker waits, parked, and the other
+// threads get a turn after each hand-over; elsewhere (a system thread that copies many small
+// files for a worker, or the main stack) right here. length: the source's length when the copy
 // began (0 where it is read until it ends); on success, the length the copy has now. fromDevice
 // and toDevice: the file systems of the two; ways, what the caller's run knows of them, where it
 // keeps that, and learns from this copy.
 bool copyBytes(int from, int to, off_t& length, bool mayHaveHoles, dev_t fromDevice, dev_t toDevice, CopyWays* ways,
                CopyFailure& failure)
 {
-    const bool onTheWorker = length > 0 && length <= kMovedOnTheWorker;
+    const bool handedOver = platform::inWorker();
     const auto mover = std::make_shared<ByteMover>(from, to, length, mayHaveHoles,
                                                    !ways || ways->mayClone(fromDevice, toDevice),
                                                    !ways || ways->mayCopyInKernel(fromDevice, toDevice),
-                                                   ways ? ways->slowestRate(fromDevice, toDevice) : 0.0, !onTheWorker);
+                                                   ways ? ways->slowestRate(fromDevice, toDevice) : 0.0, handedOver);
     while (!mover->done) {
-        if (onTheWorker) {
+        if (!handedOver) {
             mover->movePiece();
-        } else {
-            try {
-                platform::runOnSystemThread([mover] { mover->movePieces(); });
-            } catch (...) {
-                // A Stop unwinds the wait at once. The piece under way ends before the clean-up
-                // removes the copy, so that nothing writes to the copy once it is gone, nor
-                // changes its status-change time, which tells it from a later file where nothing
-                // finer does.
-                mover->abandoned = true;
-                const platform::StopsHeld finishFirst;
-                platform::runOnSystemThread([mover] { mover->waitForPiece(); });
-                throw;
-            }
+            continue;
+        }
+        try {
+            platform::runOnSystemThread([mover] { mover->movePieces(); });
+        } catch (...) {
+            // A Stop unwinds the wait at once. The piece under way ends before the clean-up
+            // removes the copy, so that nothing writes to the copy once it is gone, nor
+            // changes its status-change time, which tells it from a later file where nothing
+            // finer does.
+            mover->abandoned = true;
+            const platform::StopsHeld finishFirst;
+            platform::runOnSystemThread([mover] { mover->waitForPiece(); });
+            throw;
         }
         platform::YieldToNextThread();
     }
@@ -677,6 +681,91 @@ void setSourceOpenCall(SourceOpenCall call)
     sourceOpenCall = std::move(call);
 }
 
+namespace {
+
+// The files of one hand-over of copyFiles, shared by the worker and the system thread that
+// copies them: a Stop unwinds the worker's wait at once, and the worker then waits here for the
+// file under way (waitUntilEnded), abandoned first.
+class ManyFiles {
+public:
+    ManyFiles(std::vector<FileOfMany>&& files, std::size_t first) : files(std::move(files)), first_(first) {}
+
+    void copy()
+    {
+        // Marked under way where the copies run: a Stop that comes before finds nothing to wait
+        // for, and leaves them nothing to do.
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            if (abandoned)
+                return;
+            underWay_ = true;
+        }
+        const struct Ended {
+            ManyFiles& files;
+            ~Ended() { files.ended(); }
+        } ended{*this};
+        const Clock::time_point start = Clock::now();
+        for (std::size_t i = first_; i < files.size() && !abandoned; ++i) {
+            FileOfMany& file = files[i];
+            ::clock_gettime(CLOCK_REALTIME, &file.begun);
+            file.copied = copyFile(file.request, file.result);
+            if (file.result.tooLong)
+                return;
+            ++handled;
+            if (!file.copied || Clock::now() - start >= kPieceTime)
+                return;
+        }
+    }
+
+    void waitUntilEnded()
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        endedSignal_.wait(hold, [this] { return !underWay_; });
+    }
+
+    std::vector<FileOfMany> files;
+    std::size_t handled = 0;
+    std::atomic<bool> abandoned{false};
+
+private:
+    void ended()
+    {
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            underWay_ = false;
+        }
+        endedSignal_.notify_all();
+    }
+
+    const std::size_t first_;
+    std::mutex lock_;
+    std::condition_variable endedSignal_;
+    bool underWay_ = false;
+};
+
+} // namespace
+
+void copyFiles(std::vector<FileOfMany>& files, std::size_t first, std::size_t& handled)
+{
+    const auto many = std::make_shared<ManyFiles>(std::move(files), first);
+    const auto giveBack = [&] {
+        files = std::move(many->files);
+        handled = many->handled;
+    };
+    try {
+        platform::runOnSystemThread([many] { many->copy(); });
+    } catch (...) {
+        many->abandoned = true;
+        {
+            const platform::StopsHeld finishFirst;
+            platform::runOnSystemThread([many] { many->waitUntilEnded(); });
+        }
+        giveBack();
+        throw;
+    }
+    giveBack();
+}
+
 int flushToDisk(int descriptor)
 {
     return flushWith(descriptor, kSystemFlush);
@@ -718,6 +807,10 @@ bool copyFile(const CopyRequest& request, CopyResult& result)
         opened.handle = handleOf(in.get(), "");
     if (!S_ISREG(sourceInfo.st_mode))
         return fail(failure, 0, false);
+    if (request.smallOnly && sourceInfo.st_size > kSmallFile) {
+        result.tooLong = true;
+        return fail(failure, 0, false);
+    }
     // The file opened is the one recorded, as it was: not one that another program exchanged
     // with it in between, whose copy a move would take for its source's before deleting that.
     if (request.recorded && !isRecordedUnchanged(*request.recorded, sourceInfo, opened))

@@ -296,26 +296,21 @@ bool setList(const QString& path, acl_type_t type, const char* text)
     return set;
 }
 
-// Makes the calling thread alone act as the user "nobody" while it lives, without the right to
-// give a file a group "nobody" is no member of; the system threads that flush and delete stay
-// as they were. Not a child process: a child would find the pool of system threads the parent
-// had, but not its threads. Only for root, who may come back.
-//
-// A thread takes the identity of the thread that starts it, and the pool starts a thread
-// whenever a call finds none of its threads free (a call handed over while the last one's
-// thread was still on its way back, as under load): such a thread acts as "nobody" for as long
-// as the pool keeps it, and a later test's move could not delete its source. So the identity
-// ends for every thread of the process at once.
+// Makes the process act as the user "nobody" while it lives, every thread of it (the system
+// threads that copy, flush and delete for the rename thread too, as the program's threads all
+// act as one user), without the right to give a file a group "nobody" is no member of. Not a
+// child process: a child would find the pool of system threads the parent had, but not its
+// threads. Only for root, who may come back.
 class ThreadAsNobody {
 public:
     ThreadAsNobody()
     {
         groups_.resize(size_t(std::max(::getgroups(0, nullptr), 0)));
         groups_.resize(size_t(std::max(::getgroups(int(groups_.size()), groups_.data()), 0)));
-        // The system calls themselves: the library's functions would change every thread.
-        acting_ = ::syscall(SYS_setgroups, 0, nullptr) == 0
-                  && ::syscall(SYS_setresgid, -1, testsupport::nobodyId, -1) == 0
-                  && ::syscall(SYS_setresuid, -1, testsupport::nobodyId, -1) == 0;
+        // The library's functions, which change every thread: the copy runs on system threads
+        // too, as the program's threads all act as one user.
+        acting_ = ::setgroups(0, nullptr) == 0 && ::setresgid(gid_t(-1), testsupport::nobodyId, gid_t(-1)) == 0
+                  && ::setresuid(uid_t(-1), testsupport::nobodyId, uid_t(-1)) == 0;
     }
     ~ThreadAsNobody()
     {
@@ -1664,7 +1659,7 @@ private slots:
         });
         if (plainUser) {
             QCOMPARE(::chmod(QFile::encodeName(folder->path()).constData(), 0755), 0);
-            QStringList hers{pathOf("first.txt"), pathOf("out"), album};
+            QStringList hers{folder->path(), pathOf("first.txt"), pathOf("out"), album};
             for (const QString& entry : testsupport::treeSnapshot(album).keys())
                 hers << album + QLatin1Char('/') + entry;
             for (const QString& entry : hers)

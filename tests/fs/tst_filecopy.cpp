@@ -754,6 +754,73 @@ private slots:
         QVERIFY(!returned);
     }
 
+    // No byte of a small file moves on the window's thread: a file copied alone from a worker
+    // moves in one hand-over to a system thread, and a folder's many small files (empty ones too)
+    // copy back to back there, many in one hand-over, with few turns of the worker between them.
+    void smallFilesMoveOffTheWindowsThread_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("many"); // by copyFiles, else each by copyFile
+        QTest::newRow("a file of 1 KiB") << 1 << 1024 << false;
+        QTest::newRow("a file of 64 KiB") << 1 << (64 << 10) << false;
+        QTest::newRow("200 files of 1 KiB") << 200 << 1024 << true;
+        QTest::newRow("200 empty files") << 200 << 0 << true;
+    }
+    void smallFilesMoveOffTheWindowsThread()
+    {
+        QFETCH(int, files);
+        QFETCH(int, size);
+        QFETCH(bool, many);
+        const QString folder = path(QStringLiteral("small ") + QTest::currentDataTag());
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/copies")));
+        const QByteArray bytes = noise(size);
+        std::vector<fs::FileOfMany> requests;
+        for (int i = 0; i < files; ++i) {
+            const QString name = QStringLiteral("/f%1").arg(i);
+            QVERIFY(testsupport::writeFile(folder + name, bytes));
+            fs::FileOfMany& file = requests.emplace_back();
+            file.request.source = QFile::encodeName(folder + name);
+            file.request.destination = QFile::encodeName(folder + QStringLiteral("/copies") + name);
+            file.request.smallOnly = true;
+        }
+        std::atomic<int> onTheWindowsThread = 0;
+        const std::thread::id window = std::this_thread::get_id();
+        fs::setKernelCopyCall([&](int from, off_t* fromOffset, int to, off_t* toOffset, size_t length) -> ssize_t {
+            if (std::this_thread::get_id() == window)
+                ++onTheWindowsThread;
+            return ::copy_file_range(from, fromOffset, to, toOffset, length, 0);
+        });
+        const auto systemCall = qScopeGuard([] { fs::setKernelCopyCall({}); });
+        // Every hand-over that is waited for parks the worker.
+        platform::setTimeSlice(std::chrono::milliseconds(0));
+        const auto usualSlice = qScopeGuard([] { platform::setTimeSlice(std::chrono::milliseconds(10)); });
+        quint64 turns = 0;
+        bool done = false;
+        platform::Thread worker;
+        worker.setRunHandler([&] {
+            const quint64 before = platform::switchCount();
+            if (many) {
+                for (std::size_t handled = 0, now = 0; handled < requests.size(); handled += now)
+                    fs::copyFiles(requests, handled, now);
+            } else {
+                for (fs::FileOfMany& file : requests)
+                    file.copied = copyFile(file.request, file.result);
+            }
+            turns = platform::switchCount() - before;
+            done = true;
+        });
+        worker.Run();
+        QVERIFY(platform::waitUntil([&] { return done; }, 20000));
+        QCOMPARE(onTheWindowsThread.load(), 0);
+        for (const fs::FileOfMany& file : requests) {
+            QVERIFY(file.copied);
+            QVERIFY(testsupport::readFile(QFile::decodeName(file.request.destination)) == bytes);
+        }
+        if (many)
+            QVERIFY2(turns <= quint64(files) / 10, qPrintable(QStringLiteral("%1 turns for %2 files").arg(turns).arg(files)));
+    }
+
     // On a disk of 4 MiB a second a Stop ends the copy within half a second, however much of the
     // source the page cache holds: pieces grown over a cached head ask the disk for no more than
     // the slowest rate seen moves in their time, or before any was seen, for 1 MiB.
