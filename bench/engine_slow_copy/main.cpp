@@ -6,8 +6,9 @@
 // pages are dropped from the page cache before each copy, so each copy reads it from the disk.
 // Printed for each rate (8 and 16 MiB/s) and target: the longest time the window waited for a
 // turn, and the copy's time beside cp's (less a process's start-up). Targets: a wait of at most
-// 0.1 s, a time within 1.1x cp's. Then at 4 MiB/s, with the file's head in the page cache or
-// none of it, a Stop part-way: how long the copy took to end after it (target 0.5 s). Root alone (a loop mount, a cgroup); skipped with a message
+// 0.1 s, a time within 1.1x cp's. Then at 4 MiB/s: a folder of 1,500 files of 60 KiB copied onto
+// /dev/shm, the window's longest wait (target 0.1 s); and with the file's head in the page cache
+// or none of it, a Stop part-way: how long the copy took to end after it (target 0.5 s). Root alone (a loop mount, a cgroup); skipped with a message
 // where a step is refused.
 //     build/bin/bench_engine_slow_copy [MiB of the file, 48 by default]
 
@@ -16,6 +17,7 @@
 #include "../common/LargeFile.h"
 #include "../common/Processes.h"
 #include "ScratchFileSystem.h"
+#include "fs/DiskActions.h"
 #include "fs/FileCopy.h"
 
 #include <QCoreApplication>
@@ -220,6 +222,26 @@ void stoppedCase(const QString& source, const QString& target, qint64 head, int 
     removeCopy(target);
 }
 
+// Copies a folder of many small files from the slow disk onto /dev/shm as the rename run copies a
+// folder item (fs::copyItem, in a worker thread), every file's pages dropped from the page cache
+// first: the longest time the window waited for a turn (target 0.1 s), and the copy's time.
+void smallFilesCase(const QString& folder, const QString& target)
+{
+    QDir(target).removeRecursively();
+    const QStringList names = QDir(folder).entryList(QDir::Files);
+    for (const QString& name : names)
+        dropFromCache(folder + QLatin1Char('/') + name);
+    fs::ItemCopy copy;
+    const bench::Measured ours = bench::measure([&] {
+        bench::inWorker([&] { copy = fs::copyItem(folder, target, {}, fs::CopyFlush::None, nullptr); });
+    });
+    std::printf("  %lld files of 60 KiB onto /dev/shm: longest wait %4lld ms (target 100: %s), copy %7.1f ms%s\n",
+                static_cast<long long>(names.size()), static_cast<long long>(ours.longestGapMs),
+                ours.longestGapMs <= 100 ? "met" : "MISSED", double(ours.ms),
+                copy.outcome.done ? "" : " (THE COPY FAILED)");
+    QDir(target).removeRecursively();
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -232,7 +254,7 @@ int main(int argc, char* argv[])
         return 0;
     }
     const testsupport::ScratchFileSystem disk(QStringLiteral("ext4"), {QStringLiteral("-q"), QStringLiteral("-F")}, {},
-                                              {}, 3 * size + (64 << 20));
+                                              {}, 3 * size + (160 << 20));
     if (!disk.mounted()) {
         std::printf("skipped: %s\n", qUtf8Printable(disk.reason()));
         return 0;
@@ -241,6 +263,15 @@ int main(int argc, char* argv[])
     if (!bench::makeFile(source, size)) {
         std::printf("skipped: could not make the file on the image\n");
         return 0;
+    }
+    const QString smallFiles = disk.path() + QStringLiteral("/small");
+    QDir().mkpath(smallFiles);
+    const QByteArray smallFile(60 << 10, 's');
+    for (int i = 0; i < 1500; ++i) {
+        if (!writeText(smallFiles + QStringLiteral("/file%1").arg(i, 4, 10, QLatin1Char('0')), smallFile)) {
+            std::printf("skipped: could not make the small files on the image\n");
+            return 0;
+        }
     }
     Throttle throttle(blockDevice(disk.path()));
     if (!throttle.entered()) {
@@ -260,6 +291,8 @@ int main(int argc, char* argv[])
         oneCase(source, memory.filePath(QStringLiteral("copy.bin")), QStringLiteral("onto /dev/shm:"), start);
     }
     if (throttle.setRate(qint64(4) << 20)) {
+        std::printf("at 4 MiB/s\n");
+        smallFilesCase(smallFiles, memory.filePath(QStringLiteral("small")));
         std::printf("at 4 MiB/s, beside itself, a Stop during the copy\n");
         for (const int stopAfterMs : {300, 1500})
             for (const qint64 head : {qint64(0), size / 2})
