@@ -5,6 +5,7 @@
 #include "lang/modLanguages.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QStringBuilder>
 
 #include <cerrno>
@@ -93,6 +94,8 @@ void carryOutRename(RunReport& report, const PassedItem& item, const RunOptions&
     // A renamed source is gone already; a copied one goes when asked, and then only what was
     // copied as it was copied (and flushed, above), finished before a Stop takes effect.
     if (!inPlace && !renamed && options.deleteOriginals && source != target) {
+        report.showRemovingSources(true);
+        const auto removed = qScopeGuard([&report] { report.showRemovingSources(false); });
         fs::RemovalReport removal = fs::deleteCopiedSource(source, target, copied);
         for (fs::SetAside& aside : removal.setAside)
             tally.setAside.push_back(std::move(aside));
