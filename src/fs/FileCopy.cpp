@@ -577,53 +577,186 @@ void recordLastChange(int out, EntryIdentity& made)
         made.changed = st.st_ctim;
 }
 
-// Fills the copy just made (out, named destinationName, made as made, with the status madeInfo)
-// from the open source (in, as sourceInfo was when it was opened), closes it, and checks that its
-// name still names it (its device, number and birth time), now with the length the source had and,
-// unless the caller checks the source itself (sourceChecked), still has.
-bool fillCopy(int in, const struct stat& sourceInfo, bool sourceChecked, SourceTraits& traits,
-              FileDescriptor& out, const struct stat& madeInfo, const QByteArray& destinationName,
-              EntryIdentity& made, CopyFlush flush, CopyWays* ways, CopyFailure& failure)
-{
-    if (const int error = traits.giveGroupAndAttributes(out.get(), madeInfo))
-        return fail(failure, error, true);
-    if (const int error = traits.giveAccess(out.get()))
-        return fail(failure, error, true);
-    off_t length = sourceInfo.st_size;
-    if (!copyBytes(in, out.get(), length, sourceInfo.st_blocks * 512 < length, sourceInfo.st_dev, madeInfo.st_dev, ways,
-                   failure))
-        return false;
-    // Every write moved the copy's times. Set before the flush, so that it writes them too.
-    const ssize_t timed = onDestination(DestinationStep::Times, [&] {
-        const int error = traits.giveTimes(out.get());
-        errno = error;
-        return error ? ssize_t(-1) : 0;
-    });
-    if (timed != 0)
-        return fail(failure, errno, true);
-    recordLastChange(out.get(), made);
-    if (flush == CopyFlush::Disk) {
-        if (const int error = flushToDisk(out.get()))
-            return fail(failure, error, true);
+// One file's copy, from its request to its result: it opens the source (openSource), makes the
+// destination (makeDestination), fills it (fill), and where any step fails, or a Stop unwinds
+// it, leaves nothing (leaveNothing).
+class FileCopy {
+public:
+    FileCopy(const CopyRequest& request, CopyResult& result)
+        : request_(request),
+          result_(result),
+          recordsAsItOpens_(request.recordAsItOpens && !request.recorded)
+    {
     }
-    if (onDestination(DestinationStep::Close, [&] { return out.close() ? 0 : ssize_t(-1); }) != 0)
-        return fail(failure, errno, true);
 
-    struct stat copied {};
-    EntryIdentity named;
-    if (!readEntry(AT_FDCWD, destinationName.constData(), copied, named))
-        return fail(failure, errno, true);
-    if (!sameIdentity(made, named))
-        return fail(failure, 0, true);
-    struct stat original {};
-    if (!sourceChecked && ::fstat(in, &original) != 0)
-        return fail(failure, errno, false);
-    if (!sourceChecked && original.st_size != sourceInfo.st_size)
-        return fail(failure, 0, false);
-    if (copied.st_size != length)
-        return fail(failure, 0, true);
-    return true;
-}
+    bool run()
+    {
+        if (request_.source.isEmpty() || request_.destination.isEmpty())
+            return fail(result_.failure, 0, false);
+        if (!openSource())
+            return false;
+        if (!makeDestination()) {
+            leaveNothing();
+            return false;
+        }
+        bool filled = false;
+        try {
+            filled = fill();
+        } catch (...) {
+            leaveNothing();
+            throw;
+        }
+        if (!filled) {
+            leaveNothing();
+            return false;
+        }
+        result_.made = copy_;
+        result_.read = opened_;
+        result_.readStatus = sourceInfo_;
+        return true;
+    }
+
+private:
+    // Opens the source, checks that it is a regular file (and the one recorded, unchanged), and
+    // reads what its copy keeps of it. Nothing is made yet: a failure leaves nothing to remove.
+    bool openSource()
+    {
+        CopyFailure& failure = result_.failure;
+        if (sourceOpenCall)
+            sourceOpenCall(request_.source);
+        // Non-blocking so that a FIFO given as the source cannot hang the open; it is refused
+        // below like any other item that is not a regular file. Where nothing recorded tells what
+        // the name stood for, a link there is not followed.
+        in_.emplace(::open(request_.source.constData(),
+                           O_RDONLY | O_CLOEXEC | O_NONBLOCK | (recordsAsItOpens_ ? O_NOFOLLOW : 0)));
+        if (!in_->valid())
+            return fail(failure, errno, false);
+        if (!readEntry(in_->get(), "", sourceInfo_, opened_, false))
+            return fail(failure, errno, false);
+        if (request_.withHandle)
+            opened_.handle = handleOf(in_->get(), "");
+        if (!S_ISREG(sourceInfo_.st_mode))
+            return fail(failure, 0, false);
+        if (request_.smallOnly && sourceInfo_.st_size > kSmallFile) {
+            result_.tooLong = true;
+            return fail(failure, 0, false);
+        }
+        // The file opened is the one recorded, as it was: not one that another program exchanged
+        // with it in between, whose copy a move would take for its source's before deleting that.
+        if (request_.recorded && !isRecordedUnchanged(*request_.recorded, sourceInfo_, opened_))
+            return fail(failure, 0, false);
+        // Of the flags that can change, it was opened with O_NONBLOCK alone.
+        if (::fcntl(in_->get(), F_SETFL, 0) != 0)
+            return fail(failure, errno, false);
+        // Read before the first byte: reading may move the source's access time.
+        traits_.emplace(in_->get(), sourceInfo_);
+        return true;
+    }
+
+    // O_EXCL: a new regular file or nothing. Whatever has the name already (a file, the source
+    // itself, a link, a FIFO) stays as it is, and a link is not followed. Open to its owner alone
+    // from the start, it takes the source's group, attributes, list and permission bits before a
+    // byte is in it: a private file's copy is never readable by others, not even while it fills.
+    // False where nothing was made, or what was made could not be read.
+    bool makeDestination()
+    {
+        out_.emplace(::open(request_.destination.constData(), O_WRONLY | O_CLOEXEC | O_CREAT | O_EXCL, 0600));
+        if (!out_->valid())
+            return fail(result_.failure, errno, true);
+        made_ = true;
+        if (readEntry(out_->get(), "", madeInfo_, copy_))
+            return true;
+        madeError_ = errno;
+        return fail(result_.failure, madeError_, true);
+    }
+
+    // Fills the copy just made from the open source, closes it, and checks that its name still
+    // names it (its device, number and birth time), now with the length the source had and,
+    // unless the caller checks the source itself, still has.
+    bool fill()
+    {
+        CopyFailure& failure = result_.failure;
+        SourceTraits& traits = *traits_;
+        if (const int error = traits.giveGroupAndAttributes(out_->get(), madeInfo_))
+            return fail(failure, error, true);
+        if (const int error = traits.giveAccess(out_->get()))
+            return fail(failure, error, true);
+        off_t length = sourceInfo_.st_size;
+        if (!copyBytes(in_->get(), out_->get(), length, sourceInfo_.st_blocks * 512 < length, sourceInfo_.st_dev,
+                       madeInfo_.st_dev, request_.ways, failure))
+            return false;
+        // Every write moved the copy's times. Set before the flush, so that it writes them too.
+        const ssize_t timed = onDestination(DestinationStep::Times, [&] {
+            const int error = traits.giveTimes(out_->get());
+            errno = error;
+            return error ? ssize_t(-1) : 0;
+        });
+        if (timed != 0)
+            return fail(failure, errno, true);
+        recordLastChange(out_->get(), copy_);
+        if (request_.flush == CopyFlush::Disk) {
+            if (const int error = flushToDisk(out_->get()))
+                return fail(failure, error, true);
+        }
+        if (onDestination(DestinationStep::Close, [&] { return out_->close() ? 0 : ssize_t(-1); }) != 0)
+            return fail(failure, errno, true);
+
+        struct stat copied {};
+        EntryIdentity named;
+        if (!readEntry(AT_FDCWD, request_.destination.constData(), copied, named))
+            return fail(failure, errno, true);
+        if (!sameIdentity(copy_, named))
+            return fail(failure, 0, true);
+        const bool sourceChecked = request_.recorded || recordsAsItOpens_;
+        struct stat original {};
+        if (!sourceChecked && ::fstat(in_->get(), &original) != 0)
+            return fail(failure, errno, false);
+        if (!sourceChecked && original.st_size != sourceInfo_.st_size)
+            return fail(failure, 0, false);
+        if (copied.st_size != length)
+            return fail(failure, 0, true);
+        return true;
+    }
+
+    // A copy that fails, or is stopped (a Stop unwinds the worker from a yield), leaves nothing
+    // behind, so that a retry finds the name free; once begun, the removal finishes before a Stop
+    // takes effect. Closed first: a FUSE file system only hides a file removed while it is open,
+    // under a name of its own, until the close reaches its program. The file made is known by the
+    // descriptor the copy holds: where its status could not be read (a FUSE volume's program that
+    // refuses it, a pulled disk), it is read again through it, and where it still cannot be, the
+    // file stays, named as what the copy could not remove.
+    void leaveNothing()
+    {
+        if (!made_)
+            return;
+        const platform::StopsHeld finishFirst;
+        if (out_->valid()) {
+            struct stat again {};
+            if (copy_.type == 0)
+                readEntry(out_->get(), "", again, copy_);
+            recordLastChange(out_->get(), copy_);
+            out_->close();
+        }
+        if (copy_.type == 0) {
+            result_.failure.cleanUp = {RemovalOutcome::Kept, RemovalOutcome::Refused, madeError_, {}, 0};
+            return;
+        }
+        removeMadeFile(request_.destination, copy_, result_.failure);
+    }
+
+    const CopyRequest& request_;
+    CopyResult& result_;
+    const bool recordsAsItOpens_;
+    std::optional<FileDescriptor> in_;
+    struct stat sourceInfo_ {};
+    EntryIdentity opened_;
+    std::optional<SourceTraits> traits_;
+    std::optional<FileDescriptor> out_;
+    bool made_ = false;
+    struct stat madeInfo_ {};
+    EntryIdentity copy_;
+    int madeError_ = 0;
+};
 
 } // namespace
 
@@ -784,98 +917,7 @@ bool fileSystemFlushReachesDisk(int descriptor)
 
 bool copyFile(const CopyRequest& request, CopyResult& result)
 {
-    const QByteArray& source = request.source;
-    const QByteArray& destinationName = request.destination;
-    CopyFailure& failure = result.failure;
-    if (source.isEmpty() || destinationName.isEmpty())
-        return fail(failure, 0, false);
-
-    if (sourceOpenCall)
-        sourceOpenCall(source);
-    // Non-blocking so that a FIFO given as the source cannot hang the open; it is refused
-    // below like any other item that is not a regular file. Where nothing recorded tells what the
-    // name stood for, a link there is not followed.
-    const bool recordsAsItOpens = request.recordAsItOpens && !request.recorded;
-    FileDescriptor in(::open(source.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (recordsAsItOpens ? O_NOFOLLOW : 0)));
-    if (!in.valid())
-        return fail(failure, errno, false);
-    struct stat sourceInfo {};
-    EntryIdentity opened;
-    if (!readEntry(in.get(), "", sourceInfo, opened, false))
-        return fail(failure, errno, false);
-    if (request.withHandle)
-        opened.handle = handleOf(in.get(), "");
-    if (!S_ISREG(sourceInfo.st_mode))
-        return fail(failure, 0, false);
-    if (request.smallOnly && sourceInfo.st_size > kSmallFile) {
-        result.tooLong = true;
-        return fail(failure, 0, false);
-    }
-    // The file opened is the one recorded, as it was: not one that another program exchanged
-    // with it in between, whose copy a move would take for its source's before deleting that.
-    if (request.recorded && !isRecordedUnchanged(*request.recorded, sourceInfo, opened))
-        return fail(failure, 0, false);
-    // Of the flags that can change, it was opened with O_NONBLOCK alone.
-    if (::fcntl(in.get(), F_SETFL, 0) != 0)
-        return fail(failure, errno, false);
-    // Read before the first byte: reading may move the source's access time.
-    SourceTraits traits(in.get(), sourceInfo);
-
-    // O_EXCL: a new regular file or nothing. Whatever has the name already (a file, the source
-    // itself, a link, a FIFO) stays as it is, and a link is not followed. Open to its owner alone
-    // from the start, it takes the source's group, attributes, list and permission bits before a
-    // byte is in it: a private file's copy is never readable by others, not even while it fills.
-    FileDescriptor out(::open(destinationName.constData(), O_WRONLY | O_CLOEXEC | O_CREAT | O_EXCL, 0600));
-    if (!out.valid())
-        return fail(failure, errno, true);
-    struct stat madeInfo {};
-    EntryIdentity copy;
-    const bool madeRead = readEntry(out.get(), "", madeInfo, copy);
-    const int madeError = madeRead ? 0 : errno;
-
-    // A copy that fails, or is stopped (a Stop unwinds the worker from a yield), leaves nothing
-    // behind, so that a retry finds the name free; once begun, the removal finishes before a Stop
-    // takes effect. Closed first: a FUSE file system only hides a file removed while it is open,
-    // under a name of its own, until the close reaches its program. The file made is known by the
-    // descriptor the copy holds: where its status could not be read (a FUSE volume's program that
-    // refuses it, a pulled disk), it is read again through it, and where it still cannot be, the
-    // file stays, named as what the copy could not remove.
-    const auto leaveNothing = [&] {
-        const platform::StopsHeld finishFirst;
-        if (out.valid()) {
-            struct stat again {};
-            if (copy.type == 0)
-                readEntry(out.get(), "", again, copy);
-            recordLastChange(out.get(), copy);
-            out.close();
-        }
-        if (copy.type == 0) {
-            failure.cleanUp = {RemovalOutcome::Kept, RemovalOutcome::Refused, madeError, {}, 0};
-            return;
-        }
-        removeMadeFile(destinationName, copy, failure);
-    };
-    if (!madeRead) {
-        fail(failure, madeError, true);
-        leaveNothing();
-        return false;
-    }
-    bool filled = false;
-    try {
-        filled = fillCopy(in.get(), sourceInfo, request.recorded || recordsAsItOpens, traits, out, madeInfo,
-                          destinationName, copy, request.flush, request.ways, failure);
-    } catch (...) {
-        leaveNothing();
-        throw;
-    }
-    if (!filled) {
-        leaveNothing();
-        return false;
-    }
-    result.made = copy;
-    result.read = opened;
-    result.readStatus = sourceInfo;
-    return true;
+    return FileCopy(request, result).run();
 }
 
 bool copyFile(const QString& source, const QString& destination)
