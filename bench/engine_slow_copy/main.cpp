@@ -6,7 +6,9 @@
 // pages are dropped from the page cache before each copy, so each copy reads it from the disk.
 // Printed for each rate (8 and 16 MiB/s) and target: the longest time the window waited for a
 // turn, and the copy's time beside cp's (less a process's start-up). Targets: a wait of at most
-// 0.1 s, a time within 1.1x cp's. Root alone (a loop mount, a cgroup); skipped with a message
+// 0.1 s, a time within 1.1x cp's. Then at 4 MiB/s: a folder of 1,500 files of 60 KiB copied onto
+// /dev/shm, the window's longest wait (target 0.1 s); and with the file's head in the page cache
+// or none of it, a Stop part-way: how long the copy took to end after it (target 0.5 s). Root alone (a loop mount, a cgroup); skipped with a message
 // where a step is refused.
 //     build/bin/bench_engine_slow_copy [MiB of the file, 48 by default]
 
@@ -15,9 +17,12 @@
 #include "../common/LargeFile.h"
 #include "../common/Processes.h"
 #include "ScratchFileSystem.h"
+#include "fs/DiskActions.h"
 #include "fs/FileCopy.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -161,6 +166,82 @@ void oneCase(const QString& source, const QString& target, const QString& where,
                 whole && cpCopied ? "" : " (A COPY FAILED)");
 }
 
+// Reads the first bytes of the file into the page cache, as a player or a viewer that opened it
+// before leaves them.
+bool readHead(const QString& path, qint64 bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (qint64 done = 0; done < bytes;) {
+        const qint64 got = file.read(block.data(), std::min<qint64>(block.size(), bytes - done));
+        if (got <= 0)
+            return false;
+        done += got;
+    }
+    return true;
+}
+
+// Copies the file, its first head bytes in the page cache, and stops the copy after stopAfterMs:
+// how long the Stop itself took, and how long after it the copy had ended, its clean-up included.
+// Target: the copy ends within 0.5 s, and leaves nothing.
+void stoppedCase(const QString& source, const QString& target, qint64 head, int stopAfterMs)
+{
+    removeCopy(target);
+    dropFromCache(source);
+    if (!readHead(source, head)) {
+        std::printf("  skipped: the head of the file could not be read\n");
+        return;
+    }
+    bool returned = false;
+    platform::Thread thread;
+    thread.setRunHandler([&] {
+        fs::copyFile(source, target);
+        returned = true;
+    });
+    bench::GapMeter gap;
+    gap.start();
+    thread.Run();
+    QEventLoop loop;
+    QTimer::singleShot(stopAfterMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    QElapsedTimer stop;
+    stop.start();
+    thread.Kill();
+    const qint64 stopReturned = stop.elapsed();
+    platform::waitUntil([&thread] { return thread.State() == platform::ThreadState::NotRunning; });
+    const qint64 ended = stop.elapsed();
+    const qint64 longest = gap.stop();
+    std::printf("  head of %3lld MiB cached, Stop after %4d ms: the Stop returned in %3lld ms, the copy ended %5lld ms "
+                "after it (target 500: %s), longest wait %4lld ms%s%s\n",
+                static_cast<long long>(head >> 20), stopAfterMs, static_cast<long long>(stopReturned),
+                static_cast<long long>(ended), ended <= 500 ? "met" : "MISSED", static_cast<long long>(longest),
+                returned ? " (THE COPY ENDED BEFORE THE STOP)" : "",
+                QFileInfo::exists(target) ? " (THE COPY WAS LEFT)" : "");
+    removeCopy(target);
+}
+
+// Copies a folder of many small files from the slow disk onto /dev/shm as the rename run copies a
+// folder item (fs::copyItem, in a worker thread), every file's pages dropped from the page cache
+// first: the longest time the window waited for a turn (target 0.1 s), and the copy's time.
+void smallFilesCase(const QString& folder, const QString& target)
+{
+    QDir(target).removeRecursively();
+    const QStringList names = QDir(folder).entryList(QDir::Files);
+    for (const QString& name : names)
+        dropFromCache(folder + QLatin1Char('/') + name);
+    fs::ItemCopy copy;
+    const bench::Measured ours = bench::measure([&] {
+        bench::inWorker([&] { copy = fs::copyItem(folder, target, {}, fs::CopyFlush::None, nullptr); });
+    });
+    std::printf("  %lld files of 60 KiB onto /dev/shm: longest wait %4lld ms (target 100: %s), copy %7.1f ms%s\n",
+                static_cast<long long>(names.size()), static_cast<long long>(ours.longestGapMs),
+                ours.longestGapMs <= 100 ? "met" : "MISSED", double(ours.ms),
+                copy.outcome.done ? "" : " (THE COPY FAILED)");
+    QDir(target).removeRecursively();
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -173,7 +254,7 @@ int main(int argc, char* argv[])
         return 0;
     }
     const testsupport::ScratchFileSystem disk(QStringLiteral("ext4"), {QStringLiteral("-q"), QStringLiteral("-F")}, {},
-                                              {}, 3 * size + (64 << 20));
+                                              {}, 3 * size + (160 << 20));
     if (!disk.mounted()) {
         std::printf("skipped: %s\n", qUtf8Printable(disk.reason()));
         return 0;
@@ -182,6 +263,15 @@ int main(int argc, char* argv[])
     if (!bench::makeFile(source, size)) {
         std::printf("skipped: could not make the file on the image\n");
         return 0;
+    }
+    const QString smallFiles = disk.path() + QStringLiteral("/small");
+    QDir().mkpath(smallFiles);
+    const QByteArray smallFile(60 << 10, 's');
+    for (int i = 0; i < 1500; ++i) {
+        if (!writeText(smallFiles + QStringLiteral("/file%1").arg(i, 4, 10, QLatin1Char('0')), smallFile)) {
+            std::printf("skipped: could not make the small files on the image\n");
+            return 0;
+        }
     }
     Throttle throttle(blockDevice(disk.path()));
     if (!throttle.entered()) {
@@ -199,6 +289,14 @@ int main(int argc, char* argv[])
         std::printf("at %d MiB/s\n", mib);
         oneCase(source, disk.path() + QStringLiteral("/copy.bin"), QStringLiteral("beside itself:"), start);
         oneCase(source, memory.filePath(QStringLiteral("copy.bin")), QStringLiteral("onto /dev/shm:"), start);
+    }
+    if (throttle.setRate(qint64(4) << 20)) {
+        std::printf("at 4 MiB/s\n");
+        smallFilesCase(smallFiles, memory.filePath(QStringLiteral("small")));
+        std::printf("at 4 MiB/s, beside itself, a Stop during the copy\n");
+        for (const int stopAfterMs : {300, 1500})
+            for (const qint64 head : {qint64(0), size / 2})
+                stoppedCase(source, disk.path() + QStringLiteral("/copy.bin"), head, stopAfterMs);
     }
     return 0;
 }

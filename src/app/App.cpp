@@ -3,6 +3,7 @@
 #include "app/AppOpen.h"
 #include "app/BundleResources.h"
 #include "app/frmStartup.h"
+#include "mainwindow/frmMain.h"
 #include "metadata/stream/Yield.h"
 #include "platform/PlainText.h"
 #include "platform/Threads.h"
@@ -145,6 +146,10 @@ void App::quitProgram()
         if (window)
             window->close();
     quitting = false;
+    // The main window that waits for its renaming run ends the program itself once the run has
+    // ended and its end messages are answered.
+    if (const frmMain* main = frmMain::existing(); main && main->closesAfterRun())
+        return;
     QCoreApplication::exit(0);
 }
 

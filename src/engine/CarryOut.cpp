@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QStringBuilder>
 
 #include <cerrno>
@@ -33,8 +34,8 @@ void noteWriteRefusal(RunTally& tally, const fs::DiskOutcome& outcome)
 
 // A move of the item from one path to another, whole: copied or renamed, and where copied, its
 // source removed. False where it failed or a Stop ended it (stopped); what it left is in the tally.
-bool moveWhole(const QString& from, const QString& to, const fs::CopyProgress& progress, RunTally& tally,
-               fs::DiskOutcome& outcome, bool& stopped)
+bool moveWhole(RunReport& report, const QString& from, const QString& to, const fs::CopyProgress& progress,
+               RunTally& tally, fs::DiskOutcome& outcome, bool& stopped)
 {
     fs::ItemCopy copy = fs::moveItem(from, to, progress, &tally.ways);
     outcome = copy.outcome;
@@ -45,6 +46,8 @@ bool moveWhole(const QString& from, const QString& to, const fs::CopyProgress& p
         tally.copyLeft.push_back(std::move(left));
     if (!outcome.done || copy.renamed)
         return outcome.done;
+    report.showRemovingSources(true);
+    const auto removed = qScopeGuard([&report] { report.showRemovingSources(false); });
     fs::RemovalReport removal = fs::deleteCopiedSource(from, to, copy.source);
     const bool whole = removal.setAside.empty() && removal.leftBehind.empty();
     for (fs::SetAside& aside : removal.setAside)
@@ -60,13 +63,13 @@ bool moveWhole(const QString& from, const QString& to, const fs::CopyProgress& p
 // name beside it, and from there to its new name; where the second fails, it goes back to its
 // own. What a move could not remove is named at the run's end, and so is the fresh name where
 // the item is left standing under it.
-fs::DiskOutcome moveThroughFreshName(const QString& source, const QString& target, const fs::CopyProgress& progress,
-                                     RunTally& tally, bool& stopped)
+fs::DiskOutcome moveThroughFreshName(RunReport& report, const QString& source, const QString& target,
+                                     const fs::CopyProgress& progress, RunTally& tally, bool& stopped)
 {
     const QString fresh = source.left(source.lastIndexOf(QLatin1Char('/')) + 1) + QStringLiteral(".rename-")
                           + QString::number(QRandomGenerator::system()->generate64(), 16);
     fs::DiskOutcome outcome;
-    if (!moveWhole(source, fresh, progress, tally, outcome, stopped)) {
+    if (!moveWhole(report, source, fresh, progress, tally, outcome, stopped)) {
         // A copy whose source changed while it was removed: the source keeps what changed, and
         // the complete copy stays beside it.
         if (outcome.done)
@@ -74,12 +77,12 @@ fs::DiskOutcome moveThroughFreshName(const QString& source, const QString& targe
         outcome.done = false;
         return outcome;
     }
-    if (moveWhole(fresh, target, progress, tally, outcome, stopped) || outcome.done)
+    if (moveWhole(report, fresh, target, progress, tally, outcome, stopped) || outcome.done)
         return outcome;
     // A Stop during the second copy leaves the item whole under the fresh name.
     fs::DiskOutcome back{false, ECANCELED, false};
     bool backStopped = false;
-    if (stopped || (!moveWhole(fresh, source, progress, tally, back, backStopped) && !back.done))
+    if (stopped || (!moveWhole(report, fresh, source, progress, tally, back, backStopped) && !back.done))
         tally.setAside.push_back({source, fresh, false, fs::RemovalOutcome::Refused, outcome.error, back.error});
     return outcome;
 }
@@ -106,7 +109,7 @@ void carryOutRename(RunReport& report, const PassedItem& item, const RunOptions&
         const fs::CopyProgress progress = [&report](const QString& name, const QString& copyName) {
             report.showStatus(progressText("MSG_COPYING", name, copyName));
         };
-        outcome = moveThroughFreshName(source, target, progress, tally, stopped);
+        outcome = moveThroughFreshName(report, source, target, progress, tally, stopped);
         if (stopped)
             return;
     } else if (inPlace) {
@@ -160,6 +163,8 @@ void carryOutRename(RunReport& report, const PassedItem& item, const RunOptions&
     // A renamed source is gone already; a copied one goes when asked, and then only what was
     // copied as it was copied (and flushed, above), finished before a Stop takes effect.
     if (!inPlace && !renamed && !throughFreshName && options.deleteOriginals && source != target) {
+        report.showRemovingSources(true);
+        const auto removed = qScopeGuard([&report] { report.showRemovingSources(false); });
         fs::RemovalReport removal = fs::deleteCopiedSource(source, target, copied);
         for (fs::SetAside& aside : removal.setAside)
             tally.setAside.push_back(std::move(aside));

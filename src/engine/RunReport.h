@@ -17,6 +17,9 @@ public:
     virtual void showItemAt(int beforeRow, const QString& path, bool success) = 0;
     // Adds a result row to the After list, with the success or the failure picture.
     virtual void addResultRow(const QString& text, bool success) = 0;
+    // The run begins (true) or ends (false) the removal of a moved item's originals, which a
+    // Stop lets finish.
+    virtual void showRemovingSources(bool removing) { (void)removing; }
 };
 
 } // namespace engine

@@ -16,6 +16,7 @@ public:
     void showStatus(const QString& text) override;
     void showItemAt(int beforeRow, const QString& path, bool success) override;
     void addResultRow(const QString& text, bool success) override;
+    void showRemovingSources(bool removing) override;
 
 private:
     frmMain& window_;

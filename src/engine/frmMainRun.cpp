@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSet>
+#include <QTimer>
 
 #include <memory>
 #include <utility>
@@ -323,7 +324,12 @@ namespace engine {
 
 void WindowRunReport::showStatus(const QString& text)
 {
-    window_.txtStatus->setText(text);
+    window_.showRunStatus(text);
+}
+
+void WindowRunReport::showRemovingSources(bool removing)
+{
+    window_.showRemovingSources(removing);
 }
 
 void WindowRunReport::showItemAt(int beforeRow, const QString& path, bool success)
@@ -417,6 +423,7 @@ void frmMain::thrRename_Finished()
         // Stop, and what the clean-up the Stop waited for left, is named as at a normal end; then
         // the status line says that it was canceled (without it, it would keep the summary of
         // the run before over this run's partial After list), and the bar is full.
+        removingSources_ = false;
         if (tally)
             showEndMessages(*tally);
         txtStatus->setText(caption("MSG_CANCELED"));
@@ -426,6 +433,10 @@ void frmMain::thrRename_Finished()
                 item->setText(caption("MSG_RENAME"));
             tbMain->repaint();
         }
+        // A close asked for while the run stopped is carried out now that its end messages are
+        // answered, from the event loop: this may run inside the Stop itself.
+        if (std::exchange(closeAfterRun_, false))
+            QTimer::singleShot(0, this, [this] { close(); });
         return;
     }
     if (!testAfterRun_ || thrRename->State() == platform::ThreadState::Running)
@@ -438,10 +449,42 @@ void frmMain::stopRenameRun()
 {
     // A Test asked for meanwhile goes with the run. The run ends at once, or where it meets a
     // clean-up (removing what a failed copy made, or the sources of a verified move), once that
-    // is done; its end says so then (thrRename_Finished).
+    // is done, or once a copy's piece under way has returned: the window says that it is
+    // stopping at once, and goes on meanwhile; the run's end says so then (thrRename_Finished).
     testAfterRun_ = false;
     stopAsked_ = true;
+    showStopping();
     thrRename->Kill();
+}
+
+void frmMain::showStopping()
+{
+    if (!stopAsked_)
+        return;
+    // Plain texts: the language tables have no caption for a stop under way.
+    if (closeAfterRun_)
+        txtStatus->setText(removingSources_ ? QStringLiteral("Closing once the originals of moved items are removed")
+                                            : QStringLiteral("Closing once the run has stopped"));
+    else
+        txtStatus->setText(removingSources_ ? QStringLiteral("Stopping once the originals of moved items are removed")
+                                            : QStringLiteral("Stopping"));
+    if (mRename) {
+        if (QAction* item = toolItem(7))
+            item->setText(caption("MSG_RENAME"));
+        tbMain->repaint();
+    }
+}
+
+void frmMain::showRunStatus(const QString& text)
+{
+    if (!stopAsked_)
+        txtStatus->setText(text);
+}
+
+void frmMain::showRemovingSources(bool removing)
+{
+    removingSources_ = removing;
+    showStopping();
 }
 
 void frmMain::changeTestButton()

@@ -207,37 +207,30 @@ DiskOutcome copyLink(const QByteArray& source, const QByteArray& target, const s
     return error ? targetFailure(error) : DiskOutcome{true, 0, false};
 }
 
-// Copies a file entry of the item through the file copy. The copy is recorded once it stands
-// complete at the target: a file copy that fails removes what it made itself. recordOnOpen: the
-// source is not recorded yet (a folder's listing told it a file), and is recorded as the copy
-// opens it, which opens no link.
-DiskOutcome copyFileEntry(const QByteArray& source, const QByteArray& target, CopyFlush flush, CopiedEntry& entry,
-                          CopyRun& run, bool recordOnOpen)
+// What the file copy is asked for a file entry of the item. recordOnOpen: the source is not
+// recorded yet (a folder's listing told it a file), and is recorded as the copy opens it, which
+// opens no link.
+CopyRequest fileRequest(const QByteArray& source, const QByteArray& target, CopyFlush flush, const CopiedEntry& entry,
+                        const CopyRun& run, bool recordOnOpen)
 {
-    const CopyRequest request{.source = source,
-                              .destination = target,
-                              .flush = flush,
-                              .recorded = recordOnOpen ? std::nullopt : std::make_optional(sourceRecord(entry)),
-                              .withHandle = run.sourceGoesNext(),
-                              .recordAsItOpens = recordOnOpen,
-                              .ways = run.ways};
-    ::clock_gettime(CLOCK_REALTIME, &entry.readFrom);
-    CopyResult result;
-    const auto keepCleanUp = [&] {
+    return CopyRequest{.source = source,
+                       .destination = target,
+                       .flush = flush,
+                       .recorded = recordOnOpen ? std::nullopt : std::make_optional(sourceRecord(entry)),
+                       .withHandle = run.sourceGoesNext(),
+                       .recordAsItOpens = recordOnOpen,
+                       .ways = run.ways};
+}
+
+// Takes what the file copy of a file entry did: where it failed, what its clean-up left; where
+// it is complete, the file it read and the copy it made. The copy is recorded once it stands
+// complete at the target: a file copy that fails removes what it made itself.
+DiskOutcome takeFileCopy(const QByteArray& target, bool copied, const CopyResult& result, CopiedEntry& entry,
+                         CopyRun& run, bool recordOnOpen)
+{
+    if (!copied) {
         const RemovalOutcome& cleanUp = result.failure.cleanUp;
         noteOutcome(run.cleanUp, target, cleanUp.asideName, cleanUp, Removal::Made);
-    };
-    bool copied = false;
-    try {
-        copied = copyFile(request, result);
-    } catch (...) {
-        // A Stop ended it: what its clean-up left, or could not give back its name, is still to
-        // be told.
-        keepCleanUp();
-        throw;
-    }
-    if (!copied) {
-        keepCleanUp();
         return result.failure.destination ? madeFailure(result.failure.error, target) : sourceFailure(result.failure.error);
     }
     // The handle and status-change time of the very file read, from the descriptor the copy held.
@@ -252,6 +245,25 @@ DiskOutcome copyFileEntry(const QByteArray& source, const QByteArray& target, Co
     if (result.readStatus.st_nlink > 1 && entry.made.type != 0)
         run.firstCopies.try_emplace({entry.device, entry.inode}, CopyRun::FirstCopy{target, {&entry}});
     return DiskOutcome{true, 0, false};
+}
+
+// Copies a file entry of the item through the file copy (fileRequest, takeFileCopy).
+DiskOutcome copyFileEntry(const QByteArray& source, const QByteArray& target, CopyFlush flush, CopiedEntry& entry,
+                          CopyRun& run, bool recordOnOpen)
+{
+    const CopyRequest request = fileRequest(source, target, flush, entry, run, recordOnOpen);
+    ::clock_gettime(CLOCK_REALTIME, &entry.readFrom);
+    CopyResult result;
+    bool copied = false;
+    try {
+        copied = copyFile(request, result);
+    } catch (...) {
+        // A Stop ended it: what its clean-up left, or could not give back its name, is still to
+        // be told.
+        takeFileCopy(target, false, result, entry, run, recordOnOpen);
+        throw;
+    }
+    return takeFileCopy(target, copied, result, entry, run, recordOnOpen);
 }
 
 // Whether a refusal of a second name says that the target's volume takes none (FAT and exFAT
@@ -327,6 +339,20 @@ DiskOutcome flushFileSystem(int folder)
 {
     if (const int error = flushFileSystemToDisk(folder))
         return targetFailure(error);
+    return DiskOutcome{true, 0, false};
+}
+
+// Whether the source of a copied entry is still the entry it was when the copy began: a file
+// written to meanwhile has no complete copy. Its handle is left to the removal of the source,
+// which compares it again.
+DiskOutcome sourceAsRead(const QByteArray& source, const CopiedEntry& entry)
+{
+    struct stat after {};
+    EntryIdentity afterIdentity;
+    if (!readEntry(AT_FDCWD, source.constData(), after, afterIdentity, false))
+        return sourceFailure(errno);
+    if (!isRecordedUnchanged(sourceRecord(entry), after, afterIdentity))
+        return sourceFailure(0);
     return DiskOutcome{true, 0, false};
 }
 
@@ -417,13 +443,89 @@ DiskOutcome makeFolder(const QByteArray& target, CopiedEntry& entry, CopyRun& ru
     return DiskOutcome{true, 0, false};
 }
 
-// Copies the listed entries into the folder's copy, with a yield after each. The first that fails
-// ends the walk: the copy has failed, and all it made goes.
+// The files of a folder handed to the system thread at most at once: a folder of many more
+// builds their requests in turns.
+constexpr std::size_t kFilesListedAtOnce = 4096;
+
+// Copies the run of the listed entries from at on that the listing tells files, back to back on a
+// system thread (copyFiles), many in one hand-over, with a yield after each hand-over; at moves
+// past each file done. Each file done becomes the entry's child, as copyEntry makes it, told to
+// the progress and checked against its source as copyEntry checks it; a file too long for a
+// hand-over is left at at, for copyEntry. The first that fails ends the walk.
+DiskOutcome copyFolderFiles(const QByteArray& source, const QByteArray& target, CopiedEntry& entry,
+                            const std::vector<ListedEntry>& listed, std::size_t& at, CopyRun& run)
+{
+    const CopyFlush flush = run.flushEachEntry ? run.flush : CopyFlush::None;
+    std::vector<FileOfMany> files;
+    for (std::size_t i = at; i < listed.size() && listed[i].type == DT_REG && files.size() < kFilesListedAtOnce; ++i) {
+        CopyRequest request = fileRequest(childOf(source, listed[i].name), childOf(target, listed[i].name), flush,
+                                          CopiedEntry{}, run, true);
+        request.smallOnly = true;
+        files.push_back({std::move(request), {}, false, {}});
+    }
+    // Makes the entry's child of each file handled not taken yet: recorded, where copied, so that
+    // a clean-up removes it; told, where not, what its own clean-up left. After a Stop only that.
+    std::size_t taken = 0;
+    const auto take = [&](std::size_t handled, bool stopped) {
+        DiskOutcome outcome{true, 0, false};
+        for (; taken < handled && outcome.done; ++taken) {
+            const FileOfMany& file = files[taken];
+            entry.children.emplace_back();
+            CopiedEntry& child = entry.children.back();
+            child.name = listed[at + taken].name;
+            child.readFrom = file.begun;
+            if (run.progress && !stopped)
+                run.progress(QFile::decodeName(child.name), QFile::decodeName(child.name));
+            outcome = takeFileCopy(file.request.destination, file.copied, file.result, child, run, true);
+            if (outcome.done && !stopped)
+                outcome = sourceAsRead(file.request.source, child);
+        }
+        return outcome;
+    };
+    std::size_t handled = 0;
+    while (handled < files.size()) {
+        std::size_t now = 0;
+        try {
+            copyFiles(files, handled, now);
+        } catch (...) {
+            take(handled + now, true);
+            at += taken;
+            throw;
+        }
+        handled += now;
+        const DiskOutcome outcome = take(handled, false);
+        if (!outcome.done) {
+            at += taken;
+            return outcome;
+        }
+        // A file too long for a hand-over ends the run: copyEntry copies it in pieces. So does a
+        // file under several names: each file after it is looked at first, to know it again
+        // under another name (copyFileOrName).
+        if (now == 0 || (handled < files.size() && files[handled].result.tooLong) || !run.firstCopies.empty())
+            break;
+        platform::YieldToNextThread();
+    }
+    at += taken;
+    return DiskOutcome{true, 0, false};
+}
+
+// Copies the listed entries into the folder's copy, with a yield after each, or after each
+// hand-over of many files (copyFolderFiles). The first that fails ends the walk: the copy has
+// failed, and all it made goes.
 DiskOutcome copyFolderEntries(const QByteArray& source, const QByteArray& target, CopiedEntry& entry,
                               const std::vector<ListedEntry>& listed, CopyRun& run)
 {
     entry.children.reserve(listed.size());
-    for (const ListedEntry& child : listed) {
+    for (std::size_t at = 0; at < listed.size();) {
+        if (listed[at].type == DT_REG && run.firstCopies.empty()) {
+            const std::size_t before = at;
+            const DiskOutcome outcome = copyFolderFiles(source, target, entry, listed, at, run);
+            if (!outcome.done)
+                return outcome;
+            if (at > before)
+                continue;
+        }
+        const ListedEntry& child = listed[at++];
         entry.children.emplace_back();
         const DiskOutcome outcome = copyEntry(childOf(source, child.name), childOf(target, child.name),
                                               entry.children.back(), run, true, child.type);
@@ -514,14 +616,7 @@ DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, Copied
     }
     if (!outcome.done)
         return outcome;
-    // Its handle is left to the removal of the source, which compares it again.
-    struct stat after {};
-    EntryIdentity afterIdentity;
-    if (!readEntry(AT_FDCWD, source.constData(), after, afterIdentity, false))
-        return sourceFailure(errno);
-    if (!isRecordedUnchanged(sourceRecord(entry), after, afterIdentity))
-        return sourceFailure(0);
-    return outcome;
+    return sourceAsRead(source, entry);
 }
 
 // The no-replace rename, or where the file system lacks it, for anything but a folder, a second

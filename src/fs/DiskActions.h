@@ -112,7 +112,8 @@ struct ItemCopy {
     RemovalReport cleanUp; // what a failed or stopped copy's clean-up left under a new name, or where it was
 };
 
-// Told before each file inside a folder copy, with the file's name and its copy's name.
+// Told of each file inside a folder copy, with the file's name and its copy's name: before its
+// copy, or for the small files a system thread copies many at a time, once they are copied.
 using CopyProgress = std::function<void(const QString& name, const QString& copyName)>;
 
 // Copies the item to the target path, which must not exist: a file through the file copy, a

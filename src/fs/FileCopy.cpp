@@ -19,7 +19,9 @@
 #include <linux/magic.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -74,29 +76,76 @@ constexpr off_t kMostPiece = 64 << 20;
 // for a processor: a large file from the page cache goes in a few, not one per piece. A Stop does
 // not wait for a hand-over to end, only for its piece under way.
 constexpr Clock::duration kLongestHandOver = std::chrono::milliseconds(200);
-// A file no longer than this moves on the worker itself: its bytes take no longer than opening
-// it did, a few milliseconds on the slowest disk, where a hand-over to a system thread would
-// cost more than its bytes (a folder of many small files would copy at half cp's speed).
-constexpr off_t kMovedOnTheWorker = 64 << 10;
+// A disk whose pieces came at this rate or faster reads ahead of them: its read-ahead takes a
+// few tens of milliseconds.
+constexpr double kReadAheadRate = 64 << 20;
 // Where the kernel does not serve, the bytes go through a buffer of this size at most, read and
 // written as cp does.
 constexpr size_t kLoopChunk = 128 << 10;
 
+// How many bytes of the open file from offset on, of length at most, stand in the page cache
+// one after another: those a piece moves at the cache's speed, whatever the disk behind it. 0
+// where the file system cannot tell (a file it does not map).
+off_t cachedFrom(int descriptor, off_t offset, off_t length)
+{
+    static const off_t page = off_t(::sysconf(_SC_PAGESIZE));
+    const off_t start = offset / page * page;
+    const size_t span = size_t(offset - start + length);
+    void* const mapped = ::mmap(nullptr, span, PROT_READ, MAP_SHARED, descriptor, start);
+    if (mapped == MAP_FAILED)
+        return 0;
+    std::vector<unsigned char> pages(size_t((off_t(span) + page - 1) / page));
+    const bool told = ::mincore(mapped, span, pages.data()) == 0;
+    ::munmap(mapped, span);
+    if (!told)
+        return 0;
+    const auto firstOut = std::find_if(pages.begin(), pages.end(), [](unsigned char in) { return !(in & 1); });
+    return std::clamp<off_t>(start + off_t(firstOut - pages.begin()) * page - offset, 0, length);
+}
+
 // The length of a copy's next piece, learnt from how long the pieces before it took: at most
-// twice the last one, since a piece from the page cache tells nothing of the disk behind it.
+// twice the last one. A piece from the page cache tells nothing of the disk behind it, so of the
+// bytes that are not in the cache a piece takes no more than the slowest rate seen on these
+// volumes moves in kPieceTime, or before any was seen, kFirstPiece: a file whose head was read
+// before grows its pieces over the head, and the first piece past it would otherwise ask the
+// disk for as much as the cache gave in that time.
 class PieceLength {
 public:
-    off_t next() const { return length_; }
-    void took(off_t bytes, Clock::duration time)
+    // slowest: the slowest rate the run has seen between these volumes, in bytes a second; 0 for
+    // none yet.
+    explicit PieceLength(double slowest) : slowest_(slowest) {}
+
+    // The next piece, where the first cached bytes of it stand in the page cache.
+    off_t next(off_t cached) const { return std::min(length_, cached + fromTheDisk()); }
+    off_t most() const { return length_; }
+    // A piece of bytes has taken time; cacheAsked: the page cache was asked, and cached of the
+    // bytes stood in it. A piece whose cache was not asked tells of the disk only where it took
+    // long enough that its bytes cannot all have come from the cache.
+    void took(off_t bytes, off_t cached, bool cacheAsked, Clock::duration time)
     {
         if (bytes <= 0)
             return;
-        const double ideal = double(bytes) * double(kPieceTime.count()) / double(std::max<Clock::rep>(time.count(), 1));
+        const double ticks = double(std::max<Clock::rep>(time.count(), 1));
+        const double ideal = double(bytes) * double(kPieceTime.count()) / ticks;
         length_ = off_t(std::clamp(ideal, double(kLeastPiece), double(std::min(2 * length_, kMostPiece))));
+        if (bytes > cached && (cacheAsked || time >= kPieceTime / 5)) {
+            const double rate = double(bytes - cached) * double(Clock::period::den) / ticks;
+            if (slowest_ <= 0 || rate < slowest_)
+                slowest_ = rate;
+        }
     }
+    double slowest() const { return slowest_; }
 
 private:
+    off_t fromTheDisk() const
+    {
+        if (slowest_ <= 0)
+            return kFirstPiece;
+        return std::max(kLeastPiece, off_t(slowest_ * std::chrono::duration<double>(kPieceTime).count()));
+    }
+
     off_t length_ = kFirstPiece;
+    double slowest_;
 };
 
 // The bytes of the copy where the kernel does not serve. On the heap, and made when first needed,
@@ -125,7 +174,8 @@ public:
     // length: the source's length when the copy began. mayClone, kernelServes: whether the copy
     // may try a clone, and the kernel's copy, between these two file systems. Without descriptors
     // of its own it uses the caller's, and moves the bytes where it is called.
-    ByteMover(int from, int to, off_t length, bool mayHaveHoles, bool mayClone, bool kernelServes, bool ownDescriptors)
+    ByteMover(int from, int to, off_t length, bool mayHaveHoles, bool mayClone, bool kernelServes, double slowestRate,
+              bool ownDescriptors)
         : length(length),
           ownFrom_(ownDescriptors ? ::fcntl(from, F_DUPFD_CLOEXEC, 0) : -1),
           ownTo_(ownDescriptors ? ::fcntl(to, F_DUPFD_CLOEXEC, 0) : -1),
@@ -135,7 +185,8 @@ public:
           destinationCall_(destinationCall),
           mayHaveHoles_(mayHaveHoles),
           mayClone_(mayClone),
-          kernelServes_(kernelServes && length > 0)
+          kernelServes_(kernelServes && length > 0),
+          pieces_(slowestRate)
     {
         if (from_ < 0 || to_ < 0)
             unopened_ = errno;
@@ -147,11 +198,9 @@ public:
     {
         // Marked under way here, where the pieces run, not where they are handed over: a Stop
         // may unwind the hand-over before it starts them, and its wait would then never end. One
-        // that comes first leaves the hand-over nothing to do.
+        // that comes first finds the copy abandoned at its first step.
         {
             const std::lock_guard<std::mutex> hold(lock_);
-            if (abandoned)
-                return;
             pieceUnderWay_ = true;
         }
         const struct Ended {
@@ -161,33 +210,49 @@ public:
         const Clock::time_point start = Clock::now();
         do
             movePiece();
-        while (!done && !abandoned && Clock::now() - start < handOver_);
+        while (!done && Clock::now() - start < handOver_);
         handOver_ = std::min(2 * handOver_ + kPieceTime, kLongestHandOver);
     }
 
     // Moves the next piece of the source's bytes into the new copy, and with the last one closes
     // its own descriptors; done then tells that the copy has ended, moved whether all its bytes
     // are in it, failure why not. The first piece tries a clone; each moves bytes for about
-    // kPieceTime, and looks for the next range of data where a range ends.
+    // kPieceTime, and looks for the next range of data where a range ends. Before each step,
+    // the clone's included, it looks whether the copy was abandoned: a Stop ends it there, after
+    // the call under way, as a copy that failed.
     void movePiece()
     {
         const Clock::time_point start = Clock::now();
-        off_t left = pieces_.next();
+        off_t left = -1;
+        off_t cached = 0;
+        bool asked = false;
         off_t movedNow = 0;
-        if (!begun_) {
-            begun_ = true;
-            if (!begin())
-                return;
-        }
-        while (!done && left > 0 && !abandoned) {
-            if (!inRange())
+        while (!done) {
+            if (abandoned) {
+                fail(0, false);
+                break;
+            }
+            if (!begun_) {
+                begun_ = true;
+                begin();
+            } else if (left < 0) {
+                // Asked only where the cache may make the piece longer than the disk allows.
+                const off_t planned = std::min(pieces_.most(), length - offset_);
+                asked = planned > pieces_.next(0) && !untilItEnds_;
+                cached = asked ? cachedFrom(from_, offset_, planned) : 0;
+                left = pieces_.next(cached);
+            } else if (left == 0) {
+                break;
+            } else if (!inRange()) {
                 nextRange();
-            else if (const off_t step = moveStep(left); step > 0) {
+            } else if (const off_t step = moveStep(left); step > 0) {
                 left -= step;
                 movedNow += step;
             }
         }
-        pieces_.took(movedNow, Clock::now() - start);
+        pieces_.took(movedNow, std::min(cached, movedNow), asked, Clock::now() - start);
+        if (!done && length > kFirstPiece)
+            readAhead(pieces_.slowest() >= kReadAheadRate);
     }
 
     // Waits, on whichever thread, until the pieces handed over (movePieces) have returned (or
@@ -208,6 +273,8 @@ public:
     CopyFailure failure;
     int cloneRefusal = 0;
     int kernelRefusal = 0;
+    // The slowest rate the pieces went from the disk, in bytes a second, the run's before included.
+    double slowestRate() const { return pieces_.slowest(); }
 
 private:
     void pieceEnded()
@@ -235,7 +302,8 @@ private:
         if (!ownTo_.valid())
             return true;
         ownFrom_.close();
-        return ownTo_.close() || fs::fail(failure, errno, true);
+        return onDestination(destinationCall_, DestinationStep::Close, [this] { return ownTo_.close() ? 0 : ssize_t(-1); }) == 0
+               || fs::fail(failure, errno, true);
     }
 
     // Where the file system can, the copy is a clone of the source, made at once. Else each range
@@ -247,6 +315,9 @@ private:
     {
         if (from_ < 0 || to_ < 0)
             return fail(unopened_, from_ >= 0);
+        // The read ahead of a file no longer than a first piece ends at its end.
+        if (length > kFirstPiece)
+            readAhead(pieces_.slowest() >= kReadAheadRate);
         if (length <= 0) {
             untilItEnds_ = true;
             offset_ = 0;
@@ -267,6 +338,18 @@ private:
             searchedTo_ = length;
         }
         return true;
+    }
+
+    // Whether the kernel reads ahead of what a piece asks of the source. A read ahead of the
+    // piece takes the disk's time before the piece's own bytes come: several MiB, whole seconds
+    // on a slow disk. So until a piece from the disk has shown it fast, a piece reads its own
+    // bytes alone.
+    void readAhead(bool ahead)
+    {
+        if (readingAhead_ == ahead)
+            return;
+        readingAhead_ = ahead;
+        ::posix_fadvise(from_, 0, 0, ahead ? POSIX_FADV_NORMAL : POSIX_FADV_RANDOM);
     }
 
     bool inRange() const { return untilItEnds_ || offset_ < rangeEnd_; }
@@ -395,6 +478,7 @@ private:
     int unopened_ = 0; // the error of a descriptor of its own that could not be made
     bool begun_ = false;
     bool untilItEnds_ = false;
+    std::optional<bool> readingAhead_;
     off_t offset_ = 0;     // the next byte to move
     off_t rangeEnd_ = 0;   // the end of the range of data offset_ lies in
     off_t searchedTo_ = 0; // where the next range of data is looked for
@@ -406,35 +490,37 @@ private:
     bool pieceUnderWay_ = false;
 };
 
-// Puts the source's bytes into the new, empty copy (ByteMover), piece by piece, the pieces'
-// system calls on a system thread while the worker waits, parked, and the other threads get a
-// turn after each hand-over; a short file's on the worker. length: the source's length when the copy
+// Puts the source's bytes into the new, empty copy (ByteMover), piece by piece: from a worker,
+// the pieces' system calls on a system thread while the worker waits, parked, and the other
+// threads get a turn after each hand-over; elsewhere (a system thread that copies many small
+// files for a worker, or the main stack) right here. length: the source's length when the copy
 // began (0 where it is read until it ends); on success, the length the copy has now. fromDevice
 // and toDevice: the file systems of the two; ways, what the caller's run knows of them, where it
 // keeps that, and learns from this copy.
 bool copyBytes(int from, int to, off_t& length, bool mayHaveHoles, dev_t fromDevice, dev_t toDevice, CopyWays* ways,
                CopyFailure& failure)
 {
-    const bool onTheWorker = length > 0 && length <= kMovedOnTheWorker;
+    const bool handedOver = platform::inWorker();
     const auto mover = std::make_shared<ByteMover>(from, to, length, mayHaveHoles,
                                                    !ways || ways->mayClone(fromDevice, toDevice),
-                                                   !ways || ways->mayCopyInKernel(fromDevice, toDevice), !onTheWorker);
+                                                   !ways || ways->mayCopyInKernel(fromDevice, toDevice),
+                                                   ways ? ways->slowestRate(fromDevice, toDevice) : 0.0, handedOver);
     while (!mover->done) {
-        if (onTheWorker) {
+        if (!handedOver) {
             mover->movePiece();
-        } else {
-            try {
-                platform::runOnSystemThread([mover] { mover->movePieces(); });
-            } catch (...) {
-                // A Stop unwinds the wait at once. The piece under way ends before the clean-up
-                // removes the copy, so that nothing writes to the copy once it is gone, nor
-                // changes its status-change time, which tells it from a later file where nothing
-                // finer does.
-                mover->abandoned = true;
-                const platform::StopsHeld finishFirst;
-                platform::runOnSystemThread([mover] { mover->waitForPiece(); });
-                throw;
-            }
+            continue;
+        }
+        try {
+            platform::runOnSystemThread([mover] { mover->movePieces(); });
+        } catch (...) {
+            // A Stop unwinds the wait at once. The piece under way ends before the clean-up
+            // removes the copy, so that nothing writes to the copy once it is gone, nor
+            // changes its status-change time, which tells it from a later file where nothing
+            // finer does.
+            mover->abandoned = true;
+            const platform::StopsHeld finishFirst;
+            platform::runOnSystemThread([mover] { mover->waitForPiece(); });
+            throw;
         }
         platform::YieldToNextThread();
     }
@@ -442,6 +528,8 @@ bool copyBytes(int from, int to, off_t& length, bool mayHaveHoles, dev_t fromDev
         ways->cloneRefused(fromDevice, toDevice, mover->cloneRefusal);
     if (ways && mover->kernelRefusal)
         ways->kernelCopyRefused(fromDevice, toDevice, mover->kernelRefusal);
+    if (ways)
+        ways->rateSeen(fromDevice, toDevice, mover->slowestRate());
     if (!mover->moved)
         return fail(failure, mover->failure.error, mover->failure.destination);
     length = mover->length;
@@ -489,53 +577,186 @@ void recordLastChange(int out, EntryIdentity& made)
         made.lastOwnChange = st.st_ctim;
 }
 
-// Fills the copy just made (out, named destinationName, made as made, with the status madeInfo)
-// from the open source (in, as sourceInfo was when it was opened), closes it, and checks that its
-// name still names it (its device, number and birth time), now with the length the source had and,
-// unless the caller checks the source itself (sourceChecked), still has.
-bool fillCopy(int in, const struct stat& sourceInfo, bool sourceChecked, SourceTraits& traits,
-              FileDescriptor& out, const struct stat& madeInfo, const QByteArray& destinationName,
-              EntryIdentity& made, CopyFlush flush, CopyWays* ways, CopyFailure& failure)
-{
-    if (const int error = traits.giveGroupAndAttributes(out.get(), madeInfo))
-        return fail(failure, error, true);
-    if (const int error = traits.giveAccess(out.get()))
-        return fail(failure, error, true);
-    off_t length = sourceInfo.st_size;
-    if (!copyBytes(in, out.get(), length, sourceInfo.st_blocks * 512 < length, sourceInfo.st_dev, madeInfo.st_dev, ways,
-                   failure))
-        return false;
-    // Every write moved the copy's times. Set before the flush, so that it writes them too.
-    const ssize_t timed = onDestination(DestinationStep::Times, [&] {
-        const int error = traits.giveTimes(out.get());
-        errno = error;
-        return error ? ssize_t(-1) : 0;
-    });
-    if (timed != 0)
-        return fail(failure, errno, true);
-    recordLastChange(out.get(), made);
-    if (flush == CopyFlush::Disk) {
-        if (const int error = flushToDisk(out.get()))
-            return fail(failure, error, true);
+// One file's copy, from its request to its result: it opens the source (openSource), makes the
+// destination (makeDestination), fills it (fill), and where any step fails, or a Stop unwinds
+// it, leaves nothing (leaveNothing).
+class FileCopy {
+public:
+    FileCopy(const CopyRequest& request, CopyResult& result)
+        : request_(request),
+          result_(result),
+          recordsAsItOpens_(request.recordAsItOpens && !request.recorded)
+    {
     }
-    if (onDestination(DestinationStep::Close, [&] { return out.close() ? 0 : ssize_t(-1); }) != 0)
-        return fail(failure, errno, true);
 
-    struct stat copied {};
-    EntryIdentity named;
-    if (!readEntry(AT_FDCWD, destinationName.constData(), copied, named))
-        return fail(failure, errno, true);
-    if (!sameIdentity(made, named))
-        return fail(failure, 0, true);
-    struct stat original {};
-    if (!sourceChecked && ::fstat(in, &original) != 0)
-        return fail(failure, errno, false);
-    if (!sourceChecked && original.st_size != sourceInfo.st_size)
-        return fail(failure, 0, false);
-    if (copied.st_size != length)
-        return fail(failure, 0, true);
-    return true;
-}
+    bool run()
+    {
+        if (request_.source.isEmpty() || request_.destination.isEmpty())
+            return fail(result_.failure, 0, false);
+        if (!openSource())
+            return false;
+        if (!makeDestination()) {
+            leaveNothing();
+            return false;
+        }
+        bool filled = false;
+        try {
+            filled = fill();
+        } catch (...) {
+            leaveNothing();
+            throw;
+        }
+        if (!filled) {
+            leaveNothing();
+            return false;
+        }
+        result_.made = copy_;
+        result_.read = opened_;
+        result_.readStatus = sourceInfo_;
+        return true;
+    }
+
+private:
+    // Opens the source, checks that it is a regular file (and the one recorded, unchanged), and
+    // reads what its copy keeps of it. Nothing is made yet: a failure leaves nothing to remove.
+    bool openSource()
+    {
+        CopyFailure& failure = result_.failure;
+        if (sourceOpenCall)
+            sourceOpenCall(request_.source);
+        // Non-blocking so that a FIFO given as the source cannot hang the open; it is refused
+        // below like any other item that is not a regular file. Where nothing recorded tells what
+        // the name stood for, a link there is not followed.
+        in_.emplace(::open(request_.source.constData(),
+                           O_RDONLY | O_CLOEXEC | O_NONBLOCK | (recordsAsItOpens_ ? O_NOFOLLOW : 0)));
+        if (!in_->valid())
+            return fail(failure, errno, false);
+        if (!readEntry(in_->get(), "", sourceInfo_, opened_, false))
+            return fail(failure, errno, false);
+        if (request_.withHandle)
+            opened_.handle = handleOf(in_->get(), "");
+        if (!S_ISREG(sourceInfo_.st_mode))
+            return fail(failure, 0, false);
+        if (request_.smallOnly && sourceInfo_.st_size > kSmallFile) {
+            result_.tooLong = true;
+            return fail(failure, 0, false);
+        }
+        // The file opened is the one recorded, as it was: not one that another program exchanged
+        // with it in between, whose copy a move would take for its source's before deleting that.
+        if (request_.recorded && !isRecordedUnchanged(*request_.recorded, sourceInfo_, opened_))
+            return fail(failure, 0, false);
+        // Of the flags that can change, it was opened with O_NONBLOCK alone.
+        if (::fcntl(in_->get(), F_SETFL, 0) != 0)
+            return fail(failure, errno, false);
+        // Read before the first byte: reading may move the source's access time.
+        traits_.emplace(in_->get(), sourceInfo_);
+        return true;
+    }
+
+    // O_EXCL: a new regular file or nothing. Whatever has the name already (a file, the source
+    // itself, a link, a FIFO) stays as it is, and a link is not followed. Open to its owner alone
+    // from the start, it takes the source's group, attributes, list and permission bits before a
+    // byte is in it: a private file's copy is never readable by others, not even while it fills.
+    // False where nothing was made, or what was made could not be read.
+    bool makeDestination()
+    {
+        out_.emplace(::open(request_.destination.constData(), O_WRONLY | O_CLOEXEC | O_CREAT | O_EXCL, 0600));
+        if (!out_->valid())
+            return fail(result_.failure, errno, true);
+        made_ = true;
+        if (readEntry(out_->get(), "", madeInfo_, copy_))
+            return true;
+        madeError_ = errno;
+        return fail(result_.failure, madeError_, true);
+    }
+
+    // Fills the copy just made from the open source, closes it, and checks that its name still
+    // names it (its device, number and birth time), now with the length the source had and,
+    // unless the caller checks the source itself, still has.
+    bool fill()
+    {
+        CopyFailure& failure = result_.failure;
+        SourceTraits& traits = *traits_;
+        if (const int error = traits.giveGroupAndAttributes(out_->get(), madeInfo_))
+            return fail(failure, error, true);
+        if (const int error = traits.giveAccess(out_->get()))
+            return fail(failure, error, true);
+        off_t length = sourceInfo_.st_size;
+        if (!copyBytes(in_->get(), out_->get(), length, sourceInfo_.st_blocks * 512 < length, sourceInfo_.st_dev,
+                       madeInfo_.st_dev, request_.ways, failure))
+            return false;
+        // Every write moved the copy's times. Set before the flush, so that it writes them too.
+        const ssize_t timed = onDestination(DestinationStep::Times, [&] {
+            const int error = traits.giveTimes(out_->get());
+            errno = error;
+            return error ? ssize_t(-1) : 0;
+        });
+        if (timed != 0)
+            return fail(failure, errno, true);
+        recordLastChange(out_->get(), copy_);
+        if (request_.flush == CopyFlush::Disk) {
+            if (const int error = flushToDisk(out_->get()))
+                return fail(failure, error, true);
+        }
+        if (onDestination(DestinationStep::Close, [&] { return out_->close() ? 0 : ssize_t(-1); }) != 0)
+            return fail(failure, errno, true);
+
+        struct stat copied {};
+        EntryIdentity named;
+        if (!readEntry(AT_FDCWD, request_.destination.constData(), copied, named))
+            return fail(failure, errno, true);
+        if (!sameIdentity(copy_, named))
+            return fail(failure, 0, true);
+        const bool sourceChecked = request_.recorded || recordsAsItOpens_;
+        struct stat original {};
+        if (!sourceChecked && ::fstat(in_->get(), &original) != 0)
+            return fail(failure, errno, false);
+        if (!sourceChecked && original.st_size != sourceInfo_.st_size)
+            return fail(failure, 0, false);
+        if (copied.st_size != length)
+            return fail(failure, 0, true);
+        return true;
+    }
+
+    // A copy that fails, or is stopped (a Stop unwinds the worker from a yield), leaves nothing
+    // behind, so that a retry finds the name free; once begun, the removal finishes before a Stop
+    // takes effect. Closed first: a FUSE file system only hides a file removed while it is open,
+    // under a name of its own, until the close reaches its program. The file made is known by the
+    // descriptor the copy holds: where its status could not be read (a FUSE volume's program that
+    // refuses it, a pulled disk), it is read again through it, and where it still cannot be, the
+    // file stays, named as what the copy could not remove.
+    void leaveNothing()
+    {
+        if (!made_)
+            return;
+        const platform::StopsHeld finishFirst;
+        if (out_->valid()) {
+            struct stat again {};
+            if (copy_.type == 0)
+                readEntry(out_->get(), "", again, copy_);
+            recordLastChange(out_->get(), copy_);
+            out_->close();
+        }
+        if (copy_.type == 0) {
+            result_.failure.cleanUp = {RemovalOutcome::Kept, RemovalOutcome::Refused, madeError_, {}, 0};
+            return;
+        }
+        removeMadeFile(request_.destination, copy_, result_.failure);
+    }
+
+    const CopyRequest& request_;
+    CopyResult& result_;
+    const bool recordsAsItOpens_;
+    std::optional<FileDescriptor> in_;
+    struct stat sourceInfo_ {};
+    EntryIdentity opened_;
+    std::optional<SourceTraits> traits_;
+    std::optional<FileDescriptor> out_;
+    bool made_ = false;
+    struct stat madeInfo_ {};
+    EntryIdentity copy_;
+    int madeError_ = 0;
+};
 
 } // namespace
 
@@ -550,6 +771,21 @@ void CopyWays::cloneRefused(dev_t from, dev_t to, int error)
     // No clones on that file system, or none across the two; EINVAL and the like are the file's.
     if (error == EOPNOTSUPP || error == ENOTTY || error == EXDEV || error == ENOSYS)
         refused_[{from, to}].clone = true;
+}
+
+double CopyWays::slowestRate(dev_t from, dev_t to) const
+{
+    const auto known = slowest_.find({from, to});
+    return known == slowest_.end() ? 0.0 : known->second;
+}
+
+void CopyWays::rateSeen(dev_t from, dev_t to, double bytesPerSecond)
+{
+    if (bytesPerSecond <= 0)
+        return;
+    double& slowest = slowest_[{from, to}];
+    if (slowest <= 0 || bytesPerSecond < slowest)
+        slowest = bytesPerSecond;
 }
 
 void CopyWays::kernelCopyRefused(dev_t from, dev_t to, int error)
@@ -578,6 +814,94 @@ void setSourceOpenCall(SourceOpenCall call)
     sourceOpenCall = std::move(call);
 }
 
+namespace {
+
+// The files of one hand-over of copyFiles, shared by the worker and the system thread that
+// copies them: a Stop unwinds the worker's wait at once, and the worker then waits here for the
+// file under way (waitUntilEnded), abandoned first.
+class ManyFiles {
+public:
+    ManyFiles(std::vector<FileOfMany>&& files, std::size_t first) : files(std::move(files)), first_(first) {}
+
+    void copy()
+    {
+        // Marked under way where the copies run: a Stop that comes before finds nothing to wait
+        // for, and leaves them nothing to do.
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            if (abandoned)
+                return;
+            underWay_ = true;
+        }
+        const struct Ended {
+            ManyFiles& files;
+            ~Ended() { files.ended(); }
+        } ended{*this};
+        const Clock::time_point start = Clock::now();
+        for (std::size_t i = first_; i < files.size() && !abandoned; ++i) {
+            FileOfMany& file = files[i];
+            ::clock_gettime(CLOCK_REALTIME, &file.begun);
+            file.copied = copyFile(file.request, file.result);
+            if (file.result.tooLong)
+                return;
+            ++handled;
+            // A file under several names ends the hand-over too: its caller looks at each file
+            // after it first, to know it again under another name and make that a name of its
+            // copy.
+            if (!file.copied || file.result.readStatus.st_nlink > 1 || Clock::now() - start >= kPieceTime)
+                return;
+        }
+    }
+
+    void waitUntilEnded()
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        endedSignal_.wait(hold, [this] { return !underWay_; });
+    }
+
+    std::vector<FileOfMany> files;
+    std::size_t handled = 0;
+    std::atomic<bool> abandoned{false};
+
+private:
+    void ended()
+    {
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            underWay_ = false;
+        }
+        endedSignal_.notify_all();
+    }
+
+    const std::size_t first_;
+    std::mutex lock_;
+    std::condition_variable endedSignal_;
+    bool underWay_ = false;
+};
+
+} // namespace
+
+void copyFiles(std::vector<FileOfMany>& files, std::size_t first, std::size_t& handled)
+{
+    const auto many = std::make_shared<ManyFiles>(std::move(files), first);
+    const auto giveBack = [&] {
+        files = std::move(many->files);
+        handled = many->handled;
+    };
+    try {
+        platform::runOnSystemThread([many] { many->copy(); });
+    } catch (...) {
+        many->abandoned = true;
+        {
+            const platform::StopsHeld finishFirst;
+            platform::runOnSystemThread([many] { many->waitUntilEnded(); });
+        }
+        giveBack();
+        throw;
+    }
+    giveBack();
+}
+
 int flushToDisk(int descriptor)
 {
     return flushWith(descriptor, kSystemFlush);
@@ -596,94 +920,7 @@ bool fileSystemFlushReachesDisk(int descriptor)
 
 bool copyFile(const CopyRequest& request, CopyResult& result)
 {
-    const QByteArray& source = request.source;
-    const QByteArray& destinationName = request.destination;
-    CopyFailure& failure = result.failure;
-    if (source.isEmpty() || destinationName.isEmpty())
-        return fail(failure, 0, false);
-
-    if (sourceOpenCall)
-        sourceOpenCall(source);
-    // Non-blocking so that a FIFO given as the source cannot hang the open; it is refused
-    // below like any other item that is not a regular file. Where nothing recorded tells what the
-    // name stood for, a link there is not followed.
-    const bool recordsAsItOpens = request.recordAsItOpens && !request.recorded;
-    FileDescriptor in(::open(source.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (recordsAsItOpens ? O_NOFOLLOW : 0)));
-    if (!in.valid())
-        return fail(failure, errno, false);
-    struct stat sourceInfo {};
-    EntryIdentity opened;
-    if (!readEntry(in.get(), "", sourceInfo, opened, false))
-        return fail(failure, errno, false);
-    if (request.withHandle)
-        opened.handle = handleOf(in.get(), "");
-    if (!S_ISREG(sourceInfo.st_mode))
-        return fail(failure, 0, false);
-    // The file opened is the one recorded, as it was: not one that another program exchanged
-    // with it in between, whose copy a move would take for its source's before deleting that.
-    if (request.recorded && !isRecordedUnchanged(*request.recorded, sourceInfo, opened))
-        return fail(failure, 0, false);
-    // Of the flags that can change, it was opened with O_NONBLOCK alone.
-    if (::fcntl(in.get(), F_SETFL, 0) != 0)
-        return fail(failure, errno, false);
-    // Read before the first byte: reading may move the source's access time.
-    SourceTraits traits(in.get(), sourceInfo);
-
-    // O_EXCL: a new regular file or nothing. Whatever has the name already (a file, the source
-    // itself, a link, a FIFO) stays as it is, and a link is not followed. Open to its owner alone
-    // from the start, it takes the source's group, attributes, list and permission bits before a
-    // byte is in it: a private file's copy is never readable by others, not even while it fills.
-    FileDescriptor out(::open(destinationName.constData(), O_WRONLY | O_CLOEXEC | O_CREAT | O_EXCL, 0600));
-    if (!out.valid())
-        return fail(failure, errno, true);
-    struct stat madeInfo {};
-    EntryIdentity copy;
-    const bool madeRead = readEntry(out.get(), "", madeInfo, copy);
-    const int madeError = madeRead ? 0 : errno;
-
-    // A copy that fails, or is stopped (a Stop unwinds the worker from a yield), leaves nothing
-    // behind, so that a retry finds the name free; once begun, the removal finishes before a Stop
-    // takes effect. Closed first: a FUSE file system only hides a file removed while it is open,
-    // under a name of its own, until the close reaches its program. The file made is known by the
-    // descriptor the copy holds: where its status could not be read (a FUSE volume's program that
-    // refuses it, a pulled disk), it is read again through it, and where it still cannot be, the
-    // file stays, named as what the copy could not remove.
-    const auto leaveNothing = [&] {
-        const platform::StopsHeld finishFirst;
-        if (out.valid()) {
-            struct stat again {};
-            if (copy.type == 0)
-                readEntry(out.get(), "", again, copy);
-            recordLastChange(out.get(), copy);
-            out.close();
-        }
-        if (copy.type == 0) {
-            failure.cleanUp = {RemovalOutcome::Kept, RemovalOutcome::Refused, madeError, {}, 0};
-            return;
-        }
-        removeMadeFile(destinationName, copy, failure);
-    };
-    if (!madeRead) {
-        fail(failure, madeError, true);
-        leaveNothing();
-        return false;
-    }
-    bool filled = false;
-    try {
-        filled = fillCopy(in.get(), sourceInfo, request.recorded || recordsAsItOpens, traits, out, madeInfo,
-                          destinationName, copy, request.flush, request.ways, failure);
-    } catch (...) {
-        leaveNothing();
-        throw;
-    }
-    if (!filled) {
-        leaveNothing();
-        return false;
-    }
-    result.made = copy;
-    result.read = opened;
-    result.readStatus = sourceInfo;
-    return true;
+    return FileCopy(request, result).run();
 }
 
 bool copyFile(const QString& source, const QString& destination)

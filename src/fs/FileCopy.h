@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <utility>
+#include <vector>
 
 namespace fs {
 
@@ -38,9 +39,10 @@ enum class CopyFlush {
 };
 
 // What the copies of one run have learnt of the file systems they copy between: that one cannot
-// clone, or that the kernel cannot copy from the one to the other. Each is then asked once per
-// pair of file systems, where each file of a folder would ask it again, and be refused again,
-// before its bytes went by reads and writes.
+// clone, or that the kernel cannot copy from the one to the other, and the slowest rate bytes
+// went from the one's disk to the other. Each refusal is then asked once per pair of file
+// systems, where each file of a folder would ask it again, and be refused again, before its bytes
+// went by reads and writes; the rate bounds what one call of a later copy asks of the disk.
 class CopyWays {
 public:
     bool mayClone(dev_t from, dev_t to) const { return !refused(from, to).clone; }
@@ -49,6 +51,9 @@ public:
     // at all, or not between those two, is remembered; any other is the file's own.
     void cloneRefused(dev_t from, dev_t to, int error);
     void kernelCopyRefused(dev_t from, dev_t to, int error);
+    // In bytes a second; 0 where none was seen yet.
+    double slowestRate(dev_t from, dev_t to) const;
+    void rateSeen(dev_t from, dev_t to, double bytesPerSecond);
 
 private:
     struct Refused {
@@ -57,6 +62,7 @@ private:
     };
     Refused refused(dev_t from, dev_t to) const;
     std::map<std::pair<dev_t, dev_t>, Refused> refused_;
+    std::map<std::pair<dev_t, dev_t>, double> slowest_;
 };
 
 // One file to copy, and what the caller asks of the copy beside its bytes.
@@ -81,7 +87,14 @@ struct CopyRequest {
     // What the copies of the caller's run have learnt so far of the file systems, which learns
     // from this one; where none is given, the copy tries every way.
     CopyWays* ways = nullptr;
+    // Copy only a source of kSmallFile bytes or fewer: a longer one fails the copy before it
+    // makes anything, with tooLong set, for the caller to copy it on its own.
+    bool smallOnly = false;
 };
+
+// A file of this many bytes or fewer takes less time to move than to open and make: such files
+// copy back to back on one system thread, many in one hand-over (copyFiles).
+constexpr off_t kSmallFile = 64 << 10;
 
 // What a copy did beside its bytes, filled as it goes.
 struct CopyResult {
@@ -94,6 +107,8 @@ struct CopyResult {
     EntryIdentity made;
     EntryIdentity read;
     struct stat readStatus {};
+    // A source longer than a request for small files alone took (smallOnly): nothing was made.
+    bool tooLong = false;
 };
 
 // Copies the request's source file to its destination, a new file, and tells whether the copy is
@@ -101,9 +116,9 @@ struct CopyResult {
 // moves them: a clone where the file system can make one, else inside the kernel, else by reads
 // and writes; holes stay holes. From a worker, the calls that move them run on a system thread
 // while the worker waits, parked (platform::runOnSystemThread), in pieces that each take a bounded
-// time, so a slow disk holds neither the window nor a Stop; a file of 64 KiB or less, whose bytes
-// take no longer than its opening, moves on the worker. A source that tells a length of 0 (/proc's
-// files) is read until it ends.
+// time, so a slow disk holds neither the window nor a Stop; elsewhere (on a system thread that
+// copies files for a worker, copyFiles) they run where it is called. A source that tells a length
+// of 0 (/proc's files) is read until it ends.
 // The destination is made exclusively and open to its owner alone (nothing is replaced, no link
 // followed); it takes who may use it and its attributes before its first byte, and its times
 // after its last (SourceTraits).
@@ -116,6 +131,27 @@ bool copyFile(const CopyRequest& request, CopyResult& result);
 // The same for a caller that wants only whether the file was copied: both paths as the program
 // names them, nothing asked beside the bytes.
 bool copyFile(const QString& source, const QString& destination);
+
+// One file of the files that copyFiles copies, and how its copy went: copied, or where not, why
+// (result.failure; result.tooLong for a file it left to be copied on its own). begun: when the
+// copy began to read it.
+struct FileOfMany {
+    CopyRequest request;
+    CopyResult result;
+    bool copied = false;
+    struct timespec begun {};
+};
+
+// Copies the files in their order, from a worker back to back on one system thread, in one
+// hand-over while the worker waits, parked, (elsewhere right here) for about a piece's time, and
+// one file at least: many small files cost one hand-over, not one each, and none of their bytes
+// moves on the window's thread. It ends after a file whose copy failed or that has several names
+// (the caller looks at each file after it first, to know its other names), and before a file that
+// a request for small files alone (smallOnly) finds too long, told by its result and left
+// untouched. handled: how many files it has copied, or tried and failed (the last); set also
+// where a Stop ends the hand-over, which unwinds the worker only once the file under way is
+// copied, or failed and removed, so that the caller knows each copy made.
+void copyFiles(std::vector<FileOfMany>& files, std::size_t first, std::size_t& handled);
 
 // Writes the open file or folder out to the disk, its contents and its attributes (fsync); 0 on
 // success, else the error number of the failure. From a worker the flush runs on a system
@@ -155,7 +191,8 @@ using KernelCopyCall = std::function<ssize_t(int from, off_t* fromOffset, int to
 void setKernelCopyCall(KernelCopyCall call);
 
 // A call that the file copy makes on the file it made: a write of its bytes (pwrite), the setting
-// of its times, or its close.
+// of its times, or a close: of the descriptor its bytes moved through on a system thread, where
+// they did, then of its own.
 enum class DestinationStep { Write, Times, Close };
 // The system's own call for a step: it returns what the system's returns (bytes written, or 0),
 // or -1 with errno set. Its close releases the descriptor whatever it returns.

@@ -638,6 +638,20 @@ void frmMain::Event_Open()
 
 void frmMain::closeEvent(QCloseEvent* event)
 {
+    // A renaming run under way stops first, and the window stays, answering and saying what it
+    // waits for, until the run has ended (a copy's piece under way has returned, a removal of
+    // moved originals has finished) and its end messages are answered; then it closes
+    // (thrRename_Finished). Closed at once, it would have to wait for the run unseen, or leave
+    // a move half done.
+    if (mRename && thrRename->State() == platform::ThreadState::Running) {
+        event->ignore();
+        closeAfterRun_ = true;
+        if (stopAsked_)
+            showStopping();
+        else
+            stopRenameRun();
+        return;
+    }
     Event_Close();
     event->accept();
 }

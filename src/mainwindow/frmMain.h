@@ -300,6 +300,17 @@ private:
 
     // True while a renaming run is under way; its rows must not shift.
     bool renamingRunUnderWay() const;
+public:
+    // The run's status line, told by the run (WindowRunReport): shown, unless a Stop was asked
+    // for, whose own text stays until the run has ended.
+    void showRunStatus(const QString& text);
+    // The run begins (true) or ends (false) the removal of a moved item's originals.
+    void showRemovingSources(bool removing);
+    // A renaming run is under way that the window waits for before it closes: a close or a Quit
+    // asked for meanwhile has stopped it, and the window closes once it has ended and its end
+    // messages are answered. The program's Quit does not end the program meanwhile.
+    bool closesAfterRun() const { return closeAfterRun_; }
+private:
     // Stops the rename thread on every path that stops a run and says so (a confirmed cancel, a
     // change that shifts the rows a preview addresses). The run stops at its next yield, after
     // any clean-up under way there (removing what a failed copy made, or the sources of a
@@ -308,6 +319,12 @@ private:
     // "MSG_CANCELED", the bar is full, and a renaming run's Rename item reads "Rename" again
     // (engine/frmMainRun.cpp).
     void stopRenameRun();
+    // What the status line says from a Stop on until the run has ended: that it is stopping,
+    // or with a close asked for, that the window closes then; and what the run still waits for
+    // (the removal of a moved item's originals, which a Stop lets finish).
+    void showStopping();
+    bool closeAfterRun_ = false;  // the window closes (and the program ends) once the run has ended
+    bool removingSources_ = false; // the run removes the originals of a moved item
     // Whether the Before list's rows may shift now: refused (with a beep) during a renaming
     // run; a preview run is stopped first (stopRenameRun).
     bool mayShiftBeforeRows();

@@ -115,7 +115,9 @@ using Clock = std::chrono::steady_clock;
 // overflow faults instead of writing into other memory.
 constexpr std::size_t kStackSize = 8 * 1024 * 1024;
 
-Fiber* running = nullptr;
+// The worker running on this thread. Workers run on the user-interface thread alone: on a
+// system thread there is none, and what a worker would hand over or yield runs there at once.
+thread_local Fiber* running = nullptr;
 quint64 switches = 0;
 std::chrono::milliseconds slice{10};
 Clock::time_point sliceStart;

@@ -84,7 +84,7 @@ void YieldToNextThread();
 // window sees it at every turn of the event loop, without paying for it at every loop end.
 void YieldToNextThreadShowing(const std::function<void()>& beforeSwitch);
 
-// True while a worker's code runs (false on the main stack).
+// True while a worker's code runs (false on the main stack, and on a system thread).
 bool inWorker();
 
 // Holds the running worker's stops while it lives, for work that must not be left half done
@@ -128,7 +128,8 @@ void runOnMainStack(const std::function<void()>& work);
 // stops waits for work whatever comes. Work and what it owns are destroyed on that system
 // thread. On the main stack, and in a worker whose stack an exception is unwinding (a
 // destructor), work runs at once, right here: a park there would let the unwinding go on
-// before work is done.
+// before work is done. On a system thread too it runs at once, and there the yields return at
+// once and a hold of the stops holds nothing: code written for a worker may run there as it is.
 void runOnSystemThread(std::function<void()> work);
 
 // Waits until condition() holds, letting workers and events run meanwhile: on the main stack

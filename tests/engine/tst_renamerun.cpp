@@ -24,6 +24,7 @@
 #include "ThreadTesting.h"
 #include "Unprivileged.h"
 
+#include "app/App.h"
 #include "app/BundleResources.h"
 #include "app/modUsefulFunctions.h"
 #include "app/Toolbar1.h"
@@ -41,6 +42,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
@@ -49,6 +51,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTime>
+#include <QTimer>
 
 #include <acl/libacl.h>
 #include <algorithm>
@@ -297,26 +300,21 @@ bool setList(const QString& path, acl_type_t type, const char* text)
     return set;
 }
 
-// Makes the calling thread alone act as the user "nobody" while it lives, without the right to
-// give a file a group "nobody" is no member of; the system threads that flush and delete stay
-// as they were. Not a child process: a child would find the pool of system threads the parent
-// had, but not its threads. Only for root, who may come back.
-//
-// A thread takes the identity of the thread that starts it, and the pool starts a thread
-// whenever a call finds none of its threads free (a call handed over while the last one's
-// thread was still on its way back, as under load): such a thread acts as "nobody" for as long
-// as the pool keeps it, and a later test's move could not delete its source. So the identity
-// ends for every thread of the process at once.
+// Makes the process act as the user "nobody" while it lives, every thread of it (the system
+// threads that copy, flush and delete for the rename thread too, as the program's threads all
+// act as one user), without the right to give a file a group "nobody" is no member of. Not a
+// child process: a child would find the pool of system threads the parent had, but not its
+// threads. Only for root, who may come back.
 class ThreadAsNobody {
 public:
     ThreadAsNobody()
     {
         groups_.resize(size_t(std::max(::getgroups(0, nullptr), 0)));
         groups_.resize(size_t(std::max(::getgroups(int(groups_.size()), groups_.data()), 0)));
-        // The system calls themselves: the library's functions would change every thread.
-        acting_ = ::syscall(SYS_setgroups, 0, nullptr) == 0
-                  && ::syscall(SYS_setresgid, -1, testsupport::nobodyId, -1) == 0
-                  && ::syscall(SYS_setresuid, -1, testsupport::nobodyId, -1) == 0;
+        // The library's functions, which change every thread: the copy runs on system threads
+        // too, as the program's threads all act as one user.
+        acting_ = ::setgroups(0, nullptr) == 0 && ::setresgid(gid_t(-1), testsupport::nobodyId, gid_t(-1)) == 0
+                  && ::setresuid(uid_t(-1), testsupport::nobodyId, uid_t(-1)) == 0;
     }
     ~ThreadAsNobody()
     {
@@ -500,6 +498,17 @@ private:
     }
 
     // The texts of the messages the run showed, each with its list's lines below it.
+    // Waits until the window has closed, with the program's end that follows: the end of the
+    // program's event loop, which ends every local loop and keeps new ones from running. The
+    // program's loop then runs once, which lets the rows after this one wait again.
+    static bool windowClosesAndProgramEnds(const frmMain& window)
+    {
+        const bool closed = platform::waitUntil([&] { return !window.isVisible(); }, 5000);
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+        return closed;
+    }
+
     static QStringList messagesOf(const ScriptedInteraction& seam)
     {
         QStringList texts;
@@ -1235,7 +1244,8 @@ private slots:
 
     // Stop in the middle of a large copy: the source stays whole and is still named by its
     // Before row; nothing of the copy stays, so a retry finds the name free. The window answers
-    // while the copy's removal waits for the disk, and says "Canceled" once the run has ended.
+    // while the copy's removal waits for the disk, saying that it is stopping, its Rename item
+    // reading "Rename" again, and says "Canceled" once the run has ended.
     void cancelDuringALargeCopy()
     {
         ScriptedInteraction seam;
@@ -1248,7 +1258,8 @@ private slots:
         stop(seam);
         QVERIFY(platform::waitUntil([&] { return held.holding(); }, 10000));
         QCOMPARE(window->thrRename->State(), platform::ThreadState::Running);
-        QCOMPARE(status(), QStringLiteral("Copying big.bin > new-big.bin"));
+        QCOMPARE(status(), QStringLiteral("Stopping"));
+        QCOMPARE(window->toolItem(7)->text(), QStringLiteral("Rename"));
         held.release();
         QVERIFY(runEnds());
         QCOMPARE(status(), QStringLiteral("Canceled"));
@@ -1258,6 +1269,94 @@ private slots:
         QVERIFY(QDir(pathOf("out")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
         QCOMPARE(window->lstBefore->List(0), pathOf("big.bin"));
         QVERIFY(results().isEmpty());
+    }
+
+    // A piece of a copy that the disk holds for seconds (a stalled volume) holds neither the
+    // window nor a Stop, a close or a Quit: each returns at once, saying so, and the window keeps
+    // its turns while the run waits for the piece; then the copy is removed and the run ends as
+    // stopped. A close or a Quit keeps the window until then, and closes it after.
+    void stalledPieceHoldsNeitherTheWindowNorItsStop_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("saying");
+        QTest::newRow("Stop") << "stop" << "Stopping";
+        QTest::newRow("the close box") << "close" << "Closing once the run has stopped";
+        QTest::newRow("Quit") << "quit" << "Closing once the run has stopped";
+    }
+    void stalledPieceHoldsNeitherTheWindowNorItsStop()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, saying);
+        ScriptedInteraction seam;
+        window->show();
+        const auto held = std::make_shared<std::atomic<int>>(0);
+        const KernelPieces pieces(256 << 10, [held](int) {
+            if (++*held == 3)
+                std::this_thread::sleep_for(3s);
+        });
+        const QString copy = startLargeCopy(QByteArray(8 << 20, 'b'), false);
+        QVERIFY(platform::waitUntil([&] { return *held >= 3; }, 10000));
+        qint64 longest = 0;
+        QElapsedTimer sinceTick;
+        QTimer timer;
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [&] { longest = std::max(longest, sinceTick.restart()); });
+        sinceTick.start();
+        timer.start();
+        QElapsedTimer asked;
+        asked.start();
+        if (how == QLatin1String("stop"))
+            stop(seam);
+        else if (how == QLatin1String("close"))
+            window->close();
+        else
+            App::quitProgram();
+        QVERIFY2(asked.elapsed() < 100, qPrintable(QStringLiteral("it took %1 ms").arg(asked.elapsed())));
+        QCOMPARE(status(), saying);
+        QCOMPARE(window->thrRename->State(), platform::ThreadState::Running);
+        QVERIFY(window->isVisible());
+        QVERIFY(runEnds());
+        QVERIFY2(longest < 100, qPrintable(QStringLiteral("the window waited %1 ms for a turn").arg(longest)));
+        QVERIFY(!QFileInfo::exists(copy));
+        QVERIFY(QDir(pathOf("out")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        QCOMPARE(testsupport::readFile(pathOf("big.bin")), QByteArray(8 << 20, 'b'));
+        if (how == QLatin1String("stop")) {
+            QCOMPARE(status(), QStringLiteral("Canceled"));
+            QVERIFY(window->isVisible());
+        } else {
+            QVERIFY(windowClosesAndProgramEnds(*window));
+        }
+    }
+
+    // A Quit while a move removes its originals keeps the window, saying what it waits for,
+    // until the removal has ended and the end message that names an original it kept is
+    // answered; then the window closes. The message is the one the same run shows without the
+    // Quit.
+    void quitDuringASourceRemovalWaitsForItAndItsMessage()
+    {
+        ScriptedInteraction seam;
+        window->show();
+        const QString source = prepareMove(false);
+        const QString target = pathOf("out/new-photo.jpg");
+        HeldRemovals held;
+        window->toolItem(7)->setEnabled(true);
+        window->Rename();
+        QVERIFY(platform::waitUntil([&] { return held.holding(); }, 10000));
+        appendTo(source);
+        App::quitProgram();
+        QCOMPARE(status(), QStringLiteral("Closing once the originals of moved items are removed"));
+        QVERIFY(window->isVisible());
+        QVERIFY(seam.messages.isEmpty());
+        held.release();
+        QVERIFY(runEnds());
+        QVERIFY(windowClosesAndProgramEnds(*window));
+        QCOMPARE(messagesOf(seam),
+                 QStringList{QStringLiteral("These originals of moved items were copied but could not be removed. The "
+                                            "copies are complete; the originals stay where they are.\n%1: It changed "
+                                            "after it was copied")
+                                 .arg(source)});
+        QCOMPARE(results(), QStringList{"ok " + target});
+        QVERIFY(QFileInfo::exists(source));
     }
 
     // Every way a running preview is stopped says that it stopped, as a cancel does: the status
@@ -1737,7 +1836,7 @@ private slots:
         });
         if (plainUser) {
             QCOMPARE(::chmod(QFile::encodeName(folder->path()).constData(), 0755), 0);
-            QStringList hers{pathOf("first.txt"), pathOf("out"), album};
+            QStringList hers{folder->path(), pathOf("first.txt"), pathOf("out"), album};
             for (const QString& entry : testsupport::treeSnapshot(album).keys())
                 hers << album + QLatin1Char('/') + entry;
             for (const QString& entry : hers)

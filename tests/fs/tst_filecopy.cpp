@@ -24,6 +24,7 @@
 #include <linux/fiemap.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <thread>
@@ -106,37 +107,45 @@ public:
     struct Calls {
         std::atomic<int> begun = 0;
         std::atomic<int> underWay = 0;
+        std::atomic<int> pastTheHead = 0; // kernel calls begun that move a byte past cachedHead
         std::atomic<bool> onTheWindowsThread = false;
         std::atomic<std::chrono::steady_clock::rep> lastEnded = 0;
     };
 
-    SlowDisk(qint64 rate, bool kernel) : calls(std::make_shared<Calls>())
+    // cachedHead: the bytes of the source before it stand in the page cache, and the kernel's
+    // copy moves them at once; only those after it take the disk's time.
+    SlowDisk(qint64 rate, bool kernel, qint64 cachedHead = 0) : calls(std::make_shared<Calls>())
     {
         // By value: each call is made on a system thread, which holds its own copy of this one.
-        const auto held = [calls = calls, rate, window = std::this_thread::get_id()](const std::function<ssize_t()>& call) {
+        const auto held = [calls = calls, rate, window = std::this_thread::get_id()](const std::function<ssize_t()>& call,
+                                                                                     qint64 cachedBytes) {
             ++calls->begun;
             ++calls->underWay;
             if (std::this_thread::get_id() == window)
                 calls->onTheWindowsThread = true;
             const ssize_t moved = call();
             const int error = errno;
-            if (moved > 0)
-                std::this_thread::sleep_for(std::chrono::nanoseconds(qint64(moved) * 1000000000 / rate));
+            if (moved > cachedBytes)
+                std::this_thread::sleep_for(std::chrono::nanoseconds((qint64(moved) - cachedBytes) * 1000000000 / rate));
             calls->lastEnded = std::chrono::steady_clock::now().time_since_epoch().count();
             --calls->underWay;
             errno = error;
             return moved;
         };
-        fs::setKernelCopyCall([held, kernel](int from, off_t* fromOffset, int to, off_t* toOffset,
-                                                             size_t length) -> ssize_t {
+        fs::setKernelCopyCall([held, kernel, cachedHead, calls = calls](int from, off_t* fromOffset, int to,
+                                                                        off_t* toOffset, size_t length) -> ssize_t {
             if (!kernel) {
                 errno = ENOSYS;
                 return -1;
             }
-            return held([&] { return ::copy_file_range(from, fromOffset, to, toOffset, length, 0); });
+            const qint64 start = *fromOffset;
+            if (start + qint64(length) > cachedHead)
+                ++calls->pastTheHead;
+            return held([&] { return ::copy_file_range(from, fromOffset, to, toOffset, length, 0); },
+                        std::max<qint64>(0, cachedHead - start));
         });
         fs::setDestinationCall([held](DestinationStep step, const fs::SystemDestinationCall& system) {
-            return step == DestinationStep::Write ? held(system) : system();
+            return step == DestinationStep::Write ? held(system, 0) : system();
         });
     }
     ~SlowDisk()
@@ -162,6 +171,37 @@ bool writeMiB(const QString& path, int mib)
             return false;
     }
     return true;
+}
+
+// Leaves the first head bytes of the file in the page cache and drops the rest, as a viewer
+// that read its start leaves it. False where the file system keeps the file in memory alone
+// (a memory file system), or cannot tell what it holds there.
+bool cacheHeadOnly(const QString& path, qint64 head)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const auto closed = qScopeGuard([fd] { ::close(fd); });
+    // No read ahead: the head alone is read.
+    if (::fsync(fd) != 0 || ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) != 0
+        || ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM) != 0)
+        return false;
+    std::vector<char> block(1 << 20);
+    for (qint64 read = 0; read < head;) {
+        const ssize_t got = ::pread(fd, block.data(), size_t(std::min<qint64>(qint64(block.size()), head - read)), read);
+        if (got <= 0)
+            return false;
+        read += got;
+    }
+    const off_t length = ::lseek(fd, 0, SEEK_END);
+    void* const mapped = ::mmap(nullptr, size_t(length), PROT_READ, MAP_SHARED, fd, 0);
+    if (mapped == MAP_FAILED)
+        return false;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    std::vector<unsigned char> pages(size_t((length + page - 1) / page));
+    const bool told = ::mincore(mapped, size_t(length), pages.data()) == 0;
+    ::munmap(mapped, size_t(length));
+    return told && (pages.back() & 1) == 0;
 }
 
 } // namespace
@@ -552,16 +592,19 @@ private slots:
         QTest::addColumn<qint64>("size");
         QTest::addColumn<bool>("sparse"); // three data ranges of 140,000 bytes, 1 MiB apart
         QTest::addColumn<int>("pieces");
-        QTest::newRow("128 KiB less a byte") << qint64((128 << 10) - 1) << false << 1;
-        QTest::newRow("128 KiB") << qint64(128 << 10) << false << 1;
-        QTest::newRow("128 KiB and a byte") << qint64((128 << 10) + 1) << false << 2;
-        QTest::newRow("three ranges of 140,000 bytes") << qint64((2 << 20) + 140000) << true << 6;
+        QTest::addColumn<bool>("halfOnce"); // the first write takes half its bytes, without an error
+        QTest::newRow("128 KiB less a byte") << qint64((128 << 10) - 1) << false << 1 << false;
+        QTest::newRow("128 KiB") << qint64(128 << 10) << false << 1 << false;
+        QTest::newRow("128 KiB and a byte") << qint64((128 << 10) + 1) << false << 2 << false;
+        QTest::newRow("three ranges of 140,000 bytes") << qint64((2 << 20) + 140000) << true << 6 << false;
+        QTest::newRow("a first write taken half") << qint64((128 << 10) + 1) << false << 3 << true;
     }
     void readAndWrittenInPiecesOf128KiB()
     {
         QFETCH(qint64, size);
         QFETCH(bool, sparse);
         QFETCH(int, pieces);
+        QFETCH(bool, halfOnce);
         const QString source = path(QStringLiteral("pieces source"));
         const QString destination = path(QStringLiteral("pieces copy"));
         QFile::remove(source);
@@ -586,11 +629,17 @@ private slots:
         std::atomic<int> writes = 0;
         std::atomic<int> writesOnTheWindowsThread = 0;
         const std::thread::id window = std::this_thread::get_id();
-        fs::setDestinationCall([&](DestinationStep step, const fs::SystemDestinationCall& system) {
-            if (step == DestinationStep::Write) {
-                ++writes;
-                if (std::this_thread::get_id() == window)
-                    ++writesOnTheWindowsThread;
+        fs::setDestinationCall([&](DestinationStep step, const fs::SystemDestinationCall& system) -> ssize_t {
+            if (step != DestinationStep::Write)
+                return system();
+            if (std::this_thread::get_id() == window)
+                ++writesOnTheWindowsThread;
+            if (++writes == 1 && halfOnce) {
+                // The first half of the bytes asked for, as a volume that takes part of a write.
+                const QByteArray whole = testsupport::readFile(source);
+                const QFileInfo copy(destination);
+                return copy.size() == 0 && testsupport::writeFile(destination, whole.left(64 << 10)) ? ssize_t(64 << 10)
+                                                                                                     : ssize_t(-1);
             }
             return system();
         });
@@ -703,6 +752,180 @@ private slots:
                  QStringList{QStringLiteral("source")});
         QCOMPARE(QFileInfo(source).size(), qint64(32) << 20);
         QVERIFY(!returned);
+    }
+
+    // No byte of a small file moves on the window's thread: a file copied alone from a worker
+    // moves in one hand-over to a system thread, and a folder's many small files (empty ones too)
+    // copy back to back there, many in one hand-over, with few turns of the worker between them.
+    void smallFilesMoveOffTheWindowsThread_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("many"); // by copyFiles, else each by copyFile
+        QTest::newRow("a file of 1 KiB") << 1 << 1024 << false;
+        QTest::newRow("a file of 64 KiB") << 1 << (64 << 10) << false;
+        QTest::newRow("200 files of 1 KiB") << 200 << 1024 << true;
+        QTest::newRow("200 empty files") << 200 << 0 << true;
+    }
+    void smallFilesMoveOffTheWindowsThread()
+    {
+        QFETCH(int, files);
+        QFETCH(int, size);
+        QFETCH(bool, many);
+        const QString folder = path(QStringLiteral("small ") + QTest::currentDataTag());
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/copies")));
+        const QByteArray bytes = noise(size);
+        std::vector<fs::FileOfMany> requests;
+        for (int i = 0; i < files; ++i) {
+            const QString name = QStringLiteral("/f%1").arg(i);
+            QVERIFY(testsupport::writeFile(folder + name, bytes));
+            fs::FileOfMany& file = requests.emplace_back();
+            file.request.source = QFile::encodeName(folder + name);
+            file.request.destination = QFile::encodeName(folder + QStringLiteral("/copies") + name);
+            file.request.smallOnly = true;
+        }
+        std::atomic<int> onTheWindowsThread = 0;
+        const std::thread::id window = std::this_thread::get_id();
+        fs::setKernelCopyCall([&](int from, off_t* fromOffset, int to, off_t* toOffset, size_t length) -> ssize_t {
+            if (std::this_thread::get_id() == window)
+                ++onTheWindowsThread;
+            return ::copy_file_range(from, fromOffset, to, toOffset, length, 0);
+        });
+        const auto systemCall = qScopeGuard([] { fs::setKernelCopyCall({}); });
+        // Every hand-over that is waited for parks the worker.
+        platform::setTimeSlice(std::chrono::milliseconds(0));
+        const auto usualSlice = qScopeGuard([] { platform::setTimeSlice(std::chrono::milliseconds(10)); });
+        quint64 turns = 0;
+        bool done = false;
+        platform::Thread worker;
+        worker.setRunHandler([&] {
+            const quint64 before = platform::switchCount();
+            if (many) {
+                for (std::size_t handled = 0, now = 0; handled < requests.size(); handled += now)
+                    fs::copyFiles(requests, handled, now);
+            } else {
+                for (fs::FileOfMany& file : requests)
+                    file.copied = copyFile(file.request, file.result);
+            }
+            turns = platform::switchCount() - before;
+            done = true;
+        });
+        worker.Run();
+        QVERIFY(platform::waitUntil([&] { return done; }, 20000));
+        QCOMPARE(onTheWindowsThread.load(), 0);
+        for (const fs::FileOfMany& file : requests) {
+            QVERIFY(file.copied);
+            QVERIFY(testsupport::readFile(QFile::decodeName(file.request.destination)) == bytes);
+        }
+        if (many)
+            QVERIFY2(turns <= quint64(files) / 10, qPrintable(QStringLiteral("%1 turns for %2 files").arg(turns).arg(files)));
+    }
+
+    // On a disk of 4 MiB a second a Stop ends the copy within half a second, however much of the
+    // source the page cache holds: pieces grown over a cached head ask the disk for no more than
+    // the slowest rate seen moves in their time, or before any was seen, for 1 MiB.
+    void stopOnASlowDiskEndsTheCopyWithinHalfASecond_data()
+    {
+        QTest::addColumn<int>("cachedMiB"); // of the source's 16
+        QTest::newRow("nothing cached") << 0;
+        QTest::newRow("its head cached") << 12;
+    }
+    void stopOnASlowDiskEndsTheCopyWithinHalfASecond()
+    {
+        using Clock = std::chrono::steady_clock;
+        QFETCH(int, cachedMiB);
+        const QString folder = path(QStringLiteral("stopped with cache ") + QTest::currentDataTag());
+        QVERIFY(QDir().mkpath(folder));
+        const QString source = folder + QStringLiteral("/source");
+        QVERIFY(writeMiB(source, 16));
+        if (!cacheHeadOnly(source, qint64(cachedMiB) << 20))
+            QSKIP("the temporary folder's file system keeps its files in memory");
+        const SlowDisk disk(4 << 20, true, qint64(cachedMiB) << 20);
+        platform::Thread worker;
+        worker.setRunHandler([&] { copyFile(source, folder + QStringLiteral("/copy")); });
+        worker.Run();
+        QVERIFY(platform::waitUntil([&] { return disk.calls->pastTheHead > 0; }, 20000));
+        const Clock::time_point stoppedAt = Clock::now();
+        worker.Kill();
+        QVERIFY(platform::waitUntil(
+            [&] { return worker.State() == platform::ThreadState::NotRunning && disk.calls->underWay == 0; }, 20000));
+        const auto ended = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - stoppedAt);
+        QVERIFY2(ended.count() < 500, qPrintable(QStringLiteral("the copy ended %1 ms after the Stop").arg(ended.count())));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("source")});
+    }
+
+    // A Stop ends the copy after the call under way: no call moves a byte after it, and the copy
+    // stays until that call has returned, so that its clean-up removes a copy that nothing writes
+    // to any more. At the copy's first call or deep in it, moved by the kernel (here 64 KiB a
+    // call) or read and written.
+    void stopEndsTheCopyAfterItsCallUnderWay_data()
+    {
+        QTest::addColumn<bool>("kernel");
+        QTest::addColumn<int>("heldCall"); // the call under way at the Stop, counted from 1
+        QTest::newRow("the kernel's first call") << true << 1;
+        QTest::newRow("a later call of the kernel") << true << 300;
+        QTest::newRow("the first write") << false << 1;
+        QTest::newRow("a later write") << false << 300;
+    }
+    void stopEndsTheCopyAfterItsCallUnderWay()
+    {
+        QFETCH(bool, kernel);
+        QFETCH(int, heldCall);
+        const QString folder = path(QStringLiteral("stopped at a call ") + QTest::currentDataTag());
+        QVERIFY(QDir().mkpath(folder));
+        const QString source = folder + QStringLiteral("/source");
+        const QString copy = folder + QStringLiteral("/copy");
+        QVERIFY(writeMiB(source, 48));
+        struct Held {
+            std::atomic<int> calls = 0;
+            std::atomic<int> afterTheStop = 0;
+            std::atomic<bool> holding = false;
+            std::atomic<bool> stopped = false;
+            std::atomic<bool> copyStayed = false;
+        };
+        const auto held = std::make_shared<Held>();
+        const auto hold = [held, heldCall, copy](const std::function<ssize_t()>& call) {
+            if (held->stopped)
+                ++held->afterTheStop;
+            const ssize_t moved = call();
+            const int error = errno;
+            if (++held->calls == heldCall) {
+                held->holding = true;
+                while (!held->stopped)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                held->copyStayed = QFileInfo::exists(copy);
+            }
+            errno = error;
+            return moved;
+        };
+        fs::setKernelCopyCall([hold, kernel](int from, off_t* fromOffset, int to, off_t* toOffset, size_t length) -> ssize_t {
+            if (!kernel) {
+                errno = ENOSYS;
+                return -1;
+            }
+            return hold([&] {
+                return ::copy_file_range(from, fromOffset, to, toOffset, std::min<size_t>(length, 64 << 10), 0);
+            });
+        });
+        fs::setDestinationCall([hold](DestinationStep step, const fs::SystemDestinationCall& system) {
+            return step == DestinationStep::Write ? hold(system) : system();
+        });
+        const auto systemCalls = qScopeGuard([] {
+            fs::setKernelCopyCall({});
+            fs::setDestinationCall({});
+        });
+        platform::Thread worker;
+        worker.setRunHandler([&] { copyFile(source, copy); });
+        worker.Run();
+        QVERIFY(platform::waitUntil([&] { return held->holding.load(); }, 20000));
+        worker.Kill();
+        held->stopped = true;
+        QVERIFY(platform::waitUntil([&] { return worker.State() == platform::ThreadState::NotRunning; }, 20000));
+        QVERIFY2(held->copyStayed, "the copy was removed while a call still moved its bytes");
+        QCOMPARE(held->afterTheStop.load(), 0);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("source")});
     }
 
     // A hole in the source, which has no blocks, stays a hole in the copy, also at its end, where
@@ -851,11 +1074,13 @@ private slots:
         QTest::addColumn<int>("error"); // the errno of the refusal; 0 for a write of nothing, or a
                                         // copy changed after its close
         QTest::addColumn<int>("expected");
-        QTest::newRow("a write of nothing") << int(DestinationStep::Write) << 0 << ENOSPC;
-        QTest::newRow("a write that fails") << int(DestinationStep::Write) << EIO << EIO;
-        QTest::newRow("the times refused") << int(DestinationStep::Times) << EPERM << EPERM;
-        QTest::newRow("the close failing") << int(DestinationStep::Close) << EIO << EIO;
-        QTest::newRow("longer after its close") << int(DestinationStep::Close) << 0 << 0;
+        QTest::addColumn<bool>("once"); // only the first such call is refused
+        QTest::newRow("a write of nothing") << int(DestinationStep::Write) << 0 << ENOSPC << false;
+        QTest::newRow("a write that fails") << int(DestinationStep::Write) << EIO << EIO << false;
+        QTest::newRow("the times refused") << int(DestinationStep::Times) << EPERM << EPERM << false;
+        QTest::newRow("the close failing") << int(DestinationStep::Close) << EIO << EIO << false;
+        QTest::newRow("the first close failing, its bytes' own") << int(DestinationStep::Close) << EIO << EIO << true;
+        QTest::newRow("longer after its close") << int(DestinationStep::Close) << 0 << 0 << false;
     }
     void refusedCallOnTheCopyFailsIt()
     {
@@ -863,6 +1088,7 @@ private slots:
         QFETCH(int, step);
         QFETCH(int, error);
         QFETCH(int, expected);
+        QFETCH(bool, once);
         const QString source = path(QStringLiteral("refused source"));
         const QString destination = path(QStringLiteral("refused copy"));
         const QByteArray bytes = noise(300000);
@@ -872,7 +1098,8 @@ private slots:
         fs::setDestinationCall([&](DestinationStep made, const fs::SystemDestinationCall& system) -> ssize_t {
             if (int(made) != step)
                 return system();
-            ++calls;
+            if (++calls > 1 && once)
+                return system();
             if (made == DestinationStep::Write && error == 0) {
                 // Nothing written, for long enough that a copy asking again would end, whole.
                 return calls < 1000 ? 0 : system();

@@ -1,0 +1,114 @@
+// Copies a folder of many small files as a user does, through the whole program (zorvane-run,
+// the main window's run without showing it, with "Save files to" another folder), next to cp -a
+// in the same run, within the memory file system where Linux keeps its shared memory (/dev/shm):
+// 20,000 files of 1 KiB, then 5,000 empty files. Each of the two is timed less a process's
+// start-up (zorvane-run's: a Test of one empty file; cp's: `true`), five rounds taken in turn so
+// that both meet the same load, the best of each kept. Printed: the times and the ratio of cp
+// -a's to ours. Target: 0.9x or better.
+//     build/bin/bench_engine_small_files [the memory file system's folder]
+
+#include "../common/Processes.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+constexpr int kRounds = 5;
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A filter-set file that copies the folder into the target folder under a new name.
+QByteArray copyInto(const QString& item, const QString& target)
+{
+    return "Add suffix > -copy\nFILE=" + QFile::encodeName(item) + "\nSAVEIN=False\nDELORIG=False\nNEWFOLDER="
+           + QFile::encodeName(target) + "\n";
+}
+
+// Wall time of the program to its end, in nanoseconds; -1 where it failed.
+qint64 timed(const QString& program, const QStringList& arguments)
+{
+    QElapsedTimer clock;
+    clock.start();
+    return bench::runProcess(program, arguments) ? clock.nsecsElapsed() : -1;
+}
+
+void oneCase(const QString& memory, const char* what, int count, int size, qint64 ourStart, qint64 cpStart)
+{
+    const QString source = memory + QStringLiteral("/source");
+    const QString ours = memory + QStringLiteral("/ours");
+    const QString theirs = memory + QStringLiteral("/theirs");
+    QDir(source).removeRecursively();
+    if (!QDir().mkpath(source) || !QDir().mkpath(ours)) {
+        std::printf("  skipped: the folders could not be made\n");
+        return;
+    }
+    const QByteArray bytes(size, 'x');
+    for (int i = 0; i < count; ++i) {
+        if (!writeFile(source + QStringLiteral("/file%1").arg(i, 6, 10, QLatin1Char('0')), bytes)) {
+            std::printf("  skipped: the files could not be made\n");
+            return;
+        }
+    }
+    const QString act = memory + QStringLiteral("/copy.act");
+    writeFile(act, copyInto(source, ours));
+    qint64 bestOurs = std::numeric_limits<qint64>::max();
+    qint64 bestTheirs = std::numeric_limits<qint64>::max();
+    bool failed = false;
+    for (int round = 0; round < kRounds; ++round) {
+        QDir(ours + QStringLiteral("/source-copy")).removeRecursively();
+        QDir(theirs).removeRecursively();
+        ::sync();
+        const qint64 our = timed(QStringLiteral(ZV_RUN_TOOL), {act, QStringLiteral("--rename-now")});
+        const qint64 their = timed(QStringLiteral("cp"), {QStringLiteral("-a"), source, theirs});
+        failed = failed || our < 0 || their < 0 || QDir(ours + QStringLiteral("/source-copy")).count() != uint(count + 2);
+        bestOurs = std::min(bestOurs, our - ourStart);
+        bestTheirs = std::min(bestTheirs, their - cpStart);
+    }
+    const double ratio = double(bestTheirs) / double(std::max<qint64>(bestOurs, 1));
+    std::printf("%s: zorvane-run %7.1f ms, cp -a %7.1f ms, ratio to cp -a %.2fx (target 0.9x: %s)%s\n", what,
+                double(bestOurs) / 1e6, double(bestTheirs) / 1e6, ratio, ratio >= 0.9 ? "met" : "MISSED",
+                failed ? " (A COPY FAILED)" : "");
+    QDir(source).removeRecursively();
+    QDir(ours).removeRecursively();
+    QDir(theirs).removeRecursively();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QString root = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/dev/shm");
+    QTemporaryDir memory(root + QStringLiteral("/bench_engine_small_files-XXXXXX"));
+    if (!memory.isValid()) {
+        std::printf("skipped: no temporary folder in %s\n", qUtf8Printable(root));
+        return 0;
+    }
+    // zorvane-run's start-up and end: a Test of one empty file, the best of three.
+    const QString empty = memory.filePath(QStringLiteral("empty"));
+    const QString act = memory.filePath(QStringLiteral("start.act"));
+    writeFile(empty, {});
+    writeFile(act, "Add suffix > -x\nFILE=" + QFile::encodeName(empty) + "\nSAVEIN=True\n");
+    qint64 ourStart = std::numeric_limits<qint64>::max();
+    for (int i = 0; i < 3; ++i)
+        ourStart = std::min(ourStart, timed(QStringLiteral(ZV_RUN_TOOL), {act, QStringLiteral("--test")}));
+    const qint64 cpStart = bench::startUp();
+    std::printf("within %s, best of %d rounds; less start-up: zorvane-run %.1f ms, cp %.1f ms\n", qUtf8Printable(root),
+                kRounds, double(ourStart) / 1e6, double(cpStart) / 1e6);
+    oneCase(memory.path(), "20,000 files of 1 KiB", 20000, 1024, ourStart, cpStart);
+    oneCase(memory.path(), "5,000 empty files    ", 5000, 0, ourStart, cpStart);
+    return 0;
+}
