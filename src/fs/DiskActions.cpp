@@ -248,8 +248,8 @@ DiskOutcome takeFileCopy(const QByteArray& target, bool copied, const CopyResult
 }
 
 // Copies a file entry of the item through the file copy (fileRequest, takeFileCopy).
-DiskOutcome copyFileEntry(const QByteArray& source, const QByteArray& target, CopyFlush flush, CopiedEntry& entry,
-                          CopyRun& run, bool recordOnOpen)
+[[gnu::noinline]] DiskOutcome copyFileEntry(const QByteArray& source, const QByteArray& target, CopyFlush flush,
+                                            CopiedEntry& entry, CopyRun& run, bool recordOnOpen)
 {
     const CopyRequest request = fileRequest(source, target, flush, entry, run, recordOnOpen);
     ::clock_gettime(CLOCK_REALTIME, &entry.readFrom);
@@ -378,8 +378,11 @@ struct FolderListing {
 
 // Opens the source folder, checks that it is the entry recorded, takes its handle from the open
 // folder where asked (withHandle), and lists it. It stays open only while it is read, so a deep
-// tree holds no descriptor per level.
-DiskOutcome listFolder(const QByteArray& source, CopiedEntry& entry, FolderListing& listing, bool withHandle)
+// tree holds no descriptor per level. Like each step of a folder's copy, it keeps its frame out of
+// the walk's, which calls itself for every level of a tree: a tree as deep as a copy can make
+// fits the stack, under the sanitizers too.
+[[gnu::noinline]] DiskOutcome listFolder(const QByteArray& source, CopiedEntry& entry, FolderListing& listing,
+                                         bool withHandle)
 {
     // O_NOFOLLOW: a folder swapped for a link since it was looked at is not walked into.
     Descriptor folder(::open(source.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -422,7 +425,8 @@ DiskOutcome listFolder(const QByteArray& source, CopiedEntry& entry, FolderListi
 // setgid bits) and user attributes before anything is in it. It is open to its owner alone while
 // it fills: nobody else can look into it or put anything into it meanwhile, and a read-only
 // source folder does not keep its own entries out.
-DiskOutcome makeFolder(const QByteArray& target, CopiedEntry& entry, CopyRun& run, SourceTraits& traits)
+[[gnu::noinline]] DiskOutcome makeFolder(const QByteArray& target, CopiedEntry& entry, CopyRun& run,
+                                         SourceTraits& traits)
 {
     if (::mkdir(target.constData(), 0700) != 0)
         return madeFailure(errno, target);
@@ -452,8 +456,9 @@ constexpr std::size_t kFilesListedAtOnce = 4096;
 // past each file done. Each file done becomes the entry's child, as copyEntry makes it, told to
 // the progress and checked against its source as copyEntry checks it; a file too long for a
 // hand-over is left at at, for copyEntry. The first that fails ends the walk.
-DiskOutcome copyFolderFiles(const QByteArray& source, const QByteArray& target, CopiedEntry& entry,
-                            const std::vector<ListedEntry>& listed, std::size_t& at, CopyRun& run)
+[[gnu::noinline]] DiskOutcome copyFolderFiles(const QByteArray& source, const QByteArray& target,
+                                              CopiedEntry& entry, const std::vector<ListedEntry>& listed,
+                                              std::size_t& at, CopyRun& run)
 {
     const CopyFlush flush = run.flushEachEntry ? run.flush : CopyFlush::None;
     std::vector<FileOfMany> files;
@@ -540,7 +545,7 @@ DiskOutcome copyFolderEntries(const QByteArray& source, const QByteArray& target
 // them), times; then, where each entry is flushed as it is made, flushes it. Opened while it is
 // still its owner's alone, so that the source's permission bits cannot keep the copy from
 // reading it for the flush.
-DiskOutcome finishFolder(const QByteArray& target, const SourceTraits& traits, const CopyRun& run)
+[[gnu::noinline]] DiskOutcome finishFolder(const QByteArray& target, const SourceTraits& traits, const CopyRun& run)
 {
     Descriptor made(::open(target.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!made.valid())
