@@ -8,6 +8,7 @@
 #include "platform/Threads.h"
 
 #include <QFile>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <atomic>
@@ -116,7 +117,12 @@ public:
     explicit PieceLength(double slowest) : slowest_(slowest) {}
 
     // The next piece, where the first cached bytes of it stand in the page cache.
-    off_t next(off_t cached) const { return std::min(length_, cached + fromTheDisk()); }
+    off_t next(off_t cached) const
+    {
+        const off_t piece = std::min(length_, cached + fromTheDisk());
+        Q_ASSERT(piece > 0 && piece <= kMostPiece);
+        return piece;
+    }
     off_t most() const { return length_; }
     // A piece of bytes has taken time; cacheAsked: the page cache was asked, and cached of the
     // bytes stood in it. A piece whose cache was not asked tells of the disk only where it took
@@ -128,6 +134,7 @@ public:
         const double ticks = double(std::max<Clock::rep>(time.count(), 1));
         const double ideal = double(bytes) * double(kPieceTime.count()) / ticks;
         length_ = off_t(std::clamp(ideal, double(kLeastPiece), double(std::min(2 * length_, kMostPiece))));
+        Q_ASSERT(length_ >= kLeastPiece && length_ <= kMostPiece);
         if (bytes > cached && (cacheAsked || time >= kPieceTime / 5)) {
             const double rate = double(bytes - cached) * double(Clock::period::den) / ticks;
             if (slowest_ <= 0 || rate < slowest_)
@@ -246,6 +253,7 @@ public:
             } else if (!inRange()) {
                 nextRange();
             } else if (const off_t step = moveStep(left); step > 0) {
+                Q_ASSERT(step <= left);
                 left -= step;
                 movedNow += step;
             }
@@ -400,6 +408,10 @@ private:
     // length is then where it ends. The bytes moved, or 0.
     off_t moveStep(off_t most)
     {
+        // A step moves some of the piece, within the range of data it is in, which ends no later
+        // than the file's length.
+        Q_ASSERT(most > 0);
+        Q_ASSERT(untilItEnds_ || (offset_ < rangeEnd_ && rangeEnd_ <= length));
         if (kernelServes_) {
             off_t fromOffset = offset_;
             off_t toOffset = offset_;
