@@ -115,9 +115,8 @@ NoReplaceRename renameThroughFreshName(int fromFolder, const char* from, int toF
     const std::string folder = splitPath(from).first;
     std::string fresh;
     NoReplaceRename aside{EEXIST, false};
-    // A fresh name is taken only by a chance of one in 2^64.
     for (int tries = 0; tries < 4 && aside.error == EEXIST; ++tries) {
-        fresh = folder + "/.rename-" + QByteArray::number(QRandomGenerator::system()->generate64(), 16).toStdString();
+        fresh = folder + '/' + freshName();
         aside = renameOnce(fromFolder, from, fromFolder, fresh.c_str(), RenameFallback::FreeNameLook);
         if (aside.bothNames) {
             ::unlinkat(fromFolder, fresh.c_str(), 0);
@@ -141,6 +140,11 @@ NoReplaceRename renameThroughFreshName(int fromFolder, const char* from, int toF
 }
 
 } // namespace
+
+std::string freshName()
+{
+    return ".rename-" + QByteArray::number(QRandomGenerator::system()->generate64(), 16).toStdString();
+}
 
 NoReplaceRename renameNoReplaceAt(int fromFolder, const char* from, int toFolder, const char* to,
                                   RenameFallback fallback)

@@ -10,6 +10,7 @@
 // one, each step a rename that replaces nothing.
 
 #include <functional>
+#include <string>
 
 namespace fs {
 
@@ -37,6 +38,11 @@ NoReplaceRename renameNoReplaceAt(int fromFolder, const char* from, int toFolder
 // another entry's only by case is no such name; nor is a second name (a hard link) of the entry.
 // False where anything cannot be read.
 bool takenByItself(int fromFolder, const char* from, int toFolder, const char* to);
+
+// A fresh name for an entry to stand under beside its own for a moment, on its way to a name
+// that differs from its own only by case: ".rename-" and a random number, which another entry
+// has only by a chance of one in 2^64, so nobody knows it in advance.
+std::string freshName();
 
 // What makes each such rename: given its arguments and the system's way, it returns as that would.
 // A call put in its place serves every rename after it, so that a test can refuse one (for lack
