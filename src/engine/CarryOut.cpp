@@ -82,6 +82,8 @@ fs::DiskOutcome moveThroughFreshName(RunReport& report, const QString& source, c
     bool backStopped = false;
     if (stopped || (!moveWhole(report, fresh, source, progress, tally, back, backStopped) && !back.done))
         tally.setAside.push_back({source, fresh, false, fs::RemovalOutcome::Refused, outcome.error, back.error});
+    else if (outcome.stoppedBy && outcome.stoppedBy->path.startsWith(fresh))
+        outcome.stoppedBy->path.replace(0, fresh.size(), source); // the item stands under its own name again
     return outcome;
 }
 
@@ -142,6 +144,8 @@ void carryOutRename(RunReport& report, const PassedItem& item, const RunOptions&
     // after any failure, it names the source, which is always kept then. A rename that
     // succeeded, or a copy that was checked, has put the target in place: no second look.
     if (!outcome.done) {
+        if (outcome.stoppedBy)
+            tally.copyStoppedBy.push_back(std::move(*outcome.stoppedBy));
         report.showItemAt(item.beforeRow, source, false);
         report.addResultRow(QStringLiteral("Write ") + modLanguages::getCaption(QStringLiteral("MSG_RENAME0"))
                                 + QStringLiteral(": ") + target,

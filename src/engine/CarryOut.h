@@ -23,6 +23,9 @@ struct RunTally {
     std::vector<fs::SetAside> setAside;
     std::vector<fs::LeftBehind> leftBehind;
     std::vector<fs::LeftBehind> copyLeft;
+    // The entries of sources that failed copies could not copy (unreadable, or a FIFO, socket or
+    // device), beside their items' write-failure rows: the run's end names each, and why.
+    std::vector<fs::SourceStop> copyStoppedBy;
 };
 
 // The output options a renaming run carries its items out by. The run takes them once, at its
@@ -53,8 +56,9 @@ struct PassedItem {
 // instead, which keeps what it holds; where the copy fails (a full volume), the item stays.
 // A refusal of the disk to write sets tally.diskFull where it was for lack of room, else
 // tally.writeFailure; an entry that a removal left under a
-// new name goes to tally.setAside, a moved source it could not remove to tally.leftBehind, and
-// what a failed copy left where it was to tally.copyLeft.
+// new name goes to tally.setAside, a moved source it could not remove to tally.leftBehind, what a
+// failed copy left where it was to tally.copyLeft, and the source entry that ended a failed copy
+// to tally.copyStoppedBy.
 void carryOutRename(RunReport& report, const PassedItem& item, const RunOptions& options, RunTally& tally);
 
 } // namespace engine

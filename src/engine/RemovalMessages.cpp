@@ -96,4 +96,13 @@ ListMessage copyLeftMessage(const std::vector<fs::LeftBehind>& copyLeft)
     return leftList("MSG_COPYLEFT", copyLeft, Whose::Copy);
 }
 
+ListMessage copyStoppedMessage(const std::vector<fs::SourceStop>& stoppedBy)
+{
+    return listOf("MSG_COPYSTOPPED", stoppedBy, [](const fs::SourceStop& entry) {
+        const QString why = entry.error ? caption("MSG_COPYSTOPPED_UNREAD").arg(refusalText(entry.error))
+                                        : caption("MSG_COPYSTOPPED_SPECIAL");
+        return entry.path + QStringLiteral(": ") + why;
+    });
+}
+
 } // namespace engine

@@ -1,8 +1,9 @@
 #pragma once
 // The run's end messages for what its removals could not remove: entries left under a new name
 // beside where they stood, sources of moves left where they were, and what failed copies made
-// and left where it was. Each is a text and one line per entry, in the loaded language, giving
-// the reason the removal met.
+// and left where it was; and for the source entries that failed copies could not copy. Each is a
+// text and one line per entry, in the loaded language, giving the reason the removal or the copy
+// met.
 
 #include "fs/DiskActions.h"
 
@@ -25,5 +26,6 @@ inline constexpr size_t kNamedEntries = 500;
 ListMessage setAsideMessage(const std::vector<fs::SetAside>& setAside);
 ListMessage leftBehindMessage(const std::vector<fs::LeftBehind>& leftBehind);
 ListMessage copyLeftMessage(const std::vector<fs::LeftBehind>& copyLeft);
+ListMessage copyStoppedMessage(const std::vector<fs::SourceStop>& stoppedBy);
 
 } // namespace engine

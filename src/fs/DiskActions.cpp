@@ -62,6 +62,14 @@ DiskOutcome sourceFailure(int error)
     return DiskOutcome{false, error, false};
 }
 
+// The failure of a copy at an entry of its source that it could not copy: a call on it that was
+// refused (error), or an entry with no contents to copy (0). The entry is named, beside the
+// failure.
+DiskOutcome sourceStopped(const QByteArray& source, int error)
+{
+    return DiskOutcome{false, error, false, SourceStop{QFile::decodeName(source), error}};
+}
+
 // The failure of a call that made or wrote the target. A target that is taken already is
 // the target's own failure, not a disk that refuses writing.
 DiskOutcome targetFailure(int error)
@@ -190,7 +198,7 @@ DiskOutcome copyLink(const QByteArray& source, const QByteArray& target, const s
 {
     const std::optional<QByteArray> contents = readLink(source, st.st_size);
     if (!contents)
-        return sourceFailure(errno);
+        return sourceStopped(source, errno);
     // symlink refuses a taken name: nothing is replaced, and nothing is followed.
     if (::symlink(contents->constData(), target.constData()) != 0)
         return madeFailure(errno, target);
@@ -222,16 +230,21 @@ CopyRequest fileRequest(const QByteArray& source, const QByteArray& target, Copy
                        .ways = run.ways};
 }
 
-// Takes what the file copy of a file entry did: where it failed, what its clean-up left; where
-// it is complete, the file it read and the copy it made. The copy is recorded once it stands
-// complete at the target: a file copy that fails removes what it made itself.
-DiskOutcome takeFileCopy(const QByteArray& target, bool copied, const CopyResult& result, CopiedEntry& entry,
+// Takes what the file copy of a file entry did: where it failed, what its clean-up left, and
+// where the source could not be opened or read, names it; where it is complete, the file it read
+// and the copy it made. The copy is recorded once it stands complete at the target: a file copy
+// that fails removes what it made itself.
+DiskOutcome takeFileCopy(const CopyRequest& request, bool copied, const CopyResult& result, CopiedEntry& entry,
                          CopyRun& run, bool recordOnOpen)
 {
+    const QByteArray& target = request.destination;
     if (!copied) {
         const RemovalOutcome& cleanUp = result.failure.cleanUp;
         noteOutcome(run.cleanUp, target, cleanUp.asideName, cleanUp, Removal::Made);
-        return result.failure.destination ? madeFailure(result.failure.error, target) : sourceFailure(result.failure.error);
+        const int error = result.failure.error;
+        if (result.failure.destination)
+            return madeFailure(error, target);
+        return error ? sourceStopped(request.source, error) : sourceFailure(0);
     }
     // The handle and status-change time of the very file read, from the descriptor the copy held.
     if (recordOnOpen) {
@@ -260,10 +273,10 @@ DiskOutcome takeFileCopy(const QByteArray& target, bool copied, const CopyResult
     } catch (...) {
         // A Stop ended it: what its clean-up left, or could not give back its name, is still to
         // be told.
-        takeFileCopy(target, false, result, entry, run, recordOnOpen);
+        takeFileCopy(request, false, result, entry, run, recordOnOpen);
         throw;
     }
-    return takeFileCopy(target, copied, result, entry, run, recordOnOpen);
+    return takeFileCopy(request, copied, result, entry, run, recordOnOpen);
 }
 
 // Whether a refusal of a second name says that the target's volume takes none (FAT and exFAT
@@ -350,7 +363,7 @@ DiskOutcome sourceAsRead(const QByteArray& source, const CopiedEntry& entry)
     struct stat after {};
     EntryIdentity afterIdentity;
     if (!readEntry(AT_FDCWD, source.constData(), after, afterIdentity, false))
-        return sourceFailure(errno);
+        return sourceStopped(source, errno);
     if (!isRecordedUnchanged(sourceRecord(entry), after, afterIdentity))
         return sourceFailure(0);
     return DiskOutcome{true, 0, false};
@@ -384,14 +397,15 @@ struct FolderListing {
 [[gnu::noinline]] DiskOutcome listFolder(const QByteArray& source, CopiedEntry& entry, FolderListing& listing,
                                          bool withHandle)
 {
-    // O_NOFOLLOW: a folder swapped for a link since it was looked at is not walked into.
+    // O_NOFOLLOW: a folder swapped for a link since it was looked at is not walked into. It, or
+    // one swapped for a file, changed: it is not named as an entry the copy could not read.
     Descriptor folder(::open(source.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder.valid())
-        return sourceFailure(errno);
+        return errno == ELOOP || errno == ENOTDIR ? sourceFailure(errno) : sourceStopped(source, errno);
     struct stat st {};
     EntryIdentity read;
     if (!readEntry(folder.get(), "", st, read, false))
-        return sourceFailure(errno);
+        return sourceStopped(source, errno);
     if (withHandle)
         read.handle = handleOf(folder.get(), "");
     if (!isRecordedUnchanged(sourceRecord(entry), st, read))
@@ -400,12 +414,12 @@ struct FolderListing {
     listing.traits.emplace(folder.get(), st);
     const int listed = ::dup(folder.get());
     if (listed < 0)
-        return sourceFailure(errno);
+        return sourceStopped(source, errno);
     DIR* dir = ::fdopendir(listed);
     if (!dir) {
         const int error = errno;
         ::close(listed);
-        return sourceFailure(error);
+        return sourceStopped(source, error);
     }
     errno = 0;
     while (const dirent* found = ::readdir(dir)) {
@@ -416,7 +430,7 @@ struct FolderListing {
     const int listError = errno;
     ::closedir(dir);
     if (listError != 0)
-        return sourceFailure(listError);
+        return sourceStopped(source, listError);
     std::sort(listing.entries.begin(), listing.entries.end());
     return DiskOutcome{true, 0, false};
 }
@@ -481,7 +495,7 @@ constexpr std::size_t kFilesListedAtOnce = 4096;
             child.readFrom = file.begun;
             if (run.progress && !stopped)
                 run.progress(QFile::decodeName(child.name), QFile::decodeName(child.name));
-            outcome = takeFileCopy(file.request.destination, file.copied, file.result, child, run, true);
+            outcome = takeFileCopy(file.request, file.copied, file.result, child, run, true);
             if (outcome.done && !stopped)
                 outcome = sourceAsRead(file.request.source, child);
         }
@@ -600,7 +614,7 @@ DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, Copied
         struct stat st {};
         EntryIdentity identity;
         if (!readEntry(AT_FDCWD, source.constData(), st, identity, false))
-            return sourceFailure(errno);
+            return sourceStopped(source, errno);
         if (S_ISLNK(st.st_mode))
             identity.handle = handleOf(AT_FDCWD, source.constData());
         readSource(entry, nameOf(source), st, identity);
@@ -616,7 +630,7 @@ DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, Copied
             return copyFolder(source, target, entry, run);
         default:
             // A FIFO, socket or device has no contents to copy.
-            return sourceFailure(0);
+            return sourceStopped(source, 0);
         }
     }
     if (!outcome.done)

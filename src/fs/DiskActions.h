@@ -21,12 +21,23 @@
 
 namespace fs {
 
+// An entry of a copy's source that the copy could not copy, which ended it: the system's error
+// number of the call on it that was refused (it could not be opened, read or looked at), or 0 for
+// an entry that has no contents to copy (a FIFO, socket or device).
+struct SourceStop {
+    QString path;
+    int error = 0;
+};
+
 // How a rename or a copy ended.
 struct DiskOutcome {
     bool done = false;
     int error = 0;             // the system's error number of the first refused call; 0 for none
     bool writeRefused = false; // the disk refused to write the target (permission, read-only,
                                // full, input/output error), not merely "the target is taken"
+    // The source entry that ended a failed copy, where one did. A source that changed while it
+    // was copied (another program wrote to it, or put another entry in its place) names none.
+    std::optional<SourceStop> stoppedBy{};
 };
 
 // Renames the item (a file, a link or a folder) to the target path, which must not exist, by the
@@ -121,7 +132,8 @@ using CopyProgress = std::function<void(const QString& name, const QString& copy
 // bytes, with a yield after each. Each file and folder keeps what its source is
 // (SourceTraits); a folder stays its owner's alone until its entries are in. Done only
 // when every entry was copied and its source is still as it was read; the first that cannot be
-// copied (a FIFO, socket or device, an unreadable entry, a full disk) ends the copy.
+// copied (a FIFO, socket or device, an unreadable entry, a full disk) ends the copy; an entry of
+// the source that ends it so is named in the outcome (stoppedBy).
 // A copy that fails, or that a Stop ends (stopped), leaves nothing behind: each entry it made is
 // removed, deepest first, while it is still the one it made, proven so by more than its number
 // and a time to the second (FolderWalk); whatever another program put there stays,

@@ -641,8 +641,10 @@ private:
         // the name stood for, a link there is not followed.
         in_.emplace(::open(request_.source.constData(),
                            O_RDONLY | O_CLOEXEC | O_NONBLOCK | (recordsAsItOpens_ ? O_NOFOLLOW : 0)));
+        // A link there now is a source that changed since its folder was listed, not one that
+        // could not be read: told with no error, as any other change.
         if (!in_->valid())
-            return fail(failure, errno, false);
+            return fail(failure, recordsAsItOpens_ && errno == ELOOP ? 0 : errno, false);
         if (!readEntry(in_->get(), "", sourceInfo_, opened_, false))
             return fail(failure, errno, false);
         if (request_.withHandle)

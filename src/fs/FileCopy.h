@@ -23,7 +23,10 @@ namespace fs {
 
 // Why a copy failed.
 struct CopyFailure {
-    int error = 0;            // the system's error number of the call that failed; 0 for none
+    // The system's error number of the call that failed; 0 for none. A call on the source that
+    // failed (its open, a read, a look at its status) tells that it could not be read; a source
+    // that is no regular file, or changed meanwhile, fails with none.
+    int error = 0;
     bool destination = false; // that call made, wrote, flushed or closed the destination
     // What the clean-up did with the file the copy made: removed it, or found another program's
     // file under its name, or left it where it could not prove it its own or remove it (or read

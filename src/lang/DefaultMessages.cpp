@@ -191,6 +191,11 @@ constexpr Row programTable[] = {
     {"MSG_SETASIDE_ALSO", "%1 also has the name %2."},
     {"MSG_SETASIDE_SECONDNAME", "That second name could not be removed (%1)."},
     {"MSG_SETASIDE_NOTBACK", "Its name could not be given back (%1)."},
+    // The end message for the source entries that ended failed copies: a text, then a path, ": "
+    // and a reason per entry.
+    {"MSG_COPYSTOPPED", "These files and folders could not be copied, each for the reason given. Each ended the copy of its item, which failed and left the item as it was:"},
+    {"MSG_COPYSTOPPED_UNREAD", "it could not be read (%1)"},
+    {"MSG_COPYSTOPPED_SPECIAL", "it is not a file, folder or link but a pipe, socket or device, which cannot be copied"},
     // "MSG_NOTUTF8" for a count of one.
     {"MSG_NOTUTF8_ONE", "Non-UTF-8 Name Left Out"},
 };

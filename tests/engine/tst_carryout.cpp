@@ -13,6 +13,7 @@
 #include "RunEndMessages.h"
 #include "ScratchFileSystem.h"
 #include "TestFolders.h"
+#include "Unprivileged.h"
 
 #include "engine/CarryOut.h"
 #include "engine/RemovalMessages.h"
@@ -30,12 +31,58 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <algorithm>
 #include <fcntl.h>
+#include <grp.h>
 #include <map>
 #include <optional>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
+
+namespace {
+
+// While it lives, the whole test process acts as the user "nobody", with no further groups, where
+// it runs as root (as in CI), whom permission bits stop not; after, it is root again. Unlike a
+// child made by fork (runUnprivileged), it keeps the system threads that a run's copies hand
+// their calls to, which an earlier row may have started: a child has none of them, and its run
+// would wait for them for ever. The system changes the ids of every thread of the process.
+class ActingAsNobody {
+public:
+    ActingAsNobody()
+    {
+        if (::geteuid() != 0)
+            return;
+        groups_.resize(std::size_t(std::max(::getgroups(0, nullptr), 0)));
+        if (::getgroups(int(groups_.size()), groups_.data()) < 0)
+            groups_.clear();
+        changed_ = true;
+        acting_ = ::setgroups(0, nullptr) == 0 && ::setegid(testsupport::nobodyId) == 0
+                  && ::seteuid(testsupport::nobodyId) == 0;
+    }
+    ~ActingAsNobody()
+    {
+        if (!changed_)
+            return;
+        // Root again first: only root may set the group and the further groups back.
+        if (::seteuid(0) != 0 || ::setegid(group_) != 0 || ::setgroups(groups_.size(), groups_.data()) != 0)
+            qFatal("could not act as root again");
+    }
+    ActingAsNobody(const ActingAsNobody&) = delete;
+    ActingAsNobody& operator=(const ActingAsNobody&) = delete;
+
+    // Whether the process acts as a plain user: "nobody", or the user it runs as.
+    bool acting() const { return !changed_ || acting_; }
+
+private:
+    bool changed_ = false;
+    bool acting_ = false;
+    gid_t group_ = ::getegid();
+    std::vector<gid_t> groups_;
+};
+
+} // namespace
 
 using testsupport::makeLink;
 using testsupport::native;
@@ -255,6 +302,121 @@ private slots:
         QVERIFY(!QFileInfo::exists(target));
     }
 
+    // A copy ended by an entry of its source that it cannot copy (a FIFO, or for a plain user a
+    // file or folder she may not read: the item itself, or one inside it, copied on its own or
+    // with the small files handed over together) fails with the item's write-failure row, as any
+    // failed copy, and the run's end names that entry with the reason; nothing of the source is
+    // lost, a move's source stays whole, and nothing of the copy stays. A source that another
+    // program writes to while it is copied, or replaces by a link as the copy opens it, fails the
+    // copy too, and is told as today: no entry is named. As root (as in CI) permission bits stop
+    // nothing: those rows run as "nobody".
+    void copyStoppedBySourceEntryNamesIt_data()
+    {
+        QTest::addColumn<QString>("stop"); // the entry that stops the copy, below the items' folder
+        QTest::addColumn<QString>("what"); // "fifo", "mode 000", "written to" or "made a link"
+        QTest::addColumn<bool>("move");
+        QTest::addColumn<QString>("reason"); // none where nothing is named
+        const QString special =
+            QStringLiteral("It is not a file, folder or link but a pipe, socket or device, which cannot be copied");
+        const QString unread = QStringLiteral("It could not be read (Permission denied)");
+        for (const bool move : {false, true}) {
+            const char* how = move ? "moved" : "copied";
+            QTest::addRow("a folder item holding a FIFO, %s", how) << "album/pipe" << "fifo" << move << special;
+            QTest::addRow("a file of mode 000 as a plain user, %s", how) << "photo.jpg" << "mode 000" << move << unread;
+            QTest::addRow("a file of mode 000 in a folder item as a plain user, %s", how)
+                << "album/b.txt" << "mode 000" << move << unread;
+            QTest::addRow("a folder of mode 000 in a folder item as a plain user, %s", how)
+                << "album/locked" << "mode 000" << move << unread;
+            QTest::addRow("a file written to while it is copied, %s", how) << "photo.jpg" << "written to" << move
+                                                                           << QString();
+            QTest::addRow("a file in a folder item made a link as it is opened, %s", how)
+                << "album/b.txt" << "made a link" << move << QString();
+        }
+    }
+    void copyStoppedBySourceEntryNamesIt()
+    {
+        QFETCH(QString, stop);
+        QFETCH(QString, what);
+        QFETCH(bool, move);
+        QFETCH(QString, reason);
+        const bool plainUser = what == QLatin1String("mode 000");
+        const bool writtenTo = what == QLatin1String("written to");
+        const testsupport::MovesAcrossFileSystems across;
+        const QString items = pathOf(QStringLiteral("items"));
+        QVERIFY(testsupport::writeFile(items + QStringLiteral("/photo.jpg"), "photo"));
+        QVERIFY(testsupport::writeFile(items + QStringLiteral("/album/a.txt"), "a"));
+        QVERIFY(testsupport::writeFile(items + QStringLiteral("/album/b.txt"), "b"));
+        QVERIFY(testsupport::writeFile(items + QStringLiteral("/album/locked/c.txt"), "c"));
+        const QString stopping = items + QLatin1Char('/') + stop;
+        if (plainUser)
+            QCOMPARE(::chmod(native(stopping).constData(), 0), 0);
+        if (what == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(native(stopping).constData(), 0644), 0);
+        const auto readable = qScopeGuard([&] {
+            if (plainUser)
+                ::chmod(native(stopping).constData(), 0700);
+        });
+        const QString out = pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        QVERIFY(QFile::setPermissions(folder->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                          | QFile::ReadOther | QFile::ExeOther));
+        QCOMPARE(::chmod(native(out).constData(), 0777), 0);
+        const QString item = items + QLatin1Char('/') + stop.section(QLatin1Char('/'), 0, 0);
+        const QString target = out + QLatin1Char('/') + QFileInfo(item).fileName();
+        auto before = treeSnapshot(items);
+        // Another program writes to the source as its copy's first bytes go in, by writes.
+        if (writtenTo) {
+            fs::setKernelCopyCall([](int, off_t*, int, off_t*, size_t) -> ssize_t {
+                errno = ENOSYS;
+                return -1;
+            });
+            fs::setDestinationCall([&](fs::DestinationStep step, const fs::SystemDestinationCall& system) {
+                if (step == fs::DestinationStep::Write && testsupport::readFile(stopping) == "photo")
+                    testsupport::writeFile(stopping, "photo, edited");
+                return system();
+            });
+            QVERIFY(testsupport::writeFile(stopping, "photo, edited"));
+            before = treeSnapshot(items);
+            QVERIFY(testsupport::writeFile(stopping, "photo"));
+        }
+        if (what == QLatin1String("made a link")) {
+            const auto makeItALink = [stopping] {
+                return QFile::remove(stopping) && makeLink(QStringLiteral("a.txt"), stopping);
+            };
+            fs::setSourceOpenCall([=](const QByteArray& source) {
+                if (source == native(stopping))
+                    makeItALink();
+            });
+            QVERIFY(makeItALink());
+            before = treeSnapshot(items);
+            QVERIFY(QFile::remove(stopping) && testsupport::writeFile(stopping, "b"));
+        }
+        const auto systemCalls = qScopeGuard([] {
+            fs::setKernelCopyCall({});
+            fs::setDestinationCall({});
+            fs::setSourceOpenCall({});
+        });
+        carrying.window();
+
+        const QStringList rows{"error Write Error: " + target};
+        const QStringList told{QStringLiteral("message: These files and folders could not be copied, each for the "
+                                              "reason given. Each ended the copy of its item, which failed and left "
+                                              "the item as it was:\n")
+                               + stopping + QStringLiteral(": ") + reason};
+        QStringList asked;
+        QStringList got;
+        {
+            std::optional<ActingAsNobody> nobody;
+            if (plainUser)
+                QVERIFY(nobody.emplace().acting());
+            got = carrying.renameInto({item}, out, move, &asked);
+        }
+        QCOMPARE(got, rows);
+        QCOMPARE(asked, reason.isEmpty() ? QStringList() : told);
+        QCOMPARE(treeSnapshot(items), before);
+        QVERIFY(QDir(out).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    }
+
     // The run's end gives the reason the removal of a moved source really met, whatever another
     // program did once the source was copied: a subfolder replaced by a file or a link changed
     // (the system's "Not a directory" is no reason), and its folder holds what could not be
@@ -409,7 +571,7 @@ private slots:
     void endMessagesGiveEachReason_data()
     {
         using Why = fs::RemovalOutcome::Why;
-        QTest::addColumn<QString>("list"); // "sources", "copies" or "set aside"
+        QTest::addColumn<QString>("list"); // "sources", "copies", "set aside" or "stopped"
         QTest::addColumn<int>("why");
         QTest::addColumn<int>("error");
         QTest::addColumn<bool>("twoNames");
@@ -435,6 +597,10 @@ private slots:
                                                 << ": It could not be removed (Permission denied)";
         QTest::newRow("a copy's folder moved") << "copies" << int(Why::Moved) << 0 << false << 0
                                                << ": It was moved elsewhere meanwhile";
+        QTest::newRow("a source entry not read, the system's words") << "stopped" << 0 << EIO << false << 0
+                                                                     << ": It could not be read (Input/output error)";
+        QTest::newRow("a source entry with no contents") << "stopped" << 0 << 0 << false << 0
+            << ": It is not a file, folder or link but a pipe, socket or device, which cannot be copied";
         QTest::newRow("set aside, another's, name taken") << "set aside" << int(Why::Changed) << 0 << false << EEXIST
             << " is now /a/aside-1. Another program had put it in the place of what was being removed. Its name has been taken again.";
         QTest::newRow("set aside, not removed, not given back") << "set aside" << int(Why::NotEmpty) << 0 << false << EACCES
@@ -461,6 +627,8 @@ private slots:
             message = engine::setAsideMessage({{path, QStringLiteral("/a/aside-1"), twoNames, reason, error, nameError}});
         else if (list == QLatin1String("copies"))
             message = engine::copyLeftMessage({{path, reason, error}});
+        else if (list == QLatin1String("stopped"))
+            message = engine::copyStoppedMessage({{path, error}});
         else
             message = engine::leftBehindMessage({{path, reason, error}});
         QCOMPARE(message.lines, QStringList{path + line});

@@ -1902,10 +1902,11 @@ private slots:
 
     // A Stop that comes while a clean-up runs waits for it: the clean-up finishes on the rename
     // thread with its turns, and then the run stops. A folder copy that failed at its last entry
-    // (a FIFO) leaves nothing of its copy, however many entries were left to remove; a folder
-    // moved across file systems whose copy was verified is finished, its source removed, and an
-    // entry of it that another program wrote to meanwhile is kept and named at the run's end. Its
-    // row tells how the item ended, and the status line "Canceled" once the run has.
+    // (a FIFO, named at the run's end) leaves nothing of its copy, however many entries were left
+    // to remove; a folder moved across file systems whose copy was verified is finished, its
+    // source removed, and an entry of it that another program wrote to meanwhile is kept and
+    // named at the run's end. Its row tells how the item ended, and the status line "Canceled"
+    // once the run has.
     void stopWaitsForTheCleanUpItMeets_data()
     {
         QTest::addColumn<bool>("move");
@@ -1942,7 +1943,12 @@ private slots:
             QCOMPARE(results(), QStringList{"error Write Error: " + target});
             QVERIFY(QDir(pathOf("out")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
             QCOMPARE(testsupport::treeSnapshot(album), before);
-            QCOMPARE(messagesOf(seam).size(), 1);
+            QCOMPARE(messagesOf(seam).mid(1),
+                     QStringList{QStringLiteral("These files and folders could not be copied, each for the reason "
+                                                "given. Each ended the copy of its item, which failed and left the "
+                                                "item as it was:\n%1/zz fifo: It is not a file, folder or link but a "
+                                                "pipe, socket or device, which cannot be copied")
+                                     .arg(album)});
             return;
         }
         QCOMPARE(results(), QStringList{"ok " + target});
