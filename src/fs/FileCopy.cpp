@@ -577,6 +577,20 @@ void recordLastChange(int out, EntryIdentity& made)
         made.lastOwnChange = st.st_ctim;
 }
 
+// Where a call reaches a request's file: by its last name in its folder's descriptor, where the
+// caller holds one, else by its whole path.
+struct Reached {
+    int folder;
+    const char* name;
+};
+
+Reached reached(int folder, const QByteArray& path)
+{
+    if (folder < 0)
+        return {AT_FDCWD, path.constData()};
+    return {folder, path.constData() + path.lastIndexOf('/') + 1};
+}
+
 // One file's copy, from its request to its result: it opens the source (openSource), makes the
 // destination (makeDestination), fills it (fill), and where any step fails, or a Stop unwinds
 // it, leaves nothing (leaveNothing).
@@ -627,8 +641,9 @@ private:
         // Non-blocking so that a FIFO given as the source cannot hang the open; it is refused
         // below like any other item that is not a regular file. Where nothing recorded tells what
         // the name stood for, a link there is not followed.
-        in_.emplace(::open(request_.source.constData(),
-                           O_RDONLY | O_CLOEXEC | O_NONBLOCK | (recordsAsItOpens_ ? O_NOFOLLOW : 0)));
+        const Reached source = reached(request_.sourceFolder, request_.source);
+        in_.emplace(::openat(source.folder, source.name,
+                             O_RDONLY | O_CLOEXEC | O_NONBLOCK | (recordsAsItOpens_ ? O_NOFOLLOW : 0)));
         if (!in_->valid())
             return fail(failure, errno, false);
         if (!readEntry(in_->get(), "", sourceInfo_, opened_, false))
@@ -660,7 +675,8 @@ private:
     // False where nothing was made, or what was made could not be read.
     bool makeDestination()
     {
-        out_.emplace(::open(request_.destination.constData(), O_WRONLY | O_CLOEXEC | O_CREAT | O_EXCL, 0600));
+        const Reached destination = reached(request_.destinationFolder, request_.destination);
+        out_.emplace(::openat(destination.folder, destination.name, O_WRONLY | O_CLOEXEC | O_CREAT | O_EXCL, 0600));
         if (!out_->valid())
             return fail(result_.failure, errno, true);
         made_ = true;
@@ -703,7 +719,8 @@ private:
 
         struct stat copied {};
         EntryIdentity named;
-        if (!readEntry(AT_FDCWD, request_.destination.constData(), copied, named))
+        const Reached destination = reached(request_.destinationFolder, request_.destination);
+        if (!readEntry(destination.folder, destination.name, copied, named))
             return fail(failure, errno, true);
         if (!sameIdentity(copy_, named))
             return fail(failure, 0, true);
