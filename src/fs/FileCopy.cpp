@@ -717,10 +717,14 @@ private:
         if (onDestination(DestinationStep::Close, [&] { return out_->close() ? 0 : ssize_t(-1); }) != 0)
             return fail(failure, errno, true);
 
+        // Its birth time, where the volume keeps one, tells it from a file put under its name
+        // since as well as its handle would: another program's file made there within the same
+        // tick of the volume's clock is one it could as well have put there right after this
+        // look. Its handle, read from the descriptor, stays in its identity for every removal.
         struct stat copied {};
         EntryIdentity named;
         const Reached destination = reached(request_.destinationFolder, request_.destination);
-        if (!readEntry(destination.folder, destination.name, copied, named))
+        if (!readEntry(destination.folder, destination.name, copied, named, !copy_.born.known()))
             return fail(failure, errno, true);
         if (!sameIdentity(copy_, named))
             return fail(failure, 0, true);
