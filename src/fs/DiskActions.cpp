@@ -487,6 +487,7 @@ int holdFolder(const QByteArray& path, const RecordedEntry& recorded)
     const Descriptor sourceFolder(holdFolder(source, sourceRecord(entry)));
     const Descriptor targetFolder(holdFolder(target, {entry.made, std::nullopt, false}));
     std::vector<FileOfMany> files;
+    files.reserve(std::min(listed.size() - at, kFilesListedAtOnce));
     for (std::size_t i = at; i < listed.size() && listed[i].type == DT_REG && files.size() < kFilesListedAtOnce; ++i) {
         CopyRequest request = fileRequest(childOf(source, listed[i].name), childOf(target, listed[i].name), flush,
                                           CopiedEntry{}, run, true);
@@ -506,8 +507,10 @@ int holdFolder(const QByteArray& path, const RecordedEntry& recorded)
             CopiedEntry& child = entry.children.back();
             child.name = listed[at + taken].name;
             child.readFrom = file.begun;
-            if (run.progress && !stopped)
-                run.progress(QFile::decodeName(child.name), QFile::decodeName(child.name));
+            if (run.progress && !stopped) {
+                const QString name = QFile::decodeName(child.name);
+                run.progress(name, name);
+            }
             outcome = takeFileCopy(file.request.destination, file.copied, file.result, child, run, true);
             if (outcome.done && !stopped)
                 outcome = sourceFolder.valid() ? sourceAsRead(sourceFolder.get(), child.name.constData(), child)

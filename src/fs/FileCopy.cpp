@@ -599,7 +599,9 @@ public:
     FileCopy(const CopyRequest& request, CopyResult& result)
         : request_(request),
           result_(result),
-          recordsAsItOpens_(request.recordAsItOpens && !request.recorded)
+          recordsAsItOpens_(request.recordAsItOpens && !request.recorded),
+          source_(reached(request.sourceFolder, request.source)),
+          destination_(reached(request.destinationFolder, request.destination))
     {
     }
 
@@ -641,8 +643,7 @@ private:
         // Non-blocking so that a FIFO given as the source cannot hang the open; it is refused
         // below like any other item that is not a regular file. Where nothing recorded tells what
         // the name stood for, a link there is not followed.
-        const Reached source = reached(request_.sourceFolder, request_.source);
-        in_.emplace(::openat(source.folder, source.name,
+        in_.emplace(::openat(source_.folder, source_.name,
                              O_RDONLY | O_CLOEXEC | O_NONBLOCK | (recordsAsItOpens_ ? O_NOFOLLOW : 0)));
         if (!in_->valid())
             return fail(failure, errno, false);
@@ -675,8 +676,7 @@ private:
     // False where nothing was made, or what was made could not be read.
     bool makeDestination()
     {
-        const Reached destination = reached(request_.destinationFolder, request_.destination);
-        out_.emplace(::openat(destination.folder, destination.name, O_WRONLY | O_CLOEXEC | O_CREAT | O_EXCL, 0600));
+        out_.emplace(::openat(destination_.folder, destination_.name, O_WRONLY | O_CLOEXEC | O_CREAT | O_EXCL, 0600));
         if (!out_->valid())
             return fail(result_.failure, errno, true);
         made_ = true;
@@ -723,8 +723,7 @@ private:
         // look. Its handle, read from the descriptor, stays in its identity for every removal.
         struct stat copied {};
         EntryIdentity named;
-        const Reached destination = reached(request_.destinationFolder, request_.destination);
-        if (!readEntry(destination.folder, destination.name, copied, named, !copy_.born.known()))
+        if (!readEntry(destination_.folder, destination_.name, copied, named, !copy_.born.known()))
             return fail(failure, errno, true);
         if (!sameIdentity(copy_, named))
             return fail(failure, 0, true);
@@ -768,6 +767,8 @@ private:
     const CopyRequest& request_;
     CopyResult& result_;
     const bool recordsAsItOpens_;
+    const Reached source_;
+    const Reached destination_;
     std::optional<FileDescriptor> in_;
     struct stat sourceInfo_ {};
     EntryIdentity opened_;
