@@ -358,15 +358,22 @@ DiskOutcome flushFileSystem(int folder)
 // Whether the source of a copied entry is still the entry it was when the copy began: a file
 // written to meanwhile has no complete copy. Its handle is left to the removal of the source,
 // which compares it again.
-DiskOutcome sourceAsRead(const QByteArray& source, const CopiedEntry& entry)
+// folder and name: where the copy holds the source's folder open, the source's name in it;
+// source: its whole path, which names it where it cannot be read.
+DiskOutcome sourceAsRead(int folder, const char* name, const QByteArray& source, const CopiedEntry& entry)
 {
     struct stat after {};
     EntryIdentity afterIdentity;
-    if (!readEntry(AT_FDCWD, source.constData(), after, afterIdentity, false))
+    if (!readEntry(folder, name, after, afterIdentity, false))
         return sourceStopped(source, errno);
     if (!isRecordedUnchanged(sourceRecord(entry), after, afterIdentity))
         return sourceFailure(0);
     return DiskOutcome{true, 0, false};
+}
+
+DiskOutcome sourceAsRead(const QByteArray& source, const CopiedEntry& entry)
+{
+    return sourceAsRead(AT_FDCWD, source.constData(), source, entry);
 }
 
 // Copies one entry. entry: the source as it was read and the copy made of it, with the children
@@ -465,6 +472,20 @@ struct FolderListing {
 // builds their requests in turns.
 constexpr std::size_t kFilesListedAtOnce = 4096;
 
+// Opens the folder at path for calls by name in it, while it is still the entry recorded (the
+// source folder listed, or the copy made): -1 where it cannot be opened, or is another. A folder
+// exchanged for another meanwhile is not held, and its files are reached by their paths, each
+// checked as ever.
+int holdFolder(const QByteArray& path, const RecordedEntry& recorded)
+{
+    Descriptor folder(::open(path.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    EntryIdentity found;
+    if (!folder.valid() || !readEntry(folder.get(), "", st, found, recorded.identity.handle.has_value()))
+        return -1;
+    return isRecordedUnchanged(recorded, st, found) ? folder.release() : -1;
+}
+
 // Copies the run of the listed entries from at on that the listing tells files, back to back on a
 // system thread (copyFiles), many in one hand-over, with a yield after each hand-over; at moves
 // past each file done. Each file done becomes the entry's child, as copyEntry makes it, told to
@@ -475,11 +496,19 @@ constexpr std::size_t kFilesListedAtOnce = 4096;
                                               std::size_t& at, CopyRun& run)
 {
     const CopyFlush flush = run.flushEachEntry ? run.flush : CopyFlush::None;
+    // The two folders are held open while their files copy: each file is reached by its name in
+    // them, not through its whole path again. Both stay open until the system thread is done
+    // with them: copyFiles returns, or a Stop unwinds it, only once the file under way is.
+    const Descriptor sourceFolder(holdFolder(source, sourceRecord(entry)));
+    const Descriptor targetFolder(holdFolder(target, {entry.made, std::nullopt, false}));
     std::vector<FileOfMany> files;
+    files.reserve(std::min(listed.size() - at, kFilesListedAtOnce));
     for (std::size_t i = at; i < listed.size() && listed[i].type == DT_REG && files.size() < kFilesListedAtOnce; ++i) {
         CopyRequest request = fileRequest(childOf(source, listed[i].name), childOf(target, listed[i].name), flush,
                                           CopiedEntry{}, run, true);
         request.smallOnly = true;
+        request.sourceFolder = sourceFolder.get();
+        request.destinationFolder = targetFolder.get();
         files.push_back({std::move(request), {}, false, {}});
     }
     // Makes the entry's child of each file handled not taken yet: recorded, where copied, so that
@@ -493,11 +522,15 @@ constexpr std::size_t kFilesListedAtOnce = 4096;
             CopiedEntry& child = entry.children.back();
             child.name = listed[at + taken].name;
             child.readFrom = file.begun;
-            if (run.progress && !stopped)
-                run.progress(QFile::decodeName(child.name), QFile::decodeName(child.name));
+            if (run.progress && !stopped) {
+                const QString name = QFile::decodeName(child.name);
+                run.progress(name, name);
+            }
             outcome = takeFileCopy(file.request, file.copied, file.result, child, run, true);
             if (outcome.done && !stopped)
-                outcome = sourceAsRead(file.request.source, child);
+                outcome = sourceFolder.valid()
+                              ? sourceAsRead(sourceFolder.get(), child.name.constData(), file.request.source, child)
+                              : sourceAsRead(file.request.source, child);
         }
         return outcome;
     };

@@ -589,6 +589,20 @@ void recordLastChange(int out, EntryIdentity& made)
         made.lastOwnChange = st.st_ctim;
 }
 
+// Where a call reaches a request's file: by its last name in its folder's descriptor, where the
+// caller holds one, else by its whole path.
+struct Reached {
+    int folder;
+    const char* name;
+};
+
+Reached reached(int folder, const QByteArray& path)
+{
+    if (folder < 0)
+        return {AT_FDCWD, path.constData()};
+    return {folder, path.constData() + path.lastIndexOf('/') + 1};
+}
+
 // One file's copy, from its request to its result: it opens the source (openSource), makes the
 // destination (makeDestination), fills it (fill), and where any step fails, or a Stop unwinds
 // it, leaves nothing (leaveNothing).
@@ -597,7 +611,9 @@ public:
     FileCopy(const CopyRequest& request, CopyResult& result)
         : request_(request),
           result_(result),
-          recordsAsItOpens_(request.recordAsItOpens && !request.recorded)
+          recordsAsItOpens_(request.recordAsItOpens && !request.recorded),
+          source_(reached(request.sourceFolder, request.source)),
+          destination_(reached(request.destinationFolder, request.destination))
     {
     }
 
@@ -639,8 +655,8 @@ private:
         // Non-blocking so that a FIFO given as the source cannot hang the open; it is refused
         // below like any other item that is not a regular file. Where nothing recorded tells what
         // the name stood for, a link there is not followed.
-        in_.emplace(::open(request_.source.constData(),
-                           O_RDONLY | O_CLOEXEC | O_NONBLOCK | (recordsAsItOpens_ ? O_NOFOLLOW : 0)));
+        in_.emplace(::openat(source_.folder, source_.name,
+                             O_RDONLY | O_CLOEXEC | O_NONBLOCK | (recordsAsItOpens_ ? O_NOFOLLOW : 0)));
         // A link there now is a source that changed since its folder was listed, not one that
         // could not be read: told with no error, as any other change.
         if (!in_->valid())
@@ -674,7 +690,7 @@ private:
     // False where nothing was made, or what was made could not be read.
     bool makeDestination()
     {
-        out_.emplace(::open(request_.destination.constData(), O_WRONLY | O_CLOEXEC | O_CREAT | O_EXCL, 0600));
+        out_.emplace(::openat(destination_.folder, destination_.name, O_WRONLY | O_CLOEXEC | O_CREAT | O_EXCL, 0600));
         if (!out_->valid())
             return fail(result_.failure, errno, true);
         made_ = true;
@@ -715,9 +731,13 @@ private:
         if (onDestination(DestinationStep::Close, [&] { return out_->close() ? 0 : ssize_t(-1); }) != 0)
             return fail(failure, errno, true);
 
+        // Its birth time, where the volume keeps one, tells it from a file put under its name
+        // since as well as its handle would: another program's file made there within the same
+        // tick of the volume's clock is one it could as well have put there right after this
+        // look. Its handle, read from the descriptor, stays in its identity for every removal.
         struct stat copied {};
         EntryIdentity named;
-        if (!readEntry(AT_FDCWD, request_.destination.constData(), copied, named))
+        if (!readEntry(destination_.folder, destination_.name, copied, named, !copy_.born.known()))
             return fail(failure, errno, true);
         if (!sameIdentity(copy_, named))
             return fail(failure, 0, true);
@@ -761,6 +781,8 @@ private:
     const CopyRequest& request_;
     CopyResult& result_;
     const bool recordsAsItOpens_;
+    const Reached source_;
+    const Reached destination_;
     std::optional<FileDescriptor> in_;
     struct stat sourceInfo_ {};
     EntryIdentity opened_;

@@ -93,6 +93,12 @@ struct CopyRequest {
     // Copy only a source of kSmallFile bytes or fewer: a longer one fails the copy before it
     // makes anything, with tooLong set, for the caller to copy it on its own.
     bool smallOnly = false;
+    // Open descriptors of the folders the source and the destination lie in, where the caller
+    // holds them (open until the copy returns; O_PATH serves): the file is then opened, made and
+    // looked at by its last name in that folder, not reached through its whole path again; -1
+    // for none. A folder copy holds them for the many files of a folder.
+    int sourceFolder = -1;
+    int destinationFolder = -1;
 };
 
 // A file of this many bytes or fewer takes less time to move than to open and make: such files
