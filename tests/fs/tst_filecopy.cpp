@@ -2,6 +2,7 @@
 #include "TestFolders.h"
 #include "Unprivileged.h"
 
+#include "fs/CallSeams.h"
 #include "fs/FileCopy.h"
 #include "platform/Threads.h"
 
