@@ -25,7 +25,10 @@ struct NoReplaceRename;
 
 // One seam: the call a test put in place, held where readers on any thread take it. Setting and
 // reading are atomic; what a reader took stays alive while it runs. Where nothing is put, a read
-// is one load of a flag, so a seam costs nothing on a copy's path of many small files.
+// is one load of a flag, so a seam costs nothing on a copy's path of many small files; where a
+// call is put, a read takes a lock held for no more than the copy of a pointer. (The standard
+// library's atomic shared_ptr would serve too, but the one of GCC 12 reads its pointer without
+// ordering it before the next store, a data race that ThreadSanitizer reports.)
 template <typename Call>
 class CallSeam {
 public:
@@ -34,24 +37,25 @@ public:
     {
         if (!put_.load(std::memory_order_acquire))
             return {};
-        return call_.load(std::memory_order_acquire);
+        const std::lock_guard<std::mutex> reading(lock_);
+        return call_;
     }
 
     // Puts call in place for every call that starts after this; an empty call takes it away.
     void set(Call call)
     {
-        std::shared_ptr<const Call> held = call ? std::make_shared<const Call>(std::move(call)) : nullptr;
-        // Two tests' threads that set one seam at once leave the flag and the call agreeing.
-        const std::lock_guard<std::mutex> oneAtATime(setting_);
-        const bool put = held != nullptr;
-        call_.store(std::move(held), std::memory_order_release);
-        put_.store(put, std::memory_order_release);
+        std::shared_ptr<const Call> replaced = call ? std::make_shared<const Call>(std::move(call)) : nullptr;
+        const std::lock_guard<std::mutex> setting(lock_);
+        call_.swap(replaced);
+        put_.store(call_ != nullptr, std::memory_order_release);
+        // replaced, the call taken away, goes after the lock is released, unless a reader still
+        // runs it.
     }
 
 private:
     std::atomic<bool> put_{false};
-    std::atomic<std::shared_ptr<const Call>> call_;
-    std::mutex setting_;
+    mutable std::mutex lock_;
+    std::shared_ptr<const Call> call_;
 };
 
 // --- The checked removal (CheckedRemoval)
