@@ -5,7 +5,8 @@
 // empty call puts the system's back. A call put in place serves every call that starts after it,
 // on whatever thread that runs; one under way keeps the call it began with even where a test
 // replaces it meanwhile. Where no test set a seam, the system's call is made directly.
-// Needs neither Qt nor the rest of fs/ to be read (the copy's traits use it without them).
+// It needs neither Qt nor the rest of fs/: what a copy keeps of its source, built without them,
+// reads its seams here too.
 
 #include <atomic>
 #include <functional>
