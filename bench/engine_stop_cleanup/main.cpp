@@ -11,6 +11,7 @@
 #include "../common/AnsweringSeam.h"
 #include "../common/GapMeter.h"
 #include "../common/PrivateData.h"
+#include "fs/CallSeams.h"
 #include "fs/CheckedRemoval.h"
 #include "fs/DiskActions.h"
 #include "mainwindow/frmMain.h"

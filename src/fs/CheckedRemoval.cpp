@@ -1,5 +1,6 @@
 #include "fs/CheckedRemoval.h"
 
+#include "fs/CallSeams.h"
 #include "fs/EntryPaths.h"
 #include "fs/FileDescriptor.h"
 #include "fs/NoReplaceRename.h"
@@ -40,8 +41,8 @@ struct EarlierNames {
 
 namespace {
 
-RemovalCheckedCall removalLookedCall;
-RemovalCheckedCall removalCheckedCall;
+CallSeam<RemovalCheckedCall> removalLookedSeam;
+CallSeam<RemovalCheckedCall> removalCheckedSeam;
 
 using Outcome = RemovalOutcome;
 
@@ -321,8 +322,8 @@ Outcome removeEntry(int folder, const QByteArray& name, const RecordedEntry& rec
     // A folder that holds anything is not renamed at all: FAT through FUSE loses what a folder
     // holds when it renames it.
     const bool holdsNothing = !S_ISDIR(held.st_mode) || !recordedHere || isEmptyFolder(folder, name.constData(), held);
-    if (removalLookedCall)
-        removalLookedCall(folder, name, recordedHere);
+    if (const auto looked = removalLookedSeam.current())
+        (*looked)(folder, name, recordedHere);
     if (match == IdentityMatch::Another)
         return outcome(Outcome::Kept, Outcome::Changed);
     if (!recordedHere)
@@ -350,8 +351,8 @@ Outcome removeEntry(int folder, const QByteArray& name, const RecordedEntry& rec
         return removeHeldAs(name.constData());
     }
     const std::optional<Outcome> notHeld = unlessHeld(folder, aside.name.constData(), held);
-    if (removalCheckedCall)
-        removalCheckedCall(folder, name, !notHeld);
+    if (const auto checked = removalCheckedSeam.current())
+        (*checked)(folder, name, !notHeld);
     Outcome kept = notHeld ? *notHeld : removeHeldAs(aside.name.constData());
     // Nothing is left to give its name back.
     if (kept.what == Outcome::Removed || kept.what == Outcome::Gone)
@@ -528,12 +529,12 @@ QByteArray FolderWalk::pathOf(const QByteArray& name) const
 
 void setRemovalLookedCall(RemovalCheckedCall call)
 {
-    removalLookedCall = std::move(call);
+    removalLookedSeam.set(std::move(call));
 }
 
 void setRemovalCheckedCall(RemovalCheckedCall call)
 {
-    removalCheckedCall = std::move(call);
+    removalCheckedSeam.set(std::move(call));
 }
 
 } // namespace fs

@@ -13,7 +13,6 @@
 
 #include <QByteArray>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -158,15 +157,5 @@ private:
     // it (Moved).
     RemovalOutcome lost_{RemovalOutcome::Kept, RemovalOutcome::Moved, 0, {}, 0};
 };
-
-// Told of every removal at two moments, on the thread of the removal, for tests that change
-// what is on disk right there: the looked call right after the look under the entry's own name
-// (before anything is done to it), and the checked call right after the check of the entry set
-// aside (before its removal or its return), while its own name is free. Each gets the folder's
-// descriptor, the entry's own name and whether the entry is the one recorded; an empty call
-// removes it.
-using RemovalCheckedCall = std::function<void(int folder, const QByteArray& name, bool recorded)>;
-void setRemovalLookedCall(RemovalCheckedCall call);
-void setRemovalCheckedCall(RemovalCheckedCall call);
 
 } // namespace fs

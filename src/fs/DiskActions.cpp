@@ -1,5 +1,6 @@
 #include "fs/DiskActions.h"
 
+#include "fs/CallSeams.h"
 #include "fs/CheckedRemoval.h"
 #include "fs/EntryPaths.h"
 #include "fs/FileDescriptor.h"
@@ -703,7 +704,7 @@ DiskOutcome renameNoReplace(const QString& source, const QString& target)
 
 namespace {
 
-MoveRenameCall moveRenameCall;
+CallSeam<MoveRenameCall> moveRenameSeam;
 
 // Where a move's rename was refused, but a copy may still serve: the target's folder is on
 // another file system, or the source's side refuses the rename (a folder she may not write, a
@@ -720,7 +721,7 @@ bool copyMayServe(int error)
 
 void setMoveRenameCall(MoveRenameCall call)
 {
-    moveRenameCall = std::move(call);
+    moveRenameSeam.set(std::move(call));
 }
 
 ItemCopy moveItem(const QString& source, const QString& target, const CopyProgress& progress,
@@ -732,8 +733,8 @@ ItemCopy moveItem(const QString& source, const QString& target, const CopyProgre
     if (renameLosesItems(from.constData()))
         return copyItem(source, target, progress, CopyFlush::Disk, ways);
     ItemCopy move;
-    move.outcome = moveRenameCall ? moveRenameCall(source, target)
-                                  : renameAtOnce(from, native(target), RenameFallback::SecondName);
+    const auto rename = moveRenameSeam.current();
+    move.outcome = rename ? (*rename)(source, target) : renameAtOnce(from, native(target), RenameFallback::SecondName);
     if (!move.outcome.done)
         return copyMayServe(move.outcome.error) ? copyItem(source, target, progress, CopyFlush::Disk, ways) : move;
     move.renamed = true;

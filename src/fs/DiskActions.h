@@ -166,13 +166,6 @@ ItemCopy moveItem(const QString& source, const QString& target, const CopyProgre
 // writeRefused set, and done stays true.
 DiskOutcome flushMovedItem(const QString& source, const QString& target);
 
-// What a move tries first: the rename that refuses a taken target at once (renameNoReplace
-// without its last check; ENOTSUP where the file system offers none). A call put in its place
-// makes every later move use it, so that a test can make a move on one file system take the
-// copy's path, as another file system would (EXDEV); an empty call puts the system's back.
-using MoveRenameCall = std::function<DiskOutcome(const QString& source, const QString& target)>;
-void setMoveRenameCall(MoveRenameCall call);
-
 // Deletes the source of a complete copy, whose copy stands at target: each entry that the copy
 // read and that is still that entry, unchanged (FolderWalk::remove), deepest first, and
 // each folder once all it held is gone. A file whose time lies within a tick of its volume's

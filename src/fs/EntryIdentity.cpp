@@ -1,5 +1,6 @@
 #include "fs/EntryIdentity.h"
 
+#include "fs/CallSeams.h"
 #include "fs/FileDescriptor.h"
 
 #include <cerrno>
@@ -14,8 +15,8 @@ namespace {
 constexpr unsigned kWanted = STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_UID | STATX_GID | STATX_ATIME
                              | STATX_MTIME | STATX_CTIME | STATX_INO | STATX_SIZE | STATX_BLOCKS | STATX_BTIME;
 
-HandleCall handleCall;
-StatusCall statusCall;
+CallSeam<HandleCall> handleSeam;
+CallSeam<StatusCall> statusSeam;
 
 BirthTime birthOf(const struct statx& found)
 {
@@ -46,7 +47,9 @@ EntryIdentity identityFrom(int folder, const char* name, const struct statx& fou
 bool readStatus(int folder, const char* name, struct statx& found)
 {
     const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name ? 0 : AT_EMPTY_PATH);
-    return (statusCall ? statusCall(folder, name, flags, kWanted, &found) : ::statx(folder, name, flags, kWanted, &found)) == 0;
+    if (const auto call = statusSeam.current())
+        return (*call)(folder, name, flags, kWanted, &found) == 0;
+    return ::statx(folder, name, flags, kWanted, &found) == 0;
 }
 
 } // namespace
@@ -141,8 +144,9 @@ std::optional<std::uint64_t> handleOf(int folder, const char* name)
     handle.head.handle_bytes = MAX_HANDLE_SZ;
     int mount = 0;
     const int flags = *name ? 0 : AT_EMPTY_PATH;
-    const int asked = handleCall ? handleCall(folder, name, &handle.head, &mount, flags)
-                                 : ::name_to_handle_at(folder, name, &handle.head, &mount, flags);
+    const auto call = handleSeam.current();
+    const int asked = call ? (*call)(folder, name, &handle.head, &mount, flags)
+                           : ::name_to_handle_at(folder, name, &handle.head, &mount, flags);
     if (asked != 0)
         return std::nullopt;
     std::uint64_t digest = 14695981039346656037ull;
@@ -187,12 +191,12 @@ bool changeTimeShowsEdits(int folder)
 
 void setHandleCall(HandleCall call)
 {
-    handleCall = std::move(call);
+    handleSeam.set(std::move(call));
 }
 
 void setStatusCall(StatusCall call)
 {
-    statusCall = std::move(call);
+    statusSeam.set(std::move(call));
 }
 
 } // namespace fs

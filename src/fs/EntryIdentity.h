@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <ctime>
 #include <fcntl.h>
-#include <functional>
 #include <limits>
 #include <optional>
 #include <sys/stat.h>
@@ -114,17 +113,5 @@ std::int64_t sameTimeSpan(int folder);
 // the time as it likes: exfat-fuse and fusefat give it the modification time, which fusefat
 // does not even move on a write. There only the bytes tell a change.
 bool changeTimeShowsEdits(int folder);
-
-// The call that reads an entry's handle, in place of the system's name_to_handle_at (same
-// arguments and result), for tests that take handles away, as a system whose filter forbids the
-// call does; an empty call puts the system's back.
-using HandleCall = std::function<int(int folder, const char* name, struct file_handle* handle, int* mount, int flags)>;
-void setHandleCall(HandleCall call);
-
-// The call that reads an entry's status for readEntry, identityOf and the like, in place of the
-// system's statx (same arguments and result), for tests that refuse it as a FUSE volume's program
-// or a pulled disk may; an empty call puts the system's back.
-using StatusCall = std::function<int(int folder, const char* name, int flags, unsigned mask, struct statx* status)>;
-void setStatusCall(StatusCall call);
 
 } // namespace fs

@@ -1,5 +1,6 @@
 #include "fs/FileCopy.h"
 
+#include "fs/CallSeams.h"
 #include "fs/CheckedRemoval.h"
 #include "fs/EntryPaths.h"
 #include "fs/FileDescriptor.h"
@@ -40,23 +41,23 @@ bool fail(CopyFailure& failure, int error, bool atDestination)
     return false;
 }
 
-DestinationCall destinationCall;
+CallSeam<DestinationCall> destinationSeam;
 
 // Makes the step's call by the system's way, or where a call is put in its place, by that.
 template <typename System>
-ssize_t onDestination(const DestinationCall& call, DestinationStep step, const System& system)
+ssize_t onDestination(const std::shared_ptr<const DestinationCall>& call, DestinationStep step, const System& system)
 {
-    return call ? call(step, SystemDestinationCall(system)) : system();
+    return call ? (*call)(step, SystemDestinationCall(system)) : system();
 }
 
 template <typename System>
 ssize_t onDestination(DestinationStep step, const System& system)
 {
-    return onDestination(destinationCall, step, system);
+    return onDestination(destinationSeam.current(), step, system);
 }
 
-KernelCopyCall kernelCopyCall;
-SourceOpenCall sourceOpenCall;
+CallSeam<KernelCopyCall> kernelCopySeam;
+CallSeam<SourceOpenCall> sourceOpenSeam;
 
 using Clock = std::chrono::steady_clock;
 
@@ -188,8 +189,8 @@ public:
           ownTo_(ownDescriptors ? ::fcntl(to, F_DUPFD_CLOEXEC, 0) : -1),
           from_(ownDescriptors ? ownFrom_.get() : from),
           to_(ownDescriptors ? ownTo_.get() : to),
-          kernelCall_(kernelCopyCall),
-          destinationCall_(destinationCall),
+          kernelCall_(kernelCopySeam.current()),
+          destinationCall_(destinationSeam.current()),
           mayHaveHoles_(mayHaveHoles),
           mayClone_(mayClone),
           kernelServes_(kernelServes && length > 0),
@@ -416,7 +417,7 @@ private:
             off_t fromOffset = offset_;
             off_t toOffset = offset_;
             const size_t size = size_t(std::min(rangeEnd_ - offset_, most));
-            const ssize_t moved = kernelCall_ ? kernelCall_(from_, &fromOffset, to_, &toOffset, size)
+            const ssize_t moved = kernelCall_ ? (*kernelCall_)(from_, &fromOffset, to_, &toOffset, size)
                                               : ::copy_file_range(from_, &fromOffset, to_, &toOffset, size, 0);
             if (moved > 0) {
                 offset_ += moved;
@@ -482,8 +483,8 @@ private:
     FileDescriptor ownTo_;
     const int from_;
     const int to_;
-    const KernelCopyCall kernelCall_;
-    const DestinationCall destinationCall_;
+    const std::shared_ptr<const KernelCopyCall> kernelCall_;
+    const std::shared_ptr<const DestinationCall> destinationCall_;
     const bool mayHaveHoles_;
     const bool mayClone_;
     bool kernelServes_;
@@ -560,12 +561,13 @@ int systemFlush(int descriptor, SystemFlush system)
     return system(descriptor) == 0 ? 0 : errno;
 }
 
-FlushCall flushCall;
+CallSeam<FlushCall> flushSeam;
 
 int flushWith(int descriptor, SystemFlush system)
 {
-    const FlushCall call = flushCall ? flushCall : FlushCall(systemFlush);
-    return runOnSystemThread(descriptor, [call, system](int own) { return call(own, system); });
+    return runOnSystemThread(descriptor, [call = flushSeam.current(), system](int own) {
+        return call ? (*call)(own, system) : systemFlush(own, system);
+    });
 }
 
 // Removes the file a failed copy made, where its name still names that very file, proven so:
@@ -650,8 +652,8 @@ private:
     bool openSource()
     {
         CopyFailure& failure = result_.failure;
-        if (sourceOpenCall)
-            sourceOpenCall(request_.source);
+        if (const auto opening = sourceOpenSeam.current())
+            (*opening)(request_.source);
         // Non-blocking so that a FIFO given as the source cannot hang the open; it is refused
         // below like any other item that is not a regular file. Where nothing recorded tells what
         // the name stood for, a link there is not followed.
@@ -832,22 +834,22 @@ void CopyWays::kernelCopyRefused(dev_t from, dev_t to, int error)
 
 void setDestinationCall(DestinationCall call)
 {
-    destinationCall = std::move(call);
+    destinationSeam.set(std::move(call));
 }
 
 void setFlushCall(FlushCall call)
 {
-    flushCall = std::move(call);
+    flushSeam.set(std::move(call));
 }
 
 void setKernelCopyCall(KernelCopyCall call)
 {
-    kernelCopyCall = std::move(call);
+    kernelCopySeam.set(std::move(call));
 }
 
 void setSourceOpenCall(SourceOpenCall call)
 {
-    sourceOpenCall = std::move(call);
+    sourceOpenSeam.set(std::move(call));
 }
 
 namespace {

@@ -11,7 +11,6 @@
 #include <QString>
 
 #include <cerrno>
-#include <functional>
 #include <map>
 #include <optional>
 #include <sys/stat.h>
@@ -178,45 +177,5 @@ int flushFileSystemToDisk(int descriptor);
 // a hand-over of its pages to that program, whose disk stays unflushed; a flush of each file and
 // folder reaches it there.
 bool fileSystemFlushReachesDisk(int descriptor);
-
-// The system call a flush makes: fsync, which writes the attributes too (fdatasync would not),
-// or for a whole file system, syncfs.
-using SystemFlush = int (*)(int descriptor);
-// What runs each flush, on the flush's system thread: given a descriptor and the system call
-// to make (it returns 0, or -1 with errno set), it returns 0 or an error number.
-using FlushCall = std::function<int(int descriptor, SystemFlush system)>;
-// Puts call in place of the system's flush for every flush that starts after it, so a test can
-// see what is flushed, by which call and when, and make a flush fail; an empty call puts the
-// system's back.
-void setFlushCall(FlushCall call);
-
-// The system call that moves a piece of a copy's bytes inside the kernel: copy_file_range with
-// the offsets given, as the system takes it (the bytes moved, or -1 with errno set). A call put in
-// its place serves every copy that starts after it, so that a test can make the kernel refuse at
-// any piece, as an old kernel or another file system does, or take long, as a slow disk does; an
-// empty call puts the system's back. It is made where the copy's bytes move: on a system thread,
-// and after a Stop perhaps once more, after the copy's caller has gone on.
-using KernelCopyCall = std::function<ssize_t(int from, off_t* fromOffset, int to, off_t* toOffset, size_t length)>;
-void setKernelCopyCall(KernelCopyCall call);
-
-// A call that the file copy makes on the file it made: a write of its bytes (pwrite), the setting
-// of its times, or a close: of the descriptor its bytes moved through on a system thread, where
-// they did, then of its own.
-enum class DestinationStep { Write, Times, Close };
-// The system's own call for a step: it returns what the system's returns (bytes written, or 0),
-// or -1 with errno set. Its close releases the descriptor whatever it returns.
-using SystemDestinationCall = std::function<ssize_t()>;
-// What makes each such call: given the step and the system's call, it returns as the system's
-// would. A call put in its place serves every copy after it, so that a test can make a write
-// answer 0, fail or take long, a time set or a close fail, or change the file right after its
-// close; an empty call puts the system's back. A write is made where the copy's bytes move, as
-// the kernel's copy is (KernelCopyCall).
-using DestinationCall = std::function<ssize_t(DestinationStep step, const SystemDestinationCall& system)>;
-void setDestinationCall(DestinationCall call);
-
-// Told of every source right before the copy opens it. For tests, which exchange the source with
-// another file there; an empty call removes it.
-using SourceOpenCall = std::function<void(const QByteArray& source)>;
-void setSourceOpenCall(SourceOpenCall call);
 
 } // namespace fs

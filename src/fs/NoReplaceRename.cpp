@@ -1,5 +1,6 @@
 #include "fs/NoReplaceRename.h"
 
+#include "fs/CallSeams.h"
 #include "fs/FileDescriptor.h"
 
 #include <QFile>
@@ -24,7 +25,7 @@
 namespace fs {
 namespace {
 
-NoReplaceRenameCall noReplaceRenameCall;
+CallSeam<NoReplaceRenameCall> noReplaceRenameSeam;
 
 // The refusals of a file system that has no such rename, or no second names.
 bool noRenameThatRefuses(int error)
@@ -69,10 +70,11 @@ NoReplaceRename systemRename(int fromFolder, const char* from, int toFolder, con
 
 NoReplaceRename renameOnce(int fromFolder, const char* from, int toFolder, const char* to, RenameFallback fallback)
 {
-    if (!noReplaceRenameCall)
+    const auto call = noReplaceRenameSeam.current();
+    if (!call)
         return systemRename(fromFolder, from, toFolder, to, fallback);
-    return noReplaceRenameCall(fromFolder, from, toFolder, to,
-                               [=] { return systemRename(fromFolder, from, toFolder, to, fallback); });
+    return (*call)(fromFolder, from, toFolder, to,
+                   [=] { return systemRename(fromFolder, from, toFolder, to, fallback); });
 }
 
 // A path's folder ("." for a bare name) and its last part.
@@ -178,7 +180,7 @@ bool takenByItself(int fromFolder, const char* from, int toFolder, const char* t
 
 void setNoReplaceRenameCall(NoReplaceRenameCall call)
 {
-    noReplaceRenameCall = std::move(call);
+    noReplaceRenameSeam.set(std::move(call));
 }
 
 bool renameLosesItems(const char* path)

@@ -9,7 +9,6 @@
 // by the entry itself: there the entry goes to a fresh name beside it and from there to its new
 // one, each step a rename that replaces nothing.
 
-#include <functional>
 #include <string>
 
 namespace fs {
@@ -43,15 +42,6 @@ bool takenByItself(int fromFolder, const char* from, int toFolder, const char* t
 // that differs from its own only by case: ".rename-" and a random number, which another entry
 // has only by a chance of one in 2^64, so nobody knows it in advance.
 std::string freshName();
-
-// What makes each such rename: given its arguments and the system's way, it returns as that would.
-// A call put in its place serves every rename after it, so that a test can refuse one (for lack
-// of room or quota) or leave an entry under both names, as a file system may; an empty call puts
-// the system's back.
-using SystemNoReplaceRename = std::function<NoReplaceRename()>;
-using NoReplaceRenameCall = std::function<NoReplaceRename(int fromFolder, const char* from, int toFolder, const char* to,
-                                                          const SystemNoReplaceRename& system)>;
-void setNoReplaceRenameCall(NoReplaceRenameCall call);
 
 // Whether a rename on the volume of the entry at path may lose what it renames. The FUSE driver
 // fusefat does: its rename of a folder that holds anything leaves the folder empty (and its

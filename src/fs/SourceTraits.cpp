@@ -1,5 +1,7 @@
 #include "fs/SourceTraits.h"
 
+#include "fs/CallSeams.h"
+
 #include <acl/libacl.h>
 #include <algorithm>
 #include <array>
@@ -22,12 +24,16 @@ namespace {
 // bit is ever kept, and only with its source's group (specialBits).
 constexpr mode_t kPermissionBits = 0777;
 
-CopyMadeCall copyMadeCall;
-AttributeCall attributeCall;
+CallSeam<CopyMadeCall> copyMadeSeam;
+CallSeam<AttributeCall> attributeSeam;
 
-ssize_t callAttributes(const AttributeRequest& request, const SystemAttributeCall& system)
+// Makes the request's call by the system's way, or where a call is put in its place, by that.
+template <typename System>
+ssize_t callAttributes(const AttributeRequest& request, const System& system)
 {
-    return attributeCall ? attributeCall(request, system) : system();
+    if (const auto call = attributeSeam.current())
+        return (*call)(request, SystemAttributeCall(system));
+    return system();
 }
 
 ssize_t listAttributes(int entry, char* into, size_t size)
@@ -374,8 +380,8 @@ int SourceTraits::giveGroupAndAttributes(int copy)
 
 int SourceTraits::giveGroupAndAttributes(int copy, const struct stat& made)
 {
-    if (copyMadeCall)
-        copyMadeCall(copy);
+    if (const auto told = copyMadeSeam.current())
+        (*told)(copy);
     if (made.st_gid != group_ && ::fchown(copy, uid_t(-1), group_) != 0)
         groupRefused_ = true;
     // A folder made in a setgid folder comes setgid; the bit goes unless its source has it too.
@@ -466,12 +472,12 @@ int giveLinkTimes(const char* path, const struct stat& linkInfo)
 
 void setCopyMadeCall(CopyMadeCall call)
 {
-    copyMadeCall = std::move(call);
+    copyMadeSeam.set(std::move(call));
 }
 
 void setAttributeCall(AttributeCall call)
 {
-    attributeCall = std::move(call);
+    attributeSeam.set(std::move(call));
 }
 
 } // namespace fs

@@ -7,7 +7,6 @@
 // a full disk fails the step, so the source is kept. Linux's calls and libacl alone.
 
 #include <array>
-#include <functional>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -73,35 +72,5 @@ private:
 // link's own modification and access times, from linkInfo, its status. A link carries no access
 // of its own and, on Linux, no user attributes. 0, or the error number of the failed call.
 int giveLinkTimes(const char* path, const struct stat& linkInfo);
-
-// Told of every entry that takes its source's traits this way, right as it was made, before
-// anything is done to it or written to it (given its open descriptor). For tests, which look at
-// how a copy starts out; an empty call removes it.
-using CopyMadeCall = std::function<void(int descriptor)>;
-void setCopyMadeCall(CopyMadeCall call);
-
-// A call on an open entry's extended attributes. The user attributes and both lists go from the
-// source to the new entry through these calls alone: the listing of the names
-// (flistxattr), the reading of a value (fgetxattr), its setting (fsetxattr) and its removal
-// (fremovexattr).
-struct AttributeRequest {
-    enum class Call { List, Get, Set, Remove };
-    Call call;
-    int descriptor;
-    const char* name; // null for List
-    char* bytes;      // List and Get: the room the names or the value are read into; Set: the
-                      // value (not to be written to); null for Remove
-    size_t size;      // of bytes; 0 for List and Get asks for the size needed
-};
-// The system's own call for a request: it returns what the system call returns (a size, or 0),
-// or -1 with errno set.
-using SystemAttributeCall = std::function<ssize_t()>;
-// What makes each attribute call: given the request and the system's call, it returns as the
-// system's would.
-using AttributeCall = std::function<ssize_t(const AttributeRequest& request, const SystemAttributeCall& system)>;
-// Puts call in place of the system's for every attribute call after it, so that a test can see
-// the calls and make any of them fail with the error number it chooses; an empty call puts the
-// system's back.
-void setAttributeCall(AttributeCall call);
 
 } // namespace fs

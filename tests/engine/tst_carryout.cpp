@@ -18,6 +18,7 @@
 #include "engine/CarryOut.h"
 #include "engine/RemovalMessages.h"
 #include "filters/FilterSetFile.h"
+#include "fs/CallSeams.h"
 #include "fs/CheckedRemoval.h"
 #include "fs/DiskActions.h"
 #include "fs/FileCopy.h"

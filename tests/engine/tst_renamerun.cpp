@@ -31,6 +31,7 @@
 #include "engine/CarryOut.h"
 #include "engine/WindowRunReport.h"
 #include "filters/FilterSetFile.h"
+#include "fs/CallSeams.h"
 #include "fs/CheckedRemoval.h"
 #include "fs/FileCopy.h"
 #include "fs/FileDescriptor.h"

@@ -20,6 +20,7 @@
 #include "TightFolder.h"
 #include "Unprivileged.h"
 
+#include "fs/CallSeams.h"
 #include "fs/CheckedRemoval.h"
 #include "fs/FileDescriptor.h"
 #include "fs/NoReplaceRename.h"

@@ -39,6 +39,7 @@
 #include "app/BundleResources.h"
 #include "engine/RunItem.h"
 #include "filters/FilterSetFile.h"
+#include "fs/CallSeams.h"
 #include "fs/CheckedRemoval.h"
 #include "fs/DiskActions.h"
 #include "fs/FileDescriptor.h"

@@ -2,6 +2,7 @@
 #include "TestFolders.h"
 #include "Unprivileged.h"
 
+#include "fs/CallSeams.h"
 #include "fs/FileCopy.h"
 #include "platform/Threads.h"
 
@@ -116,7 +117,8 @@ public:
     // copy moves them at once; only those after it take the disk's time.
     SlowDisk(qint64 rate, bool kernel, qint64 cachedHead = 0) : calls(std::make_shared<Calls>())
     {
-        // By value: each call is made on a system thread, which holds its own copy of this one.
+        // By value: each call is made on a system thread, where a copy under way keeps the call it
+        // began with after this stand-in has gone.
         const auto held = [calls = calls, rate, window = std::this_thread::get_id()](const std::function<ssize_t()>& call,
                                                                                      qint64 cachedBytes) {
             ++calls->begun;
@@ -1126,6 +1128,27 @@ private slots:
         QCOMPARE(failure.cleanUp.what, fs::RemovalOutcome::Removed);
         QVERIFY(!QFileInfo::exists(destination));
         QVERIFY(testsupport::readFile(source) == bytes);
+    }
+
+    // A call put in a seam runs on with all it holds where a test takes it away meanwhile (here
+    // from within the call itself); the copies after that make the system's call.
+    void callTakenAwayWhileItRunsRunsOn()
+    {
+        const QString source = path(QStringLiteral("seam source"));
+        QVERIFY(testsupport::writeFile(source, "bytes"));
+        int told = 0;
+        QByteArray held;
+        fs::setSourceOpenCall([&told, &held, own = QByteArray(4096, 'h')](const QByteArray&) {
+            fs::setSourceOpenCall({});
+            ++told;
+            held = own;
+        });
+        const auto systemCall = qScopeGuard([] { fs::setSourceOpenCall({}); });
+        fs::CopyResult copy;
+        QVERIFY(copyTelling(source, path(QStringLiteral("seam copy")), copy));
+        QVERIFY(copyTelling(source, path(QStringLiteral("seam copy again")), copy));
+        QCOMPARE(told, 1);
+        QCOMPARE(held, QByteArray(4096, 'h'));
     }
 };
 

@@ -15,6 +15,7 @@
 #include "TestFolders.h"
 #include "Unprivileged.h"
 
+#include "fs/CallSeams.h"
 #include "fs/DiskActions.h"
 #include "fs/FileCopy.h"
 #include "fs/SourceTraits.h"

@@ -3,6 +3,7 @@
 // rename a move tries first is refused as another file system refuses it (EXDEV), so the copy,
 // its flush and the delete of what was copied run within one temporary folder too.
 
+#include "fs/CallSeams.h"
 #include "fs/DiskActions.h"
 
 #include <cerrno>

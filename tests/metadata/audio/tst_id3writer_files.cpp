@@ -3,6 +3,7 @@
 // replaced), links and second names, mode and owner, changes another program makes during a
 // rewrite, and round trips read back by our reader and by mutagen.
 
+#include "fs/CallSeams.h"
 #include "fs/SourceTraits.h"
 #include "AudioFixtures.h"
 #include "ScratchFileSystem.h"
