@@ -65,7 +65,7 @@ bool moveWhole(RunReport& report, const QString& from, const QString& to, const 
 fs::DiskOutcome moveThroughFreshName(RunReport& report, const QString& source, const QString& target,
                                      const fs::CopyProgress& progress, RunTally& tally, bool& stopped)
 {
-    const QString fresh = source.left(source.lastIndexOf(QLatin1Char('/')) + 1) + QString::fromStdString(fs::freshName());
+    const QString fresh = source.left(source.lastIndexOf(QLatin1Char('/')) + 1) + QFile::decodeName(fs::freshName(fs::kCaseChangePrefix));
     fs::DiskOutcome outcome;
     if (!moveWhole(report, source, fresh, progress, tally, outcome, stopped)) {
         // A copy whose source changed while it was removed: the source keeps what changed, and

@@ -7,8 +7,6 @@
 #include "fs/SystemThreadCall.h"
 #include "platform/Threads.h"
 
-#include <QRandomGenerator>
-
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -70,12 +68,6 @@ Outcome failedWith(int error, FailedCall call = FailedCall::AboutEntry)
     return outcome(Outcome::Kept, Outcome::Refused, error);
 }
 
-// A name of 64 random bits, which nobody can guess in advance to put something under.
-QByteArray freshName()
-{
-    return kAsideNamePrefix + QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0');
-}
-
 // An entry's set-aside: the name it stands under now, or why it could not be set aside.
 struct Aside {
     QByteArray name; // empty where it was not set aside
@@ -96,7 +88,7 @@ Aside setAside(int folder, const QByteArray& name)
     // calls every name taken.
     Aside aside;
     for (int tries = 0; tries < 4; ++tries) {
-        const QByteArray fresh = freshName();
+        const QByteArray fresh = freshName(kAsideNamePrefix);
         const NoReplaceRename renamed =
             renameNoReplaceAt(folder, name.constData(), folder, fresh.constData(), RenameFallback::FreeNameLook);
         aside.error = renamed.error;

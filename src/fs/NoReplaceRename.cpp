@@ -118,7 +118,7 @@ NoReplaceRename renameThroughFreshName(int fromFolder, const char* from, int toF
     std::string fresh;
     NoReplaceRename aside{EEXIST, false};
     for (int tries = 0; tries < 4 && aside.error == EEXIST; ++tries) {
-        fresh = folder + '/' + freshName();
+        fresh = folder + '/' + freshName(kCaseChangePrefix).toStdString();
         aside = renameOnce(fromFolder, from, fromFolder, fresh.c_str(), RenameFallback::FreeNameLook);
         if (aside.bothNames) {
             ::unlinkat(fromFolder, fresh.c_str(), 0);
@@ -143,9 +143,9 @@ NoReplaceRename renameThroughFreshName(int fromFolder, const char* from, int toF
 
 } // namespace
 
-std::string freshName()
+QByteArray freshName(const char* prefix)
 {
-    return ".rename-" + QByteArray::number(QRandomGenerator::system()->generate64(), 16).toStdString();
+    return prefix + QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0');
 }
 
 NoReplaceRename renameNoReplaceAt(int fromFolder, const char* from, int toFolder, const char* to,

@@ -9,7 +9,7 @@
 // by the entry itself: there the entry goes to a fresh name beside it and from there to its new
 // one, each step a rename that replaces nothing.
 
-#include <string>
+#include <QByteArray>
 
 namespace fs {
 
@@ -38,10 +38,12 @@ NoReplaceRename renameNoReplaceAt(int fromFolder, const char* from, int toFolder
 // False where anything cannot be read.
 bool takenByItself(int fromFolder, const char* from, int toFolder, const char* to);
 
-// A fresh name for an entry to stand under beside its own for a moment, on its way to a name
-// that differs from its own only by case: ".rename-" and a random number, which another entry
-// has only by a chance of one in 2^64, so nobody knows it in advance.
-std::string freshName();
+// A fresh name for an entry to stand under beside its own for a while: the prefix and 64 random
+// bits, which nobody can guess in advance to put something under, and another entry has only by a
+// chance of one in 2^64. An entry on its way to a name that differs from its own only by case
+// passes through one of kCaseChangePrefix.
+QByteArray freshName(const char* prefix);
+inline constexpr char kCaseChangePrefix[] = ".rename-";
 
 // Whether a rename on the volume of the entry at path may lose what it renames. The FUSE driver
 // fusefat does: its rename of a folder that holds anything leaves the folder empty (and its
