@@ -114,16 +114,29 @@ NoReplaceRename giveBack(int folder, const QByteArray& aside, const QByteArray& 
     return renameNoReplaceAt(folder, aside.constData(), folder, name.constData(), RenameFallback::FreeNameLook);
 }
 
-// Whether the entry name of folder is the entry held open (held, its status): while it is held
-// open, no other entry can have its number. Nothing where it is; otherwise what keeps it:
-// another entry is a change, a status that cannot be read is what failedWith makes of it.
+// Whether a file found under a name (status) is as an earlier look found it (looked): all but
+// its names and its status-change time, which a rename, or the removal of another of its names,
+// moves.
+bool asAtEarlierLook(const struct stat& status, const struct stat& looked)
+{
+    return status.st_mode == looked.st_mode && status.st_uid == looked.st_uid && status.st_gid == looked.st_gid
+           && status.st_size == looked.st_size && sameTime(status.st_mtim, looked.st_mtim);
+}
+
+// Whether the entry name of folder is the entry held open (held, its status at the look), as the
+// look found it: while it is held open, no other entry can have its number, and anything but a
+// folder must be all else as it was, so that a write made through a descriptor opened before
+// it was set aside, between the look and the set-aside, keeps it. (A folder goes only empty.)
+// Nothing where it is; otherwise what keeps it: another entry or a write is a change, a status
+// that cannot be read is what failedWith makes of it.
 std::optional<Outcome> unlessHeld(int folder, const char* name, const struct stat& held)
 {
     struct stat st {};
     EntryIdentity found;
     if (!readEntry(folder, name, st, found, false))
         return failedWith(errno);
-    if (st.st_dev == held.st_dev && st.st_ino == held.st_ino && (st.st_mode & S_IFMT) == (held.st_mode & S_IFMT))
+    if (st.st_dev == held.st_dev && st.st_ino == held.st_ino && (st.st_mode & S_IFMT) == (held.st_mode & S_IFMT)
+        && (S_ISDIR(held.st_mode) || asAtEarlierLook(st, held)))
         return std::nullopt;
     return outcome(Outcome::Kept, Outcome::Changed);
 }
@@ -267,14 +280,6 @@ Outcome removeHeld(int folder, const char* name, const struct stat& held, const 
     if (::unlinkat(folder, name, isFolder ? AT_REMOVEDIR : 0) == 0)
         return outcome(Outcome::Removed);
     return failedWith(errno, isFolder ? FailedCall::FolderRemoval : FailedCall::AboutEntry);
-}
-
-// Whether a later name's file, found under it (status), is as the look under its first name found
-// it: all but its names and its status-change time, which the removal of that name moved.
-bool asAtEarlierLook(const struct stat& status, const struct stat& looked)
-{
-    return status.st_mode == looked.st_mode && status.st_uid == looked.st_uid && status.st_gid == looked.st_gid
-           && status.st_size == looked.st_size && sameTime(status.st_mtim, looked.st_mtim);
 }
 
 // Looks at the entry under its own name, sets it aside, checks it there and removes it, or gives

@@ -124,6 +124,8 @@ private slots:
     //                                status unchanged;
     //   saved over after the look    the newer version, set aside in its place, goes back;
     //   ...and its name taken again  it stays aside, with the name it was set aside under;
+    //   written to after the look    it is kept, set aside and given its name back, with what
+    //                                was written (not on fusefat, see below);
     //   saved into before the look   the folder holds a new file: it stays untouched, with it;
     //   saved into after the look    the folder, set aside, holds a new file: it goes back with it
     //                                (not on FAT through FUSE, whose rename of a folder loses
@@ -134,9 +136,14 @@ private slots:
         QTest::addColumn<QString>("meanwhile");
         for (const char* kind : {"", "exFAT through FUSE", "fusefat"}) {
             for (const char* meanwhile : {"nothing", "saved over before the look", "saved over after the look",
-                                          "saved over after the look, and its name taken again", "nothing, a folder",
+                                          "saved over after the look, and its name taken again", "written to after the look",
+                                          "nothing, a folder",
                                           "saved into before the look", "saved into after the look"}) {
-                if (QByteArray(kind) == "fusefat" && QByteArray(meanwhile) == "saved into after the look")
+                // fusefat shows a write made through another descriptor in a file's status only
+                // later: a removal there compares the bytes with the copy (a removal given none, as
+                // here, cannot tell).
+                if (QByteArray(kind) == "fusefat"
+                    && (QByteArray(meanwhile) == "saved into after the look" || QByteArray(meanwhile) == "written to after the look"))
                     continue;
                 QTest::addRow("%s, %s", *kind ? kind : "the temporary folder", meanwhile)
                     << QString::fromLatin1(kind) << QString::fromLatin1(meanwhile);
@@ -176,12 +183,17 @@ private slots:
                 QVERIFY(testsupport::saveOver(at, entry, "version 2"));
             if (meanwhile == QLatin1String("saved into after the look"))
                 QVERIFY(testsupport::writeFile(path + QStringLiteral("/new.txt"), "new"));
+            if (meanwhile == QLatin1String("written to after the look")) {
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::Append) && file.write(" and 2") == 6);
+            }
         });
         fs::setRemovalCheckedCall([&](int at, const QByteArray& entry, bool isRecorded) {
             ++checks;
             if (meanwhile.endsWith(QLatin1String("taken again")))
                 QVERIFY(testsupport::saveOver(at, entry, "version 3"));
-            QCOMPARE(isRecorded, !meanwhile.startsWith(QLatin1String("saved over")));
+            QCOMPARE(isRecorded, !meanwhile.startsWith(QLatin1String("saved over"))
+                                     && meanwhile != QLatin1String("written to after the look"));
         });
         fs::FolderWalk walk(native(folder));
         QVERIFY(walk.valid());
@@ -209,6 +221,12 @@ private slots:
             QCOMPARE(testsupport::readFile(path), QByteArray("version 3"));
             QCOMPARE(testsupport::readFile(folder + QLatin1Char('/') + QString::fromLatin1(outcome.asideName)), QByteArray("version 2"));
             left.removeOne(QString::fromLatin1(outcome.asideName));
+            QCOMPARE(left, QStringList{name});
+        } else if (meanwhile == QLatin1String("written to after the look")) {
+            QCOMPARE(outcome.what, RemovalOutcome::Kept);
+            QCOMPARE(outcome.why, RemovalOutcome::Changed);
+            QCOMPARE(testsupport::readFile(path), QByteArray("version 1 and 2"));
+            QCOMPARE(statusOf(path).st_ino, before.st_ino);
             QCOMPARE(left, QStringList{name});
         } else if (meanwhile == QLatin1String("saved over after the look")) {
             QCOMPARE(outcome.what, RemovalOutcome::Kept);
