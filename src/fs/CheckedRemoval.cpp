@@ -127,16 +127,19 @@ bool asAtEarlierLook(const struct stat& status, const struct stat& looked)
 // look found it: while it is held open, no other entry can have its number, and anything but a
 // folder must be all else as it was, so that a write made through a descriptor opened before
 // it was set aside, between the look and the set-aside, keeps it. (A folder goes only empty.)
+// Where the bytes are compared with the copy next (bytesFollow), they decide instead: a file
+// system run by a program of its own (FUSE) may give a status read afresh after a rename that
+// differs from the one it kept in memory, with nothing written.
 // Nothing where it is; otherwise what keeps it: another entry or a write is a change, a status
 // that cannot be read is what failedWith makes of it.
-std::optional<Outcome> unlessHeld(int folder, const char* name, const struct stat& held)
+std::optional<Outcome> unlessHeld(int folder, const char* name, const struct stat& held, bool bytesFollow)
 {
     struct stat st {};
     EntryIdentity found;
     if (!readEntry(folder, name, st, found, false))
         return failedWith(errno);
     if (st.st_dev == held.st_dev && st.st_ino == held.st_ino && (st.st_mode & S_IFMT) == (held.st_mode & S_IFMT)
-        && (S_ISDIR(held.st_mode) || asAtEarlierLook(st, held)))
+        && (S_ISDIR(held.st_mode) || bytesFollow || asAtEarlierLook(st, held)))
         return std::nullopt;
     return outcome(Outcome::Kept, Outcome::Changed);
 }
@@ -328,6 +331,7 @@ Outcome removeEntry(int folder, const QByteArray& name, const RecordedEntry& rec
     if (!holdsNothing)
         return outcome(Outcome::Kept, Outcome::NotEmpty);
     const auto removeHeldAs = [&](const char* as) { return removeHeld(folder, as, held, copy); };
+    const bool bytesFollow = copy && S_ISREG(held.st_mode);
 
     const Aside aside = setAside(folder, name);
     if (aside.twoNames)
@@ -343,11 +347,11 @@ Outcome removeEntry(int folder, const QByteArray& name, const RecordedEntry& rec
         // A full disk, or a quota, refuses a new name that a removal does not need: the entry is
         // checked and removed under its own name, back to back, which leaves a moment between
         // the two.
-        if (const std::optional<Outcome> notHeld = unlessHeld(folder, name.constData(), held))
+        if (const std::optional<Outcome> notHeld = unlessHeld(folder, name.constData(), held, bytesFollow))
             return *notHeld;
         return removeHeldAs(name.constData());
     }
-    const std::optional<Outcome> notHeld = unlessHeld(folder, aside.name.constData(), held);
+    const std::optional<Outcome> notHeld = unlessHeld(folder, aside.name.constData(), held, bytesFollow);
     if (const auto checked = removalCheckedSeam.current())
         (*checked)(folder, name, !notHeld);
     Outcome kept = notHeld ? *notHeld : removeHeldAs(aside.name.constData());
