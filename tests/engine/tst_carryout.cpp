@@ -42,49 +42,6 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
-
-// While it lives, the whole test process acts as the user "nobody", with no further groups, where
-// it runs as root (as in CI), whom permission bits stop not; after, it is root again. Unlike a
-// child made by fork (runUnprivileged), it keeps the system threads that a run's copies hand
-// their calls to, which an earlier row may have started: a child has none of them, and its run
-// would wait for them for ever. The system changes the ids of every thread of the process.
-class ActingAsNobody {
-public:
-    ActingAsNobody()
-    {
-        if (::geteuid() != 0)
-            return;
-        groups_.resize(std::size_t(std::max(::getgroups(0, nullptr), 0)));
-        if (::getgroups(int(groups_.size()), groups_.data()) < 0)
-            groups_.clear();
-        changed_ = true;
-        acting_ = ::setgroups(0, nullptr) == 0 && ::setegid(testsupport::nobodyId) == 0
-                  && ::seteuid(testsupport::nobodyId) == 0;
-    }
-    ~ActingAsNobody()
-    {
-        if (!changed_)
-            return;
-        // Root again first: only root may set the group and the further groups back.
-        if (::seteuid(0) != 0 || ::setegid(group_) != 0 || ::setgroups(groups_.size(), groups_.data()) != 0)
-            qFatal("could not act as root again");
-    }
-    ActingAsNobody(const ActingAsNobody&) = delete;
-    ActingAsNobody& operator=(const ActingAsNobody&) = delete;
-
-    // Whether the process acts as a plain user: "nobody", or the user it runs as.
-    bool acting() const { return !changed_ || acting_; }
-
-private:
-    bool changed_ = false;
-    bool acting_ = false;
-    gid_t group_ = ::getegid();
-    std::vector<gid_t> groups_;
-};
-
-} // namespace
-
 using testsupport::makeLink;
 using testsupport::native;
 using testsupport::notRemovedMessage;
@@ -407,7 +364,7 @@ private slots:
         QStringList asked;
         QStringList got;
         {
-            std::optional<ActingAsNobody> nobody;
+            std::optional<testsupport::ActingAsNobody> nobody;
             if (plainUser)
                 QVERIFY(nobody.emplace().acting());
             got = carrying.renameInto({item}, out, move, &asked);

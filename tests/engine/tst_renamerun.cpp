@@ -301,37 +301,6 @@ bool setList(const QString& path, acl_type_t type, const char* text)
     return set;
 }
 
-// Makes the process act as the user "nobody" while it lives, every thread of it (the system
-// threads that copy, flush and delete for the rename thread too, as the program's threads all
-// act as one user), without the right to give a file a group "nobody" is no member of. Not a
-// child process: a child would find the pool of system threads the parent had, but not its
-// threads. Only for root, who may come back.
-class ThreadAsNobody {
-public:
-    ThreadAsNobody()
-    {
-        groups_.resize(size_t(std::max(::getgroups(0, nullptr), 0)));
-        groups_.resize(size_t(std::max(::getgroups(int(groups_.size()), groups_.data()), 0)));
-        // The library's functions, which change every thread: the copy runs on system threads
-        // too, as the program's threads all act as one user.
-        acting_ = ::setgroups(0, nullptr) == 0 && ::setresgid(gid_t(-1), testsupport::nobodyId, gid_t(-1)) == 0
-                  && ::setresuid(uid_t(-1), testsupport::nobodyId, uid_t(-1)) == 0;
-    }
-    ~ThreadAsNobody()
-    {
-        // The library's functions, which change every thread, those started meanwhile too. The
-        // rows after this one would run as nobody without root back, so a refusal ends the run.
-        if (::setresuid(uid_t(-1), 0, uid_t(-1)) != 0 || ::setresgid(gid_t(-1), 0, gid_t(-1)) != 0
-            || ::setgroups(groups_.size(), groups_.data()) != 0)
-            qFatal("could not take root back after acting as nobody");
-    }
-    bool acting() const { return acting_; }
-
-private:
-    std::vector<gid_t> groups_;
-    bool acting_ = false;
-};
-
 // Records the mode of every copy, file or folder, right as it was made (in octal), while it
 // lives.
 class MadeModes {
@@ -1574,7 +1543,7 @@ private slots:
         QStringList made;
         {
             MadeModes watch;
-            std::optional<ThreadAsNobody> nobody;
+            std::optional<testsupport::ActingAsNobody> nobody;
             if (refused) {
                 nobody.emplace();
                 QVERIFY(nobody->acting());
@@ -1618,7 +1587,7 @@ private slots:
         std::atomic<uid_t> user{0};
         std::thread started;
         {
-            const ThreadAsNobody nobody;
+            const testsupport::ActingAsNobody nobody;
             QVERIFY(nobody.acting());
             started = std::thread([&] {
                 while (!ended)
@@ -1844,7 +1813,7 @@ private slots:
                 QCOMPARE(::chown(QFile::encodeName(entry).constData(), testsupport::nobodyId, testsupport::nobodyId), 0);
         }
         const auto before = testsupport::treeSnapshot(album);
-        std::optional<ThreadAsNobody> nobody;
+        std::optional<testsupport::ActingAsNobody> nobody;
         if (plainUser) {
             nobody.emplace();
             QVERIFY(nobody->acting());
