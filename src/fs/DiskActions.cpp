@@ -491,7 +491,8 @@ int holdFolder(const QByteArray& path, const RecordedEntry& recorded)
 // system thread (copyFiles), many in one hand-over, with a yield after each hand-over; at moves
 // past each file done. Each file done becomes the entry's child, as copyEntry makes it, told to
 // the progress and checked against its source as copyEntry checks it; a file too long for a
-// hand-over is left at at, for copyEntry. The first that fails ends the walk.
+// hand-over is left at at, for copyEntry. The first that fails ends the walk, and the files
+// copied after it become children too, for the clean-up to remove.
 [[gnu::noinline]] DiskOutcome copyFolderFiles(const QByteArray& source, const QByteArray& target,
                                               CopiedEntry& entry, const std::vector<ListedEntry>& listed,
                                               std::size_t& at, CopyRun& run)
@@ -548,6 +549,9 @@ int holdFolder(const QByteArray& path, const RecordedEntry& recorded)
         handled += now;
         const DiskOutcome outcome = take(handled, false);
         if (!outcome.done) {
+            // The files the hand-over copied after the one that failed its check are made too:
+            // they become children, for the clean-up to remove.
+            take(handled, true);
             at += taken;
             return outcome;
         }

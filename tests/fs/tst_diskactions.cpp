@@ -893,6 +893,58 @@ private slots:
         QVERIFY(!QFileInfo::exists(pathOf(QStringLiteral("copy.bin"))));
     }
 
+    // A folder's small files copy on a system thread, many in one hand-over, and are then checked
+    // against their sources: one found changed there fails the copy, and what the copy made goes
+    // with the rest, the files after it in its hand-over too. Its first file is changed as it is
+    // told to the progress, before its check, while thousands are still to copy.
+    void fileChangedAmongManyLeavesNothing_data()
+    {
+        QTest::addColumn<bool>("move");
+        QTest::newRow("copied") << false;
+        QTest::newRow("moved") << true;
+    }
+    void fileChangedAmongManyLeavesNothing()
+    {
+        QFETCH(bool, move);
+        const QString item = pathOf(QStringLiteral("many"));
+        QVERIFY(QDir().mkpath(item));
+        for (int i = 0; i < 3000; ++i)
+            QVERIFY(testsupport::writeFile(item + QStringLiteral("/f%1").arg(i, 4, 10, QLatin1Char('0')), "small"));
+        const QByteArray first = native(item + QStringLiteral("/f0000"));
+        const struct timespec longAgo[2] = {{1000000000, 0}, {1000000000, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, first.constData(), longAgo, 0), 0);
+        std::optional<testsupport::MovesAcrossFileSystems> across;
+        if (move)
+            across.emplace();
+        const QString target = pathOf(QStringLiteral("copy"));
+        bool changed = false;
+        const fs::CopyProgress progress = [&](const QString& name, const QString&) {
+            if (name == QLatin1String("f0000"))
+                changed = ::utimensat(AT_FDCWD, first.constData(), nullptr, 0) == 0;
+        };
+        const auto before = treeSnapshot(item);
+        platform::setTimeSlice(0ms);
+        bool done = false;
+        fs::DiskOutcome outcome;
+        platform::Thread worker;
+        worker.setRunHandler([&] {
+            outcome = move ? fs::moveItem(item, target, progress).outcome : fs::copyItem(item, target, progress).outcome;
+            done = true;
+        });
+        worker.Run();
+        QVERIFY(platform::waitUntil([&] { return done; }, 60000));
+        QVERIFY(changed);
+        QVERIFY(!outcome.done);
+        QVERIFY(!outcome.writeRefused);
+        QVERIFY(!QFileInfo::exists(target));
+        const auto after = treeSnapshot(item);
+        QCOMPARE(after.size(), before.size());
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            if (it.key() != QLatin1String("f0000"))
+                QCOMPARE(after.value(it.key()), it.value());
+        }
+    }
+
     // Only what was copied, as it was copied, goes; what appeared or changed since stays, with
     // the folders that hold it.
     void deleteRemovesOnlyWhatWasCopied()
