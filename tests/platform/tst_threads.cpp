@@ -364,6 +364,7 @@ private slots:
         std::thread::id before;
         std::thread::id during;
         bool cleanedUp = false;
+        bool looping = false;
         int result = -1;
         struct CleanUp {
             std::function<void()> work;
@@ -383,11 +384,14 @@ private slots:
                 });
                 cleanedUp = true;
             }};
+            // Set by the worker once the call has returned to it: the call's own write is seen
+            // while the worker may still be parked on it, before the clean-up stands.
+            looping = true;
             for (;;)
                 platform::YieldToNextThread();
         });
         worker.Run();
-        QVERIFY(platform::waitUntil([&] { return before != std::thread::id(); }, 5000));
+        QVERIFY(platform::waitUntil([&] { return looping; }, 5000));
         QVERIFY(before != mainThread);
         worker.Kill();
         QCOMPARE(worker.State(), ThreadState::NotRunning);
