@@ -488,11 +488,12 @@ int holdFolder(const QByteArray& path, const RecordedEntry& recorded)
 }
 
 // Copies the run of the listed entries from at on that the listing tells files, back to back on a
-// system thread (copyFiles), many in one hand-over, with a yield after each hand-over; at moves
-// past each file done. Each file done becomes the entry's child, as copyEntry makes it, told to
-// the progress and checked against its source as copyEntry checks it; a file too long for a
-// hand-over is left at at, for copyEntry. The first that fails ends the walk, and the files
-// copied after it become children too, for the clean-up to remove.
+// system thread (ManyFilesCopy), many in one hand-over, with a yield after each hand-over; at
+// moves past each file done. Each file done becomes the entry's child, as copyEntry makes it, told
+// to the progress and checked against its source as copyEntry checks it, while the next hand-over
+// already copies: the window's thread and the system thread work side by side. A file too long
+// for a hand-over is left at at, for copyEntry. The first that fails ends the walk, and the files
+// the hand-over beside it copied meanwhile become children too, for the clean-up to remove.
 [[gnu::noinline]] DiskOutcome copyFolderFiles(const QByteArray& source, const QByteArray& target,
                                               CopiedEntry& entry, const std::vector<ListedEntry>& listed,
                                               std::size_t& at, CopyRun& run)
@@ -500,7 +501,7 @@ int holdFolder(const QByteArray& path, const RecordedEntry& recorded)
     const CopyFlush flush = run.flushEachEntry ? run.flush : CopyFlush::None;
     // The two folders are held open while their files copy: each file is reached by its name in
     // them, not through its whole path again. Both stay open until the system thread is done
-    // with them: copyFiles returns, or a Stop unwinds it, only once the file under way is.
+    // with them: this returns, or a Stop unwinds it, only once no hand-over is under way.
     const Descriptor sourceFolder(holdFolder(source, sourceRecord(entry)));
     const Descriptor targetFolder(holdFolder(target, {entry.made, std::nullopt, false}));
     std::vector<FileOfMany> files;
@@ -513,54 +514,62 @@ int holdFolder(const QByteArray& path, const RecordedEntry& recorded)
         request.destinationFolder = targetFolder.get();
         files.push_back({std::move(request), {}, false, {}});
     }
+    ManyFilesCopy copy(std::move(files));
     // Makes the entry's child of each file handled not taken yet: recorded, where copied, so that
-    // a clean-up removes it; told, where not, what its own clean-up left. After a Stop only that.
+    // a clean-up removes it; told, where not, what its own clean-up left. After a Stop or a
+    // failure only that.
     std::size_t taken = 0;
-    const auto take = [&](std::size_t handled, bool stopped) {
+    const auto take = [&](bool ending) {
         DiskOutcome outcome{true, 0, false};
-        for (; taken < handled && outcome.done; ++taken) {
-            const FileOfMany& file = files[taken];
+        for (; taken < copy.handled() && outcome.done; ++taken) {
+            const FileOfMany& file = copy.file(taken);
+            const QByteArray& name = listed[at + taken].name;
+            if (run.progress && !ending) {
+                const QString shown = QFile::decodeName(name);
+                run.progress(shown, shown);
+            }
             entry.children.emplace_back();
             CopiedEntry& child = entry.children.back();
-            child.name = listed[at + taken].name;
+            child.name = name;
             child.readFrom = file.begun;
-            if (run.progress && !stopped) {
-                const QString name = QFile::decodeName(child.name);
-                run.progress(name, name);
-            }
             outcome = takeFileCopy(file.request, file.copied, file.result, child, run, true);
-            if (outcome.done && !stopped)
+            if (outcome.done && !ending)
                 outcome = sourceFolder.valid()
                               ? sourceAsRead(sourceFolder.get(), child.name.constData(), file.request.source, child)
                               : sourceAsRead(file.request.source, child);
         }
         return outcome;
     };
-    std::size_t handled = 0;
-    while (handled < files.size()) {
-        std::size_t now = 0;
-        try {
-            copyFiles(files, handled, now);
-        } catch (...) {
-            take(handled + now, true);
-            at += taken;
-            throw;
+    // A Stop, or a failure, while a hand-over is under way waits for its file under way and makes
+    // a child of each file it copied.
+    const auto endAll = [&] {
+        copy.abandon();
+        take(true);
+        at += taken;
+    };
+    try {
+        copy.start();
+        while (true) {
+            copy.wait();
+            // The next hand-over copies while this one's files are taken. A file too long for a
+            // hand-over ends the run (copyEntry copies it in pieces), and so does one that failed,
+            // or that has several names: each file after it is looked at first, to know it again
+            // under another name (copyFileOrName).
+            const bool more = copy.goesOn();
+            if (more)
+                copy.start();
+            const DiskOutcome outcome = take(false);
+            if (!outcome.done) {
+                endAll();
+                return outcome;
+            }
+            if (!more)
+                break;
+            platform::YieldToNextThread();
         }
-        handled += now;
-        const DiskOutcome outcome = take(handled, false);
-        if (!outcome.done) {
-            // The files the hand-over copied after the one that failed its check are made too:
-            // they become children, for the clean-up to remove.
-            take(handled, true);
-            at += taken;
-            return outcome;
-        }
-        // A file too long for a hand-over ends the run: copyEntry copies it in pieces. So does a
-        // file under several names: each file after it is looked at first, to know it again
-        // under another name (copyFileOrName).
-        if (now == 0 || (handled < files.size() && files[handled].result.tooLong) || !run.firstCopies.empty())
-            break;
-        platform::YieldToNextThread();
+    } catch (...) {
+        endAll();
+        throw;
     }
     at += taken;
     return DiskOutcome{true, 0, false};

@@ -852,37 +852,24 @@ void setSourceOpenCall(SourceOpenCall call)
     sourceOpenSeam.set(std::move(call));
 }
 
-namespace {
+// The files of a ManyFilesCopy, shared by the worker and the system thread that copies them: a
+// Stop unwinds the worker's wait at once, and the worker then waits for the file under way,
+// abandoned first.
+struct ManyFilesCopy::Shared {
+    explicit Shared(std::vector<FileOfMany>&& many) : files(std::move(many)) {}
 
-// The files of one hand-over of copyFiles, shared by the worker and the system thread that
-// copies them: a Stop unwinds the worker's wait at once, and the worker then waits here for the
-// file under way (waitUntilEnded), abandoned first.
-class ManyFiles {
-public:
-    ManyFiles(std::vector<FileOfMany>&& files, std::size_t first) : files(std::move(files)), first_(first) {}
-
-    void copy()
+    // One hand-over, from the file first on. Counts in handedOver the files it handled.
+    void copy(std::size_t first)
     {
-        // Marked under way where the copies run: a Stop that comes before finds nothing to wait
-        // for, and leaves them nothing to do.
-        {
-            const std::lock_guard<std::mutex> hold(lock_);
-            if (abandoned)
-                return;
-            underWay_ = true;
-        }
-        const struct Ended {
-            ManyFiles& files;
-            ~Ended() { files.ended(); }
-        } ended{*this};
+        handedOver = 0;
         const Clock::time_point start = Clock::now();
-        for (std::size_t i = first_; i < files.size() && !abandoned; ++i) {
+        for (std::size_t i = first; i < files.size() && !abandoned; ++i) {
             FileOfMany& file = files[i];
             ::clock_gettime(CLOCK_REALTIME, &file.begun);
             file.copied = copyFile(file.request, file.result);
             if (file.result.tooLong)
                 return;
-            ++handled;
+            ++handedOver;
             // A file under several names ends the hand-over too: its caller looks at each file
             // after it first, to know it again under another name and make that a name of its
             // copy.
@@ -891,53 +878,69 @@ public:
         }
     }
 
-    void waitUntilEnded()
-    {
-        std::unique_lock<std::mutex> hold(lock_);
-        endedSignal_.wait(hold, [this] { return !underWay_; });
-    }
-
     std::vector<FileOfMany> files;
-    std::size_t handled = 0;
+    // Written by the system thread during a hand-over; read by the worker once it has waited.
+    std::size_t handedOver = 0;
     std::atomic<bool> abandoned{false};
-
-private:
-    void ended()
-    {
-        {
-            const std::lock_guard<std::mutex> hold(lock_);
-            underWay_ = false;
-        }
-        endedSignal_.notify_all();
-    }
-
-    const std::size_t first_;
-    std::mutex lock_;
-    std::condition_variable endedSignal_;
-    bool underWay_ = false;
 };
 
-} // namespace
+ManyFilesCopy::ManyFilesCopy(std::vector<FileOfMany> files) : shared_(std::make_shared<Shared>(std::move(files))) {}
 
-void copyFiles(std::vector<FileOfMany>& files, std::size_t first, std::size_t& handled)
+ManyFilesCopy::~ManyFilesCopy()
 {
-    const auto many = std::make_shared<ManyFiles>(std::move(files), first);
-    const auto giveBack = [&] {
-        files = std::move(many->files);
-        handled = many->handled;
-    };
+    // Its caller abandons or waits for a hand-over under way, to know each copy made.
+    Q_ASSERT(!underWay_.pending());
+    shared_->abandoned = true;
+}
+
+const FileOfMany& ManyFilesCopy::file(std::size_t i) const
+{
+    Q_ASSERT(i < handled_);
+    return shared_->files[i];
+}
+
+std::size_t ManyFilesCopy::size() const
+{
+    return shared_->files.size();
+}
+
+bool ManyFilesCopy::goesOn() const
+{
+    const std::vector<FileOfMany>& files = shared_->files;
+    if (shared_->abandoned || handled_ >= files.size() || files[handled_].result.tooLong)
+        return false;
+    return handled_ == 0 || (files[handled_ - 1].copied && files[handled_ - 1].result.readStatus.st_nlink <= 1);
+}
+
+void ManyFilesCopy::start()
+{
+    Q_ASSERT(!underWay_.pending());
+    underWay_ = platform::startOnSystemThread([shared = shared_, first = handled_] { shared->copy(first); });
+}
+
+void ManyFilesCopy::wait()
+{
+    if (!underWay_.pending())
+        return;
     try {
-        platform::runOnSystemThread([many] { many->copy(); });
+        underWay_.wait();
     } catch (...) {
-        many->abandoned = true;
-        {
+        if (underWay_.pending()) {
+            shared_->abandoned = true;
             const platform::StopsHeld finishFirst;
-            platform::runOnSystemThread([many] { many->waitUntilEnded(); });
+            underWay_.wait();
         }
-        giveBack();
+        handled_ += shared_->handedOver;
         throw;
     }
-    giveBack();
+    handled_ += shared_->handedOver;
+}
+
+void ManyFilesCopy::abandon()
+{
+    shared_->abandoned = true;
+    const platform::StopsHeld finishFirst;
+    wait();
 }
 
 int flushToDisk(int descriptor)

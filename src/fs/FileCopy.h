@@ -6,12 +6,14 @@
 
 #include "fs/CheckedRemoval.h"
 #include "fs/EntryIdentity.h"
+#include "platform/Threads.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <cerrno>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -101,7 +103,7 @@ struct CopyRequest {
 };
 
 // A file of this many bytes or fewer takes less time to move than to open and make: such files
-// copy back to back on one system thread, many in one hand-over (copyFiles).
+// copy back to back on one system thread, many in one hand-over (ManyFilesCopy).
 constexpr off_t kSmallFile = 64 << 10;
 
 // What a copy did beside its bytes, filled as it goes.
@@ -125,7 +127,7 @@ struct CopyResult {
 // and writes; holes stay holes. From a worker, the calls that move them run on a system thread
 // while the worker waits, parked (platform::runOnSystemThread), in pieces that each take a bounded
 // time, so a slow disk holds neither the window nor a Stop; elsewhere (on a system thread that
-// copies files for a worker, copyFiles) they run where it is called. A source that tells a length
+// copies files for a worker, ManyFilesCopy) they run where it is called. A source that tells a length
 // of 0 (/proc's files) is read until it ends.
 // The destination is made exclusively and open to its owner alone (nothing is replaced, no link
 // followed); it takes who may use it and its attributes before its first byte, and its times
@@ -140,8 +142,8 @@ bool copyFile(const CopyRequest& request, CopyResult& result);
 // names them, nothing asked beside the bytes.
 bool copyFile(const QString& source, const QString& destination);
 
-// One file of the files that copyFiles copies, and how its copy went: copied, or where not, why
-// (result.failure; result.tooLong for a file it left to be copied on its own). begun: when the
+// One file of the files that a ManyFilesCopy copies, and how its copy went: copied, or where not,
+// why (result.failure; result.tooLong for a file it left to be copied on its own). begun: when the
 // copy began to read it.
 struct FileOfMany {
     CopyRequest request;
@@ -150,16 +152,48 @@ struct FileOfMany {
     struct timespec begun {};
 };
 
-// Copies the files in their order, from a worker back to back on one system thread, in one
-// hand-over while the worker waits, parked, (elsewhere right here) for about a piece's time, and
-// one file at least: many small files cost one hand-over, not one each, and none of their bytes
-// moves on the window's thread. It ends after a file whose copy failed or that has several names
-// (the caller looks at each file after it first, to know its other names), and before a file that
-// a request for small files alone (smallOnly) finds too long, told by its result and left
-// untouched. handled: how many files it has copied, or tried and failed (the last); set also
-// where a Stop ends the hand-over, which unwinds the worker only once the file under way is
-// copied, or failed and removed, so that the caller knows each copy made.
-void copyFiles(std::vector<FileOfMany>& files, std::size_t first, std::size_t& handled);
+// Copies the files in their order, from a worker back to back on one system thread, in
+// hand-overs of about a piece's time and one file at least (elsewhere right here): many small
+// files cost one hand-over, not one each, and none of their bytes moves on the window's thread.
+// A hand-over goes on beside the worker (start), which meanwhile takes what the one before
+// copied, and then waits for it (wait): the worker's work on each file and the copies overlap.
+// A hand-over ends after a file whose copy failed or that has several names (the caller looks at
+// each file after it first, to know its other names), and before a file that a request for small
+// files alone (smallOnly) finds too long, told by its result and left untouched; after either no
+// other follows (goesOn).
+class ManyFilesCopy {
+public:
+    explicit ManyFilesCopy(std::vector<FileOfMany> files);
+    // A hand-over still under way is abandoned and waited for, as abandon does.
+    ~ManyFilesCopy();
+    ManyFilesCopy(const ManyFilesCopy&) = delete;
+    ManyFilesCopy& operator=(const ManyFilesCopy&) = delete;
+
+    // The files; those before handled() are the caller's to read, a hand-over under way or not.
+    const FileOfMany& file(std::size_t i) const;
+    std::size_t size() const;
+    // How many files the hand-overs waited for have copied, or tried and failed (the last).
+    std::size_t handled() const { return handled_; }
+    // Whether a further hand-over has files to copy: files are left, the last handled was copied
+    // and has one name, and the next is not one left as too long.
+    bool goesOn() const;
+    // Starts the next hand-over, from the first file not handled, and returns at once. None may
+    // be under way.
+    void start();
+    // Waits for the hand-over under way (none: returns at once) and counts what it handled. A Stop
+    // during the wait unwinds only once the file under way is copied, or failed and removed, with
+    // handled() counting it, so that the caller knows each copy made.
+    void wait();
+    // Has the hand-over under way stop after the file it copies now and waits for that, as wait
+    // does: for a caller that ends the copy on a failure of its own while one runs.
+    void abandon();
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> shared_;
+    platform::SystemCallUnderWay underWay_;
+    std::size_t handled_ = 0;
+};
 
 // Writes the open file or folder out to the disk, its contents and its attributes (fsync); 0 on
 // success, else the error number of the failure. From a worker the flush runs on a system

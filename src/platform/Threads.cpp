@@ -18,6 +18,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -573,15 +574,27 @@ QThreadPool& systemThreads()
 
 void runOnSystemThread(std::function<void()> work)
 {
+    startOnSystemThread(std::move(work)).wait();
+}
+
+SystemCallUnderWay startOnSystemThread(std::function<void()> work)
+{
+    SystemCallUnderWay call;
+    call.job_ = std::make_shared<SystemJob>();
+    const std::shared_ptr<SystemJob>& job = call.job_;
     Fiber* f = running;
     // A destructor that runs while the worker's stack unwinds must not park: the unwinding would
     // go on without waiting for it. It runs here, as the yields then return at once.
     if (!f || std::uncaught_exceptions() > 0) {
-        work();
-        return;
+        try {
+            work();
+        } catch (...) {
+            job->error = std::current_exception();
+        }
+        job->done = true;
+        return call;
     }
     throwIfKilled(*f);
-    auto job = std::make_shared<SystemJob>();
     job->work = std::move(work);
     systemThreads().start([job] {
         try {
@@ -600,6 +613,15 @@ void runOnSystemThread(std::function<void()> work)
         if (wake)
             Scheduler::wakeFromSystemThread();
     });
+    return call;
+}
+
+void SystemCallUnderWay::wait()
+{
+    const std::shared_ptr<SystemJob> job = job_;
+    if (!job)
+        return;
+    Fiber* f = running;
     // A call that returns within what is left of the time slice is waited for here, as though
     // it ran on this thread: most flushes of small files do, and a park for each of them would
     // give the event loop a turn (and the window a redraw) several times per file. A longer
@@ -607,8 +629,14 @@ void runOnSystemThread(std::function<void()> work)
     bool done = false;
     {
         std::unique_lock<std::mutex> lock(job->lock);
-        done = job->ended.wait_until(lock, sliceStart + slice, [&job] { return job->done; });
-        job->parked = !done;
+        if (f && !job->done && std::uncaught_exceptions() == 0) {
+            done = job->ended.wait_until(lock, sliceStart + slice, [&job] { return job->done; });
+            job->parked = !done;
+        } else {
+            // Off a worker, or while its stack unwinds, the call is waited for right here.
+            job->ended.wait(lock, [&job] { return job->done; });
+            done = true;
+        }
     }
     if (!done) {
         f->systemJob = job;
@@ -618,6 +646,7 @@ void runOnSystemThread(std::function<void()> work)
         } forget{*f};
         suspend(*f, Park::System);
     }
+    job_.reset();
     if (job->error)
         std::rethrow_exception(job->error);
 }

@@ -32,6 +32,7 @@ namespace platform {
 
 namespace detail {
 struct Fiber;
+struct SystemJob;
 }
 
 enum class ThreadState {
@@ -131,6 +132,33 @@ void runOnMainStack(const std::function<void()>& work);
 // before work is done. On a system thread too it runs at once, and there the yields return at
 // once and a hold of the stops holds nothing: code written for a worker may run there as it is.
 void runOnSystemThread(std::function<void()> work);
+
+// A call started on a system thread (startOnSystemThread) that the worker does not wait for yet:
+// it goes on beside the worker, which does other work meanwhile (takes what the call before
+// gave) and waits for it later. Destroyed unwaited, it is left to end on its own.
+class SystemCallUnderWay {
+public:
+    SystemCallUnderWay() = default;
+    // Whether a call was started and not yet waited for.
+    bool pending() const { return job_ != nullptr; }
+    // Waits for the call as runOnSystemThread waits for its own: at once where it has returned,
+    // without a switch where it returns within what is left of the time slice, else parked; an
+    // exception it threw is rethrown here. Kill during the wait unwinds the worker at once, unless
+    // it holds its stops, and leaves the call under way, still pending: a worker that must not
+    // leave it so waits for it again with its stops held. Once it has returned, it is no longer
+    // pending.
+    void wait();
+
+private:
+    friend SystemCallUnderWay startOnSystemThread(std::function<void()> work);
+    std::shared_ptr<detail::SystemJob> job_;
+};
+
+// Starts work on a system thread as runOnSystemThread does, and returns at once. Work owns what it
+// uses, as there; two calls started before the first is waited for may run at the same time.
+// Where runOnSystemThread would run work right here (off a worker, while its stack unwinds), so
+// does this, and the wait then only rethrows what work threw.
+SystemCallUnderWay startOnSystemThread(std::function<void()> work);
 
 // Waits until condition() holds, letting workers and events run meanwhile: on the main stack
 // it runs a local event loop, in a worker it yields. timeoutMs < 0 waits without limit.

@@ -1840,18 +1840,32 @@ private slots:
         QCOMPARE(results(), QStringList{"ok " + pathOf("out/new-first.txt")});
     }
 
-    // A Stop between two entries of a folder's copy (links, which the copy makes at once, with a
-    // turn after each) has the copy's clean-up run with the run's turns: the window answers
-    // meanwhile, and nothing of the copy is left.
+    // A Stop between two entries of a folder's copy has the copy's clean-up run with the run's
+    // turns: the window answers meanwhile, and nothing of the copy is left. Links, which the copy
+    // makes at once, with a turn after each; and small files, which copy many in a hand-over on a
+    // system thread while the worker takes those of the hand-over before, so that the Stop meets
+    // a hand-over under way.
+    void stopBetweenTheEntriesOfAFolderCopy_data()
+    {
+        QTest::addColumn<bool>("links");
+        QTest::addColumn<int>("entries");
+        QTest::newRow("40 links") << true << 40;
+        QTest::newRow("3,000 small files") << false << 3000;
+    }
     void stopBetweenTheEntriesOfAFolderCopy()
     {
+        QFETCH(bool, links);
+        QFETCH(int, entries);
         ScriptedInteraction seam;
         const QString album = pathOf("album");
         [&] {
             QVERIFY(QDir().mkpath(album));
-            for (int i = 0; i < 40; ++i) {
-                const QString link = album + QStringLiteral("/link%1").arg(i, 2, 10, QLatin1Char('0'));
-                QCOMPARE(::symlink("elsewhere", QFile::encodeName(link).constData()), 0);
+            for (int i = 0; i < entries; ++i) {
+                const QString entry = album + QStringLiteral("/entry%1").arg(i, 4, 10, QLatin1Char('0'));
+                if (links)
+                    QCOMPARE(::symlink("elsewhere", QFile::encodeName(entry).constData()), 0);
+                else
+                    QVERIFY(testsupport::writeFile(entry, "small"));
             }
         }();
         listIntoOut({album}, false);
@@ -1866,7 +1880,7 @@ private slots:
         QVERIFY(runEnds());
         QCOMPARE(status(), QStringLiteral("Canceled"));
         QVERIFY(QDir(pathOf("out")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
-        QCOMPARE(QDir(album).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size(), 40);
+        QCOMPARE(QDir(album).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size(), entries);
         QVERIFY(results().isEmpty());
     }
 

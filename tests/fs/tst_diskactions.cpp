@@ -893,10 +893,11 @@ private slots:
         QVERIFY(!QFileInfo::exists(pathOf(QStringLiteral("copy.bin"))));
     }
 
-    // A folder's small files copy on a system thread, many in one hand-over, and are then checked
-    // against their sources: one found changed there fails the copy, and what the copy made goes
-    // with the rest, the files after it in its hand-over too. Its first file is changed as it is
-    // told to the progress, before its check, while thousands are still to copy.
+    // A folder's small files copy on a system thread, many in one hand-over, and are checked
+    // against their sources while the next hand-over copies: one found changed there fails the
+    // copy, and what the copy made goes with the rest, the files after it in its hand-over and
+    // those the next one copied beside the check. Its first file is changed as it is told to the
+    // progress, before its check, while thousands are still to copy.
     void fileChangedAmongManyLeavesNothing_data()
     {
         QTest::addColumn<bool>("move");

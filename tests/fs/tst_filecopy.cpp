@@ -765,7 +765,7 @@ private slots:
     {
         QTest::addColumn<int>("files");
         QTest::addColumn<int>("size");
-        QTest::addColumn<bool>("many"); // by copyFiles, else each by copyFile
+        QTest::addColumn<bool>("many"); // by a ManyFilesCopy, else each by copyFile
         QTest::newRow("a file of 1 KiB") << 1 << 1024 << false;
         QTest::newRow("a file of 64 KiB") << 1 << (64 << 10) << false;
         QTest::newRow("200 files of 1 KiB") << 200 << 1024 << true;
@@ -805,8 +805,14 @@ private slots:
         worker.setRunHandler([&] {
             const quint64 before = platform::switchCount();
             if (many) {
-                for (std::size_t handled = 0, now = 0; handled < requests.size(); handled += now)
-                    fs::copyFiles(requests, handled, now);
+                fs::ManyFilesCopy copy(std::move(requests));
+                while (copy.goesOn()) {
+                    copy.start();
+                    copy.wait();
+                }
+                requests.clear();
+                for (std::size_t i = 0; i < copy.handled(); ++i)
+                    requests.push_back(copy.file(i));
             } else {
                 for (fs::FileOfMany& file : requests)
                     file.copied = copyFile(file.request, file.result);
@@ -817,6 +823,7 @@ private slots:
         worker.Run();
         QVERIFY(platform::waitUntil([&] { return done; }, 20000));
         QCOMPARE(onTheWindowsThread.load(), 0);
+        QCOMPARE(requests.size(), std::size_t(files));
         for (const fs::FileOfMany& file : requests) {
             QVERIFY(file.copied);
             QVERIFY(testsupport::readFile(QFile::decodeName(file.request.destination)) == bytes);

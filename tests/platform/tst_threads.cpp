@@ -354,6 +354,78 @@ private slots:
         QCOMPARE(QByteArray(held->read, sizeof held->read), QByteArray("held"));
     }
 
+    // A call started on a system thread goes on beside the worker, which works meanwhile and waits
+    // for it later: the call sees what the worker did after the start, and its exception comes
+    // back at the wait. A Kill during that wait unwinds the worker with the call still pending,
+    // and a wait with the stops held then waits for it to its end. Off a worker it runs at once.
+    void callStartedOnASystemThreadGoesOnBesideTheWorker()
+    {
+        struct Shared {
+            std::atomic<bool> workerWentOn{false};
+            std::atomic<bool> sawWorker{false};
+            std::atomic<bool> released{false};
+            std::atomic<bool> returned{false};
+        };
+        const auto shared = std::make_shared<Shared>();
+        const auto release = qScopeGuard([shared] { shared->released = true; });
+        const auto waitFor = [](const std::atomic<bool>& flag) {
+            for (int waited = 0; !flag && waited < 20000; waited += 1)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        bool rethrown = false;
+        bool pendingAfterKill = false;
+        bool returnedAfterHeldWait = false;
+        bool looping = false;
+        platform::Thread worker;
+        worker.setRunHandler([&] {
+            platform::SystemCallUnderWay call = platform::startOnSystemThread([shared, waitFor] {
+                waitFor(shared->workerWentOn);
+                shared->sawWorker = shared->workerWentOn.load();
+            });
+            QVERIFY(call.pending());
+            shared->workerWentOn = true;
+            call.wait();
+            QVERIFY(!call.pending());
+            call = platform::startOnSystemThread([] { throw std::runtime_error("disk gone"); });
+            try {
+                call.wait();
+            } catch (const std::runtime_error&) {
+                rethrown = true;
+            }
+            call = platform::startOnSystemThread([shared, waitFor] {
+                waitFor(shared->released);
+                shared->returned = true;
+            });
+            try {
+                looping = true;
+                call.wait();
+            } catch (...) {
+                pendingAfterKill = call.pending();
+                const platform::StopsHeld finishFirst;
+                call.wait();
+                returnedAfterHeldWait = shared->returned;
+                throw;
+            }
+        });
+        worker.Run();
+        QVERIFY(platform::waitUntil([&] { return looping; }, 5000));
+        QVERIFY(shared->sawWorker);
+        QVERIFY(rethrown);
+        worker.Kill();
+        QCOMPARE(worker.State(), ThreadState::Running);
+        QVERIFY(pendingAfterKill);
+        shared->released = true;
+        QVERIFY(waitForEnd(worker));
+        QVERIFY(returnedAfterHeldWait);
+
+        const std::thread::id mainThread = std::this_thread::get_id();
+        std::thread::id ranOn;
+        platform::SystemCallUnderWay atOnce = platform::startOnSystemThread([&] { ranOn = std::this_thread::get_id(); });
+        QVERIFY(ranOn == mainThread);
+        atOnce.wait();
+        QVERIFY(!atOnce.pending());
+    }
+
     // A clean-up that runs while Kill unwinds a worker (a guard's destructor) and hands a call to a
     // system thread gets it run right there, on the worker's own stack, before Kill returns: a
     // park would let the unwinding go on without the call's result, and the clean-up would be
