@@ -32,7 +32,9 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <climits>
 #include <algorithm>
+#include <atomic>
 #include <fcntl.h>
 #include <grp.h>
 #include <map>
@@ -617,6 +619,56 @@ private slots:
         QCOMPARE(treeSnapshot(disk).keys(), (QStringList{"new-album", "new-album/a.txt", "new-album/sub", "new-album/sub/b.txt"}));
         QCOMPARE(testsupport::readFile(target + QStringLiteral("/a.txt")), QByteArray("a"));
         QCOMPARE(testsupport::readFile(target + QStringLiteral("/sub/b.txt")), QByteArray("b"));
+    }
+
+    // A change of case alone on fusefat moves a folder by two copies, through a fresh name beside
+    // it. Where an entry of the item stops the second copy, the item goes back under its own name,
+    // and the run's end names that entry there, not under the fresh name it stood at meanwhile.
+    // The entry's first look in the second copy is refused, as a failing disk may refuse it.
+    void caseChangeStoppedByAnEntryNamesItWhereItStands()
+    {
+        const QString disk = fileSystems.rowFolder(QStringLiteral("fusefat"));
+        if (disk.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(QStringLiteral("fusefat"))));
+        const QString album = disk + QStringLiteral("/album");
+        QVERIFY(testsupport::writeFile(album + QStringLiteral("/inner.txt"), "inner"));
+        const std::optional<engine::RunItem> item = engine::resolveItem(album);
+        QVERIFY(item);
+        // The first copy is done once its source is gone from the volume's listing: the second
+        // then copies from the fresh name.
+        const auto firstCopyDone = [&] {
+            return !QDir(disk).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).contains(QStringLiteral("album"));
+        };
+        std::atomic<bool> refused{false};
+        fs::setStatusCall([&](int folder, const char* name, int flags, unsigned mask, struct statx* status) {
+            if (!refused && firstCopyDone()) {
+                char at[PATH_MAX] = {};
+                const QByteArray link = "/proc/self/fd/" + QByteArray::number(folder);
+                const ssize_t length = ::readlink(link.constData(), at, sizeof at - 1);
+                const QByteArray path = QByteArray(at, length > 0 ? int(length) : 0) + (*name ? "/" + QByteArray(name) : "");
+                if (path.contains("/.rename-") && path.endsWith("/inner.txt")) {
+                    refused = true;
+                    errno = EIO;
+                    return -1;
+                }
+            }
+            return ::statx(folder, name, flags, mask, status);
+        });
+        const auto systemCalls = qScopeGuard([] { fs::setStatusCall({}); });
+        engine::RunTally tally;
+        const QString target = disk + QStringLiteral("/ALBUM");
+        QCOMPARE(carrying.carryOut({0, *item, {engine::TargetCheck::Passed, disk, QStringLiteral("ALBUM"), target}},
+                                   engine::RunOptions{{true, disk}, true}, tally),
+                 QStringList{"error Write Error: " + target});
+        QVERIFY(refused);
+        QCOMPARE(tally.copyStoppedBy.size(), std::size_t(1));
+        QCOMPARE(tally.copyStoppedBy.front().path, album + QStringLiteral("/inner.txt"));
+        QCOMPARE(tally.copyStoppedBy.front().error, EIO);
+        QVERIFY(tally.setAside.empty());
+
+        QVERIFY(fileSystems.get(QStringLiteral("fusefat")).remount());
+        QCOMPARE(treeSnapshot(disk).keys(), (QStringList{"album", "album/inner.txt"}));
+        QCOMPARE(testsupport::readFile(album + QStringLiteral("/inner.txt")), QByteArray("inner"));
     }
 
     // A FUSE volume of another driver than fusefat renames what it renames whole: a folder renamed
