@@ -2867,6 +2867,8 @@ private slots:
                    && removal.leftBehind[0].why == fs::RemovalOutcome::Refused && removal.leftBehind[0].error == EACCES;
         }));
         QCOMPARE(QFileInfo::exists(item), newer);
+        // Readable again, for a test that runs as a plain user itself.
+        QVERIFY(setMode(out + QStringLiteral("/photo.jpg"), 0600));
         QCOMPARE(testsupport::readFile(out + QStringLiteral("/photo.jpg")), QByteArray("photo"));
     }
 
