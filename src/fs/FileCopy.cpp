@@ -888,7 +888,6 @@ ManyFilesCopy::ManyFilesCopy(std::vector<FileOfMany> files) : shared_(std::make_
 
 ManyFilesCopy::~ManyFilesCopy()
 {
-    // Its caller abandons or waits for a hand-over under way, to know each copy made.
     Q_ASSERT(!underWay_.pending());
     shared_->abandoned = true;
 }
@@ -897,11 +896,6 @@ const FileOfMany& ManyFilesCopy::file(std::size_t i) const
 {
     Q_ASSERT(i < handled_);
     return shared_->files[i];
-}
-
-std::size_t ManyFilesCopy::size() const
-{
-    return shared_->files.size();
 }
 
 bool ManyFilesCopy::goesOn() const

@@ -164,14 +164,14 @@ struct FileOfMany {
 class ManyFilesCopy {
 public:
     explicit ManyFilesCopy(std::vector<FileOfMany> files);
-    // A hand-over still under way is abandoned and waited for, as abandon does.
+    // Its caller has waited for, or abandoned, a hand-over under way, so that it knows each copy
+    // made; one left unwaited is only told to stop after its file under way.
     ~ManyFilesCopy();
     ManyFilesCopy(const ManyFilesCopy&) = delete;
     ManyFilesCopy& operator=(const ManyFilesCopy&) = delete;
 
     // The files; those before handled() are the caller's to read, a hand-over under way or not.
     const FileOfMany& file(std::size_t i) const;
-    std::size_t size() const;
     // How many files the hand-overs waited for have copied, or tried and failed (the last).
     std::size_t handled() const { return handled_; }
     // Whether a further hand-over has files to copy: files are left, the last handled was copied
