@@ -11,7 +11,7 @@ run_pkgs="hunspell-en-us hunspell-de-de hunspell-fr hunspell-es hicolor-icon-the
 package_pkgs="dpkg-dev file"
 # The install's tests check the desktop entry, the AppStream data and the package with the
 # validators a distribution runs.
-test_pkgs="xvfb xauth x11-utils x11-apps tinyproxy python3 libimage-exiftool-perl python3-mutagen clang sqlite3 python3-xlib openssl btrfs-progs e2fsprogs dosfstools fuse3 fusefat exfat-fuse exfatprogs bindfs xfsprogs $package_pkgs desktop-file-utils appstream lintian"
+test_pkgs="xvfb xauth x11-utils x11-apps tinyproxy python3 libimage-exiftool-perl python3-mutagen clang sqlite3 python3-xlib openssl btrfs-progs e2fsprogs dosfstools fuse3 fusefat exfat-fuse exfatprogs bindfs python3-fusepy xfsprogs $package_pkgs desktop-file-utils appstream lintian"
 bench_pkgs="exiv2 rename mmv strace linux-perf"
 want="$build_pkgs $run_pkgs"
 case "${1:-run}" in

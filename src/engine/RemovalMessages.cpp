@@ -2,6 +2,7 @@
 
 #include "lang/modLanguages.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -49,8 +50,20 @@ QString reasonText(Why why, int error, Whose whose)
         return caption("MSG_NOTREMOVED_UNPROVEN");
     case Why::Moved:
         return caption("MSG_NOTREMOVED_MOVED");
+    case Why::CopyGone:
+        return caption("MSG_NOTREMOVED_COPYGONE");
+    case Why::CopyReplaced:
+        return caption("MSG_NOTREMOVED_COPYREPLACED");
+    case Why::CopyRefused:
+        return caption("MSG_NOTREMOVED_COPYREFUSED").arg(refusalText(error));
     }
     return {};
+}
+
+// Whether the reason is what became of the entry's copy, not of the entry.
+bool isTheCopys(Why why)
+{
+    return why == Why::CopyGone || why == Why::CopyReplaced || why == Why::CopyRefused;
 }
 
 template <typename Entry, typename Line>
@@ -77,8 +90,9 @@ ListMessage setAsideMessage(const std::vector<fs::SetAside>& setAside)
     return listOf("MSG_SETASIDE", setAside, [](const fs::SetAside& entry) {
         const QString where = caption(entry.alsoUnderItsName ? "MSG_SETASIDE_ALSO" : "MSG_SETASIDE_NOW").arg(entry.path, entry.now);
         const QString why = entry.why == Why::Changed   ? caption("MSG_SETASIDE_ANOTHER")
-                            : entry.why == Why::Refused ? caption("MSG_NOTREMOVED_REFUSED").arg(refusalText(entry.error)) + '.'
-                                                        : caption("MSG_SETASIDE_NOTREMOVED");
+                            : entry.why == Why::Refused || isTheCopys(entry.why)
+                                ? reasonText(entry.why, entry.error, Whose::Source) + '.'
+                                : caption("MSG_SETASIDE_NOTREMOVED");
         const QString name = entry.alsoUnderItsName  ? caption("MSG_SETASIDE_SECONDNAME").arg(refusalText(entry.nameError))
                              : entry.nameError == EEXIST ? caption("MSG_SETASIDE_TAKEN")
                                                          : caption("MSG_SETASIDE_NOTBACK").arg(refusalText(entry.nameError));
@@ -88,7 +102,10 @@ ListMessage setAsideMessage(const std::vector<fs::SetAside>& setAside)
 
 ListMessage leftBehindMessage(const std::vector<fs::LeftBehind>& leftBehind)
 {
-    return leftList("MSG_NOTREMOVED", leftBehind, Whose::Source);
+    // Where a source stays for its copy, not every copy is complete.
+    const bool forACopy = std::any_of(leftBehind.cbegin(), leftBehind.cend(),
+                                      [](const fs::LeftBehind& entry) { return isTheCopys(entry.why); });
+    return leftList(forACopy ? "MSG_NOTREMOVED_COPIES" : "MSG_NOTREMOVED", leftBehind, Whose::Source);
 }
 
 ListMessage copyLeftMessage(const std::vector<fs::LeftBehind>& copyLeft)

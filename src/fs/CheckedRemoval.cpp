@@ -28,11 +28,13 @@
 namespace fs {
 
 // What the walk's removals did with the first name met of each file under several names, by the
-// file's device and number: the outcome, and the file's status at the look under that name.
+// file's device and number: the outcome, the file's status at the look under that name, and
+// where the removal took the name, the status-change time that its unlink gave the file.
 struct EarlierNames {
     struct Earlier {
         RemovalOutcome outcome;
         struct stat looked;
+        std::optional<struct timespec> changedByRemoval;
     };
     std::map<std::pair<dev_t, ino_t>, Earlier> byFile;
 };
@@ -55,12 +57,17 @@ Outcome outcome(Outcome::What what, Outcome::Why why = Outcome::Changed, int err
 // folder that holds something; any other error is the system's refusal, told in its own words,
 // never a change: a status that could not be read shows nothing changed. For the folder a walk
 // stands in (folderOfWalk), one no longer at its path, or no longer a folder, was moved elsewhere.
-enum class FailedCall { AboutEntry, FolderRemoval, FolderOfWalk };
+// For the copy of an entry (AboutCopy), what it tells of the copy keeps the entry: a copy no
+// longer under its name is gone, any other error the system's refusal to let the copy be read.
+enum class FailedCall { AboutEntry, FolderRemoval, FolderOfWalk, AboutCopy };
 Outcome failedWith(int error, FailedCall call = FailedCall::AboutEntry)
 {
     if (call == FailedCall::FolderOfWalk)
         return error == ENOENT || error == ENOTDIR ? outcome(Outcome::Kept, Outcome::Moved)
                                                    : outcome(Outcome::Kept, Outcome::Refused, error);
+    if (call == FailedCall::AboutCopy)
+        return error == ENOENT ? outcome(Outcome::Kept, Outcome::CopyGone)
+                               : outcome(Outcome::Kept, Outcome::CopyRefused, error);
     if (error == ENOENT)
         return outcome(Outcome::Gone);
     if (call == FailedCall::FolderRemoval && (error == ENOTEMPTY || error == EEXIST))
@@ -76,6 +83,8 @@ struct Aside {
     // then neither could the aside one (nameError).
     bool twoNames = false;
     int nameError = 0;
+    // It took its aside name as a second name and then lost its own.
+    bool throughSecondName = false;
 };
 
 // Renames the entry name of folder to a fresh name in the same folder, never replacing anything.
@@ -95,11 +104,11 @@ Aside setAside(int folder, const QByteArray& name)
         if (renamed.bothNames) {
             // The entry still has its own name: the second one goes again.
             if (::unlinkat(folder, fresh.constData(), 0) != 0)
-                return Aside{fresh, renamed.error, true, errno};
+                return Aside{fresh, renamed.error, true, errno, false};
             return aside;
         }
         if (renamed.error == 0)
-            return Aside{fresh, 0, false, 0};
+            return Aside{fresh, 0, false, 0, renamed.throughSecondName};
         if (renamed.error != EEXIST)
             return aside;
     }
@@ -123,38 +132,17 @@ bool asAtEarlierLook(const struct stat& status, const struct stat& looked)
            && status.st_size == looked.st_size && sameTime(status.st_mtim, looked.st_mtim);
 }
 
-// Whether the entry name of folder is the entry held open (held, its status at the look), as the
-// look found it: while it is held open, no other entry can have its number, and anything but a
-// folder must be all else as it was, so that a write made through a descriptor opened before
-// it was set aside, between the look and the set-aside, keeps it. (A folder goes only empty.)
-// Where the bytes are compared with the copy next (bytesFollow), they decide instead: a file
-// system run by a program of its own (FUSE) may give a status read afresh after a rename that
-// differs from the one it kept in memory, with nothing written.
-// Nothing where it is; otherwise what keeps it: another entry or a write is a change, a status
-// that cannot be read is what failedWith makes of it.
-std::optional<Outcome> unlessHeld(int folder, const char* name, const struct stat& held, bool bytesFollow)
-{
-    struct stat st {};
-    EntryIdentity found;
-    if (!readEntry(folder, name, st, found, false))
-        return failedWith(errno);
-    if (st.st_dev == held.st_dev && st.st_ino == held.st_ino && (st.st_mode & S_IFMT) == (held.st_mode & S_IFMT)
-        && (S_ISDIR(held.st_mode) || bytesFollow || asAtEarlierLook(st, held)))
-        return std::nullopt;
-    return outcome(Outcome::Kept, Outcome::Changed);
-}
-
-using Listing = std::unique_ptr<DIR, int (*)(DIR*)>;
+using OpenListing = std::unique_ptr<DIR, int (*)(DIR*)>;
 
 // The folder name of folder opened for listing, without following a link: empty where it cannot
 // be.
-Listing openListing(int folder, const char* name)
+OpenListing openListing(int folder, const char* name)
 {
     const int opened = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     DIR* listing = opened < 0 ? nullptr : ::fdopendir(opened);
     if (opened >= 0 && !listing)
         ::close(opened);
-    return Listing(listing, &::closedir);
+    return OpenListing(listing, &::closedir);
 }
 
 // Whether nothing stands under the name in folder. The folder's listing has the last word: the
@@ -166,33 +154,41 @@ bool nameIsFree(int folder, const char* name)
     // A look that the system refuses shows nothing free.
     if (!readEntry(folder, name, st, found, false))
         return errno == ENOENT;
-    const Listing listing = openListing(folder, ".");
+    const OpenListing listing = openListing(folder, ".");
     if (!listing)
         return false;
     errno = 0;
-    while (const dirent* found = ::readdir(listing.get())) {
-        if (std::strcmp(found->d_name, name) == 0)
+    while (const dirent* entry = ::readdir(listing.get())) {
+        if (std::strcmp(entry->d_name, name) == 0)
             return false;
     }
     return errno == 0;
 }
 
-// Whether the folder name of folder, the folder held, holds nothing.
-bool isEmptyFolder(int folder, const char* name, const struct stat& held)
+// What the listing of a folder held open, under a name, found in it: nothing, something, another
+// entry under that name, or nothing at all, where it could not be listed (error).
+struct FolderContents {
+    enum Found { Nothing, Something, Another, Unlisted } found;
+    int error = 0;
+};
+
+FolderContents listFolder(int folder, const char* name, const struct stat& held)
 {
-    const Listing listing = openListing(folder, name);
+    const OpenListing listing = openListing(folder, name);
     if (!listing)
-        return false;
+        return errno == ENOTDIR || errno == ELOOP ? FolderContents{FolderContents::Another, 0}
+                                                  : FolderContents{FolderContents::Unlisted, errno};
     struct stat st {};
-    bool empty = ::fstat(::dirfd(listing.get()), &st) == 0 && st.st_dev == held.st_dev && st.st_ino == held.st_ino;
+    if (::fstat(::dirfd(listing.get()), &st) != 0)
+        return {FolderContents::Unlisted, errno};
+    if (st.st_dev != held.st_dev || st.st_ino != held.st_ino)
+        return {FolderContents::Another, 0};
     errno = 0;
-    while (empty) {
-        const dirent* found = ::readdir(listing.get());
-        if (!found)
-            return errno == 0;
-        empty = std::strcmp(found->d_name, ".") == 0 || std::strcmp(found->d_name, "..") == 0;
+    while (const dirent* entry = ::readdir(listing.get())) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            return {FolderContents::Something, 0};
     }
-    return empty;
+    return errno == 0 ? FolderContents{FolderContents::Nothing, 0} : FolderContents{FolderContents::Unlisted, errno};
 }
 
 // Reads from the open file at offset until room is full or the file ends: the bytes read, or -1
@@ -213,181 +209,372 @@ ssize_t readPiece(int file, char* room, size_t size, off_t offset)
     return ssize_t(filled);
 }
 
-// Whether the two open files hold the same bytes, read piece by piece: 1 or 0, or -1 with errno
-// set where either cannot be read.
-int sameBytes(int one, int other)
+// Room for the byte comparisons of one batch of removals, two pieces, made at its first: a batch
+// on a FUSE volume compares every file.
+class ComparisonRoom {
+public:
+    static constexpr size_t kPiece = 128 << 10;
+    char* one() { return made(); }
+    char* other() { return made() + kPiece; }
+
+private:
+    char* made()
+    {
+        if (!bytes_)
+            bytes_ = std::make_unique_for_overwrite<char[]>(2 * kPiece);
+        return bytes_.get();
+    }
+    std::unique_ptr<char[]> bytes_;
+};
+
+// How a file and its copy compare, read piece by piece; where either cannot be read, which, with
+// errno set.
+enum class Bytes { Same, Differ, FileUnread, CopyUnread };
+Bytes compareBytes(int file, int copy, ComparisonRoom& room)
 {
-    constexpr size_t piece = 128 << 10;
-    std::vector<char> ones(piece);
-    std::vector<char> others(piece);
+    constexpr size_t piece = ComparisonRoom::kPiece;
+    char* const ones = room.one();
+    char* const others = room.other();
     for (off_t at = 0;; at += off_t(piece)) {
-        const ssize_t got = readPiece(one, ones.data(), piece, at);
-        const ssize_t gotToo = got < 0 ? -1 : readPiece(other, others.data(), piece, at);
+        const ssize_t got = readPiece(file, ones, piece, at);
+        if (got < 0)
+            return Bytes::FileUnread;
+        const ssize_t gotToo = readPiece(copy, others, piece, at);
         if (gotToo < 0)
-            return -1;
-        if (got != gotToo || std::memcmp(ones.data(), others.data(), size_t(got)) != 0)
-            return 0;
+            return Bytes::CopyUnread;
+        if (got != gotToo || std::memcmp(ones, others, size_t(got)) != 0)
+            return Bytes::Differ;
         if (size_t(got) < piece)
-            return 1;
+            return Bytes::Same;
     }
 }
 
-// Whether the file held (held, its status), under name in folder, holds the very bytes of its
-// copy, the entry copy.made at copy.path: 1 or 0, or -1 with error set where either cannot be
-// read. Both are open only while they are read: a FUSE file system hides a file that is removed
-// while it is open.
-int holdsTheBytesOf(int folder, const char* name, const struct stat& held, const CopyOfEntry& copy, int& error)
-{
-    const FileDescriptor file(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat opened {};
-    if (!file.valid() || ::fstat(file.get(), &opened) != 0) {
-        error = errno;
-        return -1;
-    }
-    if (opened.st_dev != held.st_dev || opened.st_ino != held.st_ino)
-        return 0;
-    // Read without moving its access time, which the copy took from its source; the system allows
-    // that to the file's owner (and root) alone, so others read it as they may.
-    constexpr int reading = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    int copyOpened = ::open(copy.path.constData(), reading | O_NOATIME);
-    if (copyOpened < 0 && errno == EPERM)
-        copyOpened = ::open(copy.path.constData(), reading);
-    const FileDescriptor copied(copyOpened);
-    struct stat copyStatus {};
-    EntryIdentity copyIdentity;
-    if (!copied.valid() || !readEntry(copied.get(), "", copyStatus, copyIdentity)) {
-        error = errno;
-        return -1;
-    }
-    if (!sameIdentity(copy.made, copyIdentity) || copyStatus.st_size != opened.st_size)
-        return 0;
-    const int same = sameBytes(file.get(), copied.get());
-    error = errno;
-    return same;
-}
+// What the removals of one batch, all in one folder, share: what the walk learnt of the first
+// names of files under several names, the folder of the entries' copies (-1 where there is none,
+// with what keeps an entry then), and room for the byte comparisons.
+struct RemovalBatch {
+    EarlierNames& earlier;
+    int copyFolder;
+    Outcome copyFolderLost;
+    ComparisonRoom room;
+};
 
-// Removes the entry held, found under name just before: a folder once it is listed empty there,
-// a file with a copy given once it is found to hold the copy's very bytes. One that another
-// program removed meanwhile is gone.
-Outcome removeHeld(int folder, const char* name, const struct stat& held, const std::optional<CopyOfEntry>& copy)
-{
-    const bool isFolder = S_ISDIR(held.st_mode);
-    if (isFolder && !isEmptyFolder(folder, name, held))
-        return nameIsFree(folder, name) ? outcome(Outcome::Gone) : outcome(Outcome::Kept, Outcome::NotEmpty);
-    if (copy && S_ISREG(held.st_mode)) {
-        int error = 0;
-        const int same = holdsTheBytesOf(folder, name, held, *copy, error);
-        if (same != 1)
-            return same == 0 ? outcome(Outcome::Kept, Outcome::Changed) : failedWith(error);
-    }
-    if (::unlinkat(folder, name, isFolder ? AT_REMOVEDIR : 0) == 0)
-        return outcome(Outcome::Removed);
-    return failedWith(errno, isFolder ? FailedCall::FolderRemoval : FailedCall::AboutEntry);
-}
+// What one entry's removal did, with the entry's status at the look under its name where it got
+// that far, and where it removed a file, the status-change time its unlink gave the file: what
+// the walk keeps of the first name of a file under several names.
+struct EntryRemoved {
+    Outcome outcome;
+    std::optional<struct stat> looked;
+    std::optional<struct timespec> changedByRemoval;
+};
 
-// Looks at the entry under its own name, sets it aside, checks it there and removes it, or gives
-// it its name back: one thread, no yield between a check and what follows it. earlier: for a
-// later name of a file whose first name the walk removed, the file's status at the look under
-// that name. looked: the entry's status at the look under its name, where it got that far.
-Outcome removeEntry(int folder, const QByteArray& name, const RecordedEntry& recorded,
-                    const std::optional<CopyOfEntry>& copy, const struct stat* earlier, struct stat& looked)
-{
-    // Held until the end: the entry set aside is then known to be this one by its number alone,
-    // since no other entry can take that number while it is held. O_PATH opens nothing on the
-    // file system's side, so even a file system run by a program of its own removes it outright.
-    const FileDescriptor pinned(::openat(folder, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    if (!pinned.valid())
-        return failedWith(errno);
-    struct stat held {};
-    struct stat status {};
-    EntryIdentity found;
-    // Its handle is read where the record has one to compare it with.
-    if (::fstat(pinned.get(), &held) != 0
-        || !readEntry(folder, name.constData(), status, found, recorded.identity.handle.has_value()))
-        return failedWith(errno);
-    looked = status;
-    // A later name's file: the removal of its first name moved its status-change time, which then
-    // tells nothing. It must be all else as that look found it, and goes only with its copy's
-    // very bytes: an edit made since, even one that put its time back, keeps it.
-    RecordedEntry expected = recorded;
-    if (earlier && expected.unchanged)
-        expected.unchanged->statusChanged = status.st_ctim;
-    IdentityMatch match = status.st_dev == held.st_dev && status.st_ino == held.st_ino
-                              ? matchRecorded(expected, status, found)
-                              : IdentityMatch::Another;
-    if (earlier && (!copy || !asAtEarlierLook(status, *earlier)))
-        match = IdentityMatch::Another;
-    const bool recordedHere =
-        match == IdentityMatch::Proven || (match == IdentityMatch::Unproven && !recorded.needsProof);
-    // A folder that holds anything is not renamed at all: FAT through FUSE loses what a folder
-    // holds when it renames it.
-    const bool holdsNothing = !S_ISDIR(held.st_mode) || !recordedHere || isEmptyFolder(folder, name.constData(), held);
-    if (const auto looked = removalLookedSeam.current())
-        (*looked)(folder, name, recordedHere);
-    if (match == IdentityMatch::Another)
-        return outcome(Outcome::Kept, Outcome::Changed);
-    if (!recordedHere)
-        return outcome(Outcome::Kept, Outcome::Unproven);
-    if (!holdsNothing)
-        return outcome(Outcome::Kept, Outcome::NotEmpty);
-    const auto removeHeldAs = [&](const char* as) { return removeHeld(folder, as, held, copy); };
-    const bool bytesFollow = copy && S_ISREG(held.st_mode);
-
-    const Aside aside = setAside(folder, name);
-    if (aside.twoNames)
-        return Outcome{Outcome::TwoNames, Outcome::Refused, aside.error, aside.name, aside.nameError};
-    if (aside.name.isEmpty()) {
-        // A refused set-aside may still have taken the entry away: fusefat on a full volume
-        // removes the old name before it fails for room for the new one. The name is looked at
-        // again, and an entry no longer under it is gone, not refused.
-        if (aside.error == ENOENT || nameIsFree(folder, name.constData()))
-            return outcome(Outcome::Gone);
-        if (aside.error != ENOSPC && aside.error != EDQUOT)
-            return outcome(Outcome::Kept, Outcome::Refused, aside.error);
-        // A full disk, or a quota, refuses a new name that a removal does not need: the entry is
-        // checked and removed under its own name, back to back, which leaves a moment between
-        // the two.
-        if (const std::optional<Outcome> notHeld = unlessHeld(folder, name.constData(), held, bytesFollow))
-            return *notHeld;
-        return removeHeldAs(name.constData());
+// The removal of one entry of a folder, in three steps on one thread, back to back, no yield
+// between a check and what follows it: the look under its own name (look), the set-aside and
+// the check there (setAsideAndCheck), and its removal where it was found as it must be, or else
+// the return of its name (removeOrGiveBack). earlier: for a later name of a file whose first
+// name the walk removed, what that removal found and did.
+class EntryRemoval {
+public:
+    EntryRemoval(int folder, const FolderWalk::Entry& entry, const EarlierNames::Earlier* earlier, RemovalBatch& batch)
+        : folder_(folder), name_(entry.name), recorded_(entry.recorded), copy_(entry.copy), earlier_(earlier),
+          batch_(batch)
+    {
     }
-    const std::optional<Outcome> notHeld = unlessHeld(folder, aside.name.constData(), held, bytesFollow);
-    if (const auto checked = removalCheckedSeam.current())
-        (*checked)(folder, name, !notHeld);
-    Outcome kept = notHeld ? *notHeld : removeHeldAs(aside.name.constData());
-    // Nothing is left to give its name back.
-    if (kept.what == Outcome::Removed || kept.what == Outcome::Gone)
+
+    EntryRemoved run()
+    {
+        Outcome done = [this] {
+            if (const std::optional<Outcome> kept = look())
+                return *kept;
+            const Aside aside = setAsideAndCheck();
+            return removeOrGiveBack(aside);
+        }();
+        return {std::move(done), looked_, changedByRemoval_};
+    }
+
+private:
+    // Looks at the entry under its own name, and holds it: nothing where it may go on to its
+    // set-aside; otherwise what keeps it, untouched.
+    std::optional<Outcome> look()
+    {
+        // Held until the end: the entry set aside is then known to be this one by its number
+        // alone, since no other entry can take that number while it is held. O_PATH opens nothing
+        // on the file system's side, so even a file system run by a program of its own removes
+        // it outright.
+        pinned_.reset(::openat(folder_, name_.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (!pinned_.valid())
+            return failedWith(errno);
+        struct stat status {};
+        EntryIdentity found;
+        // Its handle is read where the record has one to compare it with.
+        if (::fstat(pinned_.get(), &held_) != 0
+            || !readEntry(folder_, name_.constData(), status, found, recorded_.identity.handle.has_value()))
+            return failedWith(errno);
+        looked_ = status;
+        const IdentityMatch match = status.st_dev == held_.st_dev && status.st_ino == held_.st_ino
+                                        ? matchRecorded(asALaterName(status), status, found)
+                                        : IdentityMatch::Another;
+        const bool laterNameKept = earlier_ && recorded_.unchanged
+                                   && (!copy_ || !copy_->sameBytes || !asAtEarlierLook(status, earlier_->looked));
+        const bool recordedHere = !laterNameKept
+                                  && (match == IdentityMatch::Proven
+                                      || (match == IdentityMatch::Unproven && !recorded_.needsProof));
+        // A folder that holds anything is not renamed at all: FAT through FUSE loses what a
+        // folder holds when it renames it.
+        const std::optional<Outcome> notEmpty =
+            S_ISDIR(held_.st_mode) && recordedHere ? unlessEmpty(name_.constData()) : std::nullopt;
+        if (const auto looked = removalLookedSeam.current())
+            (*looked)(folder_, name_, recordedHere);
+        if (match == IdentityMatch::Another || laterNameKept)
+            return outcome(Outcome::Kept, Outcome::Changed);
+        if (!recordedHere)
+            return outcome(Outcome::Kept, Outcome::Unproven);
+        return notEmpty;
+    }
+
+    // The record a later name of a file is judged by, where the walk removed its first name,
+    // whose unlink moved the file's status-change time: that time tells nothing then. A recorded
+    // source's must be all else as the look under its first name found it, and goes only with
+    // its copy's very bytes, so an edit made since, even one that put its time back, keeps it.
+    // What a failed copy made is told by the time that unlink gave it, where nothing finer tells
+    // it.
+    RecordedEntry asALaterName(const struct stat& status) const
+    {
+        RecordedEntry expected = recorded_;
+        if (!earlier_)
+            return expected;
+        if (expected.unchanged)
+            expected.unchanged->statusChanged = status.st_ctim;
+        if (expected.identity.lastOwnChange && earlier_->changedByRemoval)
+            expected.identity.lastOwnChange = earlier_->changedByRemoval;
+        return expected;
+    }
+
+    // Sets the entry aside and checks that the entry there is the one held, as the look found it
+    // (where it is not, what keeps it waits for the next step): the set-aside, without a name
+    // where it was refused.
+    Aside setAsideAndCheck()
+    {
+        Aside aside = setAside(folder_, name_);
+        if (aside.name.isEmpty() || aside.twoNames)
+            return aside;
+        // A second name on a volume that numbers nodes by name is a node of its own.
+        nodeKept_ = !aside.throughSecondName || secondNameKeepsItsNumber(folder_);
+        notHeld_ = unlessHeld(aside.name.constData());
+        if (const auto checked = removalCheckedSeam.current())
+            (*checked)(folder_, name_, !notHeld_);
+        return aside;
+    }
+
+    // Removes the entry where it was set aside and found held, or where its set-aside was
+    // refused for room, under its own name after a check; otherwise it keeps it, and gives its
+    // name back where it had taken an aside name.
+    Outcome removeOrGiveBack(const Aside& aside)
+    {
+        if (aside.twoNames)
+            return Outcome{Outcome::TwoNames, Outcome::Refused, aside.error, aside.name, aside.nameError};
+        if (aside.name.isEmpty())
+            return removeUnderItsName(aside.error);
+        Outcome kept = notHeld_ ? *notHeld_ : removeHeld(aside.name.constData());
+        // Nothing is left to give its name back.
+        if (kept.what == Outcome::Removed || kept.what == Outcome::Gone)
+            return kept;
+        const NoReplaceRename back = giveBack(folder_, aside.name, name_);
+        if (back.bothNames || back.error != 0) {
+            kept.what = back.bothNames ? Outcome::TwoNames : Outcome::SetAside;
+            kept.asideName = aside.name;
+            kept.nameError = back.error;
+        }
         return kept;
-    const NoReplaceRename back = giveBack(folder, aside.name, name);
-    if (back.bothNames || back.error != 0) {
-        kept.what = back.bothNames ? Outcome::TwoNames : Outcome::SetAside;
-        kept.asideName = aside.name;
-        kept.nameError = back.error;
     }
-    return kept;
-}
 
-// Removes the entry as removeEntry does, judging a later name of a file under several names by
-// what the walk did with its first name met (earlier, which learns each first name): where that
-// name was removed, as removeEntry judges a later name; where it was kept, the later name stays,
-// untouched, for the same reason, since it is the same file.
-Outcome removeChecked(int folder, const QByteArray& name, const RecordedEntry& recorded,
-                      const std::optional<CopyOfEntry>& copy, EarlierNames& earlier)
+    // After a refused set-aside. A refused set-aside may still have taken the entry away: fusefat
+    // on a full volume removes the old name before it fails for room for the new one. The name is
+    // looked at again, and an entry no longer under it is gone, not refused. A full disk, or a
+    // quota, refuses a new name that a removal does not need: the entry is checked and removed
+    // under its own name, back to back, which leaves a moment between the two.
+    Outcome removeUnderItsName(int refusal)
+    {
+        if (refusal == ENOENT || nameIsFree(folder_, name_.constData()))
+            return outcome(Outcome::Gone);
+        if (refusal != ENOSPC && refusal != EDQUOT)
+            return outcome(Outcome::Kept, Outcome::Refused, refusal);
+        if (const std::optional<Outcome> notHeld = unlessHeld(name_.constData()))
+            return *notHeld;
+        return removeHeld(name_.constData());
+    }
+
+    // Whether the entry under the name as of the folder is the entry held, as the look found it:
+    // nothing where it is; otherwise what keeps it, another entry or a write being a change, a
+    // status that cannot be read what failedWith makes of it. While it is held open, no other
+    // entry can have its number, and anything but a folder must be all else as it was, so that a
+    // write made through a descriptor opened before it was set aside, between the look and the
+    // set-aside, keeps it. (A folder goes only empty.) Where the bytes are compared with the copy
+    // next, they decide instead: a file system run by a program of its own (FUSE) may give a
+    // status read afresh after a rename that differs from the one it kept in memory, with nothing
+    // written. Where its set-aside gave it a node of its own, its number tells nothing: all the
+    // volume keeps of it is compared instead, its bytes where they follow.
+    std::optional<Outcome> unlessHeld(const char* as) const
+    {
+        struct stat st {};
+        EntryIdentity found;
+        if (!readEntry(folder_, as, st, found, false))
+            return failedWith(errno);
+        const bool sameNode = st.st_dev == held_.st_dev && (!nodeKept_ || st.st_ino == held_.st_ino);
+        if (sameNode && (st.st_mode & S_IFMT) == (held_.st_mode & S_IFMT)
+            && (S_ISDIR(held_.st_mode) || bytesFollow() || asAtEarlierLook(st, held_)))
+            return std::nullopt;
+        return outcome(Outcome::Kept, Outcome::Changed);
+    }
+
+    // Whether the entry goes only while it holds its copy's very bytes.
+    bool bytesFollow() const { return copy_ && copy_->sameBytes && S_ISREG(held_.st_mode); }
+
+    // Whether the folder held, under the name as, holds nothing: nothing where it does; otherwise
+    // what keeps it.
+    std::optional<Outcome> unlessEmpty(const char* as) const
+    {
+        const FolderContents contents = listFolder(folder_, as, held_);
+        switch (contents.found) {
+        case FolderContents::Nothing:
+            return std::nullopt;
+        case FolderContents::Something:
+            return outcome(Outcome::Kept, Outcome::NotEmpty);
+        case FolderContents::Another:
+            return outcome(Outcome::Kept, Outcome::Changed);
+        case FolderContents::Unlisted:
+            break;
+        }
+        return failedWith(contents.error);
+    }
+
+    // Removes the entry held, found under the name as just before: a folder once it is listed
+    // empty there; where it has a copy, once that copy stands at the target as the copy made it,
+    // and a file whose bytes follow once it holds the copy's very bytes. One that another program
+    // removed meanwhile is gone.
+    Outcome removeHeld(const char* as)
+    {
+        const bool isFolder = S_ISDIR(held_.st_mode);
+        if (isFolder) {
+            if (const std::optional<Outcome> kept = unlessEmpty(as)) {
+                // A FUSE volume's program may have taken the name away without the kernel's
+                // cache knowing it yet.
+                if (kept->why != Outcome::Changed && nameIsFree(folder_, as))
+                    return outcome(Outcome::Gone);
+                return *kept;
+            }
+        }
+        if (copy_) {
+            if (const std::optional<Outcome> kept = unlessItsCopyStands())
+                return *kept;
+            if (bytesFollow()) {
+                if (const std::optional<Outcome> kept = unlessItHoldsItsCopysBytes(as))
+                    return *kept;
+            }
+        }
+        if (::unlinkat(folder_, as, isFolder ? AT_REMOVEDIR : 0) != 0)
+            return failedWith(errno, isFolder ? FailedCall::FolderRemoval : FailedCall::AboutEntry);
+        // A file of other names: what its unlink made of its status-change time tells it under them.
+        struct stat after {};
+        if (!isFolder && held_.st_nlink > 1 && ::fstat(pinned_.get(), &after) == 0)
+            changedByRemoval_ = after.st_ctim;
+        return outcome(Outcome::Removed);
+    }
+
+    // Whether the entry's copy stands in the folder of copies as the copy made it: its type,
+    // device and number (and birth, where the volume keeps one), and but for a folder, its
+    // length, by one look: nothing where it does; otherwise what became of it.
+    std::optional<Outcome> unlessItsCopyStands() const
+    {
+        if (batch_.copyFolder < 0)
+            return batch_.copyFolderLost;
+        struct stat st {};
+        EntryIdentity found;
+        if (!readEntry(batch_.copyFolder, copy_->name.constData(), st, found, false))
+            return failedWith(errno, FailedCall::AboutCopy);
+        if (!sameIdentity(copy_->made, found) || (!S_ISDIR(st.st_mode) && st.st_size != copy_->size))
+            return outcome(Outcome::Kept, Outcome::CopyReplaced);
+        return std::nullopt;
+    }
+
+    // Whether the file held, under the name as, holds the very bytes of its copy: nothing where it
+    // does; otherwise what keeps it: a change where it differs, or where another file stands
+    // under its name; the refusal of a file that cannot be read; and the copy's reason for a copy
+    // that cannot be opened or read, or is not the one the copy made. Both are open only while
+    // they are read: a FUSE file system hides a file that is removed while it is open.
+    std::optional<Outcome> unlessItHoldsItsCopysBytes(const char* as)
+    {
+        constexpr int reading = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        const FileDescriptor file(::openat(folder_, as, reading));
+        struct stat opened {};
+        if (!file.valid() || ::fstat(file.get(), &opened) != 0)
+            return failedWith(errno);
+        if (opened.st_dev != held_.st_dev || (nodeKept_ && opened.st_ino != held_.st_ino))
+            return outcome(Outcome::Kept, Outcome::Changed);
+        // Read without moving its access time, which the copy took from its source; the system
+        // allows that to the file's owner (and root) alone, so others read it as they may.
+        int copyOpened = ::openat(batch_.copyFolder, copy_->name.constData(), reading | O_NOATIME);
+        if (copyOpened < 0 && errno == EPERM)
+            copyOpened = ::openat(batch_.copyFolder, copy_->name.constData(), reading);
+        const FileDescriptor copied(copyOpened);
+        struct stat copyStatus {};
+        EntryIdentity copyIdentity;
+        if (!copied.valid() || !readEntry(copied.get(), "", copyStatus, copyIdentity))
+            return failedWith(errno, FailedCall::AboutCopy);
+        if (!sameIdentity(copy_->made, copyIdentity) || copyStatus.st_size != copy_->size)
+            return outcome(Outcome::Kept, Outcome::CopyReplaced);
+        if (copyStatus.st_size != opened.st_size)
+            return outcome(Outcome::Kept, Outcome::Changed);
+        switch (compareBytes(file.get(), copied.get(), batch_.room)) {
+        case Bytes::Same:
+            return std::nullopt;
+        case Bytes::Differ:
+            return outcome(Outcome::Kept, Outcome::Changed);
+        case Bytes::FileUnread:
+            return failedWith(errno);
+        case Bytes::CopyUnread:
+            break;
+        }
+        return failedWith(errno, FailedCall::AboutCopy);
+    }
+
+    const int folder_;
+    const QByteArray& name_;
+    const RecordedEntry& recorded_;
+    const std::optional<CopyOfEntry>& copy_;
+    const EarlierNames::Earlier* const earlier_;
+    RemovalBatch& batch_;
+    FileDescriptor pinned_{-1};
+    struct stat held_ {};                 // the status of the entry held
+    std::optional<struct stat> looked_;   // its status under its name, at the look
+    std::optional<Outcome> notHeld_;      // what the check of its set-aside found, where it kept it
+    bool nodeKept_ = true;                // whether the entry set aside keeps the number held
+    std::optional<struct timespec> changedByRemoval_;
+};
+
+// Removes the entry as EntryRemoval does, judging a later name of a file under several names by
+// what the walk did with its first name met (batch.earlier, which learns each first name): where
+// that name was removed, as EntryRemoval judges a later name; where it was kept, the later name
+// stays, untouched, for the same reason, since it is the same file.
+Outcome removeChecked(int folder, const FolderWalk::Entry& entry, RemovalBatch& batch)
 {
+    const RecordedEntry& recorded = entry.recorded;
     const std::pair<dev_t, ino_t> file{recorded.identity.device, recorded.identity.inode};
     const bool aFile = recorded.identity.type == S_IFREG;
-    const auto first = aFile ? earlier.byFile.find(file) : earlier.byFile.end();
-    if (first != earlier.byFile.end() && first->second.outcome.what != Outcome::Removed)
+    auto& byFile = batch.earlier.byFile;
+    const auto first = aFile ? byFile.find(file) : byFile.end();
+    if (first != byFile.end() && first->second.outcome.what != Outcome::Removed)
         return outcome(Outcome::Kept, first->second.outcome.why, first->second.outcome.error);
-    struct stat looked {};
-    const Outcome removal = removeEntry(folder, name, recorded, copy,
-                                        first != earlier.byFile.end() ? &first->second.looked : nullptr, looked);
+    EntryRemoved removal =
+        EntryRemoval(folder, entry, first != byFile.end() ? &first->second : nullptr, batch).run();
     // Only the file itself found under its first name stands for it: another program's file put
     // in that name's place says nothing of its later names.
-    const bool foundItself = looked.st_dev == file.first && looked.st_ino == file.second;
-    if (aFile && first == earlier.byFile.end() && foundItself && looked.st_nlink > 1 && removal.what != Outcome::Gone)
-        earlier.byFile.emplace(file, EarlierNames::Earlier{removal, looked});
-    return removal;
+    const bool foundItself =
+        removal.looked && removal.looked->st_dev == file.first && removal.looked->st_ino == file.second;
+    if (aFile && first == byFile.end() && foundItself && removal.looked->st_nlink > 1
+        && removal.outcome.what != Outcome::Gone)
+        byFile.emplace(file, EarlierNames::Earlier{removal.outcome, *removal.looked, removal.changedByRemoval});
+    return std::move(removal.outcome);
 }
 
 // Gives the folder open as folder (O_PATH) its owner's read, write and search, on that very
@@ -409,6 +596,15 @@ void openToItsOwner(int folder, mode_t mode)
 }
 
 } // namespace
+
+RemovalOutcome keptForItsCopy(const RemovalOutcome& copy)
+{
+    if (copy.what == Outcome::Gone || copy.why == Outcome::Moved)
+        return outcome(Outcome::Kept, Outcome::CopyGone);
+    if (copy.why == Outcome::Refused)
+        return outcome(Outcome::Kept, Outcome::CopyRefused, copy.error);
+    return outcome(Outcome::Kept, Outcome::CopyReplaced);
+}
 
 FolderWalk::FolderWalk(const QByteArray& folderPath)
     : current_(::open(folderPath.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC)), top_(folderPath),
@@ -488,31 +684,43 @@ std::optional<RemovalOutcome> FolderWalk::leave()
 }
 
 RemovalOutcome FolderWalk::remove(const QByteArray& name, const RecordedEntry& recorded,
-                                  const std::optional<CopyOfEntry>& copy)
+                                  const std::optional<CopyOfEntry>& copy, const FolderWalk* copies)
 {
-    return removeEach({Entry{name, recorded, copy}}).front();
+    return removeEach({Entry{name, recorded, copy}}, copies).front();
 }
 
-std::vector<RemovalOutcome> FolderWalk::removeEach(std::vector<Entry> entries)
+std::vector<RemovalOutcome> FolderWalk::removeEach(std::vector<Entry> entries, const FolderWalk* copies)
 {
     if (!current_.valid())
         return std::vector<RemovalOutcome>(entries.size(), lost_);
-    // The call owns what it uses: a worker stopped while it waits leaves the removals to end on
-    // their own.
-    auto removals = std::make_shared<std::pair<std::vector<Entry>, std::vector<RemovalOutcome>>>(std::move(entries),
-                                                                                               std::vector<RemovalOutcome>());
+    // The call owns what it uses, the folder of copies included: a worker stopped while it waits
+    // leaves the removals to end on their own.
+    struct Removals {
+        std::vector<Entry> entries;
+        std::vector<RemovalOutcome> outcomes;
+        FileDescriptor copyFolder{-1};
+        RemovalOutcome copyFolderLost;
+    };
+    auto removals = std::make_shared<Removals>();
+    removals->entries = std::move(entries);
+    removals->copyFolderLost = copies ? keptForItsCopy(copies->lost()) : outcome(Outcome::Kept, Outcome::CopyGone);
+    if (copies && copies->valid()) {
+        removals->copyFolder.reset(::fcntl(copies->folder(), F_DUPFD_CLOEXEC, 0));
+        if (!removals->copyFolder.valid())
+            removals->copyFolderLost = outcome(Outcome::Kept, Outcome::CopyRefused, errno);
+    }
     // One call at a time uses what the walk learnt of the first names of files under several
     // names: the worker waits for each.
     const int error = runOnSystemThread(current_.get(), [removals, earlier = earlierNames_](int folder) {
-        auto& [each, outcomes] = *removals;
-        outcomes.reserve(each.size());
-        for (const Entry& entry : each)
-            outcomes.push_back(removeChecked(folder, entry.name, entry.recorded, entry.copy, *earlier));
+        RemovalBatch batch{*earlier, removals->copyFolder.get(), removals->copyFolderLost, {}};
+        removals->outcomes.reserve(removals->entries.size());
+        for (const Entry& entry : removals->entries)
+            removals->outcomes.push_back(removeChecked(folder, entry, batch));
         return 0;
     });
     if (error != 0)
-        return std::vector<RemovalOutcome>(removals->first.size(), outcome(RemovalOutcome::Kept, RemovalOutcome::Refused, error));
-    return std::move(removals->second);
+        return std::vector<RemovalOutcome>(removals->entries.size(), outcome(Outcome::Kept, Outcome::Refused, error));
+    return std::move(removals->outcomes);
 }
 
 QByteArray FolderWalk::path() const

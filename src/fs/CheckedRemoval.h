@@ -4,9 +4,11 @@
 // one), and walks down a tree of folders of any depth holding a bounded number of descriptors.
 //
 // An entry is looked at under its own name first, and left untouched unless it is the recorded
-// entry, unchanged. Then it is renamed aside under a fresh, unguessable name in its own folder,
-// where nobody else puts anything, found there to be the entry looked at, and removed, all on one
-// thread, back to back: whatever arrives under its freed name meanwhile stays.
+// entry, unchanged. Then it is renamed aside in its own folder under a fresh name that nobody can
+// know in advance, so nobody can have put anything under it (another may still rename entries of
+// that folder, the entry set aside included), found there to be the entry looked at, and removed,
+// all on one thread, back to back: whatever arrives under its freed name meanwhile stays. The
+// source of a copy goes only while its copy stands at the target as the copy made it.
 
 #include "fs/EntryIdentity.h"
 #include "fs/FileDescriptor.h"
@@ -47,18 +49,33 @@ struct RemovalOutcome {
         Unproven, // nothing finer than its number and a time to the second shows it the recorded
                   // entry, where only a proven one may go
         Moved,    // the folder it was in is no longer where the removal looked for it
+        // The source of a copy, kept for what became of its copy at the target, which must stand
+        // there as the copy made it for the source to go:
+        CopyGone,     // nothing is under the copy's name any more, or the folder it was in left
+        CopyReplaced, // another entry stands there, or it is not as the copy made it
+        CopyRefused,  // the system refused to let it be looked at or read (error)
     } why = Changed;
-    int error = 0; // why the system refused it, for Refused
+    int error = 0; // why the system refused it, for Refused and CopyRefused
     QByteArray asideName;
     int nameError = 0; // for SetAside and TwoNames
 };
 
-// A file's copy, whose bytes the file must hold when it is removed: its path, and which entry the
-// copy made there is.
+// The copy of an entry to remove, which must stand at the target as the copy made it for the
+// entry to go: its name in the folder of the copies (the walk given to removeEach), which entry
+// the copy made there is, and for all but a folder its length.
 struct CopyOfEntry {
-    QByteArray path;
+    QByteArray name;
     EntryIdentity made;
+    off_t size = 0;
+    // Whether the entry, a file, goes only while it holds its copy's very bytes: its times cannot
+    // show a change made since its copy read it.
+    bool sameBytes = false;
 };
+
+// What keeps the source of a copy whose copy a walk of the copy's side could not reach, as that
+// walk told it of the copy (Gone, or Kept as Moved, Changed, Unproven or Refused): its copy is
+// gone, replaced, or could not be looked at.
+RemovalOutcome keptForItsCopy(const RemovalOutcome& copy);
 
 // What a walk's removals did with the first name met of each file under several names
 // (CheckedRemoval.cpp).
@@ -70,8 +87,9 @@ struct EarlierNames;
 // holding a descriptor per level. The path it came down by is kept as names in memory.
 // A walk holds at most two descriptors of its own at once (the folder it is in, and on its way
 // back up, the one it leaves); a removal adds, for its time, its system thread's own of the
-// folder, the entry it holds, and the two files it compares (or a folder's listing): six at most,
-// whatever the depth.
+// folder and of the folder of copies, the entry it holds, and the two files it compares (or a
+// folder's listing): seven at most, whatever the depth, and two more where a walk of the copy's
+// side goes beside it.
 class FolderWalk {
 public:
     // Starts in the folder at path (links on the way followed). valid() is false, with errno
@@ -107,15 +125,26 @@ public:
 
     // Removes the current folder's entry name (a file, a link, an empty folder, ...) where it is
     // the entry recorded, unchanged, and for a folder, empty; where the record needs proof, a
-    // proven one alone. One that is not stays untouched. A file under several names is the same
-    // file under each: where the walk kept the first name it met of it, a later name stays for the
-    // same reason; where it removed that name, whose set-aside and unlink moved the file's
-    // status-change time, a later name goes only where copy is given and the file holds its
-    // bytes, and is all else (its bits, owner, length and modification time) as the look under
-    // the first name found it. Where copy is
-    // given, a file goes only while it holds the very bytes of that copy: a change made to it
-    // within a tick of its volume's clock after its copy read it leaves its time as it was.
+    // proven one alone. One that is not stays untouched; so does a folder that cannot be listed,
+    // for the system's refusal. Where copy is given, the entry goes only while its copy stands in
+    // the current folder of copies (a walk of the copy's side) as the copy made it: its type,
+    // device, number and, but for a folder, length, looked at right before the entry goes. One
+    // whose copy is gone, replaced or cannot be looked at is kept for that (CopyGone,
+    // CopyReplaced, CopyRefused), under its own name. A file whose copy has sameBytes goes only
+    // while it holds the very bytes of that copy: a change made to it within a tick of its
+    // volume's clock after its copy read it leaves its time as it was; a copy that cannot be
+    // opened or read keeps it for the copy's reason.
+    // A file under several names is the same file under each: where the walk kept the first name
+    // it met of it, a later name stays for the same reason; where it removed that name, whose
+    // set-aside and unlink moved the file's status-change time, a later name of a recorded source
+    // goes only with a copy whose bytes it holds, and all else (its bits, owner, length and
+    // modification time) as the look under the first name found it; a later name of what a
+    // failed copy made goes as the first did, proven the entry made.
     // Otherwise it is set aside, checked and removed, a folder once it is found empty there too.
+    // Where the set-aside gave it its aside name as a second name and then took its own away, on
+    // a volume whose program numbers its nodes by name (FUSE), the entry there may stand under a
+    // number of its own: it is judged by what the volume keeps of it (type, bits, owner, length,
+    // modification time, and for a file whose bytes follow, the bytes).
     // Where the set-aside is refused, its name is looked at again: an entry no longer there (a
     // driver that took its name away before it failed) is Gone. Where it was refused for room (a
     // full disk, a quota), the entry is checked again and removed under its name, back to back.
@@ -126,7 +155,7 @@ public:
     // (platform::runOnSystemThread), since the file system takes a while to free a large file's
     // blocks.
     RemovalOutcome remove(const QByteArray& name, const RecordedEntry& recorded,
-                          const std::optional<CopyOfEntry>& copy = std::nullopt);
+                          const std::optional<CopyOfEntry>& copy = std::nullopt, const FolderWalk* copies = nullptr);
     // An entry of the current folder to remove, as remove() takes it.
     struct Entry {
         QByteArray name;
@@ -136,8 +165,10 @@ public:
     // Removes each of the current folder's entries given, in their order, each as remove()
     // removes one, one right after the other on one system thread: a folder's entries cost the
     // worker one wait, where one each would cost a hand-over to that thread and back per entry.
-    // The outcomes come in the same order.
-    std::vector<RemovalOutcome> removeEach(std::vector<Entry> entries);
+    // copies: the walk that stands in the folder of the entries' copies, for those given one;
+    // where it is not valid, or none is given, each of those is kept for its copy
+    // (keptForItsCopy of what that walk says). The outcomes come in the same order.
+    std::vector<RemovalOutcome> removeEach(std::vector<Entry> entries, const FolderWalk* copies = nullptr);
 
     // The current folder, open as an entry alone (O_PATH), for a call about its volume.
     int folder() const { return current_.get(); }

@@ -836,7 +836,8 @@ RemovalReport deleteCopiedSource(const QString& source, const QString& target, c
     const platform::StopsHeld finishFirst;
     FolderWalk walk(folderOf(path));
     RemovalReport report;
-    removeTree(walk, copied.name, copied, {Removal::Copied, walk.pathOf(copied.name), native(target)}, report);
+    const QByteArray copy = native(target);
+    removeTree(walk, copied.name, copied, {Removal::Copied, folderOf(copy), nameOf(copy)}, report);
     return report;
 }
 

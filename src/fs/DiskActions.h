@@ -89,7 +89,8 @@ struct SetAside {
     QString now;  // where it stands
     bool alsoUnderItsName = false;
     // Why it was not removed: it proved another than the entry checked under its name (Changed),
-    // or it could not go (error, for Refused).
+    // it could not go (error, for Refused), or its copy was no longer as the copy made it (the
+    // Copy reasons).
     RemovalOutcome::Why why = RemovalOutcome::Changed;
     int error = 0;
     // Why its name is not its own alone: EEXIST, its name was taken again; or, where it is under
@@ -98,8 +99,9 @@ struct SetAside {
 };
 
 // An entry that a removal left where it was, and why: a source that a move copied but could not
-// remove, or an entry that a failed copy made and could not remove or prove its own (an entry it
-// found to be another's is another program's, and is not named).
+// remove, or kept for what became of its copy, or an entry that a failed copy made and could not
+// remove or prove its own (an entry it found to be another's is another program's, and is not
+// named).
 struct LeftBehind {
     QString path;
     RemovalOutcome::Why why = RemovalOutcome::Changed;
@@ -167,8 +169,10 @@ ItemCopy moveItem(const QString& source, const QString& target, const CopyProgre
 DiskOutcome flushMovedItem(const QString& source, const QString& target);
 
 // Deletes the source of a complete copy, whose copy stands at target: each entry that the copy
-// read and that is still that entry, unchanged (FolderWalk::remove), deepest first, and
-// each folder once all it held is gone. A file whose time lies within a tick of its volume's
+// read and that is still that entry, unchanged (FolderWalk::remove), deepest first, and each
+// folder once all it held is gone; each only while its copy still stands at the target as the
+// copy made it (an entry whose copy is gone, replaced or cannot be looked at stays under its own
+// name, named with what became of the copy). A file whose time lies within a tick of its volume's
 // clock of when its copy began to read it goes only while it holds its copy's very bytes, and so
 // does every file of a volume whose status-change time shows no edit (FUSE); older files
 // elsewhere are not read again. Whatever appeared or changed since the copy stays, and with it the

@@ -189,6 +189,13 @@ bool changeTimeShowsEdits(int folder)
     return ::fstatfs(folder, &volume) == 0 && volume.f_type != FUSE_SUPER_MAGIC;
 }
 
+bool secondNameKeepsItsNumber(int folder)
+{
+    // One that cannot be asked proves nothing.
+    struct statfs volume {};
+    return ::fstatfs(folder, &volume) == 0 && volume.f_type != FUSE_SUPER_MAGIC;
+}
+
 void setHandleCall(HandleCall call)
 {
     handleSeam.set(std::move(call));

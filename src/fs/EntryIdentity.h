@@ -114,4 +114,9 @@ std::int64_t sameTimeSpan(int folder);
 // does not even move on a write. There only the bytes tell a change.
 bool changeTimeShowsEdits(int folder);
 
+// Whether an entry on the volume of the open folder keeps its number under a second name. A FUSE
+// volume's program may number its nodes by their names (libfuse 2 volumes, sshfs without
+// use_ino), and a second name is then a node of its own.
+bool secondNameKeepsItsNumber(int folder);
+
 } // namespace fs

@@ -179,12 +179,12 @@ private:
 // worker, which keeps what the run knows of them.
 class ByteMover {
 public:
-    // length: the source's length when the copy began. mayClone, kernelServes: whether the copy
-    // may try a clone, and the kernel's copy, between these two file systems. Without descriptors
-    // of its own it uses the caller's, and moves the bytes where it is called.
-    ByteMover(int from, int to, off_t length, bool mayHaveHoles, bool mayClone, bool kernelServes, double slowestRate,
-              bool ownDescriptors)
-        : length(length),
+    // sourceLength: the source's length when the copy began. mayClone, kernelServes: whether the
+    // copy may try a clone, and the kernel's copy, between these two file systems. Without
+    // descriptors of its own it uses the caller's, and moves the bytes where it is called.
+    ByteMover(int from, int to, off_t sourceLength, bool mayHaveHoles, bool mayClone, bool kernelServes,
+              double slowestRate, bool ownDescriptors)
+        : length(sourceLength),
           ownFrom_(ownDescriptors ? ::fcntl(from, F_DUPFD_CLOEXEC, 0) : -1),
           ownTo_(ownDescriptors ? ::fcntl(to, F_DUPFD_CLOEXEC, 0) : -1),
           from_(ownDescriptors ? ownFrom_.get() : from),
@@ -193,7 +193,7 @@ public:
           destinationCall_(destinationSeam.current()),
           mayHaveHoles_(mayHaveHoles),
           mayClone_(mayClone),
-          kernelServes_(kernelServes && length > 0),
+          kernelServes_(kernelServes && sourceLength > 0),
           pieces_(slowestRate)
     {
         if (from_ < 0 || to_ < 0)
@@ -417,15 +417,15 @@ private:
             off_t fromOffset = offset_;
             off_t toOffset = offset_;
             const size_t size = size_t(std::min(rangeEnd_ - offset_, most));
-            const ssize_t moved = kernelCall_ ? (*kernelCall_)(from_, &fromOffset, to_, &toOffset, size)
+            const ssize_t stepped = kernelCall_ ? (*kernelCall_)(from_, &fromOffset, to_, &toOffset, size)
                                               : ::copy_file_range(from_, &fromOffset, to_, &toOffset, size, 0);
-            if (moved > 0) {
-                offset_ += moved;
-                return moved;
+            if (stepped > 0) {
+                offset_ += stepped;
+                return stepped;
             }
-            if (moved < 0 && errno == EINTR)
+            if (stepped < 0 && errno == EINTR)
                 return 0;
-            if (moved < 0)
+            if (stepped < 0)
                 kernelRefusal = errno;
             kernelServes_ = false;
         }

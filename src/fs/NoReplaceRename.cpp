@@ -51,7 +51,7 @@ NoReplaceRename systemRename(int fromFolder, const char* from, int toFolder, con
     if (!S_ISDIR(st.st_mode)) {
         if (::linkat(fromFolder, from, toFolder, to, 0) == 0) {
             if (::unlinkat(fromFolder, from, 0) == 0)
-                return {};
+                return {0, false, true};
             return {errno, true};
         }
         if (!noSecondNames(errno))

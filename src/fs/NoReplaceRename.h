@@ -25,6 +25,10 @@ struct NoReplaceRename {
     // The entry took the new name as a second name, but its old name could not go (error tells
     // why): it now stands under both.
     bool bothNames = false;
+    // The entry took the new name as a second name and then lost its old one: where the volume's
+    // program numbers its nodes by name (a FUSE volume), the new name may stand under a number of
+    // its own.
+    bool throughSecondName = false;
 };
 
 NoReplaceRename renameNoReplaceAt(int fromFolder, const char* from, int toFolder, const char* to,

@@ -267,14 +267,14 @@ acl_t listOf(int entry, const char* name)
         const acl_tag_t tag = acl_tag_t(littleEndian(at, 2));
         const unsigned rights = littleEndian(at + 2, 2);
         const id_t id = littleEndian(at + 4, 4);
-        acl_entry_t entry = nullptr;
+        acl_entry_t listed = nullptr;
         acl_permset_t permissions = nullptr;
-        bool made = ::acl_create_entry(&list, &entry) == 0 && ::acl_set_tag_type(entry, tag) == 0
-                    && ((tag != ACL_USER && tag != ACL_GROUP) || ::acl_set_qualifier(entry, &id) == 0)
-                    && ::acl_get_permset(entry, &permissions) == 0 && ::acl_clear_perms(permissions) == 0;
+        bool made = ::acl_create_entry(&list, &listed) == 0 && ::acl_set_tag_type(listed, tag) == 0
+                    && ((tag != ACL_USER && tag != ACL_GROUP) || ::acl_set_qualifier(listed, &id) == 0)
+                    && ::acl_get_permset(listed, &permissions) == 0 && ::acl_clear_perms(permissions) == 0;
         for (const acl_perm_t right : {ACL_READ, ACL_WRITE, ACL_EXECUTE})
             made = made && ((rights & right) == 0 || ::acl_add_perm(permissions, right) == 0);
-        if (!made || ::acl_set_permset(entry, permissions) != 0) {
+        if (!made || ::acl_set_permset(listed, permissions) != 0) {
             const int error = errno;
             ::acl_free(list);
             errno = error;

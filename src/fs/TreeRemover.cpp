@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -35,7 +36,8 @@ class TreeRemover {
 public:
     TreeRemover(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& top, const TreeRemoval& how,
                 RemovalReport& report)
-        : walk_(walk), topName_(topName), top_(top), how_(how), report_(report)
+        : walk_(walk), topName_(topName), top_(top), how_(how), report_(report),
+          copies_(how.kind == Removal::Copied ? std::make_unique<FolderWalk>(how.copyFolder) : nullptr)
     {
     }
 
@@ -72,56 +74,69 @@ private:
     // no edit (FUSE), every file goes only while it holds its copy's bytes. A failed copy's entry goes only where it is
     // the very entry made, proven so: another program's entry may have taken its number since.
     // No type where it is not to be removed (a failed copy's entry that it did not make, or
-    // cannot tell from another).
+    // cannot tell from another). A copied source's entry has its copy, which must stand at the
+    // target as the copy made it: one the copy could not tell as its own has no type, and keeps
+    // its source.
     FolderWalk::Entry decide(const CopiedEntry& entry)
     {
         const QByteArray name = nameOnDisk(entry);
         if (how_.kind == Removal::Made)
             return {name, RecordedEntry{entry.made, std::nullopt, true}, std::nullopt};
-        FolderWalk::Entry judged{name, sourceRecord(entry), std::nullopt};
+        const bool isFolder = entry.type == S_IFDIR;
+        FolderWalk::Entry judged{name, sourceRecord(entry),
+                                 CopyOfEntry{copyNameOf(entry), entry.made, isFolder ? 0 : entry.size, false}};
         if (entry.type != S_IFREG || entry.made.type == 0)
             return judged;
-        const CopyOfEntry copy{how_.copy + walk_.pathOf(name).mid(how_.source.size()), entry.made};
+        judged.copy->sameBytes = goesWithItsCopysBytes(entry);
+        return judged;
+    }
+
+    // Whether a copied source's file goes only while it holds its copy's very bytes.
+    bool goesWithItsCopysBytes(const CopiedEntry& entry)
+    {
         // A later name of a file under several names within the item: the removal of its first
         // name moved its status-change time, so it goes only with its copy's bytes (FolderWalk).
-        if (entry.links > 1 && !namesMet_.insert({entry.device, entry.inode}).second) {
-            judged.copy = copy;
-            return judged;
-        }
+        if (entry.links > 1 && !namesMet_.insert({entry.device, entry.inode}).second)
+            return true;
         // Where the volume's status-change time shows no edit, only the bytes do, whenever it
         // came: during the copy or after it.
         auto shows = changeTimeShows_.find(entry.device);
         if (shows == changeTimeShows_.end())
             shows = changeTimeShows_.emplace(entry.device, changeTimeShowsEdits(walk_.folder())).first;
-        if (!shows->second) {
-            judged.copy = copy;
-            return judged;
-        }
+        if (!shows->second)
+            return true;
         // The later of its two times: a volume that keeps the status-change time to the second
         // leaves it as it was for an edit within that second.
         const std::int64_t age =
             nanosecondsOf(entry.readFrom) - std::max(nanosecondsOf(entry.modified), nanosecondsOf(entry.statusChanged));
         if (age >= kLongestSameTime)
-            return judged;
+            return false;
         auto span = sameTimeSpans_.find(entry.device);
         if (span == sameTimeSpans_.end())
             span = sameTimeSpans_.emplace(entry.device, sameTimeSpan(walk_.folder())).first;
-        if (age < span->second)
-            judged.copy = copy;
-        return judged;
+        return age < span->second;
     }
 
-    // Goes down into the folder, where it is still the one decided on; where it is not, notes
-    // what keeps it out. The entries waiting in the folder above go first.
+    // Goes down into the folder, where it is still the one decided on, and for a copied source's,
+    // into its copy beside it; where the folder cannot be entered, notes what keeps it out, and
+    // where its copy cannot, comes back up and notes the folder kept whole for its copy. The
+    // entries waiting in the folder above go first.
     void enter(const CopiedEntry& folder, const FolderWalk::Entry& judged)
     {
         removeBatch();
-        const std::optional<RemovalOutcome> kept = walk_.enter(judged.name, judged.recorded.identity,
-                                                               how_.kind == Removal::Made, judged.recorded.needsProof);
-        if (kept)
+        if (const std::optional<RemovalOutcome> kept = walk_.enter(judged.name, judged.recorded.identity,
+                                                                   how_.kind == Removal::Made, judged.recorded.needsProof)) {
             note(judged.name, *kept, false);
-        else
+            return;
+        }
+        const std::optional<RemovalOutcome> copyKept =
+            copies_ ? copies_->enter(copyNameOf(folder), folder.made, false) : std::nullopt;
+        if (!copyKept) {
             entered_.push_back({&folder, 0, false});
+            return;
+        }
+        if (backUp(false) == Back::There)
+            note(judged.name, keptForItsCopy(*copyKept), false);
     }
 
     // The entry the walk goes to next: the next child of the folder it is in; where that folder
@@ -139,27 +154,44 @@ private:
         return nullptr;
     }
 
-    // Removes the waiting entries of the folder the walk is in, comes back up from it, and adds
-    // the folder to the batch of the folder above. A folder moved or removed meanwhile is not
-    // there to remove; where the walk finds no way back up, what is above stays, the folder it
-    // could not come back to first, and the walk ends: false.
+    // Where the walk came back up to the folder above the one it was in: there, with that folder
+    // where it was; with that folder gone or moved away meanwhile; or nowhere, having lost its
+    // way, and then the walk ends.
+    enum class Back { There, Away, Lost };
+
+    // Comes back up from the folder the walk is in, and notes where that folder went meanwhile,
+    // or where the walk finds no way back up, what is above stays, the folder it could not come
+    // back to first. Its copy's side, where it came down beside it (withCopy), comes back up too;
+    // where that cannot, the entries that need it say so, each kept for its copy.
+    Back backUp(bool withCopy)
+    {
+        const QByteArray here = walk_.path();
+        if (copies_ && withCopy)
+            copies_->leave();
+        const std::optional<RemovalOutcome> away = walk_.leave();
+        if (!away)
+            return Back::There;
+        noteOutcome(report_, here, {}, *away, how_.kind);
+        if (walk_.valid())
+            return Back::Away;
+        noteOutcome(report_, walk_.path(), {}, walk_.lost(), how_.kind);
+        entered_.clear();
+        return Back::Lost;
+    }
+
+    // Removes the waiting entries of the folder the walk is in, comes back up from it (backUp),
+    // and adds the folder to the batch of the folder above. A folder moved or removed meanwhile
+    // is not there to remove; where the walk finds no way back up, it ends: false.
     bool leave()
     {
         removeBatch();
         const CopiedEntry& emptied = *entered_.back().folder;
         const bool keptSome = entered_.back().keptSome;
         entered_.pop_back();
-        const QByteArray here = walk_.path();
-        if (const std::optional<RemovalOutcome> away = walk_.leave()) {
-            noteOutcome(report_, here, {}, *away, how_.kind);
-            if (!walk_.valid()) {
-                noteOutcome(report_, walk_.path(), {}, walk_.lost(), how_.kind);
-                return false;
-            }
-            return true;
-        }
-        addToBatch(decide(emptied), keptSome);
-        return true;
+        const Back back = backUp(true);
+        if (back == Back::There)
+            addToBatch(decide(emptied), keptSome);
+        return back != Back::Lost;
     }
 
     // The entries of the folder the walk is in that wait for their removal, in order: they go
@@ -182,7 +214,7 @@ private:
             names.push_back(entry.name);
         Q_ASSERT(batchHoldsKept_.size() == batch_.size());
         const std::vector<bool> holdsKept = std::exchange(batchHoldsKept_, {});
-        const std::vector<RemovalOutcome> outcomes = walk_.removeEach(std::exchange(batch_, {}));
+        const std::vector<RemovalOutcome> outcomes = walk_.removeEach(std::exchange(batch_, {}), copies_.get());
         Q_ASSERT(outcomes.size() == names.size());
         for (size_t i = 0; i < names.size(); ++i)
             note(names[i], outcomes[i], holdsKept[i]);
@@ -203,12 +235,15 @@ private:
     }
 
     QByteArray nameOnDisk(const CopiedEntry& entry) const { return &entry == &top_ ? topName_ : entry.name; }
+    QByteArray copyNameOf(const CopiedEntry& entry) const { return &entry == &top_ ? how_.copyName : entry.name; }
 
     FolderWalk& walk_;
     const QByteArray& topName_;
     const CopiedEntry& top_;
     const TreeRemoval& how_;
     RemovalReport& report_;
+    // A copied source's: the walk of the copy's side, in the copy of the folder the walk is in.
+    std::unique_ptr<FolderWalk> copies_;
     std::map<dev_t, std::int64_t> sameTimeSpans_; // learnt per volume (sameTimeSpan)
     std::map<dev_t, bool> changeTimeShows_;       // learnt per volume (changeTimeShowsEdits)
     std::set<std::pair<dev_t, ino_t>> namesMet_;  // the files under several names met so far

@@ -35,18 +35,21 @@ enum class Removal {
 void noteOutcome(RemovalReport& report, const QByteArray& path, const QByteArray& asidePath,
                  const RemovalOutcome& outcome, Removal removal);
 
-// How a tree is removed: whose entries, and for a copied source's, the path of its top entry and
-// of the top entry's copy.
+// How a tree is removed: whose entries, and for a copied source's, where its copy stands: the
+// folder of the copy's top entry, and that entry's name there.
 struct TreeRemoval {
     Removal kind;
-    QByteArray source;
-    QByteArray copy;
+    QByteArray copyFolder;
+    QByteArray copyName;
 };
 
 // Removes the entry top of the walk's folder, there named topName, and first, for a folder, the
 // entries given as its children, deepest first, each as how says it must still be to go; what it
-// leaves goes to report. The entries of one folder go together, on the removal's system thread,
-// and the worker yields after each folder's.
+// leaves goes to report. A copied source's entry goes only while its copy stands at the target as
+// the copy made it, looked at through a walk of the copy's side, which goes down and up the
+// copy's folders beside the source's; a source folder whose copy cannot be entered stays whole,
+// kept for its copy. The entries of one folder go together, on the removal's system thread, and
+// the worker yields after each folder's.
 void removeTree(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& top, const TreeRemoval& how,
                 RemovalReport& report);
 

@@ -196,6 +196,12 @@ constexpr Row programTable[] = {
     {"MSG_COPYSTOPPED", "These files and folders could not be copied, each for the reason given. Each ended the copy of its item, which failed and left the item as it was:"},
     {"MSG_COPYSTOPPED_UNREAD", "it could not be read (%1)"},
     {"MSG_COPYSTOPPED_SPECIAL", "it is not a file, folder or link but a pipe, socket or device, which cannot be copied"},
+    // The sources of moves kept for what became of their copies: the text in place of
+    // "MSG_NOTREMOVED" where a line gives such a reason, and the reasons.
+    {"MSG_NOTREMOVED_COPIES", "These originals of moved items were copied but could not be removed. They stay where they are, each for the reason given; where the reason is its copy's, the copy is not (or no longer) at the target as the move made it."},
+    {"MSG_NOTREMOVED_COPYGONE", "its copy is no longer at the target"},
+    {"MSG_NOTREMOVED_COPYREPLACED", "another file or folder stands in its copy's place at the target, or its copy is no longer as it was made"},
+    {"MSG_NOTREMOVED_COPYREFUSED", "its copy at the target could not be checked (%1)"},
     // "MSG_NOTUTF8" for a count of one.
     {"MSG_NOTUTF8_ONE", "Non-UTF-8 Name Left Out"},
 };

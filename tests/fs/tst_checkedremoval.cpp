@@ -35,6 +35,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +56,18 @@ std::optional<fs::RecordedEntry> recordOf(const QString& path)
     if (!S_ISDIR(status.st_mode))
         recorded.unchanged = fs::RecordedEntry::Contents{status.st_size, status.st_mtim, status.st_ctim};
     return recorded;
+}
+
+// The copy of an entry, at path, as a removal takes it: in the folder of copies the removal is
+// given, the very entry the copy made there, with its length; sameBytes: whether the entry goes
+// only with its bytes.
+std::optional<fs::CopyOfEntry> copyOf(const QString& path, bool sameBytes = true)
+{
+    struct stat status {};
+    fs::EntryIdentity identity;
+    if (!fs::readEntry(AT_FDCWD, native(path).constData(), status, identity))
+        return std::nullopt;
+    return fs::CopyOfEntry{native(QFileInfo(path).fileName()), identity, status.st_size, sameBytes};
 }
 
 struct stat statusOf(const QString& path)
@@ -126,6 +139,7 @@ private slots:
     //   ...and its name taken again  it stays aside, with the name it was set aside under;
     //   written to after the look    it is kept, set aside and given its name back, with what
     //                                was written (not on fusefat, see below);
+    //   rewritten as long after the look  the same, where only its modification time shows it;
     //   saved into before the look   the folder holds a new file: it stays untouched, with it;
     //   saved into after the look    the folder, set aside, holds a new file: it goes back with it
     //                                (not on FAT through FUSE, whose rename of a folder loses
@@ -137,13 +151,14 @@ private slots:
         for (const char* kind : {"", "exFAT through FUSE", "fusefat"}) {
             for (const char* meanwhile : {"nothing", "saved over before the look", "saved over after the look",
                                           "saved over after the look, and its name taken again", "written to after the look",
-                                          "nothing, a folder",
+                                          "rewritten as long after the look", "nothing, a folder",
                                           "saved into before the look", "saved into after the look"}) {
                 // fusefat shows a write made through another descriptor in a file's status only
                 // later: a removal there compares the bytes with the copy (a removal given none, as
                 // here, cannot tell).
                 if (QByteArray(kind) == "fusefat"
-                    && (QByteArray(meanwhile) == "saved into after the look" || QByteArray(meanwhile) == "written to after the look"))
+                    && (QByteArray(meanwhile) == "saved into after the look" || QByteArray(meanwhile).startsWith("written to")
+                        || QByteArray(meanwhile).startsWith("rewritten")))
                     continue;
                 QTest::addRow("%s, %s", *kind ? kind : "the temporary folder", meanwhile)
                     << QString::fromLatin1(kind) << QString::fromLatin1(meanwhile);
@@ -163,6 +178,10 @@ private slots:
         QVERIFY(testsupport::writeFile(folderEntry ? path + QStringLiteral("/a.txt") : path, "version 1"));
         if (folderEntry)
             QVERIFY(QFile::remove(path + QStringLiteral("/a.txt")));
+        // Long ago, so that a rewrite within the clock's tick of its making shows in its time.
+        const struct timespec old[2] = {{1500000000, 0}, {1500000000, 0}};
+        if (meanwhile.startsWith(QLatin1String("rewritten")))
+            QCOMPARE(::utimensat(AT_FDCWD, native(path).constData(), old, 0), 0);
         const std::optional<fs::RecordedEntry> recorded = recordOf(path);
         QVERIFY(recorded);
         const fs::FileDescriptor parent(::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -187,13 +206,17 @@ private slots:
                 QFile file(path);
                 QVERIFY(file.open(QIODevice::Append) && file.write(" and 2") == 6);
             }
+            if (meanwhile == QLatin1String("rewritten as long after the look")) {
+                const fs::FileDescriptor file(::open(native(path).constData(), O_WRONLY | O_CLOEXEC));
+                QVERIFY(file.valid() && ::pwrite(file.get(), "VERSION", 7, 0) == 7);
+            }
         });
         fs::setRemovalCheckedCall([&](int at, const QByteArray& entry, bool isRecorded) {
             ++checks;
             if (meanwhile.endsWith(QLatin1String("taken again")))
                 QVERIFY(testsupport::saveOver(at, entry, "version 3"));
             QCOMPARE(isRecorded, !meanwhile.startsWith(QLatin1String("saved over"))
-                                     && meanwhile != QLatin1String("written to after the look"));
+                                     && !meanwhile.contains(QLatin1String("written")));
         });
         fs::FolderWalk walk(native(folder));
         QVERIFY(walk.valid());
@@ -222,10 +245,11 @@ private slots:
             QCOMPARE(testsupport::readFile(folder + QLatin1Char('/') + QString::fromLatin1(outcome.asideName)), QByteArray("version 2"));
             left.removeOne(QString::fromLatin1(outcome.asideName));
             QCOMPARE(left, QStringList{name});
-        } else if (meanwhile == QLatin1String("written to after the look")) {
+        } else if (meanwhile.contains(QLatin1String("written"))) {
             QCOMPARE(outcome.what, RemovalOutcome::Kept);
             QCOMPARE(outcome.why, RemovalOutcome::Changed);
-            QCOMPARE(testsupport::readFile(path), QByteArray("version 1 and 2"));
+            QCOMPARE(testsupport::readFile(path),
+                     QByteArray(meanwhile.startsWith(QLatin1String("rewritten")) ? "VERSION 1" : "version 1 and 2"));
             QCOMPARE(statusOf(path).st_ino, before.st_ino);
             QCOMPARE(left, QStringList{name});
         } else if (meanwhile == QLatin1String("saved over after the look")) {
@@ -281,54 +305,151 @@ private slots:
     }
 
     // A file under two names, both removed by one walk: the removal of the first name moves the
-    // file's status-change time itself, so the second name goes only with its copy's bytes, and
-    // as the look under the first name found it all else. Where another program changes the file
-    // (its bits) between the check of the first name, set aside, and its unlink, that change is
-    // not the removal's own: the first name goes, as checked, and the second stays.
-    void otherNameOfAFileRemovedStaysOnlyForAnothersChange_data()
+    // file's status-change time itself. A copied source's second name goes only with its copy's
+    // bytes, and as the look under the first name found it all else: where another program
+    // changes the file (its bits) between the check of the first name, set aside, and its unlink,
+    // that change is not the removal's own, and the second name stays; so does one given no copy
+    // to compare. What a failed copy made goes under both names, proven the entry made by its
+    // handle, or where nothing finer tells it, by the status change that the unlink of its first
+    // name gave it. Another program's file of two names saved under the first name stays, and
+    // tells nothing of the second, which goes as the entry made.
+    void otherNameOfAFileIsJudgedByItsFirstNamesRemoval_data()
     {
-        QTest::addColumn<bool>("changed");
-        QTest::newRow("nothing else changes it") << false;
-        QTest::newRow("its bits changed before its first name's unlink") << true;
+        // "copied source", "copied source without a copy", "made" or "made, its status change alone"
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QString>("meanwhile"); // "", "bits changed" or "another file under the first name"
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("a copied source") << "copied source" << "" << QStringList{};
+        QTest::newRow("a copied source, its bits changed before its first name's unlink")
+            << "copied source" << "bits changed" << QStringList{"c.jpg"};
+        QTest::newRow("a copied source without a copy to compare")
+            << "copied source without a copy" << "" << QStringList{"c.jpg"};
+        QTest::newRow("what a failed copy made") << "made" << "" << QStringList{};
+        QTest::newRow("what a failed copy made, told by its status change alone")
+            << "made, its status change alone" << "" << QStringList{};
+        QTest::newRow("what a failed copy made, another file of two names under its first name")
+            << "made" << "another file under the first name" << QStringList{"a.jpg", "y.jpg"};
     }
-    void otherNameOfAFileRemovedStaysOnlyForAnothersChange()
+    void otherNameOfAFileIsJudgedByItsFirstNamesRemoval()
     {
-        QFETCH(bool, changed);
+        QFETCH(QString, record);
+        QFETCH(QString, meanwhile);
+        QFETCH(QStringList, left);
         const QString folder = rowFolder({});
         QVERIFY(!folder.isEmpty());
-        QVERIFY(testsupport::writeFile(folder + QStringLiteral("/a.jpg"), "photo"));
-        QCOMPARE(::link(native(folder + QStringLiteral("/a.jpg")).constData(),
-                        native(folder + QStringLiteral("/c.jpg")).constData()), 0);
-        const QString copy = folder + QStringLiteral("-copy.jpg");
+        const QString items = folder + QStringLiteral("/items");
+        const QString copy = folder + QStringLiteral("/copies/copy.jpg");
+        QVERIFY(testsupport::writeFile(items + QStringLiteral("/a.jpg"), "photo"));
+        QCOMPARE(::link(native(items + QStringLiteral("/a.jpg")).constData(),
+                        native(items + QStringLiteral("/c.jpg")).constData()), 0);
         QVERIFY(testsupport::writeFile(copy, "photo"));
-        const std::optional<fs::EntryIdentity> copied = fs::identityOf(AT_FDCWD, native(copy).constData());
+        const std::optional<fs::CopyOfEntry> copied = copyOf(copy);
         QVERIFY(copied);
+        const bool made = record.startsWith(QLatin1String("made"));
         std::vector<fs::FolderWalk::Entry> entries;
         for (const char* name : {"a.jpg", "c.jpg"}) {
-            const std::optional<fs::RecordedEntry> recorded = recordOf(folder + QLatin1Char('/') + name);
+            std::optional<fs::RecordedEntry> recorded = recordOf(items + QLatin1Char('/') + name);
             QVERIFY(recorded);
-            entries.push_back({name, *recorded, fs::CopyOfEntry{native(copy), *copied}});
+            if (made) {
+                recorded->unchanged.reset();
+                recorded->needsProof = true;
+            }
+            if (record == QLatin1String("made, its status change alone")) {
+                recorded->identity.handle.reset();
+                recorded->identity.born = {};
+                recorded->identity.lastOwnChange = statusOf(items + QLatin1Char('/') + name).st_ctim;
+            }
+            const bool withCopy = record == QLatin1String("copied source");
+            entries.push_back({name, *recorded, withCopy ? copied : std::nullopt});
+        }
+        if (meanwhile == QLatin1String("another file under the first name")) {
+            QVERIFY(testsupport::writeFile(items + QStringLiteral("/new.jpg"), "another"));
+            QCOMPARE(::link(native(items + QStringLiteral("/new.jpg")).constData(),
+                            native(items + QStringLiteral("/y.jpg")).constData()), 0);
+            QCOMPARE(::rename(native(items + QStringLiteral("/new.jpg")).constData(),
+                              native(items + QStringLiteral("/a.jpg")).constData()), 0);
         }
         // Past a tick of the clock, so that the removal's own change shows.
         QTest::qSleep(20);
         bool chmodded = false;
         fs::setRemovalCheckedCall([&](int parent, const QByteArray& entry, bool) {
-            if (changed && entry == "a.jpg")
+            if (meanwhile == QLatin1String("bits changed") && entry == "a.jpg")
                 chmodded = ::fchmodat(parent, "c.jpg", 0640, 0) == 0;
         });
 
-        fs::FolderWalk walk(native(folder));
-        QVERIFY(walk.valid());
-        const std::vector<RemovalOutcome> outcomes = walk.removeEach(entries);
-        QCOMPARE(chmodded, changed);
+        fs::FolderWalk walk(native(items));
+        fs::FolderWalk copies(native(QFileInfo(copy).path()));
+        QVERIFY(walk.valid() && copies.valid());
+        const std::vector<RemovalOutcome> outcomes = walk.removeEach(entries, &copies);
+        QCOMPARE(chmodded, meanwhile == QLatin1String("bits changed"));
         QCOMPARE(outcomes.size(), size_t(2));
-        QCOMPARE(outcomes[0].what, RemovalOutcome::Removed);
-        QCOMPARE(outcomes[1].what, changed ? RemovalOutcome::Kept : RemovalOutcome::Removed);
-        QCOMPARE(entriesOf(folder), changed ? QStringList{"c.jpg"} : QStringList());
-        if (changed) {
-            QCOMPARE(outcomes[1].why, RemovalOutcome::Changed);
-            QCOMPARE(statusOf(folder + QStringLiteral("/c.jpg")).st_mode & 07777, mode_t(0640));
+        QCOMPARE(entriesOf(items), left);
+        for (size_t i = 0; i < outcomes.size(); ++i) {
+            const bool stays = left.contains(QString::fromLatin1(entries[i].name));
+            QCOMPARE(outcomes[i].what, stays ? RemovalOutcome::Kept : RemovalOutcome::Removed);
+            if (stays)
+                QCOMPARE(outcomes[i].why, RemovalOutcome::Changed);
         }
+        if (chmodded)
+            QCOMPARE(statusOf(items + QStringLiteral("/c.jpg")).st_mode & 07777, mode_t(0640));
+        if (left.contains(QStringLiteral("a.jpg")))
+            QCOMPARE(testsupport::readFile(items + QStringLiteral("/a.jpg")), QByteArray("another"));
+    }
+
+    // A folder that cannot be listed is not known to be empty: it stays, untouched, for the
+    // system's refusal in its own words, not as one that holds something: one its user may not
+    // read (as a plain user), and one whose listing finds no descriptor free.
+    void folderThatCannotBeListedStaysForTheRefusal_data()
+    {
+        QTest::addColumn<int>("refusal");
+        QTest::newRow("permission denied") << EACCES;
+        QTest::newRow("too many open files") << EMFILE;
+    }
+    void folderThatCannotBeListedStaysForTheRefusal()
+    {
+        QFETCH(int, refusal);
+        const QString folder = rowFolder(QString());
+        QCOMPARE(::chmod(native(folder).constData(), 0777), 0);
+        const QString album = folder + QStringLiteral("/album");
+        QVERIFY(QDir().mkpath(album));
+        const std::optional<fs::RecordedEntry> recorded = recordOf(album);
+        QVERIFY(recorded);
+        const struct stat before = statusOf(album);
+        // 0 where the removal kept the folder for the refusal, else what it did.
+        const auto removal = [&] {
+            fs::FolderWalk walk(native(folder));
+            const RemovalOutcome outcome = walk.remove("album", *recorded);
+            const bool kept = outcome.what == RemovalOutcome::Kept && outcome.why == RemovalOutcome::Refused
+                              && outcome.error == refusal;
+            return kept ? 0 : 1 + int(outcome.what) * 16 + int(outcome.why);
+        };
+        int removed = -1;
+        if (refusal == EACCES) {
+            QCOMPARE(::chmod(native(album).constData(), 0300), 0);
+            // Root reads every folder: there the removal acts as a plain user.
+            removed = ::geteuid() == 0 ? testsupport::runAs(testsupport::nobodyId, testsupport::nobodyId, {}, removal)
+                                       : testsupport::inChild(removal);
+            QCOMPARE(::chmod(native(album).constData(), 0755), 0);
+        } else {
+            removed = testsupport::inChild([&] {
+                // Every descriptor but the three taken before the listing: the walk's of the
+                // folder, the removal's own of it, and its hold on the entry.
+                const struct rlimit few {64, 64};
+                if (::setrlimit(RLIMIT_NOFILE, &few) != 0)
+                    return 254;
+                std::vector<int> taken;
+                for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+                    taken.push_back(fd);
+                for (int freed = 0; freed < 3 && !taken.empty(); ++freed) {
+                    ::close(taken.back());
+                    taken.pop_back();
+                }
+                return removal();
+            });
+        }
+        QCOMPARE(removed, 0);
+        QCOMPARE(entriesOf(folder), QStringList{QStringLiteral("album")});
+        QCOMPARE(statusOf(album).st_ino, before.st_ino);
     }
 
     // A full ext4 disk refuses a new name in a folder whose listing has no room for it, while a
@@ -453,8 +574,8 @@ private slots:
     }
 
     // A file whose copy is given goes only while it holds the copy's very bytes: one rewritten as
-    // long with other bytes stays, and so does one whose copy is no longer the entry the copy made
-    // (another program's file of the same bytes in its place).
+    // long with other bytes stays, as changed, and so does one whose copy is no longer the entry
+    // the copy made (another program's file of the same bytes in its place), for its copy.
     void fileGoesOnlyWithTheBytesOfItsCopy_data()
     {
         QTest::addColumn<QByteArray>("copied");
@@ -462,7 +583,7 @@ private slots:
         QTest::addColumn<bool>("removed");
         QTest::newRow("the same bytes") << QByteArray("version 1") << false << true;
         QTest::newRow("other bytes, as long") << QByteArray("version 0") << false << false;
-        QTest::newRow("the same bytes, another copy") << QByteArray("version 1") << true << false;
+        QTest::newRow("the same bytes, another file in its copy's place") << QByteArray("version 1") << true << false;
         QTest::newRow("the same bytes, pieces of 128 KiB and one more")
             << QByteArray(3 * (128 << 10) + 1, 'v') << false << true;
     }
@@ -477,7 +598,7 @@ private slots:
         QVERIFY(testsupport::writeFile(path, copied.size() > 9 ? copied : QByteArray("version 1")));
         QVERIFY(testsupport::writeFile(copy, copied));
         const std::optional<fs::RecordedEntry> recorded = recordOf(path);
-        const std::optional<fs::RecordedEntry> made = recordOf(copy);
+        const std::optional<fs::CopyOfEntry> made = copyOf(copy);
         QVERIFY(recorded && made);
         if (copyReplaced) {
             QVERIFY(QFile::remove(copy));
@@ -485,11 +606,11 @@ private slots:
             QVERIFY(QFile::rename(copy + QStringLiteral(".other"), copy));
         }
         fs::FolderWalk walk(native(folder));
-        const RemovalOutcome outcome = walk.remove("photo.jpg", *recorded, fs::CopyOfEntry{native(copy), made->identity});
+        const RemovalOutcome outcome = walk.remove("photo.jpg", *recorded, made, &walk);
         QCOMPARE(outcome.what, removed ? RemovalOutcome::Removed : RemovalOutcome::Kept);
         QCOMPARE(QFileInfo::exists(path), !removed);
         if (!removed)
-            QCOMPARE(outcome.why, RemovalOutcome::Changed);
+            QCOMPARE(outcome.why, copyReplaced ? RemovalOutcome::CopyReplaced : RemovalOutcome::Changed);
     }
 
     // A plain user's removal compares a file with a copy that is not hers (a share that squashes
@@ -508,12 +629,11 @@ private slots:
         QCOMPARE(::chown(native(path).constData(), testsupport::nobodyId, testsupport::nobodyId), 0);
         QCOMPARE(::chmod(native(copy).constData(), 0644), 0);
         const std::optional<fs::RecordedEntry> recorded = recordOf(path);
-        const std::optional<fs::RecordedEntry> made = recordOf(copy);
+        const std::optional<fs::CopyOfEntry> made = copyOf(copy);
         QVERIFY(recorded && made);
         QVERIFY(testsupport::runUnprivileged([&] {
             fs::FolderWalk walk(native(folder));
-            return walk.remove("photo.jpg", *recorded, fs::CopyOfEntry{native(copy), made->identity}).what
-                   == RemovalOutcome::Removed;
+            return walk.remove("photo.jpg", *recorded, made, &walk).what == RemovalOutcome::Removed;
         }));
         QCOMPARE(entriesOf(folder), QStringList{QStringLiteral("copy.jpg")});
     }
@@ -713,7 +833,7 @@ private slots:
             bytes[differsAt] = char(~bytes[differsAt]);
         QVERIFY(testsupport::writeFile(path, bytes));
         const std::optional<fs::RecordedEntry> recorded = recordOf(path);
-        const std::optional<fs::RecordedEntry> made = recordOf(copy);
+        const std::optional<fs::CopyOfEntry> made = copyOf(copy);
         QVERIFY(recorded && made);
         int checks = 0;
         fs::setRemovalCheckedCall([&](int, const QByteArray&, bool) { ++checks; });
@@ -722,7 +842,7 @@ private slots:
                 return fs::NoReplaceRename{ENOSPC, false};
             });
         fs::FolderWalk walk(native(folder));
-        const RemovalOutcome outcome = walk.remove("photo.jpg", *recorded, fs::CopyOfEntry{native(copy), made->identity});
+        const RemovalOutcome outcome = walk.remove("photo.jpg", *recorded, made, &walk);
         const bool removed = differsAt < 0;
         QCOMPARE(outcome.what, removed ? RemovalOutcome::Removed : RemovalOutcome::Kept);
         QCOMPARE(checks, fullDisk ? 0 : 1);

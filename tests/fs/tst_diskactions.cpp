@@ -2817,7 +2817,7 @@ private slots:
 
     // A source is read a second time only where its time cannot show a change since its copy
     // began: one whose time lies later is compared with its copy, and where the user may no
-    // longer read that copy, it stays, named with the system's reason; one older than the tick of
+    // longer read that copy, it stays, named with the system's reason for its copy; one older than the tick of
     // its volume's clock (the temporary folder's, which keeps nanoseconds) goes unread, as before.
     // (A source whose own bits change after its copy has a status change of its own, and stays
     // as changed.) As a plain user, whom the unreadable file stops.
@@ -2864,7 +2864,7 @@ private slots:
             if (!newer)
                 return removal.leftBehind.empty();
             return removal.leftBehind.size() == 1 && removal.leftBehind[0].path == item
-                   && removal.leftBehind[0].why == fs::RemovalOutcome::Refused && removal.leftBehind[0].error == EACCES;
+                   && removal.leftBehind[0].why == fs::RemovalOutcome::CopyRefused && removal.leftBehind[0].error == EACCES;
         }));
         QCOMPARE(QFileInfo::exists(item), newer);
         // Readable again, for a test that runs as a plain user itself.

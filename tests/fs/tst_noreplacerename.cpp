@@ -7,6 +7,7 @@
 #include "ScratchFileSystem.h"
 #include "TestFolders.h"
 
+#include "fs/CallSeams.h"
 #include "fs/NoReplaceRename.h"
 
 #include <QDir>
@@ -115,6 +116,44 @@ private slots:
             const QString was = error == 0 && name.startsWith(to) ? from + name.mid(to.size()) : name;
             QCOMPARE(now.value(name), before.value(was));
         }
+    }
+
+    // A change of case whose second step (from the fresh name to the new one) the volume refuses
+    // leaves the entry under its own name again, not under the fresh name it passed through, and
+    // tells the refusal: a file, and a folder with what it holds.
+    void caseChangeRefusedAtItsSecondStepLeavesTheEntryAsItWas_data()
+    {
+        QTest::addColumn<QString>("entry"); // "dir/" a folder holding 01.txt
+        QTest::newRow("a file") << "a.txt";
+        QTest::newRow("a folder") << "album/";
+    }
+    void caseChangeRefusedAtItsSecondStepLeavesTheEntryAsItWas()
+    {
+        QFETCH(QString, entry);
+        const QString kind = QStringLiteral("exFAT through FUSE");
+        const QString at = rowFolder(kind);
+        if (at.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(kind)));
+        const bool folderEntry = entry.endsWith(QLatin1Char('/'));
+        const QString name = folderEntry ? entry.chopped(1) : entry;
+        QVERIFY(testsupport::writeFile(at + QLatin1Char('/') + name + (folderEntry ? QStringLiteral("/01.txt") : QString()), "a"));
+        const auto before = testsupport::treeSnapshot(at);
+        const QByteArray target = native(at + QLatin1Char('/') + name.toUpper());
+        int refused = 0;
+        fs::setNoReplaceRenameCall([&](int, const char* from, int, const char* to, const fs::SystemNoReplaceRename& system) {
+            if (QByteArray(to) != target || !QByteArray(from).contains(fs::kCaseChangePrefix))
+                return system();
+            ++refused;
+            return fs::NoReplaceRename{EIO, false};
+        });
+        const auto systemRename = qScopeGuard([] { fs::setNoReplaceRenameCall({}); });
+        const fs::NoReplaceRename renamed = fs::renameNoReplaceAt(
+            AT_FDCWD, native(at + QLatin1Char('/') + name).constData(), AT_FDCWD, target.constData(),
+            fs::RenameFallback::FreeNameLook);
+        QCOMPARE(refused, 1);
+        QCOMPARE(renamed.error, EIO);
+        QVERIFY(!renamed.bothNames);
+        QCOMPARE(testsupport::treeSnapshot(at), before);
     }
 
     // Whether a rename in place may lose what it renames goes by the driver: a FUSE volume of

@@ -1,7 +1,10 @@
 #include "ScratchFileSystem.h"
 
+#include "TestFolders.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -41,6 +44,22 @@ ScratchFileSystem::ScratchFileSystem(const QString& type, const QStringList& mak
         arguments_ << backing << path();
         if (!run(driver_, arguments_, output)) {
             reason_ = QStringLiteral("the bindfs mount was refused (no FUSE in a container?): %1").arg(output);
+            return;
+        }
+    } else if (type == QLatin1String("fuse2 passthrough")) {
+        const QString python = debianPython();
+        const QString script = QDir(qEnvironmentVariable("ZV_SOURCE_DIR")).filePath(QStringLiteral("tests/support/fuse2_passthrough.py"));
+        const QString backing = folder_.filePath(QStringLiteral("backing"));
+        QString found;
+        if (!QFileInfo::exists(script) || !QDir().mkpath(backing)
+            || !run(python, {QStringLiteral("-c"), QStringLiteral("import fusepy")}, found)) {
+            reason_ = QStringLiteral("needs the tests' sources (ZV_SOURCE_DIR) and python3-fusepy");
+            return;
+        }
+        driver_ = python;
+        arguments_ = QStringList{script, backing, path()};
+        if (!run(driver_, arguments_, output)) {
+            reason_ = QStringLiteral("the libfuse 2 mount was refused (no FUSE in a container?): %1").arg(output);
             return;
         }
     } else if (inMemory) {

@@ -21,7 +21,10 @@ public:
     // fusefat, written to with rw+); or a disk file system made by mkfs.TYPE with the arguments
     // given and mounted with the options given ("btrfs" with {"--mixed"} and "noacl"), by the
     // driver that mountType names ("exfat-fuse") or else by the one mount finds; or "bindfs", a
-    // folder of the test's own passed through FUSE by bindfs with the options given (its "-o"). An image is
+    // folder of the test's own passed through FUSE by bindfs with the options given (its "-o");
+    // or "fuse2 passthrough", such a folder passed through by the tests' own libfuse 2 program
+    // (support/fuse2_passthrough.py, run by Debian's python3 with python3-fusepy), which as sshfs
+    // has no rename that refuses a taken name and numbers its nodes by name. An image is
     // sparse, of imageSize bytes (XFS needs 300 MiB). The mount's top folder is open to everyone,
     // like a fresh disk.
     explicit ScratchFileSystem(const QString& type, const QStringList& makeArguments = {},
