@@ -171,6 +171,29 @@ private:
     std::vector<char> bytes_;
 };
 
+// The bytes of one copy: the open source and the new, empty copy, and what the copy read of the
+// source before its first byte.
+struct ByteCopy {
+    int from = -1;
+    int to = -1;
+    // The source's length when the copy began; 0 where it is read until it ends.
+    off_t length = 0;
+    // Its blocks cover less than its length: it may have holes to keep.
+    bool mayHaveHoles = false;
+    // The file systems of the two.
+    dev_t fromDevice = 0;
+    dev_t toDevice = 0;
+};
+
+// The ways a copy's bytes may go between its two file systems, as the copies of the run before it
+// found them: whether a clone may be tried, and the kernel's copy, and the slowest rate in bytes a
+// second that bytes went from the one's disk (0 for none seen yet).
+struct WaysOpen {
+    bool clone = true;
+    bool kernel = true;
+    double slowestRate = 0;
+};
+
 // The moving of one copy's bytes, piece by piece (movePiece), the pieces' system calls made on a
 // system thread while the worker waits for them, parked (movePieces). For that it owns all it uses
 // (ownDescriptors): descriptors of its own for the two files, and the calls put in place of the
@@ -179,22 +202,19 @@ private:
 // worker, which keeps what the run knows of them.
 class ByteMover {
 public:
-    // length: the source's length when the copy began. mayClone, kernelServes: whether the copy
-    // may try a clone, and the kernel's copy, between these two file systems. Without descriptors
-    // of its own it uses the caller's, and moves the bytes where it is called.
-    ByteMover(int from, int to, off_t length, bool mayHaveHoles, bool mayClone, bool kernelServes, double slowestRate,
-              bool ownDescriptors)
-        : length(length),
-          ownFrom_(ownDescriptors ? ::fcntl(from, F_DUPFD_CLOEXEC, 0) : -1),
-          ownTo_(ownDescriptors ? ::fcntl(to, F_DUPFD_CLOEXEC, 0) : -1),
-          from_(ownDescriptors ? ownFrom_.get() : from),
-          to_(ownDescriptors ? ownTo_.get() : to),
+    // Without descriptors of its own it uses the caller's, and moves the bytes where it is called.
+    ByteMover(const ByteCopy& bytes, const WaysOpen& ways, bool ownDescriptors)
+        : length(bytes.length),
+          ownFrom_(ownDescriptors ? ::fcntl(bytes.from, F_DUPFD_CLOEXEC, 0) : -1),
+          ownTo_(ownDescriptors ? ::fcntl(bytes.to, F_DUPFD_CLOEXEC, 0) : -1),
+          from_(ownDescriptors ? ownFrom_.get() : bytes.from),
+          to_(ownDescriptors ? ownTo_.get() : bytes.to),
           kernelCall_(kernelCopySeam.current()),
           destinationCall_(destinationSeam.current()),
-          mayHaveHoles_(mayHaveHoles),
-          mayClone_(mayClone),
-          kernelServes_(kernelServes && length > 0),
-          pieces_(slowestRate)
+          mayHaveHoles_(bytes.mayHaveHoles),
+          mayClone_(ways.clone),
+          kernelServes_(ways.kernel && bytes.length > 0),
+          pieces_(ways.slowestRate)
     {
         if (from_ < 0 || to_ < 0)
             unopened_ = errno;
@@ -506,18 +526,18 @@ private:
 // Puts the source's bytes into the new, empty copy (ByteMover), piece by piece: from a worker,
 // the pieces' system calls on a system thread while the worker waits, parked, and the other
 // threads get a turn after each hand-over; elsewhere (a system thread that copies many small
-// files for a worker, or the main stack) right here. length: the source's length when the copy
-// began (0 where it is read until it ends); on success, the length the copy has now. fromDevice
-// and toDevice: the file systems of the two; ways, what the caller's run knows of them, where it
-// keeps that, and learns from this copy.
-bool copyBytes(int from, int to, off_t& length, bool mayHaveHoles, dev_t fromDevice, dev_t toDevice, CopyWays* ways,
-               CopyFailure& failure)
+// files for a worker, or the main stack) right here. ways: what the caller's run knows of the two
+// file systems, where it keeps that, and learns from this copy. The length the copy has now, or
+// where it failed, nothing and failure says why.
+std::optional<off_t> copyBytes(const ByteCopy& bytes, CopyWays* ways, CopyFailure& failure)
 {
+    const dev_t fromDevice = bytes.fromDevice;
+    const dev_t toDevice = bytes.toDevice;
     const bool handedOver = platform::inWorker();
-    const auto mover = std::make_shared<ByteMover>(from, to, length, mayHaveHoles,
-                                                   !ways || ways->mayClone(fromDevice, toDevice),
-                                                   !ways || ways->mayCopyInKernel(fromDevice, toDevice),
-                                                   ways ? ways->slowestRate(fromDevice, toDevice) : 0.0, handedOver);
+    const WaysOpen open = ways ? WaysOpen{ways->mayClone(fromDevice, toDevice), ways->mayCopyInKernel(fromDevice, toDevice),
+                                          ways->slowestRate(fromDevice, toDevice)}
+                               : WaysOpen{};
+    const auto mover = std::make_shared<ByteMover>(bytes, open, handedOver);
     while (!mover->done) {
         if (!handedOver) {
             mover->movePiece();
@@ -543,10 +563,11 @@ bool copyBytes(int from, int to, off_t& length, bool mayHaveHoles, dev_t fromDev
         ways->kernelCopyRefused(fromDevice, toDevice, mover->kernelRefusal);
     if (ways)
         ways->rateSeen(fromDevice, toDevice, mover->slowestRate());
-    if (!mover->moved)
-        return fail(failure, mover->failure.error, mover->failure.destination);
-    length = mover->length;
-    return true;
+    if (!mover->moved) {
+        fail(failure, mover->failure.error, mover->failure.destination);
+        return std::nullopt;
+    }
+    return mover->length;
 }
 
 // The system calls of the flushes: fsync writes a copy's attributes (its length, group, list and
@@ -713,9 +734,15 @@ private:
             return fail(failure, error, true);
         if (const int error = traits.giveAccess(out_->get()))
             return fail(failure, error, true);
-        off_t length = sourceInfo_.st_size;
-        if (!copyBytes(in_->get(), out_->get(), length, sourceInfo_.st_blocks * 512 < length, sourceInfo_.st_dev,
-                       madeInfo_.st_dev, request_.ways, failure))
+        const off_t sourceLength = sourceInfo_.st_size;
+        const std::optional<off_t> length = copyBytes({.from = in_->get(),
+                                                       .to = out_->get(),
+                                                       .length = sourceLength,
+                                                       .mayHaveHoles = sourceInfo_.st_blocks * 512 < sourceLength,
+                                                       .fromDevice = sourceInfo_.st_dev,
+                                                       .toDevice = madeInfo_.st_dev},
+                                                      request_.ways, failure);
+        if (!length)
             return false;
         // Every write moved the copy's times. Set before the flush, so that it writes them too.
         const ssize_t timed = onDestination(DestinationStep::Times, [&] {
@@ -749,7 +776,7 @@ private:
             return fail(failure, errno, false);
         if (!sourceChecked && original.st_size != sourceInfo_.st_size)
             return fail(failure, 0, false);
-        if (copied.st_size != length)
+        if (copied.st_size != *length)
             return fail(failure, 0, true);
         return true;
     }
@@ -888,8 +915,11 @@ ManyFilesCopy::ManyFilesCopy(std::vector<FileOfMany> files) : shared_(std::make_
 
 ManyFilesCopy::~ManyFilesCopy()
 {
-    Q_ASSERT(!underWay_.pending());
-    shared_->abandoned = true;
+    try {
+        stopAndWait();
+    } catch (...) {
+        // What the hand-over threw is the caller's no more: it has gone.
+    }
 }
 
 const FileOfMany& ManyFilesCopy::file(std::size_t i) const
@@ -930,7 +960,7 @@ void ManyFilesCopy::wait()
     handled_ += shared_->handedOver;
 }
 
-void ManyFilesCopy::abandon()
+void ManyFilesCopy::stopAndWait()
 {
     shared_->abandoned = true;
     const platform::StopsHeld finishFirst;
