@@ -85,25 +85,61 @@ constexpr double kReadAheadRate = 64 << 20;
 // written as cp does.
 constexpr size_t kLoopChunk = 128 << 10;
 
-// How many bytes of the open file from offset on, of length at most, stand in the page cache
-// one after another: those a piece moves at the cache's speed, whatever the disk behind it. 0
-// where the file system cannot tell (a file it does not map).
-off_t cachedFrom(int descriptor, off_t offset, off_t length)
-{
-    static const off_t page = off_t(::sysconf(_SC_PAGESIZE));
-    const off_t start = offset / page * page;
-    const size_t span = size_t(offset - start + length);
-    void* const mapped = ::mmap(nullptr, span, PROT_READ, MAP_SHARED, descriptor, start);
-    if (mapped == MAP_FAILED)
-        return 0;
-    std::vector<unsigned char> pages(size_t((off_t(span) + page - 1) / page));
-    const bool told = ::mincore(mapped, span, pages.data()) == 0;
-    ::munmap(mapped, span);
-    if (!told)
-        return 0;
-    const auto firstOut = std::find_if(pages.begin(), pages.end(), [](unsigned char in) { return !(in & 1); });
-    return std::clamp<off_t>(start + off_t(firstOut - pages.begin()) * page - offset, 0, length);
-}
+// A piece tells the disk's rate only where it took this long at least: one that came sooner came
+// from what stood ready below it (bytes the kernel's read-ahead already had, a throttle's
+// allowance, a disk's own cache), not at the rate the disk goes.
+constexpr Clock::duration kTellingTime = kPieceTime / 5;
+
+// What the page cache holds of the open file from offset on, of length at most, page by page
+// (mincore): those bytes a piece moves at the cache's speed, whatever the disk behind it. A page
+// that the kernel's read-ahead still reads stands in it already. Where the file system cannot tell
+// (a file it does not map), it holds nothing, as far as this knows, and known() is false.
+class CachedPages {
+public:
+    CachedPages(int descriptor, off_t offset, off_t length) : offset_(offset), end_(offset + length)
+    {
+        const off_t start = offset / kPage * kPage;
+        const size_t span = size_t(end_ - start);
+        void* const mapped = ::mmap(nullptr, span, PROT_READ, MAP_SHARED, descriptor, start);
+        if (mapped == MAP_FAILED)
+            return;
+        pages_.resize(size_t((off_t(span) + kPage - 1) / kPage));
+        if (::mincore(mapped, span, pages_.data()) != 0)
+            pages_.clear();
+        ::munmap(mapped, span);
+        start_ = start;
+    }
+
+    bool known() const { return !pages_.empty(); }
+    // How many bytes from offset on stand in the cache one after another.
+    off_t head() const
+    {
+        const auto firstOut = std::find_if(pages_.begin(), pages_.end(), [](unsigned char in) { return !(in & 1); });
+        return known() ? std::clamp<off_t>(start_ + off_t(firstOut - pages_.begin()) * kPage - offset_, 0, end_ - offset_) : 0;
+    }
+    // How many of the bytes from `from` on, `length` of them, stood in the cache, wherever they lie;
+    // those beyond what was asked count as standing in it: nothing tells that they came from the
+    // disk.
+    off_t within(off_t from, off_t length) const
+    {
+        if (!known())
+            return 0;
+        const off_t to = from + length;
+        off_t in = std::max<off_t>(0, to - std::max(from, end_)) + std::max<off_t>(0, std::min(to, offset_) - from);
+        for (off_t page = std::max(from, offset_) / kPage * kPage; page < std::min(to, end_); page += kPage) {
+            if (pages_[size_t((page - start_) / kPage)] & 1)
+                in += std::min({page + kPage, to, end_}) - std::max({page, from, offset_});
+        }
+        return in;
+    }
+
+private:
+    static inline const off_t kPage = off_t(::sysconf(_SC_PAGESIZE));
+    const off_t offset_;
+    const off_t end_;
+    off_t start_ = 0;
+    std::vector<unsigned char> pages_;
+};
 
 // The length of a copy's next piece, learnt from how long the pieces before it took: at most
 // twice the last one. A piece from the page cache tells nothing of the disk behind it, so of the
@@ -111,11 +147,16 @@ off_t cachedFrom(int descriptor, off_t offset, off_t length)
 // volumes moves in kPieceTime, or before any was seen, kFirstPiece: a file whose head was read
 // before grows its pieces over the head, and the first piece past it would otherwise ask the
 // disk for as much as the cache gave in that time.
+// A rate is believed only where its bytes came from the disk within the piece's time: a piece
+// that came at once tells nothing (kTellingTime), and one of which some bytes stood in the cache
+// tells no more than the fastest rate that a piece with none there showed: a page the cache held
+// beyond one it had not would otherwise count as read from the disk, and one such piece of a
+// cached head could make the disk seem as fast as the cache.
 class PieceLength {
 public:
     // slowest: the slowest rate the run has seen between these volumes, in bytes a second; 0 for
     // none yet.
-    explicit PieceLength(double slowest) : slowest_(slowest) {}
+    explicit PieceLength(double slowest) : slowest_(slowest), fastestFromTheDisk_(slowest) {}
 
     // The next piece, where the first cached bytes of it stand in the page cache.
     off_t next(off_t cached) const
@@ -125,10 +166,8 @@ public:
         return piece;
     }
     off_t most() const { return length_; }
-    // A piece of bytes has taken time; cacheAsked: the page cache was asked, and cached of the
-    // bytes stood in it. A piece whose cache was not asked tells of the disk only where it took
-    // long enough that its bytes cannot all have come from the cache.
-    void took(off_t bytes, off_t cached, bool cacheAsked, Clock::duration time)
+    // A piece of bytes has taken time, and cached of them stood in the page cache as it began.
+    void took(off_t bytes, off_t cached, Clock::duration time)
     {
         if (bytes <= 0)
             return;
@@ -136,11 +175,17 @@ public:
         const double ideal = double(bytes) * double(kPieceTime.count()) / ticks;
         length_ = off_t(std::clamp(ideal, double(kLeastPiece), double(std::min(2 * length_, kMostPiece))));
         Q_ASSERT(length_ >= kLeastPiece && length_ <= kMostPiece);
-        if (bytes > cached && (cacheAsked || time >= kPieceTime / 5)) {
-            const double rate = double(bytes - cached) * double(Clock::period::den) / ticks;
-            if (slowest_ <= 0 || rate < slowest_)
-                slowest_ = rate;
-        }
+        if (time < kTellingTime || bytes <= cached)
+            return;
+        double rate = double(bytes - cached) * double(Clock::period::den) / ticks;
+        if (cached == 0)
+            fastestFromTheDisk_ = std::max(fastestFromTheDisk_, rate);
+        else if (fastestFromTheDisk_ <= 0)
+            return;
+        else
+            rate = std::min(rate, fastestFromTheDisk_);
+        if (slowest_ <= 0 || rate < slowest_)
+            slowest_ = rate;
     }
     double slowest() const { return slowest_; }
 
@@ -154,6 +199,7 @@ private:
 
     off_t length_ = kFirstPiece;
     double slowest_;
+    double fastestFromTheDisk_;
 };
 
 // The bytes of the copy where the kernel does not serve. On the heap, and made when first needed,
@@ -252,8 +298,8 @@ public:
     {
         const Clock::time_point start = Clock::now();
         off_t left = -1;
+        std::optional<CachedPages> cache;
         off_t cached = 0;
-        bool asked = false;
         off_t movedNow = 0;
         while (!done) {
             if (abandoned) {
@@ -264,22 +310,21 @@ public:
                 begun_ = true;
                 begin();
             } else if (left < 0) {
-                // Asked only where the cache may make the piece longer than the disk allows.
-                const off_t planned = std::min(pieces_.most(), length - offset_);
-                asked = planned > pieces_.next(0) && !untilItEnds_;
-                cached = asked ? cachedFrom(from_, offset_, planned) : 0;
-                left = pieces_.next(cached);
+                if (!untilItEnds_)
+                    cache.emplace(from_, offset_, std::min(pieces_.most(), length - offset_));
+                left = pieces_.next(cache ? cache->head() : 0);
             } else if (left == 0) {
                 break;
             } else if (!inRange()) {
                 nextRange();
-            } else if (const off_t step = moveStep(left); step > 0) {
-                Q_ASSERT(step <= left);
+            } else if (const off_t at = offset_; const off_t step = moveStep(left)) {
+                Q_ASSERT(step > 0 && step <= left);
                 left -= step;
                 movedNow += step;
+                cached += cache ? cache->within(at, step) : 0;
             }
         }
-        pieces_.took(movedNow, std::min(cached, movedNow), asked, Clock::now() - start);
+        pieces_.took(movedNow, cached, Clock::now() - start);
         if (!done && length > kFirstPiece)
             readAhead(pieces_.slowest() >= kReadAheadRate);
     }

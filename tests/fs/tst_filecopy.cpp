@@ -21,6 +21,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <fcntl.h>
 #include <linux/fiemap.h>
 #include <linux/fs.h>
@@ -102,7 +103,8 @@ public:
 // Stands in for a slow disk while it lives: each call that moves a copy's bytes (the kernel's
 // copy, or where kernel is false its refusal and then each write of the read/write loop) is
 // made, then held as long as its bytes take at rate bytes a second. calls tells how many began,
-// how many are under way, when the last ended, and whether one was made on the window's thread.
+// how many are under way, when the last ended, the longest hold, and whether one was made on the
+// window's thread.
 class SlowDisk {
 public:
     struct Calls {
@@ -111,6 +113,7 @@ public:
         std::atomic<int> pastTheHead = 0; // kernel calls begun that move a byte past cachedHead
         std::atomic<bool> onTheWindowsThread = false;
         std::atomic<std::chrono::steady_clock::rep> lastEnded = 0;
+        std::atomic<qint64> longestHeldNs = 0; // as the rate gives it, however long the sleep took
     };
 
     // cachedHead: the bytes of the source before it stand in the page cache, and the kernel's
@@ -127,8 +130,12 @@ public:
                 calls->onTheWindowsThread = true;
             const ssize_t moved = call();
             const int error = errno;
-            if (moved > cachedBytes)
-                std::this_thread::sleep_for(std::chrono::nanoseconds((qint64(moved) - cachedBytes) * 1000000000 / rate));
+            if (moved > cachedBytes) {
+                const qint64 held = (qint64(moved) - cachedBytes) * 1000000000 / rate;
+                for (qint64 longest = calls->longestHeldNs; held > longest;)
+                    calls->longestHeldNs.compare_exchange_weak(longest, held);
+                std::this_thread::sleep_for(std::chrono::nanoseconds(held));
+            }
             calls->lastEnded = std::chrono::steady_clock::now().time_since_epoch().count();
             --calls->underWay;
             errno = error;
@@ -175,18 +182,40 @@ bool writeMiB(const QString& path, int mib)
     return true;
 }
 
+// How many bytes of the open file from offset on, length of them, stand in the page cache.
+qint64 cachedOf(int fd, qint64 offset, qint64 length)
+{
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const qint64 start = offset / page * page;
+    const size_t span = size_t(offset + length - start);
+    void* const mapped = ::mmap(nullptr, span, PROT_READ, MAP_SHARED, fd, start);
+    if (mapped == MAP_FAILED)
+        return 0;
+    std::vector<unsigned char> pages((span + size_t(page) - 1) / size_t(page));
+    const bool told = ::mincore(mapped, span, pages.data()) == 0;
+    ::munmap(mapped, span);
+    qint64 cached = 0;
+    for (std::size_t i = 0; told && i < pages.size(); ++i) {
+        const qint64 from = std::max(offset, start + qint64(i) * page);
+        const qint64 to = std::min(offset + length, start + qint64(i + 1) * page);
+        cached += (pages[i] & 1) ? to - from : 0;
+    }
+    return cached;
+}
+
 // Leaves the first head bytes of the file in the page cache and drops the rest, as a viewer
-// that read its start leaves it. False where the file system keeps the file in memory alone
-// (a memory file system), or cannot tell what it holds there.
-bool cacheHeadOnly(const QString& path, qint64 head)
+// that read its start leaves it; with readAhead, as the kernel's read-ahead leaves them, which
+// reads on past the head while the viewer reads it. False where the file system keeps the file in
+// memory alone (a memory file system), or cannot tell what it holds there.
+bool cacheHeadOnly(const QString& path, qint64 head, bool readAhead = false)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     const auto closed = qScopeGuard([fd] { ::close(fd); });
-    // No read ahead: the head alone is read.
+    // Without readAhead, the head alone is read.
     if (::fsync(fd) != 0 || ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) != 0
-        || ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM) != 0)
+        || ::posix_fadvise(fd, 0, 0, readAhead ? POSIX_FADV_NORMAL : POSIX_FADV_RANDOM) != 0)
         return false;
     std::vector<char> block(1 << 20);
     for (qint64 read = 0; read < head;) {
@@ -196,14 +225,7 @@ bool cacheHeadOnly(const QString& path, qint64 head)
         read += got;
     }
     const off_t length = ::lseek(fd, 0, SEEK_END);
-    void* const mapped = ::mmap(nullptr, size_t(length), PROT_READ, MAP_SHARED, fd, 0);
-    if (mapped == MAP_FAILED)
-        return false;
-    const long page = ::sysconf(_SC_PAGESIZE);
-    std::vector<unsigned char> pages(size_t((length + page - 1) / page));
-    const bool told = ::mincore(mapped, size_t(length), pages.data()) == 0;
-    ::munmap(mapped, size_t(length));
-    return told && (pages.back() & 1) == 0;
+    return length > 0 && cachedOf(fd, length - 1, 1) == 0 && (head == 0 || cachedOf(fd, 0, 1) == 1);
 }
 
 } // namespace
@@ -866,6 +888,156 @@ private slots:
         QVERIFY2(ended.count() < 500, qPrintable(QStringLiteral("the copy ended %1 ms after the Stop").arg(ended.count())));
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("source")});
+    }
+
+    // A file that the page cache holds moves in pieces as large as the cache lets them grow, however
+    // slow its disk was seen to be: the copy asks the cache what it holds before each piece. Here
+    // the run saw the disk at 1 MiB a second, whose pieces of a piece's time (25 ms) would take
+    // over 300 calls for 8 MiB; from the cache, a tenth of that at most.
+    void cachedFileMovesInPiecesOfTheCache()
+    {
+        const QString source = path(QStringLiteral("cached source"));
+        const QString destination = path(QStringLiteral("cached copy"));
+        QVERIFY(writeMiB(source, 8));
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(source).constData(), &st), 0);
+        const int fd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        const qint64 cached = cachedOf(fd, 0, qint64(st.st_size));
+        ::close(fd);
+        if (cached != qint64(st.st_size))
+            QSKIP("the page cache did not keep the file");
+        fs::CopyWays ways;
+        ways.rateSeen(st.st_dev, st.st_dev, 1 << 20);
+        const KernelRefusing counted(std::numeric_limits<int>::max(), 0);
+        fs::CopyResult result;
+        QVERIFY(copyFile({.source = QFile::encodeName(source), .destination = QFile::encodeName(destination), .ways = &ways},
+                         result));
+        if (counted.calls == 0)
+            QSKIP("the temporary folder's file system clones");
+        QVERIFY2(counted.calls <= 32, qPrintable(QStringLiteral("%1 calls").arg(counted.calls)));
+        QVERIFY(testsupport::readFile(destination) == testsupport::readFile(source));
+        QFile::remove(source);
+        QFile::remove(destination);
+    }
+
+    // Pieces are sized by the slowest rate that the run's copies saw from a disk, not by a faster
+    // one: once a copy from this disk went at 2 MiB a second, after one at 32, a file whose head
+    // the page cache holds asks the disk, past its head, for what 2 MiB a second moves in a piece's
+    // time (25 ms), not for what 32 MiB did (400 ms at the slower rate). No call is held longer than
+    // four pieces' time at the rate of the disk (its bytes past the head at that rate).
+    void piecesPastACachedHeadTakeTheSlowestRate()
+    {
+        struct Copy {
+            QString source;
+            int mib;
+            qint64 rate;
+            qint64 head;
+        };
+        const QString folder = path(QStringLiteral("slowest rate"));
+        QVERIFY(QDir().mkpath(folder));
+        const Copy copies[] = {{folder + QStringLiteral("/fast"), 2, 32 << 20, 0},
+                               {folder + QStringLiteral("/slow"), 1, 2 << 20, 0},
+                               {folder + QStringLiteral("/cached head"), 9, 2 << 20, 8 << 20}};
+        fs::CopyWays ways;
+        qint64 longest = 0;
+        for (const Copy& copy : copies) {
+            QVERIFY(writeMiB(copy.source, copy.mib));
+            if (!cacheHeadOnly(copy.source, copy.head))
+                QSKIP("the temporary folder's file system keeps its files in memory");
+            const SlowDisk disk(copy.rate, true, copy.head);
+            bool copied = false;
+            bool done = false;
+            platform::Thread worker;
+            worker.setRunHandler([&] {
+                fs::CopyResult result;
+                copied = copyFile({.source = QFile::encodeName(copy.source),
+                                   .destination = QFile::encodeName(copy.source + QStringLiteral(" copy")),
+                                   .ways = &ways},
+                                  result);
+                done = true;
+            });
+            worker.Run();
+            QVERIFY(platform::waitUntil([&] { return done; }, 60000));
+            QVERIFY(copied);
+            longest = disk.calls->longestHeldNs;
+        }
+        QVERIFY2(longest <= 100000000, qPrintable(QStringLiteral("a call was held %1 ms").arg(longest / 1000000)));
+    }
+
+    // On a slow disk (a loop device whose reads the block layer holds to 8 MiB a second) no call
+    // of the kernel's copy asks the disk for more than a first piece, 1 MiB, however much of the
+    // source the page cache holds before it: here its first 16 MiB, read as a viewer reads them,
+    // so that the kernel's read-ahead ran past them, all but one page the system took back, as it
+    // does under memory pressure. The pages past that one, fast from the cache, are no measure of
+    // the disk: a piece that took them for the disk's grew its next one, over the head, to ask the
+    // disk for seconds' worth. What a call asks of the disk is what its range holds that the page
+    // cache did not as it began; each run stops the copy once it has gone 4 MiB past the head. 20
+    // runs (root alone: a loop mount and a control group).
+    void noCallReachesFarPastACachedHead()
+    {
+        using Clock = std::chrono::steady_clock;
+        constexpr qint64 head = 16 << 20;
+        constexpr qint64 firstPiece = 1 << 20;
+        const testsupport::ScratchFileSystem disk(QStringLiteral("ext4"), {QStringLiteral("-q")}, {}, {}, 64 << 20);
+        if (!disk.mounted())
+            QSKIP(qPrintable(disk.reason()));
+        testsupport::DiskThrottle slow(disk);
+        if (!slow.usable())
+            QSKIP(qPrintable(slow.reason()));
+        QVERIFY(slow.setRate(8 << 20));
+        const QString source = disk.path() + QStringLiteral("/source");
+        const QString copy = disk.path() + QStringLiteral("/copy");
+        QVERIFY(writeMiB(source, 24));
+        struct Calls {
+            std::mutex lock;
+            qint64 mostAsked = 0;     // of the disk, by one call
+            double longestMs = 0;
+            std::atomic<qint64> reached = 0; // the end of the last call
+        };
+        const auto calls = std::make_shared<Calls>();
+        fs::setKernelCopyCall([calls](int from, off_t* fromOffset, int to, off_t* toOffset, size_t length) -> ssize_t {
+            const qint64 asked = qint64(length) - cachedOf(from, *fromOffset, qint64(length));
+            const Clock::time_point start = Clock::now();
+            const ssize_t moved = ::copy_file_range(from, fromOffset, to, toOffset, length, 0);
+            const int error = errno;
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            {
+                const std::lock_guard<std::mutex> hold(calls->lock);
+                calls->mostAsked = std::max(calls->mostAsked, asked);
+                calls->longestMs = std::max(calls->longestMs, ms);
+            }
+            calls->reached = *fromOffset;
+            errno = error;
+            return moved;
+        });
+        const auto systemCall = qScopeGuard([] { fs::setKernelCopyCall({}); });
+        for (int run = 0; run < 20; ++run) {
+            QVERIFY(slow.off());
+            QVERIFY(cacheHeadOnly(source, head, true));
+            const int fd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::posix_fadvise(fd, (3 << 20) / 2, 4096, POSIX_FADV_DONTNEED), 0);
+            ::close(fd);
+            calls->reached = 0;
+            QVERIFY(slow.on());
+            bool ended = false;
+            platform::Thread worker;
+            QObject::connect(&worker, &platform::Thread::finished, [&ended] { ended = true; });
+            worker.setRunHandler([&] { copyFile(source, copy); });
+            worker.Run();
+            QVERIFY(platform::waitUntil([&] { return ended || calls->reached >= head + (4 << 20); }, 60000));
+            worker.Kill();
+            QVERIFY(platform::waitUntil([&] { return ended; }, 60000));
+            QVERIFY(slow.off());
+            QFile::remove(copy);
+            const std::lock_guard<std::mutex> hold(calls->lock);
+            QVERIFY2(calls->mostAsked <= firstPiece,
+                     qPrintable(QStringLiteral("run %1: a call asked the disk for %2 KiB, and the longest took %3 ms")
+                                    .arg(run)
+                                    .arg(calls->mostAsked >> 10)
+                                    .arg(calls->longestMs, 0, 'f', 0)));
+        }
     }
 
     // A Stop ends the copy after the call under way: no call moves a byte after it, and the copy
