@@ -856,6 +856,139 @@ private slots:
             QVERIFY2(turns <= quint64(files) / 4, qPrintable(QStringLiteral("%1 turns for %2 files").arg(turns).arg(files)));
     }
 
+    // A hand-over ends after a file whose copy failed (here its name is taken at the target): the
+    // files after it are left untouched, for the caller, whose copy has failed, to stop at it.
+    void handOverEndsAfterAFailedFile()
+    {
+        const QString folder = path(QStringLiteral("failed hand-over"));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/copies")));
+        std::vector<fs::FileOfMany> files;
+        for (int i = 0; i < 4; ++i) {
+            const QString name = QStringLiteral("/f%1").arg(i);
+            QVERIFY(testsupport::writeFile(folder + name, "bytes"));
+            fs::FileOfMany& file = files.emplace_back();
+            file.request.source = QFile::encodeName(folder + name);
+            file.request.destination = QFile::encodeName(folder + QStringLiteral("/copies") + name);
+        }
+        QVERIFY(testsupport::writeFile(folder + QStringLiteral("/copies/f1"), "taken"));
+        fs::ManyFilesCopy copy(std::move(files));
+        QVERIFY(copy.goesOn());
+        copy.start();
+        copy.wait();
+        QCOMPARE(copy.handled(), std::size_t(2));
+        QVERIFY(copy.file(0).copied);
+        QVERIFY(!copy.file(1).copied);
+        QCOMPARE(copy.file(1).result.failure.error, EEXIST);
+        QVERIFY(!copy.goesOn());
+        QCOMPARE(QDir(folder + QStringLiteral("/copies")).entryList(QDir::Files), (QStringList{"f0", "f1"}));
+        QCOMPARE(testsupport::readFile(folder + QStringLiteral("/copies/f1")), QByteArray("taken"));
+    }
+
+    // A Stop while a hand-over copies a file (held by a slow disk, 1 MiB a second) returns from the
+    // wait only once that file is done and counted: the caller's clean-up, which removes each copy
+    // counted, then leaves nothing at the target, nor does the hand-over after it.
+    void stopWaitsForTheHandOversFileUnderWay()
+    {
+        const QString folder = path(QStringLiteral("stopped hand-over"));
+        const QString copies = folder + QStringLiteral("/copies");
+        QVERIFY(QDir().mkpath(copies));
+        std::vector<fs::FileOfMany> files;
+        for (int i = 0; i < 4; ++i) {
+            const QString name = QStringLiteral("/f%1").arg(i);
+            QVERIFY(testsupport::writeFile(folder + name, noise(256 << 10)));
+            fs::FileOfMany& file = files.emplace_back();
+            file.request.source = QFile::encodeName(folder + name);
+            file.request.destination = QFile::encodeName(copies + name);
+        }
+        const SlowDisk disk(1 << 20, true);
+        QStringList uncounted;
+        bool caught = false;
+        platform::Thread worker;
+        worker.setRunHandler([&] {
+            fs::ManyFilesCopy copy(std::move(files));
+            try {
+                copy.start();
+                copy.wait();
+            } catch (...) {
+                caught = true;
+                // As the folder copy's clean-up: each copy counted goes.
+                uncounted = QDir(copies).entryList(QDir::Files);
+                for (std::size_t i = 0; i < copy.handled(); ++i) {
+                    if (copy.file(i).copied) {
+                        uncounted.removeOne(QFileInfo(QFile::decodeName(copy.file(i).request.destination)).fileName());
+                        QFile::remove(QFile::decodeName(copy.file(i).request.destination));
+                    }
+                }
+                throw;
+            }
+        });
+        worker.Run();
+        QVERIFY(platform::waitUntil([&] { return disk.calls->underWay > 0; }, 20000));
+        worker.Kill();
+        QVERIFY(platform::waitUntil([&] { return worker.State() == platform::ThreadState::NotRunning; }, 20000));
+        QVERIFY(platform::waitUntil([&] { return disk.calls->underWay == 0; }, 20000));
+        QVERIFY(caught);
+        QVERIFY2(uncounted.isEmpty(), qPrintable(QStringLiteral("not counted at the Stop: ") + uncounted.join(", ")));
+        QCOMPARE(QDir(copies).entryList(QDir::Files), QStringList());
+    }
+
+    // A hand-over's file copies on the system thread that took the hand-over, each of its pieces
+    // too, while the worker meanwhile goes on (here it runs on without a yield until a piece has
+    // begun): that thread is no worker, so it hands no piece over again.
+    void handOversPiecesStayOnItsSystemThread()
+    {
+        const QString source = path(QStringLiteral("handed over in pieces"));
+        QVERIFY(writeMiB(source, 4));
+        struct Threads {
+            std::mutex lock;
+            std::thread::id opener;
+            std::vector<std::thread::id> pieces;
+            std::atomic<bool> pieceBegun = false;
+        };
+        const auto threads = std::make_shared<Threads>();
+        fs::setSourceOpenCall([threads](const QByteArray&) {
+            const std::lock_guard<std::mutex> hold(threads->lock);
+            threads->opener = std::this_thread::get_id();
+        });
+        fs::setKernelCopyCall([threads](int from, off_t* fromOffset, int to, off_t* toOffset, size_t length) -> ssize_t {
+            {
+                const std::lock_guard<std::mutex> hold(threads->lock);
+                threads->pieces.push_back(std::this_thread::get_id());
+            }
+            threads->pieceBegun = true;
+            return ::copy_file_range(from, fromOffset, to, toOffset, length, 0);
+        });
+        const auto systemCalls = qScopeGuard([] {
+            fs::setSourceOpenCall({});
+            fs::setKernelCopyCall({});
+        });
+        std::vector<fs::FileOfMany> files(1);
+        files[0].request.source = QFile::encodeName(source);
+        files[0].request.destination = QFile::encodeName(source + QStringLiteral(" copy"));
+        bool copied = false;
+        bool done = false;
+        platform::Thread worker;
+        worker.setRunHandler([&] {
+            fs::ManyFilesCopy copy(std::move(files));
+            copy.start();
+            QElapsedTimer waited;
+            waited.start();
+            while (!threads->pieceBegun && waited.elapsed() < 10000) {
+            }
+            copy.wait();
+            copied = copy.handled() == 1 && copy.file(0).copied;
+            done = true;
+        });
+        worker.Run();
+        QVERIFY(platform::waitUntil([&] { return done; }, 20000));
+        QVERIFY(copied);
+        const std::lock_guard<std::mutex> hold(threads->lock);
+        QVERIFY(threads->pieces.size() > 1);
+        for (const std::thread::id piece : threads->pieces)
+            QVERIFY(piece == threads->opener);
+        QVERIFY(testsupport::readFile(source + QStringLiteral(" copy")) == testsupport::readFile(source));
+    }
+
     // On a disk of 4 MiB a second a Stop ends the copy within half a second, however much of the
     // source the page cache holds: pieces grown over a cached head ask the disk for no more than
     // the slowest rate seen moves in their time, or before any was seen, for 1 MiB.
@@ -1251,7 +1384,8 @@ private slots:
     // it would answer the same for ever), a write that fails, the setting of its times, its
     // close (which may report a write that failed late), and a copy whose length another program
     // changed right after its close. The writes go through the loop where the kernel's copy does
-    // not serve.
+    // not serve. From a worker, the system thread that moves the bytes holds a descriptor of its
+    // own for the copy, and closes it after its last byte: the first close is that one's.
     void refusedCallOnTheCopyFailsIt_data()
     {
         using fs::DestinationStep;
@@ -1259,13 +1393,15 @@ private slots:
         QTest::addColumn<int>("error"); // the errno of the refusal; 0 for a write of nothing, or a
                                         // copy changed after its close
         QTest::addColumn<int>("expected");
-        QTest::addColumn<bool>("once"); // only the first such call is refused
-        QTest::newRow("a write of nothing") << int(DestinationStep::Write) << 0 << ENOSPC << false;
-        QTest::newRow("a write that fails") << int(DestinationStep::Write) << EIO << EIO << false;
-        QTest::newRow("the times refused") << int(DestinationStep::Times) << EPERM << EPERM << false;
-        QTest::newRow("the close failing") << int(DestinationStep::Close) << EIO << EIO << false;
-        QTest::newRow("the first close failing, its bytes' own") << int(DestinationStep::Close) << EIO << EIO << true;
-        QTest::newRow("longer after its close") << int(DestinationStep::Close) << 0 << 0 << false;
+        QTest::addColumn<bool>("once");   // only the first such call is refused
+        QTest::addColumn<bool>("worker"); // copied from a worker, else on the main stack
+        QTest::newRow("a write of nothing") << int(DestinationStep::Write) << 0 << ENOSPC << false << false;
+        QTest::newRow("a write that fails") << int(DestinationStep::Write) << EIO << EIO << false << false;
+        QTest::newRow("the times refused") << int(DestinationStep::Times) << EPERM << EPERM << false << false;
+        QTest::newRow("the close failing") << int(DestinationStep::Close) << EIO << EIO << false << false;
+        QTest::newRow("the first close failing, its bytes' own") << int(DestinationStep::Close) << EIO << EIO << true
+                                                                 << true;
+        QTest::newRow("longer after its close") << int(DestinationStep::Close) << 0 << 0 << false << false;
     }
     void refusedCallOnTheCopyFailsIt()
     {
@@ -1274,12 +1410,13 @@ private slots:
         QFETCH(int, error);
         QFETCH(int, expected);
         QFETCH(bool, once);
+        QFETCH(bool, worker);
         const QString source = path(QStringLiteral("refused source"));
         const QString destination = path(QStringLiteral("refused copy"));
         const QByteArray bytes = noise(300000);
         QVERIFY(testsupport::writeFile(source, bytes));
         const KernelRefusing kernel(0, ENOSYS);
-        int calls = 0;
+        std::atomic<int> calls = 0;
         fs::setDestinationCall([&](DestinationStep made, const fs::SystemDestinationCall& system) -> ssize_t {
             if (int(made) != step)
                 return system();
@@ -1301,7 +1438,20 @@ private slots:
         });
         const auto systemCall = qScopeGuard([] { fs::setDestinationCall({}); });
         fs::CopyResult copy;
-        QVERIFY(!copyTelling(source, destination, copy));
+        bool copied = true;
+        if (worker) {
+            bool done = false;
+            platform::Thread thread;
+            thread.setRunHandler([&] {
+                copied = copyTelling(source, destination, copy);
+                done = true;
+            });
+            thread.Run();
+            QVERIFY(platform::waitUntil([&] { return done; }, 20000));
+        } else {
+            copied = copyTelling(source, destination, copy);
+        }
+        QVERIFY(!copied);
         const fs::CopyFailure& failure = copy.failure;
         QVERIFY(calls > 0);
         QCOMPARE(failure.error, expected);
