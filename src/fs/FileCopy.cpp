@@ -147,16 +147,17 @@ private:
 // volumes moves in kPieceTime, or before any was seen, kFirstPiece: a file whose head was read
 // before grows its pieces over the head, and the first piece past it would otherwise ask the
 // disk for as much as the cache gave in that time.
-// A rate is believed only where its bytes came from the disk within the piece's time: a piece
-// that came at once tells nothing (kTellingTime), and one of which some bytes stood in the cache
-// tells no more than the fastest rate that a piece with none there showed: a page the cache held
-// beyond one it had not would otherwise count as read from the disk, and one such piece of a
-// cached head could make the disk seem as fast as the cache.
+// A rate is learnt only from a piece whose bytes all came from the disk, none of them from the
+// cache as it began, and that took long enough to tell it (kTellingTime). The time of a piece
+// that the cache served in part is the cache's as much as the disk's: counted as the disk's, a
+// page the cache held beyond one it had not made a cached head look like a disk as fast as the
+// cache, and a few pages it had not, in a piece it held, made a disk of a gigabyte a second look
+// like one of a megabyte, whose pieces then took thousands of calls.
 class PieceLength {
 public:
     // slowest: the slowest rate the run has seen between these volumes, in bytes a second; 0 for
     // none yet.
-    explicit PieceLength(double slowest) : slowest_(slowest), fastestFromTheDisk_(slowest) {}
+    explicit PieceLength(double slowest) : slowest_(slowest) {}
 
     // The next piece, where the first cached bytes of it stand in the page cache.
     off_t next(off_t cached) const
@@ -175,15 +176,9 @@ public:
         const double ideal = double(bytes) * double(kPieceTime.count()) / ticks;
         length_ = off_t(std::clamp(ideal, double(kLeastPiece), double(std::min(2 * length_, kMostPiece))));
         Q_ASSERT(length_ >= kLeastPiece && length_ <= kMostPiece);
-        if (time < kTellingTime || bytes <= cached)
+        if (time < kTellingTime || cached > 0)
             return;
-        double rate = double(bytes - cached) * double(Clock::period::den) / ticks;
-        if (cached == 0)
-            fastestFromTheDisk_ = std::max(fastestFromTheDisk_, rate);
-        else if (fastestFromTheDisk_ <= 0)
-            return;
-        else
-            rate = std::min(rate, fastestFromTheDisk_);
+        const double rate = double(bytes) * double(Clock::period::den) / ticks;
         if (slowest_ <= 0 || rate < slowest_)
             slowest_ = rate;
     }
@@ -199,7 +194,6 @@ private:
 
     off_t length_ = kFirstPiece;
     double slowest_;
-    double fastestFromTheDisk_;
 };
 
 // The bytes of the copy where the kernel does not serve. On the heap, and made when first needed,
