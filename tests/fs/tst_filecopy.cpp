@@ -1,5 +1,6 @@
 #include "ScratchFileSystem.h"
 #include "TestFolders.h"
+#include "TimerGaps.h"
 #include "Unprivileged.h"
 
 #include "fs/CallSeams.h"
@@ -689,10 +690,10 @@ private slots:
         }
     }
 
-    // On a slow disk (here one of 8 MiB a second, where a piece of 1 MiB takes an eighth of a
-    // second) every call that moves a copy's bytes runs on a system thread, the worker parked
-    // meanwhile: the window's turns go on, and the longest wait of a 10 ms timer on its thread
-    // stays under a tenth of a second; whether the kernel moves the bytes or the copy reads and
+    // On a slow disk (here one of 1 MiB a second, where the first piece, of 1 MiB, takes a second)
+    // every call that moves a copy's bytes runs on a system thread, the worker parked meanwhile:
+    // the window's turns go on, and no wait of a 10 ms timer on its thread comes near the second a
+    // piece would hold it (TimerGaps); whether the kernel moves the bytes or the copy reads and
     // writes them.
     void slowDiskKeepsTheWindowsTurns_data()
     {
@@ -706,27 +707,22 @@ private slots:
         const QString source = path(QStringLiteral("slow source"));
         const QString destination = path(QStringLiteral("slow copy"));
         QFile::remove(destination);
-        QVERIFY(writeMiB(source, 6));
-        const SlowDisk disk(8 << 20, kernel);
+        QVERIFY(writeMiB(source, 2));
+        const qint64 bound = testsupport::TimerGaps::waitBound(1000);
+        const SlowDisk disk(1 << 20, kernel);
         bool done = false;
         bool copied = false;
-        qint64 longest = 0;
-        QElapsedTimer sinceTick;
-        QTimer timer;
-        timer.setInterval(10);
-        QObject::connect(&timer, &QTimer::timeout, [&] { longest = std::max(longest, sinceTick.restart()); });
         platform::Thread worker;
         worker.setRunHandler([&] {
             copied = copyFile(source, destination);
             done = true;
         });
-        sinceTick.start();
-        timer.start();
+        const testsupport::TimerGaps gaps;
         worker.Run();
         QVERIFY(platform::waitUntil([&] { return done; }, 60000));
-        longest = std::max(longest, sinceTick.elapsed());
-        timer.stop();
-        QVERIFY2(longest < 100, qPrintable(QStringLiteral("the window waited %1 ms for a turn").arg(longest)));
+        QVERIFY2(gaps.longest() < bound, qPrintable(QStringLiteral("the window waited %1 ms for a turn, against %2")
+                                                        .arg(gaps.longest())
+                                                        .arg(bound)));
         QVERIFY(!disk.calls->onTheWindowsThread);
         QVERIFY(disk.calls->begun > 1);
         QVERIFY(copied);
@@ -782,7 +778,7 @@ private slots:
 
     // No byte of a small file moves on the window's thread: a file copied alone from a worker
     // moves in one hand-over to a system thread, and a folder's many small files (empty ones too)
-    // copy back to back there, many in one hand-over, with few turns of the worker between them.
+    // copy back to back there, opened there too, many in one hand-over, not one each.
     void smallFilesMoveOffTheWindowsThread_data()
     {
         QTest::addColumn<int>("files");
@@ -811,26 +807,31 @@ private slots:
             file.request.smallOnly = true;
         }
         std::atomic<int> onTheWindowsThread = 0;
+        std::atomic<int> opensOnTheWindowsThread = 0;
         const std::thread::id window = std::this_thread::get_id();
+        fs::setSourceOpenCall([&](const QByteArray&) {
+            if (std::this_thread::get_id() == window)
+                ++opensOnTheWindowsThread;
+        });
         fs::setKernelCopyCall([&](int from, off_t* fromOffset, int to, off_t* toOffset, size_t length) -> ssize_t {
             if (std::this_thread::get_id() == window)
                 ++onTheWindowsThread;
             return ::copy_file_range(from, fromOffset, to, toOffset, length, 0);
         });
-        const auto systemCall = qScopeGuard([] { fs::setKernelCopyCall({}); });
-        // Every hand-over that is waited for parks the worker.
-        platform::setTimeSlice(std::chrono::milliseconds(0));
-        const auto usualSlice = qScopeGuard([] { platform::setTimeSlice(std::chrono::milliseconds(10)); });
-        quint64 turns = 0;
+        const auto systemCalls = qScopeGuard([] {
+            fs::setSourceOpenCall({});
+            fs::setKernelCopyCall({});
+        });
+        int handOvers = 0;
         bool done = false;
         platform::Thread worker;
         worker.setRunHandler([&] {
-            const quint64 before = platform::switchCount();
             if (many) {
                 fs::ManyFilesCopy copy(std::move(requests));
                 while (copy.goesOn()) {
                     copy.start();
                     copy.wait();
+                    ++handOvers;
                 }
                 requests.clear();
                 for (std::size_t i = 0; i < copy.handled(); ++i)
@@ -839,7 +840,6 @@ private slots:
                 for (fs::FileOfMany& file : requests)
                     file.copied = copyFile(file.request, file.result);
             }
-            turns = platform::switchCount() - before;
             done = true;
         });
         worker.Run();
@@ -850,10 +850,12 @@ private slots:
             QVERIFY(file.copied);
             QVERIFY(testsupport::readFile(QFile::decodeName(file.request.destination)) == bytes);
         }
-        // A hand-over ends after a bounded time, so a loaded machine takes a few more; a file
-        // each would take a turn or more each.
-        if (many)
-            QVERIFY2(turns <= quint64(files) / 4, qPrintable(QStringLiteral("%1 turns for %2 files").arg(turns).arg(files)));
+        // A hand-over ends after a piece's time, so a loaded machine, on which each file takes
+        // longer, makes more of them; but never one a file.
+        if (many) {
+            QCOMPARE(opensOnTheWindowsThread.load(), 0);
+            QVERIFY2(handOvers < files * 3 / 4, qPrintable(QStringLiteral("%1 hand-overs for %2 files").arg(handOvers).arg(files)));
+        }
     }
 
     // A hand-over ends after a file whose copy failed (here its name is taken at the target): the
