@@ -129,7 +129,9 @@ bool asAtEarlierLook(const struct stat& status, const struct stat& looked)
 // it was set aside, between the look and the set-aside, keeps it. (A folder goes only empty.)
 // Where the bytes are compared with the copy next (bytesFollow), they decide instead: a file
 // system run by a program of its own (FUSE) may give a status read afresh after a rename that
-// differs from the one it kept in memory, with nothing written.
+// differs from the one it kept in memory, with nothing written. Where they are not (a failed
+// copy's own file), only its length tells a write on such a volume: fusefat stamps the time of a
+// rename on the file it renames.
 // Nothing where it is; otherwise what keeps it: another entry or a write is a change, a status
 // that cannot be read is what failedWith makes of it.
 std::optional<Outcome> unlessHeld(int folder, const char* name, const struct stat& held, bool bytesFollow)
@@ -138,8 +140,9 @@ std::optional<Outcome> unlessHeld(int folder, const char* name, const struct sta
     EntryIdentity found;
     if (!readEntry(folder, name, st, found, false))
         return failedWith(errno);
+    const bool asLooked = asAtEarlierLook(st, held) || (!changeTimeShowsEdits(folder) && st.st_size == held.st_size);
     if (st.st_dev == held.st_dev && st.st_ino == held.st_ino && (st.st_mode & S_IFMT) == (held.st_mode & S_IFMT)
-        && (S_ISDIR(held.st_mode) || bytesFollow || asAtEarlierLook(st, held)))
+        && (S_ISDIR(held.st_mode) || bytesFollow || asLooked))
         return std::nullopt;
     return outcome(Outcome::Kept, Outcome::Changed);
 }
