@@ -26,6 +26,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -455,9 +456,22 @@ private:
     void finishWithHole()
     {
         if (::ftruncate(to_, length) != 0)
-            fail(errno, true);
+            failToWrite(errno);
         else
             finish(true);
+    }
+
+    // Ends the copy on a write to it that failed with error. A volume without room for the rest
+    // of the copy may refuse a write for another reason than room (fusefat answers EPERM once it
+    // is full): where the room it shows this user is less than the rest of the copy needs, the
+    // refusal is a full disk.
+    void failToWrite(int error)
+    {
+        struct statvfs room {};
+        const off_t rest = std::max<off_t>(length - offset_, 1);
+        if (error == EPERM && ::fstatvfs(to_, &room) == 0 && off_t(room.f_bavail) * off_t(room.f_frsize) < rest)
+            error = ENOSPC;
+        fail(error, true);
     }
 
     // Moves bytes of the range from offset_ on to the same offsets of the copy, most at most: by
@@ -507,7 +521,7 @@ private:
             return 0;
         }
         if (!writeAllAt(buffer_.data(), got, offset_)) {
-            fail(errno, true);
+            failToWrite(errno);
             return 0;
         }
         offset_ += got;

@@ -4,6 +4,7 @@
 #include "Unprivileged.h"
 
 #include "fs/CallSeams.h"
+#include "fs/DiskActions.h"
 #include "fs/FileCopy.h"
 #include "platform/Threads.h"
 
@@ -1290,6 +1291,54 @@ private slots:
         QVERIFY(testsupport::readFile(destination) == testsupport::readFile(source));
         QFile::remove(source);
         QFile::remove(destination);
+    }
+
+    // A full FAT volume through FUSE refuses a write with EPERM, not ENOSPC: where the volume
+    // shows less room than the rest of the copy needs, that is a full disk, told so, and the copy
+    // that failed leaves nothing: neither the file it filled in part, nor a complete file it made
+    // before it in the same folder, which fusefat stamps with the time of the rename that sets it
+    // aside for its removal (here a file of 2001, whose copy keeps that time). A FAT image through
+    // FUSE of the test's own (root alone).
+    void fullFusefatVolumeRefusingAWriteIsAFullDisk_data()
+    {
+        QTest::addColumn<bool>("folder"); // else a file alone
+        QTest::newRow("a file") << false;
+        QTest::newRow("a folder holding a complete file before it") << true;
+    }
+    void fullFusefatVolumeRefusingAWriteIsAFullDisk()
+    {
+        QFETCH(bool, folder);
+        const testsupport::ScratchFileSystem fat(QStringLiteral("fusefat"));
+        if (!fat.mounted())
+            QSKIP(qPrintable(fat.reason()));
+        const QString item = path(QStringLiteral("full fusefat item"));
+        testsupport::removeTree(item);
+        const QString large = folder ? item + QStringLiteral("/b.bin") : item;
+        if (folder) {
+            QVERIFY(QDir().mkpath(item));
+            QVERIFY(writeMiB(item + QStringLiteral("/a.bin"), 2));
+            const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(item + QStringLiteral("/a.bin")).constData(), old, 0), 0);
+        }
+        QVERIFY(writeMiB(large, 4));
+        QVERIFY(fat.fillUp(fat.path() + QStringLiteral("/filler"), (folder ? 3 : 1) << 20));
+        const QString target = fat.path() + QStringLiteral("/copy");
+        fs::ItemCopy copy;
+        bool done = false;
+        platform::Thread worker;
+        worker.setRunHandler([&] {
+            copy = fs::copyItem(item, target, {});
+            done = true;
+        });
+        worker.Run();
+        QVERIFY(platform::waitUntil([&] { return done; }, 60000));
+        QVERIFY(!copy.outcome.done);
+        QCOMPARE(copy.outcome.error, ENOSPC);
+        QVERIFY(copy.outcome.writeRefused);
+        QVERIFY(copy.cleanUp.leftBehind.empty());
+        QVERIFY(copy.cleanUp.setAside.empty());
+        QCOMPARE(QDir(fat.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("filler")});
     }
 
     // Where the file system can, the copy is a clone, made at once, not piece by piece: it shares
