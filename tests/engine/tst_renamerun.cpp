@@ -18,6 +18,7 @@
 #include "EditorSave.h"
 #include "MovesAcrossFileSystems.h"
 #include "ResultRows.h"
+#include "RunEndMessages.h"
 #include "ScratchFileSystem.h"
 #include "ScriptedInteraction.h"
 #include "TestFolders.h"
@@ -1962,9 +1963,9 @@ private slots:
         QVERIFY(seam.messages.isEmpty());
     }
 
-    // A Stop while a failed file copy removes what it made (a move whose flush of the copy failed)
-    // waits for that removal, however long it takes: the program goes on, nothing of the copy is
-    // left, and the run's end still says that the disk refused the write.
+    // A Stop while a failed file copy removes what it made (a move whose flush of the copy failed,
+    // an input/output error) waits for that removal, however long it takes: the program goes on,
+    // nothing of the copy is left, and the run's end still says that the disk refused the write.
     void stopWhileAFailedCopyRemovesItsFile()
     {
         ScriptedInteraction seam;
@@ -1985,7 +1986,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(target));
         QVERIFY(QDir(pathOf("out")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
         QCOMPARE(testsupport::readFile(source), QByteArray(50000, 'p'));
-        QCOMPARE(messagesOf(seam).mid(1), QStringList{QString::fromLatin1(filters::kWritePermissionMessage)});
+        QCOMPARE(messagesOf(seam).mid(1), QStringList{testsupport::ioErrorText(EIO)});
     }
 
     // After a Stop, the run's end names what its removals left, as at a normal end: the source of
