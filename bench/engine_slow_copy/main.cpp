@@ -35,7 +35,6 @@
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -44,84 +43,6 @@ bool writeText(const QString& path, const QByteArray& text)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.flush();
-}
-
-// A cgroup of its own that holds the device to a rate, with this process in it while it lives
-// (the processes it starts then too). cgroup v2 where its io controller is on, else v1's blkio.
-class Throttle {
-public:
-    explicit Throttle(const QByteArray& device) : device_(device)
-    {
-        const QString pid = QString::number(::getpid());
-        for (const QString& root : {QStringLiteral("/sys/fs/cgroup"), QStringLiteral("/sys/fs/cgroup/unified")}) {
-            QFile controllers(root + QStringLiteral("/cgroup.controllers"));
-            if (!controllers.open(QIODevice::ReadOnly) || !controllers.readAll().split(' ').contains("io"))
-                continue;
-            writeText(root + QStringLiteral("/cgroup.subtree_control"), "+io");
-            if (enter(root, QStringLiteral("io.max")))
-                return;
-        }
-        const QString blkio = QStringLiteral("/sys/fs/cgroup/blkio");
-        if (QFileInfo::exists(blkio + QStringLiteral("/blkio.throttle.read_bps_device")))
-            enter(blkio, QStringLiteral("blkio.throttle.read_bps_device"));
-        if (!entered())
-            reason_ = QStringLiteral("no cgroup io.max (v2) or blkio throttle (v1) to hold the disk to a rate");
-    }
-    ~Throttle()
-    {
-        if (!entered())
-            return;
-        writeText(root_ + QStringLiteral("/cgroup.procs"), QByteArray::number(::getpid()));
-        QDir().rmdir(group_);
-    }
-    Throttle(const Throttle&) = delete;
-    Throttle& operator=(const Throttle&) = delete;
-
-    bool entered() const { return !group_.isEmpty(); }
-    QString reason() const { return reason_; }
-    QString kind() const { return version2_ ? QStringLiteral("cgroup v2 io.max") : QStringLiteral("cgroup v1 blkio, reads"); }
-
-    bool setRate(qint64 bytesPerSecond)
-    {
-        const QByteArray rate = QByteArray::number(bytesPerSecond);
-        if (version2_)
-            return writeText(group_ + QStringLiteral("/io.max"), device_ + " rbps=" + rate + " wbps=" + rate);
-        return writeText(group_ + QStringLiteral("/blkio.throttle.read_bps_device"), device_ + ' ' + rate)
-               && writeText(group_ + QStringLiteral("/blkio.throttle.write_bps_device"), device_ + ' ' + rate);
-    }
-
-private:
-    bool enter(const QString& root, const QString& rateFile)
-    {
-        const QString group = root + QStringLiteral("/bench_engine_slow_copy-%1").arg(::getpid());
-        if (!QDir().mkpath(group) || !QFileInfo::exists(group + QLatin1Char('/') + rateFile)) {
-            QDir().rmdir(group);
-            return false;
-        }
-        if (!writeText(group + QStringLiteral("/cgroup.procs"), QByteArray::number(::getpid()))) {
-            QDir().rmdir(group);
-            return false;
-        }
-        root_ = root;
-        group_ = group;
-        version2_ = rateFile == QStringLiteral("io.max");
-        return true;
-    }
-
-    QByteArray device_;
-    QString root_;
-    QString group_;
-    QString reason_;
-    bool version2_ = false;
-};
-
-// "major:minor" of the block device the folder lies on, as the cgroup files name it.
-QByteArray blockDevice(const QString& folder)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
-        return {};
-    return QByteArray::number(major(st.st_dev)) + ':' + QByteArray::number(minor(st.st_dev));
 }
 
 // Writes the file out and drops its pages from the page cache, so the next copy reads the disk.
@@ -273,9 +194,10 @@ int main(int argc, char* argv[])
             return 0;
         }
     }
-    Throttle throttle(blockDevice(disk.path()));
-    if (!throttle.entered()) {
-        std::printf("skipped: %s\n", qUtf8Printable(throttle.reason()));
+    testsupport::DiskThrottle throttle(disk);
+    if (!throttle.usable() || !throttle.on()) {
+        std::printf("skipped: %s\n", qUtf8Printable(throttle.usable() ? QStringLiteral("the throttled group was refused")
+                                                                     : throttle.reason()));
         return 0;
     }
     const qint64 start = bench::startUp();

@@ -20,13 +20,16 @@ QString progressText(const char* key, const QString& name, const QString& newNam
     return modLanguages::getCaption(QString::fromLatin1(key)) % QLatin1Char(' ') % name % QLatin1String(" > ") % newName;
 }
 
-// Notes a refusal of the disk to write in the tally: for lack of room, or for another reason.
+// Notes a refusal of the disk to write in the tally: for lack of room, an input/output error (a
+// failing disk or connection, which no permission would change), or another reason.
 void noteWriteRefusal(RunTally& tally, const fs::DiskOutcome& outcome)
 {
     if (!outcome.writeRefused)
         return;
     if (outcome.error == ENOSPC || outcome.error == EDQUOT)
         tally.diskFull = true;
+    else if (outcome.error == EIO)
+        tally.ioError = outcome.error;
     else
         tally.writeFailure = true;
 }

@@ -15,6 +15,7 @@ struct RunTally {
     qint64 errors = 0;
     bool writeFailure = false; // a rename or copy was refused by the disk: the run's end says so once
     bool diskFull = false;     // one was refused for lack of room (a full disk, a quota): told apart, once
+    int ioError = 0;           // one was refused by an input/output error, this one: told apart, once
     // What the run's copies have learnt of the file systems they copy between, so that each
     // refusal of the kernel is met once a run, not once an item.
     fs::CopyWays ways;
@@ -54,8 +55,8 @@ struct PassedItem {
 // until they are, so a move is never left half done.
 // An item renamed in place on a volume whose rename may lose it (fusefat) is moved by a copy
 // instead, which keeps what it holds; where the copy fails (a full volume), the item stays.
-// A refusal of the disk to write sets tally.diskFull where it was for lack of room, else
-// tally.writeFailure; an entry that a removal left under a
+// A refusal of the disk to write sets tally.diskFull where it was for lack of room, tally.ioError
+// where it was an input/output error, else tally.writeFailure; an entry that a removal left under a
 // new name goes to tally.setAside, a moved source it could not remove to tally.leftBehind, what a
 // failed copy left where it was to tally.copyLeft, and the source entry that ended a failed copy
 // to tally.copyStoppedBy.

@@ -36,6 +36,7 @@
 #include <QSet>
 #include <QTimer>
 
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -87,17 +88,19 @@ void showListMessage(const engine::ListMessage& message)
 }
 
 // The run's end messages, at its end or after a Stop alike: that the disk refused a write (for
-// lack of room, or for another reason), the source entries that failed copies could not copy,
-// the entries its removals left under new names, the sources of moves left where they were, and
-// what failed copies left because nothing proved it their own. Each is taken from the tally as
-// it is shown, so a run that a Stop ends while one of them is open shows the others, and none
-// twice.
+// lack of room, for an input/output error, in the system's words, or for another reason), the
+// source entries that failed copies could not copy, the entries its removals left under new
+// names, the sources of moves left where they were, and what failed copies left because nothing
+// proved it their own. Each is taken from the tally as it is shown, so a run that a Stop ends
+// while one of them is open shows the others, and none twice.
 void showEndMessages(engine::RunTally& tally)
 {
     if (std::exchange(tally.writeFailure, false))
         platform::messageBox(QString::fromLatin1(filters::kWritePermissionMessage));
     if (std::exchange(tally.diskFull, false))
         platform::messageBox(caption("MSG_DISKFULL"));
+    if (const int error = std::exchange(tally.ioError, 0))
+        platform::messageBox(caption("MSG_WRITEIOERROR").arg(QString::fromLocal8Bit(std::strerror(error))));
     showListMessage(engine::copyStoppedMessage(std::exchange(tally.copyStoppedBy, {})));
     showListMessage(engine::setAsideMessage(std::exchange(tally.setAside, {})));
     showListMessage(engine::leftBehindMessage(std::exchange(tally.leftBehind, {})));

@@ -413,7 +413,10 @@ private:
     // next, they decide instead: a file system run by a program of its own (FUSE) may give a
     // status read afresh after a rename that differs from the one it kept in memory, with nothing
     // written. Where its set-aside gave it a node of its own, its number tells nothing: all the
-    // volume keeps of it is compared instead, its bytes where they follow.
+    // volume keeps of it is compared instead, its bytes where they follow. An entry that need
+    // only be the one made (a failed copy's own file, whatever was written to it) is told on a
+    // volume whose status-change time shows no edit by its length alone there: fusefat stamps
+    // the time of a rename on the file it renames.
     std::optional<Outcome> unlessHeld(const char* as) const
     {
         struct stat st {};
@@ -421,8 +424,12 @@ private:
         if (!readEntry(folder_, as, st, found, false))
             return failedWith(errno);
         const bool sameNode = st.st_dev == held_.st_dev && (!nodeKept_ || st.st_ino == held_.st_ino);
+        const auto asLooked = [&] {
+            return asAtEarlierLook(st, held_)
+                   || (!recorded_.unchanged && !changeTimeShowsEdits(folder_) && st.st_size == held_.st_size);
+        };
         if (sameNode && (st.st_mode & S_IFMT) == (held_.st_mode & S_IFMT)
-            && (S_ISDIR(held_.st_mode) || bytesFollow() || asAtEarlierLook(st, held_)))
+            && (S_ISDIR(held_.st_mode) || bytesFollow() || asLooked()))
             return std::nullopt;
         return outcome(Outcome::Kept, Outcome::Changed);
     }

@@ -543,7 +543,7 @@ int holdFolder(const QByteArray& path, const RecordedEntry& recorded)
     // A Stop, or a failure, while a hand-over is under way waits for its file under way and makes
     // a child of each file it copied.
     const auto endAll = [&] {
-        copy.abandon();
+        copy.stopAndWait();
         take(true);
         at += taken;
     };

@@ -26,6 +26,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -85,25 +86,61 @@ constexpr double kReadAheadRate = 64 << 20;
 // written as cp does.
 constexpr size_t kLoopChunk = 128 << 10;
 
-// How many bytes of the open file from offset on, of length at most, stand in the page cache
-// one after another: those a piece moves at the cache's speed, whatever the disk behind it. 0
-// where the file system cannot tell (a file it does not map).
-off_t cachedFrom(int descriptor, off_t offset, off_t length)
-{
-    static const off_t page = off_t(::sysconf(_SC_PAGESIZE));
-    const off_t start = offset / page * page;
-    const size_t span = size_t(offset - start + length);
-    void* const mapped = ::mmap(nullptr, span, PROT_READ, MAP_SHARED, descriptor, start);
-    if (mapped == MAP_FAILED)
-        return 0;
-    std::vector<unsigned char> pages(size_t((off_t(span) + page - 1) / page));
-    const bool told = ::mincore(mapped, span, pages.data()) == 0;
-    ::munmap(mapped, span);
-    if (!told)
-        return 0;
-    const auto firstOut = std::find_if(pages.begin(), pages.end(), [](unsigned char in) { return !(in & 1); });
-    return std::clamp<off_t>(start + off_t(firstOut - pages.begin()) * page - offset, 0, length);
-}
+// A piece tells the disk's rate only where it took this long at least: one that came sooner came
+// from what stood ready below it (bytes the kernel's read-ahead already had, a throttle's
+// allowance, a disk's own cache), not at the rate the disk goes.
+constexpr Clock::duration kTellingTime = kPieceTime / 5;
+
+// What the page cache holds of the open file from offset on, of length at most, page by page
+// (mincore): those bytes a piece moves at the cache's speed, whatever the disk behind it. A page
+// that the kernel's read-ahead still reads stands in it already. Where the file system cannot tell
+// (a file it does not map), it holds nothing, as far as this knows, and known() is false.
+class CachedPages {
+public:
+    CachedPages(int descriptor, off_t offset, off_t length) : offset_(offset), end_(offset + length)
+    {
+        const off_t start = offset / kPage * kPage;
+        const size_t span = size_t(end_ - start);
+        void* const mapped = ::mmap(nullptr, span, PROT_READ, MAP_SHARED, descriptor, start);
+        if (mapped == MAP_FAILED)
+            return;
+        pages_.resize(size_t((off_t(span) + kPage - 1) / kPage));
+        if (::mincore(mapped, span, pages_.data()) != 0)
+            pages_.clear();
+        ::munmap(mapped, span);
+        start_ = start;
+    }
+
+    bool known() const { return !pages_.empty(); }
+    // How many bytes from offset on stand in the cache one after another.
+    off_t head() const
+    {
+        const auto firstOut = std::find_if(pages_.begin(), pages_.end(), [](unsigned char in) { return !(in & 1); });
+        return known() ? std::clamp<off_t>(start_ + off_t(firstOut - pages_.begin()) * kPage - offset_, 0, end_ - offset_) : 0;
+    }
+    // How many of the bytes from `from` on, `length` of them, stood in the cache, wherever they lie;
+    // those beyond what was asked count as standing in it: nothing tells that they came from the
+    // disk.
+    off_t within(off_t from, off_t length) const
+    {
+        if (!known())
+            return 0;
+        const off_t to = from + length;
+        off_t in = std::max<off_t>(0, to - std::max(from, end_)) + std::max<off_t>(0, std::min(to, offset_) - from);
+        for (off_t page = std::max(from, offset_) / kPage * kPage; page < std::min(to, end_); page += kPage) {
+            if (pages_[size_t((page - start_) / kPage)] & 1)
+                in += std::min({page + kPage, to, end_}) - std::max({page, from, offset_});
+        }
+        return in;
+    }
+
+private:
+    static inline const off_t kPage = off_t(::sysconf(_SC_PAGESIZE));
+    const off_t offset_;
+    const off_t end_;
+    off_t start_ = 0;
+    std::vector<unsigned char> pages_;
+};
 
 // The length of a copy's next piece, learnt from how long the pieces before it took: at most
 // twice the last one. A piece from the page cache tells nothing of the disk behind it, so of the
@@ -111,6 +148,12 @@ off_t cachedFrom(int descriptor, off_t offset, off_t length)
 // volumes moves in kPieceTime, or before any was seen, kFirstPiece: a file whose head was read
 // before grows its pieces over the head, and the first piece past it would otherwise ask the
 // disk for as much as the cache gave in that time.
+// A rate is learnt only from a piece whose bytes all came from the disk, none of them from the
+// cache as it began, and that took long enough to tell it (kTellingTime). The time of a piece
+// that the cache served in part is the cache's as much as the disk's: counted as the disk's, a
+// page the cache held beyond one it had not made a cached head look like a disk as fast as the
+// cache, and a few pages it had not, in a piece it held, made a disk of a gigabyte a second look
+// like one of a megabyte, whose pieces then took thousands of calls.
 class PieceLength {
 public:
     // slowest: the slowest rate the run has seen between these volumes, in bytes a second; 0 for
@@ -125,10 +168,8 @@ public:
         return piece;
     }
     off_t most() const { return length_; }
-    // A piece of bytes has taken time; cacheAsked: the page cache was asked, and cached of the
-    // bytes stood in it. A piece whose cache was not asked tells of the disk only where it took
-    // long enough that its bytes cannot all have come from the cache.
-    void took(off_t bytes, off_t cached, bool cacheAsked, Clock::duration time)
+    // A piece of bytes has taken time, and cached of them stood in the page cache as it began.
+    void took(off_t bytes, off_t cached, Clock::duration time)
     {
         if (bytes <= 0)
             return;
@@ -136,11 +177,11 @@ public:
         const double ideal = double(bytes) * double(kPieceTime.count()) / ticks;
         length_ = off_t(std::clamp(ideal, double(kLeastPiece), double(std::min(2 * length_, kMostPiece))));
         Q_ASSERT(length_ >= kLeastPiece && length_ <= kMostPiece);
-        if (bytes > cached && (cacheAsked || time >= kPieceTime / 5)) {
-            const double rate = double(bytes - cached) * double(Clock::period::den) / ticks;
-            if (slowest_ <= 0 || rate < slowest_)
-                slowest_ = rate;
-        }
+        if (time < kTellingTime || cached > 0)
+            return;
+        const double rate = double(bytes) * double(Clock::period::den) / ticks;
+        if (slowest_ <= 0 || rate < slowest_)
+            slowest_ = rate;
     }
     double slowest() const { return slowest_; }
 
@@ -171,6 +212,29 @@ private:
     std::vector<char> bytes_;
 };
 
+// The bytes of one copy: the open source and the new, empty copy, and what the copy read of the
+// source before its first byte.
+struct ByteCopy {
+    int from = -1;
+    int to = -1;
+    // The source's length when the copy began; 0 where it is read until it ends.
+    off_t length = 0;
+    // Its blocks cover less than its length: it may have holes to keep.
+    bool mayHaveHoles = false;
+    // The file systems of the two.
+    dev_t fromDevice = 0;
+    dev_t toDevice = 0;
+};
+
+// The ways a copy's bytes may go between its two file systems, as the copies of the run before it
+// found them: whether a clone may be tried, and the kernel's copy, and the slowest rate in bytes a
+// second that bytes went from the one's disk (0 for none seen yet).
+struct WaysOpen {
+    bool clone = true;
+    bool kernel = true;
+    double slowestRate = 0;
+};
+
 // The moving of one copy's bytes, piece by piece (movePiece), the pieces' system calls made on a
 // system thread while the worker waits for them, parked (movePieces). For that it owns all it uses
 // (ownDescriptors): descriptors of its own for the two files, and the calls put in place of the
@@ -179,22 +243,19 @@ private:
 // worker, which keeps what the run knows of them.
 class ByteMover {
 public:
-    // sourceLength: the source's length when the copy began. mayClone, kernelServes: whether the
-    // copy may try a clone, and the kernel's copy, between these two file systems. Without
-    // descriptors of its own it uses the caller's, and moves the bytes where it is called.
-    ByteMover(int from, int to, off_t sourceLength, bool mayHaveHoles, bool mayClone, bool kernelServes,
-              double slowestRate, bool ownDescriptors)
-        : length(sourceLength),
-          ownFrom_(ownDescriptors ? ::fcntl(from, F_DUPFD_CLOEXEC, 0) : -1),
-          ownTo_(ownDescriptors ? ::fcntl(to, F_DUPFD_CLOEXEC, 0) : -1),
-          from_(ownDescriptors ? ownFrom_.get() : from),
-          to_(ownDescriptors ? ownTo_.get() : to),
+    // Without descriptors of its own it uses the caller's, and moves the bytes where it is called.
+    ByteMover(const ByteCopy& bytes, const WaysOpen& ways, bool ownDescriptors)
+        : length(bytes.length),
+          ownFrom_(ownDescriptors ? ::fcntl(bytes.from, F_DUPFD_CLOEXEC, 0) : -1),
+          ownTo_(ownDescriptors ? ::fcntl(bytes.to, F_DUPFD_CLOEXEC, 0) : -1),
+          from_(ownDescriptors ? ownFrom_.get() : bytes.from),
+          to_(ownDescriptors ? ownTo_.get() : bytes.to),
           kernelCall_(kernelCopySeam.current()),
           destinationCall_(destinationSeam.current()),
-          mayHaveHoles_(mayHaveHoles),
-          mayClone_(mayClone),
-          kernelServes_(kernelServes && sourceLength > 0),
-          pieces_(slowestRate)
+          mayHaveHoles_(bytes.mayHaveHoles),
+          mayClone_(ways.clone),
+          kernelServes_(ways.kernel && bytes.length > 0),
+          pieces_(ways.slowestRate)
     {
         if (from_ < 0 || to_ < 0)
             unopened_ = errno;
@@ -232,8 +293,8 @@ public:
     {
         const Clock::time_point start = Clock::now();
         off_t left = -1;
+        std::optional<CachedPages> cache;
         off_t cached = 0;
-        bool asked = false;
         off_t movedNow = 0;
         while (!done) {
             if (abandoned) {
@@ -244,22 +305,21 @@ public:
                 begun_ = true;
                 begin();
             } else if (left < 0) {
-                // Asked only where the cache may make the piece longer than the disk allows.
-                const off_t planned = std::min(pieces_.most(), length - offset_);
-                asked = planned > pieces_.next(0) && !untilItEnds_;
-                cached = asked ? cachedFrom(from_, offset_, planned) : 0;
-                left = pieces_.next(cached);
+                if (!untilItEnds_)
+                    cache.emplace(from_, offset_, std::min(pieces_.most(), length - offset_));
+                left = pieces_.next(cache ? cache->head() : 0);
             } else if (left == 0) {
                 break;
             } else if (!inRange()) {
                 nextRange();
-            } else if (const off_t step = moveStep(left); step > 0) {
-                Q_ASSERT(step <= left);
+            } else if (const off_t at = offset_; const off_t step = moveStep(left)) {
+                Q_ASSERT(step > 0 && step <= left);
                 left -= step;
                 movedNow += step;
+                cached += cache ? cache->within(at, step) : 0;
             }
         }
-        pieces_.took(movedNow, std::min(cached, movedNow), asked, Clock::now() - start);
+        pieces_.took(movedNow, cached, Clock::now() - start);
         if (!done && length > kFirstPiece)
             readAhead(pieces_.slowest() >= kReadAheadRate);
     }
@@ -396,9 +456,22 @@ private:
     void finishWithHole()
     {
         if (::ftruncate(to_, length) != 0)
-            fail(errno, true);
+            failToWrite(errno);
         else
             finish(true);
+    }
+
+    // Ends the copy on a write to it that failed with error. A volume without room for the rest
+    // of the copy may refuse a write for another reason than room (fusefat answers EPERM once it
+    // is full): where the room it shows this user is less than the rest of the copy needs, the
+    // refusal is a full disk.
+    void failToWrite(int error)
+    {
+        struct statvfs room {};
+        const off_t rest = std::max<off_t>(length - offset_, 1);
+        if (error == EPERM && ::fstatvfs(to_, &room) == 0 && off_t(room.f_bavail) * off_t(room.f_frsize) < rest)
+            error = ENOSPC;
+        fail(error, true);
     }
 
     // Moves bytes of the range from offset_ on to the same offsets of the copy, most at most: by
@@ -448,7 +521,7 @@ private:
             return 0;
         }
         if (!writeAllAt(buffer_.data(), got, offset_)) {
-            fail(errno, true);
+            failToWrite(errno);
             return 0;
         }
         offset_ += got;
@@ -506,18 +579,18 @@ private:
 // Puts the source's bytes into the new, empty copy (ByteMover), piece by piece: from a worker,
 // the pieces' system calls on a system thread while the worker waits, parked, and the other
 // threads get a turn after each hand-over; elsewhere (a system thread that copies many small
-// files for a worker, or the main stack) right here. length: the source's length when the copy
-// began (0 where it is read until it ends); on success, the length the copy has now. fromDevice
-// and toDevice: the file systems of the two; ways, what the caller's run knows of them, where it
-// keeps that, and learns from this copy.
-bool copyBytes(int from, int to, off_t& length, bool mayHaveHoles, dev_t fromDevice, dev_t toDevice, CopyWays* ways,
-               CopyFailure& failure)
+// files for a worker, or the main stack) right here. ways: what the caller's run knows of the two
+// file systems, where it keeps that, and learns from this copy. The length the copy has now, or
+// where it failed, nothing and failure says why.
+std::optional<off_t> copyBytes(const ByteCopy& bytes, CopyWays* ways, CopyFailure& failure)
 {
+    const dev_t fromDevice = bytes.fromDevice;
+    const dev_t toDevice = bytes.toDevice;
     const bool handedOver = platform::inWorker();
-    const auto mover = std::make_shared<ByteMover>(from, to, length, mayHaveHoles,
-                                                   !ways || ways->mayClone(fromDevice, toDevice),
-                                                   !ways || ways->mayCopyInKernel(fromDevice, toDevice),
-                                                   ways ? ways->slowestRate(fromDevice, toDevice) : 0.0, handedOver);
+    const WaysOpen open = ways ? WaysOpen{ways->mayClone(fromDevice, toDevice), ways->mayCopyInKernel(fromDevice, toDevice),
+                                          ways->slowestRate(fromDevice, toDevice)}
+                               : WaysOpen{};
+    const auto mover = std::make_shared<ByteMover>(bytes, open, handedOver);
     while (!mover->done) {
         if (!handedOver) {
             mover->movePiece();
@@ -543,10 +616,11 @@ bool copyBytes(int from, int to, off_t& length, bool mayHaveHoles, dev_t fromDev
         ways->kernelCopyRefused(fromDevice, toDevice, mover->kernelRefusal);
     if (ways)
         ways->rateSeen(fromDevice, toDevice, mover->slowestRate());
-    if (!mover->moved)
-        return fail(failure, mover->failure.error, mover->failure.destination);
-    length = mover->length;
-    return true;
+    if (!mover->moved) {
+        fail(failure, mover->failure.error, mover->failure.destination);
+        return std::nullopt;
+    }
+    return mover->length;
 }
 
 // The system calls of the flushes: fsync writes a copy's attributes (its length, group, list and
@@ -713,9 +787,15 @@ private:
             return fail(failure, error, true);
         if (const int error = traits.giveAccess(out_->get()))
             return fail(failure, error, true);
-        off_t length = sourceInfo_.st_size;
-        if (!copyBytes(in_->get(), out_->get(), length, sourceInfo_.st_blocks * 512 < length, sourceInfo_.st_dev,
-                       madeInfo_.st_dev, request_.ways, failure))
+        const off_t sourceLength = sourceInfo_.st_size;
+        const std::optional<off_t> length = copyBytes({.from = in_->get(),
+                                                       .to = out_->get(),
+                                                       .length = sourceLength,
+                                                       .mayHaveHoles = sourceInfo_.st_blocks * 512 < sourceLength,
+                                                       .fromDevice = sourceInfo_.st_dev,
+                                                       .toDevice = madeInfo_.st_dev},
+                                                      request_.ways, failure);
+        if (!length)
             return false;
         // Every write moved the copy's times. Set before the flush, so that it writes them too.
         const ssize_t timed = onDestination(DestinationStep::Times, [&] {
@@ -749,7 +829,7 @@ private:
             return fail(failure, errno, false);
         if (!sourceChecked && original.st_size != sourceInfo_.st_size)
             return fail(failure, 0, false);
-        if (copied.st_size != length)
+        if (copied.st_size != *length)
             return fail(failure, 0, true);
         return true;
     }
@@ -888,8 +968,11 @@ ManyFilesCopy::ManyFilesCopy(std::vector<FileOfMany> files) : shared_(std::make_
 
 ManyFilesCopy::~ManyFilesCopy()
 {
-    Q_ASSERT(!underWay_.pending());
-    shared_->abandoned = true;
+    try {
+        stopAndWait();
+    } catch (...) {
+        // What the hand-over threw is the caller's no more: it has gone.
+    }
 }
 
 const FileOfMany& ManyFilesCopy::file(std::size_t i) const
@@ -930,7 +1013,7 @@ void ManyFilesCopy::wait()
     handled_ += shared_->handedOver;
 }
 
-void ManyFilesCopy::abandon()
+void ManyFilesCopy::stopAndWait()
 {
     shared_->abandoned = true;
     const platform::StopsHeld finishFirst;

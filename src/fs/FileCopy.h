@@ -1,8 +1,7 @@
 #pragma once
-// The file copy of the rename run (modUsefulFunctions::CopyFileToBinary enters it): a clone where the file
-// system can make one, else the kernel's copy, holes kept, else a read/write loop; what the copy
-// keeps of its source; its flush to the disk. Paths are absolute; an empty path stands for an
-// absent handle.
+// The copy of one file, or of many small files together: a clone where the file system can make
+// one, else the kernel's copy, holes kept, else a read/write loop; what the copy keeps of its
+// source; its flush to the disk. Paths are absolute; an empty path stands for an absent handle.
 
 #include "fs/CheckedRemoval.h"
 #include "fs/EntryIdentity.h"
@@ -164,8 +163,8 @@ struct FileOfMany {
 class ManyFilesCopy {
 public:
     explicit ManyFilesCopy(std::vector<FileOfMany> files);
-    // Its caller has waited for, or abandoned, a hand-over under way, so that it knows each copy
-    // made; one left unwaited is only told to stop after its file under way.
+    // Stops and waits for a hand-over still under way (stopAndWait), so that no file is copied
+    // once it has gone. A caller that must know each copy made has waited for it before.
     ~ManyFilesCopy();
     ManyFilesCopy(const ManyFilesCopy&) = delete;
     ManyFilesCopy& operator=(const ManyFilesCopy&) = delete;
@@ -185,8 +184,9 @@ public:
     // handled() counting it, so that the caller knows each copy made.
     void wait();
     // Has the hand-over under way stop after the file it copies now and waits for that, as wait
-    // does: for a caller that ends the copy on a failure of its own while one runs.
-    void abandon();
+    // does, a Stop meanwhile included: for a caller that ends the copy on a failure of its own, or
+    // a Stop, while one runs. No further hand-over goes on.
+    void stopAndWait();
 
 private:
     struct Shared;

@@ -179,6 +179,8 @@ constexpr Row programTable[] = {
     {"MSG_NOTREMOVED_NOTEMPTY", "it holds files or folders that were not moved"},
     {"MSG_NOTREMOVED_HOLDSKEPT", "it holds files or folders that could not be removed"},
     {"MSG_DISKFULL", "There was an error writing the new files to your disk: the disk is full. Please make room on it and try again."},
+    // The end message for a write refused by an input/output error: %1 is the system's words.
+    {"MSG_WRITEIOERROR", "There was an error writing the new files to your disk: the disk could not write them (%1). Please check the disk and its connection and try again."},
     {"MSG_NOTREMOVED_REFUSED", "it could not be removed (%1)"},
     {"MSG_NOTREMOVED_MOVED", "it was moved elsewhere meanwhile"},
     {"MSG_ANDMORE", "and %1 more."},

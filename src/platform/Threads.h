@@ -135,10 +135,17 @@ void runOnSystemThread(std::function<void()> work);
 
 // A call started on a system thread (startOnSystemThread) that the worker does not wait for yet:
 // it goes on beside the worker, which does other work meanwhile (takes what the call before
-// gave) and waits for it later. Destroyed unwaited, it is left to end on its own.
-class SystemCallUnderWay {
+// gave) and waits for it later. Destroyed unwaited, or replaced by another, it is left to end on
+// its own. One call has one waiter: it moves, and cannot be copied, so no call is waited for
+// twice nor its exception thrown twice.
+class [[nodiscard]] SystemCallUnderWay {
 public:
     SystemCallUnderWay() = default;
+    SystemCallUnderWay(SystemCallUnderWay&& other) noexcept = default;
+    SystemCallUnderWay& operator=(SystemCallUnderWay&& other) noexcept = default;
+    SystemCallUnderWay(const SystemCallUnderWay&) = delete;
+    SystemCallUnderWay& operator=(const SystemCallUnderWay&) = delete;
+
     // Whether a call was started and not yet waited for.
     bool pending() const { return job_ != nullptr; }
     // Waits for the call as runOnSystemThread waits for its own: at once where it has returned,

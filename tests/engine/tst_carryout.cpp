@@ -219,29 +219,41 @@ private slots:
     }
 
     // A copy refused for lack of room, on a full disk or over a quota, is told at the run's end
-    // as a full disk; any other refusal of a write keeps the write-error text.
+    // as a full disk; one refused by an input/output error, at a write or at the flush of a
+    // move's copy, as that, in the system's words; any other refusal of a write keeps the
+    // write-error text. The source stays.
     void fullDiskIsToldAsAFullDisk_data()
     {
         QTest::addColumn<int>("refusal");
-        QTest::addColumn<bool>("full");
-        QTest::newRow("no room") << ENOSPC << true;
-        QTest::newRow("over the quota") << EDQUOT << true;
-        QTest::newRow("an input/output error") << EIO << false;
+        QTest::addColumn<bool>("flush"); // refused at the flush of a move's copy, else at a write
+        QTest::addColumn<QString>("text");
+        const QString full = QStringLiteral("There was an error writing the new files to your disk: the disk is full. "
+                                            "Please make room on it and try again.");
+        const QString io = testsupport::ioErrorText(EIO);
+        QTest::newRow("no room") << ENOSPC << false << full;
+        QTest::newRow("over the quota") << EDQUOT << false << full;
+        QTest::newRow("an input/output error") << EIO << false << io;
+        QTest::newRow("an input/output error at the flush") << EIO << true << io;
+        QTest::newRow("a read-only disk") << EROFS << false << QString::fromLatin1(filters::kWritePermissionMessage);
     }
     void fullDiskIsToldAsAFullDisk()
     {
         QFETCH(int, refusal);
-        QFETCH(bool, full);
+        QFETCH(bool, flush);
+        QFETCH(QString, text);
         const QString item = pathOf(QStringLiteral("photo.jpg"));
         QVERIFY(testsupport::writeFile(item, "photo"));
         const QString out = pathOf(QStringLiteral("out"));
         QVERIFY(QDir().mkpath(out));
-        fs::setDestinationCall([refusal](fs::DestinationStep step,
+        fs::setDestinationCall([refusal, flush](fs::DestinationStep step,
                                                          const fs::SystemDestinationCall& system) -> ssize_t {
-            if (step != fs::DestinationStep::Write)
+            if (step != fs::DestinationStep::Write || flush)
                 return system();
             errno = refusal;
             return -1;
+        });
+        fs::setFlushCall([refusal, flush](int descriptor, fs::SystemFlush system) {
+            return flush ? refusal : (system(descriptor) == 0 ? 0 : errno);
         });
         // Its bytes go by writes, not inside the kernel.
         fs::setKernelCopyCall([](int, off_t*, int, off_t*, size_t) -> ssize_t {
@@ -250,16 +262,16 @@ private slots:
         });
         const auto systemCalls = qScopeGuard([] {
             fs::setDestinationCall({});
+            fs::setFlushCall({});
             fs::setKernelCopyCall({});
         });
+        const testsupport::MovesAcrossFileSystems across;
         QStringList asked;
         const QString target = out + QStringLiteral("/photo.jpg");
-        QCOMPARE(carrying.renameInto({item}, out, false, &asked), QStringList{"error Write Error: " + target});
-        const QString text = full ? QStringLiteral("There was an error writing the new files to your disk: the disk is "
-                                                   "full. Please make room on it and try again.")
-                                  : QString::fromLatin1(filters::kWritePermissionMessage);
+        QCOMPARE(carrying.renameInto({item}, out, flush, &asked), QStringList{"error Write Error: " + target});
         QCOMPARE(asked, QStringList{"message: " + text});
         QVERIFY(!QFileInfo::exists(target));
+        QCOMPARE(testsupport::readFile(item), QByteArray("photo"));
     }
 
     // A copy ended by an entry of its source that it cannot copy (a FIFO, or for a plain user a

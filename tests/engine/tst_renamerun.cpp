@@ -18,10 +18,12 @@
 #include "EditorSave.h"
 #include "MovesAcrossFileSystems.h"
 #include "ResultRows.h"
+#include "RunEndMessages.h"
 #include "ScratchFileSystem.h"
 #include "ScriptedInteraction.h"
 #include "TestFolders.h"
 #include "ThreadTesting.h"
+#include "TimerGaps.h"
 #include "Unprivileged.h"
 
 #include "app/App.h"
@@ -1241,10 +1243,11 @@ private slots:
         QVERIFY(results().isEmpty());
     }
 
-    // A piece of a copy that the disk holds for seconds (a stalled volume) holds neither the
-    // window nor a Stop, a close or a Quit: each returns at once, saying so, and the window keeps
-    // its turns while the run waits for the piece; then the copy is removed and the run ends as
-    // stopped. A close or a Quit keeps the window until then, and closes it after.
+    // A piece of a copy that the disk holds for seconds (a stalled volume, here 3 s) holds neither
+    // the window nor a Stop, a close or a Quit: each returns at once, saying so, and the window keeps
+    // its turns while the run waits for the piece (neither the Stop nor a wait of a 10 ms timer
+    // comes near the 3 s the piece would hold them: TimerGaps); then the copy is removed and the run
+    // ends as stopped. A close or a Quit keeps the window until then, and closes it after.
     void stalledPieceHoldsNeitherTheWindowNorItsStop_data()
     {
         QTest::addColumn<QString>("how");
@@ -1259,6 +1262,7 @@ private slots:
         QFETCH(QString, saying);
         ScriptedInteraction seam;
         window->show();
+        const qint64 bound = testsupport::TimerGaps::waitBound(3000);
         const auto held = std::make_shared<std::atomic<int>>(0);
         const KernelPieces pieces(256 << 10, [held](int) {
             if (++*held == 3)
@@ -1266,13 +1270,7 @@ private slots:
         });
         const QString copy = startLargeCopy(QByteArray(8 << 20, 'b'), false);
         QVERIFY(platform::waitUntil([&] { return *held >= 3; }, 10000));
-        qint64 longest = 0;
-        QElapsedTimer sinceTick;
-        QTimer timer;
-        timer.setInterval(10);
-        QObject::connect(&timer, &QTimer::timeout, [&] { longest = std::max(longest, sinceTick.restart()); });
-        sinceTick.start();
-        timer.start();
+        const testsupport::TimerGaps gaps;
         QElapsedTimer asked;
         asked.start();
         if (how == QLatin1String("stop"))
@@ -1281,12 +1279,13 @@ private slots:
             window->close();
         else
             App::quitProgram();
-        QVERIFY2(asked.elapsed() < 100, qPrintable(QStringLiteral("it took %1 ms").arg(asked.elapsed())));
+        QVERIFY2(asked.elapsed() < bound, qPrintable(QStringLiteral("it took %1 ms, against %2").arg(asked.elapsed()).arg(bound)));
         QCOMPARE(status(), saying);
         QCOMPARE(window->thrRename->State(), platform::ThreadState::Running);
         QVERIFY(window->isVisible());
         QVERIFY(runEnds());
-        QVERIFY2(longest < 100, qPrintable(QStringLiteral("the window waited %1 ms for a turn").arg(longest)));
+        QVERIFY2(gaps.longest() < bound,
+                 qPrintable(QStringLiteral("the window waited %1 ms for a turn, against %2").arg(gaps.longest()).arg(bound)));
         QVERIFY(!QFileInfo::exists(copy));
         QVERIFY(QDir(pathOf("out")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
         QCOMPARE(testsupport::readFile(pathOf("big.bin")), QByteArray(8 << 20, 'b'));
@@ -1964,9 +1963,9 @@ private slots:
         QVERIFY(seam.messages.isEmpty());
     }
 
-    // A Stop while a failed file copy removes what it made (a move whose flush of the copy failed)
-    // waits for that removal, however long it takes: the program goes on, nothing of the copy is
-    // left, and the run's end still says that the disk refused the write.
+    // A Stop while a failed file copy removes what it made (a move whose flush of the copy failed,
+    // an input/output error) waits for that removal, however long it takes: the program goes on,
+    // nothing of the copy is left, and the run's end still says that the disk refused the write.
     void stopWhileAFailedCopyRemovesItsFile()
     {
         ScriptedInteraction seam;
@@ -1987,7 +1986,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(target));
         QVERIFY(QDir(pathOf("out")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
         QCOMPARE(testsupport::readFile(source), QByteArray(50000, 'p'));
-        QCOMPARE(messagesOf(seam).mid(1), QStringList{QString::fromLatin1(filters::kWritePermissionMessage)});
+        QCOMPARE(messagesOf(seam).mid(1), QStringList{testsupport::ioErrorText(EIO)});
     }
 
     // After a Stop, the run's end names what its removals left, as at a normal end: the source of

@@ -2301,7 +2301,7 @@ private slots:
             // Through the run, whose end names each entry the clean-up left.
             QStringList asked;
             QCOMPARE(carrying.renameInto({source}, out, true, &asked), QStringList{"error Write Error: " + target});
-            QCOMPARE(asked, (QStringList{"message: " + QString::fromLatin1(filters::kWritePermissionMessage),
+            QCOMPARE(asked, (QStringList{"message: " + testsupport::ioErrorText(EIO),
                                          copyLeftMessage({target + QStringLiteral(": Nothing its disk keeps tells it from a "
                                                                                   "file or folder that another program may "
                                                                                   "have put in its place")})}));

@@ -1,8 +1,10 @@
 #include "ScratchFileSystem.h"
 #include "TestFolders.h"
+#include "TimerGaps.h"
 #include "Unprivileged.h"
 
 #include "fs/CallSeams.h"
+#include "fs/DiskActions.h"
 #include "fs/FileCopy.h"
 #include "platform/Threads.h"
 
@@ -21,6 +23,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <fcntl.h>
 #include <linux/fiemap.h>
 #include <linux/fs.h>
@@ -102,7 +105,8 @@ public:
 // Stands in for a slow disk while it lives: each call that moves a copy's bytes (the kernel's
 // copy, or where kernel is false its refusal and then each write of the read/write loop) is
 // made, then held as long as its bytes take at rate bytes a second. calls tells how many began,
-// how many are under way, when the last ended, and whether one was made on the window's thread.
+// how many are under way, when the last ended, the longest hold, and whether one was made on the
+// window's thread.
 class SlowDisk {
 public:
     struct Calls {
@@ -111,6 +115,7 @@ public:
         std::atomic<int> pastTheHead = 0; // kernel calls begun that move a byte past cachedHead
         std::atomic<bool> onTheWindowsThread = false;
         std::atomic<std::chrono::steady_clock::rep> lastEnded = 0;
+        std::atomic<qint64> longestHeldNs = 0; // as the rate gives it, however long the sleep took
     };
 
     // cachedHead: the bytes of the source before it stand in the page cache, and the kernel's
@@ -127,8 +132,12 @@ public:
                 calls->onTheWindowsThread = true;
             const ssize_t moved = call();
             const int error = errno;
-            if (moved > cachedBytes)
-                std::this_thread::sleep_for(std::chrono::nanoseconds((qint64(moved) - cachedBytes) * 1000000000 / rate));
+            if (moved > cachedBytes) {
+                const qint64 held = (qint64(moved) - cachedBytes) * 1000000000 / rate;
+                for (qint64 longest = calls->longestHeldNs; held > longest;)
+                    calls->longestHeldNs.compare_exchange_weak(longest, held);
+                std::this_thread::sleep_for(std::chrono::nanoseconds(held));
+            }
             calls->lastEnded = std::chrono::steady_clock::now().time_since_epoch().count();
             --calls->underWay;
             errno = error;
@@ -175,18 +184,40 @@ bool writeMiB(const QString& path, int mib)
     return true;
 }
 
+// How many bytes of the open file from offset on, length of them, stand in the page cache.
+qint64 cachedOf(int fd, qint64 offset, qint64 length)
+{
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const qint64 start = offset / page * page;
+    const size_t span = size_t(offset + length - start);
+    void* const mapped = ::mmap(nullptr, span, PROT_READ, MAP_SHARED, fd, start);
+    if (mapped == MAP_FAILED)
+        return 0;
+    std::vector<unsigned char> pages((span + size_t(page) - 1) / size_t(page));
+    const bool told = ::mincore(mapped, span, pages.data()) == 0;
+    ::munmap(mapped, span);
+    qint64 cached = 0;
+    for (std::size_t i = 0; told && i < pages.size(); ++i) {
+        const qint64 from = std::max(offset, start + qint64(i) * page);
+        const qint64 to = std::min(offset + length, start + qint64(i + 1) * page);
+        cached += (pages[i] & 1) ? to - from : 0;
+    }
+    return cached;
+}
+
 // Leaves the first head bytes of the file in the page cache and drops the rest, as a viewer
-// that read its start leaves it. False where the file system keeps the file in memory alone
-// (a memory file system), or cannot tell what it holds there.
-bool cacheHeadOnly(const QString& path, qint64 head)
+// that read its start leaves it; with readAhead, as the kernel's read-ahead leaves them, which
+// reads on past the head while the viewer reads it. False where the file system keeps the file in
+// memory alone (a memory file system), or cannot tell what it holds there.
+bool cacheHeadOnly(const QString& path, qint64 head, bool readAhead = false)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     const auto closed = qScopeGuard([fd] { ::close(fd); });
-    // No read ahead: the head alone is read.
+    // Without readAhead, the head alone is read.
     if (::fsync(fd) != 0 || ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) != 0
-        || ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM) != 0)
+        || ::posix_fadvise(fd, 0, 0, readAhead ? POSIX_FADV_NORMAL : POSIX_FADV_RANDOM) != 0)
         return false;
     std::vector<char> block(1 << 20);
     for (qint64 read = 0; read < head;) {
@@ -196,14 +227,7 @@ bool cacheHeadOnly(const QString& path, qint64 head)
         read += got;
     }
     const off_t length = ::lseek(fd, 0, SEEK_END);
-    void* const mapped = ::mmap(nullptr, size_t(length), PROT_READ, MAP_SHARED, fd, 0);
-    if (mapped == MAP_FAILED)
-        return false;
-    const long page = ::sysconf(_SC_PAGESIZE);
-    std::vector<unsigned char> pages(size_t((length + page - 1) / page));
-    const bool told = ::mincore(mapped, size_t(length), pages.data()) == 0;
-    ::munmap(mapped, size_t(length));
-    return told && (pages.back() & 1) == 0;
+    return length > 0 && cachedOf(fd, length - 1, 1) == 0 && (head == 0 || cachedOf(fd, 0, 1) == 1);
 }
 
 } // namespace
@@ -667,10 +691,10 @@ private slots:
         }
     }
 
-    // On a slow disk (here one of 8 MiB a second, where a piece of 1 MiB takes an eighth of a
-    // second) every call that moves a copy's bytes runs on a system thread, the worker parked
-    // meanwhile: the window's turns go on, and the longest wait of a 10 ms timer on its thread
-    // stays under a tenth of a second; whether the kernel moves the bytes or the copy reads and
+    // On a slow disk (here one of 1 MiB a second, where the first piece, of 1 MiB, takes a second)
+    // every call that moves a copy's bytes runs on a system thread, the worker parked meanwhile:
+    // the window's turns go on, and no wait of a 10 ms timer on its thread comes near the second a
+    // piece would hold it (TimerGaps); whether the kernel moves the bytes or the copy reads and
     // writes them.
     void slowDiskKeepsTheWindowsTurns_data()
     {
@@ -684,27 +708,22 @@ private slots:
         const QString source = path(QStringLiteral("slow source"));
         const QString destination = path(QStringLiteral("slow copy"));
         QFile::remove(destination);
-        QVERIFY(writeMiB(source, 6));
-        const SlowDisk disk(8 << 20, kernel);
+        QVERIFY(writeMiB(source, 2));
+        const qint64 bound = testsupport::TimerGaps::waitBound(1000);
+        const SlowDisk disk(1 << 20, kernel);
         bool done = false;
         bool copied = false;
-        qint64 longest = 0;
-        QElapsedTimer sinceTick;
-        QTimer timer;
-        timer.setInterval(10);
-        QObject::connect(&timer, &QTimer::timeout, [&] { longest = std::max(longest, sinceTick.restart()); });
         platform::Thread worker;
         worker.setRunHandler([&] {
             copied = copyFile(source, destination);
             done = true;
         });
-        sinceTick.start();
-        timer.start();
+        const testsupport::TimerGaps gaps;
         worker.Run();
         QVERIFY(platform::waitUntil([&] { return done; }, 60000));
-        longest = std::max(longest, sinceTick.elapsed());
-        timer.stop();
-        QVERIFY2(longest < 100, qPrintable(QStringLiteral("the window waited %1 ms for a turn").arg(longest)));
+        QVERIFY2(gaps.longest() < bound, qPrintable(QStringLiteral("the window waited %1 ms for a turn, against %2")
+                                                        .arg(gaps.longest())
+                                                        .arg(bound)));
         QVERIFY(!disk.calls->onTheWindowsThread);
         QVERIFY(disk.calls->begun > 1);
         QVERIFY(copied);
@@ -760,7 +779,7 @@ private slots:
 
     // No byte of a small file moves on the window's thread: a file copied alone from a worker
     // moves in one hand-over to a system thread, and a folder's many small files (empty ones too)
-    // copy back to back there, many in one hand-over, with few turns of the worker between them.
+    // copy back to back there, opened there too, many in one hand-over, not one each.
     void smallFilesMoveOffTheWindowsThread_data()
     {
         QTest::addColumn<int>("files");
@@ -789,26 +808,31 @@ private slots:
             file.request.smallOnly = true;
         }
         std::atomic<int> onTheWindowsThread = 0;
+        std::atomic<int> opensOnTheWindowsThread = 0;
         const std::thread::id window = std::this_thread::get_id();
+        fs::setSourceOpenCall([&](const QByteArray&) {
+            if (std::this_thread::get_id() == window)
+                ++opensOnTheWindowsThread;
+        });
         fs::setKernelCopyCall([&](int from, off_t* fromOffset, int to, off_t* toOffset, size_t length) -> ssize_t {
             if (std::this_thread::get_id() == window)
                 ++onTheWindowsThread;
             return ::copy_file_range(from, fromOffset, to, toOffset, length, 0);
         });
-        const auto systemCall = qScopeGuard([] { fs::setKernelCopyCall({}); });
-        // Every hand-over that is waited for parks the worker.
-        platform::setTimeSlice(std::chrono::milliseconds(0));
-        const auto usualSlice = qScopeGuard([] { platform::setTimeSlice(std::chrono::milliseconds(10)); });
-        quint64 turns = 0;
+        const auto systemCalls = qScopeGuard([] {
+            fs::setSourceOpenCall({});
+            fs::setKernelCopyCall({});
+        });
+        int handOvers = 0;
         bool done = false;
         platform::Thread worker;
         worker.setRunHandler([&] {
-            const quint64 before = platform::switchCount();
             if (many) {
                 fs::ManyFilesCopy copy(std::move(requests));
                 while (copy.goesOn()) {
                     copy.start();
                     copy.wait();
+                    ++handOvers;
                 }
                 requests.clear();
                 for (std::size_t i = 0; i < copy.handled(); ++i)
@@ -817,7 +841,6 @@ private slots:
                 for (fs::FileOfMany& file : requests)
                     file.copied = copyFile(file.request, file.result);
             }
-            turns = platform::switchCount() - before;
             done = true;
         });
         worker.Run();
@@ -828,10 +851,145 @@ private slots:
             QVERIFY(file.copied);
             QVERIFY(testsupport::readFile(QFile::decodeName(file.request.destination)) == bytes);
         }
-        // A hand-over ends after a bounded time, so a loaded machine takes a few more; a file
-        // each would take a turn or more each.
-        if (many)
-            QVERIFY2(turns <= quint64(files) / 4, qPrintable(QStringLiteral("%1 turns for %2 files").arg(turns).arg(files)));
+        // A hand-over ends after a piece's time, so a loaded machine, on which each file takes
+        // longer, makes more of them; but never one a file.
+        if (many) {
+            QCOMPARE(opensOnTheWindowsThread.load(), 0);
+            QVERIFY2(handOvers < files * 3 / 4, qPrintable(QStringLiteral("%1 hand-overs for %2 files").arg(handOvers).arg(files)));
+        }
+    }
+
+    // A hand-over ends after a file whose copy failed (here its name is taken at the target): the
+    // files after it are left untouched, for the caller, whose copy has failed, to stop at it.
+    void handOverEndsAfterAFailedFile()
+    {
+        const QString folder = path(QStringLiteral("failed hand-over"));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/copies")));
+        std::vector<fs::FileOfMany> files;
+        for (int i = 0; i < 4; ++i) {
+            const QString name = QStringLiteral("/f%1").arg(i);
+            QVERIFY(testsupport::writeFile(folder + name, "bytes"));
+            fs::FileOfMany& file = files.emplace_back();
+            file.request.source = QFile::encodeName(folder + name);
+            file.request.destination = QFile::encodeName(folder + QStringLiteral("/copies") + name);
+        }
+        QVERIFY(testsupport::writeFile(folder + QStringLiteral("/copies/f1"), "taken"));
+        fs::ManyFilesCopy copy(std::move(files));
+        QVERIFY(copy.goesOn());
+        copy.start();
+        copy.wait();
+        QCOMPARE(copy.handled(), std::size_t(2));
+        QVERIFY(copy.file(0).copied);
+        QVERIFY(!copy.file(1).copied);
+        QCOMPARE(copy.file(1).result.failure.error, EEXIST);
+        QVERIFY(!copy.goesOn());
+        QCOMPARE(QDir(folder + QStringLiteral("/copies")).entryList(QDir::Files), (QStringList{"f0", "f1"}));
+        QCOMPARE(testsupport::readFile(folder + QStringLiteral("/copies/f1")), QByteArray("taken"));
+    }
+
+    // A Stop while a hand-over copies a file (held by a slow disk, 1 MiB a second) returns from the
+    // wait only once that file is done and counted: the caller's clean-up, which removes each copy
+    // counted, then leaves nothing at the target, nor does the hand-over after it.
+    void stopWaitsForTheHandOversFileUnderWay()
+    {
+        const QString folder = path(QStringLiteral("stopped hand-over"));
+        const QString copies = folder + QStringLiteral("/copies");
+        QVERIFY(QDir().mkpath(copies));
+        std::vector<fs::FileOfMany> files;
+        for (int i = 0; i < 4; ++i) {
+            const QString name = QStringLiteral("/f%1").arg(i);
+            QVERIFY(testsupport::writeFile(folder + name, noise(256 << 10)));
+            fs::FileOfMany& file = files.emplace_back();
+            file.request.source = QFile::encodeName(folder + name);
+            file.request.destination = QFile::encodeName(copies + name);
+        }
+        const SlowDisk disk(1 << 20, true);
+        QStringList uncounted;
+        bool caught = false;
+        platform::Thread worker;
+        worker.setRunHandler([&] {
+            fs::ManyFilesCopy copy(std::move(files));
+            try {
+                copy.start();
+                copy.wait();
+            } catch (...) {
+                caught = true;
+                // As the folder copy's clean-up: each copy counted goes.
+                uncounted = QDir(copies).entryList(QDir::Files);
+                for (std::size_t i = 0; i < copy.handled(); ++i) {
+                    if (copy.file(i).copied) {
+                        uncounted.removeOne(QFileInfo(QFile::decodeName(copy.file(i).request.destination)).fileName());
+                        QFile::remove(QFile::decodeName(copy.file(i).request.destination));
+                    }
+                }
+                throw;
+            }
+        });
+        worker.Run();
+        QVERIFY(platform::waitUntil([&] { return disk.calls->underWay > 0; }, 20000));
+        worker.Kill();
+        QVERIFY(platform::waitUntil([&] { return worker.State() == platform::ThreadState::NotRunning; }, 20000));
+        QVERIFY(platform::waitUntil([&] { return disk.calls->underWay == 0; }, 20000));
+        QVERIFY(caught);
+        QVERIFY2(uncounted.isEmpty(), qPrintable(QStringLiteral("not counted at the Stop: ") + uncounted.join(", ")));
+        QCOMPARE(QDir(copies).entryList(QDir::Files), QStringList());
+    }
+
+    // A hand-over's file copies on the system thread that took the hand-over, each of its pieces
+    // too, while the worker meanwhile goes on (here it runs on without a yield until a piece has
+    // begun): that thread is no worker, so it hands no piece over again.
+    void handOversPiecesStayOnItsSystemThread()
+    {
+        const QString source = path(QStringLiteral("handed over in pieces"));
+        QVERIFY(writeMiB(source, 4));
+        struct Threads {
+            std::mutex lock;
+            std::thread::id opener;
+            std::vector<std::thread::id> pieces;
+            std::atomic<bool> pieceBegun = false;
+        };
+        const auto threads = std::make_shared<Threads>();
+        fs::setSourceOpenCall([threads](const QByteArray&) {
+            const std::lock_guard<std::mutex> hold(threads->lock);
+            threads->opener = std::this_thread::get_id();
+        });
+        fs::setKernelCopyCall([threads](int from, off_t* fromOffset, int to, off_t* toOffset, size_t length) -> ssize_t {
+            {
+                const std::lock_guard<std::mutex> hold(threads->lock);
+                threads->pieces.push_back(std::this_thread::get_id());
+            }
+            threads->pieceBegun = true;
+            return ::copy_file_range(from, fromOffset, to, toOffset, length, 0);
+        });
+        const auto systemCalls = qScopeGuard([] {
+            fs::setSourceOpenCall({});
+            fs::setKernelCopyCall({});
+        });
+        std::vector<fs::FileOfMany> files(1);
+        files[0].request.source = QFile::encodeName(source);
+        files[0].request.destination = QFile::encodeName(source + QStringLiteral(" copy"));
+        bool copied = false;
+        bool done = false;
+        platform::Thread worker;
+        worker.setRunHandler([&] {
+            fs::ManyFilesCopy copy(std::move(files));
+            copy.start();
+            QElapsedTimer waited;
+            waited.start();
+            while (!threads->pieceBegun && waited.elapsed() < 10000) {
+            }
+            copy.wait();
+            copied = copy.handled() == 1 && copy.file(0).copied;
+            done = true;
+        });
+        worker.Run();
+        QVERIFY(platform::waitUntil([&] { return done; }, 20000));
+        QVERIFY(copied);
+        const std::lock_guard<std::mutex> hold(threads->lock);
+        QVERIFY(threads->pieces.size() > 1);
+        for (const std::thread::id piece : threads->pieces)
+            QVERIFY(piece == threads->opener);
+        QVERIFY(testsupport::readFile(source + QStringLiteral(" copy")) == testsupport::readFile(source));
     }
 
     // On a disk of 4 MiB a second a Stop ends the copy within half a second, however much of the
@@ -866,6 +1024,156 @@ private slots:
         QVERIFY2(ended.count() < 500, qPrintable(QStringLiteral("the copy ended %1 ms after the Stop").arg(ended.count())));
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("source")});
+    }
+
+    // A file that the page cache holds moves in pieces as large as the cache lets them grow, however
+    // slow its disk was seen to be: the copy asks the cache what it holds before each piece. Here
+    // the run saw the disk at 1 MiB a second, whose pieces of a piece's time (25 ms) would take
+    // over 300 calls for 8 MiB; from the cache, a tenth of that at most.
+    void cachedFileMovesInPiecesOfTheCache()
+    {
+        const QString source = path(QStringLiteral("cached source"));
+        const QString destination = path(QStringLiteral("cached copy"));
+        QVERIFY(writeMiB(source, 8));
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(source).constData(), &st), 0);
+        const int fd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        const qint64 cached = cachedOf(fd, 0, qint64(st.st_size));
+        ::close(fd);
+        if (cached != qint64(st.st_size))
+            QSKIP("the page cache did not keep the file");
+        fs::CopyWays ways;
+        ways.rateSeen(st.st_dev, st.st_dev, 1 << 20);
+        const KernelRefusing counted(std::numeric_limits<int>::max(), 0);
+        fs::CopyResult result;
+        QVERIFY(copyFile({.source = QFile::encodeName(source), .destination = QFile::encodeName(destination), .ways = &ways},
+                         result));
+        if (counted.calls == 0)
+            QSKIP("the temporary folder's file system clones");
+        QVERIFY2(counted.calls <= 32, qPrintable(QStringLiteral("%1 calls").arg(counted.calls)));
+        QVERIFY(testsupport::readFile(destination) == testsupport::readFile(source));
+        QFile::remove(source);
+        QFile::remove(destination);
+    }
+
+    // Pieces are sized by the slowest rate that the run's copies saw from a disk, not by a faster
+    // one: once a copy from this disk went at 2 MiB a second, after one at 32, a file whose head
+    // the page cache holds asks the disk, past its head, for what 2 MiB a second moves in a piece's
+    // time (25 ms), not for what 32 MiB did (400 ms at the slower rate). No call is held longer than
+    // four pieces' time at the rate of the disk (its bytes past the head at that rate).
+    void piecesPastACachedHeadTakeTheSlowestRate()
+    {
+        struct Copy {
+            QString source;
+            int mib;
+            qint64 rate;
+            qint64 head;
+        };
+        const QString folder = path(QStringLiteral("slowest rate"));
+        QVERIFY(QDir().mkpath(folder));
+        const Copy copies[] = {{folder + QStringLiteral("/fast"), 2, 32 << 20, 0},
+                               {folder + QStringLiteral("/slow"), 1, 2 << 20, 0},
+                               {folder + QStringLiteral("/cached head"), 9, 2 << 20, 8 << 20}};
+        fs::CopyWays ways;
+        qint64 longest = 0;
+        for (const Copy& copy : copies) {
+            QVERIFY(writeMiB(copy.source, copy.mib));
+            if (!cacheHeadOnly(copy.source, copy.head))
+                QSKIP("the temporary folder's file system keeps its files in memory");
+            const SlowDisk disk(copy.rate, true, copy.head);
+            bool copied = false;
+            bool done = false;
+            platform::Thread worker;
+            worker.setRunHandler([&] {
+                fs::CopyResult result;
+                copied = copyFile({.source = QFile::encodeName(copy.source),
+                                   .destination = QFile::encodeName(copy.source + QStringLiteral(" copy")),
+                                   .ways = &ways},
+                                  result);
+                done = true;
+            });
+            worker.Run();
+            QVERIFY(platform::waitUntil([&] { return done; }, 60000));
+            QVERIFY(copied);
+            longest = disk.calls->longestHeldNs;
+        }
+        QVERIFY2(longest <= 100000000, qPrintable(QStringLiteral("a call was held %1 ms").arg(longest / 1000000)));
+    }
+
+    // On a slow disk (a loop device whose reads the block layer holds to 8 MiB a second) no call
+    // of the kernel's copy asks the disk for more than a first piece, 1 MiB, however much of the
+    // source the page cache holds before it: here its first 16 MiB, read as a viewer reads them,
+    // so that the kernel's read-ahead ran past them, all but one page the system took back, as it
+    // does under memory pressure. The pages past that one, fast from the cache, are no measure of
+    // the disk: a piece that took them for the disk's grew its next one, over the head, to ask the
+    // disk for seconds' worth. What a call asks of the disk is what its range holds that the page
+    // cache did not as it began; each run stops the copy once it has gone 4 MiB past the head. 20
+    // runs (root alone: a loop mount and a control group).
+    void noCallReachesFarPastACachedHead()
+    {
+        using Clock = std::chrono::steady_clock;
+        constexpr qint64 head = 16 << 20;
+        constexpr qint64 firstPiece = 1 << 20;
+        const testsupport::ScratchFileSystem disk(QStringLiteral("ext4"), {QStringLiteral("-q")}, {}, {}, 64 << 20);
+        if (!disk.mounted())
+            QSKIP(qPrintable(disk.reason()));
+        testsupport::DiskThrottle slow(disk);
+        if (!slow.usable())
+            QSKIP(qPrintable(slow.reason()));
+        QVERIFY(slow.setRate(8 << 20));
+        const QString source = disk.path() + QStringLiteral("/source");
+        const QString copy = disk.path() + QStringLiteral("/copy");
+        QVERIFY(writeMiB(source, 24));
+        struct Calls {
+            std::mutex lock;
+            qint64 mostAsked = 0;     // of the disk, by one call
+            double longestMs = 0;
+            std::atomic<qint64> reached = 0; // the end of the last call
+        };
+        const auto calls = std::make_shared<Calls>();
+        fs::setKernelCopyCall([calls](int from, off_t* fromOffset, int to, off_t* toOffset, size_t length) -> ssize_t {
+            const qint64 asked = qint64(length) - cachedOf(from, *fromOffset, qint64(length));
+            const Clock::time_point start = Clock::now();
+            const ssize_t moved = ::copy_file_range(from, fromOffset, to, toOffset, length, 0);
+            const int error = errno;
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            {
+                const std::lock_guard<std::mutex> hold(calls->lock);
+                calls->mostAsked = std::max(calls->mostAsked, asked);
+                calls->longestMs = std::max(calls->longestMs, ms);
+            }
+            calls->reached = *fromOffset;
+            errno = error;
+            return moved;
+        });
+        const auto systemCall = qScopeGuard([] { fs::setKernelCopyCall({}); });
+        for (int run = 0; run < 20; ++run) {
+            QVERIFY(slow.off());
+            QVERIFY(cacheHeadOnly(source, head, true));
+            const int fd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::posix_fadvise(fd, (3 << 20) / 2, 4096, POSIX_FADV_DONTNEED), 0);
+            ::close(fd);
+            calls->reached = 0;
+            QVERIFY(slow.on());
+            bool ended = false;
+            platform::Thread worker;
+            QObject::connect(&worker, &platform::Thread::finished, [&ended] { ended = true; });
+            worker.setRunHandler([&] { copyFile(source, copy); });
+            worker.Run();
+            QVERIFY(platform::waitUntil([&] { return ended || calls->reached >= head + (4 << 20); }, 60000));
+            worker.Kill();
+            QVERIFY(platform::waitUntil([&] { return ended; }, 60000));
+            QVERIFY(slow.off());
+            QFile::remove(copy);
+            const std::lock_guard<std::mutex> hold(calls->lock);
+            QVERIFY2(calls->mostAsked <= firstPiece,
+                     qPrintable(QStringLiteral("run %1: a call asked the disk for %2 KiB, and the longest took %3 ms")
+                                    .arg(run)
+                                    .arg(calls->mostAsked >> 10)
+                                    .arg(calls->longestMs, 0, 'f', 0)));
+        }
     }
 
     // A Stop ends the copy after the call under way: no call moves a byte after it, and the copy
@@ -985,6 +1293,54 @@ private slots:
         QFile::remove(destination);
     }
 
+    // A full FAT volume through FUSE refuses a write with EPERM, not ENOSPC: where the volume
+    // shows less room than the rest of the copy needs, that is a full disk, told so, and the copy
+    // that failed leaves nothing: neither the file it filled in part, nor a complete file it made
+    // before it in the same folder, which fusefat stamps with the time of the rename that sets it
+    // aside for its removal (here a file of 2001, whose copy keeps that time). A FAT image through
+    // FUSE of the test's own (root alone).
+    void fullFusefatVolumeRefusingAWriteIsAFullDisk_data()
+    {
+        QTest::addColumn<bool>("folder"); // else a file alone
+        QTest::newRow("a file") << false;
+        QTest::newRow("a folder holding a complete file before it") << true;
+    }
+    void fullFusefatVolumeRefusingAWriteIsAFullDisk()
+    {
+        QFETCH(bool, folder);
+        const testsupport::ScratchFileSystem fat(QStringLiteral("fusefat"));
+        if (!fat.mounted())
+            QSKIP(qPrintable(fat.reason()));
+        const QString item = path(QStringLiteral("full fusefat item"));
+        testsupport::removeTree(item);
+        const QString large = folder ? item + QStringLiteral("/b.bin") : item;
+        if (folder) {
+            QVERIFY(QDir().mkpath(item));
+            QVERIFY(writeMiB(item + QStringLiteral("/a.bin"), 2));
+            const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(item + QStringLiteral("/a.bin")).constData(), old, 0), 0);
+        }
+        QVERIFY(writeMiB(large, 4));
+        QVERIFY(fat.fillUp(fat.path() + QStringLiteral("/filler"), (folder ? 3 : 1) << 20));
+        const QString target = fat.path() + QStringLiteral("/copy");
+        fs::ItemCopy copy;
+        bool done = false;
+        platform::Thread worker;
+        worker.setRunHandler([&] {
+            copy = fs::copyItem(item, target, {});
+            done = true;
+        });
+        worker.Run();
+        QVERIFY(platform::waitUntil([&] { return done; }, 60000));
+        QVERIFY(!copy.outcome.done);
+        QCOMPARE(copy.outcome.error, ENOSPC);
+        QVERIFY(copy.outcome.writeRefused);
+        QVERIFY(copy.cleanUp.leftBehind.empty());
+        QVERIFY(copy.cleanUp.setAside.empty());
+        QCOMPARE(QDir(fat.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("filler")});
+    }
+
     // Where the file system can, the copy is a clone, made at once, not piece by piece: it shares
     // the source's blocks until either is written, and takes no room of its own. It still takes its
     // source's access and attributes (btrfs, on an image of the test's own: root alone).
@@ -1079,7 +1435,8 @@ private slots:
     // it would answer the same for ever), a write that fails, the setting of its times, its
     // close (which may report a write that failed late), and a copy whose length another program
     // changed right after its close. The writes go through the loop where the kernel's copy does
-    // not serve.
+    // not serve. From a worker, the system thread that moves the bytes holds a descriptor of its
+    // own for the copy, and closes it after its last byte: the first close is that one's.
     void refusedCallOnTheCopyFailsIt_data()
     {
         using fs::DestinationStep;
@@ -1087,13 +1444,15 @@ private slots:
         QTest::addColumn<int>("error"); // the errno of the refusal; 0 for a write of nothing, or a
                                         // copy changed after its close
         QTest::addColumn<int>("expected");
-        QTest::addColumn<bool>("once"); // only the first such call is refused
-        QTest::newRow("a write of nothing") << int(DestinationStep::Write) << 0 << ENOSPC << false;
-        QTest::newRow("a write that fails") << int(DestinationStep::Write) << EIO << EIO << false;
-        QTest::newRow("the times refused") << int(DestinationStep::Times) << EPERM << EPERM << false;
-        QTest::newRow("the close failing") << int(DestinationStep::Close) << EIO << EIO << false;
-        QTest::newRow("the first close failing, its bytes' own") << int(DestinationStep::Close) << EIO << EIO << true;
-        QTest::newRow("longer after its close") << int(DestinationStep::Close) << 0 << 0 << false;
+        QTest::addColumn<bool>("once");   // only the first such call is refused
+        QTest::addColumn<bool>("worker"); // copied from a worker, else on the main stack
+        QTest::newRow("a write of nothing") << int(DestinationStep::Write) << 0 << ENOSPC << false << false;
+        QTest::newRow("a write that fails") << int(DestinationStep::Write) << EIO << EIO << false << false;
+        QTest::newRow("the times refused") << int(DestinationStep::Times) << EPERM << EPERM << false << false;
+        QTest::newRow("the close failing") << int(DestinationStep::Close) << EIO << EIO << false << false;
+        QTest::newRow("the first close failing, its bytes' own") << int(DestinationStep::Close) << EIO << EIO << true
+                                                                 << true;
+        QTest::newRow("longer after its close") << int(DestinationStep::Close) << 0 << 0 << false << false;
     }
     void refusedCallOnTheCopyFailsIt()
     {
@@ -1102,12 +1461,13 @@ private slots:
         QFETCH(int, error);
         QFETCH(int, expected);
         QFETCH(bool, once);
+        QFETCH(bool, worker);
         const QString source = path(QStringLiteral("refused source"));
         const QString destination = path(QStringLiteral("refused copy"));
         const QByteArray bytes = noise(300000);
         QVERIFY(testsupport::writeFile(source, bytes));
         const KernelRefusing kernel(0, ENOSYS);
-        int calls = 0;
+        std::atomic<int> calls = 0;
         fs::setDestinationCall([&](DestinationStep made, const fs::SystemDestinationCall& system) -> ssize_t {
             if (int(made) != step)
                 return system();
@@ -1129,7 +1489,20 @@ private slots:
         });
         const auto systemCall = qScopeGuard([] { fs::setDestinationCall({}); });
         fs::CopyResult copy;
-        QVERIFY(!copyTelling(source, destination, copy));
+        bool copied = true;
+        if (worker) {
+            bool done = false;
+            platform::Thread thread;
+            thread.setRunHandler([&] {
+                copied = copyTelling(source, destination, copy);
+                done = true;
+            });
+            thread.Run();
+            QVERIFY(platform::waitUntil([&] { return done; }, 20000));
+        } else {
+            copied = copyTelling(source, destination, copy);
+        }
+        QVERIFY(!copied);
         const fs::CopyFailure& failure = copy.failure;
         QVERIFY(calls > 0);
         QCOMPARE(failure.error, expected);

@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -180,6 +182,124 @@ QString ScratchFileSystem::tool(const QString& name)
     const QString found = QStandardPaths::findExecutable(name);
     return found.isEmpty() ? QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")})
                            : found;
+}
+
+namespace {
+
+bool writeText(const QString& path, const QByteArray& value)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, value.constData(), size_t(value.size())) == value.size();
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return written;
+}
+
+// The process's group in the hierarchy of cgroup v1 whose controllers include the one named, or
+// for none, in the hierarchy of cgroup v2: its path there ("/" for the top), or empty.
+QString ownGroup(const QByteArray& controller)
+{
+    QFile groups(QStringLiteral("/proc/self/cgroup"));
+    if (!groups.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray& line : groups.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(':');
+        if (fields.size() == 3 && (controller.isEmpty() ? fields.at(0) == "0" : fields.at(1).split(',').contains(controller)))
+            return QString::fromUtf8(fields.at(2));
+    }
+    return {};
+}
+
+} // namespace
+
+DiskThrottle::DiskThrottle(const ScratchFileSystem& disk)
+{
+    if (!disk.mounted()) {
+        reason_ = disk.reason();
+        return;
+    }
+    struct stat mounted {};
+    if (::stat(QFile::encodeName(disk.path()).constData(), &mounted) != 0 || ::major(mounted.st_dev) == 0) {
+        reason_ = QStringLiteral("the file system lies on no disk of its own to throttle");
+        return;
+    }
+    device_ = QByteArray::number(::major(mounted.st_dev)) + ':' + QByteArray::number(::minor(mounted.st_dev));
+    // cgroup v2, mounted alone or beside v1, where its io controller can be had: a group of the
+    // top one's, where a process may stand beside groups that control it.
+    const QString unifiedOwn = ownGroup({});
+    for (const QString& top : {QStringLiteral("/sys/fs/cgroup"), QStringLiteral("/sys/fs/cgroup/unified")}) {
+        QFile controllers(top + QStringLiteral("/cgroup.controllers"));
+        if (unifiedOwn.isEmpty() || !controllers.open(QIODevice::ReadOnly)
+            || !controllers.readAll().simplified().split(' ').contains("io"))
+            continue;
+        writeText(top + QStringLiteral("/cgroup.subtree_control"), "+io");
+        home_ = QDir::cleanPath(top + QLatin1Char('/') + unifiedOwn);
+        version2_ = true;
+        if (makeGroup(top, QStringLiteral("io.max")))
+            return;
+    }
+    version2_ = false;
+    const QString own = ownGroup("blkio");
+    const QString top = QStringLiteral("/sys/fs/cgroup/blkio");
+    if (own.isEmpty() || !QFileInfo::exists(top + QStringLiteral("/blkio.throttle.read_bps_device"))) {
+        reason_ = QStringLiteral("no cgroup io.max (v2) or blkio throttle (v1) to hold the disk to a rate");
+        return;
+    }
+    home_ = QDir::cleanPath(top + QLatin1Char('/') + own);
+    if (!makeGroup(home_, QStringLiteral("blkio.throttle.read_bps_device")))
+        reason_ = QStringLiteral("could not make a throttled control group in %1").arg(home_);
+}
+
+bool DiskThrottle::makeGroup(const QString& parent, const QString& rateFile)
+{
+    // The group of a test that ended without removing its own (a crash) goes first.
+    const QStringList earlier = QDir(parent).entryList({QStringLiteral("zorvane-test-*")}, QDir::Dirs);
+    for (const QString& name : earlier) {
+        if (::kill(pid_t(name.section(QLatin1Char('-'), -1).toInt()), 0) != 0 && errno == ESRCH)
+            QDir(parent).rmdir(name);
+    }
+    const QString group = parent + QStringLiteral("/zorvane-test-%1").arg(::getpid());
+    if (!QDir().mkpath(group) || !QFileInfo::exists(group + QLatin1Char('/') + rateFile)) {
+        QDir().rmdir(group);
+        return false;
+    }
+    group_ = group;
+    return true;
+}
+
+DiskThrottle::~DiskThrottle()
+{
+    if (!usable())
+        return;
+    off();
+    QDir().rmdir(group_);
+}
+
+QString DiskThrottle::kind() const
+{
+    return version2_ ? QStringLiteral("cgroup v2 io.max") : QStringLiteral("cgroup v1 blkio, reads");
+}
+
+bool DiskThrottle::setRate(qint64 bytesPerSecond)
+{
+    const QByteArray rate = QByteArray::number(bytesPerSecond);
+    if (version2_)
+        return usable() && writeText(group_ + QStringLiteral("/io.max"), device_ + " rbps=" + rate + " wbps=" + rate);
+    return usable() && writeText(group_ + QStringLiteral("/blkio.throttle.read_bps_device"), device_ + ' ' + rate)
+           && writeText(group_ + QStringLiteral("/blkio.throttle.write_bps_device"), device_ + ' ' + rate);
+}
+
+bool DiskThrottle::on()
+{
+    return usable() && writeText(group_ + QStringLiteral("/cgroup.procs"), QByteArray::number(::getpid()));
+}
+
+bool DiskThrottle::off()
+{
+    return usable() && writeText(home_ + QStringLiteral("/cgroup.procs"), QByteArray::number(::getpid()));
 }
 
 ScratchFileSystems::ScratchFileSystems(std::map<QString, ScratchKind> kinds) : kinds_(std::move(kinds)) {}

@@ -61,6 +61,45 @@ private:
     QString reason_;
 };
 
+// Holds this process's reads and writes on the disk of a file system on a disk image (a loop
+// device) to a rate while it is on, as a slow disk (an SD card, a USB stick) gives them: every
+// read that reaches the disk waits its turn, the kernel's read-ahead included, and what the page
+// cache holds comes at once. A control group of the process's own with a rate on that device
+// (cgroup v2's io.max where its io controller is on, else cgroup v1's blkio throttle, which holds
+// only the reads that go through the page cache), which the whole process, and a process it
+// starts meanwhile, joins while the throttle is on and leaves when it is off; the group goes with
+// this. The throttle measures in slices of time: a short read within a slice's allowance comes at
+// once, and one beyond it waits for later slices. Root alone; where no such throttle can be had,
+// reason() says why.
+class DiskThrottle {
+public:
+    explicit DiskThrottle(const ScratchFileSystem& disk);
+    // Off, and the group removed.
+    ~DiskThrottle();
+    DiskThrottle(const DiskThrottle&) = delete;
+    DiskThrottle& operator=(const DiskThrottle&) = delete;
+
+    bool usable() const { return !group_.isEmpty(); }
+    QString reason() const { return reason_; }
+    // Which controller holds the disk, for a benchmark's heading.
+    QString kind() const;
+    // The rate, in bytes a second; false when the system refused it.
+    bool setRate(qint64 bytesPerSecond);
+    // Puts the process in the throttled group, or back in the group it was in; false when the
+    // system refused it.
+    bool on();
+    bool off();
+
+private:
+    bool makeGroup(const QString& parent, const QString& rateFile);
+
+    QByteArray device_; // "major:minor", as the group's files name it
+    QString group_;     // the throttled group's folder
+    QString home_;      // the folder of the group the process was in
+    bool version2_ = false;
+    QString reason_;
+};
+
 // How one kind of a test's file systems is made: what ScratchFileSystem's constructor takes.
 struct ScratchKind {
     QString type;
