@@ -24,6 +24,8 @@
 #include "fs/FileCopy.h"
 #include "fs/FileDescriptor.h"
 #include "fs/NoReplaceRename.h"
+#include "mainwindow/frmMain.h"
+#include "platform/Threads.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,12 +37,14 @@
 #include <climits>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <fcntl.h>
 #include <grp.h>
 #include <map>
 #include <optional>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -669,6 +673,33 @@ private slots:
         QVERIFY(fileSystems.get(QStringLiteral("fusefat")).remount());
         QCOMPARE(treeSnapshot(disk).keys(), (QStringList{"album", "album/inner.txt"}));
         QCOMPARE(testsupport::readFile(album + QStringLiteral("/inner.txt")), QByteArray("inner"));
+    }
+
+    // A run that outlasts the time a test gives it is stopped and waited for: none of it goes on
+    // into the next run, which gets its own rows. The kernel takes its time over each piece of
+    // the copy, so the run cannot end in the time given.
+    void renameIntoStopsARunThatOutlastsItsTime()
+    {
+        const QString slow = pathOf(QStringLiteral("slow.bin"));
+        QVERIFY(testsupport::writeFile(slow, QByteArray(4 << 20, 's')));
+        const QString out = pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        fs::setKernelCopyCall([](int from, off_t* fromOffset, int to, off_t* toOffset, size_t length) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return ::copy_file_range(from, fromOffset, to, toOffset, std::min<size_t>(length, 64 << 10), 0);
+        });
+        const auto systemCopy = qScopeGuard([] { fs::setKernelCopyCall({}); });
+        carrying.setRunTimeout(200);
+        const auto timeAgain = qScopeGuard([this] { carrying.setRunTimeout(60000); });
+        QCOMPARE(carrying.renameInto({slow}, out, false), QStringList{"the run did not end"});
+        QCOMPARE(carrying.window().thrRename->State(), platform::ThreadState::NotRunning);
+        QVERIFY(QDir(out).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+
+        fs::setKernelCopyCall({});
+        carrying.setRunTimeout(60000);
+        const QString small = pathOf(QStringLiteral("small.txt"));
+        QVERIFY(testsupport::writeFile(small, "small"));
+        QCOMPARE(carrying.renameInto({small}, out, false), QStringList{"ok " + out + QStringLiteral("/small.txt")});
     }
 
     // A FUSE volume of another driver than fusefat renames what it renames whole: a folder renamed
