@@ -675,6 +675,42 @@ private slots:
         QCOMPARE(testsupport::readFile(album + QStringLiteral("/inner.txt")), QByteArray("inner"));
     }
 
+    // A change of case alone on fusefat moves a file by two copies, through a fresh name beside
+    // it. Where the second copy is made whole but the file at the fresh name cannot be removed
+    // (the disk refuses to set it aside), the item stands complete under its new name and the
+    // file at the fresh name stays, named at the run's end: nothing goes back under the old name.
+    void caseChangeWhoseSecondMoveKeepsItsSource()
+    {
+        const QString disk = fileSystems.rowFolder(QStringLiteral("fusefat"));
+        if (disk.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(QStringLiteral("fusefat"))));
+        const QString photo = disk + QStringLiteral("/photo.jpg");
+        QVERIFY(testsupport::writeFile(photo, "photo"));
+        const std::optional<engine::RunItem> item = engine::resolveItem(photo);
+        QVERIFY(item);
+        fs::setNoReplaceRenameCall([](int, const char* from, int, const char* to, const fs::SystemNoReplaceRename& system) {
+            if (QByteArray(from).startsWith(fs::kCaseChangePrefix) && QByteArray(to).startsWith(fs::kAsideNamePrefix))
+                return fs::NoReplaceRename{EIO, false};
+            return system();
+        });
+        const auto systemCalls = qScopeGuard([] { fs::setNoReplaceRenameCall({}); });
+        engine::RunTally tally;
+        const QString target = disk + QStringLiteral("/PHOTO.jpg");
+        QCOMPARE(carrying.carryOut({0, *item, {engine::TargetCheck::Passed, disk, QStringLiteral("PHOTO.jpg"), target}},
+                                   engine::RunOptions{{true, disk}, true}, tally),
+                 QStringList{"ok PHOTO.jpg"});
+        QVERIFY(tally.setAside.empty() && tally.copyLeft.empty());
+        QCOMPARE(tally.leftBehind.size(), std::size_t(1));
+        const QString fresh = tally.leftBehind.front().path;
+        QVERIFY2(fresh.startsWith(disk + QLatin1Char('/') + QLatin1String(fs::kCaseChangePrefix)), qPrintable(fresh));
+        QCOMPARE(tally.leftBehind.front().error, EIO);
+
+        QVERIFY(fileSystems.get(QStringLiteral("fusefat")).remount());
+        QCOMPARE(treeSnapshot(disk).keys(), (QStringList{fresh.mid(disk.size() + 1), "PHOTO.jpg"}));
+        QCOMPARE(testsupport::readFile(target), QByteArray("photo"));
+        QCOMPARE(testsupport::readFile(fresh), QByteArray("photo"));
+    }
+
     // A run that outlasts the time a test gives it is stopped and waited for: none of it goes on
     // into the next run, which gets its own rows. The kernel takes its time over each piece of
     // the copy, so the run cannot end in the time given.
