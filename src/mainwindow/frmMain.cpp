@@ -3,6 +3,7 @@
 #include "app/BundleResources.h"
 #include "app/MenuBar1.h"
 #include "app/Toolbar1.h"
+#include "app/WindowGeometry.h"
 #include "app/modVantrel.h"
 #include "app/modUsefulFunctions.h"
 #include "lang/WindowTranslation.h"
@@ -263,6 +264,9 @@ frmMain::frmMain()
     AddMenuHandlers();
     connectRowsOptionsAndHandlers();
     watchPreviewedJob();
+    // Made before the opening restores the stored geometry, so that a window opened maximised
+    // knows it.
+    geometry_ = new modUsefulFunctions::WindowStateTracker(this, QString::fromLatin1(kWindowKey));
     Event_Open();
 }
 
@@ -658,6 +662,10 @@ void frmMain::closeEvent(QCloseEvent* event)
 
 void frmMain::Event_Close()
 {
+    // The opening restores the window's geometry under its window key: it is stored here, as
+    // the other windows that restore theirs store it in their Close event, or it would never
+    // come back.
+    geometry_->save();
     modProgramSpecific::eventFormUnload();
 }
 

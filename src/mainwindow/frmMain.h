@@ -44,6 +44,9 @@ class QToolButton;
 class Toolbar1;
 class WindowSplitter;
 
+namespace modUsefulFunctions {
+class WindowStateTracker;
+}
 namespace platform {
 class ImageWell;
 class ListControl;
@@ -355,6 +358,7 @@ private:
     void setTabOrderOfPages();
 
     QWidget* content_ = nullptr;        // the content area below the toolbar
+    modUsefulFunctions::WindowStateTracker* geometry_ = nullptr; // its maximised and minimised state
     QWidget* pageSimple_ = nullptr;     // tab page "Simple"
     QWidget* pageAdvanced_ = nullptr;   // tab page "Advanced"
     std::vector<Canvas*> cmdSocial_;
