@@ -190,8 +190,8 @@ public:
     void cmdSave_Action();
     void cmdLoad_Action();
     // Loads a parsed filter set into the Advanced tab's options, the Before list and the
-    // filter list exactly as loading a filter-set file does after its dialog (no dialog, no
-    // guard against a running rename; the callers check that).
+    // filter list exactly as loading a filter-set file does after its dialog, the enabling rule
+    // last (no dialog, no guard against a running rename; the callers check that).
     void applyFilterSet(const filters::FilterSet& set);
 
     // ---- Run control (engine/frmMainRun.cpp). ----
@@ -331,6 +331,16 @@ private:
     // Whether the Before list's rows may shift now: refused (with a beep) during a renaming
     // run; a preview run is stopped first (stopRenameRun).
     bool mayShiftBeforeRows();
+    // The lists are emptied or replaced (Clear Files, Load Actions): the status line's summary
+    // and the bar, which told of a run over them, go with them, and the rows may shift as
+    // mayShiftBeforeRows says (a preview under way stops, saying so). False, with a beep, during
+    // a renaming run.
+    bool startListsAfresh();
+    // With automatic testing, the After list follows the window: a change that leaves it showing
+    // what the window no longer holds takes its rows, and a preview's summary and bar, away,
+    // stopping a preview under way or a Rename that has not begun. A renaming run under way
+    // keeps its rows; without automatic testing nothing changes.
+    void dropShownPreview();
     void moveSelectedBeforeRows(bool up);
     // Reads the Before list's dates again from row beforeDatesNext_ on, one step now and the
     // rest in later steps from the event loop.
