@@ -24,6 +24,9 @@ class Canvas;
 namespace engine {
 struct RunTally;
 }
+namespace filerow {
+struct AddCounts;
+}
 namespace filters {
 struct FilterSet;
 }
@@ -423,8 +426,8 @@ private:
     std::deque<FolderAddRequest> folderAddQueue_;
     quint64 folderAddRequests_ = 0;   // numbers handed out so far
     quint64 folderAddCurrent_ = 0;    // the request being carried out; 0 when none
-    // Names that a drop (or the items given at start) left out before it handed its folders to
-    // the folder-add thread, by the number of its last request: that request's end writes the
-    // status line over the drop's, so it tells them with its own.
-    std::map<quint64, qint64> leftOutBeforeAdd_;
+    // What a drop (or the items given at start) added and left out, by the number of each
+    // folder-add request it made: each request's end adds its own counts and writes the status
+    // line over the drop's, so it tells the drop's whole count.
+    std::map<quint64, std::shared_ptr<filerow::AddCounts>> dropOfFolderAdd_;
 };
