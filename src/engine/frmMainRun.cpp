@@ -28,6 +28,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
@@ -36,6 +38,8 @@
 #include <QSet>
 #include <QTimer>
 
+#include <climits>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 
@@ -103,6 +107,91 @@ void showEndMessages(engine::RunTally& tally)
     showListMessage(engine::leftBehindMessage(std::exchange(tally.leftBehind, {})));
     showListMessage(engine::copyLeftMessage(std::exchange(tally.copyLeft, {})));
 }
+
+// The items a run has taken from their paths ("Delete originals": renamed in place or moved), by
+// the entries their paths reach. An item listed after one of them that is that very item, or
+// lies inside it, is no longer where its row says once the run comes to it: a preview gives it
+// an error row, and a renaming run the same, so that a clean Test is never followed by a Rename
+// that finds it gone. Paths are compared as the entries they reach, their folders resolved
+// (links, "." and ".."), so a link into a moved folder counts too; a folder is resolved once a
+// run, and a moved folder's own path is kept resolved as it was before it moved.
+class MovedItems {
+public:
+    // The item at path has left it; path is the resolved item's, without a trailing "/".
+    void add(const QString& path, bool isFolder)
+    {
+        const QString reached = reachedBy(path);
+        if (reached.isEmpty())
+            return;
+        items_.insert(reached);
+        if (isFolder) {
+            folders_.insert(reached);
+            resolvedFolders_.insert(path, reached);
+            if (path == lastFolder_)
+                lastResolved_ = reached;
+        }
+    }
+
+    // Whether the row's path reaches an item that left, or lies inside one.
+    bool holds(const QString& rowPath)
+    {
+        if (items_.isEmpty())
+            return false;
+        const QString reached = reachedBy(rowPath);
+        if (reached.isEmpty())
+            return false;
+        if (items_.contains(reached))
+            return true;
+        if (folders_.isEmpty())
+            return false;
+        for (qsizetype slash = reached.lastIndexOf(QLatin1Char('/')); slash > 0;
+             slash = reached.lastIndexOf(QLatin1Char('/'), slash - 1)) {
+            if (folders_.contains(reached.left(slash)))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    // The entry a path reaches: its folder resolved, then its own name (an item that is a link
+    // is the link); empty where the folder cannot be resolved. Rows of one folder follow one
+    // another as a rule: the last folder's resolution is at hand without a look-up, and a path
+    // whose folder resolves to itself is given back as it is, without a copy.
+    QString reachedBy(const QString& rowPath)
+    {
+        QStringView path(rowPath);
+        while (path.size() > 1 && path.endsWith(u'/'))
+            path.chop(1);
+        const qsizetype slash = path.lastIndexOf(u'/');
+        if (slash <= 0)
+            return path.toString();
+        const QStringView folder = path.left(slash);
+        if (folder != lastFolder_) {
+            lastFolder_ = folder.toString();
+            auto known = resolvedFolders_.constFind(lastFolder_);
+            if (known == resolvedFolders_.cend()) {
+                char resolved[PATH_MAX];
+                const QString real = ::realpath(QFile::encodeName(lastFolder_).constData(), resolved)
+                                         ? QFile::decodeName(resolved)
+                                         : QString();
+                known = resolvedFolders_.insert(lastFolder_, real);
+            }
+            lastResolved_ = *known;
+        }
+        if (lastResolved_.isEmpty())
+            return {};
+        if (lastResolved_ == lastFolder_ && path.size() == rowPath.size())
+            return rowPath;
+        QString reached = lastResolved_ == QLatin1String("/") ? QString() : lastResolved_;
+        return reached.append(path.mid(slash));
+    }
+
+    QSet<QString> items_;
+    QSet<QString> folders_;
+    QHash<QString, QString> resolvedFolders_; // a folder's path as written, and the entry it reaches
+    QString lastFolder_;                      // the folder of the last path resolved
+    QString lastResolved_;                    // and what it reaches
+};
 
 // One rename run: its values, its tallies and the steps of one item, from the row's path to
 // the item's result rows.
@@ -190,6 +279,14 @@ public:
         const QString rowPath = itemPath(row);
         readers_.reset();
         try {
+            // Before the look on disk, where a renaming run finds the item gone, and before the
+            // filter rows, so that it takes no number, in both runs alike.
+            if (movedItems_.holds(rowPath)) {
+                addRow(caption("MSG_RENAME0") + QStringLiteral(": Renamed or moved with an item listed before it - ")
+                           + rowPath,
+                       false);
+                return;
+            }
             const std::optional<engine::RunItem> item = engine::resolveItem(rowPath, lookup_);
             if (!item) {
                 addRow(caption("MSG_RENAME0") + QStringLiteral(": ") + caption("MSG_RENAME5"), false);
@@ -285,12 +382,17 @@ private:
             addRow(engine::successRowText(target, options.originalLocation), true);
             targets_.insert(target.path);
             shownTargets.append(target.path);
+            if (options.deleteOriginals && target.path != item.path)
+                movedItems_.add(item.path, item.isFolder);
         } else {
             const qint64 successes = tally.successes;
             engine::carryOutRename(report_, engine::PassedItem{row, item, target},
                                    engine::RunOptions{options, job_->deleteOriginals}, tally);
-            if (tally.successes > successes)
+            if (tally.successes > successes) {
                 targets_.insert(target.path);
+                if (options.deleteOriginals && target.path != item.path)
+                    movedItems_.add(item.path, item.isFolder);
+            }
             // A folder may also be reached by other paths (through links), which its move
             // leaves pointing elsewhere: then no handle is kept.
             if (item.isFolder) {
@@ -318,6 +420,7 @@ private:
     // The whole target path of every success row of the run. A success row under "Original
     // location" shows the name alone, which two folders may share.
     QSet<QString> targets_;
+    MovedItems movedItems_;
 };
 
 } // namespace

@@ -1097,27 +1097,73 @@ private slots:
 
     // An item inside a folder that the same run renamed before it is gone from its path, as
     // the file list names it: the run looks again instead of trusting what it saw earlier.
+    // A folder and an item inside it, both listed: whichever order they stand in and however
+    // they go (renamed in place, or moved into another folder), the Test and the Rename agree.
+    // The item listed after the folder is gone by the time a run comes to it: the Test gives it
+    // its error row and takes no number for it, so Rename stays off, and a Rename made at once
+    // gives the same rows and names; listed before the folder, it goes first, then the folder
+    // with it.
+    void itemInsideAFolderRenamedEarlierInTheRun_data()
+    {
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<bool>("inPlace");
+        QTest::addColumn<QStringList>("rows"); // of both runs; %1 the save folder, %2 the fixture folder
+        QTest::addColumn<QStringList>("after");  // the tree left, under the fixture folder
+        const QString gone = QStringLiteral("error Error: Renamed or moved with an item listed before it - %2/Album/a.txt");
+        QTest::newRow("the folder first, in place")
+            << QStringList{"Album/", "Album/a.txt", "z.txt"} << true << QStringList{"ok 1Album", gone, "ok 2z.txt"}
+            << QStringList{"1Album", "1Album/a.txt", "2z.txt", "out"};
+        QTest::newRow("the folder first, moved")
+            << QStringList{"Album/", "Album/a.txt", "z.txt"} << false
+            << QStringList{"ok %1/1Album", gone, "ok %1/2z.txt"} << QStringList{"out", "out/1Album", "out/1Album/a.txt", "out/2z.txt"};
+        QTest::newRow("the item inside first, in place")
+            << QStringList{"Album/a.txt", "Album/", "z.txt"} << true << QStringList{"ok 1a.txt", "ok 2Album", "ok 3z.txt"}
+            << QStringList{"2Album", "2Album/1a.txt", "3z.txt", "out"};
+        QTest::newRow("the item inside first, moved")
+            << QStringList{"Album/a.txt", "Album/", "z.txt"} << false
+            << QStringList{"ok %1/1a.txt", "ok %1/2Album", "ok %1/3z.txt"}
+            << QStringList{"out", "out/1a.txt", "out/2Album", "out/3z.txt"};
+    }
     void itemInsideAFolderRenamedEarlierInTheRun()
     {
+        QFETCH(QStringList, items);
+        QFETCH(bool, inPlace);
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, after);
         ScriptedInteraction seam;
-        prepare({"Album/b.txt", "Album/", "Album/a.txt"}, {"Add suffix > 1"});
+        QVERIFY(QDir().mkpath(pathOf("out")));
+        for (QString& row : rows)
+            row.replace(QLatin1String("%1"), pathOf("out")).replace(QLatin1String("%2"), folder->path());
+        prepare(items, {"Add numbers > Start: 1 > Pad: 1 > Increment: 1 > Position: 0"});
+        window->chkSaveFiles->setChecked(inPlace);
+        window->fSaveAs = pathOf("out");
         window->chkDelete->setChecked(true);
+        const bool clean = std::none_of(rows.cbegin(), rows.cend(), [](const QString& row) { return row.startsWith(QLatin1String("error")); });
+        run();
+        QCOMPARE(results(), rows);
+        QCOMPARE(renameEnabled(), clean);
         run(true);
-        QCOMPARE(results(), (QStringList{"ok b1.txt", "ok Album1", "error Error: File does not exist"}));
-        QCOMPARE(testsupport::readFile(pathOf("Album1/a.txt")), QByteArray("Album/a.txt"));
-        QCOMPARE(testsupport::readFile(pathOf("Album1/b1.txt")), QByteArray("Album/b.txt"));
+        QCOMPARE(results(), rows);
+        QCOMPARE(testsupport::treeSnapshot(folder->path()).keys(), after);
+    }
 
-        // The same when the items inside name the folder through a link to it.
-        window->lstBefore->DeleteAllRows();
-        QVERIFY(QDir().mkpath(pathOf("Set")));
+    // The same through a link to the folder: the item inside named by the link is gone with the
+    // folder too, and the Test says so.
+    void itemInsideAFolderThroughALink()
+    {
+        ScriptedInteraction seam;
         QVERIFY(testsupport::writeFile(pathOf("Set/a.txt"), "a"));
         QVERIFY(testsupport::writeFile(pathOf("Set/b.txt"), "b"));
         QVERIFY(QFile::link(pathOf("Set"), pathOf("Link")));
+        prepare({}, {"Add suffix > 1"});
         for (const char* item : {"Link/b.txt", "Set", "Link/a.txt"})
             window->lstBefore->AddRow(pathOf(item));
-        run(true);
-        QCOMPARE(results(), (QStringList{"ok b1.txt", "ok Set1", "error Error: File does not exist"}));
-        QCOMPARE(testsupport::readFile(pathOf("Set1/a.txt")), QByteArray("a"));
+        window->chkDelete->setChecked(true);
+        run();
+        QCOMPARE(results(), (QStringList{"ok b1.txt", "ok Set1",
+                                         "error Error: Renamed or moved with an item listed before it - " + pathOf("Link/a.txt")}));
+        QVERIFY(!renameEnabled());
+        QVERIFY(QFileInfo::exists(pathOf("Set/a.txt")));
     }
 
     // A target that appeared after the checks: the write-failure row, the source kept and named
