@@ -527,11 +527,20 @@ void frmMain::thrRename_Finished()
         // A run stopped part-way reaches none of its end steps. What its items did before the
         // Stop, and what the clean-up the Stop waited for left, is named as at a normal end; then
         // the status line says that it was canceled (without it, it would keep the summary of
-        // the run before over this run's partial After list), and the bar is full.
+        // the run before over this run's partial After list), and the bar is full. A renaming
+        // run whose every item had ended when the Stop took effect (it came while the last one's
+        // originals were removed, which a Stop lets finish) undid nothing and left nothing
+        // undone: it ends as at its end, with its own summary.
         removingSources_ = false;
+        const bool undidNothing = mRename && tally && tally->itemsEnded == tally->items;
+        if (undidNothing) {
+            lstAfter->listModel()->flush();
+            endRunKeepingJob(false, {}, {});
+            followPreviewedJob();
+        }
         if (tally)
             showEndMessages(*tally);
-        txtStatus->setText(caption("MSG_CANCELED"));
+        txtStatus->setText(undidNothing ? summaryText(*tally, true, runClock_.elapsed()) : caption("MSG_CANCELED"));
         ProgressBar1->setValue(ProgressBar1->maximum());
         if (mRename) {
             if (QAction* item = toolItem(7))
@@ -670,8 +679,7 @@ void frmMain::thrRename_Run()
     const auto stopped = qScopeGuard([this] { forgetRunningJob(); });
     if (!renaming)
         startPreviewOfJob();
-    QElapsedTimer elapsed;
-    elapsed.start();
+    runClock_.start();
     if (renaming) {
         if (QAction* item = toolItem(7))
             item->setText(caption("MSG_STOP"));
@@ -685,8 +693,13 @@ void frmMain::thrRename_Run()
     ProgressBar1->setMaximum(run.itemCount());
 
     // A preview reads the Before list live, by index: rows added meanwhile are processed too.
+    tally->items = run.itemCount();
     for (int row = 0; row < run.itemCount(); ++row) {
+        const qint64 rows = tally->successes + tally->errors;
         run.item(row);
+        // An item ends with its rows; one whose copy a Stop ended has none.
+        if (tally->successes + tally->errors > rows)
+            ++tally->itemsEnded;
         ++run.progress;
         run.yield();
     }
@@ -695,7 +708,7 @@ void frmMain::thrRename_Run()
     // the summary, not a step later.
     lstAfter->listModel()->flush();
 
-    const qint64 milliseconds = elapsed.elapsed();
+    const qint64 milliseconds = runClock_.elapsed();
     const bool enableRename = endRunKeepingJob(!renaming && run.tally.errors == 0 && run.progress > 0,
                                                std::move(run.shownTargets), run.values.runDate);
     if (QAction* item = toolItem(7))

@@ -9,6 +9,7 @@
 
 #include "mainwindow/PreviewedJob.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -300,6 +301,7 @@ private:
     bool runBegun_ = false;     // the run started last has begun (read the window)
     quint64 renameRuns_ = 0;    // runs started so far: tells a run from the one after it
     bool stopAsked_ = false;    // a Stop was answered OK; the run ends once a clean-up it meets is done
+    QElapsedTimer runClock_;    // started with the run started last, for its summary
     // The running run's counts and what its end names, shared with the run so that a run a
     // Stop ended still names what its items and its last clean-up left (thrRename_Finished).
     std::shared_ptr<engine::RunTally> runTally_;

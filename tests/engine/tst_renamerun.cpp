@@ -459,6 +459,18 @@ private:
         window->Rename();
     }
 
+    // Asks the running renaming run to end as the user may: "stop" (the Stop item, answered
+    // OK), "close" (the window's close box) or "quit" (File Quit).
+    void askToEnd(const QString& how, ScriptedInteraction& seam)
+    {
+        if (how == QLatin1String("stop"))
+            stop(seam);
+        else if (how == QLatin1String("close"))
+            window->close();
+        else
+            App::quitProgram();
+    }
+
     // Another program writes to the file: it is still the same entry, but no longer as it was.
     static void appendTo(const QString& path)
     {
@@ -1321,12 +1333,7 @@ private slots:
         timer.start();
         QElapsedTimer asked;
         asked.start();
-        if (how == QLatin1String("stop"))
-            stop(seam);
-        else if (how == QLatin1String("close"))
-            window->close();
-        else
-            App::quitProgram();
+        askToEnd(how, seam);
         QVERIFY2(asked.elapsed() < 100, qPrintable(QStringLiteral("it took %1 ms").arg(asked.elapsed())));
         QCOMPARE(status(), saying);
         QCOMPARE(window->thrRename->State(), platform::ThreadState::Running);
@@ -1373,6 +1380,61 @@ private slots:
                                  .arg(source)});
         QCOMPARE(results(), QStringList{"ok " + target});
         QVERIFY(QFileInfo::exists(source));
+    }
+
+    // A Stop, a close or a Quit while the last item's originals are removed says what it waits
+    // for, and undoes nothing: the removal finishes, every item has been moved whole, and the run
+    // ends with its own summary, not "Canceled". One that comes during the first of two items'
+    // removals leaves the second as it was, and the run says that it was canceled.
+    void stopDuringTheRemovalOfOriginals_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("second"); // a second item listed after the first
+        QTest::addColumn<QString>("saying");
+        QTest::addColumn<QString>("ending");
+        const QString summary = QStringLiteral("Complete - Success: 1 - Errors: 0 - Test: False");
+        QTest::newRow("Stop") << "stop" << false << "Stopping once the originals of moved items are removed" << summary;
+        QTest::newRow("the close box") << "close" << false << "Closing once the originals of moved items are removed" << summary;
+        QTest::newRow("Quit") << "quit" << false << "Closing once the originals of moved items are removed" << summary;
+        QTest::newRow("Stop, an item left") << "stop" << true << "Stopping once the originals of moved items are removed"
+                                            << "Canceled";
+    }
+    void stopDuringTheRemovalOfOriginals()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, second);
+        QFETCH(QString, saying);
+        QFETCH(QString, ending);
+        ScriptedInteraction seam;
+        window->show();
+        const QString source = prepareMove(false);
+        if (second) {
+            QVERIFY(testsupport::writeFile(pathOf("items/second.jpg"), "second"));
+            window->lstBefore->AddRow(pathOf("items/second.jpg"));
+        }
+        run();
+        QVERIFY(renameEnabled());
+        HeldRemovals held;
+        window->Rename();
+        QVERIFY(platform::waitUntil([&] { return held.holding(); }, 10000));
+        // What the status line says as the run ends, before a close takes the window away; the
+        // connection goes with this row, however it ends.
+        QString endedWith;
+        const QObject row;
+        connect(window->thrRename, &platform::Thread::finished, &row, [&] { endedWith = status(); });
+        askToEnd(how, seam);
+        QCOMPARE(status(), saying);
+        QCOMPARE(window->thrRename->State(), platform::ThreadState::Running);
+        held.release();
+        QVERIFY(runEnds());
+        QVERIFY2(endedWith.startsWith(ending), qPrintable(endedWith));
+        QCOMPARE(results(), QStringList{"ok " + pathOf("out/new-photo.jpg")});
+        QVERIFY(!QFileInfo::exists(source));
+        QCOMPARE(QFileInfo::exists(pathOf("items/second.jpg")), second);
+        QCOMPARE(window->toolItem(7)->text(), QStringLiteral("Rename"));
+        QVERIFY(!renameEnabled());
+        if (how != QLatin1String("stop"))
+            QVERIFY(windowClosesAndProgramEnds(*window));
     }
 
     // Every way a running preview is stopped says that it stopped, as a cancel does: the status
@@ -1935,8 +1997,8 @@ private slots:
     // (a FIFO, named at the run's end) leaves nothing of its copy, however many entries were left
     // to remove; a folder moved across file systems whose copy was verified is finished, its
     // source removed, and an entry of it that another program wrote to meanwhile is kept and
-    // named at the run's end. Its row tells how the item ended, and the status line "Canceled"
-    // once the run has.
+    // named at the run's end. Its row tells how the item ended, and once the run has, the status
+    // line its summary: the Stop undid nothing of the one item, which had ended.
     void stopWaitsForTheCleanUpItMeets_data()
     {
         QTest::addColumn<bool>("move");
@@ -1967,7 +2029,9 @@ private slots:
         window->bCancelPushed = true;
         window->Rename();
         QVERIFY(runEnds());
-        QCOMPARE(status(), QStringLiteral("Canceled"));
+        QVERIFY2(status().startsWith(move ? QStringLiteral("Complete - Success: 1 - Errors: 0 - Test: False")
+                                          : QStringLiteral("Complete - Success: 0 - Errors: 1 - Test: False")),
+                 qPrintable(status()));
         QCOMPARE(window->toolItem(7)->text(), QStringLiteral("Rename"));
         if (!move) {
             QCOMPARE(results(), QStringList{"error Write Error: " + target});
@@ -2012,7 +2076,8 @@ private slots:
 
     // A Stop while a failed file copy removes what it made (a move whose flush of the copy failed)
     // waits for that removal, however long it takes: the program goes on, nothing of the copy is
-    // left, and the run's end still says that the disk refused the write.
+    // left, and the run's end still says that the disk refused the write, and gives its summary:
+    // the Stop undid nothing.
     void stopWhileAFailedCopyRemovesItsFile()
     {
         ScriptedInteraction seam;
@@ -2028,7 +2093,7 @@ private slots:
         QCOMPARE(window->thrRename->State(), platform::ThreadState::Running);
         held.release();
         QVERIFY(runEnds());
-        QCOMPARE(status(), QStringLiteral("Canceled"));
+        QVERIFY2(status().startsWith(QStringLiteral("Complete - Success: 0 - Errors: 1 - Test: False")), qPrintable(status()));
         QCOMPARE(results(), QStringList{"error Write Error: " + target});
         QVERIFY(!QFileInfo::exists(target));
         QVERIFY(QDir(pathOf("out")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
@@ -2111,8 +2176,8 @@ private slots:
     }
 
     // A Test asked for during a renaming run goes with a Stop, whether it was asked before the
-    // Stop or while the Stop waits for a clean-up: the run's end says "Canceled" and no preview
-    // follows it.
+    // Stop or while the Stop waits for a clean-up: the run's end gives its summary (the removal
+    // the Stop waited for was its one item's last step) and no preview follows it.
     void testAskedForDuringAStoppedRunDoesNotRun_data()
     {
         QTest::addColumn<bool>("afterTheStop");
@@ -2142,11 +2207,12 @@ private slots:
         if (afterTheStop)
             askForTest();
         QVERIFY(runEnds());
-        QCOMPARE(status(), QStringLiteral("Canceled"));
+        const QString summary = status();
+        QVERIFY2(summary.startsWith(QStringLiteral("Complete - Success: 1 - Errors: 0 - Test: False")), qPrintable(summary));
         QCOMPARE(results(), QStringList{"ok " + pathOf("out/new-album")});
         QCoreApplication::processEvents();
         QCOMPARE(window->thrRename->State(), platform::ThreadState::NotRunning);
-        QCOMPARE(status(), QStringLiteral("Canceled"));
+        QCOMPARE(status(), summary);
     }
 
     // Stop is asked while the run goes on. A run that ends before the answer has its result, a
