@@ -5,8 +5,8 @@
 # no item a name its Test did not show;
 # --rename-now carries out at once, copying beside or renaming in place, and never replaces a
 # file; an item listed inside a folder renamed before it gets the same error row in the Test and
-# in the renaming run; paths of the file that are not text are left out and counted on standard
-# error; as a
+# in the renaming run; a job file whose name begins with "-" or is not UTF-8 is run; paths of the
+# file that are not text are left out and counted on standard error; as a
 # user who may not write into the chosen folder, every item is a write-failure row and the
 # write-permission message comes once; a move whose source cannot be removed is an ok row, and
 # standard error names the source line by line, every one of a folder of 600; a bad command
@@ -125,6 +125,13 @@ check "shifted now: the rows of the Test" "$(shiftedRows False)" "$(printf '%s\n
 check "shifted now: the folder and the file after it renamed" "1Album 1Album/a.txt 2z.txt" \
       "$(cd "$shifted" && find . -mindepth 1 -printf '%P\n' | sort | tr '\n' ' ' | sed 's/ $//')"
 
+# A job file whose name begins with "-" follows "--", and one whose name is not UTF-8 is read.
+cp "$work/solo.act" "$work/-solo.act"; cp "$work/solo.act" "$work/solo"$'\xff'".act"
+for job in "-solo.act" "solo"$'\xff'".act"; do
+  out=$(cd "$work" && "$tool" --test -- "$job" 2>"$work/err.txt"); code=$?
+  check "job file $job: its Test" "0 ok	AC-DC.Back in Black.03.Hells Bells.mp3" "$code $(printf '%s\n' "$out" | head -n 1)"
+done
+
 # Paths in bytes that are not text: "bad\xff.txt" beside a sibling really named "bad\uFFFD.txt",
 # and "harmless.txt" cut from the rest of its path by a NUL. Neither line gives a row, the count
 # goes to standard error, and the run renames nothing.
@@ -226,7 +233,8 @@ fi
 
 "$tool" "$work/twice.act" >/dev/null 2>&1; check "no mode" 2 "$?"
 "$tool" "$work/twice.act" --preview >/dev/null 2>&1; check "unknown mode" 2 "$?"
-"$tool" "$work/none.act" --test >/dev/null 2>&1; check "unreadable file" 2 "$?"
+"$tool" "$work/none.act" --test >/dev/null 2>"$work/err.txt"; check "unreadable file" 2 "$?"
+check "unreadable file: why" "zorvane-run: cannot read $work/none.act: No such file or directory" "$(cat "$work/err.txt")"
 "$tool" "$files" --test >/dev/null 2>&1; check "a folder for a file" 2 "$?"
 
 [ "$failures" -eq 0 ]
