@@ -13,6 +13,10 @@ namespace engine {
 struct RunTally {
     qint64 successes = 0;
     qint64 errors = 0;
+    // The run's items, and how many of them have ended with their rows: where all have when a
+    // Stop takes effect (it came while the last one's originals were removed), it undid nothing.
+    qint64 items = 0;
+    qint64 itemsEnded = 0;
     bool writeFailure = false; // a rename or copy was refused by the disk: the run's end says so once
     bool diskFull = false;     // one was refused for lack of room (a full disk, a quota): told apart, once
     int ioError = 0;           // one was refused by an input/output error, this one: told apart, once

@@ -28,6 +28,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
@@ -36,6 +38,8 @@
 #include <QSet>
 #include <QTimer>
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -106,6 +110,91 @@ void showEndMessages(engine::RunTally& tally)
     showListMessage(engine::leftBehindMessage(std::exchange(tally.leftBehind, {})));
     showListMessage(engine::copyLeftMessage(std::exchange(tally.copyLeft, {})));
 }
+
+// The items a run has taken from their paths ("Delete originals": renamed in place or moved), by
+// the entries their paths reach. An item listed after one of them that is that very item, or
+// lies inside it, is no longer where its row says once the run comes to it: a preview gives it
+// an error row, and a renaming run the same, so that a clean Test is never followed by a Rename
+// that finds it gone. Paths are compared as the entries they reach, their folders resolved
+// (links, "." and ".."), so a link into a moved folder counts too; a folder is resolved once a
+// run, and a moved folder's own path is kept resolved as it was before it moved.
+class MovedItems {
+public:
+    // The item at path has left it; path is the resolved item's, without a trailing "/".
+    void add(const QString& path, bool isFolder)
+    {
+        const QString reached = reachedBy(path);
+        if (reached.isEmpty())
+            return;
+        items_.insert(reached);
+        if (isFolder) {
+            folders_.insert(reached);
+            resolvedFolders_.insert(path, reached);
+            if (path == lastFolder_)
+                lastResolved_ = reached;
+        }
+    }
+
+    // Whether the row's path reaches an item that left, or lies inside one.
+    bool holds(const QString& rowPath)
+    {
+        if (items_.isEmpty())
+            return false;
+        const QString reached = reachedBy(rowPath);
+        if (reached.isEmpty())
+            return false;
+        if (items_.contains(reached))
+            return true;
+        if (folders_.isEmpty())
+            return false;
+        for (qsizetype slash = reached.lastIndexOf(QLatin1Char('/')); slash > 0;
+             slash = reached.lastIndexOf(QLatin1Char('/'), slash - 1)) {
+            if (folders_.contains(reached.left(slash)))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    // The entry a path reaches: its folder resolved, then its own name (an item that is a link
+    // is the link); empty where the folder cannot be resolved. Rows of one folder follow one
+    // another as a rule: the last folder's resolution is at hand without a look-up, and a path
+    // whose folder resolves to itself is given back as it is, without a copy.
+    QString reachedBy(const QString& rowPath)
+    {
+        QStringView path(rowPath);
+        while (path.size() > 1 && path.endsWith(u'/'))
+            path.chop(1);
+        const qsizetype slash = path.lastIndexOf(u'/');
+        if (slash <= 0)
+            return path.toString();
+        const QStringView folder = path.left(slash);
+        if (folder != lastFolder_) {
+            lastFolder_ = folder.toString();
+            auto known = resolvedFolders_.constFind(lastFolder_);
+            if (known == resolvedFolders_.cend()) {
+                char resolved[PATH_MAX];
+                const QString real = ::realpath(QFile::encodeName(lastFolder_).constData(), resolved)
+                                         ? QFile::decodeName(resolved)
+                                         : QString();
+                known = resolvedFolders_.insert(lastFolder_, real);
+            }
+            lastResolved_ = *known;
+        }
+        if (lastResolved_.isEmpty())
+            return {};
+        if (lastResolved_ == lastFolder_ && path.size() == rowPath.size())
+            return rowPath;
+        QString reached = lastResolved_ == QLatin1String("/") ? QString() : lastResolved_;
+        return reached.append(path.mid(slash));
+    }
+
+    QSet<QString> items_;
+    QSet<QString> folders_;
+    QHash<QString, QString> resolvedFolders_; // a folder's path as written, and the entry it reaches
+    QString lastFolder_;                      // the folder of the last path resolved
+    QString lastResolved_;                    // and what it reaches
+};
 
 // One rename run: its values, its tallies and the steps of one item, from the row's path to
 // the item's result rows.
@@ -193,6 +282,14 @@ public:
         const QString rowPath = itemPath(row);
         readers_.reset();
         try {
+            // Before the look on disk, where a renaming run finds the item gone, and before the
+            // filter rows, so that it takes no number, in both runs alike.
+            if (movedItems_.holds(rowPath)) {
+                addRow(caption("MSG_RENAME0") + QStringLiteral(": Renamed or moved with an item listed before it - ")
+                           + rowPath,
+                       false);
+                return;
+            }
             const std::optional<engine::RunItem> item = engine::resolveItem(rowPath, lookup_);
             if (!item) {
                 addRow(caption("MSG_RENAME0") + QStringLiteral(": ") + caption("MSG_RENAME5"), false);
@@ -288,12 +385,17 @@ private:
             addRow(engine::successRowText(target, options.originalLocation), true);
             targets_.insert(target.path);
             shownTargets.append(target.path);
+            if (options.deleteOriginals && target.path != item.path)
+                movedItems_.add(item.path, item.isFolder);
         } else {
             const qint64 successes = tally.successes;
             engine::carryOutRename(report_, engine::PassedItem{row, item, target},
                                    engine::RunOptions{options, job_->deleteOriginals}, tally);
-            if (tally.successes > successes)
+            if (tally.successes > successes) {
                 targets_.insert(target.path);
+                if (options.deleteOriginals && target.path != item.path)
+                    movedItems_.add(item.path, item.isFolder);
+            }
             // A folder may also be reached by other paths (through links), which its move
             // leaves pointing elsewhere: then no handle is kept.
             if (item.isFolder) {
@@ -321,6 +423,7 @@ private:
     // The whole target path of every success row of the run. A success row under "Original
     // location" shows the name alone, which two folders may share.
     QSet<QString> targets_;
+    MovedItems movedItems_;
 };
 
 } // namespace
@@ -427,11 +530,20 @@ void frmMain::thrRename_Finished()
         // A run stopped part-way reaches none of its end steps. What its items did before the
         // Stop, and what the clean-up the Stop waited for left, is named as at a normal end; then
         // the status line says that it was canceled (without it, it would keep the summary of
-        // the run before over this run's partial After list), and the bar is full.
+        // the run before over this run's partial After list), and the bar is full. A renaming
+        // run whose every item had ended when the Stop took effect (it came while the last one's
+        // originals were removed, which a Stop lets finish) undid nothing and left nothing
+        // undone: it ends as at its end, with its own summary.
         removingSources_ = false;
+        const bool undidNothing = mRename && tally && tally->itemsEnded == tally->items;
+        if (undidNothing) {
+            lstAfter->listModel()->flush();
+            endRunKeepingJob(false, {}, {});
+            followPreviewedJob();
+        }
         if (tally)
             showEndMessages(*tally);
-        txtStatus->setText(caption("MSG_CANCELED"));
+        txtStatus->setText(undidNothing ? summaryText(*tally, true, runClock_.elapsed()) : caption("MSG_CANCELED"));
         ProgressBar1->setValue(ProgressBar1->maximum());
         if (mRename) {
             if (QAction* item = toolItem(7))
@@ -570,8 +682,7 @@ void frmMain::thrRename_Run()
     const auto stopped = qScopeGuard([this] { forgetRunningJob(); });
     if (!renaming)
         startPreviewOfJob();
-    QElapsedTimer elapsed;
-    elapsed.start();
+    runClock_.start();
     if (renaming) {
         if (QAction* item = toolItem(7))
             item->setText(caption("MSG_STOP"));
@@ -585,8 +696,13 @@ void frmMain::thrRename_Run()
     ProgressBar1->setMaximum(run.itemCount());
 
     // A preview reads the Before list live, by index: rows added meanwhile are processed too.
+    tally->items = run.itemCount();
     for (int row = 0; row < run.itemCount(); ++row) {
+        const qint64 rows = tally->successes + tally->errors;
         run.item(row);
+        // An item ends with its rows; one whose copy a Stop ended has none.
+        if (tally->successes + tally->errors > rows)
+            ++tally->itemsEnded;
         ++run.progress;
         run.yield();
     }
@@ -595,7 +711,7 @@ void frmMain::thrRename_Run()
     // the summary, not a step later.
     lstAfter->listModel()->flush();
 
-    const qint64 milliseconds = elapsed.elapsed();
+    const qint64 milliseconds = runClock_.elapsed();
     const bool enableRename = endRunKeepingJob(!renaming && run.tally.errors == 0 && run.progress > 0,
                                                std::move(run.shownTargets), run.values.runDate);
     if (QAction* item = toolItem(7))

@@ -19,6 +19,7 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
@@ -151,24 +152,36 @@ bool saveFilterSetFile(const QString& path, const QString& text)
 
 std::optional<QByteArray> readFilterSetFile(const QString& path)
 {
+    int error = 0;
+    return readFilterSetFile(QFile::encodeName(path), &error);
+}
+
+std::optional<QByteArray> readFilterSetFile(const QByteArray& nativePath, int* error)
+{
     // Opened without waiting, so a FIFO with no writer cannot hold the window up; only a
     // regular file is read.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *error = errno;
         return std::nullopt;
+    }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        *error = S_ISDIR(info.st_mode) ? EISDIR : 0;
         ::close(fd);
         return std::nullopt;
     }
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        *error = errno != 0 ? errno : EIO;
         ::close(fd);
         return std::nullopt;
     }
     const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    if (file.error() != QFileDevice::NoError) {
+        *error = errno != 0 ? errno : EIO;
         return std::nullopt;
+    }
     return bytes;
 }
 

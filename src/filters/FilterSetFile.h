@@ -52,5 +52,9 @@ bool saveFilterSetFile(const QString& path, const QString& text);
 // The whole of a filter-set file's bytes, or none when it is no regular file or cannot be
 // read. A FIFO or a device is refused before it is opened: reading one could wait for ever.
 std::optional<QByteArray> readFilterSetFile(const QString& path);
+// The same for a file named by the bytes of its path, which need not be text (a name given on a
+// command line). Where it gives none, *error tells why: the system's error number, EISDIR for a
+// folder, or 0 for another entry that is no regular file (a FIFO, a device, a socket).
+std::optional<QByteArray> readFilterSetFile(const QByteArray& nativePath, int* error);
 
 }  // namespace filters

@@ -7,7 +7,8 @@
 // the Advanced boxes' change handlers carry the options over to the Simple tab's; paths that
 // the file holds in bytes that are not text are left out, and a message says how many. Loading
 // shifts the Before list's rows, so it waits for no renaming run: it is refused while one is
-// under way, and a preview run is stopped first.
+// under way, and a preview run is stopped first. The status line's summary goes with the lists
+// it told of, and loading ends with the enabling rule, as every other change of the lists does.
 
 #include "mainwindow/frmMain.h"
 
@@ -95,16 +96,17 @@ void frmMain::cmdLoad_Action()
     request.multiple = false;
     const QStringList chosen = platform::interaction().openItems(request);
     if (!chosen.isEmpty()) {
-        // A run may have started while the dialog was open.
-        if (!mayShiftBeforeRows())
-            return;
         // The file is read before anything is reset: a file that cannot be read leaves the
-        // lists and options as they were.
-        if (const std::optional<QByteArray> bytes = filters::readFilterSetFile(chosen.constFirst())) {
-            applyFilterSet(filters::parseFilterSet(*bytes));
+        // lists and options as they were, and a preview under way goes on.
+        const std::optional<QByteArray> bytes = filters::readFilterSetFile(chosen.constFirst());
+        if (!bytes) {
+            platform::messageBox(QString::fromLatin1(kUnreadableMessage));
+        } else {
+            // A run may have started while the dialog was open.
+            if (startListsAfresh())
+                applyFilterSet(filters::parseFilterSet(*bytes));
             return;
         }
-        platform::messageBox(QString::fromLatin1(kUnreadableMessage));
     }
     followFilterRowCount(*this);
 }
@@ -148,4 +150,6 @@ void frmMain::applyFilterSet(const filters::FilterSet& set)
     if (set.leftOut > 0)
         platform::messageBox(modLanguages::getCaption(QStringLiteral("MSG_PATHSLEFTOUT")) + QStringLiteral(": ")
                              + QString::number(set.leftOut));
+    // Test follows the loaded lists, and with automatic testing a test of them starts.
+    checkToolbar();
 }

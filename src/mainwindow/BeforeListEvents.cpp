@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMimeData>
 
+#include <memory>
 #include <optional>
 
 namespace {
@@ -33,37 +34,40 @@ std::optional<QString> droppedPath(const QUrl& item)
 // A drop lists each dropped file as a row with its path alone (no dates, no duplicate test)
 // and hands each dropped folder to the folder-add thread, then runs the enabling rule and the
 // Simple tab's refresh once, as a folder add and the open dialog end: a preset numbers the files
-// for their new count at once. Items whose names are not valid UTF-8 are left out, and only then
-// does the drop write the status line, to say how many; where a folder it handed over is still
-// being added, that add's end says it instead, whose status line would hide the drop's.
+// for their new count at once. Items whose names are not valid UTF-8 are left out. A drop of
+// files alone writes the status line only to say how many it left out; one that hands folders
+// over has them say what the whole drop added, its own files and names left out included: each
+// folder add's end writes the status line, which would hide the drop's.
 void frmMain::Event_DropObject(const QList<QUrl>& items)
 {
     const QPixmap filePicture = bundle::imgFile();
-    filerow::AddCounts counts;
-    quint64 lastFolderAdd = 0;
+    // Shared with the drop's folder adds, which add their own counts as each ends. They begin
+    // only after the drop has ended (a yield on the window's thread gives nobody a turn), so
+    // each finds the drop's counts whole.
+    const auto counts = std::make_shared<filerow::AddCounts>();
+    bool foldersHandedOver = false;
     for (const QUrl& item : items) {
         if (item.isLocalFile() && !item.toLocalFile().isEmpty()) {
             if (const std::optional<QString> path = droppedPath(item)) {
                 // A link to a folder is taken as a link, like the folder search takes it.
                 const QFileInfo entry(*path);
                 if (entry.isDir() && !entry.isSymLink()) {
-                    lastFolderAdd = AddFolder(*path, QStringLiteral("*.*"), QString());
+                    dropOfFolderAdd_[AddFolder(*path, QStringLiteral("*.*"), QString())] = counts;
+                    foldersHandedOver = true;
                 } else {
                     lstBefore->AddRow(*path);
-                    ++counts.added;
+                    ++counts->added;
                     if (!filePicture.isNull())
                         lstBefore->setRowPicture(lstBefore->LastIndex(), filePicture);
                 }
             } else {
-                ++counts.leftOut;
+                ++counts->leftOut;
             }
         }
         platform::YieldToNextThread();
     }
-    if (counts.leftOut > 0 && folderAddPending(lastFolderAdd))
-        leftOutBeforeAdd_[lastFolderAdd] += counts.leftOut;
-    else if (counts.leftOut > 0)
-        txtStatus->setText(filerow::addedStatus(counts));
+    if (!foldersHandedOver && counts->leftOut > 0)
+        txtStatus->setText(filerow::addedStatus(*counts));
     checkToolbarAndSimple();
 }
 

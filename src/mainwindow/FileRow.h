@@ -60,6 +60,16 @@ struct AddCounts {
     qint64 duplicates = 0;
     qint64 leftOut = 0;
     qint64 unreadableFolders = 0;
+
+    // Adds another add's counts: a drop's, and the folder adds it started.
+    AddCounts& operator+=(const AddCounts& other)
+    {
+        added += other.added;
+        duplicates += other.duplicates;
+        leftOut += other.leftOut;
+        unreadableFolders += other.unreadableFolders;
+        return *this;
+    }
 };
 
 // "Added N Files", "Added 1 File" (or the folder words), then " - D Duplicates" when D > 0,

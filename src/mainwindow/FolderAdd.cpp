@@ -210,11 +210,17 @@ void frmMain::runFolderAdd(const FolderAddRequest& request)
     }
 
     checkToolbarAndSimple();
-    if (const auto before = leftOutBeforeAdd_.find(request.number); before != leftOutBeforeAdd_.end()) {
-        counts.leftOut += before->second;
-        leftOutBeforeAdd_.erase(before);
+    // A folder add that a drop started tells what the drop has added so far, its own files and
+    // names left out included, and the drop's folder adds that ended before it: the last to end
+    // tells the whole drop.
+    if (const auto drop = dropOfFolderAdd_.find(request.number); drop != dropOfFolderAdd_.end()) {
+        filerow::AddCounts& dropped = *drop->second;
+        dropped += counts;
+        txtStatus->setText(filerow::addedStatus(dropped, readFolderMode()));
+        dropOfFolderAdd_.erase(drop);
+    } else {
+        txtStatus->setText(filerow::addedStatus(counts, readFolderMode()));
     }
-    txtStatus->setText(filerow::addedStatus(counts, readFolderMode()));
     report.now();
     checkFileCount();
 }

@@ -36,6 +36,9 @@ void frmMain::chkSaveFiles1_Action()
 void frmMain::chkDelete_Action()
 {
     chkDelete1->setChecked(chkDelete->isChecked());
+    // The rows shown previewed the other choice, which Rename no longer acts on: they go, with
+    // their summary and bar, as they go when the name field is emptied. No test starts here.
+    dropShownPreview();
 }
 
 void frmMain::chkDelete1_Action()

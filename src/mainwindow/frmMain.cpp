@@ -3,6 +3,7 @@
 #include "app/BundleResources.h"
 #include "app/MenuBar1.h"
 #include "app/Toolbar1.h"
+#include "app/WindowGeometry.h"
 #include "app/modVantrel.h"
 #include "app/modUsefulFunctions.h"
 #include "lang/WindowTranslation.h"
@@ -19,6 +20,7 @@
 #include "platform/ProgressBar.h"
 #include "platform/Threads.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -263,6 +265,9 @@ frmMain::frmMain()
     AddMenuHandlers();
     connectRowsOptionsAndHandlers();
     watchPreviewedJob();
+    // Made before the opening restores the stored geometry, so that a window opened maximised
+    // knows it.
+    geometry_ = new modUsefulFunctions::WindowStateTracker(this, QString::fromLatin1(kWindowKey));
     Event_Open();
 }
 
@@ -658,6 +663,10 @@ void frmMain::closeEvent(QCloseEvent* event)
 
 void frmMain::Event_Close()
 {
+    // The opening restores the window's geometry under its window key: it is stored here, as
+    // the other windows that restore theirs store it in their Close event, or it would never
+    // come back.
+    geometry_->save();
     modProgramSpecific::eventFormUnload();
 }
 
@@ -705,25 +714,43 @@ void frmMain::checkToolbar()
         if (testItem)
             testItem->setEnabled(false);
         cmdTest->setEnabled(false);
-        // With automatic testing the After list follows the window: with nothing left to test
-        // (the name field emptied, the last filter row gone) it shows no rows of what was there
-        // before, and a preview of that stops, as does a Rename that has not begun (its preview
-        // is gone, so it would rename nothing). A renaming run under way keeps its rows. A
-        // preview, stopped here or finished (a Rename that has not begun shows the one before
-        // it), leaves no summary and no bar of a run over what is gone, as a new preview would
-        // not: a stopped one writes nothing more (it holds nothing it must finish first).
-        if (bAutoTest && !(renameRunning && runBegun_)) {
-            const bool running = thrRename->State() == platform::ThreadState::Running;
-            const bool previewShown = (running || lstAfter->ListCount() > 0) && (!mRename || renameRunning);
-            testAfterRun_ = false;
-            thrRename->Kill();
-            lstAfter->DeleteAllRows();
-            if (previewShown) {
-                txtStatus->clear();
-                ProgressBar1->setValue(ProgressBar1->minimum());
-            }
-        }
+        // With nothing left to test (the name field emptied, the last filter row gone) the
+        // After list shows no rows of what was there before.
+        dropShownPreview();
     }
+}
+
+void frmMain::dropShownPreview()
+{
+    // With automatic testing the After list follows the window: a preview of what the window
+    // no longer holds stops, as does a Rename that has not begun (its preview is gone, so it
+    // would rename nothing), and its rows go. A renaming run under way keeps its rows. A
+    // preview, stopped here or finished (a Rename that has not begun shows the one before it),
+    // leaves no summary and no bar of a run over what is gone, as a new preview would not: a
+    // stopped one writes nothing more (it holds nothing it must finish first).
+    const bool renameRunning = mRename && thrRename->State() == platform::ThreadState::Running;
+    if (!bAutoTest || (renameRunning && runBegun_))
+        return;
+    const bool running = thrRename->State() == platform::ThreadState::Running;
+    const bool previewShown = (running || lstAfter->ListCount() > 0) && (!mRename || renameRunning);
+    testAfterRun_ = false;
+    thrRename->Kill();
+    lstAfter->DeleteAllRows();
+    if (previewShown) {
+        txtStatus->clear();
+        ProgressBar1->setValue(ProgressBar1->minimum());
+    }
+}
+
+bool frmMain::startListsAfresh()
+{
+    if (renamingRunUnderWay()) {
+        QApplication::beep();
+        return false;
+    }
+    txtStatus->clear();
+    ProgressBar1->setValue(ProgressBar1->minimum());
+    return mayShiftBeforeRows();
 }
 
 void frmMain::checkToolbarAndSimple()

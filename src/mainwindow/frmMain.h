@@ -9,6 +9,7 @@
 
 #include "mainwindow/PreviewedJob.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -23,6 +24,9 @@
 class Canvas;
 namespace engine {
 struct RunTally;
+}
+namespace filerow {
+struct AddCounts;
 }
 namespace filters {
 struct FilterSet;
@@ -44,6 +48,9 @@ class QToolButton;
 class Toolbar1;
 class WindowSplitter;
 
+namespace modUsefulFunctions {
+class WindowStateTracker;
+}
 namespace platform {
 class ImageWell;
 class ListControl;
@@ -187,8 +194,8 @@ public:
     void cmdSave_Action();
     void cmdLoad_Action();
     // Loads a parsed filter set into the Advanced tab's options, the Before list and the
-    // filter list exactly as loading a filter-set file does after its dialog (no dialog, no
-    // guard against a running rename; the callers check that).
+    // filter list exactly as loading a filter-set file does after its dialog, the enabling rule
+    // last (no dialog, no guard against a running rename; the callers check that).
     void applyFilterSet(const filters::FilterSet& set);
 
     // ---- Run control (engine/frmMainRun.cpp). ----
@@ -294,6 +301,7 @@ private:
     bool runBegun_ = false;     // the run started last has begun (read the window)
     quint64 renameRuns_ = 0;    // runs started so far: tells a run from the one after it
     bool stopAsked_ = false;    // a Stop was answered OK; the run ends once a clean-up it meets is done
+    QElapsedTimer runClock_;    // started with the run started last, for its summary
     // The running run's counts and what its end names, shared with the run so that a run a
     // Stop ended still names what its items and its last clean-up left (thrRename_Finished).
     std::shared_ptr<engine::RunTally> runTally_;
@@ -328,6 +336,16 @@ private:
     // Whether the Before list's rows may shift now: refused (with a beep) during a renaming
     // run; a preview run is stopped first (stopRenameRun).
     bool mayShiftBeforeRows();
+    // The lists are emptied or replaced (Clear Files, Load Actions): the status line's summary
+    // and the bar, which told of a run over them, go with them, and the rows may shift as
+    // mayShiftBeforeRows says (a preview under way stops, saying so). False, with a beep, during
+    // a renaming run.
+    bool startListsAfresh();
+    // With automatic testing, the After list follows the window: a change that leaves it showing
+    // what the window no longer holds takes its rows, and a preview's summary and bar, away,
+    // stopping a preview under way or a Rename that has not begun. A renaming run under way
+    // keeps its rows; without automatic testing nothing changes.
+    void dropShownPreview();
     void moveSelectedBeforeRows(bool up);
     // Reads the Before list's dates again from row beforeDatesNext_ on, one step now and the
     // rest in later steps from the event loop.
@@ -355,6 +373,7 @@ private:
     void setTabOrderOfPages();
 
     QWidget* content_ = nullptr;        // the content area below the toolbar
+    modUsefulFunctions::WindowStateTracker* geometry_ = nullptr; // its maximised and minimised state
     QWidget* pageSimple_ = nullptr;     // tab page "Simple"
     QWidget* pageAdvanced_ = nullptr;   // tab page "Advanced"
     std::vector<Canvas*> cmdSocial_;
@@ -409,8 +428,8 @@ private:
     std::deque<FolderAddRequest> folderAddQueue_;
     quint64 folderAddRequests_ = 0;   // numbers handed out so far
     quint64 folderAddCurrent_ = 0;    // the request being carried out; 0 when none
-    // Names that a drop (or the items given at start) left out before it handed its folders to
-    // the folder-add thread, by the number of its last request: that request's end writes the
-    // status line over the drop's, so it tells them with its own.
-    std::map<quint64, qint64> leftOutBeforeAdd_;
+    // What a drop (or the items given at start) added and left out, by the number of each
+    // folder-add request it made: each request's end adds its own counts and writes the status
+    // line over the drop's, so it tells the drop's whole count.
+    std::map<quint64, std::shared_ptr<filerow::AddCounts>> dropOfFolderAdd_;
 };

@@ -177,8 +177,9 @@ void frmMain::Remove()
     }
     const QString question = modLanguages::getCaption(QStringLiteral("MSG_DELFILES0"));
     const bool clear = platform::askOkCancel(question) == Answer::Ok;
-    // A run may have started while the question was open.
-    if (clear && mayShiftBeforeRows()) {
+    // A run may have started while the question was open. The status line's summary goes with
+    // the lists it tells of.
+    if (clear && startListsAfresh()) {
         // The list tells of the selection its rows take with them while it still counts them:
         // the enabling rule then started a preview of the rows on their way out. It runs below,
         // over the emptied list.

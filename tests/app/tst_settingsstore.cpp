@@ -14,28 +14,6 @@
 
 #include <sqlite3.h>
 
-namespace {
-
-// Rows of `sql` (one text column) read straight from the file, bypassing the store.
-QStringList query(const QString& path, const char* sql)
-{
-    QStringList rows;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(stmt) == SQLITE_ROW)
-                rows << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
-                                          sqlite3_column_bytes(stmt, 0));
-        }
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close(db);
-    return rows;
-}
-
-} // namespace
-
 class SettingsStoreTest : public QObject {
     Q_OBJECT
 
@@ -70,9 +48,9 @@ private slots:
         QCOMPARE(modVantrel::getPrefsData(QStringLiteral("Language"), QStringLiteral("x")), QString());
 
         modVantrel::createDatabase();
-        QCOMPARE(query(modVantrel::DBPrefs, "select sql from sqlite_master"),
+        QCOMPARE(testsupport::databaseRows(modVantrel::DBPrefs, "select sql from sqlite_master"),
                  QStringList{QStringLiteral("CREATE TABLE prefs ( Name TEXT, Value TEXT)")});
-        QCOMPARE(query(modVantrel::DBPrefs, "select count(*) from prefs"), QStringList{QStringLiteral("0")});
+        QCOMPARE(testsupport::databaseRows(modVantrel::DBPrefs, "select count(*) from prefs"), QStringList{QStringLiteral("0")});
         QVERIFY(seam.asked.isEmpty());
     }
 
@@ -124,7 +102,7 @@ private slots:
         modVantrel::savePrefsData(name, value);
         QCOMPARE(modVantrel::getPrefsData(name, QStringLiteral("default")), value);
         QCOMPARE(modVantrel::getPrefsData(QStringLiteral("other"), {}), QStringLiteral("untouched"));
-        QCOMPARE(query(modVantrel::DBPrefs, "select count(*) from prefs"), QStringList{QStringLiteral("2")});
+        QCOMPARE(testsupport::databaseRows(modVantrel::DBPrefs, "select count(*) from prefs"), QStringList{QStringLiteral("2")});
     }
 
     void twoSavesOfOneNameLeaveOneRow()
@@ -132,7 +110,7 @@ private slots:
         freshDatabase();
         modVantrel::savePrefsData(QStringLiteral("iWarn"), QStringLiteral("100"));
         modVantrel::savePrefsData(QStringLiteral("iWarn"), QStringLiteral("250"));
-        QCOMPARE(query(modVantrel::DBPrefs, "select Value from prefs where Name='iWarn'"),
+        QCOMPARE(testsupport::databaseRows(modVantrel::DBPrefs, "select Value from prefs where Name='iWarn'"),
                  QStringList{QStringLiteral("250")});
         QCOMPARE(modVantrel::getPrefsData(QStringLiteral("iWarn"), QStringLiteral("100")), QStringLiteral("250"));
     }
@@ -199,7 +177,7 @@ private slots:
         sqlite3_close(db);
         QCOMPARE(modVantrel::getPrefsData(QStringLiteral("a"), QStringLiteral("default")), QString());
         modVantrel::savePrefsData(QStringLiteral("a"), QStringLiteral("1"));
-        QCOMPARE(query(modVantrel::DBPrefs, "select name from sqlite_master"), QStringList{QStringLiteral("other")});
+        QCOMPARE(testsupport::databaseRows(modVantrel::DBPrefs, "select name from sqlite_master"), QStringList{QStringLiteral("other")});
     }
 
     // What the start-up finds in "prefs.rsd" and whether it is set aside for a fresh store.
@@ -240,7 +218,7 @@ private slots:
         QCOMPARE(QFileInfo::exists(aside), setAside);
         if (setAside) {
             QCOMPARE(testsupport::readFile(aside), before);
-            QCOMPARE(query(modVantrel::DBPrefs, "select sql from sqlite_master"),
+            QCOMPARE(testsupport::databaseRows(modVantrel::DBPrefs, "select sql from sqlite_master"),
                      QStringList{QStringLiteral("CREATE TABLE prefs ( Name TEXT, Value TEXT)")});
             // The store's permissions carry over to the fresh file.
             QCOMPARE(QFile::permissions(modVantrel::DBPrefs) & 0x0077, QFileDevice::Permissions());
@@ -267,7 +245,7 @@ private slots:
         // The stale journal never meets the fresh store.
         QVERIFY(!QFileInfo::exists(modVantrel::DBPrefs + QStringLiteral("-journal")));
         modVantrel::savePrefsData(QStringLiteral("a"), QStringLiteral("1"));
-        QCOMPARE(query(modVantrel::DBPrefs, "select Value from prefs"), QStringList{QStringLiteral("1")});
+        QCOMPARE(testsupport::databaseRows(modVantrel::DBPrefs, "select Value from prefs"), QStringList{QStringLiteral("1")});
     }
 
     // A store another program holds locked may be perfectly good: it is never set aside.

@@ -6,6 +6,7 @@
 
 #include "EventLoopExit.h"
 #include "ScriptedInteraction.h"
+#include "TestFolders.h"
 #include "Unprivileged.h"
 
 #include "app/App.h"
@@ -668,6 +669,56 @@ private slots:
         QCOMPARE(folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), before);
     }
 
+    // The main window comes back where it was closed, at the size it had: closing it (by its
+    // close box or File Quit) stores its place and size under the keys its opening restores; a
+    // window closed maximised stores that alone, and opens maximised.
+    void mainWindowComesBackAsItWasClosed_data()
+    {
+        QTest::addColumn<bool>("byMenu");
+        QTest::addColumn<bool>("maximised");
+        QTest::newRow("moved and resized, closed") << false << false;
+        QTest::newRow("moved and resized, File Quit") << true << false;
+        QTest::newRow("maximised, closed") << false << true;
+    }
+    void mainWindowComesBackAsItWasClosed()
+    {
+        QFETCH(bool, byMenu);
+        QFETCH(bool, maximised);
+        frmMain* w = openMain();
+        const QSize opened = w->size();
+        w->move(60, 50);
+        w->resize(1000, 700);
+        QTRY_COMPARE(w->pos(), QPoint(60, 50));
+        QTRY_COMPARE(w->size(), QSize(1000, 700));
+        if (maximised) {
+            w->setWindowState(Qt::WindowMaximized);
+            QTRY_VERIFY(w->isMaximized());
+        }
+        QAction* quit = MenuBar1::instance()->item(QStringLiteral("FileQuit"));
+        QVERIFY(quit);
+        QCOMPARE(exitCodeOf([w, quit, byMenu] { byMenu ? quit->trigger() : void(w->close()); }, 5000), 0);
+        const auto stored = [](const char* key) {
+            return modVantrel::getPrefsData(QStringLiteral("QuendrelFRMMAIN") + QLatin1String(key), QStringLiteral("none"));
+        };
+        QCOMPARE(stored("max"), maximised ? QStringLiteral("True") : QStringLiteral("False"));
+        QCOMPARE(stored("min"), QStringLiteral("False"));
+        QCOMPARE(stored("left"), maximised ? QStringLiteral("none") : QStringLiteral("60"));
+        QCOMPARE(stored("width"), maximised ? QStringLiteral("none") : QStringLiteral("1000"));
+
+        // The next start, with the same settings.
+        delete frmMain::existing();
+        frmMain* again = frmMain::instance();
+        again->show();
+        if (maximised) {
+            QTRY_VERIFY(again->isMaximized());
+            return;
+        }
+        QVERIFY(!again->isMaximized());
+        QCOMPARE(again->pos(), QPoint(60, 50));
+        QCOMPARE(again->size(), QSize(1000, 700));
+        QVERIFY(again->size() != opened);
+    }
+
     void bannerRotation_data()
     {
         QTest::addColumn<int>("seconds");
@@ -729,16 +780,26 @@ private slots:
         QCOMPARE(modBanner::iTimBanner, 0);
     }
 
-    void closingTheMainWindowQuitsWithoutWritingSettings()
+    // Settings are written when they change, not at the program's end: closing the main window
+    // quits, and writes the window's own geometry alone.
+    void closingTheMainWindowQuitsWritingItsGeometryAlone()
     {
         frmMain* w = openMain();
-        QFile prefs(modVantrel::DBPrefs);
-        QVERIFY(prefs.open(QIODevice::ReadOnly));
-        const QByteArray before = prefs.readAll();
-        prefs.close();
+        const char* const rows = "select Name || '=' || Value from prefs order by Name";
+        const QStringList before = testsupport::databaseRows(modVantrel::DBPrefs, rows);
+        QVERIFY(!before.isEmpty());
         QCOMPARE(exitCodeOf([w] { w->close(); }, 5000), 0);
-        QVERIFY(prefs.open(QIODevice::ReadOnly));
-        QCOMPARE(prefs.readAll(), before);
+        QStringList others;
+        QStringList geometry;
+        for (const QString& row : testsupport::databaseRows(modVantrel::DBPrefs, rows)) {
+            if (row.startsWith(QLatin1String("QuendrelFRMMAIN")))
+                geometry << row.section(QLatin1Char('='), 0, 0);
+            else
+                others << row;
+        }
+        QCOMPARE(others, before);
+        QCOMPARE(geometry, (QStringList{"QuendrelFRMMAINheight", "QuendrelFRMMAINleft", "QuendrelFRMMAINmax",
+                                        "QuendrelFRMMAINmin", "QuendrelFRMMAINtop", "QuendrelFRMMAINwidth"}));
     }
 
     // An exception that a handler lets through stops at the application's edge: it is

@@ -24,6 +24,8 @@
 #include "fs/FileCopy.h"
 #include "fs/FileDescriptor.h"
 #include "fs/NoReplaceRename.h"
+#include "mainwindow/frmMain.h"
+#include "platform/Threads.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,12 +37,14 @@
 #include <climits>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <fcntl.h>
 #include <grp.h>
 #include <map>
 #include <optional>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -681,6 +685,69 @@ private slots:
         QVERIFY(fileSystems.get(QStringLiteral("fusefat")).remount());
         QCOMPARE(treeSnapshot(disk).keys(), (QStringList{"album", "album/inner.txt"}));
         QCOMPARE(testsupport::readFile(album + QStringLiteral("/inner.txt")), QByteArray("inner"));
+    }
+
+    // A change of case alone on fusefat moves a file by two copies, through a fresh name beside
+    // it. Where the second copy is made whole but the file at the fresh name cannot be removed
+    // (the disk refuses to set it aside), the item stands complete under its new name and the
+    // file at the fresh name stays, named at the run's end: nothing goes back under the old name.
+    void caseChangeWhoseSecondMoveKeepsItsSource()
+    {
+        const QString disk = fileSystems.rowFolder(QStringLiteral("fusefat"));
+        if (disk.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(QStringLiteral("fusefat"))));
+        const QString photo = disk + QStringLiteral("/photo.jpg");
+        QVERIFY(testsupport::writeFile(photo, "photo"));
+        const std::optional<engine::RunItem> item = engine::resolveItem(photo);
+        QVERIFY(item);
+        fs::setNoReplaceRenameCall([](int, const char* from, int, const char* to, const fs::SystemNoReplaceRename& system) {
+            if (QByteArray(from).startsWith(fs::kCaseChangePrefix) && QByteArray(to).startsWith(fs::kAsideNamePrefix))
+                return fs::NoReplaceRename{EIO, false};
+            return system();
+        });
+        const auto systemCalls = qScopeGuard([] { fs::setNoReplaceRenameCall({}); });
+        engine::RunTally tally;
+        const QString target = disk + QStringLiteral("/PHOTO.jpg");
+        QCOMPARE(carrying.carryOut({0, *item, {engine::TargetCheck::Passed, disk, QStringLiteral("PHOTO.jpg"), target}},
+                                   engine::RunOptions{{true, disk}, true}, tally),
+                 QStringList{"ok PHOTO.jpg"});
+        QVERIFY(tally.setAside.empty() && tally.copyLeft.empty());
+        QCOMPARE(tally.leftBehind.size(), std::size_t(1));
+        const QString fresh = tally.leftBehind.front().path;
+        QVERIFY2(fresh.startsWith(disk + QLatin1Char('/') + QLatin1String(fs::kCaseChangePrefix)), qPrintable(fresh));
+        QCOMPARE(tally.leftBehind.front().error, EIO);
+
+        QVERIFY(fileSystems.get(QStringLiteral("fusefat")).remount());
+        QCOMPARE(treeSnapshot(disk).keys(), (QStringList{fresh.mid(disk.size() + 1), "PHOTO.jpg"}));
+        QCOMPARE(testsupport::readFile(target), QByteArray("photo"));
+        QCOMPARE(testsupport::readFile(fresh), QByteArray("photo"));
+    }
+
+    // A run that outlasts the time a test gives it is stopped and waited for: none of it goes on
+    // into the next run, which gets its own rows. The kernel takes its time over each piece of
+    // the copy, so the run cannot end in the time given.
+    void renameIntoStopsARunThatOutlastsItsTime()
+    {
+        const QString slow = pathOf(QStringLiteral("slow.bin"));
+        QVERIFY(testsupport::writeFile(slow, QByteArray(4 << 20, 's')));
+        const QString out = pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        fs::setKernelCopyCall([](int from, off_t* fromOffset, int to, off_t* toOffset, size_t length) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return ::copy_file_range(from, fromOffset, to, toOffset, std::min<size_t>(length, 64 << 10), 0);
+        });
+        const auto systemCopy = qScopeGuard([] { fs::setKernelCopyCall({}); });
+        carrying.setRunTimeout(200);
+        const auto timeAgain = qScopeGuard([this] { carrying.setRunTimeout(60000); });
+        QCOMPARE(carrying.renameInto({slow}, out, false), QStringList{"the run did not end"});
+        QCOMPARE(carrying.window().thrRename->State(), platform::ThreadState::NotRunning);
+        QVERIFY(QDir(out).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+
+        fs::setKernelCopyCall({});
+        carrying.setRunTimeout(60000);
+        const QString small = pathOf(QStringLiteral("small.txt"));
+        QVERIFY(testsupport::writeFile(small, "small"));
+        QCOMPARE(carrying.renameInto({small}, out, false), QStringList{"ok " + out + QStringLiteral("/small.txt")});
     }
 
     // A FUSE volume of another driver than fusefat renames what it renames whole: a folder renamed

@@ -461,6 +461,18 @@ private:
         window->Rename();
     }
 
+    // Asks the running renaming run to end as the user may: "stop" (the Stop item, answered
+    // OK), "close" (the window's close box) or "quit" (File Quit).
+    void askToEnd(const QString& how, ScriptedInteraction& seam)
+    {
+        if (how == QLatin1String("stop"))
+            stop(seam);
+        else if (how == QLatin1String("close"))
+            window->close();
+        else
+            App::quitProgram();
+    }
+
     // Another program writes to the file: it is still the same entry, but no longer as it was.
     static void appendTo(const QString& path)
     {
@@ -1099,27 +1111,73 @@ private slots:
 
     // An item inside a folder that the same run renamed before it is gone from its path, as
     // the file list names it: the run looks again instead of trusting what it saw earlier.
+    // A folder and an item inside it, both listed: whichever order they stand in and however
+    // they go (renamed in place, or moved into another folder), the Test and the Rename agree.
+    // The item listed after the folder is gone by the time a run comes to it: the Test gives it
+    // its error row and takes no number for it, so Rename stays off, and a Rename made at once
+    // gives the same rows and names; listed before the folder, it goes first, then the folder
+    // with it.
+    void itemInsideAFolderRenamedEarlierInTheRun_data()
+    {
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<bool>("inPlace");
+        QTest::addColumn<QStringList>("rows"); // of both runs; %1 the save folder, %2 the fixture folder
+        QTest::addColumn<QStringList>("after");  // the tree left, under the fixture folder
+        const QString gone = QStringLiteral("error Error: Renamed or moved with an item listed before it - %2/Album/a.txt");
+        QTest::newRow("the folder first, in place")
+            << QStringList{"Album/", "Album/a.txt", "z.txt"} << true << QStringList{"ok 1Album", gone, "ok 2z.txt"}
+            << QStringList{"1Album", "1Album/a.txt", "2z.txt", "out"};
+        QTest::newRow("the folder first, moved")
+            << QStringList{"Album/", "Album/a.txt", "z.txt"} << false
+            << QStringList{"ok %1/1Album", gone, "ok %1/2z.txt"} << QStringList{"out", "out/1Album", "out/1Album/a.txt", "out/2z.txt"};
+        QTest::newRow("the item inside first, in place")
+            << QStringList{"Album/a.txt", "Album/", "z.txt"} << true << QStringList{"ok 1a.txt", "ok 2Album", "ok 3z.txt"}
+            << QStringList{"2Album", "2Album/1a.txt", "3z.txt", "out"};
+        QTest::newRow("the item inside first, moved")
+            << QStringList{"Album/a.txt", "Album/", "z.txt"} << false
+            << QStringList{"ok %1/1a.txt", "ok %1/2Album", "ok %1/3z.txt"}
+            << QStringList{"out", "out/1a.txt", "out/2Album", "out/3z.txt"};
+    }
     void itemInsideAFolderRenamedEarlierInTheRun()
     {
+        QFETCH(QStringList, items);
+        QFETCH(bool, inPlace);
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, after);
         ScriptedInteraction seam;
-        prepare({"Album/b.txt", "Album/", "Album/a.txt"}, {"Add suffix > 1"});
+        QVERIFY(QDir().mkpath(pathOf("out")));
+        for (QString& row : rows)
+            row.replace(QLatin1String("%1"), pathOf("out")).replace(QLatin1String("%2"), folder->path());
+        prepare(items, {"Add numbers > Start: 1 > Pad: 1 > Increment: 1 > Position: 0"});
+        window->chkSaveFiles->setChecked(inPlace);
+        window->fSaveAs = pathOf("out");
         window->chkDelete->setChecked(true);
+        const bool clean = std::none_of(rows.cbegin(), rows.cend(), [](const QString& row) { return row.startsWith(QLatin1String("error")); });
+        run();
+        QCOMPARE(results(), rows);
+        QCOMPARE(renameEnabled(), clean);
         run(true);
-        QCOMPARE(results(), (QStringList{"ok b1.txt", "ok Album1", "error Error: File does not exist"}));
-        QCOMPARE(testsupport::readFile(pathOf("Album1/a.txt")), QByteArray("Album/a.txt"));
-        QCOMPARE(testsupport::readFile(pathOf("Album1/b1.txt")), QByteArray("Album/b.txt"));
+        QCOMPARE(results(), rows);
+        QCOMPARE(testsupport::treeSnapshot(folder->path()).keys(), after);
+    }
 
-        // The same when the items inside name the folder through a link to it.
-        window->lstBefore->DeleteAllRows();
-        QVERIFY(QDir().mkpath(pathOf("Set")));
+    // The same through a link to the folder: the item inside named by the link is gone with the
+    // folder too, and the Test says so.
+    void itemInsideAFolderThroughALink()
+    {
+        ScriptedInteraction seam;
         QVERIFY(testsupport::writeFile(pathOf("Set/a.txt"), "a"));
         QVERIFY(testsupport::writeFile(pathOf("Set/b.txt"), "b"));
         QVERIFY(QFile::link(pathOf("Set"), pathOf("Link")));
+        prepare({}, {"Add suffix > 1"});
         for (const char* item : {"Link/b.txt", "Set", "Link/a.txt"})
             window->lstBefore->AddRow(pathOf(item));
-        run(true);
-        QCOMPARE(results(), (QStringList{"ok b1.txt", "ok Set1", "error Error: File does not exist"}));
-        QCOMPARE(testsupport::readFile(pathOf("Set1/a.txt")), QByteArray("a"));
+        window->chkDelete->setChecked(true);
+        run();
+        QCOMPARE(results(), (QStringList{"ok b1.txt", "ok Set1",
+                                         "error Error: Renamed or moved with an item listed before it - " + pathOf("Link/a.txt")}));
+        QVERIFY(!renameEnabled());
+        QVERIFY(QFileInfo::exists(pathOf("Set/a.txt")));
     }
 
     // A target that appeared after the checks: the write-failure row, the source kept and named
@@ -1273,12 +1331,7 @@ private slots:
         const testsupport::TimerGaps gaps;
         QElapsedTimer asked;
         asked.start();
-        if (how == QLatin1String("stop"))
-            stop(seam);
-        else if (how == QLatin1String("close"))
-            window->close();
-        else
-            App::quitProgram();
+        askToEnd(how, seam);
         QVERIFY2(asked.elapsed() < bound, qPrintable(QStringLiteral("it took %1 ms, against %2").arg(asked.elapsed()).arg(bound)));
         QCOMPARE(status(), saying);
         QCOMPARE(window->thrRename->State(), platform::ThreadState::Running);
@@ -1326,6 +1379,61 @@ private slots:
                                  .arg(source)});
         QCOMPARE(results(), QStringList{"ok " + target});
         QVERIFY(QFileInfo::exists(source));
+    }
+
+    // A Stop, a close or a Quit while the last item's originals are removed says what it waits
+    // for, and undoes nothing: the removal finishes, every item has been moved whole, and the run
+    // ends with its own summary, not "Canceled". One that comes during the first of two items'
+    // removals leaves the second as it was, and the run says that it was canceled.
+    void stopDuringTheRemovalOfOriginals_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("second"); // a second item listed after the first
+        QTest::addColumn<QString>("saying");
+        QTest::addColumn<QString>("ending");
+        const QString summary = QStringLiteral("Complete - Success: 1 - Errors: 0 - Test: False");
+        QTest::newRow("Stop") << "stop" << false << "Stopping once the originals of moved items are removed" << summary;
+        QTest::newRow("the close box") << "close" << false << "Closing once the originals of moved items are removed" << summary;
+        QTest::newRow("Quit") << "quit" << false << "Closing once the originals of moved items are removed" << summary;
+        QTest::newRow("Stop, an item left") << "stop" << true << "Stopping once the originals of moved items are removed"
+                                            << "Canceled";
+    }
+    void stopDuringTheRemovalOfOriginals()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, second);
+        QFETCH(QString, saying);
+        QFETCH(QString, ending);
+        ScriptedInteraction seam;
+        window->show();
+        const QString source = prepareMove(false);
+        if (second) {
+            QVERIFY(testsupport::writeFile(pathOf("items/second.jpg"), "second"));
+            window->lstBefore->AddRow(pathOf("items/second.jpg"));
+        }
+        run();
+        QVERIFY(renameEnabled());
+        HeldRemovals held;
+        window->Rename();
+        QVERIFY(platform::waitUntil([&] { return held.holding(); }, 10000));
+        // What the status line says as the run ends, before a close takes the window away; the
+        // connection goes with this row, however it ends.
+        QString endedWith;
+        const QObject row;
+        connect(window->thrRename, &platform::Thread::finished, &row, [&] { endedWith = status(); });
+        askToEnd(how, seam);
+        QCOMPARE(status(), saying);
+        QCOMPARE(window->thrRename->State(), platform::ThreadState::Running);
+        held.release();
+        QVERIFY(runEnds());
+        QVERIFY2(endedWith.startsWith(ending), qPrintable(endedWith));
+        QCOMPARE(results(), QStringList{"ok " + pathOf("out/new-photo.jpg")});
+        QVERIFY(!QFileInfo::exists(source));
+        QCOMPARE(QFileInfo::exists(pathOf("items/second.jpg")), second);
+        QCOMPARE(window->toolItem(7)->text(), QStringLiteral("Rename"));
+        QVERIFY(!renameEnabled());
+        if (how != QLatin1String("stop"))
+            QVERIFY(windowClosesAndProgramEnds(*window));
     }
 
     // Every way a running preview is stopped says that it stopped, as a cancel does: the status
@@ -1888,8 +1996,8 @@ private slots:
     // (a FIFO, named at the run's end) leaves nothing of its copy, however many entries were left
     // to remove; a folder moved across file systems whose copy was verified is finished, its
     // source removed, and an entry of it that another program wrote to meanwhile is kept and
-    // named at the run's end. Its row tells how the item ended, and the status line "Canceled"
-    // once the run has.
+    // named at the run's end. Its row tells how the item ended, and once the run has, the status
+    // line its summary: the Stop undid nothing of the one item, which had ended.
     void stopWaitsForTheCleanUpItMeets_data()
     {
         QTest::addColumn<bool>("move");
@@ -1920,7 +2028,9 @@ private slots:
         window->bCancelPushed = true;
         window->Rename();
         QVERIFY(runEnds());
-        QCOMPARE(status(), QStringLiteral("Canceled"));
+        QVERIFY2(status().startsWith(move ? QStringLiteral("Complete - Success: 1 - Errors: 0 - Test: False")
+                                          : QStringLiteral("Complete - Success: 0 - Errors: 1 - Test: False")),
+                 qPrintable(status()));
         QCOMPARE(window->toolItem(7)->text(), QStringLiteral("Rename"));
         if (!move) {
             QCOMPARE(results(), QStringList{"error Write Error: " + target});
@@ -1965,7 +2075,8 @@ private slots:
 
     // A Stop while a failed file copy removes what it made (a move whose flush of the copy failed,
     // an input/output error) waits for that removal, however long it takes: the program goes on,
-    // nothing of the copy is left, and the run's end still says that the disk refused the write.
+    // nothing of the copy is left, and the run's end still says that the disk refused the write,
+    // and gives its summary: the Stop undid nothing.
     void stopWhileAFailedCopyRemovesItsFile()
     {
         ScriptedInteraction seam;
@@ -1981,7 +2092,7 @@ private slots:
         QCOMPARE(window->thrRename->State(), platform::ThreadState::Running);
         held.release();
         QVERIFY(runEnds());
-        QCOMPARE(status(), QStringLiteral("Canceled"));
+        QVERIFY2(status().startsWith(QStringLiteral("Complete - Success: 0 - Errors: 1 - Test: False")), qPrintable(status()));
         QCOMPARE(results(), QStringList{"error Write Error: " + target});
         QVERIFY(!QFileInfo::exists(target));
         QVERIFY(QDir(pathOf("out")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
@@ -2064,8 +2175,8 @@ private slots:
     }
 
     // A Test asked for during a renaming run goes with a Stop, whether it was asked before the
-    // Stop or while the Stop waits for a clean-up: the run's end says "Canceled" and no preview
-    // follows it.
+    // Stop or while the Stop waits for a clean-up: the run's end gives its summary (the removal
+    // the Stop waited for was its one item's last step) and no preview follows it.
     void testAskedForDuringAStoppedRunDoesNotRun_data()
     {
         QTest::addColumn<bool>("afterTheStop");
@@ -2095,11 +2206,12 @@ private slots:
         if (afterTheStop)
             askForTest();
         QVERIFY(runEnds());
-        QCOMPARE(status(), QStringLiteral("Canceled"));
+        const QString summary = status();
+        QVERIFY2(summary.startsWith(QStringLiteral("Complete - Success: 1 - Errors: 0 - Test: False")), qPrintable(summary));
         QCOMPARE(results(), QStringList{"ok " + pathOf("out/new-album")});
         QCoreApplication::processEvents();
         QCOMPARE(window->thrRename->State(), platform::ThreadState::NotRunning);
-        QCOMPARE(status(), QStringLiteral("Canceled"));
+        QCOMPARE(status(), summary);
     }
 
     // Stop is asked while the run goes on. A run that ends before the answer has its result, a

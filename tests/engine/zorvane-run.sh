@@ -4,7 +4,9 @@
 # clean Test (a "/" from a tag becomes "-") and stops after a Test with an error row, and gives
 # no item a name its Test did not show;
 # --rename-now carries out at once, copying beside or renaming in place, and never replaces a
-# file; paths of the file that are not text are left out and counted on standard error; as a
+# file; an item listed inside a folder renamed before it gets the same error row in the Test and
+# in the renaming run; a job file whose name begins with "-" or is not UTF-8 is run; paths of the
+# file that are not text are left out and counted on standard error; as a
 # user who may not write into the chosen folder, every item is a write-failure row and the
 # write-permission message comes once; a move whose source cannot be removed is an ok row, and
 # standard error names the source line by line, every one of a folder of 600; a bad command
@@ -99,9 +101,9 @@ check "in place: renamed" "a yes no" \
 mv "$files/new-a.txt" "$files/a.txt" && mv "$files/new-Album.2012" "$files/Album.2012"
 check "in place: back as before" "$before" "$(snapshot)"
 
-# A folder renamed early in the run takes the item listed inside it along, which then uses no
-# number: the item after it would come out with another number than its Test showed, so it
-# keeps its name and its row says why.
+# A folder renamed early in the run takes the item listed inside it along: the Test gives that
+# item its error row, and no number, so --rename stops there; renamed at once, the run gives it
+# the same row and the item after it the number its Test showed.
 shifted="$work/shifted"
 mkdir -p "$shifted/Album"
 printf 'a' >"$shifted/Album/a.txt"; printf 'z' >"$shifted/z.txt"
@@ -113,12 +115,22 @@ FILE=$shifted/z.txt
 SAVEIN=True
 DELORIG=True
 ACT
+shiftedRows() { printf 'ok\t1Album\nerror\tError: Renamed or moved with an item listed before it - %s/Album/a.txt\nok\t2z.txt\nComplete - Success: 2 - Errors: 1 - Test: %s' "$shifted" "$1"; }
 out=$("$tool" "$work/shifted.act" --rename 2>/dev/null); code=$?
-check "shifted: the renaming run reaches its end" 0 "$code"
-check "shifted: rows" "$(printf 'ok\t1Album\nerror\tError: File does not exist\nerror\tError: Name differs from the last Test - %s/2z.txt\nComplete - Success: 1 - Errors: 2 - Test: False' "$shifted")" \
-      "$(printf '%s\n' "$out" | sed 's/ - Time: .*//')"
-check "shifted: only the folder renamed" "1Album 1Album/a.txt z.txt" \
+check "shifted: --rename stops after the Test's error row" 1 "$code"
+check "shifted: the Test's rows" "$(shiftedRows True)" "$(printf '%s\n' "$out" | sed 's/ - Time: .*//')"
+out=$("$tool" "$work/shifted.act" --rename-now 2>/dev/null); code=$?
+check "shifted now: the run reaches its end" 0 "$code"
+check "shifted now: the rows of the Test" "$(shiftedRows False)" "$(printf '%s\n' "$out" | sed 's/ - Time: .*//')"
+check "shifted now: the folder and the file after it renamed" "1Album 1Album/a.txt 2z.txt" \
       "$(cd "$shifted" && find . -mindepth 1 -printf '%P\n' | sort | tr '\n' ' ' | sed 's/ $//')"
+
+# A job file whose name begins with "-" follows "--", and one whose name is not UTF-8 is read.
+cp "$work/solo.act" "$work/-solo.act"; cp "$work/solo.act" "$work/solo"$'\xff'".act"
+for job in "-solo.act" "solo"$'\xff'".act"; do
+  out=$(cd "$work" && "$tool" --test -- "$job" 2>"$work/err.txt"); code=$?
+  check "job file $job: its Test" "0 ok	AC-DC.Back in Black.03.Hells Bells.mp3" "$code $(printf '%s\n' "$out" | head -n 1)"
+done
 
 # Paths in bytes that are not text: "bad\xff.txt" beside a sibling really named "bad\uFFFD.txt",
 # and "harmless.txt" cut from the rest of its path by a NUL. Neither line gives a row, the count
@@ -221,7 +233,8 @@ fi
 
 "$tool" "$work/twice.act" >/dev/null 2>&1; check "no mode" 2 "$?"
 "$tool" "$work/twice.act" --preview >/dev/null 2>&1; check "unknown mode" 2 "$?"
-"$tool" "$work/none.act" --test >/dev/null 2>&1; check "unreadable file" 2 "$?"
+"$tool" "$work/none.act" --test >/dev/null 2>"$work/err.txt"; check "unreadable file" 2 "$?"
+check "unreadable file: why" "zorvane-run: cannot read $work/none.act: No such file or directory" "$(cat "$work/err.txt")"
 "$tool" "$files" --test >/dev/null 2>&1; check "a folder for a file" 2 "$?"
 
 [ "$failures" -eq 0 ]

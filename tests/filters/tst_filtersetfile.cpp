@@ -576,14 +576,19 @@ private slots:
         w->lstBefore->setSelected(0, true);
         QCoreApplication::processEvents();
         w->bAutoTest = true;
-        // Rename enabled by an earlier error-free test; the file changes no option, so no
-        // enabling rule runs on the way.
+        // Rename enabled by an earlier error-free test; the file changes no option, so the
+        // enabling rule runs only at the load's end, where automatic testing starts a test of
+        // what was loaded. Its error row ("/b" is missing) keeps Rename off.
         w->toolItem(7)->setEnabled(true);
         w->cmdRename->setEnabled(true);
         w->applyFilterSet(filters::parseFilterSet("Clear Name\nFILE=/b\nSAVEIN=False\n"));
         QVERIFY(!w->toolItem(7)->isEnabled());
         QVERIFY(!w->cmdRename->isEnabled());
-        QCOMPARE(w->thrRename->State(), platform::ThreadState::NotRunning);
+        QCOMPARE(w->thrRename->State(), platform::ThreadState::Running);
+        QVERIFY(platform::waitUntil([w] { return w->thrRename->State() != platform::ThreadState::Running; }, 10000));
+        QCOMPARE(w->lstAfter->ListCount(), 1);
+        QVERIFY(!w->toolItem(7)->isEnabled());
+        QVERIFY(!w->cmdRename->isEnabled());
     }
 };
 

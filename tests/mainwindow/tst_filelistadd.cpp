@@ -498,32 +498,41 @@ private slots:
         QCOMPARE(w->lastFolder, odd->path());
     }
 
-    // Names a drop (or the items given at start) left out are told when the folder add it
-    // started ends, whose status line would otherwise hide them, wherever the folder stood
-    // among the items; "Name" for one.
-    void dropLeftOutCountSurvivesItsFolderAdd_data()
+    // A drop (or the items given at start) that hands folders to the folder add is told whole
+    // when the last of them ends, whose status line would otherwise hide the rest: the files
+    // dropped beside the folders, the names left out (wherever the folder stood among the items;
+    // "Name" for one), and every folder's files.
+    void dropStatusCountsAllItAddedAndLeftOut_data()
     {
         QTest::addColumn<QStringList>("items"); // percent-encoded, under the fixture folder
         QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("rows");
         QTest::newRow("a bad name before the folder")
-            << QStringList{"bad%FF.txt", "good", "solo%EF%BF%BD.txt"} << "Added 1 File - 1 Non-UTF-8 Name Left Out";
+            << QStringList{"bad%FF.txt", "good", "solo%EF%BF%BD.txt"} << "Added 2 Files - 1 Non-UTF-8 Name Left Out" << 2;
         QTest::newRow("two bad names after the folder")
-            << QStringList{"good", "bad%FF.txt", "dir%FF"} << "Added 1 File - 2 Non-UTF-8 Names Left Out";
+            << QStringList{"good", "bad%FF.txt", "dir%FF"} << "Added 1 File - 2 Non-UTF-8 Names Left Out" << 1;
+        QTest::newRow("a file and a bad name before a folder of three")
+            << QStringList{"ok1.txt", "bad%FF.txt", "three"} << "Added 4 Files - 1 Non-UTF-8 Name Left Out" << 4;
+        QTest::newRow("two folders") << QStringList{"good", "three"} << "Added 4 Files" << 4;
     }
-    void dropLeftOutCountSurvivesItsFolderAdd()
+    void dropStatusCountsAllItAddedAndLeftOut()
     {
         QFETCH(QStringList, items);
         QFETCH(QString, status);
+        QFETCH(int, rows);
         frmMain* w = open();
         QTemporaryDir good;
         QVERIFY(testsupport::writeFile(good.filePath(QStringLiteral("good/one.txt")), "one"));
+        QVERIFY(testsupport::writeFile(good.filePath(QStringLiteral("ok1.txt")), "ok"));
+        for (const char* name : {"three/a.txt", "three/b.txt", "three/c.txt"})
+            QVERIFY(testsupport::writeFile(good.filePath(QString::fromLatin1(name)), name));
         QList<QUrl> urls;
         const QByteArray base = QUrl::fromLocalFile(good.path()).toEncoded();
         for (const QString& item : items)
             urls << QUrl::fromEncoded(base + '/' + item.toLatin1());
         w->Event_DropObject(urls);
         QVERIFY(folderAddsEnd());
-        QVERIFY(w->lstBefore->hasColumn0Text(good.filePath(QStringLiteral("good/one.txt"))));
+        QCOMPARE(w->lstBefore->ListCount(), rows);
         QCOMPARE(w->txtStatus->text(), status);
     }
 
@@ -685,7 +694,8 @@ private slots:
         QCOMPARE(rows(), under({"alpha.jpg"}));
         QVERIFY(folderAddsEnd());
         QCOMPARE(rows(), under({"alpha.jpg", "subfolder/deeper/delta.txt", "subfolder/gamma.jpg"}));
-        QCOMPARE(w->txtStatus->text(), QStringLiteral("Added 2 Files"));
+        // The drop's own file counts too.
+        QCOMPARE(w->txtStatus->text(), QStringLiteral("Added 3 Files"));
     }
 
     void dropOfTextRunsTheRuleOnly()

@@ -2,8 +2,9 @@
 // row enables it, and every change of the Before list, the filter list or the output options
 // afterwards disables it, whichever way the change comes, also where no enabling rule runs.
 // With automatic testing the rows follow the name field: a name edited during a run is
-// previewed, and a name emptied leaves no rows. A Rename overtaken by an edit before it begins
-// renames nothing and leaves Rename off.
+// previewed, and a name emptied leaves no rows; so does "Delete originals" ticked. A Rename
+// overtaken by an edit before it begins renames nothing and leaves Rename off. Loading a filter
+// set runs the enabling rule, and a status line's summary goes with the lists it told of.
 
 #include "ScriptedInteraction.h"
 #include "TestFolders.h"
@@ -175,7 +176,6 @@ private slots:
         QVERIFY(settled());
         QVERIFY(renameOn());
 
-        const QString status = w->txtStatus->text();
         seam->messageAnswers.enqueue(platform::Answer::Ok);
         menu("mnuClearFiles");
         QCOMPARE(seam->messages.size(), 1);
@@ -186,7 +186,8 @@ private slots:
         QVERIFY(settled());
         QVERIFY(!w->toolItem(6)->isEnabled());
         QVERIFY(renameOff());
-        QCOMPARE(w->txtStatus->text(), status);
+        // The preview's summary went with the lists it told of.
+        QCOMPARE(w->txtStatus->text(), QString());
 
         seam->openAnswers.enqueue(QStringList{more("c.txt"), more("d.txt")});
         menu("mnuAddFiles");
@@ -542,6 +543,115 @@ private slots:
         QCOMPARE(w->txtStatus->text(), QString());
         QCOMPARE(w->ProgressBar1->value(), 0);
         QCOMPARE(testsupport::treeSnapshot(folder->filePath(QStringLiteral("job"))), before);
+    }
+
+    // Load Actions ends with the enabling rule: Test is enabled over the loaded lists, and with
+    // automatic testing their preview runs and enables Rename. The set unticks "Original
+    // location", the one change whose handler would have run the rule itself, before the lists
+    // were loaded.
+    void loadActionsRunsTheEnablingRule_data()
+    {
+        QTest::addColumn<bool>("autoTest");
+        QTest::newRow("automatic testing") << true;
+        QTest::newRow("manual testing") << false;
+    }
+    void loadActionsRunsTheEnablingRule()
+    {
+        QFETCH(bool, autoTest);
+        frmMain* w = open(autoTest);
+        w->TabPanel1->setCurrentIndex(1);
+        const QString actFile = folder->filePath(QStringLiteral("job.act"));
+        QVERIFY(testsupport::writeFile(actFile, ("Add prefix > x_\nFILE=" + job("a.txt") + "\nFILE=" + job("b.txt")
+                                                 + "\nSAVEIN=False\nNEWFOLDER=" + folder->filePath(QStringLiteral("more")) + "\n")
+                                                    .toUtf8()));
+        seam->openAnswers.enqueue(QStringList{actFile});
+        w->cmdLoad->click();
+        QCOMPARE(w->lstBefore->ListCount(), 2);
+        QVERIFY(w->toolItem(6)->isEnabled() && w->cmdTest->isEnabled());
+        QVERIFY(settled());
+        QCOMPARE(w->lstAfter->ListCount(), autoTest ? 2 : 0);
+        QCOMPARE(renameOn(), autoTest);
+    }
+
+    // With automatic testing, ticking "Delete originals" takes the rows that previewed the other
+    // choice away, with their summary and their bar, as an emptied name field does: Rename is
+    // off and Test on. The option runs no test of its own, and none comes. A preview under way
+    // stops.
+    void deleteOriginalsTakesThePreviewAway_data()
+    {
+        QTest::addColumn<int>("items");
+        QTest::newRow("after the preview") << 2;
+        QTest::newRow("while a preview runs") << 400;
+    }
+    void deleteOriginalsTakesThePreviewAway()
+    {
+        QFETCH(int, items);
+        frmMain* w = open(true);
+        w->TabPanel1->setCurrentIndex(1);
+        w->lstFilters->AddRow(QStringLiteral("Add prefix > x_"));
+        for (int i = 0; i < items; ++i) {
+            const QString path = job(QStringLiteral("n%1.txt").arg(i));
+            QVERIFY(testsupport::writeFile(path, {}));
+            w->lstBefore->AddRow(path);
+        }
+        w->checkToolbar();
+        QVERIFY(settled());
+        QCOMPARE(w->lstAfter->ListCount(), items);
+        QVERIFY(w->txtStatus->text().startsWith(QStringLiteral("Complete - Success: ")));
+        QCOMPARE(w->ProgressBar1->value(), w->ProgressBar1->maximum());
+        QVERIFY(renameOn());
+        if (items > 2) {
+            platform::setTimeSlice(0ms);
+            w->Test();
+            QVERIFY(platform::waitUntil([w, items] { return w->lstAfter->ListCount() > 0 && w->lstAfter->ListCount() < items; }, 5000));
+        }
+
+        w->chkDelete1->click();
+        QVERIFY(w->chkDelete->isChecked());
+        QCOMPARE(w->thrRename->State(), platform::ThreadState::NotRunning);
+        QVERIFY(settled());
+        QCOMPARE(w->lstAfter->ListCount(), 0);
+        QCOMPARE(w->txtStatus->text(), QString());
+        QCOMPARE(w->ProgressBar1->value(), 0);
+        QVERIFY(renameOff());
+        QVERIFY(w->toolItem(6)->isEnabled());
+    }
+
+    // A status line's summary goes with the lists it told of, whether testing is automatic or
+    // not: Clear Files empties them, Load Actions replaces them, and neither leaves the last
+    // run's summary or its full bar beside them.
+    void summaryGoesWithTheLists_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("Clear Files") << "Clear Files";
+        QTest::newRow("Load Actions") << "Load Actions";
+    }
+    void summaryGoesWithTheLists()
+    {
+        QFETCH(QString, change);
+        frmMain* w = open(false);
+        w->TabPanel1->setCurrentIndex(1);
+        w->lstBefore->AddRow(job(QStringLiteral("a.txt")));
+        w->lstFilters->AddRow(QStringLiteral("Add prefix > x_"));
+        w->checkToolbar();
+        w->Test();
+        QVERIFY(settled());
+        QVERIFY(w->txtStatus->text().startsWith(QStringLiteral("Complete - Success: 1")));
+        QCOMPARE(w->ProgressBar1->value(), w->ProgressBar1->maximum());
+        if (change == QLatin1String("Clear Files")) {
+            seam->messageAnswers.enqueue(platform::Answer::Ok);
+            menu("mnuClearFiles");
+            QCOMPARE(w->lstBefore->ListCount(), 0);
+        } else {
+            const QString actFile = folder->filePath(QStringLiteral("other.act"));
+            QVERIFY(testsupport::writeFile(actFile, ("Make upper case\nFILE=" + more("c.txt") + "\n").toUtf8()));
+            seam->openAnswers.enqueue(QStringList{actFile});
+            w->cmdLoad->click();
+            QCOMPARE(w->lstBefore->List(0), more("c.txt"));
+        }
+        QVERIFY(settled());
+        QCOMPARE(w->txtStatus->text(), QString());
+        QCOMPARE(w->ProgressBar1->value(), 0);
     }
 };
 

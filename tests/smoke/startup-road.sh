@@ -2,9 +2,9 @@
 # The real program's road from start to main window and back, in a private X server:
 #  1. fresh data folder: the agreement window (541 x 417, titled "Quendrel") comes alone; Next
 #     does nothing until the box is ticked; ticking and Next store UserAgreement2=True and show
-#     the splash (480 x 320), then the main window; closing the main window ends the program
-#     with exit code 0 and writes no setting;
-#  2. second start: the splash at once, then the main window;
+#     the splash (480 x 320), then the main window; moved and resized, and closed, the main
+#     window ends the program with exit code 0 and writes no setting but its own place and size;
+#  2. second start: the splash at once, then the main window, where it was closed;
 #  3. fresh data folder, Cancel: exit code 0, nothing stored;
 #  4. fresh data folder, the agreement's close box: exit code 0, nothing stored;
 #  5. a damaged "prefs.rsd": kept as "prefs.rsd.damaged", the agreement asked once and
@@ -80,19 +80,28 @@ wait_alone 480x320 50 >/dev/null || exit 1
 main=$(wait_main "$pid") || stop "no main window"
 sleep 0.5
 xdrive shot "$build/smoke-main.png"
-before=$(sqlite3 "$prefs" .dump)
+xdrive move "$main" 60 50 1000 700
+for _ in $(seq 1 50); do [ "$(xdrive place "$main")" = "60 50 1000 700" ] && break; sleep 0.1; done
+[ "$(xdrive place "$main")" = "60 50 1000 700" ] || stop "the main window did not move: $(xdrive place "$main")"
+# The settings but the main window's own geometry, which its closing stores.
+others() { sqlite3 "$prefs" "SELECT Name, Value FROM prefs WHERE Name NOT LIKE 'QuendrelFRMMAIN%' ORDER BY Name;"; }
+before=$(others)
 xdrive close "$main"
 expect_exit_0 "closing the main window"
-[ "$(sqlite3 "$prefs" .dump)" = "$before" ] || stop "closing the main window wrote settings"
+[ "$(others)" = "$before" ] || stop "closing the main window wrote settings other than its geometry"
+for key in left top width height max; do
+  [ -n "$(setting "QuendrelFRMMAIN$key")" ] || stop "closing the main window stored no $key"
+done
 echo "first start: agreement, splash, main window, exit 0"
 
 # ---- 2. second start: splash at once, then the main window ----
 start_program
 wait_alone 480x320 300 >/dev/null || exit 1
 main=$(wait_main "$pid") || stop "no main window"
+[ "$(xdrive place "$main")" = "60 50 1000 700" ] || stop "the main window came back at $(xdrive place "$main")"
 xdrive close "$main"
 expect_exit_0 "closing the main window on the second start"
-echo "second start: splash, main window, exit 0"
+echo "second start: splash, main window where it was closed, exit 0"
 
 # ---- 3. Cancel ----
 use_data cancel

@@ -8,6 +8,10 @@
   xdrive.py close ID             asks the window to close, as a close box does
                                  (WM_DELETE_WINDOW)
   xdrive.py shot FILE.png        saves the whole screen as a PNG
+  xdrive.py place ID             "X Y WIDTH HEIGHT": where the window stands on the screen, and
+                                 its size
+  xdrive.py move ID X Y W H      moves and resizes the window, as a window manager does for
+                                 the user's drag
   xdrive.py input ID STEP...     real input events (XTEST), one STEP after the other:
                                    +NAME / -NAME  presses / releases the key of an X keysym
                                                   name (s, r, Control_L, Return, Up)
@@ -73,6 +77,19 @@ def cmd_close(wid):
     event = protocol.event.ClientMessage(window=win, client_type=protocols,
                                          data=(32, [delete, X.CurrentTime, 0, 0, 0]))
     win.send_event(event)
+    d.sync()
+
+
+def cmd_place(wid):
+    win = d.create_resource_object("window", int(wid))
+    g = win.get_geometry()
+    pos = d.screen().root.translate_coords(win, 0, 0)
+    print(pos.x, pos.y, g.width, g.height)
+
+
+def cmd_move(wid, x, y, width, height):
+    win = d.create_resource_object("window", int(wid))
+    win.configure(x=int(x), y=int(y), width=int(width), height=int(height))
     d.sync()
 
 
@@ -151,4 +168,4 @@ if __name__ == "__main__":
     d = display.Display()
     command, args = sys.argv[1], sys.argv[2:]
     {"windows": cmd_windows, "click": cmd_click, "close": cmd_close, "shot": cmd_shot,
-     "input": cmd_input}[command](*args)
+     "input": cmd_input, "place": cmd_place, "move": cmd_move}[command](*args)

@@ -48,8 +48,10 @@ QStringList CarryOutWindow::renameInto(const QStringList& items, const QString& 
     main.chkSaveFiles->setChecked(false);
     main.chkDelete->setChecked(deleteOriginals);
     main.doRename(true);
-    if (!threadEnds(*main.thrRename, 60000))
+    if (!threadEnds(*main.thrRename, runTimeoutMs_)) {
+        stopThread(*main.thrRename);
         return {QStringLiteral("the run did not end")};
+    }
     return resultRows(main);
 }
 

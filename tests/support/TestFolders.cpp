@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 
 #include <dirent.h>
+#include <sqlite3.h>
 #include <cstdio>
 #include <fcntl.h>
 #include <ftw.h>
@@ -120,6 +121,23 @@ QMap<QString, QString> treeSnapshot(const QString& folder)
     QMap<QString, QString> entries;
     snapshotInto(QFile::encodeName(folder), QByteArray(), entries);
     return entries;
+}
+
+QStringList databaseRows(const QString& path, const char* sql)
+{
+    QStringList rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                rows << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                                          sqlite3_column_bytes(stmt, 0));
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return rows;
 }
 
 std::unique_ptr<QTemporaryDir> newSettingsStore()

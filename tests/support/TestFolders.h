@@ -35,6 +35,10 @@ QMap<QString, QString> treeSnapshot(const QString& folder);
 // returned object.
 std::unique_ptr<QTemporaryDir> newSettingsStore();
 
+// The rows of sql (one text column) read straight from the database file at path, bypassing the
+// settings store; none where the file cannot be read.
+QStringList databaseRows(const QString& path, const char* sql);
+
 // Runs the program's start-up sequence (branding, settings store, language files and the chosen
 // language) over a new temporary data folder. Given settings are stored and the sequence runs
 // again, so it reads them (a "Language", say). The folder lives as long as the returned object.

@@ -2,8 +2,14 @@
 // package's version, on standard output with exit code 0, as command-line programs do, and
 // without a display; a bad command line (an unknown option among them) gets the usage on
 // standard error and exit code 2. An option is only an option where it stands as one: a file
-// named "--help" is still read or run.
+// named "--help" is still read or run after "--", and "-" alone is a file. Output that cannot be
+// written (a full disk, a closed descriptor) is told on standard error and ends with a failure,
+// as cat and ls tell it, and a renaming run that has carried out says so.
 
+#include "ChildProcess.h"
+#include "TestFolders.h"
+
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -32,8 +38,22 @@ private slots:
                                        << "zorvane-run " + version + "\n" << "";
         QTest::newRow("run without arguments") << "zorvane-run" << QStringList{} << 2 << ""
                                                << "usage: zorvane-run";
-        QTest::newRow("run a file named --help") << "zorvane-run" << QStringList{"--help", "--test"} << 0
+        QTest::newRow("run a file named --help") << "zorvane-run" << QStringList{"--test", "--", "--help"} << 0
                                                  << "Complete - Success: 0" << "";
+        QTest::newRow("run --help after a file") << "zorvane-run" << QStringList{"a.act", "--help"} << 0
+                                                 << "usage: zorvane-run" << "";
+        QTest::newRow("run a file named -") << "zorvane-run" << QStringList{"-", "--test"} << 0
+                                            << "Complete - Success: 0" << "";
+        QTest::newRow("run an unknown option") << "zorvane-run" << QStringList{"--bogus", "--test"} << 2 << ""
+                                               << "zorvane-run: unknown option --bogus\nusage: zorvane-run";
+        QTest::newRow("run two modes") << "zorvane-run" << QStringList{"a.act", "--test", "--rename"} << 2 << ""
+                                       << "usage: zorvane-run";
+        QTest::newRow("run a mode after --") << "zorvane-run" << QStringList{"a.act", "--", "--test"} << 2 << ""
+                                             << "usage: zorvane-run";
+        QTest::newRow("run a missing file") << "zorvane-run" << QStringList{"missing.act", "--test"} << 2 << ""
+                                            << "zorvane-run: cannot read missing.act: No such file or directory\n";
+        QTest::newRow("run a folder") << "zorvane-run" << QStringList{"--test", "."} << 2 << ""
+                                      << "zorvane-run: cannot read .: Is a directory\n";
         QTest::newRow("tags --help") << "zorvane-tags" << QStringList{"--help"} << 0
                                      << "usage: zorvane-tags [--] FILE...\n" << "";
         QTest::newRow("tags --version") << "zorvane-tags" << QStringList{"--version"} << 0
@@ -44,6 +64,8 @@ private slots:
         QTest::newRow("tags only --") << "zorvane-tags" << QStringList{"--"} << 2 << "" << "usage: zorvane-tags";
         QTest::newRow("tags reads a file named --help") << "zorvane-tags" << QStringList{"--", "--help"} << 0
                                                         << "{\"audio\":" << "";
+        QTest::newRow("tags reads a file named -") << "zorvane-tags" << QStringList{"-"} << 0
+                                                   << "{\"audio\":" << "";
         // an unknown option is never taken as a file's name, wherever it stands before "--"
         for (const char* option : {"--bogus", "-h", "-V"}) {
             QTest::addRow("tags %s", option) << "zorvane-tags" << QStringList{option} << 2 << ""
@@ -63,10 +85,9 @@ private slots:
         // The working folder holds a file named "--help", which only "--" makes a file.
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
-        QFile file(folder.filePath(QStringLiteral("--help")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("Make upper case\n"); // a filter set without files, and no tag at all
-        file.close();
+        // a filter set without files, and no tag at all
+        for (const char* name : {"--help", "-"})
+            QVERIFY(testsupport::writeFile(folder.filePath(QString::fromLatin1(name)), "Make upper case\n"));
 
         // without a display: an answer on standard output needs none
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -93,6 +114,81 @@ private slots:
             QVERIFY2(err.contains(errors), qPrintable(err));
         if (exitCode == 0 && output.startsWith(QLatin1String("usage")))
             QVERIFY2(out.contains(QLatin1String("--version")), qPrintable(out));
+    }
+
+    // zorvane takes the toolkit's own options, and no other: an unknown option gets the usage and
+    // exit code 2 before any window opens, wherever it stands, and never becomes an item.
+    void zorvaneNamesAnUnknownOption_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("--bogus") << QStringList{"--bogus"};
+        QTest::newRow("-x after a file") << QStringList{"a.jpg", "-x"};
+    }
+    void zorvaneNamesAnUnknownOption()
+    {
+        QFETCH(QStringList, arguments);
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(environment);
+        process.start(qEnvironmentVariable("ZV_BUILD_DIR") + QStringLiteral("/bin/zorvane"),
+                      arguments + QStringList{QStringLiteral("-style"), QStringLiteral("fusion")});
+        if (!process.waitForFinished(30000)) {
+            process.kill();
+            process.waitForFinished();
+            QFAIL("the program started instead");
+        }
+        QCOMPARE(process.exitCode(), 2);
+        QCOMPARE(process.readAllStandardOutput(), QByteArray());
+        const QByteArray errors = process.readAllStandardError();
+        QVERIFY2(errors.startsWith("zorvane: unknown option " + arguments.last().toUtf8() + "\nusage: zorvane [FILE...]\n"),
+                 errors.constData());
+    }
+
+    // Standard output full or closed: every program says so on standard error as cat does
+    // ("PROGRAM: write error: REASON") and ends with a failure, after its usage, its version, a
+    // file's tags or a run's rows; a renaming run has carried out all the same, and says so.
+    void lostOutputIsAWriteError_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("renames");
+        for (const char* tool : {"zorvane", "zorvane-run", "zorvane-tags"}) {
+            const int failure = QByteArray(tool) == "zorvane-run" ? 4 : 1;
+            for (const char* option : {"--help", "--version"})
+                QTest::addRow("%s %s", tool, option) << tool << QStringList{option} << failure << false;
+        }
+        QTest::newRow("zorvane-tags FILE") << "zorvane-tags" << QStringList{"tagged.mp3"} << 1 << false;
+        QTest::newRow("zorvane-run --test") << "zorvane-run" << QStringList{"job.act", "--test"} << 4 << false;
+        QTest::newRow("zorvane-run --rename-now") << "zorvane-run" << QStringList{"job.act", "--rename-now"} << 4 << true;
+    }
+    void lostOutputIsAWriteError()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(bool, renames);
+        const QByteArray program = QFile::encodeName(qEnvironmentVariable("ZV_BUILD_DIR") + QStringLiteral("/bin/") + tool);
+        QList<QByteArray> bytes;
+        for (const QString& argument : arguments)
+            bytes << argument.toUtf8();
+        for (const auto& [output, reason] : {std::pair{testsupport::ProgramOutput::Full, "No space left on device"},
+                                             std::pair{testsupport::ProgramOutput::Closed, "Bad file descriptor"}}) {
+            QTemporaryDir folder;
+            QVERIFY(folder.isValid());
+            QVERIFY(testsupport::writeFile(folder.filePath(QStringLiteral("tagged.mp3")), QByteArray("ID3\x03\0\0\0\0\0\x0b"
+                                                                                                    "TIT2\0\0\0\x01\0\0\0", 21)));
+            QVERIFY(testsupport::writeFile(folder.filePath(QStringLiteral("job.act")),
+                                           "Add prefix > new-\nFILE=" + QFile::encodeName(folder.filePath(QStringLiteral("tagged.mp3")))
+                                               + "\nSAVEIN=True\nDELORIG=True\n"));
+            const testsupport::ProgramRun run = testsupport::runProgram(program, bytes, output, QFile::encodeName(folder.path()));
+            const QByteArray said = tool.toUtf8() + ": write error: " + reason + "\n";
+            QCOMPARE(run.exitCode, exitCode);
+            QVERIFY2(run.errors.startsWith(said) || run.errors.contains("\n" + said), run.errors.constData());
+            QCOMPARE(run.errors.contains("the renaming run had ended"), renames);
+            QCOMPARE(QFile::exists(folder.filePath(QStringLiteral("new-tagged.mp3"))), renames);
+        }
     }
 };
 

@@ -3,10 +3,13 @@
 // entries: strings escaped as Qt escapes them, and the members of each object in the order
 // QJsonObject keeps its keys (by UTF-16 code units), the last of one key standing. Every text it
 // prints is cut as every value text is, so no string it escapes is large, and a value of many
-// megabytes costs the tool no more than its read.
+// megabytes costs the tool no more than its read. File names are bytes: one that is not UTF-8 is
+// read, and shown as JSON can show it. A file it could not read, or whose reader failed, is told
+// on standard error and in its exit code; so is a count of pictures a read did not keep.
 
 #include "../metadata/audio/AudioFixtures.h"
 #include "../metadata/photo/PhotoFixtures.h"
+#include "ChildProcess.h"
 #include "JsonWriter.h"
 
 #include "metadata/audio/AudioTagDictionary.h"
@@ -28,6 +31,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+using audiofixtures::be32;
 using audiofixtures::id3Frame;
 using audiofixtures::id3Tag;
 using audiofixtures::le16;
@@ -84,6 +88,10 @@ QStringList awkwardKeys()
             QStringLiteral("\ue000") + QChar(0xD800),
             QStringLiteral("q\"\\/\t\x01\x7f")};
 }
+
+// The most data the tool may take in aReaderThatFailsReadsNothing: more than it needs to start
+// and read a small file, less than that and a value of 24 MB.
+constexpr long kDataLimit = 20L << 20;
 
 QString toolPath()
 {
@@ -372,20 +380,26 @@ private slots:
     }
 
     // Every file given is printed, one line each in their order; the exit code says whether each
-    // could be opened and read: 1 after a file that is missing or a folder, wherever it stands.
+    // could be opened and read: 1 after a file that is missing or a folder, wherever it stands,
+    // and standard error says why, in the system's words, as cat says it.
     void exitCodeSaysWhetherEveryFileWasRead_data()
     {
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<int>("exitCode");
-        QTest::newRow("files read") << QStringList{"tagged.mp3", "empty"} << 0;
-        QTest::newRow("a missing file first") << QStringList{"missing.mp3", "tagged.mp3"} << 1;
-        QTest::newRow("a missing file last") << QStringList{"tagged.mp3", "missing.mp3"} << 1;
-        QTest::newRow("a folder") << QStringList{"folder", "tagged.mp3"} << 1;
+        QTest::addColumn<QByteArray>("errors");
+        QTest::newRow("files read") << QStringList{"tagged.mp3", "empty"} << 0 << QByteArray();
+        QTest::newRow("a missing file first") << QStringList{"missing.mp3", "tagged.mp3"} << 1
+                                              << QByteArray("zorvane-tags: missing.mp3: No such file or directory\n");
+        QTest::newRow("a missing file last") << QStringList{"tagged.mp3", "missing.mp3"} << 1
+                                             << QByteArray("zorvane-tags: missing.mp3: No such file or directory\n");
+        QTest::newRow("a folder") << QStringList{"folder", "tagged.mp3"} << 1
+                                  << QByteArray("zorvane-tags: folder: Is a directory\n");
     }
     void exitCodeSaysWhetherEveryFileWasRead()
     {
         QFETCH(QStringList, files);
         QFETCH(int, exitCode);
+        QFETCH(QByteArray, errors);
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         QVERIFY(testsupport::writeFile(folder.filePath(QStringLiteral("tagged.mp3")),
@@ -398,7 +412,7 @@ private slots:
         QVERIFY(tool.waitForFinished(60000));
         QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
         QCOMPARE(tool.exitCode(), exitCode);
-        QCOMPARE(tool.readAllStandardError(), QByteArray());
+        QCOMPARE(tool.readAllStandardError(), errors);
         const QList<QByteArray> lines = tool.readAllStandardOutput().split('\n');
         QCOMPARE(lines.size(), files.size() + 1);
         for (qsizetype i = 0; i < files.size(); ++i) {
@@ -457,6 +471,144 @@ private slots:
             QCOMPARE(printed.value(key).toString(),
                      metadata::AudioTagDictionary::valueText(tags.AllTags->value(key)));
         }
+    }
+
+    // A name's bytes as text: UTF-8 as itself, every other byte as U+DC00 + the byte, which
+    // gives the bytes back.
+    void namesAreTextWithTheirOddBytesEscaped_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("UTF-8") << QByteArray("caf\xC3\xA9 \xE4\xB8\xAD\xF0\x9F\x98\x80.mp3")
+                               << QStringLiteral("caf\u00e9 \u4e2d\U0001F600.mp3");
+        QTest::newRow("a byte that is no UTF-8") << QByteArray("bad\xFF.mp3") << QString(QStringLiteral("bad") + QChar(0xDCFF) + QStringLiteral(".mp3"));
+        QTest::newRow("an overlong slash") << QByteArray("\xC0\xAF") << QString(QString(QChar(0xDCC0)) + QChar(0xDCAF));
+        QTest::newRow("an encoded surrogate") << QByteArray("\xED\xA0\x80")
+                                              << QString(QString(QChar(0xDCED)) + QChar(0xDCA0) + QChar(0xDC80));
+        QTest::newRow("past U+10FFFF") << QByteArray("\xF4\x90\x80\x80")
+                                       << QString(QString(QChar(0xDCF4)) + QChar(0xDC90) + QChar(0xDC80) + QChar(0xDC80));
+        QTest::newRow("a sequence cut short") << QByteArray("a\xE4\xB8") << QString(QStringLiteral("a") + QChar(0xDCE4) + QChar(0xDCB8));
+        QTest::newRow("a lead byte before ASCII") << QByteArray("\xC3(") << QString(QString(QChar(0xDCC3)) + QLatin1Char('('));
+    }
+    void namesAreTextWithTheirOddBytesEscaped()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        const QString made = JsonWriter::bytesAsText(bytes);
+        QCOMPARE(made, text);
+        // Back: every escaped byte as itself, every other character as UTF-8.
+        QByteArray back;
+        for (qsizetype i = 0; i < made.size(); ++i) {
+            const char16_t unit = made.at(i).unicode();
+            if (unit >= 0xDC80 && unit <= 0xDCFF)
+                back += char(unit - 0xDC00);
+            else if (QChar::isHighSurrogate(unit))
+                back += made.mid(i++, 2).toUtf8();
+            else
+                back += QString(made.at(i)).toUtf8();
+        }
+        QCOMPARE(back, bytes);
+    }
+
+    // A file whose name is not UTF-8 is read, not refused: its tags are printed, and its "file"
+    // escapes the byte that JSON text cannot hold.
+    void readsAFileWhoseNameIsNotText()
+    {
+        QTemporaryDir folder;
+        const QByteArray name = QFile::encodeName(folder.path()) + "/bad\xFF.mp3";
+        QVERIFY(testsupport::writeFile(name, id3Tag(3, id3Frame(3, "TIT2", raw("\0Title"))) + QByteArray("\xFF\xFB\x90\x64", 4)));
+        const testsupport::ProgramRun run = testsupport::runProgram(QFile::encodeName(toolPath()), {name});
+        QCOMPARE(run.errors, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.output.contains("\"file\":\"" + QFile::encodeName(folder.path()) + "/bad\\udcff.mp3\""),
+                 run.output.constData());
+        const QJsonObject line = QJsonDocument::fromJson(run.output).object();
+        QCOMPARE(line.value(QStringLiteral("audio")).toObject().value(QStringLiteral("fields")).toObject()
+                     .value(QStringLiteral("Title")).toString(),
+                 QStringLiteral("Title"));
+    }
+
+    // A reader that fails (memory runs out: the tool's data is held to less than a value needs)
+    // reads nothing for its member, which names the failure; the file is not read, and the exit
+    // code and standard error say so. A small file read under the same limit shows the limit
+    // alone fails nothing.
+    void aReaderThatFailsReadsNothing_data()
+    {
+        QTest::addColumn<QString>("reader");
+        QTest::newRow("the audio reader") << "audio";
+        QTest::newRow("the photo reader") << "photo";
+        QTest::newRow("neither") << "";
+    }
+    void aReaderThatFailsReadsNothing()
+    {
+#ifdef ZV_SANITIZE
+        QSKIP("the sanitizers' own memory is past any data limit that fails a read");
+#endif
+        QFETCH(QString, reader);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("large"));
+        // 24 MB of one value, more than the tool may take beside what it needs to start.
+        constexpr qsizetype kValue = 24 << 20;
+        QByteArray bytes;
+        if (reader == QLatin1String("audio")) {
+            bytes = id3Tag(3, id3Frame(3, "PRIV", QByteArray("owner", 6) + QByteArray(kValue, 'p'))) + QByteArray("\xFF\xFB\x90\x64", 4);
+        } else if (reader == QLatin1String("photo")) {
+            using fixtures::Entry;
+            bytes = fixtures::tiff(true, {Entry::bytes(0x02BC, 7, quint32(kValue), QByteArray(kValue, 'x'))}, {});
+        } else {
+            bytes = id3Tag(3, id3Frame(3, "TIT2", raw("\0Title"))) + QByteArray("\xFF\xFB\x90\x64", 4);
+        }
+        QVERIFY(testsupport::writeFile(path, bytes));
+        bytes.clear();
+        const testsupport::ProgramRun run = testsupport::runProgram(QFile::encodeName(toolPath()), {QFile::encodeName(path)},
+                                                                    testsupport::ProgramOutput::Kept, {}, rlim_t(kDataLimit));
+        const QJsonObject line = QJsonDocument::fromJson(run.output).object();
+        QVERIFY2(!line.isEmpty(), run.errors.constData());
+        if (reader.isEmpty()) {
+            QCOMPARE(run.exitCode, 0);
+            QCOMPARE(run.errors, QByteArray());
+            return;
+        }
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(line.value(reader).toObject().contains(QStringLiteral("exception")));
+        QVERIFY2(run.errors.startsWith("zorvane-tags: " + QFile::encodeName(path) + ": the " + reader.toLatin1() + " reader failed: "),
+                 run.errors.constData());
+    }
+
+    // Pictures that a read's budget could not keep are counted: four pictures of 35 MiB before
+    // the title, of which the read keeps one, passes three over and reads the title after them.
+    // A sparse file: only the headers take room.
+    void picturesPassedOverAreCounted()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("covers.mp3"));
+        constexpr qint64 kPicture = 35 << 20;
+        const QByteArray title = id3Frame(3, "TIT2", raw("\0After the pictures"));
+        const qint64 frames = 4 * (10 + kPicture) + title.size();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        // An APIC payload of zero bytes is Latin-1, no MIME type, picture type 0, no description.
+        QVERIFY(file.write(QByteArray("ID3\x03\0\0", 6) + audiofixtures::syncsafe(quint32(frames))) == 10);
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY(file.write(QByteArray("APIC") + be32(quint32(kPicture)) + QByteArray(2, '\0')) == 10);
+            QVERIFY(file.seek(file.pos() + kPicture));
+        }
+        QVERIFY(file.write(title + QByteArray("\xFF\xFB\x90\x64", 4)) == title.size() + 4);
+        file.close();
+
+        const QJsonObject audio = QJsonDocument::fromJson(toolLine(path)).object().value(QStringLiteral("audio")).toObject();
+        QCOMPARE(audio.value(QStringLiteral("pictures")).toArray().size(), 1);
+        QCOMPARE(audio.value(QStringLiteral("picturesPassedOver")).toInt(-1), 3);
+        QCOMPARE(audio.value(QStringLiteral("cutShort")), QJsonValue(false));
+        QCOMPARE(audio.value(QStringLiteral("fields")).toObject().value(QStringLiteral("Title")).toString(),
+                 QStringLiteral("After the pictures"));
+
+        // A file whose pictures all fit counts none.
+        QVERIFY(testsupport::writeFile(path, id3Tag(3, id3Frame(3, "APIC", QByteArray(1000, '\0')) + title)
+                                                 + QByteArray("\xFF\xFB\x90\x64", 4)));
+        const QJsonObject small = QJsonDocument::fromJson(toolLine(path)).object().value(QStringLiteral("audio")).toObject();
+        QCOMPARE(small.value(QStringLiteral("pictures")).toArray().size(), 1);
+        QCOMPARE(small.value(QStringLiteral("picturesPassedOver")).toInt(-1), 0);
     }
 };
 

@@ -1,6 +1,8 @@
 #include "JsonWriter.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -62,26 +64,68 @@ void JsonWriter::appendEscaped(QByteArray& out, const QString& text)
     out += '"';
 }
 
-void JsonWriter::write(const QByteArray& bytes)
+QString JsonWriter::bytesAsText(const QByteArray& bytes)
 {
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), out_);
+    QString text;
+    text.reserve(bytes.size());
+    const auto* byte = reinterpret_cast<const uchar*>(bytes.constData());
+    const uchar* const end = byte + bytes.size();
+    while (byte != end) {
+        const uchar lead = *byte;
+        if (lead < 0x80) {
+            text += QChar(lead);
+            ++byte;
+            continue;
+        }
+        // The well-formed sequences of Unicode's table 3-7: no overlong form, no surrogate,
+        // nothing above U+10FFFF.
+        const int length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                           : lead >= 0xF0 && lead <= 0xF4                                 ? 4
+                                                                                          : 0;
+        const uchar lowest = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+        const uchar highest = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+        bool wellFormed = length > 0 && end - byte >= length && byte[1] >= lowest && byte[1] <= highest;
+        for (int i = 2; wellFormed && i < length; ++i)
+            wellFormed = (byte[i] & 0xC0) == 0x80;
+        if (!wellFormed) {
+            text += QChar(char16_t(0xDC00 + lead));
+            ++byte;
+            continue;
+        }
+        char32_t c = lead & (0x7F >> length);
+        for (int i = 1; i < length; ++i)
+            c = c << 6 | (byte[i] & 0x3F);
+        text += QString::fromUcs4(&c, 1);
+        byte += length;
+    }
+    return text;
+}
+
+void JsonWriter::write(const char* data, size_t size)
+{
+    if (error_ != 0)
+        return;
+    errno = 0;
+    if (std::fwrite(data, 1, size, out_) != size)
+        error_ = errno != 0 ? errno : EIO;
 }
 
 void JsonWriter::raw(const char* text)
 {
-    std::fputs(text, out_);
+    write(text, std::strlen(text));
 }
 
 void JsonWriter::value(const QString& text)
 {
     buffer_.clear();
     appendEscaped(buffer_, text);
-    write(buffer_);
+    write(buffer_.constData(), size_t(buffer_.size()));
 }
 
 void JsonWriter::value(qint64 number)
 {
-    write(QByteArray::number(number));
+    const QByteArray text = QByteArray::number(number);
+    write(text.constData(), size_t(text.size()));
 }
 
 void JsonWriter::value(bool flag)

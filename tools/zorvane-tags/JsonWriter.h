@@ -17,6 +17,10 @@ public:
     // Writes to out, which stays the caller's.
     explicit JsonWriter(std::FILE* out) : out_(out) {}
 
+    // 0 while every write has been taken; else the error number of the first that failed (a
+    // full disk, a closed pipe or descriptor), after which nothing more is written.
+    int error() const { return error_; }
+
     void value(const QString& text);
     void value(qint64 number);
     void value(int number) { value(qint64(number)); }
@@ -44,9 +48,16 @@ public:
     // else as UTF-8, and a UTF-16 surrogate without its partner as \uXXXX.
     static void appendEscaped(QByteArray& out, const QString& text);
 
+    // The text of a name given as bytes, which need not be UTF-8 (a file's name on a command
+    // line): every valid UTF-8 sequence as its character, and every other byte B as the lone
+    // surrogate U+DC00 + B, which value() writes as "\udcXX". So a reader of the JSON gets the
+    // very bytes back, as Python's "surrogateescape" reads and writes file names.
+    static QString bytesAsText(const QByteArray& bytes);
+
 private:
-    void write(const QByteArray& bytes);
+    void write(const char* data, size_t size);
 
     std::FILE* out_;
     QByteArray buffer_;
+    int error_ = 0;
 };

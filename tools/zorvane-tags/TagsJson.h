@@ -1,12 +1,14 @@
 #pragma once
 // zorvane-tags prints, for each file argument, one JSON object on one line:
 // {"audio": {...}, "file": PATH, "photo": {...}}. Each reader fills its own member; the audio
-// member is left out when the audio reader could not open the file.
+// member is left out when the audio reader could not open the file. Paths are bytes, as the
+// command line gives them.
 
 #include "JsonWriter.h"
 
 #include "metadata/audio/AudioMetaData.h"
 
+#include <QByteArray>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -18,9 +20,10 @@ struct AudioRead {
     QString exception;
 };
 
-// Reads the file's audio tags; nothing when the file could not be opened.
-std::optional<AudioRead> readAudio(const QString& path);
+// Reads the audio tags of the file at the path's bytes; nothing when it could not be opened.
+std::optional<AudioRead> readAudio(const QByteArray& path);
 void writeAudio(JsonWriter& json, const AudioRead& read);
-// Reads the file's photo tags and writes them; a reader failure is written with what was read
-// before it. False after such a failure.
-bool writePhoto(JsonWriter& json, const QString& path);
+// Reads the photo tags of the file at the path's bytes and writes them; a reader failure is
+// written with what was read before it, and its text goes to *exception. False after such a
+// failure.
+bool writePhoto(JsonWriter& json, const QByteArray& path, QString* exception);

@@ -47,7 +47,7 @@ void writeFields(JsonWriter& json, const AudioMetaData& tags)
 
 } // namespace
 
-std::optional<AudioRead> readAudio(const QString& path)
+std::optional<AudioRead> readAudio(const QByteArray& path)
 {
     AudioRead read;
     read.tags = std::make_unique<AudioMetaData>();
@@ -78,6 +78,8 @@ void writeAudio(JsonWriter& json, const AudioRead& read)
         {QStringLiteral("error"), [&] { json.value(tags.Error); }},
         // A read whose walk ended at its bound, which may have left tags unread.
         {QStringLiteral("cutShort"), [&] { json.value(tags.cutShort()); }},
+        // Pictures the read met and did not keep, for its budget: "pictures" lists the others.
+        {QStringLiteral("picturesPassedOver"), [&] { json.value(tags.picturesPassedOver()); }},
         {QStringLiteral("fields"), [&] { writeFields(json, tags); }},
         {QStringLiteral("allTags"),
          [&] {

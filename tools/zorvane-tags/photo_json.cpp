@@ -16,16 +16,15 @@ void writeDict(JsonWriter& json, const metadata::TagDict& dict)
 
 } // namespace
 
-bool writePhoto(JsonWriter& json, const QString& path)
+bool writePhoto(JsonWriter& json, const QByteArray& path, QString* exception)
 {
     metadata::ExifInfo info;
-    QString exception;
     bool failed = false;
     try {
         info.ProcessFile(path);
     } catch (const std::exception& e) {
         failed = true;
-        exception = QString::fromLocal8Bit(e.what());
+        *exception = QString::fromLocal8Bit(e.what());
     }
     std::vector<JsonWriter::Member> members{
         {QStringLiteral("exifError"), [&] { json.value(info.ExifError); }},
@@ -35,7 +34,7 @@ bool writePhoto(JsonWriter& json, const QString& path)
         {QStringLiteral("xmpBytes"), [&] { json.value(qint64(info.XMPMetadata.size())); }},
     };
     if (failed)
-        members.push_back({QStringLiteral("exception"), [&] { json.value(exception); }});
+        members.push_back({QStringLiteral("exception"), [&] { json.value(*exception); }});
     json.object(members);
     return !failed;
 }

@@ -279,7 +279,7 @@ bool AudioMetaData::readASFAttributes(ByteStream& stream, qint64 end, bool metad
             const QVariant value = readASFValue(stream, type, width);
             AllTags->set(name, value);
             ProcessASFTag(name, value);
-        });
+        }, row && row->target == AudioASF::Target::Picture);
         if (!walkOn)
             return false;
     }

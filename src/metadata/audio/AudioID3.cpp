@@ -439,7 +439,7 @@ void AudioMetaData::readID3Frames(ByteStream& stream)
             framesRead_.push_back({idText, frameFlags, body, payload});
             framesReadVersion_ = TAGMinorVersion;
             goOn = applyID3Frame(row, payload);
-        });
+        }, row && row->conversion == AudioID3::Conversion::Picture);
         if (!walkOn || !goOn || stream.eof())
             return;
     }

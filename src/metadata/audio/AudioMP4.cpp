@@ -248,7 +248,7 @@ void AudioMetaData::ReadQTAtom(ByteStream& stream, qint64 end, int depth)
             // A picture is kept whole; of any other item, only what its text can keep.
             const qint64 read = item && item->role == Role::Picture ? bytes : qMin(bytes, AudioMP4::kItemHead);
             applyMP4Item(item, type, stream.read(read), read == bytes);
-        });
+        }, item && item->role == Role::Picture);
         if (!walkOn)
             return;
     }

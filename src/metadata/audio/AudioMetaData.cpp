@@ -8,6 +8,7 @@
 #include "metadata/audio/AudioTables.h"
 #include "metadata/stream/ByteStream.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <limits>
 
@@ -32,12 +33,18 @@ AudioMetaData::AudioMetaData(const QString& path, bool dumpAllTags)
 
 void AudioMetaData::Read(const QString& path, bool dumpAllTags)
 {
+    Read(path.isEmpty() ? QByteArray() : QFile::encodeName(path), dumpAllTags);
+}
+
+void AudioMetaData::Read(const QByteArray& nativePath, bool dumpAllTags)
+{
     Error = 0;
-    if (path.isEmpty())
+    if (nativePath.isEmpty())
         return;
-    const std::unique_ptr<ByteStream> stream = ByteStream::openRead(path);
+    const std::unique_ptr<ByteStream> stream = ByteStream::openRead(nativePath);
     if (!stream)
         return;
+    const QString path = QFile::decodeName(nativePath);
     Log(QStringLiteral("File: ") + path);
     readStream(*stream, QFileInfo(path).fileName(), dumpAllTags);
 }

@@ -74,6 +74,9 @@ public:
     // and a fixed few hundred kilobytes. Throws what the allocator throws (std::bad_alloc); the
     // callers take that as nothing read.
     void Read(const QString& path, bool dumpAllTags = false);
+    // The same for a file named by the bytes of its path, which need not be text (a name given on
+    // a command line); the default title is taken from the name decoded.
+    void Read(const QByteArray& nativePath, bool dumpAllTags = false);
     // The same over bytes held in memory, with fileName standing for the file's name (the
     // default title comes from it).
     void ReadBytes(const QByteArray& bytes, const QString& fileName, bool dumpAllTags = false);
@@ -110,6 +113,9 @@ public:
     // end of what the file holds: the results hold what was read up to there, and a file that
     // looks untagged may hold its tags past that point. A file read whole gives false.
     bool cutShort() const { return cutShort_; }
+    // How many pictures the last Read met and passed over, whole, because the read's budget (see
+    // Read) could no longer keep them: they are in neither artwork nor AllTags.
+    qint64 picturesPassedOver() const { return picturesPassedOver_; }
 
     // The text a tag token takes from the raw tag under key (AllTags): an ID3v2 text or URL
     // frame ("TIT2", "TP1", "WOAR") of an MP3 file or of an AIFF or WAV file's ID3 chunk
@@ -341,12 +347,16 @@ private:
     // The one step for every entry a read may keep (a frame, an item, an attribute, a comment, a
     // text chunk): once the budget has granted cost, fill reads the entry and makes what keeping
     // it makes, and the stream then stands at end; otherwise nothing of it is kept, and it is
-    // passed over (passOver). False when the walk ends there, cut short.
+    // passed over (passOver), and counted where it is a picture. False when the walk ends there,
+    // cut short.
     template <typename Fill>
-    bool keepOrPass(ByteStream& stream, qint64 end, qint64 cost, Fill&& fill)
+    bool keepOrPass(ByteStream& stream, qint64 end, qint64 cost, Fill&& fill, bool picture = false)
     {
-        if (!keep(cost))
+        if (!keep(cost)) {
+            if (picture)
+                ++picturesPassedOver_;
             return passOver(stream, end);
+        }
         fill();
         stream.setPosition(end);
         return true;
@@ -376,6 +386,7 @@ private:
     bool keptAll_ = true;
     // True once a read has ended a walk for the entries (cutShort).
     bool cutShort_ = false;
+    qint64 picturesPassedOver_ = 0;
     // Ends the walk for the entries: the read no longer holds all the file does.
     void cutShortHere()
     {

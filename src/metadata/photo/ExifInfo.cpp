@@ -5,6 +5,7 @@
 
 #include "metadata/photo/ExifValueTexts.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace metadata {
@@ -51,13 +52,18 @@ ExifInfo::~ExifInfo() = default;
 
 void ExifInfo::ProcessFile(const QString& path)
 {
-    startResults(path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath());
-    if (path.isEmpty()) {
+    ProcessFile(path.isEmpty() ? QByteArray() : QFile::encodeName(path));
+}
+
+void ExifInfo::ProcessFile(const QByteArray& nativePath)
+{
+    startResults(nativePath.isEmpty() ? QString() : QFileInfo(QFile::decodeName(nativePath)).absoluteFilePath());
+    if (nativePath.isEmpty()) {
         ExifError = QStringLiteral("No File Supplied");
         IPTCError = ExifError;
         return;
     }
-    Instream = ByteStream::openRead(path);
+    Instream = ByteStream::openRead(nativePath);
     if (!Instream) {
         ExifError = QStringLiteral("Problem Opening File");
         IPTCError = ExifError;

@@ -39,6 +39,9 @@ public:
     // by its result: ExifError and IPTCError say what was found. ExifDict and IPTCDict are
     // emptied first, so they hold only this file's entries afterwards.
     void ProcessFile(const QString& path);
+    // The same for a file named by the bytes of its path, which need not be text (a name given on
+    // a command line).
+    void ProcessFile(const QByteArray& nativePath);
     // Reads a photo held in memory exactly as ProcessFile reads a file; name stands in for
     // the path in DebugData. For the fuzz target and the benchmark.
     void processBytes(const QByteArray& data, const QString& name);

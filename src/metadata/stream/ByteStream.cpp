@@ -74,11 +74,18 @@ ByteStream::~ByteStream()
 
 std::unique_ptr<ByteStream> ByteStream::openRead(const QString& path)
 {
-    // The readers open thousands of files in a row: one open and one fstat each, straight to
-    // the system. O_NONBLOCK keeps a named pipe from blocking the open; fstat then refuses it.
     if (path.isEmpty())
         return nullptr;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    return openRead(QFile::encodeName(path));
+}
+
+std::unique_ptr<ByteStream> ByteStream::openRead(const QByteArray& nativePath)
+{
+    // The readers open thousands of files in a row: one open and one fstat each, straight to
+    // the system. O_NONBLOCK keeps a named pipe from blocking the open; fstat then refuses it.
+    if (nativePath.isEmpty())
+        return nullptr;
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return nullptr;
     struct stat info {};

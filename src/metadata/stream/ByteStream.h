@@ -44,6 +44,9 @@ public:
     // Opens a file read-only (or read-write). Returns nullptr when it cannot be opened or is
     // not a regular file.
     static std::unique_ptr<ByteStream> openRead(const QString& path);
+    // The same for a file named by the bytes of its path, which need not be text (a name given
+    // on a command line).
+    static std::unique_ptr<ByteStream> openRead(const QByteArray& nativePath);
     static std::unique_ptr<ByteStream> openReadWrite(const QString& path);
     // Reads the bytes of source from its position up to end (within its current length) as
     // they stand for when unsynchronised: a zero byte that follows an FF byte was put there by
