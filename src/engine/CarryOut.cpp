@@ -8,6 +8,7 @@
 #include <QScopeGuard>
 #include <QStringBuilder>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 
@@ -171,6 +172,14 @@ void carryOutRename(RunReport& report, const PassedItem& item, const RunOptions&
         report.showRemovingSources(true);
         const auto removed = qScopeGuard([&report] { report.showRemovingSources(false); });
         fs::RemovalReport removal = fs::deleteCopiedSource(source, target, copied);
+        // An item kept because its copy no longer stands at the target as made (another program
+        // removed or replaced it meanwhile) is where its row must point again: at its source.
+        const bool keptForItsCopy =
+            std::any_of(removal.leftBehind.cbegin(), removal.leftBehind.cend(), [&source](const fs::LeftBehind& left) {
+                return left.path == source && fs::RemovalOutcome::aboutTheCopy(left.why);
+            });
+        if (keptForItsCopy)
+            report.showItemAt(item.beforeRow, source, false);
         for (fs::SetAside& aside : removal.setAside)
             tally.setAside.push_back(std::move(aside));
         for (fs::LeftBehind& left : removal.leftBehind)

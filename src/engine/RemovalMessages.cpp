@@ -60,12 +60,6 @@ QString reasonText(Why why, int error, Whose whose)
     return {};
 }
 
-// Whether the reason is what became of the entry's copy, not of the entry.
-bool isTheCopys(Why why)
-{
-    return why == Why::CopyGone || why == Why::CopyReplaced || why == Why::CopyRefused;
-}
-
 template <typename Entry, typename Line>
 ListMessage listOf(const char* key, const std::vector<Entry>& entries, Line line)
 {
@@ -90,7 +84,7 @@ ListMessage setAsideMessage(const std::vector<fs::SetAside>& setAside)
     return listOf("MSG_SETASIDE", setAside, [](const fs::SetAside& entry) {
         const QString where = caption(entry.alsoUnderItsName ? "MSG_SETASIDE_ALSO" : "MSG_SETASIDE_NOW").arg(entry.path, entry.now);
         const QString why = entry.why == Why::Changed   ? caption("MSG_SETASIDE_ANOTHER")
-                            : entry.why == Why::Refused || isTheCopys(entry.why)
+                            : entry.why == Why::Refused || fs::RemovalOutcome::aboutTheCopy(entry.why)
                                 ? reasonText(entry.why, entry.error, Whose::Source) + '.'
                                 : caption("MSG_SETASIDE_NOTREMOVED");
         const QString name = entry.alsoUnderItsName  ? caption("MSG_SETASIDE_SECONDNAME").arg(refusalText(entry.nameError))
@@ -104,7 +98,7 @@ ListMessage leftBehindMessage(const std::vector<fs::LeftBehind>& leftBehind)
 {
     // Where a source stays for its copy, not every copy is complete.
     const bool forACopy = std::any_of(leftBehind.cbegin(), leftBehind.cend(),
-                                      [](const fs::LeftBehind& entry) { return isTheCopys(entry.why); });
+                                      [](const fs::LeftBehind& entry) { return fs::RemovalOutcome::aboutTheCopy(entry.why); });
     return leftList(forACopy ? "MSG_NOTREMOVED_COPIES" : "MSG_NOTREMOVED", leftBehind, Whose::Source);
 }
 

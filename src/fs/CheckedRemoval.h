@@ -58,6 +58,9 @@ struct RemovalOutcome {
     int error = 0; // why the system refused it, for Refused and CopyRefused
     QByteArray asideName;
     int nameError = 0; // for SetAside and TwoNames
+
+    // Whether the reason is what became of the entry's copy, not of the entry.
+    static bool aboutTheCopy(Why reason) { return reason == CopyGone || reason == CopyReplaced || reason == CopyRefused; }
 };
 
 // The copy of an entry to remove, which must stand at the target as the copy made it for the

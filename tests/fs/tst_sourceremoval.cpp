@@ -14,9 +14,12 @@
 #include "TestFolders.h"
 #include "Unprivileged.h"
 
+#include "app/BundleResources.h"
 #include "fs/CallSeams.h"
 #include "fs/DiskActions.h"
 #include "fs/FileDescriptor.h"
+#include "mainwindow/frmMain.h"
+#include "platform/ListControl.h"
 #include "platform/Threads.h"
 
 #include <QDir>
@@ -197,6 +200,13 @@ private slots:
             QCOMPARE(testsupport::readFile(target + QStringLiteral("/a.jpg")), QByteArray("a"));
         }
         QCOMPARE(QFileInfo::exists(copy), meanwhile != QLatin1String("its copy removed"));
+        // The item's Before row points where it stands whole: at its source where that stayed
+        // for its own copy, at the target where the folder's copy stands and a file inside it
+        // stayed.
+        const frmMain& window = carrying.window();
+        QCOMPARE(window.lstBefore->List(0), folderItem ? target : item);
+        QCOMPARE(window.lstBefore->RowPicture(0).cacheKey(),
+                 folderItem ? bundle::imgCheck().cacheKey() : bundle::imgX().cacheKey());
     }
 
     // A moved folder's subfolder stays whole where the removal cannot go down into its copy
