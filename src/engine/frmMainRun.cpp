@@ -285,8 +285,8 @@ public:
             // Before the look on disk, where a renaming run finds the item gone, and before the
             // filter rows, so that it takes no number, in both runs alike.
             if (movedItems_.holds(rowPath)) {
-                addRow(caption("MSG_RENAME0") + QStringLiteral(": Renamed or moved with an item listed before it - ")
-                           + rowPath,
+                addRow(caption("MSG_RENAME0") + QStringLiteral(": ") + caption("MSG_RENAME_WITHEARLIER")
+                           + QStringLiteral(" - ") + rowPath,
                        false);
                 return;
             }

@@ -181,6 +181,9 @@ constexpr Row programTable[] = {
     {"MSG_DISKFULL", "There was an error writing the new files to your disk: the disk is full. Please make room on it and try again."},
     // The end message for a write refused by an input/output error: %1 is the system's words.
     {"MSG_WRITEIOERROR", "There was an error writing the new files to your disk: the disk could not write them (%1). Please check the disk and its connection and try again."},
+    // The error row of an item that a folder or item listed before it took along when the run
+    // renamed or moved that one.
+    {"MSG_RENAME_WITHEARLIER", "Renamed or moved with an item listed before it"},
     {"MSG_NOTREMOVED_REFUSED", "it could not be removed (%1)"},
     {"MSG_NOTREMOVED_MOVED", "it was moved elsewhere meanwhile"},
     {"MSG_ANDMORE", "and %1 more."},
