@@ -2152,6 +2152,79 @@ private slots:
         QCOMPARE(treeSnapshot(folder->path()), before);
     }
 
+    // Another user who may rename entries in a folder of the item (a shared folder without the
+    // sticky bit) exchanges the copy's folder, or its source, with a link of hers between the
+    // copies of two subfolders (RENAME_EXCHANGE): the copy goes on in the folders it holds, so
+    // nothing is written into her folder and nothing of the folder her link leads to (the
+    // owner's private one) is copied; then it finds its folder no longer under its name, and
+    // fails as a change. The source stays whole; the copy's folder, where it can no longer be
+    // reached, is named in the end message, and where the source moved, all the copy made goes.
+    void folderExchangedForALinkSendsTheCopyNowhere_data()
+    {
+        QTest::addColumn<bool>("targetSide");
+        QTest::addColumn<bool>("move");
+        QTest::newRow("the copy's folder, copied") << true << false;
+        QTest::newRow("the copy's folder, moved") << true << true;
+        QTest::newRow("the source, copied") << false << false;
+        QTest::newRow("the source, moved") << false << true;
+    }
+    void folderExchangedForALinkSendsTheCopyNowhere()
+    {
+        QFETCH(bool, targetSide);
+        QFETCH(bool, move);
+        QVERIFY(setMode(folder->path(), 0755));
+        const QString shared = pathOf(QStringLiteral("shared"));
+        QVERIFY(QDir().mkpath(shared));
+        QVERIFY(setMode(shared, 0777));
+        const QString item = targetSide ? pathOf(QStringLiteral("items/album")) : shared + QStringLiteral("/album");
+        const QString out = targetSide ? shared : pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        for (const char* name : {"/a/one.jpg", "/a/two.jpg", "/b/three.jpg", "/c/four.jpg"})
+            QVERIFY(testsupport::writeFile(item + QLatin1String(name), QByteArray("item's ") + name));
+        // Her folder, and the owner's private one of the same shape, where her link leads.
+        const QString hers = shared + QStringLiteral("/hers");
+        const QString privateFolder = pathOf(QStringLiteral("private"));
+        for (const char* name : {"/b/secret.txt", "/c/secret.txt"})
+            QVERIFY(testsupport::writeFile(privateFolder + QLatin1String(name), "the owner's own"));
+        QVERIFY(setMode(privateFolder, 0700));
+        const QString link = shared + QStringLiteral("/link");
+        const QString exchanged = targetSide ? out + QStringLiteral("/album") : item;
+        const auto asHer = [](const std::function<bool()>& act) {
+            return ::geteuid() == 0 ? testsupport::runAs(4243, 4243, {}, [&act] { return act() ? 0 : 1; }) == 0 : act();
+        };
+        QVERIFY(asHer([&] {
+            return QDir().mkdir(hers) && makeLink(targetSide ? hers : privateFolder, link);
+        }));
+        bool swapped = false;
+        fs::setCopyEntryCall([&](const QByteArray& source) {
+            if (source == native(item + QStringLiteral("/b")) && !swapped)
+                swapped = asHer([&] {
+                    return ::renameat2(AT_FDCWD, native(link).constData(), AT_FDCWD, native(exchanged).constData(),
+                                       RENAME_EXCHANGE) == 0;
+                });
+        });
+        const auto noCall = qScopeGuard([] { fs::setCopyEntryCall({}); });
+        const auto itemBefore = treeSnapshot(item);
+        const auto privateBefore = treeSnapshot(privateFolder);
+        const testsupport::MovesAcrossFileSystems across;
+        QStringList asked;
+        const QString target = out + QStringLiteral("/album");
+        const QStringList rows = carrying.renameInto({item}, out, move, &asked);
+        QVERIFY(swapped);
+        QCOMPARE(rows, QStringList{"error Write Error: " + target});
+        QVERIFY(QDir(hers).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        QCOMPARE(treeSnapshot(privateFolder), privateBefore);
+        if (targetSide) {
+            QCOMPARE(treeSnapshot(item), itemBefore);
+            QCOMPARE(asked, QStringList{copyLeftMessage({target + QStringLiteral(": It was moved elsewhere meanwhile")})});
+        } else {
+            // The item stands under her link's name now, whole.
+            QCOMPARE(treeSnapshot(link), itemBefore);
+            QVERIFY(QDir(out).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+            QCOMPARE(asked, QStringList());
+        }
+    }
+
     // FAT through FUSE keeps no modes and answers a chmod that it does not implement it: the copy
     // drops the mode, as cp does, and goes on, onto it and within it.
     void copyOntoAFileSystemWithoutModes_data()
