@@ -2753,10 +2753,14 @@ private slots:
         QTest::addColumn<QString>("onto");
         QTest::addColumn<bool>("move");
         QTest::addColumn<bool>("linked");
-        QTest::newRow("copied") << "" << "" << false << true;
-        QTest::newRow("moved off tmpfs") << "tmpfs" << "" << true << true;
-        QTest::newRow("copied onto exFAT through FUSE") << "" << "exFAT through FUSE" << false << false;
-        QTest::newRow("moved off tmpfs onto fusefat") << "tmpfs" << "fusefat" << true << false;
+        QTest::addColumn<QStringList>("laterNames"); // of a.jpg
+        const QStringList two{"sub/c.jpg", "z.jpg"};
+        QTest::newRow("copied") << "" << "" << false << true << two;
+        QTest::newRow("two names, copied") << "" << "" << false << true << QStringList{"z.jpg"};
+        QTest::newRow("two names in two folders, moved off tmpfs") << "tmpfs" << "" << true << true << QStringList{"sub/c.jpg"};
+        QTest::newRow("moved off tmpfs") << "tmpfs" << "" << true << true << two;
+        QTest::newRow("copied onto exFAT through FUSE") << "" << "exFAT through FUSE" << false << false << two;
+        QTest::newRow("moved off tmpfs onto fusefat") << "tmpfs" << "fusefat" << true << false << two;
     }
     void fileUnderSeveralNamesStaysOneFile()
     {
@@ -2764,18 +2768,19 @@ private slots:
         QFETCH(QString, onto);
         QFETCH(bool, move);
         QFETCH(bool, linked);
+        QFETCH(QStringList, laterNames);
         const QString items = from.isEmpty() ? pathOf(QStringLiteral("items")) : fileSystems.rowFolder(from);
         const QString out = onto.isEmpty() ? pathOf(QStringLiteral("out")) : fileSystems.rowFolder(onto);
         if (items.isEmpty() || out.isEmpty())
             QSKIP(qPrintable(fileSystems.reason(items.isEmpty() ? from : onto)));
         QVERIFY(QDir().mkpath(out));
         const QString item = items + QStringLiteral("/album");
-        const QStringList names{"a.jpg", "b.txt", "sub/c.jpg", "z.jpg"};
+        const QStringList names = QStringList{"a.jpg", "b.txt"} + laterNames;
         QVERIFY(testsupport::writeFile(item + QStringLiteral("/a.jpg"), "photo"));
         QVERIFY(testsupport::writeFile(item + QStringLiteral("/b.txt"), "another file"));
         QVERIFY(QDir().mkpath(item + QStringLiteral("/sub")));
-        for (const char* later : {"/sub/c.jpg", "/z.jpg"})
-            QCOMPARE(::link(native(item + QStringLiteral("/a.jpg")).constData(), native(item + QLatin1String(later)).constData()), 0);
+        for (const QString& later : laterNames)
+            QCOMPARE(::link(native(item + QStringLiteral("/a.jpg")).constData(), native(item + QLatin1Char('/') + later).constData()), 0);
         const QString target = out + QStringLiteral("/album");
         const fs::ItemCopy copy = move ? fs::moveItem(item, target, {}) : fs::copyItem(item, target, {});
         QVERIFY(copy.outcome.done && !copy.renamed);
@@ -2790,10 +2795,81 @@ private slots:
             QCOMPARE(::stat(native(copied).constData(), &st), 0);
             numbers.insert(name, st.st_ino);
             if (name != QLatin1String("b.txt"))
-                QCOMPARE(st.st_nlink, nlink_t(linked ? 3 : 1));
+                QCOMPARE(st.st_nlink, nlink_t(linked ? laterNames.size() + 1 : 1));
         }
-        QCOMPARE(numbers.value(QStringLiteral("sub/c.jpg")) == numbers.value(QStringLiteral("a.jpg")), linked);
-        QCOMPARE(numbers.value(QStringLiteral("z.jpg")) == numbers.value(QStringLiteral("a.jpg")), linked);
+        for (const QString& later : laterNames)
+            QCOMPARE(numbers.value(later) == numbers.value(QStringLiteral("a.jpg")), linked);
+    }
+
+    // A later name of a file is made a name of its first copy only while the file is as that
+    // copy read it: one rewritten between the two (the same length, its time put back) fails
+    // the copy, which leaves nothing.
+    void laterNameOfAFileChangedSinceItsFirstCopyFailsTheCopy()
+    {
+        const QString item = pathOf(QStringLiteral("album"));
+        const QString first = item + QStringLiteral("/a/photo.jpg");
+        QVERIFY(testsupport::writeFile(first, "photo"));
+        QVERIFY(QDir().mkpath(item + QStringLiteral("/b")));
+        QCOMPARE(::link(native(first).constData(), native(item + QStringLiteral("/b/photo.jpg")).constData()), 0);
+        const struct timespec old[2] = {{1500000000, 0}, {1500000000, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, native(first).constData(), old, 0), 0);
+        bool rewritten = false;
+        fs::setCopyEntryCall([&](const QByteArray& source) {
+            if (source != native(item + QStringLiteral("/b")) || rewritten)
+                return;
+            const fs::FileDescriptor file(::open(native(first).constData(), O_WRONLY | O_CLOEXEC));
+            rewritten = file.valid() && ::pwrite(file.get(), "PHOTO", 5, 0) == 5 && ::futimens(file.get(), old) == 0;
+        });
+        const auto noCall = qScopeGuard([] { fs::setCopyEntryCall({}); });
+        const QString out = pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        const fs::ItemCopy copy = fs::copyItem(item, out + QStringLiteral("/album"), {});
+        QVERIFY(rewritten);
+        QVERIFY(!copy.outcome.done);
+        QVERIFY(copy.cleanUp.leftBehind.empty());
+        QVERIFY(QDir(out).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    }
+
+    // A look at a source after its copy that the system refuses (an I/O error) fails the copy,
+    // which names the entry with the system's reason and leaves nothing: what it cannot see
+    // may have changed. A file item, and a file among a folder's small files.
+    void refusedLookAfterTheCopyFailsIt_data()
+    {
+        QTest::addColumn<bool>("folderItem");
+        QTest::newRow("a file") << false;
+        QTest::newRow("a folder's file") << true;
+    }
+    void refusedLookAfterTheCopyFailsIt()
+    {
+        QFETCH(bool, folderItem);
+        const QString item = pathOf(folderItem ? QStringLiteral("album") : QStringLiteral("photo.jpg"));
+        const QString file = folderItem ? item + QStringLiteral("/photo.jpg") : item;
+        QVERIFY(testsupport::writeFile(file, "photo"));
+        const QString out = pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        const QString target = out + (folderItem ? QStringLiteral("/album") : QStringLiteral("/copy.jpg"));
+        const QByteArray copied = native(folderItem ? target + QStringLiteral("/photo.jpg") : target);
+        struct stat sourceFolder {};
+        QCOMPARE(::stat(native(QFileInfo(file).path()).constData(), &sourceFolder), 0);
+        bool refused = false;
+        fs::setStatusCall([&](int at, const char* name, int flags, unsigned mask, struct statx* status) {
+            struct stat at_ {};
+            if (std::strcmp(name, "photo.jpg") == 0 && ::fstat(at, &at_) == 0 && at_.st_ino == sourceFolder.st_ino
+                && ::access(copied.constData(), F_OK) == 0) {
+                refused = true;
+                errno = EIO;
+                return -1;
+            }
+            return ::statx(at, name, flags, mask, status);
+        });
+        const auto systemStatus = qScopeGuard([] { fs::setStatusCall({}); });
+        const fs::ItemCopy copy = fs::copyItem(item, target, {});
+        QVERIFY(refused);
+        QVERIFY(!copy.outcome.done);
+        QVERIFY(copy.outcome.stoppedBy);
+        QCOMPARE(copy.outcome.stoppedBy->path, file);
+        QCOMPARE(copy.outcome.stoppedBy->error, EIO);
+        QVERIFY(QDir(out).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
     }
 
     // The later name of a file whose first name a move removed is no longer as its copy read it:
