@@ -19,6 +19,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <sys/stat.h>
@@ -122,6 +123,7 @@ public:
     }
 
     int current() const { return levels_.back().folder.get(); }
+    std::size_t depth() const { return levels_.size(); }
     // The item's own folder, once the copy has gone into it.
     int item() const { return levels_.at(1).folder.get(); }
 
@@ -190,6 +192,53 @@ private:
     std::size_t firstOpen_ = kAlwaysHeld;
 };
 
+// The first copy of each file of several names met so far in an item, by the source's device
+// and number: a later name of the file becomes a name of that copy. Shared by the copy's worker
+// and the system thread that copies a folder's small files for it, each under the lock.
+class FirstCopies {
+public:
+    // A first copy as both threads know it.
+    struct Known {
+        QByteArray within;   // its path within the item's copy
+        EntryIdentity made;  // the copy
+        RecordedEntry::Contents source; // the file as the copy read it
+    };
+
+    bool empty() const
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        return copies_.empty();
+    }
+    std::optional<Known> find(dev_t device, ino_t inode) const
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        const auto found = copies_.find({device, inode});
+        return found == copies_.end() ? std::nullopt : std::make_optional(found->second.known);
+    }
+    // Records the copy of a file as its first where none is recorded yet.
+    void add(dev_t device, ino_t inode, Known known)
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        copies_.try_emplace({device, inode}, Entry{std::move(known), {}});
+    }
+    // The entries of the item that name the file's first copy, the first name's first; the
+    // worker's alone. Null where none is recorded.
+    std::vector<CopiedEntry*>* namesOf(dev_t device, ino_t inode)
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        const auto found = copies_.find({device, inode});
+        return found == copies_.end() ? nullptr : &found->second.names;
+    }
+
+private:
+    struct Entry {
+        Known known;
+        std::vector<CopiedEntry*> names;
+    };
+    mutable std::mutex lock_;
+    std::map<std::pair<dev_t, ino_t>, Entry> copies_;
+};
+
 // One copy of an item: who hears of each file, whether it is flushed to disk, the device of
 // what it makes, the folders it has made so far and those it stands in, and what its clean-up
 // left.
@@ -208,14 +257,7 @@ struct CopyRun {
     // What the file copies have learnt of the file systems: the renaming run's, kept for all its
     // items, or where the caller keeps none, this copy's own.
     CopyWays* ways = nullptr;
-    // The first copy of each file under several names met so far, by the source's device and
-    // number: its path within the item's copy, and the entries that name it (the first one's,
-    // then those linked to it).
-    struct FirstCopy {
-        QByteArray within;
-        std::vector<CopiedEntry*> names;
-    };
-    std::map<std::pair<dev_t, ino_t>, FirstCopy> firstCopies;
+    FirstCopies firstCopies;
     // The folders the copy stands in, on the source's side and on the target's.
     HeldFolders sources;
     HeldFolders targets;
@@ -238,41 +280,51 @@ void keepMadeIdentity(CopiedEntry& entry, CopyRun& run, const EntryIdentity& mad
         entry.made = made;
 }
 
-// Records the folder or link the copy has just made at the place, whose status a look by its
-// name could not read (a FUSE volume's program that refused it once, a disk that failed a read),
-// by a descriptor that stands for it alone, read through that: the copy still fails, but its
-// clean-up knows the entry, and removes it. False where that fails too.
-bool recordMadeThroughDescriptor(CopiedEntry& entry, CopyRun& run, const Place& place)
+// What the copy has just made at the place (of type), as a look at its name tells it, by a call
+// that needs no descriptor. Where that look is refused (a FUSE volume's program that refused it
+// once, a disk that failed a read), through a descriptor that stands for the entry alone: the
+// copy still fails then (lookError), but its clean-up knows the entry, and removes it. None where
+// neither serves, or something else stands there: nothing tells the entry made from one that may
+// have taken its name meanwhile.
+struct MadeLook {
+    std::optional<EntryIdentity> made;
+    int lookError = 0; // why the look by its name failed; 0 where it did not, or found another type
+};
+
+MadeLook lookAtMade(const Place& place, mode_t type)
 {
-    const Descriptor made(::openat(place.folder, place.name(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    const std::optional<EntryIdentity> again = made.valid() ? identityOf(made.get(), "") : std::nullopt;
-    if (!again || again->type != entry.type)
-        return false;
-    keepMadeIdentity(entry, run, *again);
-    return true;
+    MadeLook look{identityOf(place.folder, place.name()), 0};
+    if (!look.made) {
+        look.lookError = errno;
+        if (look.lookError != ENOENT) {
+            const Descriptor made(::openat(place.folder, place.name(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+            look.made = made.valid() ? identityOf(made.get(), "") : std::nullopt;
+        }
+    }
+    if (look.made && look.made->type != type)
+        look.made.reset();
+    return look;
 }
 
-// Records what the copy has just made at the place as the entry's copy, by a look at its name
-// that needs no descriptor, before any call that may fail: the clean-up of a failed copy removes
-// it by this. Where even this fails, or finds something else there, nothing tells the entry made
-// from one that may have taken its name meanwhile, and it stays: where its status could not be
-// read, it is named with the reason. False, with errno set, then.
+// Records what a look at the entry's copy at the place found (lookAtMade): the clean-up of a
+// failed copy removes it by this. Where its status could not be read even through a
+// descriptor, it stays, named with the reason. False, with errno set (0 for another entry),
+// where the look does not show the copy whole.
+bool recordMadeLook(CopiedEntry& entry, CopyRun& run, const Place& place, const MadeLook& look)
+{
+    if (look.made)
+        keepMadeIdentity(entry, run, *look.made);
+    else if (look.lookError != 0 && look.lookError != ENOENT)
+        run.cleanUp.leftBehind.push_back({QFile::decodeName(place.path), RemovalOutcome::Refused, look.lookError});
+    errno = look.lookError;
+    return look.made && look.lookError == 0;
+}
+
+// Records what the copy has just made at the place as the entry's copy, before any call that
+// may fail (lookAtMade, recordMadeLook).
 bool recordMadeAt(CopiedEntry& entry, CopyRun& run, const Place& place)
 {
-    const std::optional<EntryIdentity> made = identityOf(place.folder, place.name());
-    if (!made) {
-        const int error = errno;
-        if (error != ENOENT && !recordMadeThroughDescriptor(entry, run, place))
-            run.cleanUp.leftBehind.push_back({QFile::decodeName(place.path), RemovalOutcome::Refused, error});
-        errno = error;
-        return false;
-    }
-    if (made->type != entry.type) {
-        errno = 0;
-        return false;
-    }
-    keepMadeIdentity(entry, run, *made);
-    return true;
+    return recordMadeLook(entry, run, place, lookAtMade(place, entry.type));
 }
 
 // Records when the copy's entry at the place (a link, or a later name of a file) last changed,
@@ -334,6 +386,13 @@ void noteFileCleanUp(const CopyRequest& request, const CopyResult& result, CopyR
     noteOutcome(run.cleanUp, request.destination, cleanUp.asideName, cleanUp, Removal::Made);
 }
 
+// A file of several names copied by the request, as its later names are linked to it.
+FirstCopies::Known firstCopyOf(const CopyRequest& request, const CopyResult& result, const QByteArray& top)
+{
+    const struct stat& read = result.readStatus;
+    return {request.destination.mid(top.size() + 1), result.made, {read.st_size, read.st_mtim, read.st_ctim}};
+}
+
 // Takes what the file copy of a file entry did: where it failed, what its clean-up left, and
 // where the source could not be opened or read, names it; where it is complete, the file it read
 // and the copy it made. The copy is recorded once it stands complete at the target: a file copy
@@ -357,9 +416,12 @@ DiskOutcome takeFileCopy(const CopyRequest& request, bool copied, const CopyResu
     }
     keepMadeIdentity(entry, run, result.made);
     // A file under several names: its later names within the item become names of this copy.
-    if (result.readStatus.st_nlink > 1 && entry.made.type != 0 && request.destination.size() > run.top.size())
-        run.firstCopies.try_emplace({entry.device, entry.inode},
-                                    CopyRun::FirstCopy{request.destination.mid(run.top.size() + 1), {&entry}});
+    if (result.readStatus.st_nlink > 1 && entry.made.type != 0 && request.destination.size() > run.top.size()) {
+        run.firstCopies.add(entry.device, entry.inode, firstCopyOf(request, result, run.top));
+        std::vector<CopiedEntry*>* names = run.firstCopies.namesOf(entry.device, entry.inode);
+        if (names->empty())
+            names->push_back(&entry);
+    }
     return DiskOutcome::ok();
 }
 
@@ -391,54 +453,87 @@ bool linksNotTaken(int error)
            || error == EXDEV;
 }
 
-// Copies a file met again under another name within the item (entry, recorded as its source is
-// now) as a second name of its first copy, as cp -a and mv keep a file's names: its copy is then
-// the same file as the first one's. Nothing where the target's volume takes no second names: the
-// file is copied then as any other. A file that changed since its first name was copied fails the
-// copy, as one that changed while it was copied. The first copy is reached within the item's own
-// copy, held open since it was made: no other user can rename anything in it while it fills.
-std::optional<DiskOutcome> linkToFirstCopy(const Place& target, CopiedEntry& entry, CopyRun& run,
-                                           CopyRun::FirstCopy& first)
+// What became of a later name of a file of several names (linkLaterName): the outcome, and what
+// a look at the name made found there; nothing made where the target's volume takes no second
+// names (linksTaken false). changed: the copy's status-change time after the new name, where
+// it tells the copy from a later file (a volume with neither handles nor birth times).
+struct LaterName {
+    bool linksTaken = true;
+    DiskOutcome outcome = DiskOutcome::ok();
+    MadeLook look;
+    std::optional<struct timespec> changed;
+};
+
+// Makes the file's name at target (the file's status read as source, just now) a second name of
+// its first copy (first), reached within the item's own copy (itemCopy, held open since it was
+// made: no other user can rename anything in it while it fills), as cp -a and mv keep a file's
+// names: its copy is then the same file as the first one's. A file that changed since its first
+// name was copied fails the copy, as one that changed while it was copied, and nothing is made.
+// Only calls on the disk: the system thread that copies many small files makes it too.
+LaterName linkLaterName(int itemCopy, const FirstCopies::Known& first, const Place& target, const struct stat& source)
 {
-    const CopiedEntry& firstName = *first.names.front();
-    if (entry.size != firstName.size || !sameTime(entry.modified, firstName.modified)
-        || !sameTime(entry.statusChanged, firstName.statusChanged))
-        return DiskOutcome::sourceFailed(0);
-    if (::linkat(run.targets.item(), first.within.constData(), target.folder, target.name(), 0) != 0) {
-        const int error = errno;
-        if (linksNotTaken(error))
-            return std::nullopt;
-        return madeFailure(error, target);
+    LaterName later;
+    if (source.st_size != first.source.size || !sameTime(source.st_mtim, first.source.modified)
+        || !sameTime(source.st_ctim, first.source.statusChanged)) {
+        later.outcome = DiskOutcome::sourceFailed(0);
+        return later;
     }
-    if (!recordMadeAt(entry, run, target))
-        return DiskOutcome::targetFailed(errno);
-    if (!sameIdentity(firstName.made, entry.made))
-        return DiskOutcome::targetFailed(0);
-    // The file's bytes were read once, for its first name; its handle is that name's.
-    entry.readFrom = firstName.readFrom;
-    entry.handle = firstName.handle;
-    first.names.push_back(&entry);
+    if (::linkat(itemCopy, first.within.constData(), target.folder, target.name(), 0) != 0) {
+        const int error = errno;
+        later.linksTaken = !linksNotTaken(error);
+        later.outcome = madeFailure(error, target);
+        return later;
+    }
+    later.look = lookAtMade(target, S_IFREG);
+    if (!later.look.made || later.look.lookError != 0)
+        later.outcome = DiskOutcome::targetFailed(later.look.lookError);
+    else if (!sameIdentity(first.made, *later.look.made))
+        later.outcome = DiskOutcome::targetFailed(0);
     // The new name moved the copy's status-change time, which tells it, where nothing finer does,
-    // from a file made later under its number: each of its names takes the new one.
+    // from a file made later under its number.
     struct stat st {};
-    if (firstName.made.lastOwnChange && ::fstatat(target.folder, target.name(), &st, AT_SYMLINK_NOFOLLOW) == 0
-        && st.st_ino == entry.made.inode) {
-        for (CopiedEntry* name : first.names)
-            name->made.lastOwnChange = st.st_ctim;
+    if (later.outcome.done && first.made.lastOwnChange
+        && ::fstatat(target.folder, target.name(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_ino == first.made.inode)
+        later.changed = st.st_ctim;
+    return later;
+}
+
+// Takes a later name made (linkLaterName) as the entry's copy: recorded, so that a clean-up
+// removes it, and where it stands whole, one of the names of its first copy, whose bytes were
+// read once, for its first name, and whose handle is that name's. Each of its names takes the
+// status-change time the new name gave it.
+DiskOutcome takeLaterName(CopiedEntry& entry, CopyRun& run, const Place& target, const LaterName& later)
+{
+    if (!later.linksTaken)
+        return later.outcome;
+    if (!recordMadeLook(entry, run, target, later.look) && later.outcome.done)
+        return DiskOutcome::targetFailed(errno);
+    std::vector<CopiedEntry*>* names = run.firstCopies.namesOf(entry.device, entry.inode);
+    if (!later.outcome.done || !names || names->empty())
+        return later.outcome.done ? DiskOutcome::targetFailed(0) : later.outcome;
+    entry.readFrom = names->front()->readFrom;
+    entry.handle = names->front()->handle;
+    names->push_back(&entry);
+    if (later.changed) {
+        for (CopiedEntry* name : *names)
+            name->made.lastOwnChange = later.changed;
     }
     return DiskOutcome::ok();
 }
 
 // Copies a file entry (st, its status), or where it is a file met again under another name, makes
-// it a second name of its first copy (linkToFirstCopy). Apart from the folder copy, which calls
+// it a second name of its first copy (linkLaterName); where the target's volume takes no second
+// names, it is copied as any other file. Apart from the folder copy, which calls
 // itself through copyEntry for every level of a tree: its frame stays out of theirs.
 [[gnu::noinline]] DiskOutcome copyFileOrName(const Place& source, const Place& target, const struct stat& st,
                                              CopyFlush flush, CopiedEntry& entry, CopyRun& run)
 {
-    const auto first = st.st_nlink > 1 ? run.firstCopies.find({st.st_dev, st.st_ino}) : run.firstCopies.end();
-    if (first != run.firstCopies.end()) {
-        if (const std::optional<DiskOutcome> linked = linkToFirstCopy(target, entry, run, first->second))
-            return *linked;
+    if (st.st_nlink > 1) {
+        if (const std::optional<FirstCopies::Known> first = run.firstCopies.find(st.st_dev, st.st_ino)) {
+            const LaterName later = linkLaterName(run.targets.item(), *first, target, st);
+            if (later.linksTaken)
+                return takeLaterName(entry, run, target, later);
+        }
     }
     return copyFileEntry(source, target, flush, entry, run, false);
 }
@@ -583,12 +678,19 @@ constexpr std::size_t kFilesListedAtOnce = 4096;
 // hand-over already copies: the window's thread and the system thread work side by side. A file
 // too long for a hand-over is left at at, for copyEntry. The first that fails ends the walk, and
 // the files the hand-over beside it copied meanwhile become children too, for the clean-up to
-// remove (endAll).
-class FolderFilesCopy {
+// remove (endAll). A file met again under another name becomes a name of its first copy on the
+// system thread, where that copy is known already (madeName), and is taken as such (take).
+class FolderFilesCopy final : private NamesOfOneFile {
 public:
     FolderFilesCopy(const QByteArray& source, const QByteArray& target, CopiedEntry& entry,
                     const std::vector<ListedEntry>& listed, std::size_t& at, CopyRun& run)
-        : entry_(entry), listed_(listed), at_(at), run_(run), copy_(requests(source, target))
+        : entry_(entry),
+          listed_(listed),
+          at_(at),
+          run_(run),
+          itemCopy_(run.targets.depth() > 1 ? run.targets.item() : -1),
+          laterNames_(std::min(listed.size() - at, kFilesListedAtOnce)),
+          copy_(requests(source, target), itemCopy_ >= 0 ? this : nullptr)
     {
     }
 
@@ -656,11 +758,46 @@ private:
                 run_.progress(shown, shown);
             }
             CopiedEntry& child = childFor(file);
-            outcome = takeFileCopy(file.request, file.copied, file.result, child, run_, true);
+            outcome = takeFile(file, child);
             if (outcome.done)
                 outcome = sourceAsRead(Place{file.request.sourceFolder, file.request.source}, child);
         }
         return outcome;
+    }
+
+    // Takes what became of the file, copied or made a name of a first copy, as its child.
+    DiskOutcome takeFile(const FileOfMany& file, CopiedEntry& child)
+    {
+        if (!file.named)
+            return takeFileCopy(file.request, file.copied, file.result, child, run_, true);
+        readSource(child, child.name, file.result.readStatus, file.result.read);
+        return takeLaterName(child, run_, Place{file.request.destinationFolder, file.request.destination},
+                             laterNames_[taken_]);
+    }
+
+    // On the system thread: a file of several names whose first copy is known becomes a name of
+    // it; what became of it waits for take.
+    bool madeName(std::size_t index, FileOfMany& file) override
+    {
+        const struct stat& read = file.result.readStatus;
+        const std::optional<FirstCopies::Known> first = run_.firstCopies.find(read.st_dev, read.st_ino);
+        if (!first)
+            return false;
+        LaterName& later = laterNames_[index];
+        later = linkLaterName(itemCopy_, *first, Place{file.request.destinationFolder, file.request.destination}, read);
+        if (!later.linksTaken)
+            return false;
+        file.copied = later.outcome.done;
+        return true;
+    }
+
+    // On the system thread: a file of several names copied is known as its first copy at once,
+    // for its later names in this hand-over and the next.
+    void copied(std::size_t, const FileOfMany& file) override
+    {
+        const struct stat& read = file.result.readStatus;
+        if (read.st_nlink > 1 && file.result.made.device == madeDevice_)
+            run_.firstCopies.add(read.st_dev, read.st_ino, firstCopyOf(file.request, file.result, run_.top));
     }
 
     // After a Stop or a failure while a hand-over is under way: waits for its file under way and
@@ -671,7 +808,7 @@ private:
         copy_.abandon();
         for (; taken_ < copy_.handled(); ++taken_) {
             const FileOfMany& file = copy_.file(taken_);
-            takeFileCopy(file.request, file.copied, file.result, childFor(file), run_, true);
+            takeFile(file, childFor(file));
         }
         at_ += taken_;
     }
@@ -689,6 +826,13 @@ private:
     const std::vector<ListedEntry>& listed_;
     std::size_t& at_;
     CopyRun& run_;
+    // What the system thread reads beside the files: the item's own copy, where later names are
+    // linked from, and its device, which a first copy must be on to be known as the copy's.
+    const int itemCopy_;
+    const dev_t madeDevice_ = run_.madeDevice.value_or(0);
+    // What became of each file made a name of its first copy, by its index: written by the
+    // system thread during a hand-over, read by the worker once it has waited.
+    std::vector<LaterName> laterNames_;
     ManyFilesCopy copy_;
     std::size_t taken_ = 0; // the files handled that are the entry's children
 };
@@ -702,7 +846,7 @@ DiskOutcome copyFolderEntries(const QByteArray& source, const QByteArray& target
 {
     entry.children.reserve(listed.size());
     for (std::size_t at = 0; at < listed.size();) {
-        if (listed[at].type == DT_REG && run.firstCopies.empty()) {
+        if (listed[at].type == DT_REG) {
             const std::size_t before = at;
             const DiskOutcome outcome = FolderFilesCopy(source, target, entry, listed, at, run).run();
             if (!outcome.done)

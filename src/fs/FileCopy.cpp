@@ -677,6 +677,12 @@ private:
         // with it in between, whose copy a move would take for its source's before deleting that.
         if (request_.recorded && !isRecordedUnchanged(*request_.recorded, sourceInfo_, opened_))
             return fail(failure, 0, false);
+        if (request_.oneNameOnly && sourceInfo_.st_nlink > 1) {
+            result_.severalNames = true;
+            result_.read = opened_;
+            result_.readStatus = sourceInfo_;
+            return fail(failure, 0, false);
+        }
         // Of the flags that can change, it was opened with O_NONBLOCK alone.
         if (::fcntl(in_->get(), F_SETFL, 0) != 0)
             return fail(failure, errno, false);
@@ -856,7 +862,11 @@ void setSourceOpenCall(SourceOpenCall call)
 // Stop unwinds the worker's wait at once, and the worker then waits for the file under way,
 // abandoned first.
 struct ManyFilesCopy::Shared {
-    explicit Shared(std::vector<FileOfMany>&& many) : files(std::move(many)) {}
+    Shared(std::vector<FileOfMany>&& many, NamesOfOneFile* namesOf) : files(std::move(many)), names(namesOf)
+    {
+        for (FileOfMany& file : files)
+            file.request.oneNameOnly = names != nullptr;
+    }
 
     // One hand-over, from the file first on. Counts in handedOver the files it handled.
     void copy(std::size_t first)
@@ -865,26 +875,45 @@ struct ManyFilesCopy::Shared {
         const Clock::time_point start = Clock::now();
         for (std::size_t i = first; i < files.size() && !abandoned; ++i) {
             FileOfMany& file = files[i];
-            ::clock_gettime(CLOCK_REALTIME, &file.begun);
-            file.copied = copyFile(file.request, file.result);
-            if (file.result.tooLong)
+            if (!copyOrName(i, file))
                 return;
             ++handedOver;
-            // A file under several names ends the hand-over too: its caller looks at each file
-            // after it first, to know it again under another name and make that a name of its
-            // copy.
-            if (!file.copied || file.result.readStatus.st_nlink > 1 || Clock::now() - start >= kPieceTime)
+            if (!file.copied || Clock::now() - start >= kPieceTime)
                 return;
         }
     }
 
+    // Copies the file, or where it has several names, has names make it a name of a copy made
+    // before, or else copies it as its first copy. False for a file left as too long.
+    bool copyOrName(std::size_t i, FileOfMany& file)
+    {
+        ::clock_gettime(CLOCK_REALTIME, &file.begun);
+        file.copied = copyFile(file.request, file.result);
+        if (!file.result.severalNames)
+            return !file.result.tooLong;
+        file.named = names->madeName(i, file);
+        if (file.named)
+            return true;
+        file.request.oneNameOnly = false;
+        file.result = CopyResult{};
+        ::clock_gettime(CLOCK_REALTIME, &file.begun);
+        file.copied = copyFile(file.request, file.result);
+        if (file.copied)
+            names->copied(i, file);
+        return !file.result.tooLong;
+    }
+
     std::vector<FileOfMany> files;
+    NamesOfOneFile* const names;
     // Written by the system thread during a hand-over; read by the worker once it has waited.
     std::size_t handedOver = 0;
     std::atomic<bool> abandoned{false};
 };
 
-ManyFilesCopy::ManyFilesCopy(std::vector<FileOfMany> files) : shared_(std::make_shared<Shared>(std::move(files))) {}
+ManyFilesCopy::ManyFilesCopy(std::vector<FileOfMany> files, NamesOfOneFile* names)
+    : shared_(std::make_shared<Shared>(std::move(files), names))
+{
+}
 
 ManyFilesCopy::~ManyFilesCopy()
 {
@@ -903,7 +932,7 @@ bool ManyFilesCopy::goesOn() const
     const std::vector<FileOfMany>& files = shared_->files;
     if (shared_->abandoned || handled_ >= files.size() || files[handled_].result.tooLong)
         return false;
-    return handled_ == 0 || (files[handled_ - 1].copied && files[handled_ - 1].result.readStatus.st_nlink <= 1);
+    return handled_ == 0 || files[handled_ - 1].copied;
 }
 
 void ManyFilesCopy::start()

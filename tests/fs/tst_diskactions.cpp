@@ -2872,6 +2872,50 @@ private slots:
         QVERIFY(QDir(out).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
     }
 
+    // A file of several names keeps a folder's small files going to the system thread many at a
+    // time: the files after it are opened there, not on the window's thread, and each later name
+    // becomes a name of its first copy there. Counted by the opens of the files copied on the
+    // window's thread during a renaming run, as its copy: none.
+    void filesOfSeveralNamesCopyOffTheWindowsThread_data()
+    {
+        QTest::addColumn<bool>("allLinked");
+        QTest::newRow("a linked pair in front of 200 files") << false;
+        QTest::newRow("200 files of two names each") << true;
+    }
+    void filesOfSeveralNamesCopyOffTheWindowsThread()
+    {
+        QFETCH(bool, allLinked);
+        const QString item = pathOf(QStringLiteral("album"));
+        QVERIFY(testsupport::writeFile(item + QStringLiteral("/a pair.jpg"), "pair"));
+        QCOMPARE(::link(native(item + QStringLiteral("/a pair.jpg")).constData(),
+                        native(item + QStringLiteral("/b pair.jpg")).constData()), 0);
+        for (int i = 0; i < 200; ++i) {
+            const QString name = item + QStringLiteral("/c%1.jpg").arg(i, 3, 10, QLatin1Char('0'));
+            QVERIFY(testsupport::writeFile(name, QByteArray(1024, char('a' + i % 26))));
+            if (allLinked)
+                QCOMPARE(::link(native(name).constData(), native(name + QStringLiteral(" second")).constData()), 0);
+        }
+        std::atomic<int> onTheWindowsThread = 0;
+        const std::thread::id window = std::this_thread::get_id();
+        fs::setSourceOpenCall([&](const QByteArray&) {
+            if (std::this_thread::get_id() == window)
+                ++onTheWindowsThread;
+        });
+        const auto noCall = qScopeGuard([] { fs::setSourceOpenCall({}); });
+        const QString out = pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        QCOMPARE(carrying.renameInto({item}, out, false), QStringList{"ok " + out + QStringLiteral("/album")});
+        QCOMPARE(onTheWindowsThread.load(), 0);
+        const QString copied = out + QStringLiteral("/album");
+        QCOMPARE(treeSnapshot(copied), treeSnapshot(item));
+        struct stat pair {};
+        QCOMPARE(::stat(native(copied + QStringLiteral("/b pair.jpg")).constData(), &pair), 0);
+        QCOMPARE(pair.st_nlink, nlink_t(2));
+        struct stat last {};
+        QCOMPARE(::stat(native(copied + QStringLiteral("/c199.jpg")).constData(), &last), 0);
+        QCOMPARE(last.st_nlink, nlink_t(allLinked ? 2 : 1));
+    }
+
     // The later name of a file whose first name a move removed is no longer as its copy read it:
     // that removal moved the file's status-change time. It goes only once its bytes are found to
     // be its copy's: another program's edit through it in that moment, even one that puts its
