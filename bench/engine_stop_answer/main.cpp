@@ -9,16 +9,14 @@
 //     build/bin/bench_engine_stop_answer [files...] [--in the folder to work in]
 
 #include "../common/AnsweringSeam.h"
-#include "../common/GapMeter.h"
 #include "../common/PrivateData.h"
+#include "../common/StoppedRun.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ListControl.h"
 #include "platform/Threads.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QRegularExpression>
@@ -52,34 +50,15 @@ struct Round {
 
 Round stopRun(frmMain& w, const QString& album, const QString& out, int files)
 {
-    Round round;
-    w.lstBefore->DeleteAllRows();
-    w.lstAfter->DeleteAllRows();
-    w.lstBefore->AddRow(album);
-    w.chkSaveFiles->setChecked(false);
-    w.chkDelete->setChecked(false);
-    w.fSaveAs = out;
-    bench::settle();
-    w.doRename(true);
     // The file the status line names as copied now.
     const QRegularExpression copying(QStringLiteral("^Copying f(\\d+)\\.jpg"));
     const int late = files / 10 * 9;
-    platform::waitUntil(
-        [&] {
-            const QRegularExpressionMatch match = copying.match(w.txtStatus->text());
-            return (match.hasMatch() && match.captured(1).toInt() >= late)
-                   || w.thrRename->State() != platform::ThreadState::Running;
-        },
-        1200000);
-    bench::GapMeter gap;
-    QElapsedTimer clock;
-    gap.start();
-    clock.start();
-    w.bCancelPushed = true;
-    w.doRename(true);
-    round.toStoppingMs = clock.elapsed();
-    platform::waitUntil([&] { return w.thrRename->State() != platform::ThreadState::Running; }, 1200000);
-    round.longestGapMs = gap.stop();
+    const bench::StopTimes times = bench::stoppedRun(w, album, out, false, [&] {
+        const QRegularExpressionMatch match = copying.match(w.txtStatus->text());
+        return (match.hasMatch() && match.captured(1).toInt() >= late)
+               || w.thrRename->State() != platform::ThreadState::Running;
+    });
+    Round round{times.toStoppingMs, times.longestGapMs, false};
     round.whole = w.txtStatus->text() == QStringLiteral("Canceled")
                   && QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty();
     QDir(out).removeRecursively();

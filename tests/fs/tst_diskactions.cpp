@@ -1413,7 +1413,7 @@ private slots:
             fs::setMoveRenameCall([](const QString& from, const QString& to) {
                 const bool moved = ::rename(native(from).constData(), native(to).constData()) == 0
                                    && ::rmdir(native(QFileInfo(from).path()).constData()) == 0;
-                return fs::DiskOutcome{moved, moved ? 0 : errno, !moved};
+                return moved ? fs::DiskOutcome::ok() : fs::DiskOutcome::targetFailed(errno);
             });
         }
         const auto systemRename = qScopeGuard([] { fs::setMoveRenameCall({}); });
@@ -3452,8 +3452,8 @@ private slots:
         QVERIFY(testsupport::writeFile(album + QStringLiteral("/sub/b.txt"), "b"));
         QVERIFY(QDir().mkpath(disk + QStringLiteral("/out")));
         fs::setMoveRenameCall([](const QString& from, const QString& to) {
-            return ::rename(native(from).constData(), native(to).constData()) == 0 ? fs::DiskOutcome{true, 0, false}
-                                                                                   : fs::DiskOutcome{false, errno, true};
+            return ::rename(native(from).constData(), native(to).constData()) == 0 ? fs::DiskOutcome::ok()
+                                                                                   : fs::DiskOutcome::targetFailed(errno);
         });
         const auto systemRename = qScopeGuard([] { fs::setMoveRenameCall({}); });
         const fs::ItemCopy moved = fs::moveItem(album, target, {});
