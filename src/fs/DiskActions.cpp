@@ -837,6 +837,15 @@ private:
     std::size_t taken_ = 0; // the files handled that are the entry's children
 };
 
+// Copies the run of the listed entries from at on that the listing tells files (FolderFilesCopy).
+// Apart from the folder copy, which calls itself through copyEntry for every level of a tree:
+// its frame stays out of theirs.
+[[gnu::noinline]] DiskOutcome copyFolderFiles(const QByteArray& source, const QByteArray& target, CopiedEntry& entry,
+                                              const std::vector<ListedEntry>& listed, std::size_t& at, CopyRun& run)
+{
+    return FolderFilesCopy(source, target, entry, listed, at, run).run();
+}
+
 // Copies the listed entries of the folder at source into its copy at target, each reached by its
 // name in the two folders the copy holds, with a yield after each, or after each hand-over of
 // many files (FolderFilesCopy). The first that fails ends the walk: the copy has failed, and all
@@ -848,7 +857,7 @@ DiskOutcome copyFolderEntries(const QByteArray& source, const QByteArray& target
     for (std::size_t at = 0; at < listed.size();) {
         if (listed[at].type == DT_REG) {
             const std::size_t before = at;
-            const DiskOutcome outcome = FolderFilesCopy(source, target, entry, listed, at, run).run();
+            const DiskOutcome outcome = copyFolderFiles(source, target, entry, listed, at, run);
             if (!outcome.done)
                 return outcome;
             if (at > before)
