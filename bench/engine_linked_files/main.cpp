@@ -100,11 +100,14 @@ int main(int argc, char* argv[])
             const qint64 time = bench::timed(runTool, {folder + QStringLiteral(".act"), QStringLiteral("--rename-now")});
             ours[i].take(time, ourStart, QDir(copy).count() == QDir(folder).count());
         }
-        QDir(cpOut).removeRecursively();
+        // A folder of its own each round: cp -a into one that is there copies into it. Whether
+        // it is whole is looked at once cp has run.
+        const QString cpCopy = cpOut + QString::number(round);
         ::sync();
         const QString two = memory.filePath(QStringLiteral("two"));
-        theirs.take(bench::timed(QStringLiteral("cp"), {QStringLiteral("-a"), two, cpOut}), cpStart,
-                    QDir(cpOut).count() == QDir(two).count());
+        const qint64 time = bench::timed(QStringLiteral("cp"), {QStringLiteral("-a"), two, cpCopy});
+        theirs.take(time, cpStart, QDir(cpCopy).count() == QDir(two).count());
+        QDir(cpCopy).removeRecursively();
     }
     const double pair = ours[1].ms() / std::max(ours[0].ms(), 1e-6);
     const double twoEach = ours[2].ms() / std::max(theirs.ms(), 1e-6);
