@@ -677,11 +677,13 @@ private:
         // with it in between, whose copy a move would take for its source's before deleting that.
         if (request_.recorded && !isRecordedUnchanged(*request_.recorded, sourceInfo_, opened_))
             return fail(failure, 0, false);
-        if (request_.oneNameOnly && sourceInfo_.st_nlink > 1) {
-            result_.severalNames = true;
+        if (request_.namedElsewhere && sourceInfo_.st_nlink > 1) {
             result_.read = opened_;
             result_.readStatus = sourceInfo_;
-            return fail(failure, 0, false);
+            if (request_.namedElsewhere()) {
+                result_.severalNames = true;
+                return fail(failure, 0, false);
+            }
         }
         // Of the flags that can change, it was opened with O_NONBLOCK alone.
         if (::fcntl(in_->get(), F_SETFL, 0) != 0)
@@ -864,8 +866,10 @@ void setSourceOpenCall(SourceOpenCall call)
 struct ManyFilesCopy::Shared {
     Shared(std::vector<FileOfMany>&& many, NamesOfOneFile* namesOf) : files(std::move(many)), names(namesOf)
     {
-        for (FileOfMany& file : files)
-            file.request.oneNameOnly = names != nullptr;
+        if (!names)
+            return;
+        for (std::size_t i = 0; i < files.size(); ++i)
+            files[i].request.namedElsewhere = [this, i] { return names->madeName(i, files[i]); };
     }
 
     // One hand-over, from the file first on. Counts in handedOver the files it handled.
@@ -884,21 +888,17 @@ struct ManyFilesCopy::Shared {
     }
 
     // Copies the file, or where it has several names, has names make it a name of a copy made
-    // before, or else copies it as its first copy. False for a file left as too long.
+    // before (namedElsewhere), or else tells names of its copy, its first. False for a file left
+    // as too long.
     bool copyOrName(std::size_t i, FileOfMany& file)
     {
         ::clock_gettime(CLOCK_REALTIME, &file.begun);
-        file.copied = copyFile(file.request, file.result);
-        if (!file.result.severalNames)
-            return !file.result.tooLong;
-        file.named = names->madeName(i, file);
+        const bool copied = copyFile(file.request, file.result);
+        file.named = file.result.severalNames;
         if (file.named)
             return true;
-        file.request.oneNameOnly = false;
-        file.result = CopyResult{};
-        ::clock_gettime(CLOCK_REALTIME, &file.begun);
-        file.copied = copyFile(file.request, file.result);
-        if (file.copied)
+        file.copied = copied;
+        if (copied && names && file.result.readStatus.st_nlink > 1)
             names->copied(i, file);
         return !file.result.tooLong;
     }

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <cerrno>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -94,10 +95,11 @@ struct CopyRequest {
     // Copy only a source of kSmallFile bytes or fewer: a longer one fails the copy before it
     // makes anything, with tooLong set, for the caller to copy it on its own.
     bool smallOnly = false;
-    // Copy only a source of one name: one of several fails the copy before it makes anything,
-    // with severalNames set and its status as it was opened, for the caller to copy it or make
-    // its destination a name of the copy of a file met before under another name.
-    bool oneNameOnly = false;
+    // Where given, asked of a source of several names once it is opened, its status as opened
+    // in the result (read and readStatus): true where the caller makes the destination a name
+    // of the copy of a file met before under another name, which ends the copy before it makes
+    // anything, with severalNames set; false where the source is to be copied.
+    std::function<bool()> namedElsewhere = {};
     // Open descriptors of the folders the source and the destination lie in, where the caller
     // holds them (open until the copy returns; O_PATH serves): the file is then opened, made and
     // looked at by its last name in that folder, not reached through its whole path again; -1
@@ -123,8 +125,8 @@ struct CopyResult {
     struct stat readStatus {};
     // A source longer than a request for small files alone took (smallOnly): nothing was made.
     bool tooLong = false;
-    // A source of several names, which a request for one name alone did not take (oneNameOnly):
-    // nothing was made, and read and readStatus tell the file as it was opened.
+    // A source of several names whose destination the caller made a name of another copy
+    // (namedElsewhere): nothing was made, and read and readStatus tell the file as it was opened.
     bool severalNames = false;
 };
 
