@@ -7,13 +7,11 @@
 // -a's to ours. Target: 0.9x or better.
 //     build/bin/bench_engine_small_files [the memory file system's folder]
 
-#include "../common/Processes.h"
+#include "../common/CopyRuns.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -24,26 +22,9 @@ namespace {
 
 constexpr int kRounds = 5;
 
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// A filter-set file that copies the folder into the target folder under a new name.
-QByteArray copyInto(const QString& item, const QString& target)
-{
-    return "Add suffix > -copy\nFILE=" + QFile::encodeName(item) + "\nSAVEIN=False\nDELORIG=False\nNEWFOLDER="
-           + QFile::encodeName(target) + "\n";
-}
-
-// Wall time of the program to its end, in nanoseconds; -1 where it failed.
-qint64 timed(const QString& program, const QStringList& arguments)
-{
-    QElapsedTimer clock;
-    clock.start();
-    return bench::runProcess(program, arguments) ? clock.nsecsElapsed() : -1;
-}
+using bench::copyInto;
+using bench::timed;
+using bench::writeFile;
 
 void oneCase(const QString& memory, const char* what, int count, int size, qint64 ourStart, qint64 cpStart)
 {
@@ -97,14 +78,7 @@ int main(int argc, char* argv[])
         std::printf("skipped: no temporary folder in %s\n", qUtf8Printable(root));
         return 0;
     }
-    // zorvane-run's start-up and end: a Test of one empty file, the best of three.
-    const QString empty = memory.filePath(QStringLiteral("empty"));
-    const QString act = memory.filePath(QStringLiteral("start.act"));
-    writeFile(empty, {});
-    writeFile(act, "Add suffix > -x\nFILE=" + QFile::encodeName(empty) + "\nSAVEIN=True\n");
-    qint64 ourStart = std::numeric_limits<qint64>::max();
-    for (int i = 0; i < 3; ++i)
-        ourStart = std::min(ourStart, timed(QStringLiteral(ZV_RUN_TOOL), {act, QStringLiteral("--test")}));
+    const qint64 ourStart = bench::runToolStartUp(QStringLiteral(ZV_RUN_TOOL), memory.path());
     const qint64 cpStart = bench::startUp();
     std::printf("within %s, best of %d rounds; less start-up: zorvane-run %.1f ms, cp %.1f ms\n", qUtf8Printable(root),
                 kRounds, double(ourStart) / 1e6, double(cpStart) / 1e6);

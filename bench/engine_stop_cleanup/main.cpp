@@ -9,8 +9,8 @@
 //     build/bin/bench_engine_stop_cleanup [files] [the folder to work in]
 
 #include "../common/AnsweringSeam.h"
-#include "../common/GapMeter.h"
 #include "../common/PrivateData.h"
+#include "../common/StoppedRun.h"
 #include "fs/CallSeams.h"
 #include "fs/CheckedRemoval.h"
 #include "fs/DiskActions.h"
@@ -19,9 +19,7 @@
 #include "platform/Threads.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -83,31 +81,14 @@ Round stopRun(frmMain& w, const QString& work, int files, Stop stop)
     const QString out = work + QStringLiteral("/out");
     if (!makeAlbum(album, files, stop) || !QDir().mkpath(out))
         return round;
-    w.lstBefore->DeleteAllRows();
-    w.lstAfter->DeleteAllRows();
-    w.lstBefore->AddRow(album);
-    w.chkSaveFiles->setChecked(false);
-    w.chkDelete->setChecked(move);
-    w.fSaveAs = out;
     std::atomic<int> removals{0};
     fs::setRemovalLookedCall([&removals](int, const QByteArray&, bool) { ++removals; });
-    bench::settle();
-
-    w.doRename(true);
-    const auto stopComes = [&] {
+    const bench::StopTimes times = bench::stoppedRun(w, album, out, move, [&] {
         return stop == Stop::InTheCopy ? w.txtStatus->text().startsWith(QStringLiteral("Copying zz last.bin"))
                                        : removals > 0;
-    };
-    platform::waitUntil(stopComes, 600000);
-    bench::GapMeter gap;
-    QElapsedTimer clock;
-    gap.start();
-    clock.start();
-    w.bCancelPushed = true;
-    w.doRename(true);
-    platform::waitUntil([&] { return w.thrRename->State() != platform::ThreadState::Running; }, 600000);
-    round.stopToEndMs = clock.elapsed();
-    round.longestGapMs = gap.stop();
+    });
+    round.stopToEndMs = times.toEndMs;
+    round.longestGapMs = times.longestGapMs;
     fs::setRemovalLookedCall({});
 
     const QDir outFolder(out);
@@ -137,7 +118,7 @@ int main(int argc, char** argv)
     const bench::AnsweringSeam answers(platform::Answer::Ok);
     // Each item keeps its name; within one file system a move is a rename, so the moves here
     // take the path of a move across file systems.
-    fs::setMoveRenameCall([](const QString&, const QString&) { return fs::DiskOutcome{false, EXDEV, true}; });
+    fs::setMoveRenameCall([](const QString&, const QString&) { return fs::DiskOutcome::targetFailed(EXDEV); });
     frmMain w;
     w.show();
     w.bAutoTest = false;

@@ -79,6 +79,13 @@ void setRemovalCheckedCall(RemovalCheckedCall call);
 using MoveRenameCall = std::function<DiskOutcome(const QString& source, const QString& target)>;
 void setMoveRenameCall(MoveRenameCall call);
 
+// Told right before a folder copy goes on to an entry that it copies on its own (a folder, a
+// link, a file met after one of several names, or too long to go with many small files), with
+// the entry's source path, on the copy's thread. For tests, which change what stands in the
+// item's folders, or in the copy's, right between two of its steps.
+using CopyEntryCall = std::function<void(const QByteArray& source)>;
+void setCopyEntryCall(CopyEntryCall call);
+
 // --- The identity of entries (EntryIdentity)
 
 // The call that reads an entry's handle, in place of the system's name_to_handle_at (same

@@ -19,6 +19,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <sys/stat.h>
@@ -42,6 +43,15 @@ int openFolderOf(const QByteArray& path)
     return ::open(folderOf(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
+// Where an entry of a copy stands: the folder it is in, held open by the copy, and its whole
+// path, whose last name is its name in that folder. Every call on the entry is made through the
+// folder; the path names it in what the copy reports, and leads the clean-up of a failed copy.
+struct Place {
+    int folder;
+    QByteArray path;
+    const char* name() const { return path.constData() + path.lastIndexOf('/') + 1; }
+};
+
 // Records the source of the entry as the copy reads it.
 void readSource(CopiedEntry& entry, const QByteArray& name, const struct stat& st, const EntryIdentity& identity)
 {
@@ -57,43 +67,32 @@ void readSource(CopiedEntry& entry, const QByteArray& name, const struct stat& s
     entry.handle = identity.handle;
 }
 
-// The failure of a call on the source's side: it tells nothing about the target's disk.
-DiskOutcome sourceFailure(int error)
-{
-    return DiskOutcome{false, error, false};
-}
-
 // The failure of a copy at an entry of its source that it could not copy: a call on it that was
 // refused (error), or an entry with no contents to copy (0). The entry is named, beside the
 // failure.
 DiskOutcome sourceStopped(const QByteArray& source, int error)
 {
-    return DiskOutcome{false, error, false, SourceStop{QFile::decodeName(source), error}};
-}
-
-// The failure of a call that made or wrote the target. A target that is taken already is
-// the target's own failure, not a disk that refuses writing.
-DiskOutcome targetFailure(int error)
-{
-    return DiskOutcome{false, error, error != 0 && error != EEXIST};
+    DiskOutcome stopped = DiskOutcome::sourceFailed(error);
+    stopped.stoppedBy = SourceStop{QFile::decodeName(source), error};
+    return stopped;
 }
 
 // The failure of the call that made the entry at target. A volume without room left for this user
 // may refuse a new entry for another reason than room (fusefat answers EPERM once it is full):
 // where its free space for her shows none, the refusal is a full disk.
-DiskOutcome madeFailure(int error, const QByteArray& target)
+DiskOutcome madeFailure(int error, const Place& target)
 {
     struct statvfs room {};
-    if (error == EPERM && ::statvfs(folderOf(target).constData(), &room) == 0 && room.f_bavail == 0)
+    if (error == EPERM && ::fstatvfs(target.folder, &room) == 0 && room.f_bavail == 0)
         error = ENOSPC;
-    return targetFailure(error);
+    return DiskOutcome::targetFailed(error);
 }
 
-std::optional<QByteArray> readLink(const QByteArray& path, off_t sizeHint)
+std::optional<QByteArray> readLink(const Place& place, off_t sizeHint)
 {
     QByteArray contents(std::max<off_t>(sizeHint, 64) + 1, Qt::Uninitialized);
     for (;;) {
-        const ssize_t got = ::readlink(path.constData(), contents.data(), size_t(contents.size()));
+        const ssize_t got = ::readlinkat(place.folder, place.name(), contents.data(), size_t(contents.size()));
         if (got < 0)
             return std::nullopt;
         if (got < contents.size()) {
@@ -104,8 +103,145 @@ std::optional<QByteArray> readLink(const QByteArray& path, off_t sizeHint)
     }
 }
 
+// The folders a copy stands in on one side, from the folder its item lies in down to the one it
+// copies now, each proven the folder listed (or made) as the copy went into it. Every step of the
+// copy is made relative to one of them, so that another user who renames a folder of the item, or
+// puts a link in its place, sends no step elsewhere. A tree of any depth is copied within a
+// bounded number of descriptors: the first two levels (the item's folder and the item itself)
+// stay open, and of the rest the deepest ones; a folder let go is opened again on the way back
+// up, through the ".." of the folder below it, and proven the one held before.
+class HeldFolders {
+public:
+    // The descriptors one side holds at most.
+    static constexpr std::size_t kMostHeld = 16;
+
+    // Holds folder, the one the item lies in, as the first level.
+    void holdFirst(Descriptor folder)
+    {
+        Q_ASSERT(levels_.empty());
+        levels_.push_back({std::move(folder), {}});
+    }
+
+    int current() const { return levels_.back().folder.get(); }
+    std::size_t depth() const { return levels_.size(); }
+    // The item's own folder, once the copy has gone into it.
+    int item() const { return levels_.at(1).folder.get(); }
+
+    // Goes down into folder, the current folder's entry just opened and proven the one recorded
+    // (identity). Past the bound, the shallowest folder held below the item's own is let go.
+    void enter(Descriptor folder, const EntryIdentity& identity)
+    {
+        levels_.push_back({std::move(folder), identity});
+        if (levels_.size() - firstOpen_ + kAlwaysHeld > kMostHeld && firstOpen_ + 1 < levels_.size())
+            levels_[firstOpen_++].folder.reset();
+    }
+
+    // Comes back up from the current folder, there named name: the current folder's descriptor
+    // goes to left. True where it still stands under that name in the folder above, itself still
+    // the one held before (opened again where it was let go); else false, with errno set, or 0
+    // where either is another folder now (moved, or another entry put in its place).
+    bool leave(const char* name, Descriptor& left)
+    {
+        Q_ASSERT(levels_.size() >= 2);
+        const std::size_t above = levels_.size() - 2;
+        bool still = true;
+        if (!levels_[above].folder.valid()) {
+            Descriptor again(::openat(current(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            still = again.valid() && stillHeld(again.get(), "", levels_[above].identity);
+            if (still) {
+                levels_[above].folder = std::move(again);
+                firstOpen_ = above;
+            }
+        }
+        still = still && stillHeld(levels_[above].folder.get(), name, levels_.back().identity);
+        const int error = errno;
+        left = std::move(levels_.back().folder);
+        drop();
+        errno = error;
+        return still;
+    }
+
+    // Comes back up from the current folder without a look: the copy has failed, or a Stop ends it.
+    void drop()
+    {
+        levels_.pop_back();
+        firstOpen_ = std::max(kAlwaysHeld, std::min(firstOpen_, levels_.size()));
+    }
+
+private:
+    static constexpr std::size_t kAlwaysHeld = 2;
+
+    // Whether the entry name of the folder (the folder itself for an empty name) is the folder
+    // held before. False, with errno set (0 for another entry), where not.
+    static bool stillHeld(int folder, const char* name, const EntryIdentity& held)
+    {
+        struct stat st {};
+        EntryIdentity found;
+        if (!readEntry(folder, name, st, found, held.handle.has_value()))
+            return false;
+        errno = 0;
+        return sameIdentity(held, found);
+    }
+
+    struct Level {
+        Descriptor folder;
+        EntryIdentity identity;
+    };
+    std::vector<Level> levels_;
+    // The levels from the third up to this one are let go.
+    std::size_t firstOpen_ = kAlwaysHeld;
+};
+
+// The first copy of each file of several names met so far in an item, by the source's device
+// and number: a later name of the file becomes a name of that copy. Shared by the copy's worker
+// and the system thread that copies a folder's small files for it, each under the lock.
+class FirstCopies {
+public:
+    // A first copy as both threads know it.
+    struct Known {
+        QByteArray within;   // its path within the item's copy
+        EntryIdentity made;  // the copy
+        RecordedEntry::Contents source; // the file as the copy read it
+    };
+
+    bool empty() const
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        return copies_.empty();
+    }
+    std::optional<Known> find(dev_t device, ino_t inode) const
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        const auto found = copies_.find({device, inode});
+        return found == copies_.end() ? std::nullopt : std::make_optional(found->second.known);
+    }
+    // Records the copy of a file as its first where none is recorded yet.
+    void add(dev_t device, ino_t inode, Known known)
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        copies_.try_emplace({device, inode}, Entry{std::move(known), {}});
+    }
+    // The entries of the item that name the file's first copy, the first name's first; the
+    // worker's alone. Null where none is recorded.
+    std::vector<CopiedEntry*>* namesOf(dev_t device, ino_t inode)
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        const auto found = copies_.find({device, inode});
+        return found == copies_.end() ? nullptr : &found->second.names;
+    }
+
+private:
+    struct Entry {
+        Known known;
+        std::vector<CopiedEntry*> names;
+    };
+    mutable std::mutex lock_;
+    std::map<std::pair<dev_t, ino_t>, Entry> copies_;
+};
+
 // One copy of an item: who hears of each file, whether it is flushed to disk, the device of
-// what it makes, the folders it has made so far, and what its clean-up left.
+// what it makes, the folders it has made so far and those it stands in, and what its clean-up
+// left.
 struct CopyRun {
     const CopyProgress& progress;
     CopyFlush flush;
@@ -121,23 +257,22 @@ struct CopyRun {
     // What the file copies have learnt of the file systems: the renaming run's, kept for all its
     // items, or where the caller keeps none, this copy's own.
     CopyWays* ways = nullptr;
-    // The first copy of each file under several names met so far, by the source's device and
-    // number: its path, and the entries that name it (the first one's, then those linked to it).
-    struct FirstCopy {
-        QByteArray path;
-        std::vector<CopiedEntry*> names;
-    };
-    std::map<std::pair<dev_t, ino_t>, FirstCopy> firstCopies;
+    FirstCopies firstCopies;
+    // The folders the copy stands in, on the source's side and on the target's.
+    HeldFolders sources;
+    HeldFolders targets;
+    // The path of the item's copy, which the paths within it begin with.
+    QByteArray top;
 
     // A copy that is flushed to the disk is a move's: its source is removed next, and that
     // removal compares each source entry's handle.
     bool sourceGoesNext() const { return flush == CopyFlush::Disk; }
 };
 
-// Records the entry made as the entry's copy. One on another device than the copy's top entry
-// (something mounted onto a folder the copy made) is not known as the copy's: the clean-up
-// leaves it.
-void recordMade(CopiedEntry& entry, CopyRun& run, const EntryIdentity& made)
+// Keeps the identity of what the copy made as the entry's copy. One on another device than the
+// copy's top entry (something mounted onto a folder the copy made) is not known as the copy's:
+// the clean-up leaves it.
+void keepMadeIdentity(CopiedEntry& entry, CopyRun& run, const EntryIdentity& made)
 {
     if (!run.madeDevice)
         run.madeDevice = made.device;
@@ -145,90 +280,117 @@ void recordMade(CopiedEntry& entry, CopyRun& run, const EntryIdentity& made)
         entry.made = made;
 }
 
-// Records the folder or link the copy has just made at the path, whose status a look by its path
-// could not read (a FUSE volume's program that refused it once, a disk that failed a read), by a
-// descriptor that stands for it alone, read through that: the copy still fails, but its clean-up
-// knows the entry, and removes it. False where that fails too.
-bool recordMadeThroughDescriptor(CopiedEntry& entry, CopyRun& run, const QByteArray& path)
+// What the copy has just made at the place (of type), as a look at its name tells it, by a call
+// that needs no descriptor. Where that look is refused (a FUSE volume's program that refused it
+// once, a disk that failed a read), through a descriptor that stands for the entry alone: the
+// copy still fails then (lookError), but its clean-up knows the entry, and removes it. None where
+// neither serves, or something else stands there: nothing tells the entry made from one that may
+// have taken its name meanwhile.
+struct MadeLook {
+    std::optional<EntryIdentity> made;
+    int lookError = 0; // why the look by its name failed; 0 where it did not, or found another type
+};
+
+MadeLook lookAtMade(const Place& place, mode_t type)
 {
-    const Descriptor made(::open(path.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    const std::optional<EntryIdentity> again = made.valid() ? identityOf(made.get(), "") : std::nullopt;
-    if (!again || again->type != entry.type)
-        return false;
-    recordMade(entry, run, *again);
-    return true;
+    MadeLook look{identityOf(place.folder, place.name()), 0};
+    if (!look.made) {
+        look.lookError = errno;
+        if (look.lookError != ENOENT) {
+            const Descriptor made(::openat(place.folder, place.name(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+            look.made = made.valid() ? identityOf(made.get(), "") : std::nullopt;
+        }
+    }
+    if (look.made && look.made->type != type)
+        look.made.reset();
+    return look;
 }
 
-// Records what the copy has just made at the path as the entry's copy, by a call that needs no
-// descriptor, before any call that may fail: the clean-up of a failed copy removes it by this.
-// Where even this fails, or finds something else there, nothing tells the entry made from one
-// that may have taken its name meanwhile, and it stays: where its status could not be read, it
-// is named with the reason. False, with errno set, then.
-bool recordMade(CopiedEntry& entry, CopyRun& run, const QByteArray& path)
+// Records what a look at the entry's copy at the place found (lookAtMade): the clean-up of a
+// failed copy removes it by this. Where its status could not be read even through a
+// descriptor, it stays, named with the reason. False, with errno set (0 for another entry),
+// where the look does not show the copy whole.
+bool recordMadeLook(CopiedEntry& entry, CopyRun& run, const Place& place, const MadeLook& look)
 {
-    const std::optional<EntryIdentity> made = identityOf(AT_FDCWD, path.constData());
-    if (!made) {
-        const int error = errno;
-        if (error != ENOENT && !recordMadeThroughDescriptor(entry, run, path))
-            run.cleanUp.leftBehind.push_back({QFile::decodeName(path), RemovalOutcome::Refused, error});
-        errno = error;
-        return false;
-    }
-    if (made->type != entry.type) {
-        errno = 0;
-        return false;
-    }
-    recordMade(entry, run, *made);
-    return true;
+    if (look.made)
+        keepMadeIdentity(entry, run, *look.made);
+    else if (look.lookError != 0 && look.lookError != ENOENT)
+        run.cleanUp.leftBehind.push_back({QFile::decodeName(place.path), RemovalOutcome::Refused, look.lookError});
+    errno = look.lookError;
+    return look.made && look.lookError == 0;
 }
 
-// Records when the link the copy made at path last changed, while the path still names it: where
-// the file system gives neither a handle nor a birth time, that tells it from a link made later
-// under its number.
-void recordLastChange(CopiedEntry& entry, const QByteArray& path)
+// Records what the copy has just made at the place as the entry's copy, before any call that
+// may fail (lookAtMade, recordMadeLook).
+bool recordMadeAt(CopiedEntry& entry, CopyRun& run, const Place& place)
+{
+    return recordMadeLook(entry, run, place, lookAtMade(place, entry.type));
+}
+
+// Records when the copy's entry at the place (a link, or a later name of a file) last changed,
+// while its name still names it, where the file system gives neither a handle nor a birth time:
+// that alone then tells it from an entry made later under its number.
+void recordChangeOfMade(CopiedEntry& entry, const Place& place)
 {
     struct stat st {};
-    if (entry.made.type != 0 && !entry.made.handle && !entry.made.born.known() && ::lstat(path.constData(), &st) == 0
-        && st.st_ino == entry.made.inode)
+    if (entry.made.type != 0 && !entry.made.handle && !entry.made.born.known()
+        && ::fstatat(place.folder, place.name(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_ino == entry.made.inode)
         entry.made.lastOwnChange = st.st_ctim;
 }
 
 // st: the link's status, read before its contents (reading them may move its access time).
-DiskOutcome copyLink(const QByteArray& source, const QByteArray& target, const struct stat& st, CopiedEntry& entry,
+DiskOutcome copyLink(const Place& source, const Place& target, const struct stat& st, CopiedEntry& entry,
                      CopyRun& run)
 {
     const std::optional<QByteArray> contents = readLink(source, st.st_size);
     if (!contents)
-        return sourceStopped(source, errno);
-    // symlink refuses a taken name: nothing is replaced, and nothing is followed.
-    if (::symlink(contents->constData(), target.constData()) != 0)
+        return sourceStopped(source.path, errno);
+    // symlinkat refuses a taken name: nothing is replaced, and nothing is followed.
+    if (::symlinkat(contents->constData(), target.folder, target.name()) != 0)
         return madeFailure(errno, target);
-    if (!recordMade(entry, run, target))
-        return targetFailure(errno);
-    recordLastChange(entry, target);
+    if (!recordMadeAt(entry, run, target))
+        return DiskOutcome::targetFailed(errno);
+    recordChangeOfMade(entry, target);
     const std::optional<QByteArray> copied = readLink(target, st.st_size);
     if (!copied)
-        return targetFailure(errno);
+        return DiskOutcome::targetFailed(errno);
     if (*copied != *contents)
-        return targetFailure(0);
-    const int error = giveLinkTimes(target.constData(), st);
-    recordLastChange(entry, target);
-    return error ? targetFailure(error) : DiskOutcome{true, 0, false};
+        return DiskOutcome::targetFailed(0);
+    const int error = giveLinkTimes(target.folder, target.name(), st);
+    recordChangeOfMade(entry, target);
+    return error ? DiskOutcome::targetFailed(error) : DiskOutcome::ok();
 }
 
-// What the file copy is asked for a file entry of the item. recordOnOpen: the source is not
-// recorded yet (a folder's listing told it a file), and is recorded as the copy opens it, which
-// opens no link.
-CopyRequest fileRequest(const QByteArray& source, const QByteArray& target, CopyFlush flush, const CopiedEntry& entry,
+// What the file copy is asked for a file entry of the item, reached by its name in the two
+// folders held. recordOnOpen: the source is not recorded yet (a folder's listing told it a file),
+// and is recorded as the copy opens it, which opens no link.
+CopyRequest fileRequest(const Place& source, const Place& target, CopyFlush flush, const CopiedEntry& entry,
                         const CopyRun& run, bool recordOnOpen)
 {
-    return CopyRequest{.source = source,
-                       .destination = target,
+    return CopyRequest{.source = source.path,
+                       .destination = target.path,
                        .flush = flush,
                        .recorded = recordOnOpen ? std::nullopt : std::make_optional(sourceRecord(entry)),
                        .withHandle = run.sourceGoesNext(),
                        .recordAsItOpens = recordOnOpen,
-                       .ways = run.ways};
+                       .ways = run.ways,
+                       .sourceFolder = source.folder,
+                       .destinationFolder = target.folder};
+}
+
+// Notes what the clean-up of a file copy that failed, or that a Stop ended, left of the file it
+// made.
+void noteFileCleanUp(const CopyRequest& request, const CopyResult& result, CopyRun& run)
+{
+    const RemovalOutcome& cleanUp = result.failure.cleanUp;
+    noteOutcome(run.cleanUp, request.destination, cleanUp.asideName, cleanUp, Removal::Made);
+}
+
+// A file of several names copied by the request, as its later names are linked to it.
+FirstCopies::Known firstCopyOf(const CopyRequest& request, const CopyResult& result, const QByteArray& top)
+{
+    const struct stat& read = result.readStatus;
+    return {request.destination.mid(top.size() + 1), result.made, {read.st_size, read.st_mtim, read.st_ctim}};
 }
 
 // Takes what the file copy of a file entry did: where it failed, what its clean-up left, and
@@ -238,14 +400,12 @@ CopyRequest fileRequest(const QByteArray& source, const QByteArray& target, Copy
 DiskOutcome takeFileCopy(const CopyRequest& request, bool copied, const CopyResult& result, CopiedEntry& entry,
                          CopyRun& run, bool recordOnOpen)
 {
-    const QByteArray& target = request.destination;
     if (!copied) {
-        const RemovalOutcome& cleanUp = result.failure.cleanUp;
-        noteOutcome(run.cleanUp, target, cleanUp.asideName, cleanUp, Removal::Made);
+        noteFileCleanUp(request, result, run);
         const int error = result.failure.error;
         if (result.failure.destination)
-            return madeFailure(error, target);
-        return error ? sourceStopped(request.source, error) : sourceFailure(0);
+            return madeFailure(error, Place{request.destinationFolder, request.destination});
+        return error ? sourceStopped(request.source, error) : DiskOutcome::sourceFailed(0);
     }
     // The handle and status-change time of the very file read, from the descriptor the copy held.
     if (recordOnOpen) {
@@ -254,15 +414,19 @@ DiskOutcome takeFileCopy(const CopyRequest& request, bool copied, const CopyResu
         entry.handle = result.read.handle;
         entry.statusChanged = result.readStatus.st_ctim;
     }
-    recordMade(entry, run, result.made);
+    keepMadeIdentity(entry, run, result.made);
     // A file under several names: its later names within the item become names of this copy.
-    if (result.readStatus.st_nlink > 1 && entry.made.type != 0)
-        run.firstCopies.try_emplace({entry.device, entry.inode}, CopyRun::FirstCopy{target, {&entry}});
-    return DiskOutcome{true, 0, false};
+    if (result.readStatus.st_nlink > 1 && entry.made.type != 0 && request.destination.size() > run.top.size()) {
+        run.firstCopies.add(entry.device, entry.inode, firstCopyOf(request, result, run.top));
+        std::vector<CopiedEntry*>* names = run.firstCopies.namesOf(entry.device, entry.inode);
+        if (names->empty())
+            names->push_back(&entry);
+    }
+    return DiskOutcome::ok();
 }
 
 // Copies a file entry of the item through the file copy (fileRequest, takeFileCopy).
-[[gnu::noinline]] DiskOutcome copyFileEntry(const QByteArray& source, const QByteArray& target, CopyFlush flush,
+[[gnu::noinline]] DiskOutcome copyFileEntry(const Place& source, const Place& target, CopyFlush flush,
                                             CopiedEntry& entry, CopyRun& run, bool recordOnOpen)
 {
     const CopyRequest request = fileRequest(source, target, flush, entry, run, recordOnOpen);
@@ -274,7 +438,7 @@ DiskOutcome takeFileCopy(const CopyRequest& request, bool copied, const CopyResu
     } catch (...) {
         // A Stop ended it: what its clean-up left, or could not give back its name, is still to
         // be told.
-        takeFileCopy(request, false, result, entry, run, recordOnOpen);
+        noteFileCleanUp(request, result, run);
         throw;
     }
     return takeFileCopy(request, copied, result, entry, run, recordOnOpen);
@@ -289,52 +453,87 @@ bool linksNotTaken(int error)
            || error == EXDEV;
 }
 
-// Copies a file met again under another name within the item (entry, recorded as its source is
-// now) as a second name of its first copy, as cp -a and mv keep a file's names: its copy is then
-// the same file as the first one's. Nothing where the target's volume takes no second names: the
-// file is copied then as any other. A file that changed since its first name was copied fails the
-// copy, as one that changed while it was copied.
-std::optional<DiskOutcome> linkToFirstCopy(const QByteArray& target, CopiedEntry& entry, CopyRun& run,
-                                           CopyRun::FirstCopy& first)
+// What became of a later name of a file of several names (linkLaterName): the outcome, and what
+// a look at the name made found there; nothing made where the target's volume takes no second
+// names (linksTaken false). changed: the copy's status-change time after the new name, where
+// it tells the copy from a later file (a volume with neither handles nor birth times).
+struct LaterName {
+    bool linksTaken = true;
+    DiskOutcome outcome = DiskOutcome::ok();
+    MadeLook look;
+    std::optional<struct timespec> changed;
+};
+
+// Makes the file's name at target (the file's status read as source, just now) a second name of
+// its first copy (first), reached within the item's own copy (itemCopy, held open since it was
+// made: no other user can rename anything in it while it fills), as cp -a and mv keep a file's
+// names: its copy is then the same file as the first one's. A file that changed since its first
+// name was copied fails the copy, as one that changed while it was copied, and nothing is made.
+// Only calls on the disk: the system thread that copies many small files makes it too.
+LaterName linkLaterName(int itemCopy, const FirstCopies::Known& first, const Place& target, const struct stat& source)
 {
-    const CopiedEntry& firstName = *first.names.front();
-    if (entry.size != firstName.size || !sameTime(entry.modified, firstName.modified)
-        || !sameTime(entry.statusChanged, firstName.statusChanged))
-        return sourceFailure(0);
-    if (::link(first.path.constData(), target.constData()) != 0) {
+    LaterName later;
+    if (source.st_size != first.source.size || !sameTime(source.st_mtim, first.source.modified)
+        || !sameTime(source.st_ctim, first.source.statusChanged)) {
+        later.outcome = DiskOutcome::sourceFailed(0);
+        return later;
+    }
+    if (::linkat(itemCopy, first.within.constData(), target.folder, target.name(), 0) != 0) {
         const int error = errno;
-        if (linksNotTaken(error))
-            return std::nullopt;
-        return madeFailure(error, target);
+        later.linksTaken = !linksNotTaken(error);
+        later.outcome = madeFailure(error, target);
+        return later;
     }
-    if (!recordMade(entry, run, target))
-        return targetFailure(errno);
-    if (!sameIdentity(firstName.made, entry.made))
-        return targetFailure(0);
-    // The file's bytes were read once, for its first name; its handle is that name's.
-    entry.readFrom = firstName.readFrom;
-    entry.handle = firstName.handle;
-    first.names.push_back(&entry);
+    later.look = lookAtMade(target, S_IFREG);
+    if (!later.look.made || later.look.lookError != 0)
+        later.outcome = DiskOutcome::targetFailed(later.look.lookError);
+    else if (!sameIdentity(first.made, *later.look.made))
+        later.outcome = DiskOutcome::targetFailed(0);
     // The new name moved the copy's status-change time, which tells it, where nothing finer does,
-    // from a file made later under its number: each of its names takes the new one.
+    // from a file made later under its number.
     struct stat st {};
-    if (firstName.made.lastOwnChange && ::lstat(target.constData(), &st) == 0 && st.st_ino == entry.made.inode) {
-        for (CopiedEntry* name : first.names)
-            name->made.lastOwnChange = st.st_ctim;
+    if (later.outcome.done && first.made.lastOwnChange
+        && ::fstatat(target.folder, target.name(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_ino == first.made.inode)
+        later.changed = st.st_ctim;
+    return later;
+}
+
+// Takes a later name made (linkLaterName) as the entry's copy: recorded, so that a clean-up
+// removes it, and where it stands whole, one of the names of its first copy, whose bytes were
+// read once, for its first name, and whose handle is that name's. Each of its names takes the
+// status-change time the new name gave it.
+DiskOutcome takeLaterName(CopiedEntry& entry, CopyRun& run, const Place& target, const LaterName& later)
+{
+    if (!later.linksTaken)
+        return later.outcome;
+    if (!recordMadeLook(entry, run, target, later.look) && later.outcome.done)
+        return DiskOutcome::targetFailed(errno);
+    std::vector<CopiedEntry*>* names = run.firstCopies.namesOf(entry.device, entry.inode);
+    if (!later.outcome.done || !names || names->empty())
+        return later.outcome.done ? DiskOutcome::targetFailed(0) : later.outcome;
+    entry.readFrom = names->front()->readFrom;
+    entry.handle = names->front()->handle;
+    names->push_back(&entry);
+    if (later.changed) {
+        for (CopiedEntry* name : *names)
+            name->made.lastOwnChange = later.changed;
     }
-    return DiskOutcome{true, 0, false};
+    return DiskOutcome::ok();
 }
 
 // Copies a file entry (st, its status), or where it is a file met again under another name, makes
-// it a second name of its first copy (linkToFirstCopy). Apart from the folder copy, which calls
+// it a second name of its first copy (linkLaterName); where the target's volume takes no second
+// names, it is copied as any other file. Apart from the folder copy, which calls
 // itself through copyEntry for every level of a tree: its frame stays out of theirs.
-[[gnu::noinline]] DiskOutcome copyFileOrName(const QByteArray& source, const QByteArray& target,
-                                             const struct stat& st, CopyFlush flush, CopiedEntry& entry, CopyRun& run)
+[[gnu::noinline]] DiskOutcome copyFileOrName(const Place& source, const Place& target, const struct stat& st,
+                                             CopyFlush flush, CopiedEntry& entry, CopyRun& run)
 {
-    const auto first = st.st_nlink > 1 ? run.firstCopies.find({st.st_dev, st.st_ino}) : run.firstCopies.end();
-    if (first != run.firstCopies.end()) {
-        if (const std::optional<DiskOutcome> linked = linkToFirstCopy(target, entry, run, first->second))
-            return *linked;
+    if (st.st_nlink > 1) {
+        if (const std::optional<FirstCopies::Known> first = run.firstCopies.find(st.st_dev, st.st_ino)) {
+            const LaterName later = linkLaterName(run.targets.item(), *first, target, st);
+            if (later.linksTaken)
+                return takeLaterName(entry, run, target, later);
+        }
     }
     return copyFileEntry(source, target, flush, entry, run, false);
 }
@@ -343,8 +542,8 @@ std::optional<DiskOutcome> linkToFirstCopy(const QByteArray& target, CopiedEntry
 DiskOutcome flushFolder(int folder)
 {
     if (const int error = flushToDisk(folder))
-        return targetFailure(error);
-    return DiskOutcome{true, 0, false};
+        return DiskOutcome::targetFailed(error);
+    return DiskOutcome::ok();
 }
 
 // Writes the whole file system the folder lies on to the disk, a copied tree with it, however many
@@ -352,36 +551,29 @@ DiskOutcome flushFolder(int folder)
 DiskOutcome flushFileSystem(int folder)
 {
     if (const int error = flushFileSystemToDisk(folder))
-        return targetFailure(error);
-    return DiskOutcome{true, 0, false};
+        return DiskOutcome::targetFailed(error);
+    return DiskOutcome::ok();
 }
 
 // Whether the source of a copied entry is still the entry it was when the copy began: a file
 // written to meanwhile has no complete copy. Its handle is left to the removal of the source,
 // which compares it again.
-// folder and name: where the copy holds the source's folder open, the source's name in it;
-// source: its whole path, which names it where it cannot be read.
-DiskOutcome sourceAsRead(int folder, const char* name, const QByteArray& source, const CopiedEntry& entry)
+DiskOutcome sourceAsRead(const Place& source, const CopiedEntry& entry)
 {
     struct stat after {};
     EntryIdentity afterIdentity;
-    if (!readEntry(folder, name, after, afterIdentity, false))
-        return sourceStopped(source, errno);
+    if (!readEntry(source.folder, source.name(), after, afterIdentity, false))
+        return sourceStopped(source.path, errno);
     if (!isRecordedUnchanged(sourceRecord(entry), after, afterIdentity))
-        return sourceFailure(0);
-    return DiskOutcome{true, 0, false};
-}
-
-DiskOutcome sourceAsRead(const QByteArray& source, const CopiedEntry& entry)
-{
-    return sourceAsRead(AT_FDCWD, source.constData(), source, entry);
+        return DiskOutcome::sourceFailed(0);
+    return DiskOutcome::ok();
 }
 
 // Copies one entry. entry: the source as it was read and the copy made of it, with the children
 // the copy went to; what it made is left for the caller to remove should the copy fail. listed:
 // the entry's type as its folder's listing gave it (DT_UNKNOWN where none did).
-DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, CopiedEntry& entry, CopyRun& run,
-                      bool inFolder, unsigned char listed = DT_UNKNOWN);
+DiskOutcome copyEntry(const Place& source, const Place& target, CopiedEntry& entry, CopyRun& run, bool inFolder,
+                      unsigned char listed = DT_UNKNOWN);
 
 // An entry of a folder's listing: its name and, where the file system tells it, its type.
 struct ListedEntry {
@@ -390,44 +582,47 @@ struct ListedEntry {
     bool operator<(const ListedEntry& other) const { return name < other.name; }
 };
 
-// A source folder as the copy read it: what it keeps (read before the listing, which may move
-// its access time) and its entries, in name order (byte order), as every listing of the program.
+// A source folder as the copy read it: the folder, held open, what it keeps (read before the
+// listing, which may move its access time) and its entries, in name order (byte order), as every
+// listing of the program.
 struct FolderListing {
+    Descriptor folder{-1};
     std::optional<SourceTraits> traits;
     std::vector<ListedEntry> entries;
 };
 
-// Opens the source folder, checks that it is the entry recorded, takes its handle from the open
-// folder where asked (withHandle), and lists it. It stays open only while it is read, so a deep
-// tree holds no descriptor per level. Like each step of a folder's copy, it keeps its frame out of
-// the walk's, which calls itself for every level of a tree: a tree as deep as a copy can make
-// fits the stack, under the sanitizers too.
-[[gnu::noinline]] DiskOutcome listFolder(const QByteArray& source, CopiedEntry& entry, FolderListing& listing,
+// Opens the source folder by its name in the folder held above it, never through a link, checks
+// that it is the entry recorded, takes its handle from the open folder where asked (withHandle),
+// and lists it; it stays open in listing, for the copy to go into. Like each step of a folder's
+// copy, it keeps its frame out of the walk's, which calls itself for every level of a tree: a
+// tree as deep as a copy can make fits the stack, under the sanitizers too.
+[[gnu::noinline]] DiskOutcome listFolder(const Place& source, CopiedEntry& entry, FolderListing& listing,
                                          bool withHandle)
 {
     // O_NOFOLLOW: a folder swapped for a link since it was looked at is not walked into. It, or
     // one swapped for a file, changed: it is not named as an entry the copy could not read.
-    Descriptor folder(::open(source.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!folder.valid())
-        return errno == ELOOP || errno == ENOTDIR ? sourceFailure(errno) : sourceStopped(source, errno);
+    listing.folder.reset(::openat(source.folder, source.name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const int folder = listing.folder.get();
+    if (folder < 0)
+        return errno == ELOOP || errno == ENOTDIR ? DiskOutcome::sourceFailed(errno) : sourceStopped(source.path, errno);
     struct stat st {};
     EntryIdentity read;
-    if (!readEntry(folder.get(), "", st, read, false))
-        return sourceStopped(source, errno);
+    if (!readEntry(folder, "", st, read, false))
+        return sourceStopped(source.path, errno);
     if (withHandle)
-        read.handle = handleOf(folder.get(), "");
+        read.handle = handleOf(folder, "");
     if (!isRecordedUnchanged(sourceRecord(entry), st, read))
-        return sourceFailure(0);
+        return DiskOutcome::sourceFailed(0);
     entry.handle = read.handle;
-    listing.traits.emplace(folder.get(), st);
-    const int listed = ::dup(folder.get());
+    listing.traits.emplace(folder, st);
+    const int listed = ::dup(folder);
     if (listed < 0)
-        return sourceStopped(source, errno);
+        return sourceStopped(source.path, errno);
     DIR* dir = ::fdopendir(listed);
     if (!dir) {
         const int error = errno;
         ::close(listed);
-        return sourceStopped(source, error);
+        return sourceStopped(source.path, error);
     }
     errno = 0;
     while (const dirent* found = ::readdir(dir)) {
@@ -438,152 +633,229 @@ struct FolderListing {
     const int listError = errno;
     ::closedir(dir);
     if (listError != 0)
-        return sourceStopped(source, listError);
+        return sourceStopped(source.path, listError);
     std::sort(listing.entries.begin(), listing.entries.end());
-    return DiskOutcome{true, 0, false};
+    return DiskOutcome::ok();
 }
 
-// Makes the folder's copy, records it, and gives it the source's group (with its sticky and
-// setgid bits) and user attributes before anything is in it. It is open to its owner alone while
-// it fills: nobody else can look into it or put anything into it meanwhile, and a read-only
-// source folder does not keep its own entries out.
-[[gnu::noinline]] DiskOutcome makeFolder(const QByteArray& target, CopiedEntry& entry, CopyRun& run,
-                                         SourceTraits& traits)
+// Makes the folder's copy in the folder held above it, records it, opens it (made, for the copy
+// to go into), never through a link, and gives it the source's group (with its sticky and setgid
+// bits) and user attributes before anything is in it. It is open to its owner alone while it
+// fills: nobody else can look into it or put anything into it meanwhile, and a read-only source
+// folder does not keep its own entries out.
+[[gnu::noinline]] DiskOutcome makeFolder(const Place& target, CopiedEntry& entry, CopyRun& run, SourceTraits& traits,
+                                         Descriptor& made)
 {
-    if (::mkdir(target.constData(), 0700) != 0)
+    if (::mkdirat(target.folder, target.name(), 0700) != 0)
         return madeFailure(errno, target);
-    if (!recordMade(entry, run, target))
-        return targetFailure(errno);
+    if (!recordMadeAt(entry, run, target))
+        return DiskOutcome::targetFailed(errno);
     run.madeFolders.insert({*run.madeDevice, entry.made.inode});
-    Descriptor made(::open(target.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    made.reset(::openat(target.folder, target.name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!made.valid())
-        return targetFailure(errno);
+        return DiskOutcome::targetFailed(errno);
     // The folder opened is the one made, not one put in its place.
     const std::optional<EntryIdentity> opened = identityOf(made.get(), "");
     if (!opened)
-        return targetFailure(errno);
+        return DiskOutcome::targetFailed(errno);
     if (!sameIdentity(entry.made, *opened))
-        return targetFailure(0);
+        return DiskOutcome::targetFailed(0);
     if (const int error = traits.giveGroupAndAttributes(made.get()))
-        return targetFailure(error);
-    return DiskOutcome{true, 0, false};
+        return DiskOutcome::targetFailed(error);
+    return DiskOutcome::ok();
 }
 
 // The files of a folder handed to the system thread at most at once: a folder of many more
 // builds their requests in turns.
 constexpr std::size_t kFilesListedAtOnce = 4096;
 
-// Opens the folder at path for calls by name in it, while it is still the entry recorded (the
-// source folder listed, or the copy made): -1 where it cannot be opened, or is another. A folder
-// exchanged for another meanwhile is not held, and its files are reached by their paths, each
-// checked as ever.
-int holdFolder(const QByteArray& path, const RecordedEntry& recorded)
-{
-    Descriptor folder(::open(path.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st {};
-    EntryIdentity found;
-    if (!folder.valid() || !readEntry(folder.get(), "", st, found, recorded.identity.handle.has_value()))
-        return -1;
-    return isRecordedUnchanged(recorded, st, found) ? folder.release() : -1;
-}
-
-// Copies the run of the listed entries from at on that the listing tells files, back to back on a
-// system thread (ManyFilesCopy), many in one hand-over, with a yield after each hand-over; at
-// moves past each file done. Each file done becomes the entry's child, as copyEntry makes it, told
-// to the progress and checked against its source as copyEntry checks it, while the next hand-over
-// already copies: the window's thread and the system thread work side by side. A file too long
-// for a hand-over is left at at, for copyEntry. The first that fails ends the walk, and the files
-// the hand-over beside it copied meanwhile become children too, for the clean-up to remove.
-[[gnu::noinline]] DiskOutcome copyFolderFiles(const QByteArray& source, const QByteArray& target,
-                                              CopiedEntry& entry, const std::vector<ListedEntry>& listed,
-                                              std::size_t& at, CopyRun& run)
-{
-    const CopyFlush flush = run.flushEachEntry ? run.flush : CopyFlush::None;
-    // The two folders are held open while their files copy: each file is reached by its name in
-    // them, not through its whole path again. Both stay open until the system thread is done
-    // with them: this returns, or a Stop unwinds it, only once no hand-over is under way.
-    const Descriptor sourceFolder(holdFolder(source, sourceRecord(entry)));
-    const Descriptor targetFolder(holdFolder(target, {entry.made, std::nullopt, false}));
-    std::vector<FileOfMany> files;
-    files.reserve(std::min(listed.size() - at, kFilesListedAtOnce));
-    for (std::size_t i = at; i < listed.size() && listed[i].type == DT_REG && files.size() < kFilesListedAtOnce; ++i) {
-        CopyRequest request = fileRequest(childOf(source, listed[i].name), childOf(target, listed[i].name), flush,
-                                          CopiedEntry{}, run, true);
-        request.smallOnly = true;
-        request.sourceFolder = sourceFolder.get();
-        request.destinationFolder = targetFolder.get();
-        files.push_back({std::move(request), {}, false, {}});
+// The copy of a run of a folder's listed entries that the listing tells files, from at on, back
+// to back on a system thread (ManyFilesCopy), many in one hand-over, with a yield after each
+// hand-over. Each file is reached by its name in the two folders the copy holds, which stay open
+// until the system thread is done with them: the copy returns, or a Stop unwinds it, only once no
+// hand-over is under way. Each file done becomes the entry's child, as copyEntry makes it, told
+// to the progress and checked against its source as copyEntry checks it (take), while the next
+// hand-over already copies: the window's thread and the system thread work side by side. A file
+// too long for a hand-over is left at at, for copyEntry. The first that fails ends the walk, and
+// the files the hand-over beside it copied meanwhile become children too, for the clean-up to
+// remove (endAll). A file met again under another name becomes a name of its first copy on the
+// system thread, where that copy is known already (madeName), and is taken as such (take).
+class FolderFilesCopy final : private NamesOfOneFile {
+public:
+    FolderFilesCopy(const QByteArray& source, const QByteArray& target, CopiedEntry& entry,
+                    const std::vector<ListedEntry>& listed, std::size_t& at, CopyRun& run)
+        : entry_(entry),
+          listed_(listed),
+          at_(at),
+          run_(run),
+          itemCopy_(run.targets.depth() > 1 ? run.targets.item() : -1),
+          laterNames_(std::min(listed.size() - at, kFilesListedAtOnce)),
+          copy_(requests(source, target), itemCopy_ >= 0 ? this : nullptr)
+    {
     }
-    ManyFilesCopy copy(std::move(files));
-    // Makes the entry's child of each file handled not taken yet: recorded, where copied, so that
-    // a clean-up removes it; told, where not, what its own clean-up left. After a Stop or a
-    // failure only that.
-    std::size_t taken = 0;
-    const auto take = [&](bool ending) {
-        DiskOutcome outcome{true, 0, false};
-        for (; taken < copy.handled() && outcome.done; ++taken) {
-            const FileOfMany& file = copy.file(taken);
-            const QByteArray& name = listed[at + taken].name;
-            if (run.progress && !ending) {
-                const QString shown = QFile::decodeName(name);
-                run.progress(shown, shown);
+
+    // Copies the files; at then stands past each file done.
+    DiskOutcome run()
+    {
+        try {
+            copy_.start();
+            while (true) {
+                copy_.wait();
+                // The next hand-over copies while this one's files are taken. A file too long
+                // for a hand-over ends the run (copyEntry copies it in pieces), and so does one
+                // that failed, or that has several names: each file after it is looked at first,
+                // to know it again under another name (copyFileOrName).
+                const bool more = copy_.goesOn();
+                if (more)
+                    copy_.start();
+                const DiskOutcome outcome = take();
+                if (!outcome.done) {
+                    endAll();
+                    return outcome;
+                }
+                if (!more)
+                    break;
+                platform::YieldToNextThread();
             }
-            entry.children.emplace_back();
-            CopiedEntry& child = entry.children.back();
-            child.name = name;
-            child.readFrom = file.begun;
-            outcome = takeFileCopy(file.request, file.copied, file.result, child, run, true);
-            if (outcome.done && !ending)
-                outcome = sourceFolder.valid()
-                              ? sourceAsRead(sourceFolder.get(), child.name.constData(), file.request.source, child)
-                              : sourceAsRead(file.request.source, child);
+        } catch (...) {
+            endAll();
+            throw;
+        }
+        at_ += taken_;
+        return DiskOutcome::ok();
+    }
+
+private:
+    std::vector<FileOfMany> requests(const QByteArray& source, const QByteArray& target) const
+    {
+        const CopyFlush flush = run_.flushEachEntry ? run_.flush : CopyFlush::None;
+        const int sourceFolder = run_.sources.current();
+        const int targetFolder = run_.targets.current();
+        std::vector<FileOfMany> files;
+        files.reserve(std::min(listed_.size() - at_, kFilesListedAtOnce));
+        for (std::size_t i = at_; i < listed_.size() && listed_[i].type == DT_REG && files.size() < kFilesListedAtOnce;
+             ++i) {
+            const QByteArray& name = listed_[i].name;
+            CopyRequest request = fileRequest(Place{sourceFolder, childOf(source, name)},
+                                              Place{targetFolder, childOf(target, name)}, flush, CopiedEntry{}, run_,
+                                              true);
+            request.smallOnly = true;
+            files.push_back({std::move(request), {}, false, {}});
+        }
+        return files;
+    }
+
+    // Makes the entry's child of each file handled not taken yet: recorded, where copied, so
+    // that a clean-up removes it, told to the progress and checked against its source; told,
+    // where not copied, what its own clean-up left. The first that fails ends it.
+    DiskOutcome take()
+    {
+        DiskOutcome outcome = DiskOutcome::ok();
+        for (; taken_ < copy_.handled() && outcome.done; ++taken_) {
+            const FileOfMany& file = copy_.file(taken_);
+            if (run_.progress) {
+                const QString shown = QFile::decodeName(listed_[at_ + taken_].name);
+                run_.progress(shown, shown);
+            }
+            CopiedEntry& child = childFor(file);
+            outcome = takeFile(file, child);
+            if (outcome.done)
+                outcome = sourceAsRead(Place{file.request.sourceFolder, file.request.source}, child);
         }
         return outcome;
-    };
-    // A Stop, or a failure, while a hand-over is under way waits for its file under way and makes
-    // a child of each file it copied.
-    const auto endAll = [&] {
-        copy.stopAndWait();
-        take(true);
-        at += taken;
-    };
-    try {
-        copy.start();
-        while (true) {
-            copy.wait();
-            // The next hand-over copies while this one's files are taken. A file too long for a
-            // hand-over ends the run (copyEntry copies it in pieces), and so does one that failed,
-            // or that has several names: each file after it is looked at first, to know it again
-            // under another name (copyFileOrName).
-            const bool more = copy.goesOn();
-            if (more)
-                copy.start();
-            const DiskOutcome outcome = take(false);
-            if (!outcome.done) {
-                endAll();
-                return outcome;
-            }
-            if (!more)
-                break;
-            platform::YieldToNextThread();
-        }
-    } catch (...) {
-        endAll();
-        throw;
     }
-    at += taken;
-    return DiskOutcome{true, 0, false};
+
+    // Takes what became of the file, copied or made a name of a first copy, as its child.
+    DiskOutcome takeFile(const FileOfMany& file, CopiedEntry& child)
+    {
+        if (!file.named)
+            return takeFileCopy(file.request, file.copied, file.result, child, run_, true);
+        readSource(child, child.name, file.result.readStatus, file.result.read);
+        return takeLaterName(child, run_, Place{file.request.destinationFolder, file.request.destination},
+                             laterNames_[taken_]);
+    }
+
+    // On the system thread: a file of several names whose first copy is known becomes a name of
+    // it; what became of it waits for take.
+    bool madeName(std::size_t index, FileOfMany& file) override
+    {
+        const struct stat& read = file.result.readStatus;
+        const std::optional<FirstCopies::Known> first = run_.firstCopies.find(read.st_dev, read.st_ino);
+        if (!first)
+            return false;
+        LaterName& later = laterNames_[index];
+        later = linkLaterName(itemCopy_, *first, Place{file.request.destinationFolder, file.request.destination}, read);
+        if (!later.linksTaken)
+            return false;
+        file.copied = later.outcome.done;
+        return true;
+    }
+
+    // On the system thread: a file of several names copied is known as its first copy at once,
+    // for its later names in this hand-over and the next.
+    void copied(std::size_t, const FileOfMany& file) override
+    {
+        const struct stat& read = file.result.readStatus;
+        if (read.st_nlink > 1 && file.result.made.device == madeDevice_)
+            run_.firstCopies.add(read.st_dev, read.st_ino, firstCopyOf(file.request, file.result, run_.top));
+    }
+
+    // After a Stop or a failure while a hand-over is under way: waits for its file under way and
+    // makes a child of each file copied not taken yet, recorded for the clean-up to remove, or
+    // told what its own clean-up left; nothing more.
+    void endAll()
+    {
+        copy_.stopAndWait();
+        for (; taken_ < copy_.handled(); ++taken_) {
+            const FileOfMany& file = copy_.file(taken_);
+            takeFile(file, childFor(file));
+        }
+        at_ += taken_;
+    }
+
+    CopiedEntry& childFor(const FileOfMany& file)
+    {
+        entry_.children.emplace_back();
+        CopiedEntry& child = entry_.children.back();
+        child.name = listed_[at_ + taken_].name;
+        child.readFrom = file.begun;
+        return child;
+    }
+
+    CopiedEntry& entry_;
+    const std::vector<ListedEntry>& listed_;
+    std::size_t& at_;
+    CopyRun& run_;
+    // What the system thread reads beside the files: the item's own copy, where later names are
+    // linked from, and its device, which a first copy must be on to be known as the copy's.
+    const int itemCopy_;
+    const dev_t madeDevice_ = run_.madeDevice.value_or(0);
+    // What became of each file made a name of its first copy, by its index: written by the
+    // system thread during a hand-over, read by the worker once it has waited.
+    std::vector<LaterName> laterNames_;
+    ManyFilesCopy copy_;
+    std::size_t taken_ = 0; // the files handled that are the entry's children
+};
+
+// Copies the run of the listed entries from at on that the listing tells files (FolderFilesCopy).
+// Apart from the folder copy, which calls itself through copyEntry for every level of a tree:
+// its frame stays out of theirs.
+[[gnu::noinline]] DiskOutcome copyFolderFiles(const QByteArray& source, const QByteArray& target, CopiedEntry& entry,
+                                              const std::vector<ListedEntry>& listed, std::size_t& at, CopyRun& run)
+{
+    return FolderFilesCopy(source, target, entry, listed, at, run).run();
 }
 
-// Copies the listed entries into the folder's copy, with a yield after each, or after each
-// hand-over of many files (copyFolderFiles). The first that fails ends the walk: the copy has
-// failed, and all it made goes.
+// Copies the listed entries of the folder at source into its copy at target, each reached by its
+// name in the two folders the copy holds, with a yield after each, or after each hand-over of
+// many files (FolderFilesCopy). The first that fails ends the walk: the copy has failed, and all
+// it made goes.
 DiskOutcome copyFolderEntries(const QByteArray& source, const QByteArray& target, CopiedEntry& entry,
                               const std::vector<ListedEntry>& listed, CopyRun& run)
 {
     entry.children.reserve(listed.size());
     for (std::size_t at = 0; at < listed.size();) {
-        if (listed[at].type == DT_REG && run.firstCopies.empty()) {
+        if (listed[at].type == DT_REG) {
             const std::size_t before = at;
             const DiskOutcome outcome = copyFolderFiles(source, target, entry, listed, at, run);
             if (!outcome.done)
@@ -593,58 +865,110 @@ DiskOutcome copyFolderEntries(const QByteArray& source, const QByteArray& target
         }
         const ListedEntry& child = listed[at++];
         entry.children.emplace_back();
-        const DiskOutcome outcome = copyEntry(childOf(source, child.name), childOf(target, child.name),
+        // The folders held now: a folder copied before may have let them go and opened them
+        // again.
+        const DiskOutcome outcome = copyEntry(Place{run.sources.current(), childOf(source, child.name)},
+                                              Place{run.targets.current(), childOf(target, child.name)},
                                               entry.children.back(), run, true, child.type);
         if (!outcome.done)
             return outcome;
         platform::YieldToNextThread();
     }
-    return DiskOutcome{true, 0, false};
+    return DiskOutcome::ok();
 }
 
 // Gives the filled copy its source's lists, permission bits and, last (each entry put in moved
-// them), times; then, where each entry is flushed as it is made, flushes it. Opened while it is
-// still its owner's alone, so that the source's permission bits cannot keep the copy from
-// reading it for the flush.
-[[gnu::noinline]] DiskOutcome finishFolder(const QByteArray& target, const SourceTraits& traits, const CopyRun& run)
+// them), times; then, where each entry is flushed as it is made, flushes it. Still its owner's
+// alone until then, so that the source's permission bits cannot keep the copy from reading it for
+// the flush.
+[[gnu::noinline]] DiskOutcome finishFolder(int made, const SourceTraits& traits, const CopyRun& run)
 {
-    Descriptor made(::open(target.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!made.valid())
-        return targetFailure(errno);
-    if (const int error = traits.giveAccess(made.get()))
-        return targetFailure(error);
-    if (const int error = traits.giveTimes(made.get()))
-        return targetFailure(error);
-    return run.flushEachEntry ? flushFolder(made.get()) : DiskOutcome{true, 0, false};
+    if (const int error = traits.giveAccess(made))
+        return DiskOutcome::targetFailed(error);
+    if (const int error = traits.giveTimes(made))
+        return DiskOutcome::targetFailed(error);
+    return run.flushEachEntry ? flushFolder(made) : DiskOutcome::ok();
 }
+
+// A folder and its copy, gone into on both sides (HeldFolders) while its entries are copied, and
+// come back up from: where the copy fails or a Stop ends it, without a look.
+class FolderEntered {
+public:
+    FolderEntered(CopyRun& run, Descriptor source, const EntryIdentity& sourceIdentity, Descriptor made,
+                  const EntryIdentity& madeIdentity)
+        : run_(run)
+    {
+        run_.sources.enter(std::move(source), sourceIdentity);
+        run_.targets.enter(std::move(made), madeIdentity);
+    }
+    ~FolderEntered()
+    {
+        if (!left_) {
+            run_.sources.drop();
+            run_.targets.drop();
+        }
+    }
+    FolderEntered(const FolderEntered&) = delete;
+    FolderEntered& operator=(const FolderEntered&) = delete;
+
+    // Comes back up from both, where each still stands under its name in the folder above (a
+    // change where either does not); made is then the copy's own descriptor.
+    DiskOutcome leave(const Place& source, const Place& target, Descriptor& made)
+    {
+        left_ = true;
+        Descriptor listed(-1);
+        const bool sourceStill = run_.sources.leave(source.name(), listed);
+        const int sourceError = errno;
+        if (!run_.targets.leave(target.name(), made))
+            return DiskOutcome::targetFailed(errno);
+        return sourceStill ? DiskOutcome::ok() : DiskOutcome::sourceFailed(sourceError);
+    }
+
+private:
+    CopyRun& run_;
+    bool left_ = false;
+};
 
 // The folder copy: lists the source, makes its copy, copies its entries into it, and gives the
 // copy what its source keeps. A folder that the copy made itself, met again inside the source
 // (a target inside its own source), is not walked: that would copy the copy without end (ELOOP).
-DiskOutcome copyFolder(const QByteArray& source, const QByteArray& target, CopiedEntry& entry, CopyRun& run)
+// Each of the two must still stand under its name once the entries are in: a folder moved
+// meanwhile, or exchanged for a link or another folder, fails the copy as a change.
+DiskOutcome copyFolder(const Place& source, const Place& target, CopiedEntry& entry, CopyRun& run)
 {
     if (run.madeFolders.count({entry.device, entry.inode}))
-        return sourceFailure(ELOOP);
+        return DiskOutcome::sourceFailed(ELOOP);
     FolderListing listing;
     DiskOutcome outcome = listFolder(source, entry, listing, run.sourceGoesNext());
+    Descriptor made(-1);
     if (outcome.done)
-        outcome = makeFolder(target, entry, run, *listing.traits);
+        outcome = makeFolder(target, entry, run, *listing.traits, made);
+    if (!outcome.done)
+        return outcome;
+    FolderEntered entered(run, std::move(listing.folder), sourceRecord(entry).identity, std::move(made), entry.made);
+    outcome = copyFolderEntries(source.path, target.path, entry, listing.entries, run);
     if (outcome.done)
-        outcome = copyFolderEntries(source, target, entry, listing.entries, run);
+        outcome = entered.leave(source, target, made);
     if (outcome.done)
-        outcome = finishFolder(target, *listing.traits, run);
+        outcome = finishFolder(made.get(), *listing.traits, run);
     return outcome;
 }
 
+CallSeam<CopyEntryCall> copyEntrySeam;
+
 // Copies one entry, whatever its kind, and checks afterwards that the source is still the
 // entry it was when the copy began: a file written to meanwhile has no complete copy.
-DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, CopiedEntry& entry, CopyRun& run,
-                      bool inFolder, unsigned char listed)
+DiskOutcome copyEntry(const Place& source, const Place& target, CopiedEntry& entry, CopyRun& run, bool inFolder,
+                      unsigned char listed)
 {
+    if (inFolder) {
+        if (const auto told = copyEntrySeam.current())
+            (*told)(source.path);
+    }
     const CopyFlush fileFlush = inFolder && !run.flushEachEntry ? CopyFlush::None : run.flush;
     const auto tellProgress = [&] {
         if (inFolder && run.progress)
-            run.progress(QFile::decodeName(entry.name), QFile::decodeName(nameOf(target)));
+            run.progress(QFile::decodeName(entry.name), QFile::decodeName(target.name()));
     };
     DiskOutcome outcome;
     // Once a file under several names was met, each file is looked at before its copy, to know it
@@ -652,7 +976,7 @@ DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, Copied
     if (listed == DT_REG && run.firstCopies.empty()) {
         // A file by its folder's listing is recorded as its copy opens it, where a look at it
         // first would read its status twice. Should it be a file no more, the copy fails.
-        entry.name = nameOf(source);
+        entry.name = source.name();
         tellProgress();
         outcome = copyFileEntry(source, target, fileFlush, entry, run, true);
     } else {
@@ -660,11 +984,11 @@ DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, Copied
         // a link is not opened.
         struct stat st {};
         EntryIdentity identity;
-        if (!readEntry(AT_FDCWD, source.constData(), st, identity, false))
-            return sourceStopped(source, errno);
+        if (!readEntry(source.folder, source.name(), st, identity, false))
+            return sourceStopped(source.path, errno);
         if (S_ISLNK(st.st_mode))
-            identity.handle = handleOf(AT_FDCWD, source.constData());
-        readSource(entry, nameOf(source), st, identity);
+            identity.handle = handleOf(source.folder, source.name());
+        readSource(entry, source.name(), st, identity);
         switch (st.st_mode & S_IFMT) {
         case S_IFREG:
             tellProgress();
@@ -677,7 +1001,7 @@ DiskOutcome copyEntry(const QByteArray& source, const QByteArray& target, Copied
             return copyFolder(source, target, entry, run);
         default:
             // A FIFO, socket or device has no contents to copy.
-            return sourceStopped(source, 0);
+            return sourceStopped(source.path, 0);
         }
     }
     if (!outcome.done)
@@ -695,14 +1019,14 @@ DiskOutcome renameAtOnce(const QByteArray& from, const QByteArray& to, RenameFal
     if (renamed.bothNames) {
         // The old name comes back alone when it cannot go.
         ::unlink(to.constData());
-        return targetFailure(renamed.error);
+        return DiskOutcome::targetFailed(renamed.error);
     }
     if (renamed.error == 0)
-        return DiskOutcome{true, 0, false};
+        return DiskOutcome::ok();
     // The source's own disappearance is no refusal of the disk, nor is a file system without
     // such a rename.
-    return renamed.error == ENOENT || renamed.error == ENOTSUP ? sourceFailure(renamed.error)
-                                                               : targetFailure(renamed.error);
+    return renamed.error == ENOENT || renamed.error == ENOTSUP ? DiskOutcome::sourceFailed(renamed.error)
+                                                               : DiskOutcome::targetFailed(renamed.error);
 }
 
 } // namespace
@@ -737,6 +1061,11 @@ void setMoveRenameCall(MoveRenameCall call)
     moveRenameSeam.set(std::move(call));
 }
 
+void setCopyEntryCall(CopyEntryCall call)
+{
+    copyEntrySeam.set(std::move(call));
+}
+
 ItemCopy moveItem(const QString& source, const QString& target, const CopyProgress& progress,
                   CopyWays* ways)
 {
@@ -756,7 +1085,7 @@ ItemCopy moveItem(const QString& source, const QString& target, const CopyProgre
 
 DiskOutcome flushMovedItem(const QString& source, const QString& target)
 {
-    DiskOutcome outcome{true, 0, false};
+    DiskOutcome outcome = DiskOutcome::ok();
     const QByteArray to = native(target);
     const QByteArray from = native(source);
     std::vector<QByteArray> items{to};
@@ -764,7 +1093,7 @@ DiskOutcome flushMovedItem(const QString& source, const QString& target)
         items.push_back(from);
     for (const QByteArray& item : items) {
         Descriptor folder(openFolderOf(item));
-        const DiskOutcome flushed = folder.valid() ? flushFolder(folder.get()) : targetFailure(errno);
+        const DiskOutcome flushed = folder.valid() ? flushFolder(folder.get()) : DiskOutcome::targetFailed(errno);
         if (!flushed.done && outcome.error == 0) {
             outcome.error = flushed.error;
             outcome.writeRefused = true;
@@ -777,35 +1106,60 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
                   CopyWays* ways)
 {
     ItemCopy copy;
+    const QByteArray from = native(source);
     const QByteArray to = native(target);
-    // Opened before anything is written: a flush of the file system through it tells of every
-    // write there that failed since.
+    // The folders the item lies in and its copy goes to, held from the start: each step of the
+    // copy is made through them, and through the folders it goes into from them. The target's
+    // is opened before anything is written: a flush of the file system through it tells of
+    // every write there that failed since. Where it may not be read (a folder others may only
+    // put entries in), it serves the copy as an entry alone, and cannot be flushed.
     Descriptor folder(openFolderOf(to));
     const int folderError = folder.valid() ? 0 : errno;
+    if (!folder.valid())
+        folder.reset(::open(folderOf(to).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    Descriptor sourceFolder(::open(folderOf(from).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!sourceFolder.valid()) {
+        copy.outcome = sourceStopped(from, errno);
+        return copy;
+    }
+    if (!folder.valid()) {
+        copy.outcome = DiskOutcome::targetFailed(errno);
+        return copy;
+    }
+    const Place itemPlace{sourceFolder.get(), from};
+    const Place copyPlace{folder.get(), to};
     CopyWays ownWays;
-    CopyRun run{progress, flush, false, {}, {}, {}, ways ? ways : &ownWays, {}};
-    run.flushEachEntry = flush == CopyFlush::Disk && folder.valid()
-                         && !fileSystemFlushReachesDisk(folder.get());
+    CopyRun run{progress, flush, false, {}, {}, {}, ways ? ways : &ownWays, {}, {}, {}, to};
+    run.flushEachEntry = flush == CopyFlush::Disk && folderError == 0 && !fileSystemFlushReachesDisk(folder.get());
+    run.sources.holdFirst(std::move(sourceFolder));
+    run.targets.holdFirst(Descriptor(::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0)));
     // A copy that fails leaves nothing behind, and so does one that a Stop ends at a yield: the
     // target holds what it held before, and a retry finds the name free. Its removal, on the
     // worker's stack with the worker's turns, is finished once begun: a Stop meanwhile waits
-    // for its end, so that nothing is left half removed.
+    // for its end, so that nothing is left half removed. A copy whose own top entry no longer
+    // stands under its name (another user moved it, perhaps putting a link in its place) cannot
+    // be reached there: it is named, for the user to find it.
     const auto removeMade = [&] {
         if (!run.madeDevice)
             return;
         const platform::StopsHeld finishFirst;
+        if (copy.source.made.type != 0) {
+            const std::optional<EntryIdentity> there = identityOf(copyPlace.folder, copyPlace.name());
+            if (there ? !sameIdentity(copy.source.made, *there) : errno == ENOENT)
+                run.cleanUp.leftBehind.push_back({target, RemovalOutcome::Moved, 0});
+        }
         FolderWalk walk(folderOf(to));
         removeTree(walk, nameOf(to), copy.source, {Removal::Made, {}, {}}, run.cleanUp);
     };
     try {
-        copy.outcome = copyEntry(native(source), to, copy.source, run, false);
+        copy.outcome = copyEntry(itemPlace, copyPlace, copy.source, run, false);
         // Last, the folder that names the copy: without it a crash could leave the copy whole on
         // the disk and no entry for it. A copied folder's entries wait in the page cache until its
         // last one is in, and then go to the disk together with that folder, in one flush of the
         // file system.
         if (copy.outcome.done && flush == CopyFlush::Disk) {
             const bool wholeFileSystem = copy.source.type == S_IFDIR && !run.flushEachEntry;
-            copy.outcome = !folder.valid()  ? targetFailure(folderError)
+            copy.outcome = folderError != 0 ? DiskOutcome::targetFailed(folderError)
                            : wholeFileSystem ? flushFileSystem(folder.get())
                                              : flushFolder(folder.get());
         }
@@ -815,7 +1169,7 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
         removeMade();
         if (!platform::isStop(std::current_exception()))
             throw;
-        copy.outcome = DiskOutcome{false, 0, false};
+        copy.outcome = DiskOutcome::sourceFailed(0);
         copy.stopped = true;
     }
     if (!copy.outcome.done && !copy.stopped)

@@ -38,6 +38,15 @@ struct DiskOutcome {
     // The source entry that ended a failed copy, where one did. A source that changed while it
     // was copied (another program wrote to it, or put another entry in its place) names none.
     std::optional<SourceStop> stoppedBy{};
+
+    // Done.
+    static DiskOutcome ok() { return {true, 0, false}; }
+    // Failed at a call on the source's side (error; 0 for a source that changed): that tells
+    // nothing about the target's disk.
+    static DiskOutcome sourceFailed(int error) { return {false, error, false}; }
+    // Failed at a call that made or wrote the target (error; 0 for a target that changed). A
+    // target that is taken already is the target's own failure, not a disk that refuses writing.
+    static DiskOutcome targetFailed(int error) { return {false, error, error != 0 && error != EEXIST}; }
 };
 
 // Renames the item (a file, a link or a folder) to the target path, which must not exist, by the

@@ -751,6 +751,14 @@ private:
         // with it in between, whose copy a move would take for its source's before deleting that.
         if (request_.recorded && !isRecordedUnchanged(*request_.recorded, sourceInfo_, opened_))
             return fail(failure, 0, false);
+        if (request_.namedElsewhere && sourceInfo_.st_nlink > 1) {
+            result_.read = opened_;
+            result_.readStatus = sourceInfo_;
+            if (request_.namedElsewhere()) {
+                result_.severalNames = true;
+                return fail(failure, 0, false);
+            }
+        }
         // Of the flags that can change, it was opened with O_NONBLOCK alone.
         if (::fcntl(in_->get(), F_SETFL, 0) != 0)
             return fail(failure, errno, false);
@@ -936,7 +944,13 @@ void setSourceOpenCall(SourceOpenCall call)
 // Stop unwinds the worker's wait at once, and the worker then waits for the file under way,
 // abandoned first.
 struct ManyFilesCopy::Shared {
-    explicit Shared(std::vector<FileOfMany>&& many) : files(std::move(many)) {}
+    Shared(std::vector<FileOfMany>&& many, NamesOfOneFile* namesOf) : files(std::move(many)), names(namesOf)
+    {
+        if (!names)
+            return;
+        for (std::size_t i = 0; i < files.size(); ++i)
+            files[i].request.namedElsewhere = [this, i] { return names->madeName(i, files[i]); };
+    }
 
     // One hand-over, from the file first on. Counts in handedOver the files it handled.
     void copy(std::size_t first)
@@ -945,26 +959,41 @@ struct ManyFilesCopy::Shared {
         const Clock::time_point start = Clock::now();
         for (std::size_t i = first; i < files.size() && !abandoned; ++i) {
             FileOfMany& file = files[i];
-            ::clock_gettime(CLOCK_REALTIME, &file.begun);
-            file.copied = copyFile(file.request, file.result);
-            if (file.result.tooLong)
+            if (!copyOrName(i, file))
                 return;
             ++handedOver;
-            // A file under several names ends the hand-over too: its caller looks at each file
-            // after it first, to know it again under another name and make that a name of its
-            // copy.
-            if (!file.copied || file.result.readStatus.st_nlink > 1 || Clock::now() - start >= kPieceTime)
+            if (!file.copied || Clock::now() - start >= kPieceTime)
                 return;
         }
     }
 
+    // Copies the file, or where it has several names, has names make it a name of a copy made
+    // before (namedElsewhere), or else tells names of its copy, its first. False for a file left
+    // as too long.
+    bool copyOrName(std::size_t i, FileOfMany& file)
+    {
+        ::clock_gettime(CLOCK_REALTIME, &file.begun);
+        const bool copied = copyFile(file.request, file.result);
+        file.named = file.result.severalNames;
+        if (file.named)
+            return true;
+        file.copied = copied;
+        if (copied && names && file.result.readStatus.st_nlink > 1)
+            names->copied(i, file);
+        return !file.result.tooLong;
+    }
+
     std::vector<FileOfMany> files;
+    NamesOfOneFile* const names;
     // Written by the system thread during a hand-over; read by the worker once it has waited.
     std::size_t handedOver = 0;
     std::atomic<bool> abandoned{false};
 };
 
-ManyFilesCopy::ManyFilesCopy(std::vector<FileOfMany> files) : shared_(std::make_shared<Shared>(std::move(files))) {}
+ManyFilesCopy::ManyFilesCopy(std::vector<FileOfMany> files, NamesOfOneFile* names)
+    : shared_(std::make_shared<Shared>(std::move(files), names))
+{
+}
 
 ManyFilesCopy::~ManyFilesCopy()
 {
@@ -986,7 +1015,7 @@ bool ManyFilesCopy::goesOn() const
     const std::vector<FileOfMany>& files = shared_->files;
     if (shared_->abandoned || handled_ >= files.size() || files[handled_].result.tooLong)
         return false;
-    return handled_ == 0 || (files[handled_ - 1].copied && files[handled_ - 1].result.readStatus.st_nlink <= 1);
+    return handled_ == 0 || files[handled_ - 1].copied;
 }
 
 void ManyFilesCopy::start()

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cerrno>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -93,6 +94,11 @@ struct CopyRequest {
     // Copy only a source of kSmallFile bytes or fewer: a longer one fails the copy before it
     // makes anything, with tooLong set, for the caller to copy it on its own.
     bool smallOnly = false;
+    // Where given, asked of a source of several names once it is opened, its status as opened
+    // in the result (read and readStatus): true where the caller makes the destination a name
+    // of the copy of a file met before under another name, which ends the copy before it makes
+    // anything, with severalNames set; false where the source is to be copied.
+    std::function<bool()> namedElsewhere = {};
     // Open descriptors of the folders the source and the destination lie in, where the caller
     // holds them (open until the copy returns; O_PATH serves): the file is then opened, made and
     // looked at by its last name in that folder, not reached through its whole path again; -1
@@ -118,6 +124,9 @@ struct CopyResult {
     struct stat readStatus {};
     // A source longer than a request for small files alone took (smallOnly): nothing was made.
     bool tooLong = false;
+    // A source of several names whose destination the caller made a name of another copy
+    // (namedElsewhere): nothing was made, and read and readStatus tell the file as it was opened.
+    bool severalNames = false;
 };
 
 // Copies the request's source file to its destination, a new file, and tells whether the copy is
@@ -143,26 +152,46 @@ bool copyFile(const QString& source, const QString& destination);
 
 // One file of the files that a ManyFilesCopy copies, and how its copy went: copied, or where not,
 // why (result.failure; result.tooLong for a file it left to be copied on its own). begun: when the
-// copy began to read it.
+// copy began to read it. named: a file of several names whose destination was made a name of the
+// copy of a file met before (NamesOfOneFile), which copied tells the outcome of.
 struct FileOfMany {
     CopyRequest request;
     CopyResult result;
     bool copied = false;
     struct timespec begun {};
+    bool named = false;
+};
+
+// What a ManyFilesCopy does with each file of several names it meets, asked where it copies the
+// files (on its system thread, for a worker): the caller knows which files it has copied before
+// under another name.
+class NamesOfOneFile {
+public:
+    // The files' index-th, of several names, as it was opened (file.result.read and readStatus):
+    // true where this made its destination a name of the copy of a file met before, or failed
+    // to, with file.copied set to how it went; false where it is to be copied as a file.
+    virtual bool madeName(std::size_t index, FileOfMany& file) = 0;
+    // The files' index-th, of several names, was copied: its later names may be made names of
+    // its copy.
+    virtual void copied(std::size_t index, const FileOfMany& file) = 0;
+
+protected:
+    ~NamesOfOneFile() = default;
 };
 
 // Copies the files in their order, from a worker back to back on one system thread, in
 // hand-overs of about a piece's time and one file at least (elsewhere right here): many small
-// files cost one hand-over, not one each, and none of their bytes moves on the window's thread.
+// files cost one hand-over, not one each, and none of their calls runs on the window's thread.
 // A hand-over goes on beside the worker (start), which meanwhile takes what the one before
 // copied, and then waits for it (wait): the worker's work on each file and the copies overlap.
-// A hand-over ends after a file whose copy failed or that has several names (the caller looks at
-// each file after it first, to know its other names), and before a file that a request for small
+// Where names is given, each file of several names goes to it first, and is copied only where
+// it makes no name of a copy made before (it stays alive until the copy is destroyed). A
+// hand-over ends after a file whose copy failed, and before a file that a request for small
 // files alone (smallOnly) finds too long, told by its result and left untouched; after either no
 // other follows (goesOn).
 class ManyFilesCopy {
 public:
-    explicit ManyFilesCopy(std::vector<FileOfMany> files);
+    explicit ManyFilesCopy(std::vector<FileOfMany> files, NamesOfOneFile* names = nullptr);
     // Stops and waits for a hand-over still under way (stopAndWait), so that no file is copied
     // once it has gone. A caller that must know each copy made has waited for it before.
     ~ManyFilesCopy();
@@ -174,7 +203,7 @@ public:
     // How many files the hand-overs waited for have copied, or tried and failed (the last).
     std::size_t handled() const { return handled_; }
     // Whether a further hand-over has files to copy: files are left, the last handled was copied
-    // and has one name, and the next is not one left as too long.
+    // (or named), and the next is not one left as too long.
     bool goesOn() const;
     // Starts the next hand-over, from the first file not handled, and returns at once. None may
     // be under way.

@@ -464,10 +464,10 @@ int SourceTraits::giveTimes(int copy) const
     return ::futimens(copy, times_.data()) == 0 ? 0 : errno;
 }
 
-int giveLinkTimes(const char* path, const struct stat& linkInfo)
+int giveLinkTimes(int folder, const char* name, const struct stat& linkInfo)
 {
     const std::array<struct timespec, 2> times = timesOf(linkInfo);
-    return ::utimensat(AT_FDCWD, path, times.data(), AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+    return ::utimensat(folder, name, times.data(), AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
 
 void setCopyMadeCall(CopyMadeCall call)

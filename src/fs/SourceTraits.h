@@ -68,9 +68,10 @@ private:
     int attributesError_ = 0; // why the user attributes could not be read; 0 when they were
 };
 
-// The last step of a symbolic link's copy, made at path (which is not followed): the source
-// link's own modification and access times, from linkInfo, its status. A link carries no access
-// of its own and, on Linux, no user attributes. 0, or the error number of the failed call.
-int giveLinkTimes(const char* path, const struct stat& linkInfo);
+// The last step of a symbolic link's copy, made as name in the open folder (AT_FDCWD: a path),
+// which is not followed: the source link's own modification and access times, from linkInfo, its
+// status. A link carries no access of its own and, on Linux, no user attributes. 0, or the error
+// number of the failed call.
+int giveLinkTimes(int folder, const char* name, const struct stat& linkInfo);
 
 } // namespace fs

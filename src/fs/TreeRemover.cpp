@@ -21,6 +21,12 @@ namespace {
 // older than this when its copy began cannot hide a change made since, whatever its volume.
 constexpr std::int64_t kLongestSameTime = 3000000000;
 
+// The most entries of a folder that one hand-over to the removal's system thread takes: a folder
+// of more goes in several, so that the worker's share of each (deciding what each entry must
+// still be) takes a bounded time whatever the count. A Stop that ends a copy of many files has
+// its clean-up begin so, and the window answers at once.
+constexpr std::size_t kMostInOneBatch = 1024;
+
 std::int64_t nanosecondsOf(const struct timespec& time)
 {
     return std::int64_t(time.tv_sec) * 1000000000 + time.tv_nsec;
@@ -195,12 +201,15 @@ private:
     }
 
     // The entries of the folder the walk is in that wait for their removal, in order: they go
-    // together, in one hand-over to the system thread, before the walk leaves the folder or goes
-    // down from it. holdsKept: a folder that holds what the removal kept of its own entries.
+    // together, in one hand-over to the system thread (kMostInOneBatch at most), before the walk
+    // leaves the folder or goes down from it. holdsKept: a folder that holds what the removal
+    // kept of its own entries.
     void addToBatch(FolderWalk::Entry entry, bool holdsKept)
     {
         batch_.push_back(std::move(entry));
         batchHoldsKept_.push_back(holdsKept);
+        if (batch_.size() >= kMostInOneBatch)
+            removeBatch();
     }
 
     // Removes the waiting entries, notes what became of each, and yields after them.

@@ -1413,7 +1413,7 @@ private slots:
             fs::setMoveRenameCall([](const QString& from, const QString& to) {
                 const bool moved = ::rename(native(from).constData(), native(to).constData()) == 0
                                    && ::rmdir(native(QFileInfo(from).path()).constData()) == 0;
-                return fs::DiskOutcome{moved, moved ? 0 : errno, !moved};
+                return moved ? fs::DiskOutcome::ok() : fs::DiskOutcome::targetFailed(errno);
             });
         }
         const auto systemRename = qScopeGuard([] { fs::setMoveRenameCall({}); });
@@ -2152,6 +2152,79 @@ private slots:
         QCOMPARE(treeSnapshot(folder->path()), before);
     }
 
+    // Another user who may rename entries in a folder of the item (a shared folder without the
+    // sticky bit) exchanges the copy's folder, or its source, with a link of hers between the
+    // copies of two subfolders (RENAME_EXCHANGE): the copy goes on in the folders it holds, so
+    // nothing is written into her folder and nothing of the folder her link leads to (the
+    // owner's private one) is copied; then it finds its folder no longer under its name, and
+    // fails as a change. The source stays whole; the copy's folder, where it can no longer be
+    // reached, is named in the end message, and where the source moved, all the copy made goes.
+    void folderExchangedForALinkSendsTheCopyNowhere_data()
+    {
+        QTest::addColumn<bool>("targetSide");
+        QTest::addColumn<bool>("move");
+        QTest::newRow("the copy's folder, copied") << true << false;
+        QTest::newRow("the copy's folder, moved") << true << true;
+        QTest::newRow("the source, copied") << false << false;
+        QTest::newRow("the source, moved") << false << true;
+    }
+    void folderExchangedForALinkSendsTheCopyNowhere()
+    {
+        QFETCH(bool, targetSide);
+        QFETCH(bool, move);
+        QVERIFY(setMode(folder->path(), 0755));
+        const QString shared = pathOf(QStringLiteral("shared"));
+        QVERIFY(QDir().mkpath(shared));
+        QVERIFY(setMode(shared, 0777));
+        const QString item = targetSide ? pathOf(QStringLiteral("items/album")) : shared + QStringLiteral("/album");
+        const QString out = targetSide ? shared : pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        for (const char* name : {"/a/one.jpg", "/a/two.jpg", "/b/three.jpg", "/c/four.jpg"})
+            QVERIFY(testsupport::writeFile(item + QLatin1String(name), QByteArray("item's ") + name));
+        // Her folder, and the owner's private one of the same shape, where her link leads.
+        const QString hers = shared + QStringLiteral("/hers");
+        const QString privateFolder = pathOf(QStringLiteral("private"));
+        for (const char* name : {"/b/secret.txt", "/c/secret.txt"})
+            QVERIFY(testsupport::writeFile(privateFolder + QLatin1String(name), "the owner's own"));
+        QVERIFY(setMode(privateFolder, 0700));
+        const QString link = shared + QStringLiteral("/link");
+        const QString exchanged = targetSide ? out + QStringLiteral("/album") : item;
+        const auto asHer = [](const std::function<bool()>& act) {
+            return ::geteuid() == 0 ? testsupport::runAs(4243, 4243, {}, [&act] { return act() ? 0 : 1; }) == 0 : act();
+        };
+        QVERIFY(asHer([&] {
+            return QDir().mkdir(hers) && makeLink(targetSide ? hers : privateFolder, link);
+        }));
+        bool swapped = false;
+        fs::setCopyEntryCall([&](const QByteArray& source) {
+            if (source == native(item + QStringLiteral("/b")) && !swapped)
+                swapped = asHer([&] {
+                    return ::renameat2(AT_FDCWD, native(link).constData(), AT_FDCWD, native(exchanged).constData(),
+                                       RENAME_EXCHANGE) == 0;
+                });
+        });
+        const auto noCall = qScopeGuard([] { fs::setCopyEntryCall({}); });
+        const auto itemBefore = treeSnapshot(item);
+        const auto privateBefore = treeSnapshot(privateFolder);
+        const testsupport::MovesAcrossFileSystems across;
+        QStringList asked;
+        const QString target = out + QStringLiteral("/album");
+        const QStringList rows = carrying.renameInto({item}, out, move, &asked);
+        QVERIFY(swapped);
+        QCOMPARE(rows, QStringList{"error Write Error: " + target});
+        QVERIFY(QDir(hers).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        QCOMPARE(treeSnapshot(privateFolder), privateBefore);
+        if (targetSide) {
+            QCOMPARE(treeSnapshot(item), itemBefore);
+            QCOMPARE(asked, QStringList{copyLeftMessage({target + QStringLiteral(": It was moved elsewhere meanwhile")})});
+        } else {
+            // The item stands under her link's name now, whole.
+            QCOMPARE(treeSnapshot(link), itemBefore);
+            QVERIFY(QDir(out).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+            QCOMPARE(asked, QStringList());
+        }
+    }
+
     // FAT through FUSE keeps no modes and answers a chmod that it does not implement it: the copy
     // drops the mode, as cp does, and goes on, onto it and within it.
     void copyOntoAFileSystemWithoutModes_data()
@@ -2680,10 +2753,14 @@ private slots:
         QTest::addColumn<QString>("onto");
         QTest::addColumn<bool>("move");
         QTest::addColumn<bool>("linked");
-        QTest::newRow("copied") << "" << "" << false << true;
-        QTest::newRow("moved off tmpfs") << "tmpfs" << "" << true << true;
-        QTest::newRow("copied onto exFAT through FUSE") << "" << "exFAT through FUSE" << false << false;
-        QTest::newRow("moved off tmpfs onto fusefat") << "tmpfs" << "fusefat" << true << false;
+        QTest::addColumn<QStringList>("laterNames"); // of a.jpg
+        const QStringList two{"sub/c.jpg", "z.jpg"};
+        QTest::newRow("copied") << "" << "" << false << true << two;
+        QTest::newRow("two names, copied") << "" << "" << false << true << QStringList{"z.jpg"};
+        QTest::newRow("two names in two folders, moved off tmpfs") << "tmpfs" << "" << true << true << QStringList{"sub/c.jpg"};
+        QTest::newRow("moved off tmpfs") << "tmpfs" << "" << true << true << two;
+        QTest::newRow("copied onto exFAT through FUSE") << "" << "exFAT through FUSE" << false << false << two;
+        QTest::newRow("moved off tmpfs onto fusefat") << "tmpfs" << "fusefat" << true << false << two;
     }
     void fileUnderSeveralNamesStaysOneFile()
     {
@@ -2691,18 +2768,19 @@ private slots:
         QFETCH(QString, onto);
         QFETCH(bool, move);
         QFETCH(bool, linked);
+        QFETCH(QStringList, laterNames);
         const QString items = from.isEmpty() ? pathOf(QStringLiteral("items")) : fileSystems.rowFolder(from);
         const QString out = onto.isEmpty() ? pathOf(QStringLiteral("out")) : fileSystems.rowFolder(onto);
         if (items.isEmpty() || out.isEmpty())
             QSKIP(qPrintable(fileSystems.reason(items.isEmpty() ? from : onto)));
         QVERIFY(QDir().mkpath(out));
         const QString item = items + QStringLiteral("/album");
-        const QStringList names{"a.jpg", "b.txt", "sub/c.jpg", "z.jpg"};
+        const QStringList names = QStringList{"a.jpg", "b.txt"} + laterNames;
         QVERIFY(testsupport::writeFile(item + QStringLiteral("/a.jpg"), "photo"));
         QVERIFY(testsupport::writeFile(item + QStringLiteral("/b.txt"), "another file"));
         QVERIFY(QDir().mkpath(item + QStringLiteral("/sub")));
-        for (const char* later : {"/sub/c.jpg", "/z.jpg"})
-            QCOMPARE(::link(native(item + QStringLiteral("/a.jpg")).constData(), native(item + QLatin1String(later)).constData()), 0);
+        for (const QString& later : laterNames)
+            QCOMPARE(::link(native(item + QStringLiteral("/a.jpg")).constData(), native(item + QLatin1Char('/') + later).constData()), 0);
         const QString target = out + QStringLiteral("/album");
         const fs::ItemCopy copy = move ? fs::moveItem(item, target, {}) : fs::copyItem(item, target, {});
         QVERIFY(copy.outcome.done && !copy.renamed);
@@ -2717,10 +2795,125 @@ private slots:
             QCOMPARE(::stat(native(copied).constData(), &st), 0);
             numbers.insert(name, st.st_ino);
             if (name != QLatin1String("b.txt"))
-                QCOMPARE(st.st_nlink, nlink_t(linked ? 3 : 1));
+                QCOMPARE(st.st_nlink, nlink_t(linked ? laterNames.size() + 1 : 1));
         }
-        QCOMPARE(numbers.value(QStringLiteral("sub/c.jpg")) == numbers.value(QStringLiteral("a.jpg")), linked);
-        QCOMPARE(numbers.value(QStringLiteral("z.jpg")) == numbers.value(QStringLiteral("a.jpg")), linked);
+        for (const QString& later : laterNames)
+            QCOMPARE(numbers.value(later) == numbers.value(QStringLiteral("a.jpg")), linked);
+    }
+
+    // A later name of a file is made a name of its first copy only while the file is as that
+    // copy read it: one rewritten between the two (the same length, its time put back) fails
+    // the copy, which leaves nothing.
+    void laterNameOfAFileChangedSinceItsFirstCopyFailsTheCopy()
+    {
+        const QString item = pathOf(QStringLiteral("album"));
+        const QString first = item + QStringLiteral("/a/photo.jpg");
+        QVERIFY(testsupport::writeFile(first, "photo"));
+        QVERIFY(QDir().mkpath(item + QStringLiteral("/b")));
+        QCOMPARE(::link(native(first).constData(), native(item + QStringLiteral("/b/photo.jpg")).constData()), 0);
+        const struct timespec old[2] = {{1500000000, 0}, {1500000000, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, native(first).constData(), old, 0), 0);
+        bool rewritten = false;
+        fs::setCopyEntryCall([&](const QByteArray& source) {
+            if (source != native(item + QStringLiteral("/b")) || rewritten)
+                return;
+            const fs::FileDescriptor file(::open(native(first).constData(), O_WRONLY | O_CLOEXEC));
+            rewritten = file.valid() && ::pwrite(file.get(), "PHOTO", 5, 0) == 5 && ::futimens(file.get(), old) == 0;
+        });
+        const auto noCall = qScopeGuard([] { fs::setCopyEntryCall({}); });
+        const QString out = pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        const fs::ItemCopy copy = fs::copyItem(item, out + QStringLiteral("/album"), {});
+        QVERIFY(rewritten);
+        QVERIFY(!copy.outcome.done);
+        QVERIFY(copy.cleanUp.leftBehind.empty());
+        QVERIFY(QDir(out).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    }
+
+    // A look at a source after its copy that the system refuses (an I/O error) fails the copy,
+    // which names the entry with the system's reason and leaves nothing: what it cannot see
+    // may have changed. A file item, and a file among a folder's small files.
+    void refusedLookAfterTheCopyFailsIt_data()
+    {
+        QTest::addColumn<bool>("folderItem");
+        QTest::newRow("a file") << false;
+        QTest::newRow("a folder's file") << true;
+    }
+    void refusedLookAfterTheCopyFailsIt()
+    {
+        QFETCH(bool, folderItem);
+        const QString item = pathOf(folderItem ? QStringLiteral("album") : QStringLiteral("photo.jpg"));
+        const QString file = folderItem ? item + QStringLiteral("/photo.jpg") : item;
+        QVERIFY(testsupport::writeFile(file, "photo"));
+        const QString out = pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        const QString target = out + (folderItem ? QStringLiteral("/album") : QStringLiteral("/copy.jpg"));
+        const QByteArray copied = native(folderItem ? target + QStringLiteral("/photo.jpg") : target);
+        struct stat sourceFolder {};
+        QCOMPARE(::stat(native(QFileInfo(file).path()).constData(), &sourceFolder), 0);
+        bool refused = false;
+        fs::setStatusCall([&](int at, const char* name, int flags, unsigned mask, struct statx* status) {
+            struct stat at_ {};
+            if (std::strcmp(name, "photo.jpg") == 0 && ::fstat(at, &at_) == 0 && at_.st_ino == sourceFolder.st_ino
+                && ::access(copied.constData(), F_OK) == 0) {
+                refused = true;
+                errno = EIO;
+                return -1;
+            }
+            return ::statx(at, name, flags, mask, status);
+        });
+        const auto systemStatus = qScopeGuard([] { fs::setStatusCall({}); });
+        const fs::ItemCopy copy = fs::copyItem(item, target, {});
+        QVERIFY(refused);
+        QVERIFY(!copy.outcome.done);
+        QVERIFY(copy.outcome.stoppedBy);
+        QCOMPARE(copy.outcome.stoppedBy->path, file);
+        QCOMPARE(copy.outcome.stoppedBy->error, EIO);
+        QVERIFY(QDir(out).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    }
+
+    // A file of several names keeps a folder's small files going to the system thread many at a
+    // time: the files after it are opened there, not on the window's thread, and each later name
+    // becomes a name of its first copy there. Counted by the opens of the files copied on the
+    // window's thread during a renaming run, as its copy: none.
+    void filesOfSeveralNamesCopyOffTheWindowsThread_data()
+    {
+        QTest::addColumn<bool>("allLinked");
+        QTest::newRow("a linked pair in front of 200 files") << false;
+        QTest::newRow("200 files of two names each") << true;
+    }
+    void filesOfSeveralNamesCopyOffTheWindowsThread()
+    {
+        QFETCH(bool, allLinked);
+        const QString item = pathOf(QStringLiteral("album"));
+        QVERIFY(testsupport::writeFile(item + QStringLiteral("/a pair.jpg"), "pair"));
+        QCOMPARE(::link(native(item + QStringLiteral("/a pair.jpg")).constData(),
+                        native(item + QStringLiteral("/b pair.jpg")).constData()), 0);
+        for (int i = 0; i < 200; ++i) {
+            const QString name = item + QStringLiteral("/c%1.jpg").arg(i, 3, 10, QLatin1Char('0'));
+            QVERIFY(testsupport::writeFile(name, QByteArray(1024, char('a' + i % 26))));
+            if (allLinked)
+                QCOMPARE(::link(native(name).constData(), native(name + QStringLiteral(" second")).constData()), 0);
+        }
+        std::atomic<int> onTheWindowsThread = 0;
+        const std::thread::id window = std::this_thread::get_id();
+        fs::setSourceOpenCall([&](const QByteArray&) {
+            if (std::this_thread::get_id() == window)
+                ++onTheWindowsThread;
+        });
+        const auto noCall = qScopeGuard([] { fs::setSourceOpenCall({}); });
+        const QString out = pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        QCOMPARE(carrying.renameInto({item}, out, false), QStringList{"ok " + out + QStringLiteral("/album")});
+        QCOMPARE(onTheWindowsThread.load(), 0);
+        const QString copied = out + QStringLiteral("/album");
+        QCOMPARE(treeSnapshot(copied), treeSnapshot(item));
+        struct stat pair {};
+        QCOMPARE(::stat(native(copied + QStringLiteral("/b pair.jpg")).constData(), &pair), 0);
+        QCOMPARE(pair.st_nlink, nlink_t(2));
+        struct stat last {};
+        QCOMPARE(::stat(native(copied + QStringLiteral("/c199.jpg")).constData(), &last), 0);
+        QCOMPARE(last.st_nlink, nlink_t(allLinked ? 2 : 1));
     }
 
     // The later name of a file whose first name a move removed is no longer as its copy read it:
@@ -3259,8 +3452,8 @@ private slots:
         QVERIFY(testsupport::writeFile(album + QStringLiteral("/sub/b.txt"), "b"));
         QVERIFY(QDir().mkpath(disk + QStringLiteral("/out")));
         fs::setMoveRenameCall([](const QString& from, const QString& to) {
-            return ::rename(native(from).constData(), native(to).constData()) == 0 ? fs::DiskOutcome{true, 0, false}
-                                                                                   : fs::DiskOutcome{false, errno, true};
+            return ::rename(native(from).constData(), native(to).constData()) == 0 ? fs::DiskOutcome::ok()
+                                                                                   : fs::DiskOutcome::targetFailed(errno);
         });
         const auto systemRename = qScopeGuard([] { fs::setMoveRenameCall({}); });
         const fs::ItemCopy moved = fs::moveItem(album, target, {});
