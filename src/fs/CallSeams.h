@@ -86,6 +86,11 @@ void setMoveRenameCall(MoveRenameCall call);
 using CopyEntryCall = std::function<void(const QByteArray& source)>;
 void setCopyEntryCall(CopyEntryCall call);
 
+// Told right after a copy made a folder, before it looks at it, with its path, on the copy's
+// thread. For tests, which put another folder in its place.
+using FolderMadeCall = std::function<void(const QByteArray& target)>;
+void setFolderMadeCall(FolderMadeCall call);
+
 // --- The identity of entries (EntryIdentity)
 
 // The call that reads an entry's handle, in place of the system's name_to_handle_at (same

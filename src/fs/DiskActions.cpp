@@ -22,7 +22,9 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <utility>
@@ -46,6 +48,9 @@ int openFolderOf(const QByteArray& path)
 // Where an entry of a copy stands: the folder it is in, held open by the copy, and its whole
 // path, whose last name is its name in that folder. Every call on the entry is made through the
 // folder; the path names it in what the copy reports, and leads the clean-up of a failed copy.
+CallSeam<CopyEntryCall> copyEntrySeam;
+CallSeam<FolderMadeCall> folderMadeSeam;
+
 struct Place {
     int folder;
     QByteArray path;
@@ -638,6 +643,29 @@ struct FolderListing {
     return DiskOutcome::ok();
 }
 
+// Whether the open folder, just made by the copy, is this user's own where the volume keeps
+// owners (ext2/3/4, XFS, btrfs, tmpfs, F2FS): in a folder where another user may rename entries,
+// she could put a folder of hers in the place of the one made between its making and its first
+// look, and nothing else tells the two apart there. Other volumes (FAT, FUSE, network shares)
+// may give every entry an owner of their own, and answer true.
+bool madeByThisUser(int folder)
+{
+    struct statfs volume {};
+    struct stat st {};
+    if (::fstatfs(folder, &volume) != 0 || ::fstat(folder, &st) != 0)
+        return false;
+    switch (volume.f_type) {
+    case EXT4_SUPER_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
+        return st.st_uid == ::geteuid();
+    default:
+        return true;
+    }
+}
+
 // Makes the folder's copy in the folder held above it, records it, opens it (made, for the copy
 // to go into), never through a link, and gives it the source's group (with its sticky and setgid
 // bits) and user attributes before anything is in it. It is open to its owner alone while it
@@ -648,6 +676,8 @@ struct FolderListing {
 {
     if (::mkdirat(target.folder, target.name(), 0700) != 0)
         return madeFailure(errno, target);
+    if (const auto told = folderMadeSeam.current())
+        (*told)(target.path);
     if (!recordMadeAt(entry, run, target))
         return DiskOutcome::targetFailed(errno);
     run.madeFolders.insert({*run.madeDevice, entry.made.inode});
@@ -660,6 +690,12 @@ struct FolderListing {
         return DiskOutcome::targetFailed(errno);
     if (!sameIdentity(entry.made, *opened))
         return DiskOutcome::targetFailed(0);
+    if (!madeByThisUser(made.get())) {
+        // Another's folder, put in the place of the one made before its first look: it is hers,
+        // and the clean-up leaves it.
+        entry.made = {};
+        return DiskOutcome::targetFailed(0);
+    }
     if (const int error = traits.giveGroupAndAttributes(made.get()))
         return DiskOutcome::targetFailed(error);
     return DiskOutcome::ok();
@@ -954,7 +990,6 @@ DiskOutcome copyFolder(const Place& source, const Place& target, CopiedEntry& en
     return outcome;
 }
 
-CallSeam<CopyEntryCall> copyEntrySeam;
 
 // Copies one entry, whatever its kind, and checks afterwards that the source is still the
 // entry it was when the copy began: a file written to meanwhile has no complete copy.
@@ -1064,6 +1099,11 @@ void setMoveRenameCall(MoveRenameCall call)
 void setCopyEntryCall(CopyEntryCall call)
 {
     copyEntrySeam.set(std::move(call));
+}
+
+void setFolderMadeCall(FolderMadeCall call)
+{
+    folderMadeSeam.set(std::move(call));
 }
 
 ItemCopy moveItem(const QString& source, const QString& target, const CopyProgress& progress,

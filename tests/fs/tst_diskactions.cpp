@@ -2225,6 +2225,53 @@ private slots:
         }
     }
 
+    // Another user who may rename entries in the folder a copy goes to (a shared folder without
+    // the sticky bit) puts a folder of hers in the place of the copy's own right as it is made,
+    // before its first look: the copy finds it is not its user's and fails. Nothing is written
+    // into her folder, nothing of hers is removed, and the source stays whole.
+    void folderPutInPlaceOfTheOneMadeIsLeftAlone_data()
+    {
+        QTest::addColumn<bool>("move");
+        QTest::newRow("copied") << false;
+        QTest::newRow("moved") << true;
+    }
+    void folderPutInPlaceOfTheOneMadeIsLeftAlone()
+    {
+        QFETCH(bool, move);
+        if (::geteuid() != 0)
+            QSKIP("another user is needed to own the folder put in place");
+        QVERIFY(setMode(folder->path(), 0755));
+        const QString out = pathOf(QStringLiteral("shared"));
+        QVERIFY(QDir().mkpath(out));
+        QVERIFY(setMode(out, 0777));
+        const QString item = pathOf(QStringLiteral("items/album"));
+        for (const char* name : {"/one.jpg", "/sub/two.jpg"})
+            QVERIFY(testsupport::writeFile(item + QLatin1String(name), QByteArray("item's ") + name));
+        const QString target = out + QStringLiteral("/album");
+        const QString ours = out + QStringLiteral("/ours");
+        bool swapped = false;
+        fs::setFolderMadeCall([&](const QByteArray& made) {
+            if (made != native(target) || swapped)
+                return;
+            swapped = testsupport::runAs(4243, 4243, {}, [&] {
+                          return ::rename(made.constData(), native(ours).constData()) == 0
+                                         && ::mkdir(made.constData(), 0777) == 0 && ::chmod(made.constData(), 0777) == 0
+                                     ? 0
+                                     : 1;
+                      }) == 0;
+        });
+        const auto noCall = qScopeGuard([] { fs::setFolderMadeCall({}); });
+        const auto itemBefore = treeSnapshot(item);
+        const testsupport::MovesAcrossFileSystems across;
+        const QStringList rows = carrying.renameInto({item}, out, move);
+        QVERIFY(swapped);
+        QCOMPARE(rows, QStringList{"error Write Error: " + target});
+        QVERIFY(QFileInfo(target).isDir());
+        QCOMPARE(QFileInfo(target).ownerId(), 4243u);
+        QVERIFY(QDir(target).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        QCOMPARE(treeSnapshot(item), itemBefore);
+    }
+
     // FAT through FUSE keeps no modes and answers a chmod that it does not implement it: the copy
     // drops the mode, as cp does, and goes on, onto it and within it.
     void copyOntoAFileSystemWithoutModes_data()
