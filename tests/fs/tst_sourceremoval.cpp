@@ -317,6 +317,7 @@ private slots:
                                 && second.st_nlink == 2;
                 stopAsked = true;
             });
+            const auto noCall = qScopeGuard([] { fs::setCopyMadeCall({}); });
             platform::setTimeSlice(0ms);
             fs::ItemCopy copy;
             platform::Thread worker;
