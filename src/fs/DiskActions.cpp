@@ -294,11 +294,12 @@ void keepMadeIdentity(CopiedEntry& entry, CopyRun& run, const EntryIdentity& mad
 struct MadeLook {
     std::optional<EntryIdentity> made;
     int lookError = 0; // why the look by its name failed; 0 where it did not, or found another type
+    bool looked = false; // false where nothing was made, and nothing looked at
 };
 
 MadeLook lookAtMade(const Place& place, mode_t type)
 {
-    MadeLook look{identityOf(place.folder, place.name()), 0};
+    MadeLook look{identityOf(place.folder, place.name()), 0, true};
     if (!look.made) {
         look.lookError = errno;
         if (look.lookError != ENOENT) {
@@ -313,14 +314,18 @@ MadeLook lookAtMade(const Place& place, mode_t type)
 
 // Records what a look at the entry's copy at the place found (lookAtMade): the clean-up of a
 // failed copy removes it by this. Where its status could not be read even through a
-// descriptor, it stays, named with the reason. False, with errno set (0 for another entry),
-// where the look does not show the copy whole.
+// descriptor, it stays, named with the reason; where nothing, or another entry, stands under its
+// name right after it was made, someone moved it elsewhere (another user, where the folder lets
+// her rename its entries), and it is named for the user to find it. False, with errno set (0 for
+// another entry), where the look does not show the copy whole.
 bool recordMadeLook(CopiedEntry& entry, CopyRun& run, const Place& place, const MadeLook& look)
 {
     if (look.made)
         keepMadeIdentity(entry, run, *look.made);
     else if (look.lookError != 0 && look.lookError != ENOENT)
         run.cleanUp.leftBehind.push_back({QFile::decodeName(place.path), RemovalOutcome::Refused, look.lookError});
+    else if (look.looked)
+        run.cleanUp.leftBehind.push_back({QFile::decodeName(place.path), RemovalOutcome::Moved, 0});
     errno = look.lookError;
     return look.made && look.lookError == 0;
 }
@@ -692,8 +697,9 @@ bool madeByThisUser(int folder)
         return DiskOutcome::targetFailed(0);
     if (!madeByThisUser(made.get())) {
         // Another's folder, put in the place of the one made before its first look: it is hers,
-        // and the clean-up leaves it.
+        // and the clean-up leaves it; the one made was moved elsewhere, and is named.
         entry.made = {};
+        run.cleanUp.leftBehind.push_back({QFile::decodeName(target.path), RemovalOutcome::Moved, 0});
         return DiskOutcome::targetFailed(0);
     }
     if (const int error = traits.giveGroupAndAttributes(made.get()))
@@ -1178,16 +1184,11 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
     // worker's stack with the worker's turns, is finished once begun: a Stop meanwhile waits
     // for its end, so that nothing is left half removed. A copy whose own top entry no longer
     // stands under its name (another user moved it, perhaps putting a link in its place) cannot
-    // be reached there: it is named, for the user to find it.
+    // be reached there: the removal names it, for the user to find it.
     const auto removeMade = [&] {
         if (!run.madeDevice)
             return;
         const platform::StopsHeld finishFirst;
-        if (copy.source.made.type != 0) {
-            const std::optional<EntryIdentity> there = identityOf(copyPlace.folder, copyPlace.name());
-            if (there ? !sameIdentity(copy.source.made, *there) : errno == ENOENT)
-                run.cleanUp.leftBehind.push_back({target, RemovalOutcome::Moved, 0});
-        }
         FolderWalk walk(folderOf(to));
         removeTree(walk, nameOf(to), copy.source, {Removal::Made, {}, {}}, run.cleanUp);
     };

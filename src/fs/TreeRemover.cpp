@@ -130,8 +130,12 @@ private:
     void enter(const CopiedEntry& folder, const FolderWalk::Entry& judged)
     {
         removeBatch();
-        if (const std::optional<RemovalOutcome> kept = walk_.enter(judged.name, judged.recorded.identity,
-                                                                   how_.kind == Removal::Made, judged.recorded.needsProof)) {
+        if (std::optional<RemovalOutcome> kept = walk_.enter(judged.name, judged.recorded.identity,
+                                                             how_.kind == Removal::Made, judged.recorded.needsProof)) {
+            // A failed copy's top folder that nothing stands for under its name was moved
+            // elsewhere before its removal began.
+            if (how_.kind == Removal::Made && entered_.empty() && kept->what == RemovalOutcome::Gone)
+                kept = RemovalOutcome{RemovalOutcome::Kept, RemovalOutcome::Moved, 0, {}, 0};
             note(judged.name, *kept, false);
             return;
         }
@@ -231,12 +235,17 @@ private:
     }
 
     // Notes what the removal did with the entry name of the folder the walk is in; an entry it
-    // kept keeps that folder too.
+    // kept keeps that folder too. A failed copy's top entry, which it made, is not under its
+    // name where another entry is found there: someone moved it elsewhere, and it is named, for
+    // the user to find it.
     void note(const QByteArray& name, RemovalOutcome outcome, bool holdsKept)
     {
         using Outcome = RemovalOutcome;
         if (outcome.what != Outcome::Removed && outcome.what != Outcome::Gone && !entered_.empty())
             entered_.back().keptSome = true;
+        if (how_.kind == Removal::Made && entered_.empty() && outcome.what == Outcome::Kept
+            && outcome.why == Outcome::Changed)
+            outcome.why = Outcome::Moved;
         if (holdsKept && how_.kind == Removal::Copied && outcome.what == Outcome::Kept
             && outcome.why == Outcome::NotEmpty)
             outcome.why = Outcome::HoldsKept;

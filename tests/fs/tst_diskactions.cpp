@@ -2226,19 +2226,24 @@ private slots:
     }
 
     // Another user who may rename entries in the folder a copy goes to (a shared folder without
-    // the sticky bit) puts a folder of hers in the place of the copy's own right as it is made,
-    // before its first look: the copy finds it is not its user's and fails. Nothing is written
-    // into her folder, nothing of hers is removed, and the source stays whole.
+    // the sticky bit) puts a folder of hers, or exchanges a link of hers, in the place of the
+    // copy's own right as it is made, before its first look: the copy finds it is not its user's
+    // folder and fails. Nothing is written into her folder, nothing of hers is removed, the source
+    // stays whole, and the folder made, wherever she put it, is named in the end message.
     void folderPutInPlaceOfTheOneMadeIsLeftAlone_data()
     {
         QTest::addColumn<bool>("move");
-        QTest::newRow("copied") << false;
-        QTest::newRow("moved") << true;
+        QTest::addColumn<bool>("link");
+        QTest::newRow("her folder, copied") << false << false;
+        QTest::newRow("her folder, moved") << true << false;
+        QTest::newRow("her link, copied") << false << true;
+        QTest::newRow("her link, moved") << true << true;
     }
     void folderPutInPlaceOfTheOneMadeIsLeftAlone()
     {
         QFETCH(bool, move);
-        if (::geteuid() != 0)
+        QFETCH(bool, link);
+        if (::geteuid() != 0 && !link)
             QSKIP("another user is needed to own the folder put in place");
         QVERIFY(setMode(folder->path(), 0755));
         const QString out = pathOf(QStringLiteral("shared"));
@@ -2249,26 +2254,39 @@ private slots:
             QVERIFY(testsupport::writeFile(item + QLatin1String(name), QByteArray("item's ") + name));
         const QString target = out + QStringLiteral("/album");
         const QString ours = out + QStringLiteral("/ours");
+        const QString hers = out + QStringLiteral("/hers");
+        const auto asHer = [](const std::function<bool()>& act) {
+            return ::geteuid() == 0 ? testsupport::runAs(4243, 4243, {}, [&act] { return act() ? 0 : 1; }) == 0 : act();
+        };
+        QVERIFY(asHer([&] { return QDir().mkdir(hers) && (!link || makeLink(hers, ours)); }));
         bool swapped = false;
         fs::setFolderMadeCall([&](const QByteArray& made) {
             if (made != native(target) || swapped)
                 return;
-            swapped = testsupport::runAs(4243, 4243, {}, [&] {
-                          return ::rename(made.constData(), native(ours).constData()) == 0
-                                         && ::mkdir(made.constData(), 0777) == 0 && ::chmod(made.constData(), 0777) == 0
-                                     ? 0
-                                     : 1;
-                      }) == 0;
+            swapped = asHer([&] {
+                if (link)
+                    return ::renameat2(AT_FDCWD, native(ours).constData(), AT_FDCWD, made.constData(),
+                                       RENAME_EXCHANGE) == 0;
+                return ::rename(made.constData(), native(ours).constData()) == 0
+                       && ::mkdir(made.constData(), 0777) == 0 && ::chmod(made.constData(), 0777) == 0;
+            });
         });
         const auto noCall = qScopeGuard([] { fs::setFolderMadeCall({}); });
         const auto itemBefore = treeSnapshot(item);
         const testsupport::MovesAcrossFileSystems across;
-        const QStringList rows = carrying.renameInto({item}, out, move);
+        QStringList asked;
+        const QStringList rows = carrying.renameInto({item}, out, move, &asked);
         QVERIFY(swapped);
         QCOMPARE(rows, QStringList{"error Write Error: " + target});
-        QVERIFY(QFileInfo(target).isDir());
-        QCOMPARE(QFileInfo(target).ownerId(), 4243u);
-        QVERIFY(QDir(target).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        QCOMPARE(QFileInfo(target).isSymLink(), link);
+        if (!link) {
+            QVERIFY(QFileInfo(target).isDir());
+            QCOMPARE(QFileInfo(target).ownerId(), 4243u);
+            QVERIFY(QDir(target).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        }
+        QVERIFY(QDir(hers).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        QVERIFY(QFileInfo(ours).isDir() && !QFileInfo(ours).isSymLink());
+        QCOMPARE(asked, QStringList{copyLeftMessage({target + QStringLiteral(": It was moved elsewhere meanwhile")})});
         QCOMPARE(treeSnapshot(item), itemBefore);
     }
 
