@@ -91,6 +91,11 @@ void setCopyEntryCall(CopyEntryCall call);
 using FolderMadeCall = std::function<void(const QByteArray& target)>;
 void setFolderMadeCall(FolderMadeCall call);
 
+// Told right after a copy looked at a link, before it reads it, with the link's source path, on
+// the copy's thread. For tests, which put a folder in its place.
+using LinkLookedCall = std::function<void(const QByteArray& source)>;
+void setLinkLookedCall(LinkLookedCall call);
+
 // --- The identity of entries (EntryIdentity)
 
 // The call that reads an entry's handle, in place of the system's name_to_handle_at (same

@@ -50,6 +50,7 @@ int openFolderOf(const QByteArray& path)
 // folder; the path names it in what the copy reports, and leads the clean-up of a failed copy.
 CallSeam<CopyEntryCall> copyEntrySeam;
 CallSeam<FolderMadeCall> folderMadeSeam;
+CallSeam<LinkLookedCall> linkLookedSeam;
 
 struct Place {
     int folder;
@@ -352,9 +353,13 @@ void recordChangeOfMade(CopiedEntry& entry, const Place& place)
 DiskOutcome copyLink(const Place& source, const Place& target, const struct stat& st, CopiedEntry& entry,
                      CopyRun& run)
 {
+    if (const auto told = linkLookedSeam.current())
+        (*told)(source.path);
     const std::optional<QByteArray> contents = readLink(source, st.st_size);
+    // One that is a link no more (EINVAL: another entry took its name since the look) changed: it
+    // is not named as an entry the copy could not read.
     if (!contents)
-        return sourceStopped(source.path, errno);
+        return errno == EINVAL ? DiskOutcome::sourceFailed(errno) : sourceStopped(source.path, errno);
     // symlinkat refuses a taken name: nothing is replaced, and nothing is followed.
     if (::symlinkat(contents->constData(), target.folder, target.name()) != 0)
         return madeFailure(errno, target);
@@ -1110,6 +1115,11 @@ void setCopyEntryCall(CopyEntryCall call)
 void setFolderMadeCall(FolderMadeCall call)
 {
     folderMadeSeam.set(std::move(call));
+}
+
+void setLinkLookedCall(LinkLookedCall call)
+{
+    linkLookedSeam.set(std::move(call));
 }
 
 ItemCopy moveItem(const QString& source, const QString& target, const CopyProgress& progress,

@@ -2225,6 +2225,49 @@ private slots:
         }
     }
 
+    // A link that another entry takes the name of between the copy's look at it and the read of
+    // what it leads to (a folder exchanged for it) changed: the copy fails, as for any change,
+    // and does not name it as an entry it could not read. A link item, and a link in a folder.
+    void linkExchangedForAFolderBeforeItIsReadIsAChange_data()
+    {
+        QTest::addColumn<bool>("inFolder");
+        QTest::addColumn<bool>("move");
+        for (const bool inFolder : {false, true}) {
+            QTest::addRow("%s, copied", inFolder ? "a link in a folder" : "a link item") << inFolder << false;
+            QTest::addRow("%s, moved", inFolder ? "a link in a folder" : "a link item") << inFolder << true;
+        }
+    }
+    void linkExchangedForAFolderBeforeItIsReadIsAChange()
+    {
+        QFETCH(bool, inFolder);
+        QFETCH(bool, move);
+        const QString items = pathOf(QStringLiteral("items"));
+        const QString item = items + (inFolder ? QStringLiteral("/album") : QStringLiteral("/cover"));
+        const QString link = inFolder ? item + QStringLiteral("/cover") : item;
+        QVERIFY(testsupport::writeFile(items + QStringLiteral("/album/one.jpg"), "one"));
+        QVERIFY(testsupport::writeFile(items + QStringLiteral("/folder/two.jpg"), "two"));
+        QVERIFY(makeLink(QStringLiteral("one.jpg"), link));
+        bool swapped = false;
+        fs::setLinkLookedCall([&](const QByteArray& source) {
+            if (source == native(link) && !swapped)
+                swapped = ::renameat2(AT_FDCWD, native(items + QStringLiteral("/folder")).constData(), AT_FDCWD,
+                                      source.constData(), RENAME_EXCHANGE) == 0;
+        });
+        const auto noCall = qScopeGuard([] { fs::setLinkLookedCall({}); });
+        const QString out = pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        const testsupport::MovesAcrossFileSystems across;
+        QStringList asked;
+        const QString target = out + (inFolder ? QStringLiteral("/album") : QStringLiteral("/cover"));
+        const QStringList rows = carrying.renameInto({item}, out, move, &asked);
+        QVERIFY(swapped);
+        QCOMPARE(rows, QStringList{"error Write Error: " + target});
+        QCOMPARE(asked, QStringList());
+        QVERIFY(QDir(out).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        QCOMPARE(testsupport::readFile(link + QStringLiteral("/two.jpg")), QByteArray("two"));
+        QCOMPARE(testsupport::readFile(items + QStringLiteral("/album/one.jpg")), QByteArray("one"));
+    }
+
     // Another user who may rename entries in the folder a copy goes to (a shared folder without
     // the sticky bit) puts a folder of hers, or exchanges a link of hers, in the place of the
     // copy's own right as it is made, before its first look: the copy finds it is not its user's
