@@ -45,13 +45,13 @@ int openFolderOf(const QByteArray& path)
     return ::open(folderOf(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-// Where an entry of a copy stands: the folder it is in, held open by the copy, and its whole
-// path, whose last name is its name in that folder. Every call on the entry is made through the
-// folder; the path names it in what the copy reports, and leads the clean-up of a failed copy.
 CallSeam<CopyEntryCall> copyEntrySeam;
 CallSeam<FolderMadeCall> folderMadeSeam;
 CallSeam<LinkLookedCall> linkLookedSeam;
 
+// Where an entry of a copy stands: the folder it is in, held open by the copy, and its whole
+// path, whose last name is its name in that folder. Every call on the entry is made through the
+// folder; the path names it in what the copy reports, and leads the clean-up of a failed copy.
 struct Place {
     int folder;
     QByteArray path;
@@ -1000,7 +1000,6 @@ DiskOutcome copyFolder(const Place& source, const Place& target, CopiedEntry& en
         outcome = finishFolder(made.get(), *listing.traits, run);
     return outcome;
 }
-
 
 // Copies one entry, whatever its kind, and checks afterwards that the source is still the
 // entry it was when the copy began: a file written to meanwhile has no complete copy.

@@ -180,20 +180,23 @@ std::int64_t sameTimeSpan(int folder)
     return step + std::int64_t(tick.tv_sec) * billion + tick.tv_nsec;
 }
 
+bool runByTheKernel(int descriptor)
+{
+    // One that cannot be asked proves nothing.
+    struct statfs volume {};
+    return ::fstatfs(descriptor, &volume) == 0 && volume.f_type != FUSE_SUPER_MAGIC;
+}
+
 bool changeTimeShowsEdits(int folder)
 {
     // Every other kind of volume in use keeps a status-change time of its own (ext2, ext3, ext4,
-    // XFS, btrfs, tmpfs, ramfs, overlays of them), also across a remount. One that cannot be asked
-    // proves nothing.
-    struct statfs volume {};
-    return ::fstatfs(folder, &volume) == 0 && volume.f_type != FUSE_SUPER_MAGIC;
+    // XFS, btrfs, tmpfs, ramfs, overlays of them), also across a remount.
+    return runByTheKernel(folder);
 }
 
 bool secondNameKeepsItsNumber(int folder)
 {
-    // One that cannot be asked proves nothing.
-    struct statfs volume {};
-    return ::fstatfs(folder, &volume) == 0 && volume.f_type != FUSE_SUPER_MAGIC;
+    return runByTheKernel(folder);
 }
 
 void setHandleCall(HandleCall call)

@@ -18,14 +18,12 @@
 #include <condition_variable>
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <linux/magic.h>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
@@ -1061,8 +1059,7 @@ int flushFileSystemToDisk(int descriptor)
 
 bool fileSystemFlushReachesDisk(int descriptor)
 {
-    struct statfs system {};
-    return ::fstatfs(descriptor, &system) == 0 && system.f_type != FUSE_SUPER_MAGIC;
+    return runByTheKernel(descriptor);
 }
 
 bool copyFile(const CopyRequest& request, CopyResult& result)
