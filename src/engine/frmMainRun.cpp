@@ -38,6 +38,7 @@
 #include <QSet>
 #include <QTimer>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -112,88 +113,144 @@ void showEndMessages(engine::RunTally& tally)
 }
 
 // The items a run has taken from their paths ("Delete originals": renamed in place or moved), by
-// the entries their paths reach. An item listed after one of them that is that very item, or
-// lies inside it, is no longer where its row says once the run comes to it: a preview gives it
-// an error row, and a renaming run the same, so that a clean Test is never followed by a Rename
-// that finds it gone. Paths are compared as the entries they reach, their folders resolved
-// (links, "." and ".."), so a link into a moved folder counts too; a folder is resolved once a
-// run, and a moved folder's own path is kept resolved as it was before it moved.
+// the entries their paths reach. An item listed after one of them whose path passes through it,
+// or reaches it, or lies inside it, is no longer where its row says once the run comes to it: a
+// preview gives it an error row, and a renaming run the same, so that a clean Test is never
+// followed by a Rename that finds it gone. A path is compared as written and as resolved: each
+// folder on it as written, by the entry it reaches (a link among them is the link, which the
+// run may have renamed), and the folder it resolves to with every folder above that (a link
+// into a moved folder counts too).
+//
+// Folders are resolved once a run. A renaming run resolves those of all its rows before it
+// moves anything (resolveAhead), as its preview found them: a folder it has moved, or a link
+// into one, no longer resolves afterwards.
 class MovedItems {
 public:
-    // The item at path has left it; path is the resolved item's, without a trailing "/".
-    void add(const QString& path, bool isFolder)
+    // Resolves the folders of the row's path, unless the row before was in the same folder.
+    void resolveAhead(const QString& rowPath)
     {
-        const QString reached = reachedBy(path);
-        if (reached.isEmpty())
-            return;
-        items_.insert(reached);
-        if (isFolder) {
-            folders_.insert(reached);
-            resolvedFolders_.insert(path, reached);
-            if (path == lastFolder_)
-                lastResolved_ = reached;
+        const QStringView folder = folderOf(trimmed(rowPath));
+        if (folder != aheadFolder_) {
+            aheadFolder_ = folder.toString();
+            for (QStringView written = folder; written.size() > 1; written = folderOf(written))
+                resolved(written);
         }
     }
 
-    // Whether the row's path reaches an item that left, or lies inside one.
+    // The item at path (without a trailing "/") has left it.
+    void add(const QString& path)
+    {
+        QString reached = reachedBy(trimmed(path));
+        if (reached.isEmpty())
+            return;
+        items_.insert(reached);
+        added_.append(std::move(reached));
+    }
+
+    // Whether the row's path passes through, reaches or lies inside an item that left.
     bool holds(const QString& rowPath)
     {
         if (items_.isEmpty())
             return false;
-        const QString reached = reachedBy(rowPath);
-        if (reached.isEmpty())
-            return false;
-        if (items_.contains(reached))
-            return true;
-        if (folders_.isEmpty())
-            return false;
-        for (qsizetype slash = reached.lastIndexOf(QLatin1Char('/')); slash > 0;
-             slash = reached.lastIndexOf(QLatin1Char('/'), slash - 1)) {
-            if (folders_.contains(reached.left(slash)))
-                return true;
+        const QStringView path = trimmed(rowPath);
+        const QStringView folder = folderOf(path);
+        // Rows of one folder follow one another as a rule: the folder's gates are made once,
+        // and each row looks only at the items added since the row before.
+        if (folder != gateFolder_) {
+            gateFolder_ = folder.toString();
+            makeGates();
+            throughGate_ = std::any_of(gates_.cbegin(), gates_.cend(),
+                                       [this](const QString& gate) { return items_.contains(gate); });
+        } else if (!throughGate_) {
+            for (qsizetype i = gatesChecked_; i < added_.size() && !throughGate_; ++i)
+                throughGate_ = gates_.contains(added_.at(i));
         }
-        return false;
+        gatesChecked_ = added_.size();
+        if (throughGate_)
+            return true;
+        const QString reached = reachedBy(path);
+        return !reached.isEmpty() && items_.contains(reached);
     }
 
 private:
-    // The entry a path reaches: its folder resolved, then its own name (an item that is a link
-    // is the link); empty where the folder cannot be resolved. Rows of one folder follow one
-    // another as a rule: the last folder's resolution is at hand without a look-up, and a path
-    // whose folder resolves to itself is given back as it is, without a copy.
-    QString reachedBy(const QString& rowPath)
+    static QStringView trimmed(QStringView path)
     {
-        QStringView path(rowPath);
         while (path.size() > 1 && path.endsWith(u'/'))
             path.chop(1);
+        return path;
+    }
+
+    // The folder of an absolute path: "/" for an item at the root, empty for the root itself.
+    static QStringView folderOf(QStringView path)
+    {
         const qsizetype slash = path.lastIndexOf(u'/');
-        if (slash <= 0)
-            return path.toString();
-        const QStringView folder = path.left(slash);
-        if (folder != lastFolder_) {
-            lastFolder_ = folder.toString();
-            auto known = resolvedFolders_.constFind(lastFolder_);
-            if (known == resolvedFolders_.cend()) {
-                char resolved[PATH_MAX];
-                const QString real = ::realpath(QFile::encodeName(lastFolder_).constData(), resolved)
-                                         ? QFile::decodeName(resolved)
-                                         : QString();
-                known = resolvedFolders_.insert(lastFolder_, real);
-            }
-            lastResolved_ = *known;
-        }
-        if (lastResolved_.isEmpty())
+        if (slash < 0 || path.size() <= 1)
             return {};
-        if (lastResolved_ == lastFolder_ && path.size() == rowPath.size())
-            return rowPath;
-        QString reached = lastResolved_ == QLatin1String("/") ? QString() : lastResolved_;
-        return reached.append(path.mid(slash));
+        return slash == 0 ? path.left(1) : path.left(slash);
+    }
+
+    // The folder with every link and "." or ".." resolved, from the run's table; empty when it
+    // cannot be.
+    const QString& resolved(QStringView folder)
+    {
+        if (folder == lastFolder_)
+            return lastResolved_;
+        lastFolder_ = folder.toString();
+        auto known = resolvedFolders_.constFind(lastFolder_);
+        if (known == resolvedFolders_.cend()) {
+            char real[PATH_MAX];
+            known = resolvedFolders_.insert(lastFolder_, ::realpath(QFile::encodeName(lastFolder_).constData(), real)
+                                                             ? QFile::decodeName(real)
+                                                             : QString());
+        }
+        lastResolved_ = *known;
+        return lastResolved_;
+    }
+
+    // The entry a path reaches: its folder resolved, then its own name (an item that is a link
+    // is the link); empty where the folder cannot be resolved. A path whose folder resolves to
+    // itself is given back as it is.
+    QString reachedBy(QStringView path)
+    {
+        const QStringView folder = folderOf(path);
+        if (folder.isEmpty())
+            return path.toString();
+        const QString real = resolved(folder);
+        if (real.isEmpty())
+            return {};
+        if (real == folder)
+            return path.toString();
+        const QStringView name = path.mid(folder.size() == 1 ? 1 : folder.size() + 1);
+        QString reached = real == QLatin1String("/") ? QString() : real;
+        return reached.append(QLatin1Char('/')).append(name);
+    }
+
+    // The entries a row of the gate folder passes through: every folder on its path as written,
+    // each by the entry it reaches, and the folder it resolves to with every folder above that.
+    void makeGates()
+    {
+        gates_.clear();
+        const auto addGate = [this](const QString& gate) {
+            if (!gate.isEmpty() && gate != QLatin1String("/") && !gates_.contains(gate))
+                gates_.append(gate);
+        };
+        for (QStringView written = gateFolder_; written.size() > 1; written = folderOf(written))
+            addGate(reachedBy(written));
+        const QString real = resolved(gateFolder_);
+        for (QStringView above = real; above.size() > 1; above = folderOf(above))
+            addGate(above.toString());
     }
 
     QSet<QString> items_;
-    QSet<QString> folders_;
-    QHash<QString, QString> resolvedFolders_; // a folder's path as written, and the entry it reaches
-    QString lastFolder_;                      // the folder of the last path resolved
-    QString lastResolved_;                    // and what it reaches
+    QStringList added_;                       // the same, in the order they left
+    QHash<QString, QString> resolvedFolders_; // a folder's path as written, and what it resolves to
+    QString lastFolder_;                      // the folder last resolved
+    QString lastResolved_;                    // and what it resolves to
+    QString aheadFolder_;                     // the folder of the last row resolved ahead
+    QString gateFolder_;                      // the folder of the last row held against the items
+    QStringList gates_;                       // its gates
+    bool throughGate_ = false;                // whether an item that left is one of them
+    qsizetype gatesChecked_ = 0;              // the items added before its last row
 };
 
 // One rename run: its values, its tallies and the steps of one item, from the row's path to
@@ -273,6 +330,18 @@ public:
         bar->setUpdatesEnabled(false);
         bar->setValue(progress);
         bar->setUpdatesEnabled(true);
+    }
+
+    // A renaming run that takes its items from their paths resolves the folders of all its rows
+    // before the first item, as its preview found them (MovedItems).
+    void resolveAhead()
+    {
+        if (!job_ || !job_->deleteOriginals)
+            return;
+        for (const QString& path : job_->paths) {
+            movedItems_.resolveAhead(path);
+            yield();
+        }
     }
 
     // Resolves the item of a Before-list row, applies the filter rows and, unless a row
@@ -386,7 +455,7 @@ private:
             targets_.insert(target.path);
             shownTargets.append(target.path);
             if (options.deleteOriginals && target.path != item.path)
-                movedItems_.add(item.path, item.isFolder);
+                movedItems_.add(item.path);
         } else {
             const qint64 successes = tally.successes;
             engine::carryOutRename(report_, engine::PassedItem{row, item, target},
@@ -394,7 +463,7 @@ private:
             if (tally.successes > successes) {
                 targets_.insert(target.path);
                 if (options.deleteOriginals && target.path != item.path)
-                    movedItems_.add(item.path, item.isFolder);
+                    movedItems_.add(item.path);
             }
             // A folder may also be reached by other paths (through links), which its move
             // leaves pointing elsewhere: then no handle is kept.
@@ -697,6 +766,7 @@ void frmMain::thrRename_Run()
 
     // A preview reads the Before list live, by index: rows added meanwhile are processed too.
     tally->items = run.itemCount();
+    run.resolveAhead();
     for (int row = 0; row < run.itemCount(); ++row) {
         const qint64 rows = tally->successes + tally->errors;
         run.item(row);

@@ -1130,6 +1130,10 @@ private slots:
         QTest::newRow("the folder first, moved")
             << QStringList{"Album/", "Album/a.txt", "z.txt"} << false
             << QStringList{"ok %1/1Album", gone, "ok %1/2z.txt"} << QStringList{"out", "out/1Album", "out/1Album/a.txt", "out/2z.txt"};
+        QTest::newRow("an item deeper inside, the folder first, in place")
+            << QStringList{"Album/", "Album/Sub/b.txt"} << true
+            << QStringList{"ok 1Album", "error Error: Renamed or moved with an item listed before it - %2/Album/Sub/b.txt"}
+            << QStringList{"1Album", "1Album/Sub", "1Album/Sub/b.txt", "out"};
         QTest::newRow("the item inside first, in place")
             << QStringList{"Album/a.txt", "Album/", "z.txt"} << true << QStringList{"ok 1a.txt", "ok 2Album", "ok 3z.txt"}
             << QStringList{"2Album", "2Album/1a.txt", "3z.txt", "out"};
@@ -1178,6 +1182,47 @@ private slots:
                                          "error Error: Renamed or moved with an item listed before it - " + pathOf("Link/a.txt")}));
         QVERIFY(!renameEnabled());
         QVERIFY(QFileInfo::exists(pathOf("Set/a.txt")));
+    }
+
+    // A link to a folder, listed and renamed or moved, and a row through it after: the row's path
+    // as written passes through the link, which is gone by the time the run comes to it, though
+    // the folder it leads to stays. So it is where the path reaches the link through another
+    // link. The Test and the Rename give the same rows, and the file stays where it was.
+    void rowThroughALinkRenamedEarlier_data()
+    {
+        QTest::addColumn<bool>("inPlace");
+        QTest::addColumn<QString>("through"); // the later row
+        QTest::newRow("in place") << true << QStringLiteral("Link/inner.txt");
+        QTest::newRow("moved") << false << QStringLiteral("Link/inner.txt");
+        QTest::newRow("in place, through a link to its folder") << true << QStringLiteral("Here/Link/inner.txt");
+        QTest::newRow("moved, the link alone") << false << QStringLiteral("Here/Link");
+    }
+    void rowThroughALinkRenamedEarlier()
+    {
+        QFETCH(bool, inPlace);
+        QFETCH(QString, through);
+        ScriptedInteraction seam;
+        QVERIFY(testsupport::writeFile(pathOf("Set/inner.txt"), "inner"));
+        QVERIFY(QFile::link(pathOf("Set"), pathOf("Link")));
+        QVERIFY(QFile::link(folder->path(), pathOf("Here")));
+        QVERIFY(QDir().mkpath(pathOf("out")));
+        prepare({}, {"Add suffix > _x"});
+        window->lstBefore->AddRow(pathOf("Link"));
+        window->lstBefore->AddRow(pathOf(through));
+        window->chkSaveFiles->setChecked(inPlace);
+        window->fSaveAs = pathOf("out");
+        window->chkDelete->setChecked(true);
+        const QString renamed = inPlace ? pathOf("Link_x") : pathOf("out/Link_x");
+        const QStringList rows{QStringLiteral("ok ") + (inPlace ? QStringLiteral("Link_x") : renamed),
+                               "error Error: Renamed or moved with an item listed before it - " + pathOf(through)};
+        run();
+        QCOMPARE(results(), rows);
+        QVERIFY(!renameEnabled());
+        run(true);
+        QCOMPARE(results(), rows);
+        QVERIFY(QFileInfo(renamed).isSymLink());
+        QVERIFY(!QFileInfo(pathOf("Link")).isSymLink());
+        QCOMPARE(testsupport::readFile(pathOf("Set/inner.txt")), QByteArray("inner"));
     }
 
     // A target that appeared after the checks: the write-failure row, the source kept and named
