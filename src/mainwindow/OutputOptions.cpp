@@ -37,8 +37,9 @@ void frmMain::chkDelete_Action()
 {
     chkDelete1->setChecked(chkDelete->isChecked());
     // The rows shown previewed the other choice, which Rename no longer acts on: they go, with
-    // their summary and bar, as they go when the name field is emptied. No test starts here.
-    dropShownPreview();
+    // their summary and bar, as they go when the name field is emptied, in either testing mode.
+    // No test starts here.
+    dropPreview();
 }
 
 void frmMain::chkDelete1_Action()

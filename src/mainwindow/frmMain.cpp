@@ -722,14 +722,21 @@ void frmMain::checkToolbar()
 
 void frmMain::dropShownPreview()
 {
-    // With automatic testing the After list follows the window: a preview of what the window
-    // no longer holds stops, as does a Rename that has not begun (its preview is gone, so it
-    // would rename nothing), and its rows go. A renaming run under way keeps its rows. A
-    // preview, stopped here or finished (a Rename that has not begun shows the one before it),
-    // leaves no summary and no bar of a run over what is gone, as a new preview would not: a
-    // stopped one writes nothing more (it holds nothing it must finish first).
+    // With automatic testing the After list follows the window.
+    if (bAutoTest)
+        dropPreview();
+}
+
+void frmMain::dropPreview()
+{
+    // A preview of what the window no longer holds stops, as does a Rename that has not begun
+    // (its preview is gone, so it would rename nothing), and its rows go. A renaming run under
+    // way keeps its rows. A preview, stopped here or finished (a Rename that has not begun shows
+    // the one before it), leaves no summary and no bar of a run over what is gone, as a new
+    // preview would not: a stopped one writes nothing more (it holds nothing it must finish
+    // first).
     const bool renameRunning = mRename && thrRename->State() == platform::ThreadState::Running;
-    if (!bAutoTest || (renameRunning && runBegun_))
+    if (renameRunning && runBegun_)
         return;
     const bool running = thrRename->State() == platform::ThreadState::Running;
     const bool previewShown = (running || lstAfter->ListCount() > 0) && (!mRename || renameRunning);

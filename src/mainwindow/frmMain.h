@@ -346,6 +346,9 @@ private:
     // stopping a preview under way or a Rename that has not begun. A renaming run under way
     // keeps its rows; without automatic testing nothing changes.
     void dropShownPreview();
+    // The same whether testing is automatic or not: the rows previewed a choice that Rename no
+    // longer acts on, and with manual testing nothing else would take them away.
+    void dropPreview();
     void moveSelectedBeforeRows(bool up);
     // Reads the Before list's dates again from row beforeDatesNext_ on, one step now and the
     // rest in later steps from the event loop.

@@ -330,8 +330,9 @@ private slots:
         w->Test();
         QVERIFY(platform::waitUntil([w] { return w->lstAfter->ListCount() > 0; }, 5000));
         if (change == QLatin1String("option")) {
-            w->chkDelete->click();
-            w->chkDelete->click();
+            // "Original location": a change of "Delete originals" takes the preview away.
+            w->chkSaveFiles->click();
+            w->chkSaveFiles->click();
         } else {
             w->lstFilters->setSelected(1, true);
             w->cmdDelFilter->click();
@@ -573,20 +574,24 @@ private slots:
         QCOMPARE(renameOn(), autoTest);
     }
 
-    // With automatic testing, ticking "Delete originals" takes the rows that previewed the other
-    // choice away, with their summary and their bar, as an emptied name field does: Rename is
-    // off and Test on. The option runs no test of its own, and none comes. A preview under way
-    // stops.
+    // Ticking "Delete originals" takes the rows that previewed the other choice away, with their
+    // summary and their bar, as an emptied name field does with automatic testing, and so it
+    // does where testing is manual: Rename is off and Test on. The option runs no test of its
+    // own, and none comes. A preview under way stops.
     void deleteOriginalsTakesThePreviewAway_data()
     {
         QTest::addColumn<int>("items");
-        QTest::newRow("after the preview") << 2;
-        QTest::newRow("while a preview runs") << 400;
+        QTest::addColumn<bool>("autoTest");
+        QTest::newRow("after the preview") << 2 << true;
+        QTest::newRow("while a preview runs") << 400 << true;
+        QTest::newRow("manual testing, after the Test") << 2 << false;
+        QTest::newRow("manual testing, while a Test runs") << 400 << false;
     }
     void deleteOriginalsTakesThePreviewAway()
     {
         QFETCH(int, items);
-        frmMain* w = open(true);
+        QFETCH(bool, autoTest);
+        frmMain* w = open(autoTest);
         w->TabPanel1->setCurrentIndex(1);
         w->lstFilters->AddRow(QStringLiteral("Add prefix > x_"));
         for (int i = 0; i < items; ++i) {
@@ -595,6 +600,8 @@ private slots:
             w->lstBefore->AddRow(path);
         }
         w->checkToolbar();
+        if (!autoTest)
+            w->Test();
         QVERIFY(settled());
         QCOMPARE(w->lstAfter->ListCount(), items);
         QVERIFY(w->txtStatus->text().startsWith(QStringLiteral("Complete - Success: ")));
