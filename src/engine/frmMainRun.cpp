@@ -647,13 +647,10 @@ void frmMain::showStopping()
 {
     if (!stopAsked_)
         return;
-    // Plain texts: the language tables have no caption for a stop under way.
     if (closeAfterRun_)
-        txtStatus->setText(removingSources_ ? QStringLiteral("Closing once the originals of moved items are removed")
-                                            : QStringLiteral("Closing once the run has stopped"));
+        txtStatus->setText(caption(removingSources_ ? "MSG_CLOSING_REMOVING" : "MSG_CLOSING"));
     else
-        txtStatus->setText(removingSources_ ? QStringLiteral("Stopping once the originals of moved items are removed")
-                                            : QStringLiteral("Stopping"));
+        txtStatus->setText(caption(removingSources_ ? "MSG_STOPPING_REMOVING" : "MSG_STOPPING"));
     if (mRename) {
         if (QAction* item = toolItem(7))
             item->setText(caption("MSG_RENAME"));

@@ -184,6 +184,12 @@ constexpr Row programTable[] = {
     // The error row of an item that a folder or item listed before it took along when the run
     // renamed or moved that one.
     {"MSG_RENAME_WITHEARLIER", "Renamed or moved with an item listed before it"},
+    // The status line from a Stop (or a close) until the run has ended, and while it waits for
+    // the removal of a moved item's originals, which a Stop lets finish.
+    {"MSG_STOPPING", "Stopping"},
+    {"MSG_STOPPING_REMOVING", "Stopping once the originals of moved items are removed"},
+    {"MSG_CLOSING", "Closing once the run has stopped"},
+    {"MSG_CLOSING_REMOVING", "Closing once the originals of moved items are removed"},
     {"MSG_NOTREMOVED_REFUSED", "it could not be removed (%1)"},
     {"MSG_NOTREMOVED_MOVED", "it was moved elsewhere meanwhile"},
     {"MSG_ANDMORE", "and %1 more."},

@@ -33,6 +33,8 @@
 #include "engine/CarryOut.h"
 #include "engine/WindowRunReport.h"
 #include "filters/FilterSetFile.h"
+#include "lang/LanguageFiles.h"
+#include "lang/modLanguages.h"
 #include "fs/CallSeams.h"
 #include "fs/CheckedRemoval.h"
 #include "fs/FileCopy.h"
@@ -1429,19 +1431,30 @@ private slots:
     // A Stop, a close or a Quit while the last item's originals are removed says what it waits
     // for, and undoes nothing: the removal finishes, every item has been moved whole, and the run
     // ends with its own summary, not "Canceled". One that comes during the first of two items'
-    // removals leaves the second as it was, and the run says that it was canceled.
+    // removals leaves the second as it was, and the run says that it was canceled. What it says
+    // is in the loaded language.
     void stopDuringTheRemovalOfOriginals_data()
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("second"); // a second item listed after the first
         QTest::addColumn<QString>("saying");
         QTest::addColumn<QString>("ending");
+        QTest::addColumn<QString>("language"); // empty: English
         const QString summary = QStringLiteral("Complete - Success: 1 - Errors: 0 - Test: False");
-        QTest::newRow("Stop") << "stop" << false << "Stopping once the originals of moved items are removed" << summary;
-        QTest::newRow("the close box") << "close" << false << "Closing once the originals of moved items are removed" << summary;
-        QTest::newRow("Quit") << "quit" << false << "Closing once the originals of moved items are removed" << summary;
+        QTest::newRow("Stop") << "stop" << false << "Stopping once the originals of moved items are removed" << summary
+                              << QString();
+        QTest::newRow("the close box") << "close" << false << "Closing once the originals of moved items are removed"
+                                       << summary << QString();
+        QTest::newRow("Quit") << "quit" << false << "Closing once the originals of moved items are removed" << summary
+                              << QString();
         QTest::newRow("Stop, an item left") << "stop" << true << "Stopping once the originals of moved items are removed"
-                                            << "Canceled";
+                                            << "Canceled" << QString();
+        QTest::newRow("Stop, an item left, in German")
+            << "stop" << true << "Wird angehalten, sobald die Originale verschobener Objekte entfernt sind" << "Abgebrochen"
+            << "German - Deutsch";
+        QTest::newRow("the close box, in German")
+            << "close" << false << "Wird geschlossen, sobald die Originale verschobener Objekte entfernt sind"
+            << "Fertig - " << "German - Deutsch";
     }
     void stopDuringTheRemovalOfOriginals()
     {
@@ -1449,6 +1462,10 @@ private slots:
         QFETCH(bool, second);
         QFETCH(QString, saying);
         QFETCH(QString, ending);
+        QFETCH(QString, language);
+        const auto english = qScopeGuard([] { modLanguages::LoadLang(QStringLiteral("English - English")); });
+        if (!language.isEmpty())
+            modLanguages::LoadLang(language);
         ScriptedInteraction seam;
         window->show();
         const QString source = prepareMove(false);
@@ -1475,7 +1492,7 @@ private slots:
         QCOMPARE(results(), QStringList{"ok " + pathOf("out/new-photo.jpg")});
         QVERIFY(!QFileInfo::exists(source));
         QCOMPARE(QFileInfo::exists(pathOf("items/second.jpg")), second);
-        QCOMPARE(window->toolItem(7)->text(), QStringLiteral("Rename"));
+        QCOMPARE(window->toolItem(7)->text(), modLanguages::getCaption(QStringLiteral("MSG_RENAME")));
         QVERIFY(!renameEnabled());
         if (how != QLatin1String("stop"))
             QVERIFY(windowClosesAndProgramEnds(*window));
