@@ -5,7 +5,11 @@
 #include "app/modVantrel.h"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace modUsefulFunctions {
 namespace {
@@ -47,28 +51,64 @@ void SizeFormSave(QWidget* window, const QString& windowKey, bool bMax, bool bMi
     modVantrel::savePrefsData(geometryKey(windowKey, "min"), boolText(bMin));
 }
 
-void SizeFormLoad(QWidget* window, const QString& windowKey)
+bool SizeFormLoad(QWidget* window, const QString& windowKey)
 {
     if (!window)
-        return;
+        return false;
     if (cBool(modVantrel::getPrefsData(geometryKey(windowKey, "max"), QStringLiteral("False")))) {
         window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
-        return;
+        return false;
     }
     if (cBool(modVantrel::getPrefsData(geometryKey(windowKey, "min"), QStringLiteral("False")))) {
         window->setWindowState(window->windowState() | Qt::WindowMinimized);
-        return;
+        return false;
     }
     qint32 top = window->y();
     qint32 left = window->x();
     qint32 width = window->width();
     qint32 height = window->height();
-    storedNumber(windowKey, "top", &top);
-    storedNumber(windowKey, "left", &left);
-    storedNumber(windowKey, "width", &width);
-    storedNumber(windowKey, "height", &height);
+    bool applied = storedNumber(windowKey, "top", &top);
+    applied |= storedNumber(windowKey, "left", &left);
+    applied |= storedNumber(windowKey, "width", &width);
+    applied |= storedNumber(windowKey, "height", &height);
     window->move(left, top);
     window->resize(width, height);
+    return applied;
+}
+
+void fitOnScreen(QWidget* window)
+{
+    if (!window || (window->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
+        return;
+    // The frame (title bar and borders, where the platform draws them) must come on screen with
+    // the window: its margins are what the frame adds to the window's own size.
+    const QRect frame = window->frameGeometry();
+    const QSize margins = frame.size() - window->size();
+    // The screen it lands on is the one it overlaps most, by a usable margin each way.
+    const QScreen* landed = nullptr;
+    qint64 landedArea = 0;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect overlap = frame.intersected(screen->availableGeometry());
+        const qint64 area = qint64(overlap.width()) * overlap.height();
+        if (overlap.width() >= std::min(kUsableMargin, frame.width())
+            && overlap.height() >= std::min(kUsableMargin, frame.height()) && area > landedArea) {
+            landed = screen;
+            landedArea = area;
+        }
+    }
+    const bool lost = !landed;
+    if (lost)
+        landed = QGuiApplication::primaryScreen();
+    if (!landed)
+        return;
+    const QRect area = landed->availableGeometry();
+    // A resize keeps to the window's minimum size, which may be larger than the area.
+    window->resize(window->size().boundedTo(area.size() - margins));
+    const QSize outer = window->size() + margins;
+    QPoint place = lost ? area.center() - QPoint(outer.width() / 2, outer.height() / 2) : frame.topLeft();
+    place.setX(std::max(area.left(), std::min(place.x(), area.right() + 1 - outer.width())));
+    place.setY(std::max(area.top(), std::min(place.y(), area.bottom() + 1 - outer.height())));
+    window->move(place);
 }
 
 WindowStateTracker::WindowStateTracker(QWidget* window, const QString& windowKey)

@@ -18,8 +18,17 @@ void SizeFormSave(QWidget* window, const QString& windowKey, bool bMax, bool bMi
 // Applies the stored geometry: maximises (or else minimises) the window when so stored, and
 // otherwise applies each stored top, left, width and height whose text is a number. A value that
 // is missing or not numeric leaves what the window's layout set. Values are not clamped to the
-// screen. Called from the window's open event.
-void SizeFormLoad(QWidget* window, const QString& windowKey);
+// screen. Called from the window's open event. True when a stored place or size was applied.
+bool SizeFormLoad(QWidget* window, const QString& windowKey);
+
+// Brings a window that is neither maximised nor minimised back on screen, for a window whose
+// stored geometry may come from another screen layout (a screen since removed, or a larger
+// one): one that overlaps no screen's available area by kUsableMargin pixels each way is
+// centred on the primary screen; then it is made no larger than the available area of the
+// screen it lands on (though not below its minimum size) and moved wholly into that area, its
+// top left corner first where it cannot fit. Nothing happens without a screen.
+void fitOnScreen(QWidget* window);
+inline constexpr int kUsableMargin = 100;
 
 // The geometry state of a window that keeps its geometry (the about, connection settings, help
 // and language windows): its window key and the two flags bMax and bMin, which the window's

@@ -178,7 +178,11 @@ void handleFormOpen()
     initMainForm();
     modDoOrvask::doCustomChanges();
     modIcons::changeFormIcons(w, key);
-    modUsefulFunctions::SizeFormLoad(w, key);
+    // The main window alone is brought back on screen: stored on a larger or another screen, it
+    // would open out of reach, with nothing in it to bring it back. Without a stored place it
+    // opens at its design size, centred on the primary screen.
+    if (modUsefulFunctions::SizeFormLoad(w, key))
+        modUsefulFunctions::fitOnScreen(w);
 
     // Linux has no application menu to quit from: Quit in the File menu ends the program, also
     // in translation-template mode, where closing the main window does not. The menu bar is

@@ -46,6 +46,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSignalSpy>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -226,15 +227,34 @@ private slots:
         QVERIFY(seam.asked.isEmpty());
     }
 
-    // The main window opens where and as large as it was stored.
+    // The main window opens where and as large as it was stored, on the screen: stored on a
+    // larger screen, or where no screen is now, it comes back within the screen's available area
+    // (here the offscreen platform's), centred where it would show nothing.
+    void mainWindowRestoresItsStoredGeometry_data()
+    {
+        QTest::addColumn<QRect>("stored");
+        QTest::addColumn<QRect>("shown");
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const QSize size(740, 660);
+        QTest::newRow("on the screen") << QRect(area.topLeft() + QPoint(37, 41), size)
+                                       << QRect(area.topLeft() + QPoint(37, 41), size);
+        QTest::newRow("where no screen is")
+            << QRect(area.topLeft() + QPoint(3000, 2500), size)
+            << QRect(area.center() - QPoint(size.width() / 2, size.height() / 2), size);
+        QTest::newRow("larger than the screen")
+            << QRect(area.topLeft() + QPoint(20, 10), area.size() + QSize(400, 300)) << area;
+    }
     void mainWindowRestoresItsStoredGeometry()
     {
-        frmMain* w = openMain({{QStringLiteral("QuendrelFRMMAINleft"), QStringLiteral("37")},
-                               {QStringLiteral("QuendrelFRMMAINtop"), QStringLiteral("41")},
-                               {QStringLiteral("QuendrelFRMMAINwidth"), QStringLiteral("1013")},
-                               {QStringLiteral("QuendrelFRMMAINheight"), QStringLiteral("707")}});
-        QCOMPARE(w->size(), QSize(1013, 707));
-        QCOMPARE(w->pos(), QPoint(37, 41));
+        QFETCH(QRect, stored);
+        QFETCH(QRect, shown);
+        QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(shown));
+        frmMain* w = openMain({{QStringLiteral("QuendrelFRMMAINleft"), QString::number(stored.left())},
+                               {QStringLiteral("QuendrelFRMMAINtop"), QString::number(stored.top())},
+                               {QStringLiteral("QuendrelFRMMAINwidth"), QString::number(stored.width())},
+                               {QStringLiteral("QuendrelFRMMAINheight"), QString::number(stored.height())}});
+        QCOMPARE(w->size(), shown.size());
+        QCOMPARE(w->pos(), shown.topLeft());
     }
 
     void storedLanguageIsInForceBeforeTheFirstWindow()
@@ -686,10 +706,11 @@ private slots:
         QFETCH(bool, maximised);
         frmMain* w = openMain();
         const QSize opened = w->size();
-        w->move(60, 50);
-        w->resize(1000, 700);
-        QTRY_COMPARE(w->pos(), QPoint(60, 50));
-        QTRY_COMPARE(w->size(), QSize(1000, 700));
+        // A place and size within the offscreen platform's screen, which the opening keeps.
+        w->move(30, 40);
+        w->resize(740, 660);
+        QTRY_COMPARE(w->pos(), QPoint(30, 40));
+        QTRY_COMPARE(w->size(), QSize(740, 660));
         if (maximised) {
             w->setWindowState(Qt::WindowMaximized);
             QTRY_VERIFY(w->isMaximized());
@@ -702,8 +723,8 @@ private slots:
         };
         QCOMPARE(stored("max"), maximised ? QStringLiteral("True") : QStringLiteral("False"));
         QCOMPARE(stored("min"), QStringLiteral("False"));
-        QCOMPARE(stored("left"), maximised ? QStringLiteral("none") : QStringLiteral("60"));
-        QCOMPARE(stored("width"), maximised ? QStringLiteral("none") : QStringLiteral("1000"));
+        QCOMPARE(stored("left"), maximised ? QStringLiteral("none") : QStringLiteral("30"));
+        QCOMPARE(stored("width"), maximised ? QStringLiteral("none") : QStringLiteral("740"));
 
         // The next start, with the same settings.
         delete frmMain::existing();
@@ -714,8 +735,8 @@ private slots:
             return;
         }
         QVERIFY(!again->isMaximized());
-        QCOMPARE(again->pos(), QPoint(60, 50));
-        QCOMPARE(again->size(), QSize(1000, 700));
+        QCOMPARE(again->pos(), QPoint(30, 40));
+        QCOMPARE(again->size(), QSize(740, 660));
         QVERIFY(again->size() != opened);
     }
 

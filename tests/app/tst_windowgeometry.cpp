@@ -4,6 +4,8 @@
 #include "app/modOrvask.h"
 #include "app/modVantrel.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
@@ -14,6 +16,8 @@ class WindowGeometryTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> data;
+    // Less than the margin by which a window counts as on a screen.
+    static constexpr int kSliver = modUsefulFunctions::kUsableMargin / 2;
 
     static QString stored(const QString& key)
     {
@@ -111,6 +115,54 @@ private slots:
         modUsefulFunctions::SizeFormLoad(&opened, QStringLiteral("FRMLANGS"));
         QCOMPARE(opened.pos(), pos);
         QCOMPARE(opened.size(), size);
+    }
+
+    // A window stored for another screen layout comes back on the screen it is opened on (here
+    // the offscreen platform's): wholly off it, or on it by a sliver, it is centred; larger than
+    // it, it is made as large as it; partly off it, it is moved onto it; on it, it stays as it
+    // was. A window that cannot be as small as the screen keeps its minimum size, its top left
+    // corner on the screen.
+    void windowComesBackOnScreen_data()
+    {
+        QTest::addColumn<QRect>("stored");
+        QTest::addColumn<QSize>("minimum");
+        QTest::addColumn<QRect>("shown");
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const QSize size(400, 300);
+        const QRect centred(area.center() - QPoint(size.width() / 2, size.height() / 2), size);
+        QTest::newRow("wholly off the screen")
+            << QRect(area.topLeft() + QPoint(3000, 2500), size) << QSize() << centred;
+        QTest::newRow("a sliver on the screen")
+            << QRect(area.topRight() - QPoint(kSliver, -20), size) << QSize() << centred;
+        QTest::newRow("larger than the screen")
+            << QRect(area.topLeft(), area.size() + QSize(400, 300)) << QSize() << area;
+        QTest::newRow("partly off the screen")
+            << QRect(area.bottomRight() - QPoint(199, 149), size) << QSize()
+            << QRect(area.bottomRight() - QPoint(size.width() - 1, size.height() - 1), size);
+        QTest::newRow("on the screen") << QRect(area.topLeft() + QPoint(120, 80), size) << QSize()
+                                       << QRect(area.topLeft() + QPoint(120, 80), size);
+        QTest::newRow("taller than the screen at its smallest")
+            << QRect(area.topLeft() + QPoint(37, 41), size) << QSize(200, area.height() + 50)
+            << QRect(area.topLeft() + QPoint(37, 0), QSize(size.width(), area.height() + 50));
+    }
+    void windowComesBackOnScreen()
+    {
+        QFETCH(QRect, stored);
+        QFETCH(QSize, minimum);
+        QFETCH(QRect, shown);
+        QWidget closed;
+        closed.setGeometry(stored);
+        modUsefulFunctions::SizeFormSave(&closed, QStringLiteral("FRMMAIN"), false, false);
+        QWidget opened;
+        if (minimum.isValid())
+            opened.setMinimumSize(minimum);
+        laidOut(opened);
+        modUsefulFunctions::SizeFormLoad(&opened, QStringLiteral("FRMMAIN"));
+        // The stored values are applied as they are; the fitting is a step of its own, which the
+        // main window alone takes.
+        QCOMPARE(opened.pos(), stored.topLeft());
+        modUsefulFunctions::fitOnScreen(&opened);
+        QCOMPARE(opened.geometry(), shown);
     }
 
     void windowsAndProgramsDoNotShareEntries()
