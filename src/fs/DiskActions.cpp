@@ -272,6 +272,9 @@ struct CopyRun {
     // Whether a file's names share one handle on the source's volume, learnt per device where a
     // later name is met: a FUSE program may give each name a handle of its own (bindfs).
     std::map<dev_t, bool> namesShareHandles{};
+    // Whether the target's volume is run by the kernel, which sets a link's own times: learnt at
+    // the first link copied.
+    std::optional<bool> targetRunByTheKernel{};
 
     // A copy that is flushed to the disk is a move's: its source is removed next, and that
     // removal compares each source entry's handle.
@@ -374,7 +377,9 @@ DiskOutcome copyLink(const Place& source, const Place& target, const struct stat
         return DiskOutcome::targetFailed(errno);
     if (*copied != *contents)
         return DiskOutcome::targetFailed(0);
-    const int error = giveLinkTimes(target.folder, target.name(), st);
+    if (!run.targetRunByTheKernel)
+        run.targetRunByTheKernel = runByTheKernel(target.folder);
+    const int error = giveLinkTimes(target.folder, target.name(), st, *run.targetRunByTheKernel);
     recordChangeOfMade(entry, target);
     return error ? DiskOutcome::targetFailed(error) : DiskOutcome::ok();
 }

@@ -6,7 +6,8 @@
 // several names; a move off a libfuse 2 volume, whose program gives a second name a node number
 // of its own and has no rename that refuses a taken name, completes, and keeps a source edited
 // after its copy, and a failed copy onto one leaves nothing there; a file of two names copies
-// onto FUSE volumes as one file under both, and moves off them with no false change.
+// onto FUSE volumes as one file under both, and moves off them with no false change; links move
+// onto a volume that cannot set their own times, and no file takes a link's times.
 
 #include "CarryOutWindow.h"
 #include "DiskEntries.h"
@@ -32,6 +33,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <map>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -595,6 +597,65 @@ private slots:
         now[0] = 'P';
         QCOMPARE(testsupport::readFile(item + QStringLiteral("/p.jpg")), now);
         QCOMPARE(testsupport::readFile(QFile::decodeName(later)), now);
+    }
+
+    // A folder holding links moves onto a FUSE volume whose server cannot set a link's own times
+    // (as sftp: it sets the times of what the link reaches, and fails where that is nothing yet,
+    // or answers that it takes no such call): the move completes, each link as it was, and no
+    // file takes a link's times. album holds a.jpg (of 2001), "link" to it and "later" to
+    // sub/x.txt (of 2002), both links of 2017.
+    void linksMoveOntoAVolumeThatCannotSetTheirTimes_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("refusal"); // 0: the server sets what the link reaches
+        for (const char* kind : {"fuse2 passthrough", "bindfs"}) {
+            QTest::addRow("%s, as sftp", kind) << QString::fromLatin1(kind) << 0;
+            QTest::addRow("%s, not supported", kind) << QString::fromLatin1(kind) << int(EOPNOTSUPP);
+        }
+    }
+    void linksMoveOntoAVolumeThatCannotSetTheirTimes()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, refusal);
+        const QString out = fileSystems.rowFolder(kind);
+        if (out.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(kind)));
+        const QString item = folder->filePath(QStringLiteral("album"));
+        const std::map<QString, time_t> files{{QStringLiteral("/a.jpg"), 978307200},
+                                              {QStringLiteral("/sub/x.txt"), 1009843200}};
+        for (const auto& [file, time] : files) {
+            QVERIFY(testsupport::writeFile(item + file, "bytes"));
+            const struct timespec times[2] = {{time, 0}, {time, 0}};
+            QCOMPARE(::utimensat(AT_FDCWD, native(item + file).constData(), times, 0), 0);
+        }
+        const struct timespec linkTimes[2] = {{1500000000, 0}, {1500000000, 0}};
+        for (const auto& [link, to] : {std::pair{"/link", "a.jpg"}, std::pair{"/later", "sub/x.txt"}}) {
+            QCOMPARE(::symlink(to, native(item + QLatin1String(link)).constData()), 0);
+            QCOMPARE(::utimensat(AT_FDCWD, native(item + QLatin1String(link)).constData(), linkTimes, AT_SYMLINK_NOFOLLOW), 0);
+        }
+        fs::setLinkTimesCall([refusal](int folder, const char* name, const struct timespec* times) {
+            if (refusal != 0) {
+                errno = refusal;
+                return -1;
+            }
+            return ::utimensat(folder, name, times, 0);
+        });
+        const auto noCall = qScopeGuard([] { fs::setLinkTimesCall({}); });
+
+        QStringList asked;
+        const QString target = out + QStringLiteral("/album");
+        QCOMPARE(carrying.renameInto({item}, out, true, &asked), QStringList{"ok " + target});
+        QCOMPARE(asked, QStringList());
+        QVERIFY(!QFileInfo::exists(item));
+        QCOMPARE(QFile::symLinkTarget(target + QStringLiteral("/link")), target + QStringLiteral("/a.jpg"));
+        QCOMPARE(QFile::symLinkTarget(target + QStringLiteral("/later")), target + QStringLiteral("/sub/x.txt"));
+        for (const auto& [file, time] : files) {
+            struct stat st {};
+            QCOMPARE(::lstat(native(target + file).constData(), &st), 0);
+            QCOMPARE(st.st_mtim.tv_sec, time);
+            QCOMPARE(st.st_atim.tv_sec, time);
+            QCOMPARE(testsupport::readFile(target + file), QByteArray("bytes"));
+        }
     }
 };
 
