@@ -479,16 +479,14 @@ bool linksNotTaken(int error)
 // What became of a later name of a file of several names (linkLaterName): the outcome, and what
 // a look at the name made found there; nothing made where the target's volume takes no second
 // names (linksTaken false). changed: the copy's status-change time after the new name, where
-// it tells the copy from a later file (a volume with neither handles nor birth times). Where
-// the volume gives each name a node of its own (ownNode), changed is its first name's, and the
-// new name's own is ownChange.
+// it tells the copy from a later file (a volume with neither handles nor birth times).
+// ownNode: the volume gives each name a node of its own, which the look at the new name found.
 struct LaterName {
     bool linksTaken = true;
     DiskOutcome outcome = DiskOutcome::ok();
     MadeLook look;
     std::optional<struct timespec> changed;
     bool ownNode = false;
-    std::optional<struct timespec> ownChange;
 };
 
 // Whether the file under the new name at target, a second name of the first copy (first, within
@@ -505,17 +503,6 @@ bool keepsWhatItsFirstCopyKeeps(int itemCopy, const FirstCopies::Known& first, c
            && made.st_dev == first.made.device && named.st_dev == made.st_dev && S_ISREG(named.st_mode)
            && named.st_mode == made.st_mode && named.st_uid == made.st_uid && named.st_gid == made.st_gid
            && named.st_size == made.st_size && sameTime(named.st_mtim, made.st_mtim);
-}
-
-// The status-change time of the entry name of folder, where it is still the node numbered inode,
-// as the volume's program gives it now, whatever the kernel keeps of it.
-std::optional<struct timespec> changeTimeOfNode(int folder, const char* name, ino_t inode)
-{
-    struct statx found {};
-    if (::statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, STATX_INO | STATX_CTIME, &found) != 0
-        || found.stx_ino != inode || !(found.stx_mask & STATX_CTIME))
-        return std::nullopt;
-    return timespec{time_t(found.stx_ctime.tv_sec), long(found.stx_ctime.tv_nsec)};
 }
 
 // Makes the file's name at target (the file's status read as source, just now) a second name of
@@ -544,27 +531,18 @@ LaterName linkLaterName(int itemCopy, const FirstCopies::Known& first, const Pla
     } else if (!sameIdentity(first.made, *later.look.made)) {
         // A volume that gives each name a node of its own shows the new name as another entry:
         // there it is judged by what the volume keeps, and known for the clean-up by its own
-        // identity.
+        // identity (its handle, which FUSE gives each node; where nothing proves it, the
+        // clean-up leaves it and names it).
         later.ownNode = !secondNameKeepsItsNumber(target.folder) && keepsWhatItsFirstCopyKeeps(itemCopy, first, target);
         if (!later.ownNode)
             later.outcome = DiskOutcome::targetFailed(0);
     }
-    if (!later.outcome.done)
-        return later;
     // The new name moved the copy's status-change time, which tells it, where nothing finer does,
-    // from a file made later under its number; where each name is a node of its own, each name's
-    // time tells its own node, read from the volume's program itself: the kernel keeps showing
-    // the first name's time from before the new name until its cache of it expires.
+    // from a file made later under its number.
     struct stat st {};
-    if (later.ownNode) {
-        if (!later.look.made->handle && !later.look.made->born.known())
-            later.ownChange = changeTimeOfNode(target.folder, target.name(), later.look.made->inode);
-        if (first.made.lastOwnChange)
-            later.changed = changeTimeOfNode(itemCopy, first.within.constData(), first.made.inode);
-    } else if (first.made.lastOwnChange && ::fstatat(target.folder, target.name(), &st, AT_SYMLINK_NOFOLLOW) == 0
-               && st.st_ino == first.made.inode) {
+    if (later.outcome.done && !later.ownNode && first.made.lastOwnChange
+        && ::fstatat(target.folder, target.name(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_ino == first.made.inode)
         later.changed = st.st_ctim;
-    }
     return later;
 }
 
@@ -592,13 +570,9 @@ DiskOutcome takeLaterName(CopiedEntry& entry, CopyRun& run, const Place& target,
     entry.handle = shared->second ? names->front()->handle : std::nullopt;
     names->push_back(&entry);
     if (later.changed) {
-        for (CopiedEntry* name : *names) {
-            if (!later.ownNode || name->made.inode == names->front()->made.inode)
-                name->made.lastOwnChange = later.changed;
-        }
+        for (CopiedEntry* name : *names)
+            name->made.lastOwnChange = later.changed;
     }
-    if (later.ownNode)
-        entry.made.lastOwnChange = later.ownChange;
     return DiskOutcome::ok();
 }
 
