@@ -22,11 +22,15 @@ QString progressText(const char* key, const QString& name, const QString& newNam
 }
 
 // Notes a refusal of the disk to write in the tally: for lack of room, an input/output error (a
-// failing disk or connection, which no permission would change), or another reason.
-void noteWriteRefusal(RunTally& tally, const fs::DiskOutcome& outcome)
+// failing disk or connection, which no permission would change), or another reason. Any other
+// failure at the target is noted with the system's reason, beside the target's path.
+void noteWriteRefusal(RunTally& tally, const fs::DiskOutcome& outcome, const QString& target)
 {
-    if (!outcome.writeRefused)
+    if (!outcome.writeRefused) {
+        if (!outcome.done && outcome.atTarget && outcome.error != 0)
+            tally.targetRefused.push_back({target, outcome.error});
         return;
+    }
     if (outcome.error == ENOSPC || outcome.error == EDQUOT)
         tally.diskFull = true;
     else if (outcome.error == EIO)
@@ -142,7 +146,7 @@ void carryOutRename(RunReport& report, const PassedItem& item, const RunOptions&
         if (copy.stopped)
             return;
     }
-    noteWriteRefusal(tally, outcome);
+    noteWriteRefusal(tally, outcome, target);
 
     // The Before row names the target only once the target stands complete; until then, and
     // after any failure, it names the source, which is always kept then. A rename that
@@ -164,7 +168,7 @@ void carryOutRename(RunReport& report, const PassedItem& item, const RunOptions&
     // A moved item's folders are flushed once its rows name it where it now stands: a Stop
     // while the disk takes its time leaves what the run shows telling the truth.
     if (renamed)
-        noteWriteRefusal(tally, fs::flushMovedItem(source, target));
+        noteWriteRefusal(tally, fs::flushMovedItem(source, target), target);
 
     // A renamed source is gone already; a copied one goes when asked, and then only what was
     // copied as it was copied (and flushed, above), finished before a Stop takes effect.

@@ -2,6 +2,7 @@
 // The rename run's last step for an item that passed every check: a preview run shows the
 // result row, a renaming run carries the result out on disk.
 
+#include "engine/RemovalMessages.h"
 #include "engine/RunItem.h"
 #include "engine/RunReport.h"
 #include "engine/TargetChecks.h"
@@ -31,6 +32,9 @@ struct RunTally {
     // The entries of sources that failed copies could not copy (unreadable, or a FIFO, socket or
     // device), beside their items' write-failure rows: the run's end names each, and why.
     std::vector<fs::SourceStop> copyStoppedBy;
+    // The targets that failed renames and copies for another reason than a refusal of the disk to
+    // write, each with the system's reason: the run's end names each.
+    std::vector<TargetRefusal> targetRefused;
 };
 
 // The output options a renaming run carries its items out by. The run takes them once, at its
@@ -60,7 +64,8 @@ struct PassedItem {
 // An item renamed in place on a volume whose rename may lose it (fusefat) is moved by a copy
 // instead, which keeps what it holds; where the copy fails (a full volume), the item stays.
 // A refusal of the disk to write sets tally.diskFull where it was for lack of room, tally.ioError
-// where it was an input/output error, else tally.writeFailure; an entry that a removal left under a
+// where it was an input/output error, else tally.writeFailure; any other failure at the target
+// goes to tally.targetRefused with the system's reason; an entry that a removal left under a
 // new name goes to tally.setAside, a moved source it could not remove to tally.leftBehind, what a
 // failed copy left where it was to tally.copyLeft, and the source entry that ended a failed copy
 // to tally.copyStoppedBy.

@@ -116,4 +116,11 @@ ListMessage copyStoppedMessage(const std::vector<fs::SourceStop>& stoppedBy)
     });
 }
 
+ListMessage targetRefusedMessage(const std::vector<TargetRefusal>& refused)
+{
+    return listOf("MSG_TARGETREFUSED", refused, [](const TargetRefusal& entry) {
+        return entry.path + QStringLiteral(": ") + refusalText(entry.error);
+    });
+}
+
 } // namespace engine

@@ -23,9 +23,18 @@ struct ListMessage {
 // A dialog names at most this many entries; a last line counts the rest.
 inline constexpr size_t kNamedEntries = 500;
 
+// An item whose rename or copy failed at its target for a reason that is no refusal of the disk
+// to write (its target taken, its target's folder gone, a link put in the place of a folder): the
+// target's path and the system's error number.
+struct TargetRefusal {
+    QString path;
+    int error = 0;
+};
+
 ListMessage setAsideMessage(const std::vector<fs::SetAside>& setAside);
 ListMessage leftBehindMessage(const std::vector<fs::LeftBehind>& leftBehind);
 ListMessage copyLeftMessage(const std::vector<fs::LeftBehind>& copyLeft);
 ListMessage copyStoppedMessage(const std::vector<fs::SourceStop>& stoppedBy);
+ListMessage targetRefusedMessage(const std::vector<TargetRefusal>& refused);
 
 } // namespace engine

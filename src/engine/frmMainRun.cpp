@@ -94,7 +94,8 @@ void showListMessage(const engine::ListMessage& message)
 
 // The run's end messages, at its end or after a Stop alike: that the disk refused a write (for
 // lack of room, for an input/output error, in the system's words, or for another reason), the
-// source entries that failed copies could not copy, the entries its removals left under new
+// targets that failed for another reason, each in the system's words, the source entries that
+// failed copies could not copy, the entries its removals left under new
 // names, the sources of moves left where they were, and what failed copies left because nothing
 // proved it their own. Each is taken from the tally as it is shown, so a run that a Stop ends
 // while one of them is open shows the others, and none twice.
@@ -106,6 +107,7 @@ void showEndMessages(engine::RunTally& tally)
         platform::messageBox(caption("MSG_DISKFULL"));
     if (const int error = std::exchange(tally.ioError, 0))
         platform::messageBox(caption("MSG_WRITEIOERROR").arg(QString::fromLocal8Bit(std::strerror(error))));
+    showListMessage(engine::targetRefusedMessage(std::exchange(tally.targetRefused, {})));
     showListMessage(engine::copyStoppedMessage(std::exchange(tally.copyStoppedBy, {})));
     showListMessage(engine::setAsideMessage(std::exchange(tally.setAside, {})));
     showListMessage(engine::leftBehindMessage(std::exchange(tally.leftBehind, {})));

@@ -9,6 +9,7 @@
 // reads its seams here too.
 
 #include <atomic>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -187,5 +188,11 @@ using SystemAttributeCall = std::function<ssize_t()>;
 // with the error number it chooses.
 using AttributeCall = std::function<ssize_t(const AttributeRequest& request, const SystemAttributeCall& system)>;
 void setAttributeCall(AttributeCall call);
+
+// The call that sets a copied link's own times, in place of the system's utimensat with
+// AT_SYMLINK_NOFOLLOW (same arguments but the flag, same result), for tests that answer as an
+// sftp volume does: it sets the times of what the link reaches, and fails where that is nothing.
+using LinkTimesCall = std::function<int(int folder, const char* name, const struct timespec* times)>;
+void setLinkTimesCall(LinkTimesCall call);
 
 } // namespace fs

@@ -337,10 +337,16 @@ private:
     // source's must be all else as the look under its first name found it, and goes only with
     // its copy's very bytes, so an edit made since, even one that put its time back, keeps it.
     // What a failed copy made is told by the time that unlink gave it, where nothing finer tells
-    // it.
+    // it. On a volume whose status-change time shows no edit, a file that had several names when
+    // its copy read it, and whose bytes decide, is not judged by that time at all: the removal of
+    // another of its names moves it there too, where nothing tells the walk that name is the same
+    // file (a FUSE program that numbers its nodes by name), and a name shows it once the volume's
+    // cache of it expires.
     RecordedEntry asALaterName(const struct stat& status) const
     {
         RecordedEntry expected = recorded_;
+        if (expected.unchanged && copy_ && copy_->severalNames && bytesFollow() && !changeTimeShowsEdits(folder_))
+            expected.unchanged->statusChanged = status.st_ctim;
         if (!earlier_)
             return expected;
         if (expected.unchanged)

@@ -73,6 +73,9 @@ struct CopyOfEntry {
     // Whether the entry, a file, goes only while it holds its copy's very bytes: its times cannot
     // show a change made since its copy read it.
     bool sameBytes = false;
+    // Whether the file had other names when its copy read it: the removal of another of them
+    // moves its status-change time.
+    bool severalNames = false;
 };
 
 // What keeps the source of a copy whose copy a walk of the copy's side could not reach, as that
@@ -142,7 +145,10 @@ public:
     // set-aside and unlink moved the file's status-change time, a later name of a recorded source
     // goes only with a copy whose bytes it holds, and all else (its bits, owner, length and
     // modification time) as the look under the first name found it; a later name of what a
-    // failed copy made goes as the first did, proven the entry made.
+    // failed copy made goes as the first did, proven the entry made. On a volume whose
+    // status-change time shows no edit (FUSE), a file that had several names when its copy read
+    // it goes with its copy's bytes, whatever that time says: there the removal of another name
+    // moves it, where the walk may not know that name for the same file.
     // Otherwise it is set aside, checked and removed, a folder once it is found empty there too.
     // Where the set-aside gave it its aside name as a second name and then took its own away, on
     // a volume whose program numbers its nodes by name (FUSE), the entry there may stand under a

@@ -269,6 +269,12 @@ struct CopyRun {
     HeldFolders targets;
     // The path of the item's copy, which the paths within it begin with.
     QByteArray top;
+    // Whether a file's names share one handle on the source's volume, learnt per device where a
+    // later name is met: a FUSE program may give each name a handle of its own (bindfs).
+    std::map<dev_t, bool> namesShareHandles{};
+    // Whether the target's volume is run by the kernel, which sets a link's own times: learnt at
+    // the first link copied.
+    std::optional<bool> targetRunByTheKernel{};
 
     // A copy that is flushed to the disk is a move's: its source is removed next, and that
     // removal compares each source entry's handle.
@@ -371,7 +377,9 @@ DiskOutcome copyLink(const Place& source, const Place& target, const struct stat
         return DiskOutcome::targetFailed(errno);
     if (*copied != *contents)
         return DiskOutcome::targetFailed(0);
-    const int error = giveLinkTimes(target.folder, target.name(), st);
+    if (!run.targetRunByTheKernel)
+        run.targetRunByTheKernel = runByTheKernel(target.folder);
+    const int error = giveLinkTimes(target.folder, target.name(), st, *run.targetRunByTheKernel);
     recordChangeOfMade(entry, target);
     return error ? DiskOutcome::targetFailed(error) : DiskOutcome::ok();
 }
@@ -472,12 +480,30 @@ bool linksNotTaken(int error)
 // a look at the name made found there; nothing made where the target's volume takes no second
 // names (linksTaken false). changed: the copy's status-change time after the new name, where
 // it tells the copy from a later file (a volume with neither handles nor birth times).
+// ownNode: the volume gives each name a node of its own, which the look at the new name found.
 struct LaterName {
     bool linksTaken = true;
     DiskOutcome outcome = DiskOutcome::ok();
     MadeLook look;
     std::optional<struct timespec> changed;
+    bool ownNode = false;
 };
+
+// Whether the file under the new name at target, a second name of the first copy (first, within
+// the item's copy) on a volume that gives each name a node of its own, is that copy as far as
+// the volume keeps anything of it: its type, bits, owner, length and modification time, on the
+// same device. Nothing else is told on such a volume: a FUSE program numbers its nodes by their
+// names (libfuse 2 volumes, sshfs), or gives each name a handle of its own (bindfs).
+bool keepsWhatItsFirstCopyKeeps(int itemCopy, const FirstCopies::Known& first, const Place& target)
+{
+    struct stat made {};
+    struct stat named {};
+    return ::fstatat(itemCopy, first.within.constData(), &made, AT_SYMLINK_NOFOLLOW) == 0
+           && ::fstatat(target.folder, target.name(), &named, AT_SYMLINK_NOFOLLOW) == 0
+           && made.st_dev == first.made.device && named.st_dev == made.st_dev && S_ISREG(named.st_mode)
+           && named.st_mode == made.st_mode && named.st_uid == made.st_uid && named.st_gid == made.st_gid
+           && named.st_size == made.st_size && sameTime(named.st_mtim, made.st_mtim);
+}
 
 // Makes the file's name at target (the file's status read as source, just now) a second name of
 // its first copy (first), reached within the item's own copy (itemCopy, held open since it was
@@ -500,14 +526,21 @@ LaterName linkLaterName(int itemCopy, const FirstCopies::Known& first, const Pla
         return later;
     }
     later.look = lookAtMade(target, S_IFREG);
-    if (!later.look.made || later.look.lookError != 0)
+    if (!later.look.made || later.look.lookError != 0) {
         later.outcome = DiskOutcome::targetFailed(later.look.lookError);
-    else if (!sameIdentity(first.made, *later.look.made))
-        later.outcome = DiskOutcome::targetFailed(0);
+    } else if (!sameIdentity(first.made, *later.look.made)) {
+        // A volume that gives each name a node of its own shows the new name as another entry:
+        // there it is judged by what the volume keeps, and known for the clean-up by its own
+        // identity (its handle, which FUSE gives each node; where nothing proves it, the
+        // clean-up leaves it and names it).
+        later.ownNode = !secondNameKeepsItsNumber(target.folder) && keepsWhatItsFirstCopyKeeps(itemCopy, first, target);
+        if (!later.ownNode)
+            later.outcome = DiskOutcome::targetFailed(0);
+    }
     // The new name moved the copy's status-change time, which tells it, where nothing finer does,
     // from a file made later under its number.
     struct stat st {};
-    if (later.outcome.done && first.made.lastOwnChange
+    if (later.outcome.done && !later.ownNode && first.made.lastOwnChange
         && ::fstatat(target.folder, target.name(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_ino == first.made.inode)
         later.changed = st.st_ctim;
     return later;
@@ -515,9 +548,13 @@ LaterName linkLaterName(int itemCopy, const FirstCopies::Known& first, const Pla
 
 // Takes a later name made (linkLaterName) as the entry's copy: recorded, so that a clean-up
 // removes it, and where it stands whole, one of the names of its first copy, whose bytes were
-// read once, for its first name, and whose handle is that name's. Each of its names takes the
+// read once, for its first name, and whose handle is that name's where the source's volume
+// gives all names of a file one handle (sourceFolder: the folder the source name is in); where
+// it gives each name its own (a FUSE volume), the later name has none recorded, and its removal
+// goes with its copy's bytes, as every file's there does. Each of its names takes the
 // status-change time the new name gave it.
-DiskOutcome takeLaterName(CopiedEntry& entry, CopyRun& run, const Place& target, const LaterName& later)
+DiskOutcome takeLaterName(CopiedEntry& entry, CopyRun& run, const Place& target, const LaterName& later,
+                          int sourceFolder)
 {
     if (!later.linksTaken)
         return later.outcome;
@@ -527,7 +564,10 @@ DiskOutcome takeLaterName(CopiedEntry& entry, CopyRun& run, const Place& target,
     if (!later.outcome.done || !names || names->empty())
         return later.outcome.done ? DiskOutcome::targetFailed(0) : later.outcome;
     entry.readFrom = names->front()->readFrom;
-    entry.handle = names->front()->handle;
+    auto shared = run.namesShareHandles.find(entry.device);
+    if (shared == run.namesShareHandles.end())
+        shared = run.namesShareHandles.emplace(entry.device, runByTheKernel(sourceFolder)).first;
+    entry.handle = shared->second ? names->front()->handle : std::nullopt;
     names->push_back(&entry);
     if (later.changed) {
         for (CopiedEntry* name : *names)
@@ -547,7 +587,7 @@ DiskOutcome takeLaterName(CopiedEntry& entry, CopyRun& run, const Place& target,
         if (const std::optional<FirstCopies::Known> first = run.firstCopies.find(st.st_dev, st.st_ino)) {
             const LaterName later = linkLaterName(run.targets.item(), *first, target, st);
             if (later.linksTaken)
-                return takeLaterName(entry, run, target, later);
+                return takeLaterName(entry, run, target, later, source.folder);
         }
     }
     return copyFileEntry(source, target, flush, entry, run, false);
@@ -819,7 +859,7 @@ private:
             return takeFileCopy(file.request, file.copied, file.result, child, run_, true);
         readSource(child, child.name, file.result.readStatus, file.result.read);
         return takeLaterName(child, run_, Place{file.request.destinationFolder, file.request.destination},
-                             laterNames_[taken_]);
+                             laterNames_[taken_], file.request.sourceFolder);
     }
 
     // On the system thread: a file of several names whose first copy is known becomes a name of

@@ -38,15 +38,26 @@ struct DiskOutcome {
     // The source entry that ended a failed copy, where one did. A source that changed while it
     // was copied (another program wrote to it, or put another entry in its place) names none.
     std::optional<SourceStop> stoppedBy{};
+    // Whether it failed at a call on the target's side (targetFailed).
+    bool atTarget = false;
 
     // Done.
     static DiskOutcome ok() { return {true, 0, false}; }
     // Failed at a call on the source's side (error; 0 for a source that changed): that tells
     // nothing about the target's disk.
     static DiskOutcome sourceFailed(int error) { return {false, error, false}; }
-    // Failed at a call that made or wrote the target (error; 0 for a target that changed). A
-    // target that is taken already is the target's own failure, not a disk that refuses writing.
-    static DiskOutcome targetFailed(int error) { return {false, error, error != 0 && error != EEXIST}; }
+    // Failed at a call that made or wrote the target (error; 0 for a target that changed). Only
+    // a refusal that means permission, a read-only volume, room or an input/output error is the
+    // disk's refusal to write; any other (the target taken already, its folder gone, a link put
+    // in the place of one) is the target's own failure, told in the system's words.
+    static DiskOutcome targetFailed(int error) { return {false, error, refusesWriting(error), {}, true}; }
+
+    // Whether the system's error number says that the disk refuses to write.
+    static bool refusesWriting(int error)
+    {
+        return error == EACCES || error == EPERM || error == EROFS || error == ENOSPC || error == EDQUOT
+               || error == EIO;
+    }
 };
 
 // Renames the item (a file, a link or a folder) to the target path, which must not exist, by the

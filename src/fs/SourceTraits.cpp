@@ -26,6 +26,7 @@ constexpr mode_t kPermissionBits = 0777;
 
 CallSeam<CopyMadeCall> copyMadeSeam;
 CallSeam<AttributeCall> attributeSeam;
+CallSeam<LinkTimesCall> linkTimesSeam;
 
 // Makes the request's call by the system's way, or where a call is put in its place, by that.
 template <typename System>
@@ -464,10 +465,47 @@ int SourceTraits::giveTimes(int copy) const
     return ::futimens(copy, times_.data()) == 0 ? 0 : errno;
 }
 
-int giveLinkTimes(int folder, const char* name, const struct stat& linkInfo)
+namespace {
+
+// Whether a refusal to set a link's own times says that the volume cannot set them: it takes no
+// such call, or (on a volume the kernel does not run) its server set the times of what the link
+// reaches instead, and found nothing there, or not an entry it may change.
+bool linkTimesNotKept(int error, bool kernelVolume)
+{
+    if (error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS)
+        return true;
+    return !kernelVolume
+           && (error == ENOENT || error == ENOTDIR || error == ELOOP || error == EINVAL || error == EACCES
+               || error == EPERM);
+}
+
+} // namespace
+
+int giveLinkTimes(int folder, const char* name, const struct stat& linkInfo, bool kernelVolume)
 {
     const std::array<struct timespec, 2> times = timesOf(linkInfo);
-    return ::utimensat(folder, name, times.data(), AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+    // What the link reaches, as it is before: a volume that sets its times in the link's place
+    // gets them back.
+    struct stat reached {};
+    const bool reachesSomething = !kernelVolume && ::fstatat(folder, name, &reached, 0) == 0;
+    const auto call = linkTimesSeam.current();
+    const int set = call ? (*call)(folder, name, times.data()) : ::utimensat(folder, name, times.data(), AT_SYMLINK_NOFOLLOW);
+    if (set != 0)
+        return linkTimesNotKept(errno, kernelVolume) ? 0 : errno;
+    struct stat own {};
+    if (!reachesSomething || ::fstatat(folder, name, &own, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(own.st_mode)
+        || own.st_mtim.tv_sec == times[1].tv_sec || reached.st_dev != own.st_dev)
+        return 0;
+    // The link kept its own time (to the second, which every volume keeps): the volume set what
+    // the link reaches. That gets its own times back, through the link, where it is on the same
+    // volume (the server and the system reach the same entry by the link only there).
+    const struct timespec back[2] = {reached.st_atim, reached.st_mtim};
+    return ::utimensat(folder, name, back, 0) == 0 ? 0 : errno;
+}
+
+void setLinkTimesCall(LinkTimesCall call)
+{
+    linkTimesSeam.set(std::move(call));
 }
 
 void setCopyMadeCall(CopyMadeCall call)

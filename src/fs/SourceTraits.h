@@ -72,6 +72,12 @@ private:
 // which is not followed: the source link's own modification and access times, from linkInfo, its
 // status. A link carries no access of its own and, on Linux, no user attributes. 0, or the error
 // number of the failed call.
-int giveLinkTimes(int folder, const char* name, const struct stat& linkInfo);
+// A volume that cannot set a link's own times keeps the times it gave the link, and the copy goes
+// on, as cp -a's does: one that takes no such call, and on a volume the kernel does not run
+// (kernelVolume false), one whose server sets the times of what the link reaches instead (sftp),
+// and refuses where that is nothing, or not its user's. What the link reaches there keeps its own
+// times: where the link's own time did not come out as set, they are set back as they were read
+// before.
+int giveLinkTimes(int folder, const char* name, const struct stat& linkInfo, bool kernelVolume = true);
 
 } // namespace fs

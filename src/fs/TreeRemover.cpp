@@ -94,6 +94,7 @@ private:
         if (entry.type != S_IFREG || entry.made.type == 0)
             return judged;
         judged.copy->sameBytes = goesWithItsCopysBytes(entry);
+        judged.copy->severalNames = entry.links > 1;
         return judged;
     }
 

@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <grp.h>
 #include <map>
@@ -825,6 +826,47 @@ private slots:
             QCOMPARE(rows, QStringList{"ok " + target});
             QCOMPARE(testsupport::readFile(target), QByteArray("photo"));
         }
+    }
+
+    // A copy that fails at its target for a reason that is no refusal of the disk to write (its
+    // folder gone since the checks, a file or a loop of links put in that folder's place) keeps
+    // the write-failure row but is not told as a permission problem: the run's end names the
+    // target with the system's words.
+    void targetFailureIsToldInTheSystemsWords_data()
+    {
+        QTest::addColumn<QString>("inPlaceOfFolder"); // "nothing", "a file" or "a loop"
+        QTest::addColumn<int>("error");
+        QTest::newRow("its folder gone") << "nothing" << int(ENOENT);
+        QTest::newRow("a file in its folder's place") << "a file" << int(ENOTDIR);
+        QTest::newRow("a loop of links in its folder's place") << "a loop" << int(ELOOP);
+    }
+    void targetFailureIsToldInTheSystemsWords()
+    {
+        QFETCH(QString, inPlaceOfFolder);
+        QFETCH(int, error);
+        const QString item = pathOf(QStringLiteral("photo.jpg"));
+        QVERIFY(testsupport::writeFile(item, "photo"));
+        const QString out = pathOf(QStringLiteral("out"));
+        if (inPlaceOfFolder == QLatin1String("a file"))
+            QVERIFY(testsupport::writeFile(out, "not a folder"));
+        else if (inPlaceOfFolder == QLatin1String("a loop"))
+            QCOMPARE(::symlink("out", native(out).constData()), 0);
+        const QString target = out + QStringLiteral("/photo.jpg");
+        const std::optional<engine::RunItem> source = engine::resolveItem(item);
+        QVERIFY(source);
+        engine::RunTally tally;
+        QCOMPARE(carrying.carryOut({0, *source, {engine::TargetCheck::Passed, out, QStringLiteral("photo.jpg"), target}},
+                                   engine::RunOptions{{false, out}, false}, tally),
+                 QStringList{"error Write Error: " + target});
+        QVERIFY(!tally.writeFailure && !tally.diskFull && tally.ioError == 0);
+        QCOMPARE(tally.targetRefused.size(), size_t(1));
+        QCOMPARE(tally.targetRefused[0].path, target);
+        QCOMPARE(tally.targetRefused[0].error, error);
+        const engine::ListMessage message = engine::targetRefusedMessage(tally.targetRefused);
+        QCOMPARE(message.text, QStringLiteral("These files and folders could not be made, each for the reason the "
+                                              "system gave. Each item stays as it was:"));
+        QCOMPARE(message.lines, QStringList{target + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error))});
+        QCOMPARE(testsupport::readFile(item), QByteArray("photo"));
     }
 };
 

@@ -5,7 +5,9 @@
 // what became of its copy; a failed or stopped copy removes every name it made of a file under
 // several names; a move off a libfuse 2 volume, whose program gives a second name a node number
 // of its own and has no rename that refuses a taken name, completes, and keeps a source edited
-// after its copy, and a failed copy onto one leaves nothing there.
+// after its copy, and a failed copy onto one leaves nothing there; a file of two names copies
+// onto FUSE volumes as one file under both, and moves off them with no false change; links move
+// onto a volume that cannot set their own times, and no file takes a link's times.
 
 #include "CarryOutWindow.h"
 #include "DiskEntries.h"
@@ -31,6 +33,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <map>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -446,6 +449,213 @@ private slots:
         QVERIFY(copy.cleanUp.leftBehind.empty() && copy.cleanUp.setAside.empty());
         QCOMPARE(entriesOf(out), QStringList());
         QCOMPARE(treeSnapshot(item), before);
+    }
+
+    // A file of two names copies onto a FUSE volume as cp -a and mv copy it, one file under both
+    // names there, where the volume gives the later name a node of its own (the libfuse 2
+    // volume: a number of its own; bindfs: the same number, a handle of its own): a folder
+    // holding p.jpg and q.jpg, copied and moved from the temporary folder. A copy that fails
+    // after both names are made (a FIFO after them) leaves nothing there: its clean-up, which
+    // comes after the volume's cache of the names expired, knows each by what it recorded of it.
+    void fileOfTwoNamesCopiesOntoFuse_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("move");
+        QTest::addColumn<bool>("fails");
+        for (const char* kind : {"fuse2 passthrough", "bindfs"}) {
+            QTest::addRow("%s, copied", kind) << QString::fromLatin1(kind) << false << false;
+            QTest::addRow("%s, moved", kind) << QString::fromLatin1(kind) << true << false;
+            QTest::addRow("%s, a failed copy", kind) << QString::fromLatin1(kind) << false << true;
+        }
+    }
+    void fileOfTwoNamesCopiesOntoFuse()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, move);
+        QFETCH(bool, fails);
+        const QString out = fileSystems.rowFolder(kind);
+        if (out.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(kind)));
+        const QString item = folder->filePath(QStringLiteral("album"));
+        const QByteArray bytes(20000, 'p');
+        QVERIFY(testsupport::writeFile(item + QStringLiteral("/p.jpg"), bytes));
+        QCOMPARE(::link(native(item + QStringLiteral("/p.jpg")).constData(), native(item + QStringLiteral("/q.jpg")).constData()), 0);
+        if (fails)
+            QCOMPARE(::mkfifo(native(item + QStringLiteral("/z.fifo")).constData(), 0600), 0);
+        const auto before = treeSnapshot(item);
+        const QString target = out + QStringLiteral("/album");
+
+        if (fails) {
+            // The clean-up comes past the volume's cache of what the names showed as they were
+            // made (a second): the FIFO is looked at after a wait.
+            fs::setCopyEntryCall([](const QByteArray& source) {
+                if (source.endsWith("/z.fifo"))
+                    std::this_thread::sleep_for(1200ms);
+            });
+            const auto noCall = qScopeGuard([] { fs::setCopyEntryCall({}); });
+            const fs::ItemCopy copy = fs::copyItem(item, target, {});
+            QVERIFY(!copy.outcome.done);
+            QVERIFY(copy.outcome.stoppedBy);
+            QCOMPARE(copy.outcome.stoppedBy->path, item + QStringLiteral("/z.fifo"));
+            QVERIFY(copy.cleanUp.leftBehind.empty() && copy.cleanUp.setAside.empty());
+            QCOMPARE(entriesOf(out), QStringList());
+            QCOMPARE(treeSnapshot(item), before);
+            return;
+        }
+        QStringList asked;
+        QCOMPARE(carrying.renameInto({item}, QFileInfo(out).absoluteFilePath(), move, &asked), QStringList{"ok " + target});
+        QCOMPARE(asked, QStringList());
+        QCOMPARE(QFileInfo::exists(item), !move);
+        QCOMPARE(entriesOf(target), (QStringList{"p.jpg", "q.jpg"}));
+        QCOMPARE(asideNamesIn(out), QStringList());
+        for (const char* name : {"/p.jpg", "/q.jpg"}) {
+            QCOMPARE(testsupport::readFile(target + QLatin1String(name)), bytes);
+            struct stat st {};
+            QCOMPARE(::lstat(native(target + QLatin1String(name)).constData(), &st), 0);
+            QCOMPARE(st.st_nlink, nlink_t(2));
+        }
+        // One file under both names: a write through one shows under the other.
+        {
+            const fs::FileDescriptor file(::open(native(target + QStringLiteral("/p.jpg")).constData(), O_WRONLY | O_CLOEXEC));
+            QVERIFY(file.valid());
+            QCOMPARE(::pwrite(file.get(), "P", 1, 0), ssize_t(1));
+        }
+        QCOMPARE(testsupport::readFile(target + QStringLiteral("/q.jpg")).left(2), QByteArray("Pp"));
+    }
+
+    // A file of two names moved off a FUSE volume goes with its copies' bytes under each name,
+    // not with a status-change time or a handle: on the libfuse 2 volume the set-aside and
+    // removal of p.jpg move the time both names share, which q.jpg shows once the volume's cache
+    // of it expires (its look comes over a second after its copy); on bindfs q.jpg has a handle
+    // of its own. Neither is a change: the move completes. An edit through q.jpg after the copy,
+    // of the same length and with the time put back, keeps both names, as changed.
+    void fileOfTwoNamesMovesOffFuse_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("edited");
+        for (const char* kind : {"fuse2 passthrough", "bindfs"}) {
+            for (const bool edited : {false, true})
+                QTest::addRow("%s%s", kind, edited ? ", edited after its copy" : "") << QString::fromLatin1(kind) << edited;
+        }
+    }
+    void fileOfTwoNamesMovesOffFuse()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, edited);
+        const QString items = fileSystems.rowFolder(kind);
+        if (items.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(kind)));
+        const QString item = items + QStringLiteral("/album");
+        const QByteArray bytes(20000, 'p');
+        QVERIFY(testsupport::writeFile(item + QStringLiteral("/p.jpg"), bytes));
+        const QByteArray later = native(item + QStringLiteral("/q.jpg"));
+        QCOMPARE(::link(native(item + QStringLiteral("/p.jpg")).constData(), later.constData()), 0);
+        const struct timespec old[2] = {{1500000000, 0}, {1500000000, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, later.constData(), old, 0), 0);
+        const QString out = folder->filePath(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        struct stat outInfo {};
+        QCOMPARE(::stat(native(out).constData(), &outInfo), 0);
+        // Once the copy is whole (the flush of the target's folder is the move's last step): the
+        // edit, where asked.
+        bool changed = false;
+        fs::setFlushCall([&](int descriptor, fs::SystemFlush system) {
+            struct stat st {};
+            if (edited && !changed && ::fstat(descriptor, &st) == 0 && st.st_ino == outInfo.st_ino
+                && st.st_dev == outInfo.st_dev) {
+                const fs::FileDescriptor file(::open(later.constData(), O_WRONLY | O_CLOEXEC));
+                changed = file.valid() && ::pwrite(file.get(), "P", 1, 0) == 1 && ::futimens(file.get(), old) == 0;
+            }
+            return system(descriptor) == 0 ? 0 : errno;
+        });
+        // q.jpg is looked at past the volume's cache of what its copy read of it (a second):
+        // the wait comes once p.jpg is set aside, right before p.jpg's removal.
+        fs::setRemovalCheckedCall([](int, const QByteArray& name, bool) {
+            if (name == "p.jpg")
+                std::this_thread::sleep_for(1200ms);
+        });
+
+        QStringList asked;
+        const QString target = out + QStringLiteral("/album");
+        QCOMPARE(carrying.renameInto({item}, out, true, &asked), QStringList{"ok " + target});
+        QCOMPARE(changed, edited);
+        for (const char* name : {"/p.jpg", "/q.jpg"})
+            QCOMPARE(testsupport::readFile(target + QLatin1String(name)), bytes);
+        QCOMPARE(asideNamesIn(items), QStringList());
+        if (!edited) {
+            QCOMPARE(asked, QStringList());
+            QVERIFY(!QFileInfo::exists(item));
+            return;
+        }
+        QCOMPARE(asked, QStringList{QStringLiteral("message: These originals of moved items were copied but could "
+                                                   "not be removed. The copies are complete; the originals stay where "
+                                                   "they are.\n")
+                                    + item + QStringLiteral("/p.jpg: It changed after it was copied\n") + item
+                                    + QStringLiteral("/q.jpg: It changed after it was copied\n") + item
+                                    + QStringLiteral(": It holds files or folders that could not be removed")});
+        QByteArray now = bytes;
+        now[0] = 'P';
+        QCOMPARE(testsupport::readFile(item + QStringLiteral("/p.jpg")), now);
+        QCOMPARE(testsupport::readFile(QFile::decodeName(later)), now);
+    }
+
+    // A folder holding links moves onto a FUSE volume whose server cannot set a link's own times
+    // (as sftp: it sets the times of what the link reaches, and fails where that is nothing yet,
+    // or answers that it takes no such call): the move completes, each link as it was, and no
+    // file takes a link's times. album holds a.jpg (of 2001), "link" to it and "later" to
+    // sub/x.txt (of 2002), both links of 2017.
+    void linksMoveOntoAVolumeThatCannotSetTheirTimes_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("refusal"); // 0: the server sets what the link reaches
+        for (const char* kind : {"fuse2 passthrough", "bindfs"}) {
+            QTest::addRow("%s, as sftp", kind) << QString::fromLatin1(kind) << 0;
+            QTest::addRow("%s, not supported", kind) << QString::fromLatin1(kind) << int(EOPNOTSUPP);
+        }
+    }
+    void linksMoveOntoAVolumeThatCannotSetTheirTimes()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, refusal);
+        const QString out = fileSystems.rowFolder(kind);
+        if (out.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(kind)));
+        const QString item = folder->filePath(QStringLiteral("album"));
+        const std::map<QString, time_t> files{{QStringLiteral("/a.jpg"), 978307200},
+                                              {QStringLiteral("/sub/x.txt"), 1009843200}};
+        for (const auto& [file, time] : files) {
+            QVERIFY(testsupport::writeFile(item + file, "bytes"));
+            const struct timespec times[2] = {{time, 0}, {time, 0}};
+            QCOMPARE(::utimensat(AT_FDCWD, native(item + file).constData(), times, 0), 0);
+        }
+        const struct timespec linkTimes[2] = {{1500000000, 0}, {1500000000, 0}};
+        for (const auto& [link, to] : {std::pair{"/link", "a.jpg"}, std::pair{"/later", "sub/x.txt"}}) {
+            QCOMPARE(::symlink(to, native(item + QLatin1String(link)).constData()), 0);
+            QCOMPARE(::utimensat(AT_FDCWD, native(item + QLatin1String(link)).constData(), linkTimes, AT_SYMLINK_NOFOLLOW), 0);
+        }
+        fs::setLinkTimesCall([refusal](int folder, const char* name, const struct timespec* times) {
+            if (refusal != 0) {
+                errno = refusal;
+                return -1;
+            }
+            return ::utimensat(folder, name, times, 0);
+        });
+        const auto noCall = qScopeGuard([] { fs::setLinkTimesCall({}); });
+
+        QStringList asked;
+        const QString target = out + QStringLiteral("/album");
+        QCOMPARE(carrying.renameInto({item}, out, true, &asked), QStringList{"ok " + target});
+        QCOMPARE(asked, QStringList());
+        QVERIFY(!QFileInfo::exists(item));
+        QCOMPARE(QFile::symLinkTarget(target + QStringLiteral("/link")), target + QStringLiteral("/a.jpg"));
+        QCOMPARE(QFile::symLinkTarget(target + QStringLiteral("/later")), target + QStringLiteral("/sub/x.txt"));
+        for (const auto& [file, time] : files) {
+            struct stat st {};
+            QCOMPARE(::lstat(native(target + file).constData(), &st), 0);
+            QCOMPARE(st.st_mtim.tv_sec, time);
+            QCOMPARE(st.st_atim.tv_sec, time);
+            QCOMPARE(testsupport::readFile(target + file), QByteArray("bytes"));
+        }
     }
 };
 
