@@ -413,10 +413,9 @@ private:
     // set-aside, keeps it. (A folder goes only empty.) Where the bytes are compared with the copy
     // next, they decide instead: a file system run by a program of its own (FUSE) may give a
     // status read afresh after a rename that differs from the one it kept in memory, with nothing
-    // written. An entry that need
-    // only be the one made (a failed copy's own file, whatever was written to it) is told on a
-    // volume whose status-change time shows no edit by its length alone there: fusefat stamps
-    // the time of a rename on the file it renames.
+    // written. An entry that need only be the one made (a failed copy's own file, whatever was
+    // written to it) is told on a volume whose status-change time shows no edit by its length
+    // alone there: fusefat stamps the time of a rename on the file it renames.
     std::optional<Outcome> unlessHeld(const char* as) const
     {
         struct stat st {};
