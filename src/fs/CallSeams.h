@@ -159,6 +159,14 @@ using NoReplaceRenameCall = std::function<NoReplaceRename(int fromFolder, const 
                                                           const SystemNoReplaceRename& system)>;
 void setNoReplaceRenameCall(NoReplaceRenameCall call);
 
+// Told between the two steps of a rename that the file system could not make at once: right
+// after the look that the new name is free, before the plain rename; or right after the second
+// name is made, before the old one goes; with the rename's arguments, on the renaming thread.
+// For tests, which save over the old name or write through a descriptor opened before, right
+// then.
+using RenameStepCall = std::function<void(int fromFolder, const char* from, int toFolder, const char* to)>;
+void setRenameStepCall(RenameStepCall call);
+
 // --- What a copy keeps of its source (SourceTraits)
 
 // Told of every entry that takes its source's traits, right as it was made, before anything is

@@ -83,14 +83,17 @@ struct Aside {
     // then neither could the aside one (nameError).
     bool twoNames = false;
     int nameError = 0;
-    // It took its aside name as a second name and then lost its own.
-    bool throughSecondName = false;
 };
 
 // Renames the entry name of folder to a fresh name in the same folder, never replacing anything.
-// Where the file system has no rename that refuses a taken name (FAT through FUSE), a look that
-// the fresh name is free may come right before a plain rename: nobody knows the name in advance,
-// so nobody can make something under it in between.
+// Where the file system has no rename that refuses a taken name (FAT through FUSE, libfuse 2
+// volumes such as sshfs), a look that the fresh name is free comes right before a plain rename:
+// nobody knows the name in advance, so nobody can make something under it in between. Never by
+// a second name and the loss of the old one: a file saved over the old name between the two
+// would be lost to that loss, and where the volume gives a second name a node of its own, a
+// write through a descriptor opened before would land where the check does not look. The plain
+// rename keeps the entry's node, its number and what the kernel keeps of it, so the check finds
+// it by its number there, as it was.
 Aside setAside(int folder, const QByteArray& name)
 {
     // A fresh name is taken only by a chance of one in 2^64; a few tries end a file system that
@@ -99,16 +102,16 @@ Aside setAside(int folder, const QByteArray& name)
     for (int tries = 0; tries < 4; ++tries) {
         const QByteArray fresh = freshName(kAsideNamePrefix);
         const NoReplaceRename renamed =
-            renameNoReplaceAt(folder, name.constData(), folder, fresh.constData(), RenameFallback::FreeNameLook);
+            renameNoReplaceAt(folder, name.constData(), folder, fresh.constData(), RenameFallback::FreshName);
         aside.error = renamed.error;
         if (renamed.bothNames) {
             // The entry still has its own name: the second one goes again.
             if (::unlinkat(folder, fresh.constData(), 0) != 0)
-                return Aside{fresh, renamed.error, true, errno, false};
+                return Aside{fresh, renamed.error, true, errno};
             return aside;
         }
         if (renamed.error == 0)
-            return Aside{fresh, 0, false, 0, renamed.throughSecondName};
+            return Aside{fresh, 0, false, 0};
         if (renamed.error != EEXIST)
             return aside;
     }
@@ -364,8 +367,6 @@ private:
         Aside aside = setAside(folder_, name_);
         if (aside.name.isEmpty() || aside.twoNames)
             return aside;
-        // A second name on a volume that numbers nodes by name is a node of its own.
-        nodeKept_ = !aside.throughSecondName || secondNameKeepsItsNumber(folder_);
         notHeld_ = unlessHeld(aside.name.constData());
         if (const auto checked = removalCheckedSeam.current())
             (*checked)(folder_, name_, !notHeld_);
@@ -418,18 +419,16 @@ private:
     // set-aside, keeps it. (A folder goes only empty.) Where the bytes are compared with the copy
     // next, they decide instead: a file system run by a program of its own (FUSE) may give a
     // status read afresh after a rename that differs from the one it kept in memory, with nothing
-    // written. Where its set-aside gave it a node of its own, its number tells nothing: all the
-    // volume keeps of it is compared instead, its bytes where they follow. An entry that need
-    // only be the one made (a failed copy's own file, whatever was written to it) is told on a
-    // volume whose status-change time shows no edit by its length alone there: fusefat stamps
-    // the time of a rename on the file it renames.
+    // written. An entry that need only be the one made (a failed copy's own file, whatever was
+    // written to it) is told on a volume whose status-change time shows no edit by its length
+    // alone there: fusefat stamps the time of a rename on the file it renames.
     std::optional<Outcome> unlessHeld(const char* as) const
     {
         struct stat st {};
         EntryIdentity found;
         if (!readEntry(folder_, as, st, found, false))
             return failedWith(errno);
-        const bool sameNode = st.st_dev == held_.st_dev && (!nodeKept_ || st.st_ino == held_.st_ino);
+        const bool sameNode = st.st_dev == held_.st_dev && st.st_ino == held_.st_ino;
         const auto asLooked = [&] {
             return asAtEarlierLook(st, held_)
                    || (!recorded_.unchanged && !changeTimeShowsEdits(folder_) && st.st_size == held_.st_size);
@@ -522,7 +521,7 @@ private:
         struct stat opened {};
         if (!file.valid() || ::fstat(file.get(), &opened) != 0)
             return failedWith(errno);
-        if (opened.st_dev != held_.st_dev || (nodeKept_ && opened.st_ino != held_.st_ino))
+        if (opened.st_dev != held_.st_dev || opened.st_ino != held_.st_ino)
             return outcome(Outcome::Kept, Outcome::Changed);
         // Read without moving its access time, which the copy took from its source; the system
         // allows that to the file's owner (and root) alone, so others read it as they may.
@@ -561,7 +560,6 @@ private:
     struct stat held_ {};                 // the status of the entry held
     std::optional<struct stat> looked_;   // its status under its name, at the look
     std::optional<Outcome> notHeld_;      // what the check of its set-aside found, where it kept it
-    bool nodeKept_ = true;                // whether the entry set aside keeps the number held
     std::optional<struct timespec> changedByRemoval_;
 };
 

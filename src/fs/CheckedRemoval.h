@@ -150,10 +150,11 @@ public:
     // it goes with its copy's bytes, whatever that time says: there the removal of another name
     // moves it, where the walk may not know that name for the same file.
     // Otherwise it is set aside, checked and removed, a folder once it is found empty there too.
-    // Where the set-aside gave it its aside name as a second name and then took its own away, on
-    // a volume whose program numbers its nodes by name (FUSE), the entry there may stand under a
-    // number of its own: it is judged by what the volume keeps of it (type, bits, owner, length,
-    // modification time, and for a file whose bytes follow, the bytes).
+    // The set-aside is a rename that keeps the entry's node (where the file system has no
+    // rename that refuses a taken name, a plain rename onto its fresh name, looked at free
+    // first), never a second name and the loss of its own: the entry is found aside by its
+    // number, and a file saved over its name, or written through a descriptor opened before,
+    // right then, is seen as what it is.
     // Where the set-aside is refused, its name is looked at again: an entry no longer there (a
     // driver that took its name away before it failed) is Gone. Where it was refused for room (a
     // full disk, a quota), the entry is checked again and removed under its name, back to back.

@@ -1102,8 +1102,9 @@ DiskOutcome renameAtOnce(const QByteArray& from, const QByteArray& to, RenameFal
     const NoReplaceRename renamed =
         renameNoReplaceAt(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), fallback);
     if (renamed.bothNames) {
-        // The old name comes back alone when it cannot go.
-        ::unlink(to.constData());
+        // The old name comes back alone when it cannot go: the new one is taken back, never
+        // removed by that name, under which another program may have saved a file meanwhile.
+        dropSecondName(AT_FDCWD, from.constData(), AT_FDCWD, to.constData());
         return DiskOutcome::targetFailed(renamed.error);
     }
     if (renamed.error == 0)

@@ -1,6 +1,7 @@
 #include "fs/NoReplaceRename.h"
 
 #include "fs/CallSeams.h"
+#include "fs/EntryIdentity.h"
 #include "fs/FileDescriptor.h"
 
 #include <QFile>
@@ -26,6 +27,13 @@ namespace fs {
 namespace {
 
 CallSeam<NoReplaceRenameCall> noReplaceRenameSeam;
+CallSeam<RenameStepCall> renameStepSeam;
+
+void betweenSteps(int fromFolder, const char* from, int toFolder, const char* to)
+{
+    if (const auto step = renameStepSeam.current())
+        (*step)(fromFolder, from, toFolder, to);
+}
 
 // The refusals of a file system that has no such rename, or no second names.
 bool noRenameThatRefuses(int error)
@@ -47,22 +55,24 @@ NoReplaceRename systemRename(int fromFolder, const char* from, int toFolder, con
     struct stat st {};
     if (::fstatat(fromFolder, from, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return {errno, false};
-    // A folder has no second name.
-    if (!S_ISDIR(st.st_mode)) {
+    // A folder has no second name, and a fresh name needs none.
+    if (!S_ISDIR(st.st_mode) && fallback != RenameFallback::FreshName) {
         if (::linkat(fromFolder, from, toFolder, to, 0) == 0) {
+            betweenSteps(fromFolder, from, toFolder, to);
             if (::unlinkat(fromFolder, from, 0) == 0)
-                return {0, false, true};
+                return {};
             return {errno, true};
         }
         if (!noSecondNames(errno))
             return {errno, false};
     }
-    if (fallback != RenameFallback::FreeNameLook)
+    if (fallback == RenameFallback::SecondName)
         return {ENOTSUP, false};
     if (::fstatat(toFolder, to, &st, AT_SYMLINK_NOFOLLOW) == 0)
         return {EEXIST, false};
     if (errno != ENOENT)
         return {errno, false};
+    betweenSteps(fromFolder, from, toFolder, to);
     if (::renameat(fromFolder, from, toFolder, to) != 0)
         return {errno, false};
     return {};
@@ -119,7 +129,7 @@ NoReplaceRename renameThroughFreshName(int fromFolder, const char* from, int toF
     NoReplaceRename aside{EEXIST, false};
     for (int tries = 0; tries < 4 && aside.error == EEXIST; ++tries) {
         fresh = folder + '/' + freshName(kCaseChangePrefix).toStdString();
-        aside = renameOnce(fromFolder, from, fromFolder, fresh.c_str(), RenameFallback::FreeNameLook);
+        aside = renameOnce(fromFolder, from, fromFolder, fresh.c_str(), RenameFallback::FreshName);
         if (aside.bothNames) {
             ::unlinkat(fromFolder, fresh.c_str(), 0);
             return {aside.error, false};
@@ -133,12 +143,27 @@ NoReplaceRename renameThroughFreshName(int fromFolder, const char* from, int toF
     const NoReplaceRename renamed = renameOnce(fromFolder, fresh.c_str(), toFolder, to, RenameFallback::FreeNameLook);
     if (renamed.bothNames && ::unlinkat(fromFolder, fresh.c_str(), 0) == 0)
         return {};
-    if (renamed.bothNames)
-        ::unlinkat(toFolder, to, 0);
-    else if (renamed.error == 0)
+    // Under the name to as well, which the entry keeps where it cannot be taken back: with its own
+    // name back beside it, it stands under both.
+    const bool stillUnderTo = renamed.bothNames && dropSecondName(fromFolder, fresh.c_str(), toFolder, to) != 0;
+    if (!renamed.bothNames && renamed.error == 0)
         return {};
-    renameOnce(fromFolder, fresh.c_str(), fromFolder, from, RenameFallback::FreeNameLook);
-    return {renamed.error, false};
+    const NoReplaceRename back = renameOnce(fromFolder, fresh.c_str(), fromFolder, from, RenameFallback::FreeNameLook);
+    return {renamed.error, stillUnderTo && back.error == 0 && !back.bothNames};
+}
+
+// Whether the entry found under one name (found) is the entry under another (entry), which the
+// rename gave it as a second name: the same device, type and number; where the volume of the
+// open folder gives a second name a node of its own, a number of its own, with all else the
+// volume keeps of it as under the other name.
+bool secondNameOf(const struct stat& found, const struct stat& entry, int folder)
+{
+    if (found.st_dev != entry.st_dev || (found.st_mode & S_IFMT) != (entry.st_mode & S_IFMT))
+        return false;
+    if (found.st_ino == entry.st_ino)
+        return true;
+    return !secondNameKeepsItsNumber(folder) && found.st_mode == entry.st_mode && found.st_uid == entry.st_uid
+           && found.st_gid == entry.st_gid && found.st_size == entry.st_size && sameTime(found.st_mtim, entry.st_mtim);
 }
 
 } // namespace
@@ -146,6 +171,35 @@ NoReplaceRename renameThroughFreshName(int fromFolder, const char* from, int toF
 QByteArray freshName(const char* prefix)
 {
     return prefix + QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0');
+}
+
+int dropSecondName(int fromFolder, const char* from, int toFolder, const char* to)
+{
+    const auto [toPath, toName] = splitPath(to);
+    const FileDescriptor folder(::openat(toFolder, toPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid())
+        return errno;
+    QByteArray fresh;
+    NoReplaceRename aside{EEXIST, false};
+    for (int tries = 0; tries < 4 && aside.error == EEXIST; ++tries) {
+        fresh = freshName(kCaseChangePrefix);
+        aside = renameOnce(folder.get(), toName.c_str(), folder.get(), fresh.constData(), RenameFallback::FreshName);
+    }
+    // Nothing is under the name to any more.
+    if (aside.error == ENOENT)
+        return 0;
+    if (aside.error != 0 || aside.bothNames)
+        return aside.error;
+    struct stat entry {};
+    struct stat found {};
+    const bool itself = ::fstatat(fromFolder, from, &entry, AT_SYMLINK_NOFOLLOW) == 0
+                        && ::fstatat(folder.get(), fresh.constData(), &found, AT_SYMLINK_NOFOLLOW) == 0
+                        && secondNameOf(found, entry, folder.get());
+    if (itself && ::unlinkat(folder.get(), fresh.constData(), 0) == 0)
+        return 0;
+    const int error = itself ? errno : EEXIST;
+    renameOnce(folder.get(), fresh.constData(), folder.get(), toName.c_str(), RenameFallback::FreeNameLook);
+    return error;
 }
 
 NoReplaceRename renameNoReplaceAt(int fromFolder, const char* from, int toFolder, const char* to,
@@ -181,6 +235,11 @@ bool takenByItself(int fromFolder, const char* from, int toFolder, const char* t
 void setNoReplaceRenameCall(NoReplaceRenameCall call)
 {
     noReplaceRenameSeam.set(std::move(call));
+}
+
+void setRenameStepCall(RenameStepCall call)
+{
+    renameStepSeam.set(std::move(call));
 }
 
 bool renameLosesItems(const char* path)

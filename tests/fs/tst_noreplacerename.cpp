@@ -1,13 +1,17 @@
 // The rename that never replaces, on real volumes of the test's own (root alone; skipped where
 // they cannot be mounted): a change of case alone on volumes that ignore case, which find the new
-// name taken by the entry itself; a second name whose old name cannot go; and which FUSE volumes
-// count as ones whose rename may lose what it renames.
+// name taken by the entry itself; a second name whose old name cannot go, and the rename in
+// place that takes it back without removing what another program saved under it; and which FUSE
+// volumes count as ones whose rename may lose what it renames.
 
 #include "DiskEntries.h"
+#include "EditorSave.h"
 #include "ScratchFileSystem.h"
 #include "TestFolders.h"
 
 #include "fs/CallSeams.h"
+#include "fs/DiskActions.h"
+#include "fs/FileDescriptor.h"
 #include "fs/NoReplaceRename.h"
 
 #include <QDir>
@@ -46,6 +50,8 @@ private slots:
         folder = std::make_unique<QTemporaryDir>();
         QVERIFY(folder->isValid());
     }
+
+    void cleanup() { fs::setNoReplaceRenameCall({}); }
 
     void cleanupTestCase() { fileSystems.clear(); }
 
@@ -184,6 +190,45 @@ private slots:
         QCOMPARE(renamed.error, EPERM);
         QCOMPARE(testsupport::readFile(at + QStringLiteral("/a.txt")), QByteArray("a"));
         QCOMPARE(testsupport::readFile(at + QStringLiteral("/b.txt")), QByteArray("a"));
+    }
+
+    // A rename in place whose file took its new name as a second name and could not lose its
+    // old one takes the new name back and fails with the reason: the file stands under its old
+    // name alone. Where another program saved a file under the new name meanwhile, that file
+    // stays there, untouched, and nothing is left under a name of the rename's own.
+    void secondNameTakenBackByARenameInPlace_data()
+    {
+        QTest::addColumn<bool>("savedOver");
+        QTest::newRow("nothing meanwhile") << false;
+        QTest::newRow("saved over the new name meanwhile") << true;
+    }
+    void secondNameTakenBackByARenameInPlace()
+    {
+        QFETCH(bool, savedOver);
+        const QString at = folder->path();
+        QVERIFY(testsupport::writeFile(at + QStringLiteral("/a.txt"), "a"));
+        const QByteArray target = native(at + QStringLiteral("/b.txt"));
+        const fs::FileDescriptor held(::open(native(at).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        QVERIFY(held.valid());
+        // The second name made, the old one refused, as a volume that lets no name go does.
+        fs::setNoReplaceRenameCall([&](int fromFolder, const char* from, int toFolder, const char* to,
+                                       const fs::SystemNoReplaceRename& system) {
+            if (QByteArray(to) != target || !QByteArray(from).endsWith("/a.txt"))
+                return system();
+            if (::linkat(fromFolder, from, toFolder, to, 0) != 0)
+                return fs::NoReplaceRename{errno, false};
+            if (savedOver && !testsupport::saveOver(held.get(), "b.txt", "saved"))
+                return fs::NoReplaceRename{EIO, false};
+            return fs::NoReplaceRename{EPERM, true};
+        });
+        const fs::DiskOutcome outcome = fs::renameNoReplace(at + QStringLiteral("/a.txt"), at + QStringLiteral("/b.txt"));
+        QVERIFY(!outcome.done);
+        QCOMPARE(outcome.error, EPERM);
+        const auto now = testsupport::treeSnapshot(at);
+        QCOMPARE(now.keys(), savedOver ? (QStringList{"a.txt", "b.txt"}) : QStringList{"a.txt"});
+        QCOMPARE(testsupport::readFile(at + QStringLiteral("/a.txt")), QByteArray("a"));
+        if (savedOver)
+            QCOMPARE(testsupport::readFile(at + QStringLiteral("/b.txt")), QByteArray("saved"));
     }
 };
 

@@ -5,12 +5,14 @@
 // what became of its copy; a failed or stopped copy removes every name it made of a file under
 // several names; a move off a libfuse 2 volume, whose program gives a second name a node number
 // of its own and has no rename that refuses a taken name, completes, and keeps a source edited
-// after its copy, and a failed copy onto one leaves nothing there; a file of two names copies
-// onto FUSE volumes as one file under both, and moves off them with no false change; links move
-// onto a volume that cannot set their own times, and no file takes a link's times.
+// after its copy, and one saved over, or written to through a descriptor opened before, right
+// while its set-aside goes, and a failed copy onto one leaves nothing there; a file of two names
+// copies onto FUSE volumes as one file under both, and moves off them with no false change; links
+// move onto a volume that cannot set their own times, and no file takes a link's times.
 
 #include "CarryOutWindow.h"
 #include "DiskEntries.h"
+#include "EditorSave.h"
 #include "MovesAcrossFileSystems.h"
 #include "ScratchFileSystem.h"
 #include "TestFolders.h"
@@ -18,6 +20,7 @@
 
 #include "app/BundleResources.h"
 #include "fs/CallSeams.h"
+#include "fs/CheckedRemoval.h"
 #include "fs/DiskActions.h"
 #include "fs/FileDescriptor.h"
 #include "mainwindow/frmMain.h"
@@ -95,6 +98,7 @@ private slots:
     void cleanup()
     {
         fs::setRemovalCheckedCall({});
+        fs::setRenameStepCall({});
         fs::setFlushCall({});
         fs::setCopyMadeCall({});
         platform::setTimeSlice(10ms);
@@ -356,9 +360,9 @@ private slots:
     }
 
     // A move off a libfuse 2 volume (as sshfs without use_ino is: no rename that refuses a taken
-    // name, and a node number of its own for a second name) completes: where a source's
-    // set-aside gave it its aside name as a second name, its new number there is the volume's
-    // way, and it goes once its bytes are found to be its copy's. An edit made there after the
+    // name, and a node number of its own for a second name) completes: each source is set aside
+    // by a plain rename onto a fresh name, which keeps its node, and goes once its bytes are
+    // found to be its copy's. An edit made there after the
     // copy, of the same length and with the time put back, keeps it, named as changed. A file,
     // and a folder of three files.
     void moveOffALibfuse2VolumeCompletes_data()
@@ -429,9 +433,59 @@ private slots:
         QCOMPARE(testsupport::readFile(QFile::decodeName(edit)), now);
     }
 
+    // On a libfuse 2 volume (no rename that refuses a taken name), a move's source is set aside
+    // in two steps. Another program that, right between the two, saves a newer version over the
+    // source, or appends to it through a descriptor it opened before the run, keeps its edit: the
+    // newer version, or the source with what was appended, stays under the source's name, nothing
+    // is left aside, and the run's end names the source as changed (the copy, made before, is
+    // whole).
+    void editBetweenTheSetAsideStepsOnALibfuse2VolumeIsKept_data()
+    {
+        QTest::addColumn<bool>("savedOver"); // else appended to
+        QTest::newRow("saved over") << true;
+        QTest::newRow("appended to through a descriptor opened before") << false;
+    }
+    void editBetweenTheSetAsideStepsOnALibfuse2VolumeIsKept()
+    {
+        QFETCH(bool, savedOver);
+        const QString kind = QStringLiteral("fuse2 passthrough");
+        const QString items = fileSystems.rowFolder(kind);
+        if (items.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(kind)));
+        const QString item = items + QStringLiteral("/photo.jpg");
+        const QByteArray bytes(20000, 'p');
+        QVERIFY(testsupport::writeFile(item, bytes));
+        fs::FileDescriptor opened(savedOver ? -1 : ::open(native(item).constData(), O_WRONLY | O_APPEND | O_CLOEXEC));
+        QVERIFY(savedOver || opened.valid());
+        const QString out = folder->filePath(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        bool edited = false;
+        fs::setRenameStepCall([&](int fromFolder, const char* from, int, const char* to) {
+            if (edited || !QByteArray(to).startsWith(fs::kAsideNamePrefix))
+                return;
+            edited = savedOver ? testsupport::saveOver(fromFolder, from, "version 2")
+                               : ::write(opened.get(), "appended", 8) == 8;
+        });
+
+        QStringList asked;
+        const QString target = out + QStringLiteral("/photo.jpg");
+        QCOMPARE(carrying.renameInto({item}, out, true, &asked), QStringList{"ok " + target});
+        QVERIFY(edited);
+        QCOMPARE(testsupport::readFile(target), bytes);
+        QCOMPARE(testsupport::readFile(item), savedOver ? QByteArray("version 2") : bytes + "appended");
+        // The volume's program keeps a removed name of a file still open under a hidden one until
+        // its close.
+        opened.reset();
+        QCOMPARE(entriesOf(items), QStringList{QStringLiteral("photo.jpg")});
+        QCOMPARE(asked, QStringList{QStringLiteral("message: These originals of moved items were copied but could "
+                                                   "not be removed. The copies are complete; the originals stay where "
+                                                   "they are.\n")
+                                    + item + QStringLiteral(": It changed after it was copied")});
+    }
+
     // A failed copy onto a libfuse 2 volume leaves nothing there: its clean-up sets each entry it
-    // made aside by a second name and the loss of its own, under which the volume gives it a new
-    // node number, and removes it as the entry made, by what the volume keeps of it. A folder
+    // made aside by a plain rename onto a fresh name, which keeps its node, and removes it as the
+    // entry made. A folder
     // whose FIFO fails the copy after two files and a subfolder's file are made.
     void failedCopyOntoALibfuse2VolumeLeavesNothing()
     {
