@@ -8,6 +8,7 @@
 
 #include "ChildProcess.h"
 #include "TestFolders.h"
+#include "app/StandardStreams.h"
 
 #include <QDir>
 #include <QProcess>
@@ -152,6 +153,48 @@ private slots:
         QCOMPARE(process.readAllStandardOutput(), QByteArray());
         const QByteArray errors = process.readAllStandardError();
         QVERIFY2(errors.startsWith("zorvane: " + reason + "\nusage: zorvane [OPTION...] [--] [FILE...]\n"), errors.constData());
+    }
+
+    // A name in a message is quoted as coreutils quotes it: as it is where nothing in it needs
+    // quoting, else so that it stays one line and a shell reads back the very bytes.
+    void namesAreQuotedAsCoreutilsQuotesThem_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("always");
+        QTest::addColumn<QByteArray>("shown");
+        QTest::newRow("plain") << QByteArray("a/b-1.txt") << false << QByteArray("a/b-1.txt");
+        QTest::newRow("plain, always") << QByteArray("x") << true << QByteArray("'x'");
+        QTest::newRow("UTF-8") << QByteArray("caf\xc3\xa9") << false << QByteArray("caf\xc3\xa9");
+        QTest::newRow("a blank") << QByteArray("a b") << false << QByteArray("'a b'");
+        QTest::newRow("a single quote") << QByteArray("it's") << false << QByteArray("\"it's\"");
+        QTest::newRow("a single quote and a dollar") << QByteArray("it's $x") << false << QByteArray("'it'\\''s $x'");
+        QTest::newRow("a newline") << QByteArray("a\nb") << false << QByteArray("'a'$'\\n''b'");
+        QTest::newRow("not UTF-8") << QByteArray("bad\xff.txt") << false << QByteArray("'bad'$'\\377''.txt'");
+        QTest::newRow("empty") << QByteArray() << false << QByteArray("''");
+    }
+    void namesAreQuotedAsCoreutilsQuotesThem()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, always);
+        QFETCH(QByteArray, shown);
+        QCOMPARE(standardstreams::quoted(name, always), shown);
+    }
+
+    // Without XDG_RUNTIME_DIR (cron, su), standard error holds no warning of the toolkit's.
+    void noToolkitWarningWithoutARuntimeFolder()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QVERIFY(testsupport::writeFile(folder.filePath(QStringLiteral("job.act")), "Make upper case\n"));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(qEnvironmentVariable("ZV_BUILD_DIR") + QStringLiteral("/bin/zorvane-run"),
+                      {folder.filePath(QStringLiteral("job.act")), QStringLiteral("--test")});
+        QVERIFY(process.waitForFinished(120000));
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(process.readAllStandardError(), QByteArray());
     }
 
     // Standard output full or closed: every program says so on standard error as cat does
