@@ -6,10 +6,14 @@
 // The signal comes at a moment the test holds rather than times: the runner writes its rows to a
 // pipe that the test does not read, so it waits inside the run, its items part done, once the
 // pipe is full; the signal comes there, and the run goes on to its Stop once the test reads.
+// The window program takes SIGTERM as its Quit, with no question left waiting: a window that
+// waits for the user's answer (the agreement of a first start) is closed, and the program ends
+// by the signal.
 
 #include "TestFolders.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -114,10 +118,48 @@ StoppedRun stopWhenTheRowsWait(const QString& job, const QList<int>& signalNumbe
 
 } // namespace
 
+// Whether the process has its own handler for the signal (it has taken it), as the system shows.
+bool takesSignal(pid_t process, int number)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(process));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (number - 1)) & 1;
+    return false;
+}
+
 class tst_SignalStop : public QObject {
     Q_OBJECT
 
 private slots:
+    void theWindowProgramQuitsOnSigterm()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("HOME"), home.path());
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(qEnvironmentVariable("ZV_BUILD_DIR") + QStringLiteral("/bin/zorvane"), QStringList{});
+        QVERIFY(process.waitForStarted());
+        for (int tries = 0; tries < 3000 && !takesSignal(pid_t(process.processId()), SIGTERM); ++tries)
+            QTest::qWait(10);
+        QVERIFY(takesSignal(pid_t(process.processId()), SIGTERM));
+        // Its first window, the agreement, is up or comes up: either way it asks nothing more.
+        ::kill(pid_t(process.processId()), SIGTERM);
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+            QFAIL("the program was left waiting");
+        }
+        // Ended by the signal, not by an exit of its own.
+        QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    }
+
     // A copy and a move of many files into another folder, stopped by SIGINT or SIGTERM (once or
     // twice): every item whose row was printed stands whole at its target, the others are where
     // they were, and nothing else is in the target folder (no copy cut short under its new

@@ -370,7 +370,10 @@ int main(int argc, char* argv[])
         exitCode = kRunFailed;
 
     engine::setRowWatcher({});
-    out.line(window.txtStatus->text());
+    // A signal before the run began stopped a run that never started.
+    out.line(window.txtStatus->text().isEmpty() && SignalStop::received() != 0
+                 ? modLanguages::getCaption(QStringLiteral("MSG_CANCELED"))
+                 : window.txtStatus->text());
     int lost = out.error();
     if (const int closing = standardstreams::closeOutput(); lost == 0)
         lost = closing;
