@@ -2,6 +2,8 @@
 
 #include "app/App.h"
 #include "app/SignalStop.h"
+#include "mainwindow/frmMain.h"
+#include "platform/Threads.h"
 #include "platform/Interaction.h"
 
 #include <QApplication>
@@ -34,7 +36,38 @@ public:
     bool openFile(const QString&) override { return false; }
 };
 
+// Answers the Stop's question OK, and hands every other request to the interaction before it.
+class StopAnswered final : public platform::Interaction {
+public:
+    explicit StopAnswered(platform::Interaction& before) : before_(before) {}
+    platform::Answer messageBox(const platform::MessageRequest& request) override
+    {
+        return request.twoButtons ? platform::Answer::Ok : before_.messageBox(request);
+    }
+    int runDialog(QDialog& dialog) override { return before_.runDialog(dialog); }
+    QStringList openItems(const platform::OpenRequest& request) override { return before_.openItems(request); }
+    QString selectFolder(const platform::FolderRequest& request) override { return before_.selectFolder(request); }
+    QString saveFile(const platform::SaveRequest& request) override { return before_.saveFile(request); }
+    bool openUrl(const QUrl& url) override { return before_.openUrl(url); }
+    bool openFile(const QString& path) override { return before_.openFile(path); }
+
+private:
+    platform::Interaction& before_;
+};
+
 } // namespace
+
+void stopRun(frmMain& window)
+{
+    if (window.thrRename->State() != platform::ThreadState::Running)
+        return;
+    platform::Interaction& before = platform::interaction();
+    StopAnswered answered(before);
+    platform::setInteraction(&answered);
+    window.bCancelPushed = true;
+    window.doRename(window.mRename);
+    platform::setInteraction(&before);
+}
 
 void quitUnattended()
 {

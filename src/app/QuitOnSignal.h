@@ -8,6 +8,7 @@
 // (SignalStop::endBySignal).
 
 class SignalStop;
+class frmMain;
 
 namespace quitonsignal {
 
@@ -18,5 +19,10 @@ void takeSignals(const char* program);
 // What the first signal does, on the event loop: the dialogs cancelled, the messages unattended,
 // then the program's Quit at the loop's next turn. For tests, which call it without a signal.
 void quitUnattended();
+
+// The Stop of the window's rename run under way, asked as its Stop item asks it and answered OK
+// (the question is not shown): the run stops where a Stop stops it, its clean-up done first.
+// Nothing happens where no run is under way. zorvane-run calls it at a signal.
+void stopRun(frmMain& window);
 
 } // namespace quitonsignal

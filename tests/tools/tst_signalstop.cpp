@@ -6,11 +6,29 @@
 // The signal comes at a moment the test holds rather than times: the runner writes its rows to a
 // pipe that the test does not read, so it waits inside the run, its items part done, once the
 // pipe is full; the signal comes there, and the run goes on to its Stop once the test reads.
+// The same Stop comes at the moments of an item that a Stop must not cut in two, held there by
+// the file-system seams, in the program's own process: inside a copy's file, between the two
+// renames of a change of case on exFAT, and during a moved folder's removal: the item is
+// cleaned up or finished, never left half done, and the rows of what ended are told.
 // The window program takes SIGTERM as its Quit, with no question left waiting: a window that
 // waits for the user's answer (the agreement of a first start) is closed, and the program ends
 // by the signal.
 
+#include "CarryOutWindow.h"
+#include "ScratchFileSystem.h"
 #include "TestFolders.h"
+#include "ThreadTesting.h"
+#include "app/QuitOnSignal.h"
+#include "app/SignalStop.h"
+#include "engine/RunReport.h"
+#include "filters/FilterSetFile.h"
+#include "fs/CallSeams.h"
+#include "fs/DiskActions.h"
+#include "fs/NoReplaceRename.h"
+#include "mainwindow/frmMain.h"
+#include "platform/Threads.h"
+
+#include <QScopeGuard>
 
 #include <QDir>
 #include <QProcess>
@@ -133,7 +151,124 @@ bool takesSignal(pid_t process, int number)
 class tst_SignalStop : public QObject {
     Q_OBJECT
 
+    testsupport::ScratchFileSystems fileSystems{{
+        {QStringLiteral("exFAT through FUSE"), {.type = QStringLiteral("exfat"), .mountType = QStringLiteral("exfat-fuse")}},
+    }};
+    testsupport::CarryOutWindow carrying;
+    QTemporaryDir folder;
+
 private slots:
+    void aSignalStopsAnItemWhereAStopMay_data()
+    {
+        QTest::addColumn<QString>("moment");
+        QTest::newRow("a copy, inside one file") << "copy";
+        QTest::newRow("a change of case on exFAT, between its two renames") << "case";
+        QTest::newRow("a folder move, during its removal") << "removal";
+    }
+    void aSignalStopsAnItemWhereAStopMay()
+    {
+        QFETCH(QString, moment);
+        QString root;
+        if (moment == QLatin1String("case")) {
+            root = fileSystems.rowFolder(QStringLiteral("exFAT through FUSE"));
+            if (root.isEmpty())
+                QSKIP(qPrintable(fileSystems.reason(QStringLiteral("exFAT through FUSE"))));
+        } else {
+            QVERIFY(folder.isValid());
+            root = folder.filePath(moment);
+        }
+        const QDir at(root);
+        QVERIFY(at.mkpath(QStringLiteral("items/album")) && at.mkpath(QStringLiteral("out")));
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(testsupport::writeFile(at.filePath(QStringLiteral("items/album/p%1.jpg").arg(i)), QByteArray(70000, 'p')));
+        QVERIFY(testsupport::writeFile(at.filePath(QStringLiteral("items/later.jpg")), "later"));
+        QByteArray job;
+        if (moment == QLatin1String("case"))
+            job = "Make upper case\nSAVEIN=True\nDELORIG=True\n";
+        else
+            job = "Add prefix > new-\nSAVEIN=False\nDELORIG=" + QByteArray(moment == QLatin1String("removal") ? "True" : "False")
+                  + "\nNEWFOLDER=" + QFile::encodeName(at.filePath(QStringLiteral("out"))) + '\n';
+        job += "FILE=" + QFile::encodeName(at.filePath(QStringLiteral("items/album"))) + '\n';
+        job += "FILE=" + QFile::encodeName(at.filePath(QStringLiteral("items/later.jpg"))) + '\n';
+
+        // The signal comes once, at the moment held.
+        std::atomic<bool> raised{false};
+        const auto raiseOnce = [&raised] {
+            if (!raised.exchange(true))
+                ::raise(SIGTERM);
+        };
+        if (moment == QLatin1String("copy")) {
+            fs::setKernelCopyCall([&](int from, off_t* fromOffset, int to, off_t* toOffset, size_t length) -> ssize_t {
+                raiseOnce();
+                return ::copy_file_range(from, fromOffset, to, toOffset, qMin<size_t>(length, 4096), 0);
+            });
+        } else if (moment == QLatin1String("case")) {
+            fs::setNoReplaceRenameCall([&](int, const char*, int, const char* to, const fs::SystemNoReplaceRename& system) {
+                const fs::NoReplaceRename done = system();
+                if (QByteArray(to).contains(fs::kCaseChangePrefix))
+                    raiseOnce();
+                return done;
+            });
+        } else {
+            // The move goes as between two file systems: a copy, then the removal of its source.
+            fs::setMoveRenameCall([](const QString&, const QString&) { return fs::DiskOutcome::targetFailed(EXDEV); });
+            fs::setRemovalCheckedCall([&](int, const QByteArray&, bool) { raiseOnce(); });
+        }
+        // Each yield of the run returns to the event loop, where a signal is taken: the run stops
+        // at its first yield after the moment held, not some milliseconds later.
+        const std::chrono::milliseconds slice = platform::timeSlice();
+        platform::setTimeSlice(std::chrono::milliseconds(0));
+        const auto systemCalls = qScopeGuard([slice] {
+            platform::setTimeSlice(slice);
+            fs::setMoveRenameCall({});
+            fs::setKernelCopyCall({});
+            fs::setNoReplaceRenameCall({});
+            fs::setRemovalCheckedCall({});
+        });
+        QStringList rows;
+        engine::setRowWatcher([&rows](const engine::EndedRow& row) {
+            rows << (row.success ? QStringLiteral("ok ") + row.target : QStringLiteral("error ") + row.text);
+        });
+        const auto noWatcher = qScopeGuard([] { engine::setRowWatcher({}); });
+
+        frmMain& window = carrying.window();
+        const SignalStop stop({SIGTERM}, [&window](int) { quitonsignal::stopRun(window); }, {});
+        window.applyFilterSet(filters::parseFilterSet(job));
+        window.doRename(true);
+        QVERIFY(testsupport::threadEnds(*window.thrRename, 60000));
+        QVERIFY(raised);
+        QCOMPARE(SignalStop::received(), SIGTERM);
+
+        // The item after the one under way was never begun.
+        QCOMPARE(testsupport::readFile(at.filePath(QStringLiteral("items/later.jpg"))), QByteArray("later"));
+        QVERIFY(!rows.join(QLatin1Char('\n')).contains(QLatin1String("LATER")) && !rows.join(QLatin1Char('\n')).contains(QLatin1String("new-later")));
+        // The album stands whole in one place, under one name, and no hidden name is left.
+        const QStringList hidden = QDir(at.filePath(QStringLiteral("items"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QString& name : hidden)
+            QVERIFY2(!name.startsWith(QLatin1Char('.')), qPrintable(name));
+        // Names as the folders list them: exFAT finds "album" under "ALBUM" too.
+        QString album;
+        for (const QString& candidate : {QStringLiteral("items/album"), QStringLiteral("items/ALBUM"), QStringLiteral("out/new-album")}) {
+            const QFileInfo entry(at.filePath(candidate));
+            if (QDir(entry.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).contains(entry.fileName()))
+                album = album.isEmpty() ? candidate : album + QLatin1Char('+') + candidate;
+        }
+        if (moment == QLatin1String("copy")) {
+            // A copy cut short is removed: the source alone, no row.
+            QCOMPARE(album, QStringLiteral("items/album"));
+            QCOMPARE(rows, QStringList());
+        } else if (moment == QLatin1String("removal")) {
+            // The removal a Stop lets finish: the album moved whole, its row told.
+            QCOMPARE(album, QStringLiteral("out/new-album"));
+            QCOMPARE(rows, QStringList{"ok " + at.filePath(QStringLiteral("out/new-album"))});
+        } else {
+            QVERIFY2(album == QLatin1String("items/album") || album == QLatin1String("items/ALBUM"), qPrintable(album));
+            QCOMPARE(rows.isEmpty(), album == QLatin1String("items/album"));
+        }
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(QFileInfo(at.filePath(album + QStringLiteral("/p%1.jpg").arg(i))).size(), qint64(70000));
+    }
+
     void theWindowProgramQuitsOnSigterm()
     {
         QTemporaryDir home;
@@ -227,5 +362,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_SignalStop)
+QTEST_MAIN(tst_SignalStop)
 #include "tst_signalstop.moc"

@@ -26,6 +26,7 @@
 #include "app/App.h"
 #include "app/AppOpen.h"
 #include "app/BundleResources.h"
+#include "app/QuitOnSignal.h"
 #include "app/SignalStop.h"
 #include "app/StandardStreams.h"
 #include "engine/RunReport.h"
@@ -59,16 +60,11 @@ namespace {
 enum class Mode { Test, Rename, RenameNow };
 
 // Answers every request of the program without a user: messages go to standard error and are
-// answered Cancel, dialogs are cancelled, nothing is opened. The one exception is the question
-// a Stop asks while a signal stops the run (answeringStop): it is answered OK, unprinted.
+// answered Cancel, dialogs are cancelled, nothing is opened.
 class NoUser final : public platform::Interaction {
 public:
-    bool answeringStop = false;
-
     platform::Answer messageBox(const platform::MessageRequest& request) override
     {
-        if (answeringStop && request.twoButtons)
-            return platform::Answer::Ok;
         std::fprintf(stderr, "%s\n", qUtf8Printable(request.text));
         for (const QString& line : request.lines)
             std::fprintf(stderr, "%s\n", qUtf8Printable(line));
@@ -318,14 +314,7 @@ int main(int argc, char* argv[])
     // second one while it stops says that the run finishes what it has under way.
     const SignalStop signalStop(
         {SIGINT, SIGTERM, SIGHUP},
-        [&](int) {
-            if (window.thrRename->State() != platform::ThreadState::Running)
-                return;
-            noUser.answeringStop = true;
-            window.bCancelPushed = true;
-            window.doRename(window.mRename);
-            noUser.answeringStop = false;
-        },
+        [&window](int) { quitonsignal::stopRun(window); },
         [](int) {
             std::fprintf(stderr, "%s: stopping: finishing what the run has under way, then printing its rows\n",
                          kProgram);
