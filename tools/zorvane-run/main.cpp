@@ -199,9 +199,7 @@ public:
         into += '\t';
         appendField(into, field);
         into += '\n';
-        if (success)
-            ++okRows_;
-        else
+        if (!success)
             ++failedRows_;
         if (!holding_)
             flushSoon();
@@ -258,7 +256,6 @@ private:
     QByteArray held_;
     bool holding_ = false;
     bool flushQueued_ = false;
-    qint64 okRows_ = 0;
     qint64 failedRows_ = 0;
     qint64 failedRowsBeforeHold_ = 0;
     int error_ = 0;
