@@ -12,7 +12,8 @@
 // cleaned up or finished, never left half done, and the rows of what ended are told.
 // The window program takes SIGTERM as its Quit, with no question left waiting: a window that
 // waits for the user's answer (the agreement of a first start) is closed, and the program ends
-// by the signal.
+// by the signal. (An argument after "--" is an item however it is named, and a start without
+// XDG_RUNTIME_DIR brings no warning of the toolkit's.)
 
 #include "CarryOutWindow.h"
 #include "ScratchFileSystem.h"
@@ -277,9 +278,12 @@ private slots:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
         environment.insert(QStringLiteral("HOME"), home.path());
+        // Started as cron or su start it, with an item named like an option after "--".
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
         QProcess process;
         process.setProcessEnvironment(environment);
-        process.start(qEnvironmentVariable("ZV_BUILD_DIR") + QStringLiteral("/bin/zorvane"), QStringList{});
+        process.start(qEnvironmentVariable("ZV_BUILD_DIR") + QStringLiteral("/bin/zorvane"),
+                      QStringList{QStringLiteral("--"), QStringLiteral("--bogus")});
         QVERIFY(process.waitForStarted());
         for (int tries = 0; tries < 3000 && !takesSignal(pid_t(process.processId()), SIGTERM); ++tries)
             QTest::qWait(10);
@@ -293,6 +297,8 @@ private slots:
         }
         // Ended by the signal, not by an exit of its own.
         QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+        const QByteArray errors = process.readAllStandardError();
+        QVERIFY2(!errors.contains("unrecognized") && !errors.contains("XDG_RUNTIME_DIR"), errors.constData());
     }
 
     // A copy and a move of many files into another folder, stopped by SIGINT or SIGTERM (once or
