@@ -72,6 +72,7 @@ SignalStop::~SignalStop()
     for (const Taken& signal : taken)
         ::sigaction(signal.number, &signal.before, nullptr);
     taken.clear();
+    firstSignal = 0;
     delete notifier_;
     for (int& end : pipeEnds) {
         if (end >= 0)

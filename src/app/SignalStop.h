@@ -29,14 +29,15 @@ public:
     SignalStop(const SignalStop&) = delete;
     SignalStop& operator=(const SignalStop&) = delete;
 
-    // The number of the first signal that came, or 0. It counts from the moment it came, even
-    // where the event loop has not turned since: a program that is about to begin a run asks
-    // here first.
+    // The number of the first signal that came while a SignalStop lives, or 0. It counts from
+    // the moment it came, even where the event loop has not turned since: a program that is
+    // about to begin a run asks here first.
     static int received();
 
     // Ends the process by the signal received, with the signal's default action, so that whoever
     // started it sees it ended by that signal (a shell's status 130 for SIGINT, 143 for SIGTERM).
-    // Standard output and error are flushed first. Does nothing when no signal came.
+    // Standard output and error are flushed first. Does nothing when no signal came. Call it
+    // while the SignalStop lives.
     static void endBySignal();
 
 private:
