@@ -4,7 +4,25 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace engine {
+
+// A result row as a script reads it, told as the row is added: the path of the item it belongs
+// to, and for a success the whole path the item now has (or, in a preview, would have); for an
+// error, the row's text. An item may have more than one row (an error row per filter row that
+// failed), each with its path.
+struct EndedRow {
+    QString source;
+    QString target; // a success's target; empty for an error
+    QString text;   // the row's text, as the After list shows it
+    bool success = false;
+};
+using RowWatcher = std::function<void(const EndedRow&)>;
+// The program's watcher of every run's rows, called on the run's thread right after each row is
+// added to the After list; an empty watcher (the default) takes it away. For the command-line
+// runner, which prints each row as its item ends.
+void setRowWatcher(RowWatcher watcher);
 
 class RunReport {
 public:

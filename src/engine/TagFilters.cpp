@@ -8,7 +8,9 @@
 #include "metadata/photo/ExifInfo.h"
 #include "platform/Threads.h"
 
+#include <cstring>
 #include <exception>
+#include <stdexcept>
 
 namespace engine {
 namespace {
@@ -116,17 +118,33 @@ std::optional<QString> photoTagValue(const metadata::ExifInfo& reader, const QSt
 TagReaders::TagReaders() = default;
 TagReaders::~TagReaders() = default;
 
+namespace {
+
+// A read of the item's file that the system refused: the tags read before it are no whole read
+// of the file, and a name built from them would be a name built from missing tags. The item's
+// row says why, in the system's words, as every exception of an item does.
+class TagReadError : public std::runtime_error {
+public:
+    explicit TagReadError(int error) : std::runtime_error(std::strerror(error)) {}
+};
+
+} // namespace
+
 const AudioMetaData& TagReaders::audio(const QString& path)
 {
     if (!audio_) {
         audio_ = std::make_unique<AudioMetaData>();
         try {
             audio_->Read(path, false);
+            audioReadError_ = audio_->ReadError;
         } catch (const std::exception&) {
             // A damaged file: the item counts as having no tags.
+            audioReadError_ = audio_->ReadError;
             audio_ = std::make_unique<AudioMetaData>();
         }
     }
+    if (audioReadError_ != 0)
+        throw TagReadError(audioReadError_);
     return *audio_;
 }
 
@@ -137,10 +155,14 @@ const metadata::ExifInfo& TagReaders::photo(const QString& path)
         photo_->setDebugLog(false);
         try {
             photo_->ProcessFile(path);
+            photoReadError_ = photo_->readError();
         } catch (const std::exception&) {
+            photoReadError_ = photo_->readError();
             photo_ = std::make_unique<metadata::ExifInfo>();
         }
     }
+    if (photoReadError_ != 0)
+        throw TagReadError(photoReadError_);
     return *photo_;
 }
 
@@ -148,6 +170,8 @@ void TagReaders::reset()
 {
     audio_.reset();
     photo_.reset();
+    audioReadError_ = 0;
+    photoReadError_ = 0;
 }
 
 bool applyTagFilter(qint32 type, const QStringList& parts, WorkingName& working, TagReaders& readers,

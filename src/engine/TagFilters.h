@@ -52,7 +52,9 @@ public:
     TagReaders& operator=(const TagReaders&) = delete;
 
     // The item's reader, reading the file on first use. A reader that fails while reading is
-    // put back empty: nothing read.
+    // put back empty: nothing read. A read of the file that the system refused (an input/output
+    // error) throws a std::runtime_error whose text is the system's reason, at this call and
+    // every later one for the item: the item's row tells it.
     const metadata::AudioMetaData& audio(const QString& path);
     const metadata::ExifInfo& photo(const QString& path);
     // Forgets both readers, for the next item.
@@ -61,6 +63,8 @@ public:
 private:
     std::unique_ptr<metadata::AudioMetaData> audio_;
     std::unique_ptr<metadata::ExifInfo> photo_;
+    int audioReadError_ = 0;
+    int photoReadError_ = 0;
 };
 
 // Applies a tag row (codes 11 and 12) to the working name. False when the row lacks its

@@ -18,8 +18,15 @@ public:
     void addResultRow(const QString& text, bool success) override;
     void showRemovingSources(bool removing) override;
 
+    // The item whose rows come next (its path as its row holds it), and the target a preview's
+    // success row shows: what the rows watched (setRowWatcher) are told of.
+    void beginItem(const QString& source);
+    void showTarget(const QString& target) { target_ = target; }
+
 private:
     frmMain& window_;
+    QString source_;
+    QString target_;
 };
 
 } // namespace engine

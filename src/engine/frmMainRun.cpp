@@ -351,6 +351,7 @@ public:
     void item(int row)
     {
         const QString rowPath = itemPath(row);
+        report_.beginItem(rowPath);
         readers_.reset();
         try {
             // Before the look on disk, where a renaming run finds the item gone, and before the
@@ -453,6 +454,7 @@ private:
         if (target.check != engine::TargetCheck::Passed)
             addRow(engine::errorRowText(target), false);
         else if (!job_) {
+            report_.showTarget(target.path);
             addRow(engine::successRowText(target, options.originalLocation), true);
             targets_.insert(target.path);
             shownTargets.append(target.path);
@@ -501,6 +503,25 @@ private:
 
 namespace engine {
 
+namespace {
+RowWatcher& rowWatcher()
+{
+    static RowWatcher watcher;
+    return watcher;
+}
+} // namespace
+
+void setRowWatcher(RowWatcher watcher)
+{
+    rowWatcher() = std::move(watcher);
+}
+
+void WindowRunReport::beginItem(const QString& source)
+{
+    source_ = source;
+    target_.clear();
+}
+
 void WindowRunReport::showStatus(const QString& text)
 {
     window_.showRunStatus(text);
@@ -515,6 +536,8 @@ void WindowRunReport::showItemAt(int beforeRow, const QString& path, bool succes
 {
     window_.lstBefore->setCell(beforeRow, 0, path);
     window_.lstBefore->setRowPicture(beforeRow, success ? bundle::imgCheck() : bundle::imgX());
+    if (success)
+        target_ = path;
 }
 
 void WindowRunReport::addResultRow(const QString& text, bool success)
@@ -524,6 +547,8 @@ void WindowRunReport::addResultRow(const QString& text, bool success)
         window_.addPictureSuccess();
     else
         window_.addPictureFail();
+    if (const RowWatcher& watcher = rowWatcher())
+        watcher(EndedRow{source_, success ? target_ : QString(), text, success});
 }
 
 } // namespace engine

@@ -66,6 +66,8 @@ bool readKeyLine(QStringView line, QByteArrayView lineBytes, FilterSet& set)
     if (auto value = valueAfter(kFile)) {
         if (faithful())
             set.files.append(std::move(*value));
+        else
+            set.filesLeftOut.append(lineBytes.toByteArray().mid(lineBytes.toByteArray().indexOf('=') + 1));
     } else if (auto value = valueAfter(kDir)) {
         set.lastFolder = faithful() ? std::move(*value) : QString();
     } else if (auto value = valueAfter(kDeleteOriginals)) {

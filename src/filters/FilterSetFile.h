@@ -5,6 +5,7 @@
 // applies a parsed set with frmMain::applyFilterSet.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +28,7 @@ struct FilterSet {
     bool originalLocation = false;      // "SAVEIN="
     std::optional<QString> newFolder;   // "NEWFOLDER=" value; none when the text has no such line
     qsizetype leftOut = 0;              // "FILE=", "DIR=" and "NEWFOLDER=" values left out
+    QList<QByteArray> filesLeftOut;     // the bytes of each "FILE=" value left out, in file order
 };
 
 // Reads a filter set from the whole of a file's bytes, UTF-8 (never fails: any text is a

@@ -10,14 +10,18 @@
 #include "filters/FilterTypes.h"
 #include "metadata/audio/AudioMetaData.h"
 #include "metadata/photo/ExifInfo.h"
+#include "metadata/stream/ByteStream.h"
 #include "platform/Threads.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <stdexcept>
+
+#include <cerrno>
 
 using namespace engine;
 
@@ -280,6 +284,31 @@ f.save(v2_version=4)
                           "Photo tags > Format: [Model] > Position: 1"},
                          folder, readers, true),
                  QStringLiteral("Album.2012-00-0-[TIT2][Model]"));
+    }
+
+    // A read of the item's file that the system refuses is no name built from missing tags: the
+    // row fails with the system's words, for either reader, and the item's every later row too.
+    void aRefusedReadFailsTheRow()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("track.mp3"));
+        QVERIFY(testsupport::writeFile(path, QByteArray("ID3\x03\0\0\0\0\0\x0b" "TIT2\0\0\0\x01\0\0\0", 21)));
+        metadata::setReadCall([](int, void*, size_t, off_t) -> ssize_t {
+            errno = EIO;
+            return -1;
+        });
+        const auto restore = qScopeGuard([] { metadata::setReadCall({}); });
+        for (const char* row : {"Audio tags > Format: [Title] > Position: 0", "Photo tags > Format: [Model] > Position: 0"}) {
+            TagReaders readers;
+            for (int again = 0; again < 2; ++again) {
+                try {
+                    applied({QString::fromLatin1(row)}, path, readers);
+                    QFAIL("the row was applied");
+                } catch (const std::runtime_error& e) {
+                    QCOMPARE(QString::fromLocal8Bit(e.what()), QStringLiteral("Input/output error"));
+                }
+            }
+        }
     }
 
     void malformedTagRows_data()

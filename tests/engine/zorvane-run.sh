@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # zorvane-run over a folder made here: Test of an MP3 tagged by mutagen and plain files gives
-# the expected rows and summary and changes nothing on disk; --rename carries out a run after a
+# the expected rows (each with its item's path and its target or error) and summary and changes
+# nothing on disk, and exits 1 where a row failed; --rename carries out a run after a
 # clean Test (a "/" from a tag becomes "-") and stops after a Test with an error row, and gives
 # no item a name its Test did not show;
 # --rename-now carries out at once, copying beside or renaming in place, and never replaces a
@@ -47,10 +48,10 @@ SAVEIN=True
 ACT
 before=$(snapshot)
 out=$("$tool" "$work/music.act" --test 2>"$work/err.txt"); code=$?
-check "music: exit code" 0 "$code"
+check "music: exit code, a row failed" 1 "$code"
 # A folder has no audio tags: its name is the template's dots and zeros, which the name rule
 # refuses.
-check "music: rows" "$(printf 'ok\tAC-DC.Back in Black.03.Hells Bells.mp3\nerror\tError: File names cannot begin with a period or be longer than 255 characters. - %s/..00.' "$files")" \
+check "music: rows" "$(printf 'ok\t%s/track_03.mp3\t%s/AC-DC.Back in Black.03.Hells Bells.mp3\nerror\t%s/Album.2012\tError: File names cannot begin with a period or be longer than 255 characters. - %s/..00.' "$files" "$files" "$files" "$files")" \
       "$(printf '%s\n' "$out" | head -n 2)"
 check "music: summary" "Complete - Success: 1 - Errors: 1 - Test: True" "$(printf '%s\n' "$out" | tail -n 1 | sed 's/ - Time: .*//')"
 check "music: nothing changed on disk" "$before" "$(snapshot)"
@@ -58,7 +59,7 @@ check "music: nothing changed on disk" "$before" "$(snapshot)"
 grep -v '^FILE=.*Album' "$work/music.act" >"$work/solo.act"
 out=$("$tool" "$work/solo.act" --rename 2>/dev/null); code=$?
 check "solo: a Test without errors goes on to the renaming run" 0 "$code"
-check "solo: the renaming run's rows" "$(printf 'ok\tAC-DC.Back in Black.03.Hells Bells.mp3\nComplete - Success: 1 - Errors: 0 - Test: False')" \
+check "solo: the renaming run's rows" "$(printf 'ok\t%s/track_03.mp3\t%s/AC-DC.Back in Black.03.Hells Bells.mp3\nComplete - Success: 1 - Errors: 0 - Test: False' "$files" "$files")" \
       "$(printf '%s\n' "$out" | sed 's/ - Time: .*//')"
 check "solo: the copy beside the source" "$(sha1sum <"$files/track_03.mp3")" \
       "$(sha1sum <"$files/AC-DC.Back in Black.03.Hells Bells.mp3" 2>&1)"
@@ -74,13 +75,13 @@ SAVEIN=True
 ACT
 out=$("$tool" "$work/twice.act" --rename 2>/dev/null); code=$?
 check "twice: --rename stops after a Test with errors" 1 "$code"
-check "twice: rows of that Test" "$(printf 'ok\tsame.txt\nerror\tError: Another file has already been renamed with this name, try adding numbers - %s/same.txt\nerror\tError: File does not exist\nComplete - Success: 1 - Errors: 2 - Test: True' "$files")" \
+check "twice: rows of that Test" "$(printf 'ok\t%s/a.txt\t%s/same.txt\nerror\t%s/b.txt\tError: Another file has already been renamed with this name, try adding numbers - %s/same.txt\nerror\t%s/missing.txt\tError: File does not exist\nComplete - Success: 1 - Errors: 2 - Test: True' "$files" "$files" "$files" "$files" "$files")" \
       "$(printf '%s\n' "$out" | sed 's/ - Time: .*//')"
 check "twice: nothing changed on disk" "$before" "$(snapshot)"
 
 out=$("$tool" "$work/twice.act" --rename-now 2>/dev/null); code=$?
-check "twice now: the run reaches its end" 0 "$code"
-check "twice now: rows" "$(printf 'ok\tsame.txt\nerror\tError: File already exists - %s/same.txt\nerror\tError: File does not exist\nComplete - Success: 1 - Errors: 2 - Test: False' "$files")" \
+check "twice now: the run reaches its end, rows failed" 1 "$code"
+check "twice now: rows" "$(printf 'ok\t%s/a.txt\t%s/same.txt\nerror\t%s/b.txt\tError: File already exists - %s/same.txt\nerror\t%s/missing.txt\tError: File does not exist\nComplete - Success: 1 - Errors: 2 - Test: False' "$files" "$files" "$files" "$files" "$files")" \
       "$(printf '%s\n' "$out" | sed 's/ - Time: .*//')"
 check "twice now: the first item copied, nothing replaced" "a a b" \
       "$(cat "$files/same.txt") $(cat "$files/a.txt") $(cat "$files/b.txt")"
@@ -94,7 +95,7 @@ SAVEIN=True
 DELORIG=True
 ACT
 out=$("$tool" "$work/inplace.act" --rename-now 2>/dev/null); code=$?
-check "in place: rows" "$(printf 'ok\tnew-a.txt\nok\tnew-Album.2012\nComplete - Success: 2 - Errors: 0 - Test: False')" \
+check "in place: rows" "$(printf 'ok\t%s/a.txt\t%s/new-a.txt\nok\t%s/Album.2012\t%s/new-Album.2012\nComplete - Success: 2 - Errors: 0 - Test: False' "$files" "$files" "$files" "$files")" \
       "$(printf '%s\n' "$out" | sed 's/ - Time: .*//')"
 check "in place: renamed" "a yes no" \
       "$(cat "$files/new-a.txt") $([ -d "$files/new-Album.2012" ] && echo yes) $([ -e "$files/a.txt" ] && echo yes || echo no)"
@@ -115,12 +116,13 @@ FILE=$shifted/z.txt
 SAVEIN=True
 DELORIG=True
 ACT
-shiftedRows() { printf 'ok\t1Album\nerror\tError: Renamed or moved with an item listed before it - %s/Album/a.txt\nok\t2z.txt\nComplete - Success: 2 - Errors: 1 - Test: %s' "$shifted" "$1"; }
+shiftedRows() { printf 'ok\t%s/Album\t%s/1Album\nerror\t%s/Album/a.txt\tError: Renamed or moved with an item listed before it - %s/Album/a.txt\nok\t%s/z.txt\t%s/2z.txt\nComplete - Success: 2 - Errors: 1 - Test: %s' \
+  "$shifted" "$shifted" "$shifted" "$shifted" "$shifted" "$shifted" "$1"; }
 out=$("$tool" "$work/shifted.act" --rename 2>/dev/null); code=$?
 check "shifted: --rename stops after the Test's error row" 1 "$code"
 check "shifted: the Test's rows" "$(shiftedRows True)" "$(printf '%s\n' "$out" | sed 's/ - Time: .*//')"
 out=$("$tool" "$work/shifted.act" --rename-now 2>/dev/null); code=$?
-check "shifted now: the run reaches its end" 0 "$code"
+check "shifted now: the run reaches its end, a row failed" 1 "$code"
 check "shifted now: the rows of the Test" "$(shiftedRows False)" "$(printf '%s\n' "$out" | sed 's/ - Time: .*//')"
 check "shifted now: the folder and the file after it renamed" "1Album 1Album/a.txt 2z.txt" \
       "$(cd "$shifted" && find . -mindepth 1 -printf '%P\n' | sort | tr '\n' ' ' | sed 's/ $//')"
@@ -129,12 +131,13 @@ check "shifted now: the folder and the file after it renamed" "1Album 1Album/a.t
 cp "$work/solo.act" "$work/-solo.act"; cp "$work/solo.act" "$work/solo"$'\xff'".act"
 for job in "-solo.act" "solo"$'\xff'".act"; do
   out=$(cd "$work" && "$tool" --test -- "$job" 2>"$work/err.txt"); code=$?
-  check "job file $job: its Test" "0 ok	AC-DC.Back in Black.03.Hells Bells.mp3" "$code $(printf '%s\n' "$out" | head -n 1)"
+  check "job file $job: its Test" "0 ok	$files/track_03.mp3	$files/AC-DC.Back in Black.03.Hells Bells.mp3" "$code $(printf '%s\n' "$out" | head -n 1)"
 done
 
 # Paths in bytes that are not text: "bad\xff.txt" beside a sibling really named "bad\uFFFD.txt",
-# and "harmless.txt" cut from the rest of its path by a NUL. Neither line gives a row, the count
-# goes to standard error, and the run renames nothing.
+# and "harmless.txt" cut from the rest of its path by a NUL. Each line gives an error row that
+# names it (its bytes escaped as zorvane-tags escapes them), the count goes to standard error,
+# the run renames nothing, and it exits 1 for the failed rows.
 odd="$work/odd"
 mkdir -p "$odd"
 for name in $'bad\xff.txt' $'bad\xef\xbf\xbd.txt' harmless.txt important; do printf '%s' "$name" >"$odd/$name"; done
@@ -143,8 +146,9 @@ oddbefore=$(oddsnap)
 { printf 'Add prefix > new-\n'; printf 'FILE=%s/bad\xff.txt\n' "$odd"
   printf 'FILE=%s/harmless.txt\0/../important\n' "$odd"; printf 'SAVEIN=True\nDELORIG=True\n'; } >"$work/odd.act"
 out=$("$tool" "$work/odd.act" --rename-now 2>"$work/err.txt"); code=$?
-check "not text: the run reaches its end" 0 "$code"
-check "not text: no row" "Complete - Success: 0 - Errors: 0 - Test: False" "$(printf '%s\n' "$out" | sed 's/ - Time: .*//')"
+check "not text: the run reaches its end, rows failed" 1 "$code"
+check "not text: a row for each line" "$(printf 'error\t%s/bad\\udcff.txt\tError: Non-UTF-8 Name Left Out\nerror\t%s/harmless.txt\\u0000/../important\tError: Non-UTF-8 Name Left Out\nComplete - Success: 0 - Errors: 0 - Test: False' "$odd" "$odd")" \
+      "$(printf '%s\n' "$out" | sed 's/ - Time: .*//')"
 check "not text: told on standard error" 1 \
       "$(grep -cxF 'Paths left out (not valid UTF-8 or holding a NUL character): 2' "$work/err.txt")"
 check "not text: nothing renamed" "$oddbefore" "$(oddsnap)"
@@ -169,8 +173,8 @@ ACT
   chmod 0644 "$shared/locked.act"
   out=$(XDG_DATA_HOME="$shared/data" HOME="$shared/home" XDG_CONFIG_HOME="$shared/home" XDG_RUNTIME_DIR="$shared/runtime" \
         setpriv --reuid=nobody --regid=nogroup --clear-groups "$tool" "$shared/locked.act" --rename-now 2>"$work/err.txt"); code=$?
-  check "locked: the run reaches its end" 0 "$code"
-  check "locked: one write-failure row per item" "$(printf 'error\tWrite Error: %s/locked/one-copy.txt\nerror\tWrite Error: %s/locked/two-copy.txt\nComplete - Success: 0 - Errors: 2 - Test: False' "$shared" "$shared")" \
+  check "locked: the run reaches its end, rows failed" 1 "$code"
+  check "locked: one write-failure row per item" "$(printf 'error\t%s/items/one.txt\tWrite Error: %s/locked/one-copy.txt\nerror\t%s/items/two.txt\tWrite Error: %s/locked/two-copy.txt\nComplete - Success: 0 - Errors: 2 - Test: False' "$shared" "$shared" "$shared" "$shared")" \
         "$(printf '%s\n' "$out" | sed 's/ - Time: .*//')"
   check "locked: the write-permission message once" 1 "$(grep -c 'There was an error writing the new files to your disk.  You may not have permission' "$work/err.txt")"
   check "locked: the sources kept, nothing written" "one two 0" \
@@ -203,7 +207,7 @@ ACT
   chmod 0644 "$kept/move.act"
   out=$("${run_as[@]}" "$tool" "$kept/move.act" --rename-now 2>"$work/err.txt"); code=$?
   check "kept source: the run reaches its end" 0 "$code"
-  check "kept source: an ok row" "$(printf 'ok\t%s/out/photo-moved.jpg\nComplete - Success: 1 - Errors: 0 - Test: False' "$kept")" \
+  check "kept source: an ok row" "$(printf 'ok\t%s/items/photo.jpg\t%s/out/photo-moved.jpg\nComplete - Success: 1 - Errors: 0 - Test: False' "$kept" "$kept")" \
         "$(printf '%s\n' "$out" | sed 's/ - Time: .*//')"
   check "kept source: the message and its list on standard error" \
         "$(printf 'These originals of moved items were copied but could not be removed. The copies are complete; the originals stay where they are.\n%s/items/photo.jpg: It could not be removed (Permission denied)' "$kept")" \

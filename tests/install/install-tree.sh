@@ -120,7 +120,7 @@ printf 'Make upper case\nFILE=%s\nFILE=%s\nSAVEIN=True\n' "$files/a.txt" "$files
 out=$("$moved/bin/zorvane-run" "$root/upper.act" --test 2>"$root/run-err.txt")
 code=$?
 [ "$code" = 0 ] || fail "the moved zorvane-run exited with $code: $(cat "$root/run-err.txt")"
-expected=$(printf 'ok\tA.txt\nok\tB.txt\nComplete - Success: 2 - Errors: 0 - Test: True')
+expected=$(printf 'ok\t%s/a.txt\t%s/A.txt\nok\t%s/b.txt\t%s/B.txt\nComplete - Success: 2 - Errors: 0 - Test: True' "$files" "$files" "$files" "$files")
 [ "$(printf '%s\n' "$out" | sed 's/ - Time: .*//')" = "$expected" ] || fail "the moved zorvane-run printed: $out"
 
 # ---- 4. the moved program with items given, in a private X server ----

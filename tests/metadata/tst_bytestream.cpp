@@ -1,9 +1,18 @@
 // The byte stream at the end of its data: numbers past the end read 0, byte reads come
 // back short, and the byte order switch applies to every multi-byte read. UTF-16 from a file
 // becomes text with no lone surrogate. An unsynchronised stretch reads as what it stands for.
+// A read the system refuses ends the reading as the file's end does, and is kept, for the
+// readers' callers to tell: at the first byte and in mid-file alike.
 
 #include "TestFolders.h"
+#include "metadata/audio/AudioMetaData.h"
+#include "metadata/photo/ExifInfo.h"
 #include "metadata/stream/ByteStream.h"
+
+#include <QScopeGuard>
+
+#include <cerrno>
+#include <unistd.h>
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -13,6 +22,53 @@ using metadata::ByteStream;
 class ByteStreamTest : public QObject {
     Q_OBJECT
 private slots:
+    // A read refused from byte failAt on (EIO, as a failing disk or a FUSE volume's program
+    // refuses it): the stream reads what came before it and then as at its end, keeps the
+    // error, and so do the readers that read through it; a whole read keeps none.
+    void aRefusedReadIsKept_data()
+    {
+        QTest::addColumn<qint64>("failAt");
+        QTest::newRow("at the first byte") << qint64(0);
+        QTest::newRow("in mid-file, inside the tag") << qint64(15);
+        QTest::newRow("never") << qint64(-1);
+    }
+    void aRefusedReadIsKept()
+    {
+        QFETCH(qint64, failAt);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tagged.mp3"));
+        // An ID3 tag of one frame, and bytes after it.
+        QByteArray bytes("ID3\x03\0\0\0\0\0\x0b" "TIT2\0\0\0\x01\0\0\0", 21);
+        bytes += QByteArray(300000, 'x');
+        QVERIFY(testsupport::writeFile(path, bytes));
+        metadata::setReadCall([failAt](int descriptor, void* into, size_t count, off_t offset) -> ssize_t {
+            if (failAt >= 0 && offset + off_t(count) > failAt) {
+                if (offset >= failAt) {
+                    errno = EIO;
+                    return -1;
+                }
+                count = size_t(failAt - offset);
+            }
+            return ::pread(descriptor, into, count, offset);
+        });
+        const auto restore = qScopeGuard([] { metadata::setReadCall({}); });
+        const int expected = failAt >= 0 ? EIO : 0;
+
+        const std::unique_ptr<ByteStream> stream = ByteStream::openRead(path);
+        QVERIFY(stream);
+        const QByteArray read = stream->read(stream->length());
+        QCOMPARE(read, failAt >= 0 ? bytes.left(failAt) : bytes);
+        QCOMPARE(stream->readError(), expected);
+        QCOMPARE(stream->readUInt32(), 0u);
+
+        metadata::AudioMetaData audio;
+        audio.Read(path);
+        QCOMPARE(audio.ReadError, expected);
+        metadata::ExifInfo photo;
+        photo.ProcessFile(path);
+        QCOMPARE(photo.readError(), expected);
+    }
+
     void numbersPastTheEndReadZero_data()
     {
         QTest::addColumn<int>("size");

@@ -8,6 +8,7 @@
 
 #include "ChildProcess.h"
 #include "TestFolders.h"
+#include "app/StandardStreams.h"
 
 #include <QDir>
 #include <QProcess>
@@ -27,7 +28,7 @@ private slots:
         QTest::addColumn<QString>("errors"); // what standard error begins with
 
         const QString version = QStringLiteral(ZV_VERSION);
-        QTest::newRow("zorvane --help") << "zorvane" << QStringList{"--help"} << 0 << "usage: zorvane [FILE...]\n" << "";
+        QTest::newRow("zorvane --help") << "zorvane" << QStringList{"--help"} << 0 << "usage: zorvane [OPTION...] [--] [FILE...]\n" << "";
         QTest::newRow("zorvane --version") << "zorvane" << QStringList{"--version"} << 0 << "zorvane " + version + "\n"
                                            << "";
         QTest::newRow("zorvane --help after a file") << "zorvane" << QStringList{"a.jpg", "--help"} << 0
@@ -37,7 +38,9 @@ private slots:
         QTest::newRow("run --version") << "zorvane-run" << QStringList{"--version"} << 0
                                        << "zorvane-run " + version + "\n" << "";
         QTest::newRow("run without arguments") << "zorvane-run" << QStringList{} << 2 << ""
-                                               << "usage: zorvane-run";
+                                               << "zorvane-run: missing operand\nusage: zorvane-run";
+        QTest::newRow("run without a mode") << "zorvane-run" << QStringList{"a.act"} << 2 << ""
+                                            << "zorvane-run: missing mode";
         QTest::newRow("run a file named --help") << "zorvane-run" << QStringList{"--test", "--", "--help"} << 0
                                                  << "Complete - Success: 0" << "";
         QTest::newRow("run --help after a file") << "zorvane-run" << QStringList{"a.act", "--help"} << 0
@@ -45,11 +48,11 @@ private slots:
         QTest::newRow("run a file named -") << "zorvane-run" << QStringList{"-", "--test"} << 0
                                             << "Complete - Success: 0" << "";
         QTest::newRow("run an unknown option") << "zorvane-run" << QStringList{"--bogus", "--test"} << 2 << ""
-                                               << "zorvane-run: unknown option --bogus\nusage: zorvane-run";
+                                               << "zorvane-run: unrecognized option '--bogus'\nusage: zorvane-run";
         QTest::newRow("run two modes") << "zorvane-run" << QStringList{"a.act", "--test", "--rename"} << 2 << ""
-                                       << "usage: zorvane-run";
+                                       << "zorvane-run: more than one mode: '--rename'\nusage: zorvane-run";
         QTest::newRow("run a mode after --") << "zorvane-run" << QStringList{"a.act", "--", "--test"} << 2 << ""
-                                             << "usage: zorvane-run";
+                                             << "zorvane-run: extra operand '--test'\nusage: zorvane-run";
         QTest::newRow("run a missing file") << "zorvane-run" << QStringList{"missing.act", "--test"} << 2 << ""
                                             << "zorvane-run: cannot read missing.act: No such file or directory\n";
         QTest::newRow("run a folder") << "zorvane-run" << QStringList{"--test", "."} << 2 << ""
@@ -116,23 +119,31 @@ private slots:
             QVERIFY2(out.contains(QLatin1String("--version")), qPrintable(out));
     }
 
-    // zorvane takes the toolkit's own options, and no other: an unknown option gets the usage and
-    // exit code 2 before any window opens, wherever it stands, and never becomes an item.
+    // zorvane takes the toolkit's own options, and no other: an unknown option gets the reason,
+    // the usage and exit code 2 before the toolkit starts, so without a display, wherever it
+    // stands among the options, and never becomes an item.
     void zorvaneNamesAnUnknownOption_data()
     {
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("--bogus") << QStringList{"--bogus"};
-        QTest::newRow("-x after a file") << QStringList{"a.jpg", "-x"};
+        QTest::addColumn<QByteArray>("reason");
+        QTest::newRow("--bogus") << QStringList{"--bogus"} << QByteArray("unrecognized option '--bogus'");
+        QTest::newRow("a typo of --version") << QStringList{"--verison"} << QByteArray("unrecognized option '--verison'");
+        QTest::newRow("-x after a file") << QStringList{"a.jpg", "-x"} << QByteArray("unrecognized option '-x'");
+        QTest::newRow("after the toolkit's options") << QStringList{"-style", "fusion", "--reverse", "-q"}
+                                                     << QByteArray("unrecognized option '-q'");
+        QTest::newRow("a toolkit option without its value") << QStringList{"a.jpg", "-platform"}
+                                                            << QByteArray("option requires an argument: '-platform'");
     }
     void zorvaneNamesAnUnknownOption()
     {
         QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, reason);
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QString::fromLatin1(name));
         process.setProcessEnvironment(environment);
-        process.start(qEnvironmentVariable("ZV_BUILD_DIR") + QStringLiteral("/bin/zorvane"),
-                      arguments + QStringList{QStringLiteral("-style"), QStringLiteral("fusion")});
+        process.start(qEnvironmentVariable("ZV_BUILD_DIR") + QStringLiteral("/bin/zorvane"), arguments);
         if (!process.waitForFinished(30000)) {
             process.kill();
             process.waitForFinished();
@@ -141,8 +152,49 @@ private slots:
         QCOMPARE(process.exitCode(), 2);
         QCOMPARE(process.readAllStandardOutput(), QByteArray());
         const QByteArray errors = process.readAllStandardError();
-        QVERIFY2(errors.startsWith("zorvane: unknown option " + arguments.last().toUtf8() + "\nusage: zorvane [FILE...]\n"),
-                 errors.constData());
+        QVERIFY2(errors.startsWith("zorvane: " + reason + "\nusage: zorvane [OPTION...] [--] [FILE...]\n"), errors.constData());
+    }
+
+    // A name in a message is quoted as coreutils quotes it: as it is where nothing in it needs
+    // quoting, else so that it stays one line and a shell reads back the very bytes.
+    void namesAreQuotedAsCoreutilsQuotesThem_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("always");
+        QTest::addColumn<QByteArray>("shown");
+        QTest::newRow("plain") << QByteArray("a/b-1.txt") << false << QByteArray("a/b-1.txt");
+        QTest::newRow("plain, always") << QByteArray("x") << true << QByteArray("'x'");
+        QTest::newRow("UTF-8") << QByteArray("caf\xc3\xa9") << false << QByteArray("caf\xc3\xa9");
+        QTest::newRow("a blank") << QByteArray("a b") << false << QByteArray("'a b'");
+        QTest::newRow("a single quote") << QByteArray("it's") << false << QByteArray("\"it's\"");
+        QTest::newRow("a single quote and a dollar") << QByteArray("it's $x") << false << QByteArray("'it'\\''s $x'");
+        QTest::newRow("a newline") << QByteArray("a\nb") << false << QByteArray("'a'$'\\n''b'");
+        QTest::newRow("not UTF-8") << QByteArray("bad\xff.txt") << false << QByteArray("'bad'$'\\377''.txt'");
+        QTest::newRow("empty") << QByteArray() << false << QByteArray("''");
+    }
+    void namesAreQuotedAsCoreutilsQuotesThem()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, always);
+        QFETCH(QByteArray, shown);
+        QCOMPARE(standardstreams::quoted(name, always), shown);
+    }
+
+    // Without XDG_RUNTIME_DIR (cron, su), standard error holds no warning of the toolkit's.
+    void noToolkitWarningWithoutARuntimeFolder()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QVERIFY(testsupport::writeFile(folder.filePath(QStringLiteral("job.act")), "Make upper case\n"));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(qEnvironmentVariable("ZV_BUILD_DIR") + QStringLiteral("/bin/zorvane-run"),
+                      {folder.filePath(QStringLiteral("job.act")), QStringLiteral("--test")});
+        QVERIFY(process.waitForFinished(120000));
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(process.readAllStandardError(), QByteArray());
     }
 
     // Standard output full or closed: every program says so on standard error as cat does

@@ -510,8 +510,9 @@ private slots:
         QCOMPARE(back, bytes);
     }
 
-    // A file whose name is not UTF-8 is read, not refused: its tags are printed, and its "file"
-    // escapes the byte that JSON text cannot hold.
+    // A file whose name is not UTF-8 is read, not refused: its tags are printed, its "file"
+    // escapes the byte that JSON text cannot hold, and "fileBase64" gives the name's bytes, which
+    // a JSON reader that drops lone surrogates keeps too. A UTF-8 name has no "fileBase64".
     void readsAFileWhoseNameIsNotText()
     {
         QTemporaryDir folder;
@@ -526,6 +527,13 @@ private slots:
         QCOMPARE(line.value(QStringLiteral("audio")).toObject().value(QStringLiteral("fields")).toObject()
                      .value(QStringLiteral("Title")).toString(),
                  QStringLiteral("Title"));
+        QCOMPARE(QByteArray::fromBase64(line.value(QStringLiteral("fileBase64")).toString().toLatin1()), name);
+
+        const QByteArray plain = QFile::encodeName(folder.path()) + "/caf\xC3\xA9.mp3";
+        QCOMPARE(std::rename(name.constData(), plain.constData()), 0);
+        const testsupport::ProgramRun utf8 = testsupport::runProgram(QFile::encodeName(toolPath()), {plain});
+        QCOMPARE(utf8.exitCode, 0);
+        QVERIFY2(!utf8.output.contains("fileBase64"), utf8.output.constData());
     }
 
     // A reader that fails (memory runs out: the tool's data is held to less than a value needs)

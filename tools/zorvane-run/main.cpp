@@ -13,30 +13,40 @@
 // The mode may stand before or after the file; "--" ends the options, so a file whose name
 // begins with "-" is given after it ("zorvane-run --test -- -job.act"). The file's name is taken
 // as bytes: one that is not UTF-8 is read all the same.
-// Standard output gets one line per row of the last run's After list, "ok" or "error", a tab
-// and the row's text, then the status line. Exit codes: 0 the last run reached its end; 1
-// --rename stopped after a Test that did not enable Rename; 2 a bad command line, a file that
-// cannot be read or a program without its pictures; 3 a run that stopped on an error; 4 the
-// rows could not be written to standard output (a renaming run has carried out all the same).
-// "zorvane-run --help" and "zorvane-run --version" print the usage and the version to standard
-// output and exit 0.
-
+//
+// Standard output gets one line per result row, written as the row's item ends (flushed at the
+// run's next turn of the event loop, some hundredths of a second at most): "ok", the item's
+// path and its target, or "error", the item's path and the row's text, tab-separated, each
+// field escaped as a JSON string's text is (zorvane-tags writes names so). A "FILE=" line the
+// file holds in bytes that are not text gets an error row of its own, first. The status line
+// comes last. Under --rename, the Test's rows are printed only where it is the last run.
+// SIGINT, SIGTERM and SIGHUP are the run's Stop, as the window's Stop item answered OK: the
+// item under way is cleaned up as a Stop cleans it, the rows of what ended and the status line
+// are printed, and the program ends by the same signal. Exit codes: see kHelp.
 #include "app/App.h"
 #include "app/AppOpen.h"
 #include "app/BundleResources.h"
+#include "app/QuitOnSignal.h"
+#include "app/SignalStop.h"
 #include "app/StandardStreams.h"
+#include "engine/RunReport.h"
 #include "filters/FilterSetFile.h"
+#include "lang/modLanguages.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Interaction.h"
 #include "platform/ListControl.h"
 #include "platform/Threads.h"
 
+#include "JsonWriter.h"
+
 #include <QAction>
 #include <QDialog>
 #include <QLabel>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,7 +83,10 @@ public:
 };
 
 const char kProgram[] = "zorvane-run";
-// The exit code when what was written to standard output was lost.
+// The exit codes.
+constexpr int kRowFailed = 1;
+constexpr int kBadCommandLine = 2;
+constexpr int kRunFailed = 3;
 constexpr int kOutputLost = 4;
 
 const char kUsage[] = "usage: zorvane-run FILE.act --test|--rename|--rename-now\n"
@@ -83,26 +96,36 @@ const char kHelp[] =
     "       zorvane-run --help|--version\n"
     "\n"
     "Runs a filter-set file saved by zorvane through the program's main window, without\n"
-    "showing it, and prints one line per row of the After list (\"ok\" or \"error\", a tab,\n"
-    "the row), then the status line. Every question is answered Cancel; messages go to\n"
-    "standard error, each with every line of its list.\n"
+    "showing it. Each result row is printed as its item ends: \"ok\", the item's path and its\n"
+    "new path, or \"error\", the item's path and what went wrong, separated by tabs, each\n"
+    "field escaped as in a JSON string (\\t, \\n, \\\\, bytes that are not UTF-8 as \\udcXX);\n"
+    "the status line comes last. Every question is answered Cancel; messages go to standard\n"
+    "error, each with every line of its list. SIGINT, SIGTERM and SIGHUP stop the run as its\n"
+    "Stop does (what is under way is cleaned up, and the rows of what ended are printed), and\n"
+    "the program then ends by that signal.\n"
     "\n"
-    "  --test        runs Test\n"
-    "  --rename      runs Test, then renames when that Test enabled Rename\n"
-    "  --rename-now  renames at once, as if Rename were enabled\n"
-    "  --help        prints this help and exits\n"
-    "  --version     prints the version and exits\n"
-    "  --            ends the options: the argument after it is the file, one named \"--help\" too\n"
+    "  --test        run Test\n"
+    "  --rename      run Test, then rename when that Test enabled Rename\n"
+    "  --rename-now  rename at once, as if Rename were enabled\n"
+    "  --help        print this help and exit\n"
+    "  --version     print the version and exit\n"
+    "  --            end of options: the argument after it is the file, one named \"--help\" too\n"
     "\n"
-    "Exit codes: 0 the last run reached its end (its rows tell what failed); 1 --rename\n"
-    "stopped after a Test that did not enable Rename; 2 a bad command line, a file that\n"
-    "cannot be read or a program without its pictures; 3 a run that stopped on an error;\n"
-    "4 the rows could not be written to standard output (the run has carried out all the same).\n";
+    "Exit codes: 0 the last run reached its end and every row is ok; 1 a row failed (or\n"
+    "--rename stopped after a Test that did not enable Rename); 2 a bad command line, a file\n"
+    "that cannot be read or a program without its pictures; 3 a run that stopped on an error;\n"
+    "4 the rows could not be written to standard output (a renaming run has carried out all\n"
+    "the same); 130, 143 or 129 as a shell shows it, the run stopped by SIGINT, SIGTERM or\n"
+    "SIGHUP.\n";
 
-int usage()
+// A bad command line: why, as GNU tools say it, then the usage.
+int usage(const QByteArray& reason = {})
 {
+    if (!reason.isEmpty())
+        std::fprintf(stderr, "%s: %s\n", kProgram, reason.constData());
     std::fputs(kUsage, stderr);
-    return 2;
+    std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgram);
+    return kBadCommandLine;
 }
 
 // The command line: the filter-set file's path as bytes, and the mode.
@@ -134,52 +157,107 @@ std::variant<CommandLine, int> readCommandLine(int argc, char* argv[])
         } else if (options && argument.size() > 1 && argument.startsWith('-')) {
             const auto known = std::find_if(std::begin(kModes), std::end(kModes),
                                             [&](const auto& m) { return argument == m.first; });
-            if (known == std::end(kModes)) {
-                std::fprintf(stderr, "%s: unknown option %s\n", kProgram, argument.constData());
-                return usage();
-            }
+            if (known == std::end(kModes))
+                return usage("unrecognized option " + standardstreams::quoted(argument, true));
             if (mode)
-                return usage();
+                return usage("more than one mode: " + standardstreams::quoted(argument, true));
             mode = known->second;
         } else {
             if (file)
-                return usage();
+                return usage("extra operand " + standardstreams::quoted(argument, true));
             file = argument;
         }
     }
-    if (!mode || !file)
-        return usage();
+    if (!file)
+        return usage("missing operand");
+    if (!mode)
+        return usage("missing mode (--test, --rename or --rename-now)");
     return CommandLine{*file, *mode};
 }
 
-// Standard output's lines, encoded and written a block at a time: encoding each of a hundred
-// thousand lines on its own costs more than the lines themselves. error() keeps the error
-// number of the first write that failed; nothing is written after it.
+// A field of a row: the text of a JSON string, without its quotes.
+void appendField(QByteArray& out, const QString& text)
+{
+    QByteArray quoted;
+    JsonWriter::appendEscaped(quoted, text);
+    out.append(quoted.constData() + 1, quoted.size() - 2);
+}
+
+// Standard output's rows: each is added as its item ends and written at the event loop's next
+// turn (during a run, some hundredths of a second later), a block at a time, so that a run of
+// a hundred thousand items costs no more writes than it must while a script reading the rows
+// sees each one soon after its item ended. Held rows (hold) wait until release or drop says
+// whether they are printed. error() keeps the error number of the first write that failed;
+// nothing is written after it.
 class Output {
 public:
-    void line(QLatin1String head, const QString& text)
+    void row(bool success, const QString& source, const QString& field)
     {
-        text_ += head;
-        text_ += text;
-        text_ += u'\n';
-        if (text_.size() >= kBlock)
-            flush();
+        QByteArray& into = holding_ ? held_ : pending_;
+        into += success ? "ok\t" : "error\t";
+        appendField(into, source);
+        into += '\t';
+        appendField(into, field);
+        into += '\n';
+        if (!success)
+            ++failedRows_;
+        if (!holding_)
+            flushSoon();
     }
+    void line(const QString& text)
+    {
+        pending_ += text.toUtf8();
+        pending_ += '\n';
+        flush();
+    }
+    // Rows from now on wait for release() or drop().
+    void hold() { holding_ = true; }
+    void release()
+    {
+        holding_ = false;
+        pending_ += std::exchange(held_, {});
+        flush();
+    }
+    void drop()
+    {
+        holding_ = false;
+        held_.clear();
+        failedRows_ = failedRowsBeforeHold_;
+    }
+    void noteFailedRows() { failedRowsBeforeHold_ = failedRows_; }
+    qint64 failedRows() const { return failedRows_; }
+
     void flush()
     {
-        const QByteArray bytes = text_.toUtf8();
-        text_.resize(0); // keeps the block's room
-        if (error_ != 0)
+        flushQueued_ = false;
+        const QByteArray bytes = std::exchange(pending_, {});
+        if (error_ != 0 || bytes.isEmpty())
             return;
         errno = 0;
-        if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()))
+        if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size())
+            || std::fflush(stdout) != 0)
             error_ = errno != 0 ? errno : EIO;
     }
     int error() const { return error_; }
 
 private:
-    static constexpr qsizetype kBlock = 1 << 16;
-    QString text_;
+    void flushSoon()
+    {
+        if (flushQueued_)
+            return;
+        flushQueued_ = true;
+        QTimer::singleShot(0, [this] {
+            if (flushQueued_)
+                flush();
+        });
+    }
+
+    QByteArray pending_;
+    QByteArray held_;
+    bool holding_ = false;
+    bool flushQueued_ = false;
+    qint64 failedRows_ = 0;
+    qint64 failedRowsBeforeHold_ = 0;
     int error_ = 0;
 };
 
@@ -205,6 +283,7 @@ int main(int argc, char* argv[])
         return *exitCode;
     const CommandLine& command = std::get<CommandLine>(read);
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    standardstreams::quietToolkit();
     // The window system takes none of the tool's arguments as its own options.
     int qtArgc = 1;
     App app(qtArgc, argv);
@@ -213,15 +292,13 @@ int main(int argc, char* argv[])
     int unread = 0;
     const std::optional<QByteArray> text = filters::readFilterSetFile(command.file, &unread);
     if (!text) {
-        std::fprintf(stderr, "%s: cannot read %s: %s\n", kProgram, command.file.constData(),
+        std::fprintf(stderr, "%s: cannot read %s: %s\n", kProgram, standardstreams::quoted(command.file).constData(),
                      unread != 0 ? std::strerror(unread) : "Not a regular file");
-        return 2;
+        return kBadCommandLine;
     }
-    // Success and failure rows differ only by their pictures.
-    const qint64 success = bundle::imgCheck().cacheKey();
     if (bundle::imgCheck().isNull() || bundle::imgX().isNull()) {
         std::fputs("zorvane-run: the program's pictures (share/zorvane, or Resources in a build) are missing\n", stderr);
-        return 2;
+        return kBadCommandLine;
     }
 
     NoUser noUser;
@@ -229,30 +306,60 @@ int main(int argc, char* argv[])
     modOrvask::eventAppOpen();
     frmMain window;
     window.bAutoTest = false;
-    // Loading runs the enabling rule, as Load Actions does in the window.
-    window.applyFilterSet(filters::parseFilterSet(*text));
-
-    int exitCode = 0;
     bool renamed = mode == Mode::RenameNow;
-    bool ended = runToEnd(window, renamed);
-    if (ended && mode == Mode::Rename) {
-        if (window.toolItem(7) && window.toolItem(7)->isEnabled()) {
-            renamed = true;
-            ended = runToEnd(window, true);
-        } else {
-            exitCode = 1;
-        }
-    }
-    if (!ended)
-        exitCode = 3;
+    // A signal is the Stop of the run under way, asked and answered OK as in the window; a
+    // second one while it stops says that the run finishes what it has under way.
+    const SignalStop signalStop(
+        {SIGINT, SIGTERM, SIGHUP},
+        [&window](int) { quitonsignal::stopRun(window); },
+        [](int) {
+            std::fprintf(stderr, "%s: stopping: finishing what the run has under way, then printing its rows\n",
+                         kProgram);
+        });
 
     Output out;
-    for (int row = 0; row < window.lstAfter->ListCount(); ++row)
-        out.line(window.lstAfter->RowPicture(row).cacheKey() == success ? QLatin1String("ok\t")
-                                                                         : QLatin1String("error\t"),
-                 window.lstAfter->List(row));
-    out.line(QLatin1String(), window.txtStatus->text());
+    engine::setRowWatcher([&out](const engine::EndedRow& row) {
+        out.row(row.success, row.source, row.success ? row.target : row.text);
+    });
+    // Loading runs the enabling rule, as Load Actions does in the window.
+    const filters::FilterSet set = filters::parseFilterSet(*text);
+    const QString leftOut = modLanguages::getCaption(QStringLiteral("MSG_RENAME0")) + QStringLiteral(": ")
+                            + modLanguages::getCaption(QStringLiteral("MSG_NOTUTF8_ONE"));
+    for (const QByteArray& path : set.filesLeftOut)
+        out.row(false, JsonWriter::bytesAsText(path), leftOut);
     out.flush();
+    out.noteFailedRows();
+    window.applyFilterSet(set);
+
+    int exitCode = 0;
+    bool ended = true;
+    if (SignalStop::received() == 0) {
+        // The Test of --rename is printed only where no renaming run follows it.
+        if (mode == Mode::Rename)
+            out.hold();
+        ended = runToEnd(window, renamed);
+        if (ended && mode == Mode::Rename) {
+            if (SignalStop::received() == 0 && window.toolItem(7) && window.toolItem(7)->isEnabled()) {
+                out.drop();
+                renamed = true;
+                ended = runToEnd(window, true);
+            } else {
+                out.release();
+                exitCode = kRowFailed;
+            }
+        }
+        out.release();
+    }
+    if (out.failedRows() > 0)
+        exitCode = kRowFailed;
+    if (!ended)
+        exitCode = kRunFailed;
+
+    engine::setRowWatcher({});
+    // A signal before the run began stopped a run that never started.
+    out.line(window.txtStatus->text().isEmpty() && SignalStop::received() != 0
+                 ? modLanguages::getCaption(QStringLiteral("MSG_CANCELED"))
+                 : window.txtStatus->text());
     int lost = out.error();
     if (const int closing = standardstreams::closeOutput(); lost == 0)
         lost = closing;
@@ -263,6 +370,7 @@ int main(int argc, char* argv[])
                          kProgram);
         exitCode = kOutputLost;
     }
+    SignalStop::endBySignal();
     // The run has written all it writes, and nothing of the window is kept: the process ends
     // here rather than taking the window and its rows apart, which costs about as long as
     // printing them.

@@ -18,6 +18,7 @@
 struct AudioRead {
     std::unique_ptr<metadata::AudioMetaData> tags;
     QString exception;
+    int readError = 0; // the system's refusal of a read of the file (errno), or 0
 };
 
 // Reads the audio tags of the file at the path's bytes; nothing when it could not be opened.
@@ -25,5 +26,5 @@ std::optional<AudioRead> readAudio(const QByteArray& path);
 void writeAudio(JsonWriter& json, const AudioRead& read);
 // Reads the photo tags of the file at the path's bytes and writes them; a reader failure is
 // written with what was read before it, and its text goes to *exception. False after such a
-// failure.
-bool writePhoto(JsonWriter& json, const QByteArray& path, QString* exception);
+// failure. *readError gets the error number of a read of the file that the system refused, or 0.
+bool writePhoto(JsonWriter& json, const QByteArray& path, QString* exception, int* readError);

@@ -53,7 +53,9 @@ std::optional<AudioRead> readAudio(const QByteArray& path)
     read.tags = std::make_unique<AudioMetaData>();
     try {
         read.tags->Read(path);
+        read.readError = read.tags->ReadError;
     } catch (const std::exception& e) {
+        read.readError = read.tags->ReadError;
         read.tags.reset();
         read.exception = QString::fromLocal8Bit(e.what());
         return read;

@@ -26,7 +26,9 @@ const char kHelp[] =
     "{\"audio\": {...}, \"file\": FILE, \"photo\": {...}}. The audio member is left out when the\n"
     "file cannot be opened; a reader's errors are members of its object. A FILE whose name is not\n"
     "UTF-8 is read all the same; its \"file\" shows each byte that is not as \\udcXX (Python's\n"
-    "\"surrogateescape\"). \"picturesPassedOver\" counts the pictures the audio read met but did not\n"
+    "\"surrogateescape\"), and \"fileBase64\" gives the name's bytes, which every JSON reader keeps.\n"
+    "A read that fails after the open is told as \"zorvane-tags: FILE: REASON\" on standard error.\n"
+    "\"picturesPassedOver\" counts the pictures the audio read met but did not\n"
     "keep, for the memory a read may take: \"pictures\" lists the others.\n"
     "\n"
     "  --help     print this help and exit\n"
@@ -37,9 +39,12 @@ const char kHelp[] =
     "opened or read (every file is printed all the same, and the reason goes to standard error),\n"
     "or standard output could not be written; 2 a bad command line.\n";
 
-int usage()
+// A bad command line: why, as GNU tools say it, then the usage.
+int usage(const QByteArray& reason)
 {
+    std::fprintf(stderr, "%s: %s\n", kProgram, reason.constData());
     std::fputs(kUsage, stderr);
+    std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgram);
     return 2;
 }
 
@@ -63,9 +68,10 @@ QByteArray unreadableReason(const QByteArray& path)
     return {};
 }
 
+// "zorvane-tags: FILE: REASON", the name quoted as cat quotes it.
 void tellUnread(const QByteArray& path, const QByteArray& reason)
 {
-    std::fprintf(stderr, "%s: %s: %s\n", kProgram, path.constData(), reason.constData());
+    std::fprintf(stderr, "%s: %s: %s\n", kProgram, standardstreams::quoted(path).constData(), reason.constData());
 }
 
 } // namespace
@@ -78,6 +84,7 @@ int main(int argc, char* argv[])
     QList<QByteArray> paths;
     for (int i = 1; i < argc; ++i)
         paths.append(QByteArray(argv[i]));
+    standardstreams::quietToolkit();
     int qtArgc = 1;
     QCoreApplication app(qtArgc, argv);
     // The options are the arguments before "--"; every other argument names a file, and so does
@@ -89,15 +96,13 @@ int main(int argc, char* argv[])
             return standardstreams::writeAndClose(kProgram, (QByteArray(kUsage) + '\n' + kHelp).constData());
         if (argument == "--version")
             return standardstreams::writeAndClose(kProgram, "zorvane-tags " ZV_VERSION "\n");
-        if (argument.size() > 1 && argument.startsWith('-')) {
-            std::fprintf(stderr, "%s: unknown option %s\n", kProgram, argument.constData());
-            return usage();
-        }
+        if (argument.size() > 1 && argument.startsWith('-'))
+            return usage("unrecognized option " + standardstreams::quoted(argument, true));
     }
     if (end >= 0)
         paths.removeAt(end);
     if (paths.isEmpty())
-        return usage();
+        return usage("missing operand");
     JsonWriter json(stdout);
     bool everyFileRead = true;
     for (const QByteArray& path : paths) {
@@ -108,18 +113,30 @@ int main(int argc, char* argv[])
         // read begins.
         std::optional<AudioRead> audio = readAudio(path);
         everyFileRead = everyFileRead && unreadable.isEmpty() && audio && audio->tags;
-        if (audio && !audio->tags)
+        // A read the system refused is told once a file, in its words, as cat tells it.
+        int readError = audio ? audio->readError : 0;
+        if (audio && !audio->tags && readError == 0)
             tellUnread(path, "the audio reader failed: " + audio->exception.toLocal8Bit());
+        const QString name = JsonWriter::bytesAsText(path);
         std::vector<JsonWriter::Member> members{
-            {QStringLiteral("file"), [&] { json.value(JsonWriter::bytesAsText(path)); }},
+            {QStringLiteral("file"), [&] { json.value(name); }},
             {QStringLiteral("photo"), [&] {
                  QString exception;
-                 if (!writePhoto(json, path, &exception)) {
+                 int photoReadError = 0;
+                 const bool photoRead = writePhoto(json, path, &exception, &photoReadError);
+                 if (readError == 0)
+                     readError = photoReadError;
+                 if (!photoRead) {
                      everyFileRead = false;
-                     tellUnread(path, "the photo reader failed: " + exception.toLocal8Bit());
+                     if (photoReadError == 0)
+                         tellUnread(path, "the photo reader failed: " + exception.toLocal8Bit());
                  }
              }},
         };
+        // A name that is not UTF-8 is also given as its bytes in Base64: a JSON reader that
+        // turns the lone surrogates of "file" into U+FFFD (jq does) would read two such names alike.
+        if (name != QString::fromUtf8(path))
+            members.push_back({QStringLiteral("fileBase64"), [&] { json.value(QString::fromLatin1(path.toBase64())); }});
         if (audio) {
             members.push_back({QStringLiteral("audio"), [&] {
                                    writeAudio(json, *audio);
@@ -128,6 +145,10 @@ int main(int argc, char* argv[])
         }
         json.object(members);
         json.raw("\n");
+        if (readError != 0) {
+            everyFileRead = false;
+            tellUnread(path, std::strerror(readError));
+        }
         // Output that is lost ends the tool: reading on would only lose more.
         if (json.error() != 0) {
             standardstreams::tellWriteError(kProgram, json.error());

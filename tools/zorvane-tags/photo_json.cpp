@@ -16,7 +16,7 @@ void writeDict(JsonWriter& json, const metadata::TagDict& dict)
 
 } // namespace
 
-bool writePhoto(JsonWriter& json, const QByteArray& path, QString* exception)
+bool writePhoto(JsonWriter& json, const QByteArray& path, QString* exception, int* readError)
 {
     metadata::ExifInfo info;
     bool failed = false;
@@ -26,6 +26,7 @@ bool writePhoto(JsonWriter& json, const QByteArray& path, QString* exception)
         failed = true;
         *exception = QString::fromLocal8Bit(e.what());
     }
+    *readError = info.readError();
     std::vector<JsonWriter::Member> members{
         {QStringLiteral("exifError"), [&] { json.value(info.ExifError); }},
         {QStringLiteral("iptcError"), [&] { json.value(info.IPTCError); }},

@@ -9,6 +9,7 @@
 #include "metadata/stream/ByteStream.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <limits>
 
@@ -46,6 +47,8 @@ void AudioMetaData::Read(const QByteArray& nativePath, bool dumpAllTags)
         return;
     const QString path = QFile::decodeName(nativePath);
     Log(QStringLiteral("File: ") + path);
+    // Told also where the reader ends on an exception, which the refused read may have caused.
+    const auto tellReadError = qScopeGuard([this, &stream] { ReadError = stream->readError(); });
     readStream(*stream, QFileInfo(path).fileName(), dumpAllTags);
 }
 

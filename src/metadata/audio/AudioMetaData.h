@@ -155,6 +155,9 @@ public:
     // Absent until a Read has opened a file.
     std::optional<AudioTagDictionary> AllTags;
     qint32 Error = 0;
+    // The error number of the first read of the file that the system refused (Read), or 0: what
+    // was read then ends where the refusal came, and is no whole read of the file.
+    int ReadError = 0;
     qint32 FileFlags = 0;
     QString Publisher;
     QString Copyright;

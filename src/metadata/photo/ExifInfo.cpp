@@ -72,6 +72,11 @@ void ExifInfo::ProcessFile(const QByteArray& nativePath)
     dispatch();
 }
 
+int ExifInfo::readError() const
+{
+    return Instream ? Instream->readError() : 0;
+}
+
 void ExifInfo::processBytes(const QByteArray& data, const QString& name)
 {
     startResults(name);

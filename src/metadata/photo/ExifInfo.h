@@ -51,6 +51,9 @@ public:
     // file's name alone. Readers of tags alone (the rename filters, the tag dialogs) switch
     // it off: making its lines takes about a quarter of the time of reading a photo.
     void setDebugLog(bool keep) { debugLog_ = keep; }
+    // The error number of the first read of the file that the system refused, or 0: what was
+    // read then ends where the refusal came, and is no whole read of the file.
+    int readError() const;
     TagDict ExifDict;
     QString ExifError;
     TagDict IPTCDict;

@@ -234,6 +234,19 @@ void ByteStream::close()
         buffer = {};
 }
 
+namespace {
+ReadCall& readCall()
+{
+    static ReadCall call;
+    return call;
+}
+} // namespace
+
+void setReadCall(ReadCall call)
+{
+    readCall() = std::move(call);
+}
+
 qint64 ByteStream::readAt(qint64 pos, char* into, qint64 count)
 {
     if (resync_)
@@ -241,15 +254,22 @@ qint64 ByteStream::readAt(qint64 pos, char* into, qint64 count)
     noteRead(count);
     qint64 done = 0;
     if (fd_ >= 0) {
+        const ReadCall& call = readCall();
         while (done < count) {
-            const ssize_t n = ::pread(fd_, into + done, size_t(count - done), off_t(pos + done));
+            const size_t want = size_t(count - done);
+            const off_t at = off_t(pos + done);
+            const ssize_t n = call ? call(fd_, into + done, want, at) : ::pread(fd_, into + done, want, at);
             if (n < 0 && errno == EINTR)
                 continue;
+            if (n < 0 && readError_ == 0)
+                readError_ = errno != 0 ? errno : EIO;
             if (n <= 0)
                 break;
             done += n;
         }
     } else if (!device_ || !device_->seek(pos) || (done = device_->read(into, count)) < 0) {
+        if (readError_ == 0)
+            readError_ = EIO;
         return -1;
     }
     bytesRead_ += done;

@@ -3,7 +3,10 @@
 //
 // Reads are buffered and never fail on their own: a number read at or past the end gives 0
 // (and moves the position to the end), a byte string read gives the bytes that remain,
-// possibly none. The byte order is switched per stream; every multi-byte read and write
+// possibly none. A read the system refuses (an input/output error of a failing disk or of a
+// FUSE volume's program) reads as the end of the file does, so the walks end as they end at a
+// file cut short, but the stream keeps the first such error (readError()): a reader's caller
+// tells it, rather than taking what was read for the file's whole content. The byte order is switched per stream; every multi-byte read and write
 // follows it. Positions and lengths are 64-bit, and no bound worked out from them overflows,
 // also in a sparse file as long as a length can be. The stream never allocates more than the
 // bytes that remain in the file, whatever count a caller asks for.
@@ -12,7 +15,10 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 #include <memory>
+
+#include <sys/types.h>
 
 class QIODevice;
 
@@ -30,6 +36,12 @@ QString textFromBytes(QByteArrayView bytes);
 // would be written to disk as another name than the one shown. Every reader that takes
 // UTF-16 from a file takes it through here.
 QString textFromUtf16(QByteArrayView bytes, bool littleEndian);
+
+// The call that reads a file's bytes for every ByteStream, in place of the system's pread (same
+// arguments and result), for tests that make a read fail as a failing disk does; an empty call
+// puts the system's back. Set it while no stream reads.
+using ReadCall = std::function<ssize_t(int descriptor, void* into, size_t count, off_t offset)>;
+void setReadCall(ReadCall call);
 
 class ByteStream {
 public:
@@ -101,6 +113,9 @@ public:
     // Cuts or extends the file to the given length.
     bool resize(qint64 length);
     QString error() const { return error_; }
+    // The error number of the first read of the file that the system refused, or 0. A
+    // resynchronised stream tells its source's.
+    int readError() const { return resync_ ? resync_->source->readError() : readError_; }
 
     // The most bytes the stream has taken from its file (or from its memory) in one read, over
     // its life: a stream read piece by piece never takes more than a read buffer at once.
@@ -213,6 +228,7 @@ private:
     // that buffer follows now stands.
     static const char* served(ReadBuffer& buffer, qint64 pos, qint64 need, qint64* available);
     QString error_;
+    int readError_ = 0;
     qint64 largestRead_ = 0;
     qint64 bytesRead_ = 0;
     qint64 fileReads_ = 0;
