@@ -5,9 +5,10 @@
 // its end (the gap between two ticks of a 10 ms timer), and how long after the user's Stop (clicked
 // a quarter of a second into the stall, its question answered OK by a seam of this benchmark) the
 // window could paint "Stopping". Target: each within 100 ms, the stall's seconds whatever they
-// are. Also whether the stopped copy left nothing. Needs root (a FUSE volume others may use) and
+// are. Also whether the stopped copy left nothing. Another name may stall in place of the third
+// file's ("album": the folder item itself). Needs root (a FUSE volume others may use) and
 // python3-fusepy.
-//     build/bin/bench_engine_stalled_source [files] [seconds]
+//     build/bin/bench_engine_stalled_source [files] [seconds] [the name whose looks stall]
 
 #include "../common/AnsweringSeam.h"
 #include "../common/GapMeter.h"
@@ -72,7 +73,8 @@ int main(int argc, char** argv)
     const QString volume = scratch.filePath(QStringLiteral("volume"));
     const QString out = scratch.filePath(QStringLiteral("out"));
     const QString marker = scratch.filePath(QStringLiteral("stalled"));
-    const QString stalled = QStringLiteral("f%1.jpg").arg(2, 6, 10, QLatin1Char('0'));
+    const QString stalled =
+        argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("f%1.jpg").arg(2, 6, 10, QLatin1Char('0'));
     if (!makeAlbum(backing + QStringLiteral("/album"), files) || !QDir().mkpath(volume) || !QDir().mkpath(out)) {
         std::fprintf(stderr, "the files could not be made\n");
         return 1;
