@@ -581,6 +581,13 @@ DiskOutcome flushFileSystem(int folder)
     return DiskOutcome::ok();
 }
 
+// An entry as a look at its name found it: its status and identity, or why the look failed.
+struct EntryLook {
+    int error = 0; // the look's error number; 0 where it found the entry
+    struct stat status {};
+    EntryIdentity identity;
+};
+
 // Whether the source of a copied entry is still the entry it was when the copy began, as a look
 // at its name after its copy found it (after): a file written to meanwhile has no complete copy.
 // Its handle is left to the removal of the source, which compares it again.
@@ -823,6 +830,8 @@ private:
     DiskOutcome take()
     {
         DiskOutcome outcome = DiskOutcome::ok();
+        const std::size_t first = taken_;
+        const std::vector<EntryLook> looks = lookAtSources();
         for (; taken_ < copy_.handled() && outcome.done; ++taken_) {
             const FileOfMany& file = copy_.file(taken_);
             if (run_.progress) {
@@ -831,11 +840,31 @@ private:
             }
             CopiedEntry& child = childFor(file);
             outcome = takeFile(file, child);
-            // The source was looked at again where it was copied, right after its copy.
             if (outcome.done)
-                outcome = sourceAsLooked(file.request.source, child, file.sourceAfter);
+                outcome = sourceAsLooked(file.request.source, child, looks[taken_ - first]);
         }
         return outcome;
+    }
+
+    // Looks again at the source of each file handled and not taken yet that was copied or named,
+    // by its name, on a system thread beside the next hand-over's copies: the window's thread
+    // makes no call on the disk per file.
+    std::vector<EntryLook> lookAtSources() const
+    {
+        const std::size_t from = taken_;
+        const std::size_t to = copy_.handled();
+        return offTheWindow([&] {
+            std::vector<EntryLook> looks(to - from);
+            for (std::size_t i = from; i < to; ++i) {
+                const FileOfMany& file = copy_.file(i);
+                if (!file.copied)
+                    continue;
+                const Place source{file.request.sourceFolder, file.request.source};
+                EntryLook& look = looks[i - from];
+                look.error = readEntry(source.folder, source.name(), look.status, look.identity, false) ? 0 : errno;
+            }
+            return looks;
+        });
     }
 
     // Takes what became of the file, copied or made a name of a first copy, as its child.

@@ -1003,22 +1003,12 @@ struct ManyFilesCopy::Shared {
         ::clock_gettime(CLOCK_REALTIME, &file.begun);
         const bool copied = copyFile(file.request, file.result);
         file.named = file.result.severalNames;
-        if (!file.named) {
-            file.copied = copied;
-            if (copied && names && file.result.readStatus.st_nlink > 1)
-                names->copied(i, file);
-        }
-        if (file.copied)
-            lookAfter(file);
-        return file.named || !file.result.tooLong;
-    }
-
-    // The source of a file copied or named, as a look at its name finds it now.
-    static void lookAfter(FileOfMany& file)
-    {
-        const Reached source = reached(file.request.sourceFolder, file.request.source);
-        EntryLook& look = file.sourceAfter;
-        look.error = readEntry(source.folder, source.name, look.status, look.identity, false) ? 0 : errno;
+        if (file.named)
+            return true;
+        file.copied = copied;
+        if (copied && names && file.result.readStatus.st_nlink > 1)
+            names->copied(i, file);
+        return !file.result.tooLong;
     }
 
     std::vector<FileOfMany> files;

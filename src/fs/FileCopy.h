@@ -153,27 +153,16 @@ bool copyFile(const CopyRequest& request, CopyResult& result);
 // names them, nothing asked beside the bytes.
 bool copyFile(const QString& source, const QString& destination);
 
-// An entry as a look at its name found it: its status and identity, or why the look failed.
-struct EntryLook {
-    int error = 0; // the look's error number; 0 where it found the entry
-    struct stat status {};
-    EntryIdentity identity;
-};
-
 // One file of the files that a ManyFilesCopy copies, and how its copy went: copied, or where not,
 // why (result.failure; result.tooLong for a file it left to be copied on its own). begun: when the
 // copy began to read it. named: a file of several names whose destination was made a name of the
-// copy of a file met before (NamesOfOneFile), which copied tells the outcome of. sourceAfter: for
-// a file copied or named, its source as a look at its name found it right after, on the thread
-// that copied it, for the caller to check that the source is still the file read (without a call
-// of its own on the disk, which a stalled volume would hold).
+// copy of a file met before (NamesOfOneFile), which copied tells the outcome of.
 struct FileOfMany {
     CopyRequest request;
     CopyResult result;
     bool copied = false;
     struct timespec begun {};
     bool named = false;
-    EntryLook sourceAfter{};
 };
 
 // What a ManyFilesCopy does with each file of several names it meets, asked where it copies the
