@@ -111,9 +111,10 @@ private:
         // Where the volume's status-change time shows no edit, only the bytes do, whenever it
         // came: during the copy or after it.
         auto shows = changeTimeShows_.find(entry.device);
-        if (shows == changeTimeShows_.end())
-            shows = changeTimeShows_.emplace(entry.device, offTheWindow([&] { return changeTimeShowsEdits(walk_.folder()); }))
-                        .first;
+        if (shows == changeTimeShows_.end()) {
+            const bool showsEdits = offTheWindow([&] { return changeTimeShowsEdits(walk_.folder()); });
+            shows = changeTimeShows_.emplace(entry.device, showsEdits).first;
+        }
         if (!shows->second)
             return true;
         // The later of its two times: a volume that keeps the status-change time to the second
@@ -123,8 +124,10 @@ private:
         if (age >= kLongestSameTime)
             return false;
         auto span = sameTimeSpans_.find(entry.device);
-        if (span == sameTimeSpans_.end())
-            span = sameTimeSpans_.emplace(entry.device, offTheWindow([&] { return sameTimeSpan(walk_.folder()); })).first;
+        if (span == sameTimeSpans_.end()) {
+            const std::int64_t sameTime = offTheWindow([&] { return sameTimeSpan(walk_.folder()); });
+            span = sameTimeSpans_.emplace(entry.device, sameTime).first;
+        }
         return age < span->second;
     }
 
@@ -149,7 +152,8 @@ private:
             return;
         }
         const std::optional<RemovalOutcome> copyKept =
-            copies_ ? offTheWindow([&] { return copies_->enter(copyNameOf(folder), folder.made, false); }) : std::nullopt;
+            copies_ ? offTheWindow([&] { return copies_->enter(copyNameOf(folder), folder.made, false); })
+                    : std::nullopt;
         if (!copyKept) {
             entered_.push_back({&folder, 0, false});
             return;

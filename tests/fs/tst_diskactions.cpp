@@ -3669,7 +3669,8 @@ private slots:
         fs::setStatusCall([stall, stalled, where](int folder, const char* name, int flags, unsigned mask,
                                                   struct statx* status) {
             struct stat in {};
-            if (stalled == name && ::fstat(folder, &in) == 0 && in.st_ino == where.st_ino && in.st_dev == where.st_dev) {
+            if (stalled == name && ::fstat(folder, &in) == 0 && in.st_ino == where.st_ino
+                && in.st_dev == where.st_dev) {
                 std::unique_lock<std::mutex> held(stall->lock);
                 if (!stall->free) {
                     stall->holding = true;
