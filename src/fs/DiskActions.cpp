@@ -6,6 +6,7 @@
 #include "fs/FileDescriptor.h"
 #include "fs/NoReplaceRename.h"
 #include "fs/SourceTraits.h"
+#include "fs/SystemThreadCall.h"
 #include "fs/TreeRemover.h"
 #include "platform/Threads.h"
 
@@ -57,6 +58,15 @@ struct Place {
     QByteArray path;
     const char* name() const { return path.constData() + path.lastIndexOf('/') + 1; }
 };
+
+// Makes a step's calls on the volumes on a system thread (offTheWindow), in a frame of its own:
+// the folder copy calls itself for every level of a tree, and keeps the hand-over's frame out of
+// the walk's.
+template <typename Step>
+[[gnu::noinline]] auto apart(Step&& step)
+{
+    return offTheWindow(step);
+}
 
 // Records the source of the entry as the copy reads it.
 void readSource(CopiedEntry& entry, const QByteArray& name, const struct stat& st, const EntryIdentity& identity)
@@ -585,7 +595,8 @@ DiskOutcome takeLaterName(CopiedEntry& entry, CopyRun& run, const Place& target,
 {
     if (st.st_nlink > 1) {
         if (const std::optional<FirstCopies::Known> first = run.firstCopies.find(st.st_dev, st.st_ino)) {
-            const LaterName later = linkLaterName(run.targets.item(), *first, target, st);
+            const int itemCopy = run.targets.item();
+            const LaterName later = apart([&] { return linkLaterName(itemCopy, *first, target, st); });
             if (later.linksTaken)
                 return takeLaterName(entry, run, target, later, source.folder);
         }
@@ -610,18 +621,32 @@ DiskOutcome flushFileSystem(int folder)
     return DiskOutcome::ok();
 }
 
-// Whether the source of a copied entry is still the entry it was when the copy began: a file
-// written to meanwhile has no complete copy. Its handle is left to the removal of the source,
-// which compares it again.
-DiskOutcome sourceAsRead(const Place& source, const CopiedEntry& entry)
+// An entry as a look at its name found it: its status and identity, or why the look failed.
+struct EntryLook {
+    int error = 0; // the look's error number; 0 where it found the entry
+    struct stat status {};
+    EntryIdentity identity;
+};
+
+// Whether the source of a copied entry is still the entry it was when the copy began, as a look
+// at its name after its copy found it (after): a file written to meanwhile has no complete copy.
+// Its handle is left to the removal of the source, which compares it again.
+DiskOutcome sourceAsLooked(const QByteArray& source, const CopiedEntry& entry, const EntryLook& after)
 {
-    struct stat after {};
-    EntryIdentity afterIdentity;
-    if (!readEntry(source.folder, source.name(), after, afterIdentity, false))
-        return sourceStopped(source.path, errno);
-    if (!isRecordedUnchanged(sourceRecord(entry), after, afterIdentity))
+    if (after.error != 0)
+        return sourceStopped(source, after.error);
+    if (!isRecordedUnchanged(sourceRecord(entry), after.status, after.identity))
         return DiskOutcome::sourceFailed(0);
     return DiskOutcome::ok();
+}
+
+// The same, by a look at the source's name now.
+DiskOutcome sourceAsRead(const Place& source, const CopiedEntry& entry)
+{
+    EntryLook after;
+    if (!readEntry(source.folder, source.name(), after.status, after.identity, false))
+        after.error = errno;
+    return sourceAsLooked(source.path, entry, after);
 }
 
 // Copies one entry. entry: the source as it was read and the copy made of it, with the children
@@ -648,11 +673,8 @@ struct FolderListing {
 
 // Opens the source folder by its name in the folder held above it, never through a link, checks
 // that it is the entry recorded, takes its handle from the open folder where asked (withHandle),
-// and lists it; it stays open in listing, for the copy to go into. Like each step of a folder's
-// copy, it keeps its frame out of the walk's, which calls itself for every level of a tree: a
-// tree as deep as a copy can make fits the stack, under the sanitizers too.
-[[gnu::noinline]] DiskOutcome listFolder(const Place& source, CopiedEntry& entry, FolderListing& listing,
-                                         bool withHandle)
+// and lists it; it stays open in listing, for the copy to go into.
+DiskOutcome listFolderHere(const Place& source, CopiedEntry& entry, FolderListing& listing, bool withHandle)
 {
     // O_NOFOLLOW: a folder swapped for a link since it was looked at is not walked into. It, or
     // one swapped for a file, changed: it is not named as an entry the copy could not read.
@@ -691,6 +713,16 @@ struct FolderListing {
         return sourceStopped(source.path, listError);
     std::sort(listing.entries.begin(), listing.entries.end());
     return DiskOutcome::ok();
+}
+
+// Lists the source folder (listFolderHere) on a system thread, its sort included: a folder of
+// many entries, or a volume that stalls, holds neither the window nor its Stop. Like each step of
+// a folder's copy, it keeps its frame out of the walk's, which calls itself for every level of a
+// tree: a tree as deep as a copy can make fits the stack, under the sanitizers too.
+[[gnu::noinline]] DiskOutcome listFolder(const Place& source, CopiedEntry& entry, FolderListing& listing,
+                                         bool withHandle)
+{
+    return offTheWindow([&] { return listFolderHere(source, entry, listing, withHandle); });
 }
 
 // Whether the open folder, just made by the copy, is this user's own where the volume keeps
@@ -838,6 +870,8 @@ private:
     DiskOutcome take()
     {
         DiskOutcome outcome = DiskOutcome::ok();
+        const std::size_t first = taken_;
+        const std::vector<EntryLook> looks = lookAtSources();
         for (; taken_ < copy_.handled() && outcome.done; ++taken_) {
             const FileOfMany& file = copy_.file(taken_);
             if (run_.progress) {
@@ -847,9 +881,30 @@ private:
             CopiedEntry& child = childFor(file);
             outcome = takeFile(file, child);
             if (outcome.done)
-                outcome = sourceAsRead(Place{file.request.sourceFolder, file.request.source}, child);
+                outcome = sourceAsLooked(file.request.source, child, looks[taken_ - first]);
         }
         return outcome;
+    }
+
+    // Looks again at the source of each file handled and not taken yet that was copied or named,
+    // by its name, on a system thread beside the next hand-over's copies: the window's thread
+    // makes no call on the disk per file.
+    std::vector<EntryLook> lookAtSources() const
+    {
+        const std::size_t from = taken_;
+        const std::size_t to = copy_.handled();
+        return offTheWindow([&] {
+            std::vector<EntryLook> looks(to - from);
+            for (std::size_t i = from; i < to; ++i) {
+                const FileOfMany& file = copy_.file(i);
+                if (!file.copied)
+                    continue;
+                const Place source{file.request.sourceFolder, file.request.source};
+                EntryLook& look = looks[i - from];
+                look.error = readEntry(source.folder, source.name(), look.status, look.identity, false) ? 0 : errno;
+            }
+            return looks;
+        });
     }
 
     // Takes what became of the file, copied or made a name of a first copy, as its child.
@@ -970,10 +1025,13 @@ DiskOutcome copyFolderEntries(const QByteArray& source, const QByteArray& target
 // the flush.
 [[gnu::noinline]] DiskOutcome finishFolder(int made, const SourceTraits& traits, const CopyRun& run)
 {
-    if (const int error = traits.giveAccess(made))
+    const int error = offTheWindow([&] {
+        const int refused = traits.giveAccess(made);
+        return refused ? refused : traits.giveTimes(made);
+    });
+    if (error)
         return DiskOutcome::targetFailed(error);
-    if (const int error = traits.giveTimes(made))
-        return DiskOutcome::targetFailed(error);
+    // A Stop during the flush takes effect at once: the flush holds a descriptor of its own.
     return run.flushEachEntry ? flushFolder(made) : DiskOutcome::ok();
 }
 
@@ -1029,13 +1087,13 @@ DiskOutcome copyFolder(const Place& source, const Place& target, CopiedEntry& en
     DiskOutcome outcome = listFolder(source, entry, listing, run.sourceGoesNext());
     Descriptor made(-1);
     if (outcome.done)
-        outcome = makeFolder(target, entry, run, *listing.traits, made);
+        outcome = apart([&] { return makeFolder(target, entry, run, *listing.traits, made); });
     if (!outcome.done)
         return outcome;
     FolderEntered entered(run, std::move(listing.folder), sourceRecord(entry).identity, std::move(made), entry.made);
     outcome = copyFolderEntries(source.path, target.path, entry, listing.entries, run);
     if (outcome.done)
-        outcome = entered.leave(source, target, made);
+        outcome = apart([&] { return entered.leave(source, target, made); });
     if (outcome.done)
         outcome = finishFolder(made.get(), *listing.traits, run);
     return outcome;
@@ -1069,10 +1127,15 @@ DiskOutcome copyEntry(const Place& source, const Place& target, CopiedEntry& ent
         // a link is not opened.
         struct stat st {};
         EntryIdentity identity;
-        if (!readEntry(source.folder, source.name(), st, identity, false))
+        const bool read = apart([&] {
+            if (!readEntry(source.folder, source.name(), st, identity, false))
+                return false;
+            if (S_ISLNK(st.st_mode))
+                identity.handle = handleOf(source.folder, source.name());
+            return true;
+        });
+        if (!read)
             return sourceStopped(source.path, errno);
-        if (S_ISLNK(st.st_mode))
-            identity.handle = handleOf(source.folder, source.name());
         readSource(entry, source.name(), st, identity);
         switch (st.st_mode & S_IFMT) {
         case S_IFREG:
@@ -1080,7 +1143,7 @@ DiskOutcome copyEntry(const Place& source, const Place& target, CopiedEntry& ent
             outcome = copyFileOrName(source, target, st, fileFlush, entry, run);
             break;
         case S_IFLNK:
-            outcome = copyLink(source, target, st, entry, run);
+            outcome = apart([&] { return copyLink(source, target, st, entry, run); });
             break;
         case S_IFDIR:
             return copyFolder(source, target, entry, run);
@@ -1091,7 +1154,7 @@ DiskOutcome copyEntry(const Place& source, const Place& target, CopiedEntry& ent
     }
     if (!outcome.done)
         return outcome;
-    return sourceAsRead(source, entry);
+    return apart([&] { return sourceAsRead(source, entry); });
 }
 
 // The no-replace rename, or where the file system lacks it, for anything but a folder, a second
@@ -1122,7 +1185,7 @@ DiskOutcome renameNoReplace(const QString& source, const QString& target)
     // Where no atomic way is left, a look that the target is free comes just before the rename.
     // Something made at the target in between would be replaced, so only the rename in place goes
     // this way; a move copies instead, since its copy's create is exclusive (moveItem).
-    return renameAtOnce(native(source), native(target), RenameFallback::FreeNameLook);
+    return offTheWindow([&] { return renameAtOnce(native(source), native(target), RenameFallback::FreeNameLook); });
 }
 
 namespace {
@@ -1168,11 +1231,13 @@ ItemCopy moveItem(const QString& source, const QString& target, const CopyProgre
     // fusefat's rename may lose what it renames (a folder's entries, a file on a full volume):
     // there an item is copied, as it would be to another volume.
     const QByteArray from = native(source);
-    if (renameLosesItems(from.constData()))
+    if (offTheWindow([&] { return renameLosesItems(from.constData()); }))
         return copyItem(source, target, progress, CopyFlush::Disk, ways);
     ItemCopy move;
     const auto rename = moveRenameSeam.current();
-    move.outcome = rename ? (*rename)(source, target) : renameAtOnce(from, native(target), RenameFallback::SecondName);
+    move.outcome = rename ? (*rename)(source, target) : offTheWindow([&] {
+        return renameAtOnce(from, native(target), RenameFallback::SecondName);
+    });
     if (!move.outcome.done)
         return copyMayServe(move.outcome.error) ? copyItem(source, target, progress, CopyFlush::Disk, ways) : move;
     move.renamed = true;
@@ -1188,7 +1253,9 @@ DiskOutcome flushMovedItem(const QString& source, const QString& target)
     if (folderOf(from) != folderOf(to))
         items.push_back(from);
     for (const QByteArray& item : items) {
-        Descriptor folder(openFolderOf(item));
+        // The open on a system thread; a Stop during the flush takes effect at once, the flush
+        // holding a descriptor of its own.
+        Descriptor folder(offTheWindow([&] { return openFolderOf(item); }));
         const DiskOutcome flushed = folder.valid() ? flushFolder(folder.get()) : DiskOutcome::targetFailed(errno);
         if (!flushed.done && outcome.error == 0) {
             outcome.error = flushed.error;
@@ -1209,24 +1276,36 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
     // is opened before anything is written: a flush of the file system through it tells of
     // every write there that failed since. Where it may not be read (a folder others may only
     // put entries in), it serves the copy as an entry alone, and cannot be flushed.
-    Descriptor folder(openFolderOf(to));
-    const int folderError = folder.valid() ? 0 : errno;
-    if (!folder.valid())
-        folder.reset(::open(folderOf(to).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    Descriptor sourceFolder(::open(folderOf(from).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    Descriptor folder(-1);
+    Descriptor sourceFolder(-1);
+    int folderError = 0;
+    int targetError = 0;
+    int sourceError = 0;
+    bool flushReachesDisk = true;
+    offTheWindow([&] {
+        folder.reset(openFolderOf(to));
+        folderError = folder.valid() ? 0 : errno;
+        if (!folder.valid())
+            folder.reset(::open(folderOf(to).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        targetError = folder.valid() ? 0 : errno;
+        sourceFolder.reset(::open(folderOf(from).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        sourceError = sourceFolder.valid() ? 0 : errno;
+        if (folder.valid() && folderError == 0 && flush == CopyFlush::Disk)
+            flushReachesDisk = fileSystemFlushReachesDisk(folder.get());
+    });
     if (!sourceFolder.valid()) {
-        copy.outcome = sourceStopped(from, errno);
+        copy.outcome = sourceStopped(from, sourceError);
         return copy;
     }
     if (!folder.valid()) {
-        copy.outcome = DiskOutcome::targetFailed(errno);
+        copy.outcome = DiskOutcome::targetFailed(targetError);
         return copy;
     }
     const Place itemPlace{sourceFolder.get(), from};
     const Place copyPlace{folder.get(), to};
     CopyWays ownWays;
     CopyRun run{progress, flush, false, {}, {}, {}, ways ? ways : &ownWays, {}, {}, {}, to};
-    run.flushEachEntry = flush == CopyFlush::Disk && folderError == 0 && !fileSystemFlushReachesDisk(folder.get());
+    run.flushEachEntry = flush == CopyFlush::Disk && folderError == 0 && !flushReachesDisk;
     run.sources.holdFirst(std::move(sourceFolder));
     run.targets.holdFirst(Descriptor(::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0)));
     // A copy that fails leaves nothing behind, and so does one that a Stop ends at a yield: the
@@ -1239,8 +1318,9 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
         if (!run.madeDevice)
             return;
         const platform::StopsHeld finishFirst;
-        FolderWalk walk(folderOf(to));
-        removeTree(walk, nameOf(to), copy.source, {Removal::Made, {}, {}}, run.cleanUp);
+        std::optional<FolderWalk> walk;
+        offTheWindow([&] { walk.emplace(folderOf(to)); });
+        removeTree(*walk, nameOf(to), copy.source, {Removal::Made, {}, {}}, run.cleanUp);
     };
     try {
         copy.outcome = copyEntry(itemPlace, copyPlace, copy.source, run, false);
@@ -1279,10 +1359,11 @@ RemovalReport deleteCopiedSource(const QString& source, const QString& target, c
     // The copy is whole and verified: the move is finished before a Stop takes effect, so that no
     // source is left half removed.
     const platform::StopsHeld finishFirst;
-    FolderWalk walk(folderOf(path));
+    std::optional<FolderWalk> walk;
+    offTheWindow([&] { walk.emplace(folderOf(path)); });
     RemovalReport report;
     const QByteArray copy = native(target);
-    removeTree(walk, copied.name, copied, {Removal::Copied, folderOf(copy), nameOf(copy)}, report);
+    removeTree(*walk, copied.name, copied, {Removal::Copied, folderOf(copy), nameOf(copy)}, report);
     return report;
 }
 

@@ -3,7 +3,11 @@
 // target that must not exist yet, moving an item (by rename where it can, else by a copy), and
 // deleting the source of a complete copy. Nothing here shows anything; the caller turns the
 // outcome into rows and messages. Nothing is ever replaced, and a removal takes only the entry it
-// recorded (FolderWalk), at any depth.
+// recorded (FolderWalk), at any depth. From a worker, every call on a volume (looks, listings,
+// opens, makes, removals and the walks between folders) runs on a system thread while the worker
+// waits, parked (offTheWindow, ManyFilesCopy, FolderWalk::removeEach): the worker on the window's
+// thread only hands work over and takes results, so a volume that stalls holds neither the window
+// nor its Stop.
 
 #include "fs/CheckedRemoval.h"
 #include "fs/FileCopy.h"

@@ -690,12 +690,27 @@ public:
           destination_(reached(request.destinationFolder, request.destination))
     {
     }
+    // The source is closed off the window's thread too: a FUSE volume's program hears of the
+    // close, and may pause in it.
+    ~FileCopy()
+    {
+        if (!in_ || !in_->valid())
+            return;
+        const platform::StopsHeld closeFirst;
+        offTheWindow([&] { in_.reset(); });
+    }
+    FileCopy(const FileCopy&) = delete;
+    FileCopy& operator=(const FileCopy&) = delete;
 
     bool run()
     {
         if (request_.source.isEmpty() || request_.destination.isEmpty())
             return fail(result_.failure, 0, false);
-        if (!openSource())
+        // The source's open and looks run on a system thread, as do the copy's last steps; the
+        // bytes' pieces and the flush are handed over on their own (copyBytes, flushToDisk). The
+        // copy is made and given its access right here, back to back: no other worker's turn
+        // comes between the two.
+        if (!offTheWindow([&] { return openSource(); }))
             return false;
         if (!makeDestination()) {
             leaveNothing();
@@ -804,18 +819,31 @@ private:
         if (!length)
             return false;
         // Every write moved the copy's times. Set before the flush, so that it writes them too.
-        const ssize_t timed = onDestination(DestinationStep::Times, [&] {
-            const int error = traits.giveTimes(out_->get());
-            errno = error;
-            return error ? ssize_t(-1) : 0;
+        const ssize_t timed = offTheWindow([&] {
+            const ssize_t set = onDestination(DestinationStep::Times, [&] {
+                const int error = traits.giveTimes(out_->get());
+                errno = error;
+                return error ? ssize_t(-1) : 0;
+            });
+            if (set == 0)
+                recordLastChange(out_->get(), copy_);
+            return set;
         });
         if (timed != 0)
             return fail(failure, errno, true);
-        recordLastChange(out_->get(), copy_);
+        // A Stop during the flush takes effect at once: the flush holds a descriptor of its own,
+        // and ends on its own.
         if (request_.flush == CopyFlush::Disk) {
             if (const int error = flushToDisk(out_->get()))
                 return fail(failure, error, true);
         }
+        return offTheWindow([&] { return closeAndCheck(*length); });
+    }
+
+    // Closes the copy filled to length and checks that its name still names it, with that length.
+    bool closeAndCheck(off_t length)
+    {
+        CopyFailure& failure = result_.failure;
         if (onDestination(DestinationStep::Close, [&] { return out_->close() ? 0 : ssize_t(-1); }) != 0)
             return fail(failure, errno, true);
 
@@ -835,7 +863,7 @@ private:
             return fail(failure, errno, false);
         if (!sourceChecked && original.st_size != sourceInfo_.st_size)
             return fail(failure, 0, false);
-        if (copied.st_size != *length)
+        if (copied.st_size != length)
             return fail(failure, 0, true);
         return true;
     }
@@ -852,18 +880,20 @@ private:
         if (!made_)
             return;
         const platform::StopsHeld finishFirst;
-        if (out_->valid()) {
-            struct stat again {};
-            if (copy_.type == 0)
-                readEntry(out_->get(), "", again, copy_);
-            recordLastChange(out_->get(), copy_);
-            out_->close();
-        }
-        if (copy_.type == 0) {
-            result_.failure.cleanUp = {RemovalOutcome::Kept, RemovalOutcome::Refused, madeError_, {}, 0};
-            return;
-        }
-        removeMadeFile(request_.destination, copy_, result_.failure);
+        offTheWindow([&] {
+            if (out_->valid()) {
+                struct stat again {};
+                if (copy_.type == 0)
+                    readEntry(out_->get(), "", again, copy_);
+                recordLastChange(out_->get(), copy_);
+                out_->close();
+            }
+            if (copy_.type == 0) {
+                result_.failure.cleanUp = {RemovalOutcome::Kept, RemovalOutcome::Refused, madeError_, {}, 0};
+                return;
+            }
+            removeMadeFile(request_.destination, copy_, result_.failure);
+        });
     }
 
     const CopyRequest& request_;

@@ -135,8 +135,12 @@ struct CopyResult {
 // and writes; holes stay holes. From a worker, the calls that move them run on a system thread
 // while the worker waits, parked (platform::runOnSystemThread), in pieces that each take a bounded
 // time, so a slow disk holds neither the window nor a Stop; elsewhere (on a system thread that
-// copies files for a worker, ManyFilesCopy) they run where it is called. A source that tells a length
-// of 0 (/proc's files) is read until it ends.
+// copies files for a worker, ManyFilesCopy) they run where it is called. So do the source's open
+// and looks and the copy's last steps (its times, its close and the look at its name), a step's
+// calls in one hand-over (offTheWindow): a source that stalls holds neither the window nor its
+// Stop, which takes effect once the stalled call has ended; the flush is handed over on its own
+// (flushToDisk). The copy is made and given its access on the caller's thread, back to back. A
+// source that tells a length of 0 (/proc's files) is read until it ends.
 // The destination is made exclusively and open to its owner alone (nothing is replaced, no link
 // followed); it takes who may use it and its attributes before its first byte, and its times
 // after its last (SourceTraits).

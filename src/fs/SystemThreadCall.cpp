@@ -26,4 +26,18 @@ int runOnSystemThread(int descriptor, std::function<int(int descriptor)> call)
     return shared->result;
 }
 
+void runWholeOnSystemThread(const std::function<void()>& work)
+{
+    platform::SystemCallUnderWay underWay = platform::startOnSystemThread([&work] { work(); });
+    try {
+        underWay.wait();
+    } catch (...) {
+        if (underWay.pending()) {
+            const platform::StopsHeld finishFirst;
+            underWay.wait();
+        }
+        throw;
+    }
+}
+
 } // namespace fs

@@ -1,5 +1,7 @@
 #include "fs/TreeRemover.h"
 
+#include "fs/SystemThreadCall.h"
+
 #include "platform/Threads.h"
 
 #include <QFile>
@@ -43,7 +45,9 @@ public:
     TreeRemover(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& top, const TreeRemoval& how,
                 RemovalReport& report)
         : walk_(walk), topName_(topName), top_(top), how_(how), report_(report),
-          copies_(how.kind == Removal::Copied ? std::make_unique<FolderWalk>(how.copyFolder) : nullptr)
+          copies_(how.kind == Removal::Copied
+                      ? offTheWindow([&] { return std::make_unique<FolderWalk>(how.copyFolder); })
+                      : nullptr)
     {
     }
 
@@ -108,8 +112,10 @@ private:
         // Where the volume's status-change time shows no edit, only the bytes do, whenever it
         // came: during the copy or after it.
         auto shows = changeTimeShows_.find(entry.device);
-        if (shows == changeTimeShows_.end())
-            shows = changeTimeShows_.emplace(entry.device, changeTimeShowsEdits(walk_.folder())).first;
+        if (shows == changeTimeShows_.end()) {
+            const bool showsEdits = offTheWindow([&] { return changeTimeShowsEdits(walk_.folder()); });
+            shows = changeTimeShows_.emplace(entry.device, showsEdits).first;
+        }
         if (!shows->second)
             return true;
         // The later of its two times: a volume that keeps the status-change time to the second
@@ -119,8 +125,10 @@ private:
         if (age >= kLongestSameTime)
             return false;
         auto span = sameTimeSpans_.find(entry.device);
-        if (span == sameTimeSpans_.end())
-            span = sameTimeSpans_.emplace(entry.device, sameTimeSpan(walk_.folder())).first;
+        if (span == sameTimeSpans_.end()) {
+            const std::int64_t sameTime = offTheWindow([&] { return sameTimeSpan(walk_.folder()); });
+            span = sameTimeSpans_.emplace(entry.device, sameTime).first;
+        }
         return age < span->second;
     }
 
@@ -131,8 +139,12 @@ private:
     void enter(const CopiedEntry& folder, const FolderWalk::Entry& judged)
     {
         removeBatch();
-        if (std::optional<RemovalOutcome> kept = walk_.enter(judged.name, judged.recorded.identity,
-                                                             how_.kind == Removal::Made, judged.recorded.needsProof)) {
+        // Each step of the walk between folders looks at the volume: on the system thread, as the
+        // removals are.
+        if (std::optional<RemovalOutcome> kept = offTheWindow([&] {
+                return walk_.enter(judged.name, judged.recorded.identity, how_.kind == Removal::Made,
+                                   judged.recorded.needsProof);
+            })) {
             // A failed copy's top folder that nothing stands for under its name was moved
             // elsewhere before its removal began.
             if (how_.kind == Removal::Made && entered_.empty() && kept->what == RemovalOutcome::Gone)
@@ -141,7 +153,8 @@ private:
             return;
         }
         const std::optional<RemovalOutcome> copyKept =
-            copies_ ? copies_->enter(copyNameOf(folder), folder.made, false) : std::nullopt;
+            copies_ ? offTheWindow([&] { return copies_->enter(copyNameOf(folder), folder.made, false); })
+                    : std::nullopt;
         if (!copyKept) {
             entered_.push_back({&folder, 0, false});
             return;
@@ -177,9 +190,11 @@ private:
     Back backUp(bool withCopy)
     {
         const QByteArray here = walk_.path();
-        if (copies_ && withCopy)
-            copies_->leave();
-        const std::optional<RemovalOutcome> away = walk_.leave();
+        const std::optional<RemovalOutcome> away = offTheWindow([&] {
+            if (copies_ && withCopy)
+                copies_->leave();
+            return walk_.leave();
+        });
         if (!away)
             return Back::There;
         noteOutcome(report_, here, {}, *away, how_.kind);

@@ -18,6 +18,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <mutex>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -563,10 +564,18 @@ namespace {
 
 // The system threads that run the workers' blocking calls, kept for reuse: a move of many
 // small files hands several calls per file over. Never destroyed, so the program's end does
-// not wait for a flush that still runs.
+// not wait for a flush that still runs. A child made by fork has none of its parent's threads,
+// which its parent's pool would count on: it starts a pool of its own. Asked on the user-interface
+// thread alone, where the workers run.
 QThreadPool& systemThreads()
 {
-    static QThreadPool* const pool = new QThreadPool;
+    static QThreadPool* pool = nullptr;
+    static pid_t owner = 0;
+    const pid_t process = ::getpid();
+    if (!pool || owner != process) {
+        pool = new QThreadPool;
+        owner = process;
+    }
     return *pool;
 }
 

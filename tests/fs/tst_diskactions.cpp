@@ -61,6 +61,7 @@
 #include <cstdio>
 #include <cstring>
 #include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
@@ -896,8 +897,8 @@ private slots:
     // A folder's small files copy on a system thread, many in one hand-over, and are checked
     // against their sources while the next hand-over copies: one found changed there fails the
     // copy, and what the copy made goes with the rest, the files after it in its hand-over and
-    // those the next one copied beside the check. Its first file is changed as it is told to the
-    // progress, before its check, while thousands are still to copy.
+    // those the next one copied beside the check. Its first file is changed right after its bytes
+    // are in (as its copy's times are set), before its check, while thousands are still to copy.
     void fileChangedAmongManyLeavesNothing_data()
     {
         QTest::addColumn<bool>("move");
@@ -918,11 +919,15 @@ private slots:
         if (move)
             across.emplace();
         const QString target = pathOf(QStringLiteral("copy"));
-        bool changed = false;
-        const fs::CopyProgress progress = [&](const QString& name, const QString&) {
-            if (name == QLatin1String("f0000"))
+        std::atomic<bool> changed = false;
+        std::atomic<int> timesSet = 0;
+        fs::setDestinationCall([&](fs::DestinationStep step, const fs::SystemDestinationCall& system) -> ssize_t {
+            if (step == fs::DestinationStep::Times && ++timesSet == 1)
                 changed = ::utimensat(AT_FDCWD, first.constData(), nullptr, 0) == 0;
-        };
+            return system();
+        });
+        const auto systemCall = qScopeGuard([] { fs::setDestinationCall({}); });
+        const fs::CopyProgress progress;
         const auto before = treeSnapshot(item);
         platform::setTimeSlice(0ms);
         bool done = false;
@@ -3569,6 +3574,140 @@ private slots:
         QVERIFY(fileSystems.get(QStringLiteral("fusefat")).remount());
         QCOMPARE(testsupport::readFile(target + QStringLiteral("/a.txt")), QByteArray("a"));
         QCOMPARE(testsupport::readFile(target + QStringLiteral("/sub/b.txt")), QByteArray("b"));
+    }
+
+    // A run's calls on the volumes are made off the window's thread: its worker there only hands
+    // work over and takes results. Counted through the seams of the looks (statx), the handles and
+    // the opens of sources, the window's thread makes none per copied file: a folder of 200 files
+    // costs it what one of 20 does, none at all, for a copy, a move across volumes with its
+    // source's removal, and files of two names.
+    void windowsThreadCallsNoVolumePerFile_data()
+    {
+        QTest::addColumn<bool>("move");
+        QTest::addColumn<bool>("twoNames");
+        QTest::newRow("copy") << false << false;
+        QTest::newRow("move with its source's removal") << true << false;
+        QTest::newRow("files of two names, moved") << true << true;
+    }
+    void windowsThreadCallsNoVolumePerFile()
+    {
+        QFETCH(bool, move);
+        QFETCH(bool, twoNames);
+        const std::thread::id window = std::this_thread::get_id();
+        std::atomic<int> onTheWindowsThread = 0;
+        const auto counted = [&, window] {
+            if (std::this_thread::get_id() == window)
+                ++onTheWindowsThread;
+        };
+        fs::setStatusCall([counted](int folder, const char* name, int flags, unsigned mask, struct statx* status) {
+            counted();
+            return ::statx(folder, name, flags, mask, status);
+        });
+        fs::setHandleCall([counted](int folder, const char* name, struct file_handle* handle, int* mount, int flags) {
+            counted();
+            return ::name_to_handle_at(folder, name, handle, mount, flags);
+        });
+        fs::setSourceOpenCall([counted](const QByteArray&) { counted(); });
+        // Another volume, as the copy and removal see it.
+        fs::setMoveRenameCall([](const QString&, const QString&) { return fs::DiskOutcome::targetFailed(EXDEV); });
+        const auto systemCalls = qScopeGuard([] {
+            fs::setStatusCall({});
+            fs::setHandleCall({});
+            fs::setSourceOpenCall({});
+            fs::setMoveRenameCall({});
+        });
+        for (const int files : {20, 200}) {
+            const QString item = pathOf(QStringLiteral("album%1").arg(files));
+            for (int i = 0; i < files; ++i) {
+                const QString name = item + QStringLiteral("/f%1.jpg").arg(i, 3, 10, QLatin1Char('0'));
+                QVERIFY(testsupport::writeFile(name, QByteArray(1024, char('a' + i % 26))));
+                if (twoNames)
+                    QCOMPARE(::link(native(name).constData(), native(name + QStringLiteral(" second")).constData()), 0);
+            }
+            const QString out = pathOf(QStringLiteral("out%1").arg(files));
+            QVERIFY(QDir().mkpath(out));
+            const QString target = out + QStringLiteral("/album%1").arg(files);
+            const QMap<QString, QString> before = treeSnapshot(item);
+            onTheWindowsThread = 0;
+            QCOMPARE(carrying.renameInto({item}, out, move), QStringList{"ok " + target});
+            QCOMPARE(treeSnapshot(target), before);
+            QCOMPARE(QFileInfo::exists(item), !move);
+            QVERIFY2(onTheWindowsThread.load() == 0,
+                     qPrintable(QStringLiteral("%1 calls for %2 files").arg(onTheWindowsThread.load()).arg(files)));
+        }
+    }
+
+    // A source whose look stalls (a network volume whose server pauses; here a seam that holds
+    // the look of the item, or of one file of its folder right after its copy, until released)
+    // holds neither the window nor its Stop: the window's turns go on while it is held, a Stop
+    // meanwhile returns while the look is still held, and once it ends, the stopped copy leaves
+    // nothing and the source stays whole.
+    void stalledSourceLookHoldsNeitherWindowNorStop_data()
+    {
+        QTest::addColumn<QByteArray>("stalled"); // the name whose look in the source's folder stalls
+        QTest::newRow("the item's look") << QByteArray("album");
+        QTest::newRow("a file's look after its copy") << QByteArray("f5.jpg");
+    }
+    void stalledSourceLookHoldsNeitherWindowNorStop()
+    {
+        QFETCH(QByteArray, stalled);
+        const QString item = pathOf(QStringLiteral("album"));
+        for (int i = 0; i < 10; ++i)
+            QVERIFY(testsupport::writeFile(item + QStringLiteral("/f%1.jpg").arg(i), QByteArray(1024, 'f')));
+        const QMap<QString, QString> before = treeSnapshot(item);
+        const QString out = pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        struct stat where {};
+        QCOMPARE(::stat(native(stalled == "album" ? folder->path() : item).constData(), &where), 0);
+        struct Stall {
+            std::mutex lock;
+            std::condition_variable released;
+            bool free = false; // released, or held once already: a look after the first goes on
+            std::atomic<bool> holding = false;
+        };
+        const auto stall = std::make_shared<Stall>();
+        fs::setStatusCall([stall, stalled, where](int folder, const char* name, int flags, unsigned mask,
+                                                  struct statx* status) {
+            struct stat in {};
+            if (stalled == name && ::fstat(folder, &in) == 0 && in.st_ino == where.st_ino
+                && in.st_dev == where.st_dev) {
+                std::unique_lock<std::mutex> held(stall->lock);
+                if (!stall->free) {
+                    stall->holding = true;
+                    stall->released.wait_for(held, 5s, [&] { return stall->free; });
+                    stall->holding = false;
+                    stall->free = true;
+                }
+            }
+            return ::statx(folder, name, flags, mask, status);
+        });
+        const auto release = [stall] {
+            const std::lock_guard<std::mutex> held(stall->lock);
+            stall->free = true;
+            stall->released.notify_all();
+        };
+        const auto systemCall = qScopeGuard([release] {
+            release();
+            fs::setStatusCall({});
+        });
+        fs::ItemCopy copy;
+        platform::Thread worker;
+        worker.setRunHandler([&] { copy = fs::moveItem(item, out + QStringLiteral("/album"), {}); });
+        fs::setMoveRenameCall([](const QString&, const QString&) { return fs::DiskOutcome::targetFailed(EXDEV); });
+        const auto systemRename = qScopeGuard([] { fs::setMoveRenameCall({}); });
+        worker.Run();
+        QVERIFY(platform::waitUntil([&] { return stall->holding.load(); }, 20000));
+        bool turned = false;
+        QTimer::singleShot(0, [&] { turned = true; });
+        QVERIFY(platform::waitUntil([&] { return turned; }, 20000));
+        QVERIFY(stall->holding);
+        worker.Kill();
+        QVERIFY(stall->holding);
+        release();
+        QVERIFY(platform::waitUntil([&] { return worker.State() == platform::ThreadState::NotRunning; }, 20000));
+        QVERIFY(copy.stopped);
+        QVERIFY(!QFileInfo::exists(out + QStringLiteral("/album")));
+        QCOMPARE(treeSnapshot(item), before);
     }
 };
 
