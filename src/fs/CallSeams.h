@@ -96,6 +96,11 @@ void setFolderMadeCall(FolderMadeCall call);
 using LinkLookedCall = std::function<void(const QByteArray& source)>;
 void setLinkLookedCall(LinkLookedCall call);
 
+// Told right after a copy looked at a source folder, before it opens it, with the folder's source
+// path, on the copy's thread. For tests, which put another folder, or a link, in its place.
+using SourceFolderLookedCall = std::function<void(const QByteArray& source)>;
+void setSourceFolderLookedCall(SourceFolderLookedCall call);
+
 // --- The identity of entries (EntryIdentity)
 
 // The call that reads an entry's handle, in place of the system's name_to_handle_at (same

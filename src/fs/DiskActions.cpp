@@ -48,6 +48,7 @@ int openFolderOf(const QByteArray& path)
 CallSeam<CopyEntryCall> copyEntrySeam;
 CallSeam<FolderMadeCall> folderMadeSeam;
 CallSeam<LinkLookedCall> linkLookedSeam;
+CallSeam<SourceFolderLookedCall> sourceFolderLookedSeam;
 
 // Where an entry of a copy stands: the folder it is in, held open by the copy, and its whole
 // path, whose last name is its name in that folder. Every call on the entry is made through the
@@ -1043,6 +1044,8 @@ DiskOutcome copyEntry(const Place& source, const Place& target, CopiedEntry& ent
             outcome = copyLink(source, target, st, entry, run);
             break;
         case S_IFDIR:
+            if (const auto told = sourceFolderLookedSeam.current())
+                (*told)(source.path);
             return copyFolder(source, target, entry, run);
         default:
             // A FIFO, socket or device has no contents to copy.
@@ -1119,6 +1122,11 @@ void setFolderMadeCall(FolderMadeCall call)
 void setLinkLookedCall(LinkLookedCall call)
 {
     linkLookedSeam.set(std::move(call));
+}
+
+void setSourceFolderLookedCall(SourceFolderLookedCall call)
+{
+    sourceFolderLookedSeam.set(std::move(call));
 }
 
 ItemCopy moveItem(const QString& source, const QString& target, const CopyProgress& progress,

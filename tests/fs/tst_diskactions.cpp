@@ -2333,6 +2333,101 @@ private slots:
         QCOMPARE(treeSnapshot(item), itemBefore);
     }
 
+    // Another program puts another folder, or for a moment a link to the folder itself, in the
+    // place of a source folder between the copy's look at it and its open: the copy opens
+    // neither as the folder it looked at. It fails, copies nothing of the other folder, and
+    // leaves both folders as they were. Each swap is put back as the copy goes into the folder
+    // opened, so that only the open's own proof (the folder's identity, and for the link the
+    // refusal to follow one) can tell it.
+    void sourceFolderSwappedBeforeItsOpenIsNotCopied_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("another folder") << false;
+        QTest::newRow("a link to the folder itself") << true;
+    }
+    void sourceFolderSwappedBeforeItsOpenIsNotCopied()
+    {
+        QFETCH(bool, link);
+        const QString item = pathOf(QStringLiteral("album"));
+        const QString sub = item + QStringLiteral("/sub");
+        const QString other = pathOf(QStringLiteral("other"));
+        const QString moved = pathOf(QStringLiteral("sub moved"));
+        // Both hold a folder "deeper", which the copy goes into on its own, where the swap is put back.
+        QVERIFY(testsupport::writeFile(sub + QStringLiteral("/deeper/two.jpg"), "two"));
+        QVERIFY(testsupport::writeFile(other + QStringLiteral("/deeper/secret.jpg"), "secret"));
+        const auto subBefore = treeSnapshot(sub);
+        const auto otherBefore = treeSnapshot(other);
+        bool swapped = false;
+        bool back = false;
+        const auto swap = [&] {
+            if (link)
+                return ::rename(native(sub).constData(), native(moved).constData()) == 0 && makeLink(moved, sub);
+            return ::renameat2(AT_FDCWD, native(other).constData(), AT_FDCWD, native(sub).constData(), RENAME_EXCHANGE)
+                   == 0;
+        };
+        const auto swapBack = [&] {
+            if (link)
+                return ::unlink(native(sub).constData()) == 0
+                       && ::rename(native(moved).constData(), native(sub).constData()) == 0;
+            return ::renameat2(AT_FDCWD, native(other).constData(), AT_FDCWD, native(sub).constData(), RENAME_EXCHANGE)
+                   == 0;
+        };
+        fs::setSourceFolderLookedCall([&](const QByteArray& source) {
+            if (source == native(sub) && !swapped)
+                swapped = swap();
+        });
+        fs::setCopyEntryCall([&](const QByteArray& source) {
+            if (swapped && !back && source.startsWith(native(sub + QLatin1Char('/'))))
+                back = swapBack();
+        });
+        const auto noCalls = qScopeGuard([] {
+            fs::setSourceFolderLookedCall({});
+            fs::setCopyEntryCall({});
+        });
+        const QString target = pathOf(QStringLiteral("copy"));
+        const fs::ItemCopy copy = fs::copyItem(item, target, {});
+        QVERIFY(swapped);
+        QVERIFY(!back);
+        QVERIFY(!copy.outcome.done);
+        QCOMPARE(copy.outcome.error, link ? ENOTDIR : 0);
+        QVERIFY(!QFileInfo::exists(target));
+        QVERIFY(swapBack());
+        QCOMPARE(treeSnapshot(sub), subBefore);
+        QCOMPARE(treeSnapshot(other), otherBefore);
+    }
+
+    // A tree deeper than the folders a copy holds open: the shallow ones are let go and opened
+    // again through ".." on the way back up. Another program moves a folder of the tree, while
+    // the copy is deep below it, into another folder that holds a file of the same name as one
+    // still to be copied: the folder reached through ".." is not the one let go, and the copy
+    // fails rather than take the other folder's files for the item's.
+    void folderReopenedDeepInATreeIsTheOneLetGo()
+    {
+        const QString item = pathOf(QStringLiteral("album"));
+        QString deepest = item + QStringLiteral("/l1");
+        for (int level = 2; level <= 24; ++level)
+            deepest += QStringLiteral("/l%1").arg(level);
+        QVERIFY(testsupport::writeFile(deepest + QStringLiteral("/deep.jpg"), "deep"));
+        QVERIFY(testsupport::writeFile(item + QStringLiteral("/l1/z.jpg"), "the item's"));
+        const QString elsewhere = pathOf(QStringLiteral("elsewhere"));
+        QVERIFY(testsupport::writeFile(elsewhere + QStringLiteral("/z.jpg"), "another's"));
+        bool moved = false;
+        fs::setCopyEntryCall([&](const QByteArray& source) {
+            if (!moved && source == native(deepest))
+                moved = ::rename(native(item + QStringLiteral("/l1/l2")).constData(),
+                                 native(elsewhere + QStringLiteral("/l2")).constData())
+                        == 0;
+        });
+        const auto noCall = qScopeGuard([] { fs::setCopyEntryCall({}); });
+        const QString target = pathOf(QStringLiteral("copy"));
+        const fs::ItemCopy copy = fs::copyItem(item, target, {});
+        QVERIFY(moved);
+        QVERIFY(!copy.outcome.done);
+        QVERIFY(!QFileInfo::exists(target));
+        QCOMPARE(testsupport::readFile(elsewhere + QStringLiteral("/z.jpg")), QByteArray("another's"));
+        QCOMPARE(testsupport::readFile(item + QStringLiteral("/l1/z.jpg")), QByteArray("the item's"));
+    }
+
     // FAT through FUSE keeps no modes and answers a chmod that it does not implement it: the copy
     // drops the mode, as cp does, and goes on, onto it and within it.
     void copyOntoAFileSystemWithoutModes_data()

@@ -110,7 +110,8 @@ private slots:
     // search, or (where the source is compared byte for byte with its copy) makes the copy one
     // she may not read: the source stays under its own name (never under a name it was set
     // aside under), and the run's end names it with what became of its copy, not as a source
-    // that could not be removed. A file, and a folder whose second file's copy meets it (its first
+    // that could not be removed. A copy cut short or rewritten shorter in place (the same file) is
+    // no longer as the copy made it either. A file, and a folder whose second file's copy meets it (its first
     // goes, and it holds what was kept). Moved by a plain user off tmpfs, where the source is not
     // read again, and off bindfs, where it is compared byte for byte, into the temporary folder.
     void sourceStaysWhereItsCopyIsNoLongerAsMade_data()
@@ -121,7 +122,8 @@ private slots:
         for (const char* kind : {"tmpfs", "bindfs"}) {
             for (const bool folderItem : {false, true}) {
                 QStringList meanwhile{"its copy removed", "its copy replaced by a file of the same bytes",
-                                      "its copy's folder made unsearchable"};
+                                      "its copy's folder made unsearchable", "its copy cut short in place",
+                                      "its copy rewritten shorter in place"};
                 if (QByteArray(kind) == "bindfs")
                     meanwhile << "its copy made unreadable";
                 for (const QString& what : meanwhile)
@@ -171,6 +173,14 @@ private slots:
                 } else if (meanwhile.contains(QLatin1String("same bytes"))) {
                     done = testsupport::writeFile(copy + QStringLiteral(".new"), bytes)
                            && ::rename(native(copy + QStringLiteral(".new")).constData(), at.constData()) == 0;
+                } else if (meanwhile.contains(QLatin1String("in place"))) {
+                    // The same file, its number and birth kept: only its length tells the change.
+                    const bool rewrite = meanwhile.contains(QLatin1String("rewritten"));
+                    const int file = ::open(at.constData(), O_WRONLY | O_CLOEXEC);
+                    done = file >= 0 && ::ftruncate(file, rewrite ? 0 : off_t(bytes.size() / 2)) == 0
+                           && (!rewrite || ::pwrite(file, "other", 5, 0) == 5);
+                    if (file >= 0)
+                        ::close(file);
                 } else if (meanwhile.contains(QLatin1String("unsearchable"))) {
                     done = ::chmod(native(copyFolder).constData(), 0600) == 0;
                 } else {
@@ -185,7 +195,7 @@ private slots:
         // The copy was whole and checked when its source's removal began.
         QCOMPARE(rows, QStringList{"ok " + target});
         const QString why = meanwhile == QLatin1String("its copy removed") ? QStringLiteral("Its copy is no longer at the target")
-                            : meanwhile.contains(QLatin1String("same bytes"))
+                            : meanwhile.contains(QLatin1String("same bytes")) || meanwhile.contains(QLatin1String("in place"))
                                 ? QStringLiteral("Another file or folder stands in its copy's place at the target, or "
                                                  "its copy is no longer as it was made")
                                 : QStringLiteral("Its copy at the target could not be checked (Permission denied)");
