@@ -9,6 +9,7 @@
 // reads its seams here too.
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -69,6 +70,12 @@ private:
 using RemovalCheckedCall = std::function<void(int folder, const QByteArray& name, bool recorded)>;
 void setRemovalLookedCall(RemovalCheckedCall call);
 void setRemovalCheckedCall(RemovalCheckedCall call);
+
+// Told on the removal's worker right before each batch of a folder's entries goes to the
+// removal's system thread, with the number of entries in it. For tests, which change what stands
+// at the target between two batches, and benchmarks, which count the entries of a batch.
+using RemovalBatchCall = std::function<void(std::size_t entries)>;
+void setRemovalBatchCall(RemovalBatchCall call);
 
 // --- The disk actions of an item (DiskActions)
 

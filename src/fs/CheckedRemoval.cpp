@@ -43,6 +43,7 @@ namespace {
 
 CallSeam<RemovalCheckedCall> removalLookedSeam;
 CallSeam<RemovalCheckedCall> removalCheckedSeam;
+CallSeam<RemovalBatchCall> removalBatchSeam;
 
 using Outcome = RemovalOutcome;
 
@@ -700,6 +701,8 @@ std::vector<RemovalOutcome> FolderWalk::removeEach(std::vector<Entry> entries, c
 {
     if (!current_.valid())
         return std::vector<RemovalOutcome>(entries.size(), lost_);
+    if (const auto told = removalBatchSeam.current())
+        (*told)(entries.size());
     // The call owns what it uses, the folder of copies included: a worker stopped while it waits
     // leaves the removals to end on their own.
     struct Removals {
@@ -751,6 +754,11 @@ void setRemovalLookedCall(RemovalCheckedCall call)
 void setRemovalCheckedCall(RemovalCheckedCall call)
 {
     removalCheckedSeam.set(std::move(call));
+}
+
+void setRemovalBatchCall(RemovalBatchCall call)
+{
+    removalBatchSeam.set(std::move(call));
 }
 
 } // namespace fs
