@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
@@ -654,24 +655,63 @@ struct FolderListing {
     return DiskOutcome::ok();
 }
 
-// Whether the open folder, just made by the copy, is this user's own where the volume keeps
-// owners (ext2/3/4, XFS, btrfs, tmpfs, F2FS): in a folder where another user may rename entries,
-// she could put a folder of hers in the place of the one made between its making and its first
-// look, and nothing else tells the two apart there. Other volumes (FAT, FUSE, network shares)
-// may give every entry an owner of their own, and answer true.
-bool madeByThisUser(int folder)
+// The time a folder is made no earlier than, read right before its mkdirat from the clock the
+// kernel stamps new entries with (the coarse one: a finer clock may stand ahead of it).
+std::int64_t beforeMaking()
+{
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Whether the open folder holds nothing but "." and "..". Read through a descriptor of its own,
+// so that the folder's offset stays at its start.
+bool holdsNothing(int folder)
+{
+    const Descriptor listed(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!listed.valid())
+        return false;
+    alignas(8) char entries[1024];
+    while (true) {
+        const ssize_t got = ::getdents64(listed.get(), entries, sizeof entries);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(entries + at);
+            const char* name = entry->d_name;
+            if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
+                return false;
+            at += entry->d_reclen;
+        }
+    }
+}
+
+// Whether the open folder, just made by the copy (its mkdirat begun no earlier than made), is
+// the one it made, and not one put in its place between its making and its first look (in a
+// folder where another user may rename entries, she could put a folder of hers there, or one of
+// the user's own that lay beside it): it holds nothing, and where the volume keeps owners and
+// birth times (ext2/3/4, XFS, btrfs, tmpfs, F2FS), it is this user's and was born no earlier than
+// its making began. Other volumes (FAT, FUSE, network shares) may give every entry an owner of
+// their own, and times of a coarser clock: there it need only be empty.
+bool provenMade(int folder, std::int64_t made)
 {
     struct statfs volume {};
     struct stat st {};
-    if (::fstatfs(folder, &volume) != 0 || ::fstat(folder, &st) != 0)
+    if (::fstatfs(folder, &volume) != 0 || ::fstat(folder, &st) != 0 || !holdsNothing(folder))
         return false;
     switch (volume.f_type) {
     case EXT4_SUPER_MAGIC:
     case XFS_SUPER_MAGIC:
     case BTRFS_SUPER_MAGIC:
     case TMPFS_MAGIC:
-    case F2FS_SUPER_MAGIC:
-        return st.st_uid == ::geteuid();
+    case F2FS_SUPER_MAGIC: {
+        if (st.st_uid != ::geteuid())
+            return false;
+        const std::optional<EntryIdentity> opened = identityOf(folder, "");
+        return opened && (!opened->born.known() || opened->born.nanoseconds >= made);
+    }
     default:
         return true;
     }
@@ -685,6 +725,7 @@ bool madeByThisUser(int folder)
 [[gnu::noinline]] DiskOutcome makeFolder(const Place& target, CopiedEntry& entry, CopyRun& run, SourceTraits& traits,
                                          Descriptor& made)
 {
+    const std::int64_t making = beforeMaking();
     if (::mkdirat(target.folder, target.name(), 0700) != 0)
         return madeFailure(errno, target);
     if (const auto told = folderMadeSeam.current())
@@ -701,9 +742,10 @@ bool madeByThisUser(int folder)
         return DiskOutcome::targetFailed(errno);
     if (!sameIdentity(entry.made, *opened))
         return DiskOutcome::targetFailed(0);
-    if (!madeByThisUser(made.get())) {
-        // Another's folder, put in the place of the one made before its first look: it is hers,
-        // and the clean-up leaves it; the one made was moved elsewhere, and is named.
+    if (!provenMade(made.get(), making)) {
+        // Another folder, put in the place of the one made before its first look: hers, or one
+        // of the user's own, and the clean-up leaves it; the one made was moved elsewhere, and is
+        // named.
         entry.made = {};
         run.cleanUp.leftBehind.push_back({QFile::decodeName(target.path), RemovalOutcome::Moved, 0});
         return DiskOutcome::targetFailed(0);

@@ -2333,6 +2333,76 @@ private slots:
         QCOMPARE(treeSnapshot(item), itemBefore);
     }
 
+    // A folder of the user's own that lay beside the copy's target (kept from others, 0700) is
+    // exchanged into the place of the folder the copy has just made, before its first look, by
+    // another user who may rename entries there: it is the user's, so only its being empty and
+    // born after the copy's mkdir began tell it from the one made. The copy fails and leaves it
+    // as it was (nothing written into it, its mode kept); the folder made, where she put it, is
+    // named as moved elsewhere. An empty one (its birth tells it, where the volume keeps births),
+    // and one holding a file (its contents tell it, on any volume).
+    void folderOfTheUsersOwnPutInPlaceOfTheOneMadeIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("holding");
+        for (const char* kind : {"tmpfs", "ext4", "exFAT through FUSE"}) {
+            for (const bool holding : {false, true}) {
+                // exFAT keeps no owners, and through FUSE no births: there only what a folder
+                // holds tells it.
+                if (QByteArray(kind).startsWith("exFAT") && !holding)
+                    continue;
+                QTest::addRow("%s, %s", kind, holding ? "holding a file" : "empty")
+                    << QString::fromLatin1(kind) << holding;
+            }
+        }
+    }
+    void folderOfTheUsersOwnPutInPlaceOfTheOneMadeIsLeftAlone()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, holding);
+        const QString out = fileSystems.rowFolder(kind);
+        if (out.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(kind)));
+        const QString item = pathOf(QStringLiteral("album"));
+        QVERIFY(testsupport::writeFile(item + QStringLiteral("/one.jpg"), "one"));
+        const QString target = out + QStringLiteral("/album");
+        const QString mine = out + QStringLiteral("/mine");
+        QVERIFY(QDir().mkpath(mine));
+        if (holding)
+            QVERIFY(testsupport::writeFile(mine + QStringLiteral("/private.txt"), "private"));
+        // exFAT keeps no modes.
+        QVERIFY(setMode(mine, 0700) || kind.startsWith(QLatin1String("exFAT")));
+        const struct stat before = [&] {
+            struct stat st {};
+            ::lstat(native(mine).constData(), &st);
+            return st;
+        }();
+        // Past the tick of the clock the volume stamps births with.
+        QTest::qWait(30);
+        bool swapped = false;
+        fs::setFolderMadeCall([&](const QByteArray& made) {
+            if (made != native(target) || swapped)
+                return;
+            // Where the volume cannot exchange two names, one after the other.
+            swapped = ::renameat2(AT_FDCWD, native(mine).constData(), AT_FDCWD, made.constData(), RENAME_EXCHANGE) == 0
+                      || (::rename(made.constData(), native(mine + QStringLiteral(" made")).constData()) == 0
+                          && ::rename(native(mine).constData(), made.constData()) == 0
+                          && ::rename(native(mine + QStringLiteral(" made")).constData(), native(mine).constData()) == 0);
+        });
+        const auto noCall = qScopeGuard([] { fs::setFolderMadeCall({}); });
+        const fs::ItemCopy copy = fs::copyItem(item, target, {});
+        QVERIFY(swapped);
+        QVERIFY(!copy.outcome.done);
+        struct stat after {};
+        QCOMPARE(::lstat(native(target).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(treeSnapshot(target).keys(), holding ? QStringList{"private.txt"} : QStringList());
+        QCOMPARE(copy.cleanUp.leftBehind.size(), std::size_t(1));
+        QCOMPARE(copy.cleanUp.leftBehind.front().path, target);
+        QCOMPARE(copy.cleanUp.leftBehind.front().why, fs::RemovalOutcome::Moved);
+        QVERIFY(QFileInfo(mine).isDir());
+    }
+
     // Another program puts another folder, or for a moment a link to the folder itself, in the
     // place of a source folder between the copy's look at it and its open: the copy opens
     // neither as the folder it looked at. It fails, copies nothing of the other folder, and
