@@ -92,6 +92,7 @@ private slots:
     void cleanup()
     {
         fs::setRemovalCheckedCall({});
+        fs::setRemovalBatchCall({});
         fs::setFlushCall({});
         fs::setCopyMadeCall({});
         platform::setTimeSlice(10ms);
@@ -217,6 +218,49 @@ private slots:
         QCOMPARE(window.lstBefore->List(0), folderItem ? target : item);
         QCOMPARE(window.lstBefore->RowPicture(0).cacheKey(),
                  folderItem ? bundle::imgCheck().cacheKey() : bundle::imgX().cacheKey());
+    }
+
+    // A move's sources go in batches, a folder's entries at a time. Between two batches another
+    // user who may rename entries in the target folder moves the copy's top folder into a folder
+    // of hers: every source entry left stays, under its own name, named at the run's end as one
+    // whose copy is no longer at the target; what went before stays gone, its copy whole where
+    // she put it.
+    void sourceStaysOnceItsCopysTopIsMovedAway()
+    {
+        const QString items = fileSystems.rowFolder(QStringLiteral("tmpfs"));
+        if (items.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(QStringLiteral("tmpfs"))));
+        const QString out = folder->filePath(QStringLiteral("out"));
+        const QString hers = folder->filePath(QStringLiteral("hers"));
+        const QString item = items + QStringLiteral("/album");
+        const QString target = out + QStringLiteral("/album");
+        QVERIFY(QDir().mkpath(out));
+        QVERIFY(QDir().mkpath(hers));
+        for (const char* name : {"/a/a1.jpg", "/b/b1.jpg", "/b/b2.jpg", "/c.jpg"})
+            QVERIFY(testsupport::writeFile(item + QLatin1String(name), QByteArray("item's ") + name));
+        // Past the tick of the volume's clock: a time that close to the copy would have the
+        // source compared with its copy anyway.
+        std::this_thread::sleep_for(50ms);
+        int batches = 0;
+        bool moved = false;
+        fs::setRemovalBatchCall([&](std::size_t) {
+            if (++batches == 2)
+                moved = ::rename(native(target).constData(), native(hers + QStringLiteral("/album")).constData()) == 0;
+        });
+        const auto noCall = qScopeGuard([] { fs::setRemovalBatchCall({}); });
+        QStringList asked;
+        const QStringList rows = carrying.renameInto({item}, out, true, &asked);
+        QVERIFY(moved);
+        QCOMPARE(rows, QStringList{"ok " + target});
+        // The first batch, the first subfolder's file, went before.
+        QStringList lines;
+        for (const char* kept : {"/a", "/b/b1.jpg", "/b/b2.jpg", "/b", "/c.jpg", ""})
+            lines << item + QLatin1String(kept) + QStringLiteral(": Its copy is no longer at the target");
+        QCOMPARE(asked, QStringList{keptForTheirCopiesMessage(lines)});
+        QCOMPARE(treeSnapshot(item).keys(), (QStringList{"a", "b", "b/b1.jpg", "b/b2.jpg", "c.jpg"}));
+        QCOMPARE(asideNamesIn(items), QStringList());
+        QCOMPARE(treeSnapshot(hers + QStringLiteral("/album")).keys(),
+                 (QStringList{"a", "a/a1.jpg", "b", "b/b1.jpg", "b/b2.jpg", "c.jpg"}));
     }
 
     // A moved folder's subfolder stays whole where the removal cannot go down into its copy
