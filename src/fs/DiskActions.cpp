@@ -396,10 +396,27 @@ CopyRequest fileRequest(const Place& source, const Place& target, CopyFlush flus
 }
 
 // Notes what the clean-up of a file copy that failed, or that a Stop ended, left of the file it
-// made.
+// made. The item's own file that is no longer under its name (nothing is, or another entry) was
+// moved elsewhere before its clean-up came, as the top of a folder's copy may be (in a folder
+// where another user may rename entries, perhaps into a folder of hers, her file put in its
+// place): it is named, for the user to find it. Where the entry under its name has the copy's
+// number, the copy was removed (no two entries of a volume share a number): nothing is named. A
+// file inside a folder's copy lies in a folder open to its owner alone while it fills.
 void noteFileCleanUp(const CopyRequest& request, const CopyResult& result, CopyRun& run)
 {
     const RemovalOutcome& cleanUp = result.failure.cleanUp;
+    const auto numberReused = [&] {
+        struct stat now {};
+        return ::fstatat(AT_FDCWD, request.destination.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0
+               && now.st_dev == result.made.device && now.st_ino == result.made.inode;
+    };
+    const bool notUnderItsName =
+        cleanUp.what == RemovalOutcome::Gone
+        || (cleanUp.what == RemovalOutcome::Kept && cleanUp.why == RemovalOutcome::Changed && !numberReused());
+    if (request.destination == run.top && notUnderItsName) {
+        run.cleanUp.leftBehind.push_back({QFile::decodeName(request.destination), RemovalOutcome::Moved, 0});
+        return;
+    }
     noteOutcome(run.cleanUp, request.destination, cleanUp.asideName, cleanUp, Removal::Made);
 }
 

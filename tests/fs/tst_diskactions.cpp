@@ -773,8 +773,8 @@ private slots:
 
     // What a failed copy removes is each entry it made, known by its identity: an entry that
     // another program put into a folder the copy made stays, and with it the folders that hold
-    // it; a file put in the place of the copy stays, and so does the copy, moved aside. One as
-    // long as its source fails the copy too, and a move keeps its source.
+    // it; a file put in the place of the copy stays, and so does the copy, moved aside, and named
+    // at the run's end. One as long as its source fails the copy too, and a move keeps its source.
     void failedCopyLeavesWhatItDidNotMake_data()
     {
         QTest::addColumn<QString>("met"); // where the copy meets another program's entry
@@ -814,12 +814,24 @@ private slots:
             }
         });
         const auto noCall = qScopeGuard([] { fs::setCopyMadeCall({}); });
+        // The copy of a file item, moved aside with another's file put in its place, is named
+        // where its clean-up no longer found it under its name.
+        const QStringList movedAway{copyLeftMessage({target + QStringLiteral(": It was moved elsewhere meanwhile")})};
         if (moved) {
             QVERIFY(QDir().mkpath(pathOf(QStringLiteral("out"))));
             const testsupport::MovesAcrossFileSystems across;
-            QCOMPARE(carrying.renameInto({source}, pathOf(QStringLiteral("out")), true), QStringList{"error Write Error: " + target});
+            QStringList asked;
+            QCOMPARE(carrying.renameInto({source}, pathOf(QStringLiteral("out")), true, &asked),
+                     QStringList{"error Write Error: " + target});
+            QCOMPARE(asked, movedAway);
         } else {
-            QVERIFY(!fs::copyItem(source, target, {}).outcome.done);
+            const fs::ItemCopy copy = fs::copyItem(source, target, {});
+            QVERIFY(!copy.outcome.done);
+            if (!folderItem) {
+                QCOMPARE(copy.cleanUp.leftBehind.size(), std::size_t(1));
+                QCOMPARE(copy.cleanUp.leftBehind.front().path, target);
+                QCOMPARE(copy.cleanUp.leftBehind.front().why, fs::RemovalOutcome::Moved);
+            }
         }
         if (!folderItem) {
             QCOMPARE(testsupport::readFile(source), QByteArray(50000, 'p'));
@@ -1788,12 +1800,15 @@ private slots:
         }
         QCOMPARE(copy.cleanUp.setAside.size(), size_t(takenAgain ? replaced.size() : 0));
         // The copy's own folders stay with what another program put in them, and are named.
+        // A file item's copy moved away is named where the clean-up no longer found it.
         QStringList keptFolders;
         for (const fs::LeftBehind& left : copy.cleanUp.leftBehind) {
-            QCOMPARE(left.why, fs::RemovalOutcome::NotEmpty);
+            QCOMPARE(left.why, folderItem ? fs::RemovalOutcome::NotEmpty : fs::RemovalOutcome::Moved);
             keptFolders << left.path.mid(out.size() + 1);
         }
-        QCOMPARE(keptFolders, folderItem ? QStringList({"album/sub", "album"}) : QStringList());
+        QCOMPARE(keptFolders, folderItem ? QStringList({"album/sub", "album"})
+                              : before   ? replaced
+                                         : QStringList());
         for (const fs::SetAside& aside : copy.cleanUp.setAside) {
             QVERIFY2(replaced.contains(aside.path.mid(out.size() + 1)), qPrintable(aside.path));
             QCOMPARE(QFileInfo(aside.now).absolutePath(), QFileInfo(aside.path).absolutePath());
