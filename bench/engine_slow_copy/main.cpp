@@ -7,9 +7,10 @@
 // Printed for each rate (8 and 16 MiB/s) and target: the longest time the window waited for a
 // turn, the copy's time beside cp's (less a process's start-up), and the rate the copy learnt of
 // the disk (the slowest of its pieces that came from the disk and took long enough to tell it).
-// Targets: a wait of at most 0.1 s, a time within 1.1x cp's, a rate learnt within half and one and
-// a half times the disk's (a rate learnt from pieces too short to tell it makes the disk look far
-// slower than it is, and each later piece needlessly small). Then at 4 MiB/s: a folder of 1,500 files of 60 KiB copied onto
+// Targets: a wait of at most 0.1 s, a time within 1.1x cp's, a rate learnt of at least half the
+// disk's (a rate learnt from pieces too short to tell it makes the disk look far slower than it
+// is, and each later piece needlessly small; one above the disk's comes of the throttle's
+// allowance, which a real disk's cache gives too). Then at 4 MiB/s: a folder of 1,500 files of 60 KiB copied onto
 // /dev/shm, the window's longest wait (target 0.1 s); and with the file's head in the page cache
 // or none of it, a Stop part-way: how long the copy took to end after it (target 0.5 s). Root alone (a loop mount, a cgroup); skipped with a message
 // where a step is refused.
@@ -104,10 +105,10 @@ void oneCase(const QString& source, const QString& target, const QString& where,
     removeCopy(target);
     const double ratio = double(ours.ms) * 1e6 / double(cp);
     std::printf("  %-22s longest wait %4lld ms (target 100: %s), copy %7.1f ms, cp %7.1f ms, %.2fx cp (target 1.1x: "
-                "%s), rate learnt %.2fx the disk's (target 0.5x to 1.5x: %s)%s\n",
+                "%s), rate learnt %.2fx the disk's (target at least 0.5x: %s)%s\n",
                 qUtf8Printable(where), static_cast<long long>(ours.longestGapMs), ours.longestGapMs <= 100 ? "met" : "MISSED",
                 double(ours.ms), double(cp) / 1e6, ratio, ratio <= 1.1 ? "met" : "MISSED", learnt,
-                learnt >= 0.5 && learnt <= 1.5 ? "met" : "MISSED", whole && cpCopied ? "" : " (A COPY FAILED)");
+                learnt >= 0.5 ? "met" : "MISSED", whole && cpCopied ? "" : " (A COPY FAILED)");
 }
 
 // Reads the first bytes of the file into the page cache, as a player or a viewer that opened it
