@@ -1,7 +1,7 @@
 // The sanitizer build's defaults, compiled into every program of that build: the program, its
 // tools, the tests and the benchmarks, however they are started. Options given in ASAN_OPTIONS
 // or LSAN_OPTIONS come after these and win. The build adds this file to its programs only when
-// it builds with the sanitizers (ZV_SANITIZE).
+// it builds with the sanitizers (ZV_SANITIZE), or with the thread checker (ZV_TSAN).
 
 // The runtime watches __tls_get_addr to learn each thread's block of a library's thread-local
 // storage, so that the leak check at exit scans it. For a library loaded at run time (the JPEG
@@ -23,3 +23,25 @@ extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libdbus-1.so\n";
 }
+
+// The thread checker sees the locks and atomics of code built with it, and of the C library; Qt
+// is not built with it, and its own locks (futexes) and reference counts are invisible to it.
+// Calls that Qt makes to the C library (its containers' memmove, malloc and free) are not
+// checked, since their order is kept by those invisible locks; the code built here is checked
+// whole, also where it calls into Qt. A report fails the test that ran it (the checker's exit code).
+// The tests act as another user in a child they fork, which starts threads of its own there (a
+// copy's system threads): the checker then goes on in the child, where by default it ends it.
+#ifdef ZV_TSAN
+extern "C" const char* __tsan_default_options()
+{
+    return "ignore_noninstrumented_modules=1 second_deadlock_stack=1 die_after_fork=0";
+}
+
+// Qt's queued call of a functor (QMetaObject::invokeMethod from a system thread, which wakes the
+// window's thread) shares its slot object between the two threads by a reference count inside
+// Qt: the last of them to let go deletes it, ordered by that count, which the checker cannot see.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:QMetaObject::invokeMethodImpl\n";
+}
+#endif

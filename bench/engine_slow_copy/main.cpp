@@ -5,8 +5,12 @@
 // that go through the page cache), for this program and the cp it starts alone. The source's
 // pages are dropped from the page cache before each copy, so each copy reads it from the disk.
 // Printed for each rate (8 and 16 MiB/s) and target: the longest time the window waited for a
-// turn, and the copy's time beside cp's (less a process's start-up). Targets: a wait of at most
-// 0.1 s, a time within 1.1x cp's. Then at 4 MiB/s: a folder of 1,500 files of 60 KiB copied onto
+// turn, the copy's time beside cp's (less a process's start-up), and the rate the copy learnt of
+// the disk (the slowest of its pieces that came from the disk and took long enough to tell it).
+// Targets: a wait of at most 0.1 s, a time within 1.1x cp's, a rate learnt of at least half the
+// disk's (a rate learnt from pieces too short to tell it makes the disk look far slower than it
+// is, and each later piece needlessly small; one above the disk's comes of the throttle's
+// allowance, which a real disk's cache gives too). Then at 4 MiB/s: a folder of 1,500 files of 60 KiB copied onto
 // /dev/shm, the window's longest wait (target 0.1 s); and with the file's head in the page cache
 // or none of it, a Stop part-way: how long the copy took to end after it (target 0.5 s). Root alone (a loop mount, a cgroup); skipped with a message
 // where a step is refused.
@@ -63,14 +67,34 @@ void removeCopy(const QString& path)
     ::sync();
 }
 
-void oneCase(const QString& source, const QString& target, const QString& where, qint64 start)
+// The request of a plain copy of source to target that learns the disks' rates into ways.
+fs::CopyRequest requestFor(const QString& source, const QString& target, fs::CopyWays& ways)
+{
+    return fs::CopyRequest{
+        .source = QFile::encodeName(source), .destination = QFile::encodeName(target), .ways = &ways};
+}
+
+// The device the entry at path lies on; 0 where it cannot be looked at.
+dev_t deviceOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_dev : 0;
+}
+
+void oneCase(const QString& source, const QString& target, const QString& where, qint64 start, int mibPerSecond)
 {
     removeCopy(target);
     dropFromCache(source);
     bool copied = false;
+    fs::CopyWays ways;
     const bench::Measured ours = bench::measure([&] {
-        bench::inWorker([&] { copied = fs::copyFile(source, target); });
+        bench::inWorker([&] {
+            fs::CopyResult result;
+            copied = fs::copyFile(requestFor(source, target, ways), result);
+        });
     });
+    const double learnt =
+        ways.slowestRate(deviceOf(source), deviceOf(QFileInfo(target).path())) / double(1 << 20) / mibPerSecond;
     const bool whole = copied && QFileInfo(target).size() == QFileInfo(source).size();
     removeCopy(target);
     dropFromCache(source);
@@ -81,10 +105,10 @@ void oneCase(const QString& source, const QString& target, const QString& where,
     removeCopy(target);
     const double ratio = double(ours.ms) * 1e6 / double(cp);
     std::printf("  %-22s longest wait %4lld ms (target 100: %s), copy %7.1f ms, cp %7.1f ms, %.2fx cp (target 1.1x: "
-                "%s)%s\n",
+                "%s), rate learnt %.2fx the disk's (target at least 0.5x: %s)%s\n",
                 qUtf8Printable(where), static_cast<long long>(ours.longestGapMs), ours.longestGapMs <= 100 ? "met" : "MISSED",
-                double(ours.ms), double(cp) / 1e6, ratio, ratio <= 1.1 ? "met" : "MISSED",
-                whole && cpCopied ? "" : " (A COPY FAILED)");
+                double(ours.ms), double(cp) / 1e6, ratio, ratio <= 1.1 ? "met" : "MISSED", learnt,
+                learnt >= 0.5 ? "met" : "MISSED", whole && cpCopied ? "" : " (A COPY FAILED)");
 }
 
 // Reads the first bytes of the file into the page cache, as a player or a viewer that opened it
@@ -209,8 +233,8 @@ int main(int argc, char* argv[])
             continue;
         }
         std::printf("at %d MiB/s\n", mib);
-        oneCase(source, disk.path() + QStringLiteral("/copy.bin"), QStringLiteral("beside itself:"), start);
-        oneCase(source, memory.filePath(QStringLiteral("copy.bin")), QStringLiteral("onto /dev/shm:"), start);
+        oneCase(source, disk.path() + QStringLiteral("/copy.bin"), QStringLiteral("beside itself:"), start, mib);
+        oneCase(source, memory.filePath(QStringLiteral("copy.bin")), QStringLiteral("onto /dev/shm:"), start, mib);
     }
     if (throttle.setRate(qint64(4) << 20)) {
         std::printf("at 4 MiB/s\n");

@@ -9,6 +9,7 @@
 // reads its seams here too.
 
 #include <atomic>
+#include <cstddef>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -71,6 +72,12 @@ using RemovalCheckedCall = std::function<void(int folder, const QByteArray& name
 void setRemovalLookedCall(RemovalCheckedCall call);
 void setRemovalCheckedCall(RemovalCheckedCall call);
 
+// Told on the removal's worker right before each batch of a folder's entries goes to the
+// removal's system thread, with the number of entries in it. For tests, which change what stands
+// at the target between two batches, and benchmarks, which count the entries of a batch.
+using RemovalBatchCall = std::function<void(std::size_t entries)>;
+void setRemovalBatchCall(RemovalBatchCall call);
+
 // --- The disk actions of an item (DiskActions)
 
 // What a move tries first: the rename that refuses a taken target at once (renameNoReplace
@@ -96,6 +103,11 @@ void setFolderMadeCall(FolderMadeCall call);
 // the copy's thread. For tests, which put a folder in its place.
 using LinkLookedCall = std::function<void(const QByteArray& source)>;
 void setLinkLookedCall(LinkLookedCall call);
+
+// Told right after a copy looked at a source folder, before it opens it, with the folder's source
+// path, on the copy's thread. For tests, which put another folder, or a link, in its place.
+using SourceFolderLookedCall = std::function<void(const QByteArray& source)>;
+void setSourceFolderLookedCall(SourceFolderLookedCall call);
 
 // --- The identity of entries (EntryIdentity)
 

@@ -43,6 +43,7 @@ namespace {
 
 CallSeam<RemovalCheckedCall> removalLookedSeam;
 CallSeam<RemovalCheckedCall> removalCheckedSeam;
+CallSeam<RemovalBatchCall> removalBatchSeam;
 
 using Outcome = RemovalOutcome;
 
@@ -694,6 +695,26 @@ std::optional<RemovalOutcome> FolderWalk::leave()
     return away;
 }
 
+std::optional<RemovalOutcome> FolderWalk::topStands() const
+{
+    if (names_.empty())
+        return std::nullopt;
+    // Looked for from the start, by the path: a walk that holds one folder at a time holds
+    // neither the folder it started in nor the first one it entered.
+    const FileDescriptor start(::open(top_.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    std::optional<EntryIdentity> found = start.valid() ? identityOf(start.get(), "") : std::nullopt;
+    if (found && sameIdentity(parents_.front(), *found))
+        found = identityOf(start.get(), names_.front().constData());
+    else if (found)
+        return outcome(RemovalOutcome::Kept, RemovalOutcome::Moved);
+    if (!found)
+        return failedWith(errno, FailedCall::FolderOfWalk);
+    const EntryIdentity& entered = parents_.size() > 1 ? parents_[1] : here_;
+    if (!sameIdentity(entered, *found))
+        return outcome(RemovalOutcome::Kept, RemovalOutcome::Moved);
+    return std::nullopt;
+}
+
 RemovalOutcome FolderWalk::remove(const QByteArray& name, const RecordedEntry& recorded,
                                   const std::optional<CopyOfEntry>& copy, const FolderWalk* copies)
 {
@@ -704,6 +725,14 @@ std::vector<RemovalOutcome> FolderWalk::removeEach(std::vector<Entry> entries, c
 {
     if (!current_.valid())
         return std::vector<RemovalOutcome>(entries.size(), lost_);
+    if (const auto told = removalBatchSeam.current())
+        (*told)(entries.size());
+    if (!copyTopLost_ && copies && copies->valid()) {
+        if (const std::optional<RemovalOutcome> away = copies->topStands())
+            copyTopLost_ = keptForItsCopy(*away);
+    }
+    if (copyTopLost_)
+        return std::vector<RemovalOutcome>(entries.size(), *copyTopLost_);
     // The call owns what it uses, the folder of copies included: a worker stopped while it waits
     // leaves the removals to end on their own.
     struct Removals {
@@ -755,6 +784,11 @@ void setRemovalLookedCall(RemovalCheckedCall call)
 void setRemovalCheckedCall(RemovalCheckedCall call)
 {
     removalCheckedSeam.set(std::move(call));
+}
+
+void setRemovalBatchCall(RemovalBatchCall call)
+{
+    removalBatchSeam.set(std::move(call));
 }
 
 } // namespace fs

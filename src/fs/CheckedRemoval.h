@@ -128,6 +128,11 @@ public:
     std::optional<RemovalOutcome> leave();
     // What the walk says of every entry once it is not valid.
     const RemovalOutcome& lost() const { return lost_; }
+    // Where the walk has gone down into a folder: whether the first folder it entered still
+    // stands under its name in the folder it started in, as the folder it entered (identity), and
+    // that folder still at the path the walk started at: nothing where it does; otherwise what
+    // became of it: Kept as Moved, or Refused where it could not be looked at.
+    std::optional<RemovalOutcome> topStands() const;
 
     // Removes the current folder's entry name (a file, a link, an empty folder, ...) where it is
     // the entry recorded, unchanged, and for a folder, empty; where the record needs proof, a
@@ -177,7 +182,11 @@ public:
     // worker one wait, where one each would cost a hand-over to that thread and back per entry.
     // copies: the walk that stands in the folder of the entries' copies, for those given one;
     // where it is not valid, or none is given, each of those is kept for its copy
-    // (keptForItsCopy of what that walk says). The outcomes come in the same order.
+    // (keptForItsCopy of what that walk says). Before each call, where that walk has gone down
+    // into the copy of a folder item, the copy's top is looked for at the target (topStands):
+    // once it is not there, this call and every later one of the walk keep every entry for it,
+    // as the copy is no longer where the user will look for it. The outcomes come in the same
+    // order.
     std::vector<RemovalOutcome> removeEach(std::vector<Entry> entries, const FolderWalk* copies = nullptr);
 
     // The current folder, open as an entry alone (O_PATH), for a call about its volume.
@@ -192,6 +201,8 @@ private:
     std::vector<QByteArray> names_;      // the folders entered, from the top down
     std::vector<EntryIdentity> parents_; // the folder each was entered from
     EntryIdentity here_;                 // the current folder's
+    // What every entry is kept for once the copy's top was found elsewhere (removeEach).
+    std::optional<RemovalOutcome> copyTopLost_;
     // Owned together with the system thread's call that removes entries, as what it uses.
     std::shared_ptr<EarlierNames> earlierNames_;
     // What a walk that is not valid says of every entry: it could not open its folder, or lost

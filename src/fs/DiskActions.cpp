@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
@@ -49,6 +50,7 @@ int openFolderOf(const QByteArray& path)
 CallSeam<CopyEntryCall> copyEntrySeam;
 CallSeam<FolderMadeCall> folderMadeSeam;
 CallSeam<LinkLookedCall> linkLookedSeam;
+CallSeam<SourceFolderLookedCall> sourceFolderLookedSeam;
 
 // Where an entry of a copy stands: the folder it is in, held open by the copy, and its whole
 // path, whose last name is its name in that folder. Every call on the entry is made through the
@@ -412,10 +414,27 @@ CopyRequest fileRequest(const Place& source, const Place& target, CopyFlush flus
 }
 
 // Notes what the clean-up of a file copy that failed, or that a Stop ended, left of the file it
-// made.
+// made. The item's own file that is no longer under its name (nothing is, or another entry) was
+// moved elsewhere before its clean-up came, as the top of a folder's copy may be (in a folder
+// where another user may rename entries, perhaps into a folder of hers, her file put in its
+// place): it is named, for the user to find it. Where the entry under its name has the copy's
+// number, the copy was removed (no two entries of a volume share a number): nothing is named. A
+// file inside a folder's copy lies in a folder open to its owner alone while it fills.
 void noteFileCleanUp(const CopyRequest& request, const CopyResult& result, CopyRun& run)
 {
     const RemovalOutcome& cleanUp = result.failure.cleanUp;
+    const auto numberReused = [&] {
+        struct stat now {};
+        return ::fstatat(AT_FDCWD, request.destination.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0
+               && now.st_dev == result.made.device && now.st_ino == result.made.inode;
+    };
+    const bool notUnderItsName =
+        cleanUp.what == RemovalOutcome::Gone
+        || (cleanUp.what == RemovalOutcome::Kept && cleanUp.why == RemovalOutcome::Changed && !numberReused());
+    if (request.destination == run.top && notUnderItsName) {
+        run.cleanUp.leftBehind.push_back({QFile::decodeName(request.destination), RemovalOutcome::Moved, 0});
+        return;
+    }
     noteOutcome(run.cleanUp, request.destination, cleanUp.asideName, cleanUp, Removal::Made);
 }
 
@@ -725,24 +744,63 @@ DiskOutcome listFolderHere(const Place& source, CopiedEntry& entry, FolderListin
     return offTheWindow([&] { return listFolderHere(source, entry, listing, withHandle); });
 }
 
-// Whether the open folder, just made by the copy, is this user's own where the volume keeps
-// owners (ext2/3/4, XFS, btrfs, tmpfs, F2FS): in a folder where another user may rename entries,
-// she could put a folder of hers in the place of the one made between its making and its first
-// look, and nothing else tells the two apart there. Other volumes (FAT, FUSE, network shares)
-// may give every entry an owner of their own, and answer true.
-bool madeByThisUser(int folder)
+// The time a folder is made no earlier than, read right before its mkdirat from the clock the
+// kernel stamps new entries with (the coarse one: a finer clock may stand ahead of it).
+std::int64_t beforeMaking()
+{
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Whether the open folder holds nothing but "." and "..". Read through a descriptor of its own,
+// so that the folder's offset stays at its start.
+bool holdsNothing(int folder)
+{
+    const Descriptor listed(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!listed.valid())
+        return false;
+    alignas(8) char entries[1024];
+    while (true) {
+        const ssize_t got = ::getdents64(listed.get(), entries, sizeof entries);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(entries + at);
+            const char* name = entry->d_name;
+            if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
+                return false;
+            at += entry->d_reclen;
+        }
+    }
+}
+
+// Whether the open folder, just made by the copy (its mkdirat begun no earlier than made), is
+// the one it made, and not one put in its place between its making and its first look (in a
+// folder where another user may rename entries, she could put a folder of hers there, or one of
+// the user's own that lay beside it): it holds nothing, and where the volume keeps owners and
+// birth times (ext2/3/4, XFS, btrfs, tmpfs, F2FS), it is this user's and was born no earlier than
+// its making began. Other volumes (FAT, FUSE, network shares) may give every entry an owner of
+// their own, and times of a coarser clock: there it need only be empty.
+bool provenMade(int folder, std::int64_t made)
 {
     struct statfs volume {};
     struct stat st {};
-    if (::fstatfs(folder, &volume) != 0 || ::fstat(folder, &st) != 0)
+    if (::fstatfs(folder, &volume) != 0 || ::fstat(folder, &st) != 0 || !holdsNothing(folder))
         return false;
     switch (volume.f_type) {
     case EXT4_SUPER_MAGIC:
     case XFS_SUPER_MAGIC:
     case BTRFS_SUPER_MAGIC:
     case TMPFS_MAGIC:
-    case F2FS_SUPER_MAGIC:
-        return st.st_uid == ::geteuid();
+    case F2FS_SUPER_MAGIC: {
+        if (st.st_uid != ::geteuid())
+            return false;
+        const std::optional<EntryIdentity> opened = identityOf(folder, "");
+        return opened && (!opened->born.known() || opened->born.nanoseconds >= made);
+    }
     default:
         return true;
     }
@@ -756,6 +814,7 @@ bool madeByThisUser(int folder)
 [[gnu::noinline]] DiskOutcome makeFolder(const Place& target, CopiedEntry& entry, CopyRun& run, SourceTraits& traits,
                                          Descriptor& made)
 {
+    const std::int64_t making = beforeMaking();
     if (::mkdirat(target.folder, target.name(), 0700) != 0)
         return madeFailure(errno, target);
     if (const auto told = folderMadeSeam.current())
@@ -772,9 +831,10 @@ bool madeByThisUser(int folder)
         return DiskOutcome::targetFailed(errno);
     if (!sameIdentity(entry.made, *opened))
         return DiskOutcome::targetFailed(0);
-    if (!madeByThisUser(made.get())) {
-        // Another's folder, put in the place of the one made before its first look: it is hers,
-        // and the clean-up leaves it; the one made was moved elsewhere, and is named.
+    if (!provenMade(made.get(), making)) {
+        // Another folder, put in the place of the one made before its first look: hers, or one
+        // of the user's own, and the clean-up leaves it; the one made was moved elsewhere, and is
+        // named.
         entry.made = {};
         run.cleanUp.leftBehind.push_back({QFile::decodeName(target.path), RemovalOutcome::Moved, 0});
         return DiskOutcome::targetFailed(0);
@@ -1146,6 +1206,8 @@ DiskOutcome copyEntry(const Place& source, const Place& target, CopiedEntry& ent
             outcome = apart([&] { return copyLink(source, target, st, entry, run); });
             break;
         case S_IFDIR:
+            if (const auto told = sourceFolderLookedSeam.current())
+                (*told)(source.path);
             return copyFolder(source, target, entry, run);
         default:
             // A FIFO, socket or device has no contents to copy.
@@ -1223,6 +1285,11 @@ void setFolderMadeCall(FolderMadeCall call)
 void setLinkLookedCall(LinkLookedCall call)
 {
     linkLookedSeam.set(std::move(call));
+}
+
+void setSourceFolderLookedCall(SourceFolderLookedCall call)
+{
+    sourceFolderLookedSeam.set(std::move(call));
 }
 
 ItemCopy moveItem(const QString& source, const QString& target, const CopyProgress& progress,

@@ -892,6 +892,7 @@ private:
                 result_.failure.cleanUp = {RemovalOutcome::Kept, RemovalOutcome::Refused, madeError_, {}, 0};
                 return;
             }
+            result_.made = copy_;
             removeMadeFile(request_.destination, copy_, result_.failure);
         });
     }

@@ -117,7 +117,8 @@ struct CopyResult {
     // Stop unwound the copy.
     CopyFailure failure;
     // Where it is complete: the copy's identity, so a caller whose later step fails can remove
-    // it; and the file it read, as it opened it, taken from its descriptor (its handle where
+    // it (where it failed after making its file: that file's, which its clean-up removed or
+    // left); and the file it read, as it opened it, taken from its descriptor (its handle where
     // withHandle asked for it).
     EntryIdentity made;
     EntryIdentity read;

@@ -33,6 +33,18 @@
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #endif
+// The thread checker keeps a clock and a stack per thread: each fiber is told to it as a thread
+// of its own, and each jump as a switch, or it would take one fiber's frames for another's.
+#if defined(__SANITIZE_THREAD__)
+#define ZV_TSAN_FIBERS 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZV_TSAN_FIBERS 1
+#endif
+#endif
+#ifdef ZV_TSAN_FIBERS
+#include <sanitizer/tsan_interface.h>
+#endif
 
 namespace fctx = boost::context::detail;
 
@@ -100,6 +112,10 @@ struct Fiber {
     const void* resumerBottom = nullptr;
     size_t resumerSize = 0;
 #endif
+#ifdef ZV_TSAN_FIBERS
+    void* tsanFiber = nullptr;   // this fiber, as the thread checker knows it
+    void* tsanResumer = nullptr; // whoever resumed it last
+#endif
 };
 
 } // namespace detail
@@ -145,6 +161,9 @@ void suspend(Fiber& f, Park why)
 #ifdef ZV_ASAN_FIBERS
     __sanitizer_start_switch_fiber(&f.fakeStack, f.resumerBottom, f.resumerSize);
 #endif
+#ifdef ZV_TSAN_FIBERS
+    __tsan_switch_to_fiber(f.tsanResumer, 0);
+#endif
     fctx::transfer_t t = fctx::jump_fcontext(f.resumer, nullptr);
 #ifdef ZV_ASAN_FIBERS
     __sanitizer_finish_switch_fiber(f.fakeStack, &f.resumerBottom, &f.resumerSize);
@@ -177,6 +196,9 @@ void suspend(Fiber& f, Park why)
     // nullptr: this stack is left for good, so its fake frames can go.
     __sanitizer_start_switch_fiber(nullptr, f->resumerBottom, f->resumerSize);
 #endif
+#ifdef ZV_TSAN_FIBERS
+    __tsan_switch_to_fiber(f->tsanResumer, 0);
+#endif
     fctx::jump_fcontext(f->resumer, nullptr);
     Q_UNREACHABLE();
 }
@@ -196,6 +218,12 @@ void releaseStack(Fiber& f)
 #endif
     stackAllocator().deallocate(f.stack);
     f.stack = {};
+#ifdef ZV_TSAN_FIBERS
+    if (f.tsanFiber) {
+        __tsan_destroy_fiber(f.tsanFiber);
+        f.tsanFiber = nullptr;
+    }
+#endif
 }
 
 void report(const QString& error)
@@ -355,6 +383,9 @@ private:
             f.started = true;
             f.stack = stackAllocator().allocate();
             f.context = fctx::make_fcontext(f.stack.sp, f.stack.size, fiberEntry);
+#ifdef ZV_TSAN_FIBERS
+            f.tsanFiber = __tsan_create_fiber(0);
+#endif
         }
         Fiber* previous = running;
         running = &f;
@@ -365,6 +396,10 @@ private:
 #ifdef ZV_ASAN_FIBERS
         void* fake = nullptr;
         __sanitizer_start_switch_fiber(&fake, static_cast<char*>(f.stack.sp) - f.stack.size, f.stack.size);
+#endif
+#ifdef ZV_TSAN_FIBERS
+        f.tsanResumer = __tsan_get_current_fiber();
+        __tsan_switch_to_fiber(f.tsanFiber, 0);
 #endif
         fctx::transfer_t t = fctx::jump_fcontext(f.context, &f);
 #ifdef ZV_ASAN_FIBERS
@@ -605,7 +640,10 @@ SystemCallUnderWay startOnSystemThread(std::function<void()> work)
     }
     throwIfKilled(*f);
     job->work = std::move(work);
-    systemThreads().start([job] {
+    std::function<void()> run = [job] {
+#ifdef ZV_TSAN_FIBERS
+        __tsan_acquire(&systemThreads());
+#endif
         try {
             job->work();
         } catch (...) {
@@ -621,7 +659,14 @@ SystemCallUnderWay startOnSystemThread(std::function<void()> work)
         job->ended.notify_all();
         if (wake)
             Scheduler::wakeFromSystemThread();
-    });
+    };
+#ifdef ZV_TSAN_FIBERS
+    // The pool's queue orders what the worker wrote before the hand-over (the call made above
+    // included) before the system thread's run of it, by a lock inside Qt that the thread checker
+    // does not see: it is told.
+    __tsan_release(&systemThreads());
+#endif
+    systemThreads().start(std::move(run));
     return call;
 }
 

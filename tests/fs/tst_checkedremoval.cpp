@@ -155,7 +155,7 @@ private slots:
                                           "saved into before the look", "saved into after the look"}) {
                 // fusefat shows a write made through another descriptor in a file's status only
                 // later: a removal there compares the bytes with the copy (a removal given none, as
-                // here, cannot tell).
+                // these rows, cannot tell; the file that is to go is given its copy).
                 if (QByteArray(kind) == "fusefat"
                     && (QByteArray(meanwhile) == "saved into after the look" || QByteArray(meanwhile).startsWith("written to")
                         || QByteArray(meanwhile).startsWith("rewritten")))
@@ -220,7 +220,23 @@ private slots:
         });
         fs::FolderWalk walk(native(folder));
         QVERIFY(walk.valid());
-        const RemovalOutcome outcome = walk.remove(native(name), *recorded);
+        // fusefat's rename stamps the time of the rename on the file it renames, to its clock's
+        // two seconds: a set-aside that falls into the next tick after the file's last write
+        // moves its modification time, and only its bytes then tell that it is untouched. There
+        // the file that is to go is given its copy to compare, as every removal of a source on a
+        // FUSE volume is.
+        QTemporaryDir copies;
+        QVERIFY(copies.isValid());
+        std::optional<fs::CopyOfEntry> copy;
+        std::optional<fs::FolderWalk> copyWalk;
+        if (kind == QLatin1String("fusefat") && meanwhile == QLatin1String("nothing")) {
+            QVERIFY(testsupport::writeFile(copies.filePath(name), "version 1"));
+            copy = copyOf(copies.filePath(name));
+            copyWalk.emplace(native(copies.path()));
+            QVERIFY(copy && copyWalk->valid());
+        }
+        const RemovalOutcome outcome =
+            walk.remove(native(name), *recorded, copy, copyWalk ? &*copyWalk : nullptr);
         QCOMPARE(looks, 1);
         QCOMPARE(checks, beforeTheLook ? 0 : 1);
 

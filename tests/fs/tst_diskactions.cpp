@@ -774,8 +774,8 @@ private slots:
 
     // What a failed copy removes is each entry it made, known by its identity: an entry that
     // another program put into a folder the copy made stays, and with it the folders that hold
-    // it; a file put in the place of the copy stays, and so does the copy, moved aside. One as
-    // long as its source fails the copy too, and a move keeps its source.
+    // it; a file put in the place of the copy stays, and so does the copy, moved aside, and named
+    // at the run's end. One as long as its source fails the copy too, and a move keeps its source.
     void failedCopyLeavesWhatItDidNotMake_data()
     {
         QTest::addColumn<QString>("met"); // where the copy meets another program's entry
@@ -815,12 +815,24 @@ private slots:
             }
         });
         const auto noCall = qScopeGuard([] { fs::setCopyMadeCall({}); });
+        // The copy of a file item, moved aside with another's file put in its place, is named
+        // where its clean-up no longer found it under its name.
+        const QStringList movedAway{copyLeftMessage({target + QStringLiteral(": It was moved elsewhere meanwhile")})};
         if (moved) {
             QVERIFY(QDir().mkpath(pathOf(QStringLiteral("out"))));
             const testsupport::MovesAcrossFileSystems across;
-            QCOMPARE(carrying.renameInto({source}, pathOf(QStringLiteral("out")), true), QStringList{"error Write Error: " + target});
+            QStringList asked;
+            QCOMPARE(carrying.renameInto({source}, pathOf(QStringLiteral("out")), true, &asked),
+                     QStringList{"error Write Error: " + target});
+            QCOMPARE(asked, movedAway);
         } else {
-            QVERIFY(!fs::copyItem(source, target, {}).outcome.done);
+            const fs::ItemCopy copy = fs::copyItem(source, target, {});
+            QVERIFY(!copy.outcome.done);
+            if (!folderItem) {
+                QCOMPARE(copy.cleanUp.leftBehind.size(), std::size_t(1));
+                QCOMPARE(copy.cleanUp.leftBehind.front().path, target);
+                QCOMPARE(copy.cleanUp.leftBehind.front().why, fs::RemovalOutcome::Moved);
+            }
         }
         if (!folderItem) {
             QCOMPARE(testsupport::readFile(source), QByteArray(50000, 'p'));
@@ -1793,12 +1805,15 @@ private slots:
         }
         QCOMPARE(copy.cleanUp.setAside.size(), size_t(takenAgain ? replaced.size() : 0));
         // The copy's own folders stay with what another program put in them, and are named.
+        // A file item's copy moved away is named where the clean-up no longer found it.
         QStringList keptFolders;
         for (const fs::LeftBehind& left : copy.cleanUp.leftBehind) {
-            QCOMPARE(left.why, fs::RemovalOutcome::NotEmpty);
+            QCOMPARE(left.why, folderItem ? fs::RemovalOutcome::NotEmpty : fs::RemovalOutcome::Moved);
             keptFolders << left.path.mid(out.size() + 1);
         }
-        QCOMPARE(keptFolders, folderItem ? QStringList({"album/sub", "album"}) : QStringList());
+        QCOMPARE(keptFolders, folderItem ? QStringList({"album/sub", "album"})
+                              : before   ? replaced
+                                         : QStringList());
         for (const fs::SetAside& aside : copy.cleanUp.setAside) {
             QVERIFY2(replaced.contains(aside.path.mid(out.size() + 1)), qPrintable(aside.path));
             QCOMPARE(QFileInfo(aside.now).absolutePath(), QFileInfo(aside.path).absolutePath());
@@ -2336,6 +2351,171 @@ private slots:
         QVERIFY(QFileInfo(ours).isDir() && !QFileInfo(ours).isSymLink());
         QCOMPARE(asked, QStringList{copyLeftMessage({target + QStringLiteral(": It was moved elsewhere meanwhile")})});
         QCOMPARE(treeSnapshot(item), itemBefore);
+    }
+
+    // A folder of the user's own that lay beside the copy's target (kept from others, 0700) is
+    // exchanged into the place of the folder the copy has just made, before its first look, by
+    // another user who may rename entries there: it is the user's, so only its being empty and
+    // born after the copy's mkdir began tell it from the one made. The copy fails and leaves it
+    // as it was (nothing written into it, its mode kept); the folder made, where she put it, is
+    // named as moved elsewhere. An empty one (its birth tells it, where the volume keeps births),
+    // and one holding a file (its contents tell it, on any volume).
+    void folderOfTheUsersOwnPutInPlaceOfTheOneMadeIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("holding");
+        for (const char* kind : {"tmpfs", "ext4", "exFAT through FUSE"}) {
+            for (const bool holding : {false, true}) {
+                // exFAT keeps no owners, and through FUSE no births: there only what a folder
+                // holds tells it.
+                if (QByteArray(kind).startsWith("exFAT") && !holding)
+                    continue;
+                QTest::addRow("%s, %s", kind, holding ? "holding a file" : "empty")
+                    << QString::fromLatin1(kind) << holding;
+            }
+        }
+    }
+    void folderOfTheUsersOwnPutInPlaceOfTheOneMadeIsLeftAlone()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, holding);
+        const QString out = fileSystems.rowFolder(kind);
+        if (out.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(kind)));
+        const QString item = pathOf(QStringLiteral("album"));
+        QVERIFY(testsupport::writeFile(item + QStringLiteral("/one.jpg"), "one"));
+        const QString target = out + QStringLiteral("/album");
+        const QString mine = out + QStringLiteral("/mine");
+        QVERIFY(QDir().mkpath(mine));
+        if (holding)
+            QVERIFY(testsupport::writeFile(mine + QStringLiteral("/private.txt"), "private"));
+        // exFAT keeps no modes.
+        QVERIFY(setMode(mine, 0700) || kind.startsWith(QLatin1String("exFAT")));
+        const struct stat before = [&] {
+            struct stat st {};
+            ::lstat(native(mine).constData(), &st);
+            return st;
+        }();
+        // Past the tick of the clock the volume stamps births with.
+        QTest::qWait(30);
+        bool swapped = false;
+        fs::setFolderMadeCall([&](const QByteArray& made) {
+            if (made != native(target) || swapped)
+                return;
+            // Where the volume cannot exchange two names, one after the other.
+            swapped = ::renameat2(AT_FDCWD, native(mine).constData(), AT_FDCWD, made.constData(), RENAME_EXCHANGE) == 0
+                      || (::rename(made.constData(), native(mine + QStringLiteral(" made")).constData()) == 0
+                          && ::rename(native(mine).constData(), made.constData()) == 0
+                          && ::rename(native(mine + QStringLiteral(" made")).constData(), native(mine).constData()) == 0);
+        });
+        const auto noCall = qScopeGuard([] { fs::setFolderMadeCall({}); });
+        const fs::ItemCopy copy = fs::copyItem(item, target, {});
+        QVERIFY(swapped);
+        QVERIFY(!copy.outcome.done);
+        struct stat after {};
+        QCOMPARE(::lstat(native(target).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(treeSnapshot(target).keys(), holding ? QStringList{"private.txt"} : QStringList());
+        QCOMPARE(copy.cleanUp.leftBehind.size(), std::size_t(1));
+        QCOMPARE(copy.cleanUp.leftBehind.front().path, target);
+        QCOMPARE(copy.cleanUp.leftBehind.front().why, fs::RemovalOutcome::Moved);
+        QVERIFY(QFileInfo(mine).isDir());
+    }
+
+    // Another program puts another folder, or for a moment a link to the folder itself, in the
+    // place of a source folder between the copy's look at it and its open: the copy opens
+    // neither as the folder it looked at. It fails, copies nothing of the other folder, and
+    // leaves both folders as they were. Each swap is put back as the copy goes into the folder
+    // opened, so that only the open's own proof (the folder's identity, and for the link the
+    // refusal to follow one) can tell it.
+    void sourceFolderSwappedBeforeItsOpenIsNotCopied_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("another folder") << false;
+        QTest::newRow("a link to the folder itself") << true;
+    }
+    void sourceFolderSwappedBeforeItsOpenIsNotCopied()
+    {
+        QFETCH(bool, link);
+        const QString item = pathOf(QStringLiteral("album"));
+        const QString sub = item + QStringLiteral("/sub");
+        const QString other = pathOf(QStringLiteral("other"));
+        const QString moved = pathOf(QStringLiteral("sub moved"));
+        // Both hold a folder "deeper", which the copy goes into on its own, where the swap is put back.
+        QVERIFY(testsupport::writeFile(sub + QStringLiteral("/deeper/two.jpg"), "two"));
+        QVERIFY(testsupport::writeFile(other + QStringLiteral("/deeper/secret.jpg"), "secret"));
+        const auto subBefore = treeSnapshot(sub);
+        const auto otherBefore = treeSnapshot(other);
+        bool swapped = false;
+        bool back = false;
+        const auto swap = [&] {
+            if (link)
+                return ::rename(native(sub).constData(), native(moved).constData()) == 0 && makeLink(moved, sub);
+            return ::renameat2(AT_FDCWD, native(other).constData(), AT_FDCWD, native(sub).constData(), RENAME_EXCHANGE)
+                   == 0;
+        };
+        const auto swapBack = [&] {
+            if (link)
+                return ::unlink(native(sub).constData()) == 0
+                       && ::rename(native(moved).constData(), native(sub).constData()) == 0;
+            return ::renameat2(AT_FDCWD, native(other).constData(), AT_FDCWD, native(sub).constData(), RENAME_EXCHANGE)
+                   == 0;
+        };
+        fs::setSourceFolderLookedCall([&](const QByteArray& source) {
+            if (source == native(sub) && !swapped)
+                swapped = swap();
+        });
+        fs::setCopyEntryCall([&](const QByteArray& source) {
+            if (swapped && !back && source.startsWith(native(sub + QLatin1Char('/'))))
+                back = swapBack();
+        });
+        const auto noCalls = qScopeGuard([] {
+            fs::setSourceFolderLookedCall({});
+            fs::setCopyEntryCall({});
+        });
+        const QString target = pathOf(QStringLiteral("copy"));
+        const fs::ItemCopy copy = fs::copyItem(item, target, {});
+        QVERIFY(swapped);
+        QVERIFY(!back);
+        QVERIFY(!copy.outcome.done);
+        QCOMPARE(copy.outcome.error, link ? ENOTDIR : 0);
+        QVERIFY(!QFileInfo::exists(target));
+        QVERIFY(swapBack());
+        QCOMPARE(treeSnapshot(sub), subBefore);
+        QCOMPARE(treeSnapshot(other), otherBefore);
+    }
+
+    // A tree deeper than the folders a copy holds open: the shallow ones are let go and opened
+    // again through ".." on the way back up. Another program moves a folder of the tree, while
+    // the copy is deep below it, into another folder that holds a file of the same name as one
+    // still to be copied: the folder reached through ".." is not the one let go, and the copy
+    // fails rather than take the other folder's files for the item's.
+    void folderReopenedDeepInATreeIsTheOneLetGo()
+    {
+        const QString item = pathOf(QStringLiteral("album"));
+        QString deepest = item + QStringLiteral("/l1");
+        for (int level = 2; level <= 24; ++level)
+            deepest += QStringLiteral("/l%1").arg(level);
+        QVERIFY(testsupport::writeFile(deepest + QStringLiteral("/deep.jpg"), "deep"));
+        QVERIFY(testsupport::writeFile(item + QStringLiteral("/l1/z.jpg"), "the item's"));
+        const QString elsewhere = pathOf(QStringLiteral("elsewhere"));
+        QVERIFY(testsupport::writeFile(elsewhere + QStringLiteral("/z.jpg"), "another's"));
+        bool moved = false;
+        fs::setCopyEntryCall([&](const QByteArray& source) {
+            if (!moved && source == native(deepest))
+                moved = ::rename(native(item + QStringLiteral("/l1/l2")).constData(),
+                                 native(elsewhere + QStringLiteral("/l2")).constData())
+                        == 0;
+        });
+        const auto noCall = qScopeGuard([] { fs::setCopyEntryCall({}); });
+        const QString target = pathOf(QStringLiteral("copy"));
+        const fs::ItemCopy copy = fs::copyItem(item, target, {});
+        QVERIFY(moved);
+        QVERIFY(!copy.outcome.done);
+        QVERIFY(!QFileInfo::exists(target));
+        QCOMPARE(testsupport::readFile(elsewhere + QStringLiteral("/z.jpg")), QByteArray("another's"));
+        QCOMPARE(testsupport::readFile(item + QStringLiteral("/l1/z.jpg")), QByteArray("the item's"));
     }
 
     // FAT through FUSE keeps no modes and answers a chmod that it does not implement it: the copy

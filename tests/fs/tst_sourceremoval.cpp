@@ -99,6 +99,7 @@ private slots:
     {
         fs::setRemovalCheckedCall({});
         fs::setRenameStepCall({});
+        fs::setRemovalBatchCall({});
         fs::setFlushCall({});
         fs::setCopyMadeCall({});
         platform::setTimeSlice(10ms);
@@ -117,7 +118,8 @@ private slots:
     // search, or (where the source is compared byte for byte with its copy) makes the copy one
     // she may not read: the source stays under its own name (never under a name it was set
     // aside under), and the run's end names it with what became of its copy, not as a source
-    // that could not be removed. A file, and a folder whose second file's copy meets it (its first
+    // that could not be removed. A copy cut short or rewritten shorter in place (the same file) is
+    // no longer as the copy made it either. A file, and a folder whose second file's copy meets it (its first
     // goes, and it holds what was kept). Moved by a plain user off tmpfs, where the source is not
     // read again, and off bindfs, where it is compared byte for byte, into the temporary folder.
     void sourceStaysWhereItsCopyIsNoLongerAsMade_data()
@@ -128,7 +130,8 @@ private slots:
         for (const char* kind : {"tmpfs", "bindfs"}) {
             for (const bool folderItem : {false, true}) {
                 QStringList meanwhile{"its copy removed", "its copy replaced by a file of the same bytes",
-                                      "its copy's folder made unsearchable"};
+                                      "its copy's folder made unsearchable", "its copy cut short in place",
+                                      "its copy rewritten shorter in place"};
                 if (QByteArray(kind) == "bindfs")
                     meanwhile << "its copy made unreadable";
                 for (const QString& what : meanwhile)
@@ -178,6 +181,14 @@ private slots:
                 } else if (meanwhile.contains(QLatin1String("same bytes"))) {
                     done = testsupport::writeFile(copy + QStringLiteral(".new"), bytes)
                            && ::rename(native(copy + QStringLiteral(".new")).constData(), at.constData()) == 0;
+                } else if (meanwhile.contains(QLatin1String("in place"))) {
+                    // The same file, its number and birth kept: only its length tells the change.
+                    const bool rewrite = meanwhile.contains(QLatin1String("rewritten"));
+                    const int file = ::open(at.constData(), O_WRONLY | O_CLOEXEC);
+                    done = file >= 0 && ::ftruncate(file, rewrite ? 0 : off_t(bytes.size() / 2)) == 0
+                           && (!rewrite || ::pwrite(file, "other", 5, 0) == 5);
+                    if (file >= 0)
+                        ::close(file);
                 } else if (meanwhile.contains(QLatin1String("unsearchable"))) {
                     done = ::chmod(native(copyFolder).constData(), 0600) == 0;
                 } else {
@@ -192,7 +203,7 @@ private slots:
         // The copy was whole and checked when its source's removal began.
         QCOMPARE(rows, QStringList{"ok " + target});
         const QString why = meanwhile == QLatin1String("its copy removed") ? QStringLiteral("Its copy is no longer at the target")
-                            : meanwhile.contains(QLatin1String("same bytes"))
+                            : meanwhile.contains(QLatin1String("same bytes")) || meanwhile.contains(QLatin1String("in place"))
                                 ? QStringLiteral("Another file or folder stands in its copy's place at the target, or "
                                                  "its copy is no longer as it was made")
                                 : QStringLiteral("Its copy at the target could not be checked (Permission denied)");
@@ -214,6 +225,49 @@ private slots:
         QCOMPARE(window.lstBefore->List(0), folderItem ? target : item);
         QCOMPARE(window.lstBefore->RowPicture(0).cacheKey(),
                  folderItem ? bundle::imgCheck().cacheKey() : bundle::imgX().cacheKey());
+    }
+
+    // A move's sources go in batches, a folder's entries at a time. Between two batches another
+    // user who may rename entries in the target folder moves the copy's top folder into a folder
+    // of hers: every source entry left stays, under its own name, named at the run's end as one
+    // whose copy is no longer at the target; what went before stays gone, its copy whole where
+    // she put it.
+    void sourceStaysOnceItsCopysTopIsMovedAway()
+    {
+        const QString items = fileSystems.rowFolder(QStringLiteral("tmpfs"));
+        if (items.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(QStringLiteral("tmpfs"))));
+        const QString out = folder->filePath(QStringLiteral("out"));
+        const QString hers = folder->filePath(QStringLiteral("hers"));
+        const QString item = items + QStringLiteral("/album");
+        const QString target = out + QStringLiteral("/album");
+        QVERIFY(QDir().mkpath(out));
+        QVERIFY(QDir().mkpath(hers));
+        for (const char* name : {"/a/a1.jpg", "/b/b1.jpg", "/b/b2.jpg", "/c.jpg"})
+            QVERIFY(testsupport::writeFile(item + QLatin1String(name), QByteArray("item's ") + name));
+        // Past the tick of the volume's clock: a time that close to the copy would have the
+        // source compared with its copy anyway.
+        std::this_thread::sleep_for(50ms);
+        int batches = 0;
+        bool moved = false;
+        fs::setRemovalBatchCall([&](std::size_t) {
+            if (++batches == 2)
+                moved = ::rename(native(target).constData(), native(hers + QStringLiteral("/album")).constData()) == 0;
+        });
+        const auto noCall = qScopeGuard([] { fs::setRemovalBatchCall({}); });
+        QStringList asked;
+        const QStringList rows = carrying.renameInto({item}, out, true, &asked);
+        QVERIFY(moved);
+        QCOMPARE(rows, QStringList{"ok " + target});
+        // The first batch, the first subfolder's file, went before.
+        QStringList lines;
+        for (const char* kept : {"/a", "/b/b1.jpg", "/b/b2.jpg", "/b", "/c.jpg", ""})
+            lines << item + QLatin1String(kept) + QStringLiteral(": Its copy is no longer at the target");
+        QCOMPARE(asked, QStringList{keptForTheirCopiesMessage(lines)});
+        QCOMPARE(treeSnapshot(item).keys(), (QStringList{"a", "b", "b/b1.jpg", "b/b2.jpg", "c.jpg"}));
+        QCOMPARE(asideNamesIn(items), QStringList());
+        QCOMPARE(treeSnapshot(hers + QStringLiteral("/album")).keys(),
+                 (QStringList{"a", "a/a1.jpg", "b", "b/b1.jpg", "b/b2.jpg", "c.jpg"}));
     }
 
     // A moved folder's subfolder stays whole where the removal cannot go down into its copy
