@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
+#include <utility>
 
 namespace engine {
 namespace {
@@ -39,29 +41,80 @@ void noteWriteRefusal(RunTally& tally, const fs::DiskOutcome& outcome, const QSt
         tally.writeFailure = true;
 }
 
-// A move of the item from one path to another, whole: copied or renamed, and where copied, its
-// source removed. False where it failed or a Stop ended it (stopped); what it left is in the tally.
-bool moveWhole(RunReport& report, const QString& from, const QString& to, const fs::CopyProgress& progress,
-               RunTally& tally, fs::DiskOutcome& outcome, bool& stopped)
+// What the removal of a moved item's copied source left: nothing (whole), else what is named in
+// the tally; and where the item stays whole under the source's name, because its copy no longer
+// stands at the target as made (another program removed or replaced it meanwhile), that name,
+// where its Before row must point again.
+struct SourceRemoval {
+    bool whole = true;
+    QString keptAt;
+};
+
+// A copy or a move of an item, as the run carries it out: how it ended, whether a Stop ended it
+// (it failed then, and left nothing), whether it renamed the item (its folders are flushed once
+// its rows show it); for a move by a copy, what was copied while its source still stands, and
+// once that is removed, what the removal left.
+struct Carried {
+    fs::DiskOutcome outcome;
+    bool stopped = false;
+    bool renamed = false;
+    std::optional<fs::CopiedEntry> sourceToRemove;
+    SourceRemoval removal;
+};
+
+// Copies the item, or moves it: by rename where it can, else by a copy that is on the disk
+// before its source goes (removeSource), so that a crash right after the move never leaves an
+// empty copy and no source. A copy that keeps its source need not wait for the disk. What a
+// failed copy's clean-up left goes to the tally.
+Carried carry(const QString& from, const QString& to, bool move, const fs::CopyProgress& progress, RunTally& tally)
 {
-    fs::ItemCopy copy = fs::moveItem(from, to, progress, &tally.ways);
-    outcome = copy.outcome;
-    stopped = copy.stopped;
+    fs::ItemCopy copy = move ? fs::moveItem(from, to, progress, &tally.ways)
+                             : fs::copyItem(from, to, progress, fs::CopyFlush::None, &tally.ways);
     for (fs::SetAside& aside : copy.cleanUp.setAside)
         tally.setAside.push_back(std::move(aside));
     for (fs::LeftBehind& left : copy.cleanUp.leftBehind)
         tally.copyLeft.push_back(std::move(left));
-    if (!outcome.done || copy.renamed)
-        return outcome.done;
+    Carried carried;
+    carried.outcome = std::move(copy.outcome);
+    carried.stopped = copy.stopped;
+    carried.renamed = copy.renamed;
+    if (move && carried.outcome.done && !copy.renamed)
+        carried.sourceToRemove = std::move(copy.source);
+    return carried;
+}
+
+// Removes the source of a move by a copy, where one still stands (taken from the carry, so that
+// it goes once): only what was copied as it was copied (and flushed), finished before a Stop
+// takes effect. What it could not remove goes to the tally.
+SourceRemoval removeSource(RunReport& report, const QString& from, const QString& to, Carried& carried,
+                           RunTally& tally)
+{
+    const std::optional<fs::CopiedEntry> copied = std::exchange(carried.sourceToRemove, std::nullopt);
+    if (!copied)
+        return {};
     report.showRemovingSources(true);
     const auto removed = qScopeGuard([&report] { report.showRemovingSources(false); });
-    fs::RemovalReport removal = fs::deleteCopiedSource(from, to, copy.source);
-    const bool whole = removal.setAside.empty() && removal.leftBehind.empty();
+    fs::RemovalReport removal = fs::deleteCopiedSource(from, to, *copied);
+    SourceRemoval result;
+    result.whole = removal.setAside.empty() && removal.leftBehind.empty();
+    if (std::any_of(removal.leftBehind.cbegin(), removal.leftBehind.cend(), [&from](const fs::LeftBehind& left) {
+            return left.path == from && fs::RemovalOutcome::aboutTheCopy(left.why);
+        }))
+        result.keptAt = from;
     for (fs::SetAside& aside : removal.setAside)
         tally.setAside.push_back(std::move(aside));
     for (fs::LeftBehind& left : removal.leftBehind)
         tally.leftBehind.push_back(std::move(left));
-    return whole;
+    return result;
+}
+
+// A move of the item from one path to another, whole: renamed, or copied and its source removed.
+Carried moveWhole(RunReport& report, const QString& from, const QString& to, const fs::CopyProgress& progress,
+                  RunTally& tally)
+{
+    Carried carried = carry(from, to, true, progress, tally);
+    carried.removal = removeSource(report, from, to, carried, tally);
+    return carried;
 }
 
 // A name that differs from the item's only by case, on a volume that ignores case, is taken by
@@ -69,30 +122,36 @@ bool moveWhole(RunReport& report, const QString& from, const QString& to, const 
 // is moved by a copy (a volume whose rename may lose it), it goes in two whole moves: to a fresh
 // name beside it, and from there to its new name; where the second fails, it goes back to its
 // own. What a move could not remove is named at the run's end, and so is the fresh name where
-// the item is left standing under it.
-fs::DiskOutcome moveThroughFreshName(RunReport& report, const QString& source, const QString& target,
-                                     const fs::CopyProgress& progress, RunTally& tally, bool& stopped)
+// the item is left standing under it. Where the second move keeps the item at the fresh name for
+// what became of its copy, its removal's keptAt names it there.
+Carried moveThroughFreshName(RunReport& report, const QString& source, const QString& target,
+                             const fs::CopyProgress& progress, RunTally& tally)
 {
     const QString fresh = source.left(source.lastIndexOf(QLatin1Char('/')) + 1) + QFile::decodeName(fs::freshName(fs::kCaseChangePrefix));
-    fs::DiskOutcome outcome;
-    if (!moveWhole(report, source, fresh, progress, tally, outcome, stopped)) {
+    Carried first = moveWhole(report, source, fresh, progress, tally);
+    if (!first.outcome.done || !first.removal.whole) {
         // A copy whose source changed while it was removed: the source keeps what changed, and
         // the complete copy stays beside it.
-        if (outcome.done)
+        if (first.outcome.done)
             tally.copyLeft.push_back({fresh, fs::RemovalOutcome::Changed, 0});
-        outcome.done = false;
-        return outcome;
+        first.outcome.done = false;
+        return first;
     }
-    if (moveWhole(report, fresh, target, progress, tally, outcome, stopped) || outcome.done)
-        return outcome;
+    Carried second = moveWhole(report, fresh, target, progress, tally);
+    if (second.outcome.done) {
+        second.renamed = second.renamed || first.renamed;
+        return second;
+    }
     // A Stop during the second copy leaves the item whole under the fresh name.
-    fs::DiskOutcome back{false, ECANCELED, false};
-    bool backStopped = false;
-    if (stopped || (!moveWhole(report, fresh, source, progress, tally, back, backStopped) && !back.done))
-        tally.setAside.push_back({source, fresh, false, fs::RemovalOutcome::Refused, outcome.error, back.error});
-    else if (outcome.stoppedBy && outcome.stoppedBy->path.startsWith(fresh))
-        outcome.stoppedBy->path.replace(0, fresh.size(), source); // the item stands under its own name again
-    return outcome;
+    Carried back;
+    if (!second.stopped)
+        back = moveWhole(report, fresh, source, progress, tally);
+    if (!back.outcome.done)
+        tally.setAside.push_back({source, fresh, false, fs::RemovalOutcome::Refused, second.outcome.error,
+                                  second.stopped ? ECANCELED : back.outcome.error});
+    else if (second.outcome.stoppedBy && second.outcome.stoppedBy->path.startsWith(fresh))
+        second.outcome.stoppedBy->path.replace(0, fresh.size(), source); // the item stands under its own name again
+    return second;
 }
 
 } // namespace
@@ -105,55 +164,36 @@ void carryOutRename(RunReport& report, const PassedItem& item, const RunOptions&
     // flushed and checked before its source goes, and where the copy fails, the item stays.
     const bool inPlace = options.target.originalLocation && options.deleteOriginals
                          && !fs::renameLosesItems(QFile::encodeName(source).constData());
-    fs::DiskOutcome outcome;
-    fs::CopiedEntry copied;
-    bool renamed = false;
     const bool throughFreshName = !inPlace && options.deleteOriginals
                                   && fs::takenByItself(AT_FDCWD, QFile::encodeName(source).constData(), AT_FDCWD,
                                                        QFile::encodeName(target).constData());
+    const fs::CopyProgress progress = [&report](const QString& name, const QString& copyName) {
+        report.showStatus(progressText("MSG_COPYING", name, copyName));
+    };
+    Carried carried;
     if (throughFreshName) {
         report.showStatus(progressText("MSG_RENAMING", item.source.name, item.target.name));
-        bool stopped = false;
-        const fs::CopyProgress progress = [&report](const QString& name, const QString& copyName) {
-            report.showStatus(progressText("MSG_COPYING", name, copyName));
-        };
-        outcome = moveThroughFreshName(report, source, target, progress, tally, stopped);
-        if (stopped)
-            return;
+        carried = moveThroughFreshName(report, source, target, progress, tally);
     } else if (inPlace) {
         report.showStatus(progressText("MSG_RENAMING", item.source.name, item.target.name));
-        outcome = fs::renameNoReplace(source, target);
+        carried.outcome = fs::renameNoReplace(source, target);
     } else {
         if (!item.source.isFolder)
             report.showStatus(progressText("MSG_COPYING", item.source.name, item.target.name));
-        const fs::CopyProgress progress = [&report](const QString& name, const QString& copyName) {
-            report.showStatus(progressText("MSG_COPYING", name, copyName));
-        };
-        // A move renames where it can; where it copies, the copy is on the disk before its source
-        // goes, so a crash right after the move never leaves an empty copy and no source. A copy
-        // that keeps its source need not wait for the disk.
-        fs::ItemCopy copy = options.deleteOriginals ? fs::moveItem(source, target, progress, &tally.ways)
-                                                : fs::copyItem(source, target, progress, fs::CopyFlush::None, &tally.ways);
-        outcome = copy.outcome;
-        copied = std::move(copy.source);
-        renamed = copy.renamed;
-        for (fs::SetAside& aside : copy.cleanUp.setAside)
-            tally.setAside.push_back(std::move(aside));
-        for (fs::LeftBehind& left : copy.cleanUp.leftBehind)
-            tally.copyLeft.push_back(std::move(left));
-        // A Stop ended the copy, which left nothing: the item keeps its source and its Before
-        // row, and the Stop takes effect at the run's next yield.
-        if (copy.stopped)
-            return;
+        carried = carry(source, target, options.deleteOriginals, progress, tally);
     }
-    noteWriteRefusal(tally, outcome, target);
+    // A Stop ended the copy, which left nothing: the item keeps its source and its Before row,
+    // and the Stop takes effect at the run's next yield.
+    if (carried.stopped)
+        return;
+    noteWriteRefusal(tally, carried.outcome, target);
 
     // The Before row names the target only once the target stands complete; until then, and
     // after any failure, it names the source, which is always kept then. A rename that
     // succeeded, or a copy that was checked, has put the target in place: no second look.
-    if (!outcome.done) {
-        if (outcome.stoppedBy)
-            tally.copyStoppedBy.push_back(std::move(*outcome.stoppedBy));
+    if (!carried.outcome.done) {
+        if (carried.outcome.stoppedBy)
+            tally.copyStoppedBy.push_back(std::move(*carried.outcome.stoppedBy));
         report.showItemAt(item.beforeRow, source, false);
         report.addResultRow(QStringLiteral("Write ") + modLanguages::getCaption(QStringLiteral("MSG_RENAME0"))
                                 + QStringLiteral(": ") + target,
@@ -167,28 +207,17 @@ void carryOutRename(RunReport& report, const PassedItem& item, const RunOptions&
 
     // A moved item's folders are flushed once its rows name it where it now stands: a Stop
     // while the disk takes its time leaves what the run shows telling the truth.
-    if (renamed)
+    if (carried.renamed)
         noteWriteRefusal(tally, fs::flushMovedItem(source, target), target);
 
-    // A renamed source is gone already; a copied one goes when asked, and then only what was
-    // copied as it was copied (and flushed, above), finished before a Stop takes effect.
-    if (!inPlace && !renamed && !throughFreshName && options.deleteOriginals && source != target) {
-        report.showRemovingSources(true);
-        const auto removed = qScopeGuard([&report] { report.showRemovingSources(false); });
-        fs::RemovalReport removal = fs::deleteCopiedSource(source, target, copied);
-        // An item kept because its copy no longer stands at the target as made (another program
-        // removed or replaced it meanwhile) is where its row must point again: at its source.
-        const bool keptForItsCopy =
-            std::any_of(removal.leftBehind.cbegin(), removal.leftBehind.cend(), [&source](const fs::LeftBehind& left) {
-                return left.path == source && fs::RemovalOutcome::aboutTheCopy(left.why);
-            });
-        if (keptForItsCopy)
-            report.showItemAt(item.beforeRow, source, false);
-        for (fs::SetAside& aside : removal.setAside)
-            tally.setAside.push_back(std::move(aside));
-        for (fs::LeftBehind& left : removal.leftBehind)
-            tally.leftBehind.push_back(std::move(left));
-    }
+    // A renamed source is gone already, and so is one moved whole through a fresh name (whose
+    // removal says what it kept); a copied one goes now, where it is moved.
+    if (carried.sourceToRemove)
+        carried.removal = removeSource(report, source, target, carried, tally);
+    // An item kept because its copy no longer stands at the target as made is where its row must
+    // point again: at its source, or at the fresh name it was moved through.
+    if (!carried.removal.keptAt.isEmpty())
+        report.showItemAt(item.beforeRow, carried.removal.keptAt, false);
 }
 
 } // namespace engine

@@ -57,7 +57,9 @@ struct PassedItem {
 // of the source is deleted; moveItem), and without it copies it (beside the source or into the
 // save folder). Tells report the status line, the item's success or write-failure row and its Before
 // row: the target's path with the success picture, or after a failure the source's path with
-// the failure picture. Nothing is ever replaced, and a source is deleted only after its copy is
+// the failure picture, as it does where a moved source stays whole because its copy no longer
+// stands at the target as made (at the fresh name a change of case went through, where that is
+// where it stays). Nothing is ever replaced, and a source is deleted only after its copy is
 // complete and flushed to disk. A Stop that comes during the copy ends it: nothing of it is left,
 // and the item gets no row; one that comes while a verified copy's sources are removed waits
 // until they are, so a move is never left half done.

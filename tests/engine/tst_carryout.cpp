@@ -15,6 +15,7 @@
 #include "TestFolders.h"
 #include "Unprivileged.h"
 
+#include "app/BundleResources.h"
 #include "engine/CarryOut.h"
 #include "engine/RemovalMessages.h"
 #include "filters/FilterSetFile.h"
@@ -25,6 +26,7 @@
 #include "fs/FileDescriptor.h"
 #include "fs/NoReplaceRename.h"
 #include "mainwindow/frmMain.h"
+#include "platform/ListControl.h"
 #include "platform/Threads.h"
 
 #include <QDir>
@@ -689,38 +691,68 @@ private slots:
     }
 
     // A change of case alone on fusefat moves a file by two copies, through a fresh name beside
-    // it. Where the second copy is made whole but the file at the fresh name cannot be removed
-    // (the disk refuses to set it aside), the item stands complete under its new name and the
-    // file at the fresh name stays, named at the run's end: nothing goes back under the old name.
+    // it. Where the second copy is made whole but the file at the fresh name cannot be removed,
+    // nothing goes back under the old name: the file at the fresh name stays, named at the run's
+    // end. Where the disk refuses to set it aside, the item stands complete under its new name,
+    // which its Before row names. Where another program removes the copy right before the file at
+    // the fresh name goes, that file is the item, whole, and its Before row names it there with
+    // the failure picture, as it names a moved source kept for its copy.
+    void caseChangeWhoseSecondMoveKeepsItsSource_data()
+    {
+        QTest::addColumn<bool>("copyRemoved"); // else the set-aside refused
+        QTest::newRow("its set-aside refused") << false;
+        QTest::newRow("its copy removed meanwhile") << true;
+    }
     void caseChangeWhoseSecondMoveKeepsItsSource()
     {
+        QFETCH(bool, copyRemoved);
         const QString disk = fileSystems.rowFolder(QStringLiteral("fusefat"));
         if (disk.isEmpty())
             QSKIP(qPrintable(fileSystems.reason(QStringLiteral("fusefat"))));
         const QString photo = disk + QStringLiteral("/photo.jpg");
+        const QString target = disk + QStringLiteral("/PHOTO.jpg");
         QVERIFY(testsupport::writeFile(photo, "photo"));
         const std::optional<engine::RunItem> item = engine::resolveItem(photo);
         QVERIFY(item);
-        fs::setNoReplaceRenameCall([](int, const char* from, int, const char* to, const fs::SystemNoReplaceRename& system) {
-            if (QByteArray(from).startsWith(fs::kCaseChangePrefix) && QByteArray(to).startsWith(fs::kAsideNamePrefix))
+        fs::setNoReplaceRenameCall([copyRemoved](int, const char* from, int, const char* to,
+                                                 const fs::SystemNoReplaceRename& system) {
+            if (!copyRemoved && QByteArray(from).startsWith(fs::kCaseChangePrefix)
+                && QByteArray(to).startsWith(fs::kAsideNamePrefix))
                 return fs::NoReplaceRename{EIO, false};
             return system();
         });
-        const auto systemCalls = qScopeGuard([] { fs::setNoReplaceRenameCall({}); });
+        bool removed = false;
+        fs::setRemovalCheckedCall([&](int, const QByteArray& name, bool recorded) {
+            if (copyRemoved && recorded && !removed && name.startsWith(fs::kCaseChangePrefix))
+                removed = ::unlink(native(target).constData()) == 0;
+        });
+        const auto systemCalls = qScopeGuard([] {
+            fs::setNoReplaceRenameCall({});
+            fs::setRemovalCheckedCall({});
+        });
         engine::RunTally tally;
-        const QString target = disk + QStringLiteral("/PHOTO.jpg");
         QCOMPARE(carrying.carryOut({0, *item, {engine::TargetCheck::Passed, disk, QStringLiteral("PHOTO.jpg"), target}},
                                    engine::RunOptions{{true, disk}, true}, tally),
                  QStringList{"ok PHOTO.jpg"});
+        QCOMPARE(removed, copyRemoved);
         QVERIFY(tally.setAside.empty() && tally.copyLeft.empty());
         QCOMPARE(tally.leftBehind.size(), std::size_t(1));
         const QString fresh = tally.leftBehind.front().path;
         QVERIFY2(fresh.startsWith(disk + QLatin1Char('/') + QLatin1String(fs::kCaseChangePrefix)), qPrintable(fresh));
-        QCOMPARE(tally.leftBehind.front().error, EIO);
+        QCOMPARE(tally.leftBehind.front().why, copyRemoved ? fs::RemovalOutcome::CopyGone : fs::RemovalOutcome::Refused);
+        QCOMPARE(tally.leftBehind.front().error, copyRemoved ? 0 : EIO);
+        const frmMain& window = carrying.window();
+        QCOMPARE(window.lstBefore->List(0), copyRemoved ? fresh : target);
+        QCOMPARE(window.lstBefore->RowPicture(0).cacheKey(),
+                 copyRemoved ? bundle::imgX().cacheKey() : bundle::imgCheck().cacheKey());
 
         QVERIFY(fileSystems.get(QStringLiteral("fusefat")).remount());
-        QCOMPARE(treeSnapshot(disk).keys(), (QStringList{fresh.mid(disk.size() + 1), "PHOTO.jpg"}));
-        QCOMPARE(testsupport::readFile(target), QByteArray("photo"));
+        QStringList standing{fresh.mid(disk.size() + 1)};
+        if (!copyRemoved)
+            standing << QStringLiteral("PHOTO.jpg");
+        QCOMPARE(treeSnapshot(disk).keys(), standing);
+        if (!copyRemoved)
+            QCOMPARE(testsupport::readFile(target), QByteArray("photo"));
         QCOMPARE(testsupport::readFile(fresh), QByteArray("photo"));
     }
 
