@@ -29,15 +29,10 @@ int runOnSystemThread(int descriptor, std::function<int(int descriptor)> call)
 void runWholeOnSystemThread(const std::function<void()>& work)
 {
     platform::SystemCallUnderWay underWay = platform::startOnSystemThread([&work] { work(); });
-    try {
-        underWay.wait();
-    } catch (...) {
-        if (underWay.pending()) {
-            const platform::StopsHeld finishFirst;
-            underWay.wait();
-        }
-        throw;
-    }
+    // Whatever work did (a rename, a file made) its caller must still see and report: a Stop
+    // during the wait takes effect at the worker's next yield after it, not as work returns.
+    const platform::StopsHeld reportedFirst;
+    underWay.wait();
 }
 
 } // namespace fs

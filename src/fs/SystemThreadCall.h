@@ -18,10 +18,11 @@ int runOnSystemThread(int descriptor, std::function<int(int descriptor)> call);
 
 // Runs work on a system thread while the worker waits, parked, so that a volume that stalls (a
 // network share, a FUSE program that pauses) holds neither the window nor its Stop. work may use
-// what its caller holds, its stack included: a Stop during the wait takes effect only once work
-// has returned (the worker holds its stops meanwhile, as it does for a piece of a file's bytes
-// under way), while the window goes on answering. Elsewhere (the main stack, a system thread)
-// work runs right here.
+// what its caller holds, its stack included: a Stop during the wait takes effect at the worker's
+// first yield after work has returned (the worker holds its stops meanwhile, as it does for a
+// piece of a file's bytes under way), so that what work did (a rename, an entry made) is seen and
+// reported by its caller, while the window goes on answering. Elsewhere (the main stack, a system
+// thread) work runs right here.
 void runWholeOnSystemThread(const std::function<void()>& work);
 
 // Calls call as runWholeOnSystemThread runs work, and returns what it returns, with errno as the
