@@ -728,7 +728,8 @@ std::vector<RemovalOutcome> FolderWalk::removeEach(std::vector<Entry> entries, c
     if (const auto told = removalBatchSeam.current())
         (*told)(entries.size());
     if (!copyTopLost_ && copies && copies->valid()) {
-        if (const std::optional<RemovalOutcome> away = copies->topStands())
+        // Looked at on a system thread, as every call of the removal on a volume is.
+        if (const std::optional<RemovalOutcome> away = offTheWindow([copies] { return copies->topStands(); }))
             copyTopLost_ = keptForItsCopy(*away);
     }
     if (copyTopLost_)
