@@ -10,9 +10,10 @@
 // the file-system seams, in the program's own process: inside a copy's file, between the two
 // renames of a change of case on exFAT, and during a moved folder's removal: the item is
 // cleaned up or finished, never left half done, and the rows of what ended are told.
-// The window program takes SIGTERM as its Quit, with no question left waiting: a window that
-// waits for the user's answer (the agreement of a first start) is closed, and the program ends
-// by the signal. (An argument after "--" is an item however it is named, and a start without
+// The window program takes SIGTERM and SIGHUP as its Quit, with no question left waiting: a
+// renaming run under way is stopped and cleaned up as a Stop answered OK, a question open (the
+// Stop's own, the agreement of a first start) is closed, the run's end is not waited for by any
+// message, and the program ends by the signal. (An argument after "--" is an item however it is named, and a start without
 // XDG_RUNTIME_DIR brings no warning of the toolkit's.)
 
 #include "CarryOutWindow.h"
@@ -27,12 +28,15 @@
 #include "fs/DiskActions.h"
 #include "fs/NoReplaceRename.h"
 #include "mainwindow/frmMain.h"
+#include "platform/Interaction.h"
 #include "platform/Threads.h"
 
 #include <QScopeGuard>
 
+#include <QApplication>
 #include <QDir>
 #include <QProcess>
+#include <QTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -268,6 +272,101 @@ private slots:
         }
         for (int i = 0; i < 5; ++i)
             QCOMPARE(QFileInfo(at.filePath(album + QStringLiteral("/p%1.jpg").arg(i))).size(), qint64(70000));
+    }
+
+    // The window at SIGTERM or SIGHUP while its renaming run copies a folder, the Stop's own
+    // question open or not: the run stops as a Stop answered OK stops it (the copy cut short
+    // inside one file removed, the next item not begun), and the program closes as its Quit
+    // closes it, its event loop ended with Quit's exit code, no window or question left. The
+    // signal comes while the copy's first piece waits in the kernel's copy call.
+    void theWindowStopsItsRunAndQuits_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<bool>("questionOpen");
+        QTest::newRow("SIGTERM") << SIGTERM << false;
+        QTest::newRow("SIGHUP") << SIGHUP << false;
+        QTest::newRow("SIGTERM, the Stop's question open") << SIGTERM << true;
+    }
+    void theWindowStopsItsRunAndQuits()
+    {
+        QFETCH(int, signalNumber);
+        QFETCH(bool, questionOpen);
+        QTemporaryDir scratch;
+        QVERIFY(scratch.isValid());
+        const QDir at(scratch.path());
+        QVERIFY(at.mkpath(QStringLiteral("items/album")) && at.mkpath(QStringLiteral("out")));
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(testsupport::writeFile(at.filePath(QStringLiteral("items/album/p%1.jpg").arg(i)), QByteArray(70000, 'p')));
+        QVERIFY(testsupport::writeFile(at.filePath(QStringLiteral("items/later.jpg")), "later"));
+        const QByteArray job = "Add prefix > new-\nSAVEIN=False\nDELORIG=False\nNEWFOLDER="
+                               + QFile::encodeName(at.filePath(QStringLiteral("out"))) + "\nFILE="
+                               + QFile::encodeName(at.filePath(QStringLiteral("items/album"))) + "\nFILE="
+                               + QFile::encodeName(at.filePath(QStringLiteral("items/later.jpg"))) + '\n';
+
+        frmMain& window = carrying.window();
+        // Quit closes the windows shown.
+        window.show();
+        const std::unique_ptr<SignalStop> stop = quitonsignal::quitOnSignals("tst_signalstop");
+        platform::Interaction& interaction = platform::interaction();
+        std::atomic<bool> held{false};
+        bool askedWhenSignalled = false;
+        // The copy's first piece waits, on its system thread, until the signal has come: sent
+        // from here, or from inside the Stop's question, opened on the window meanwhile.
+        fs::setKernelCopyCall([&](int from, off_t* fromOffset, int to, off_t* toOffset, size_t length) -> ssize_t {
+            if (!held.exchange(true)) {
+                if (questionOpen) {
+                    QMetaObject::invokeMethod(
+                        &window,
+                        [&window, &askedWhenSignalled, signalNumber] {
+                            // Comes in the question's own loop, once it is open.
+                            QTimer::singleShot(0, &window, [&askedWhenSignalled, signalNumber] {
+                                askedWhenSignalled = QApplication::activeModalWidget() != nullptr;
+                                ::raise(signalNumber);
+                            });
+                            window.bCancelPushed = true;
+                            window.doRename(true);
+                        },
+                        Qt::QueuedConnection);
+                } else {
+                    ::raise(signalNumber);
+                }
+                for (int tries = 0; tries < 60000 && SignalStop::received() == 0; ++tries)
+                    ::usleep(1000);
+            }
+            return ::copy_file_range(from, fromOffset, to, toOffset, qMin<size_t>(length, 4096), 0);
+        });
+        const std::chrono::milliseconds slice = platform::timeSlice();
+        platform::setTimeSlice(std::chrono::milliseconds(0));
+        const auto restore = qScopeGuard([&] {
+            platform::setTimeSlice(slice);
+            fs::setKernelCopyCall({});
+            platform::setInteraction(&interaction);
+            carrying.reset();
+        });
+
+        window.applyFilterSet(filters::parseFilterSet(job));
+        window.doRename(true);
+        // The program's own loop, as it runs it: Quit's exit ends it, with 0.
+        QTimer leftWaiting;
+        leftWaiting.setSingleShot(true);
+        connect(&leftWaiting, &QTimer::timeout, qApp, [] { QCoreApplication::exit(2); });
+        leftWaiting.start(60000);
+        const int exitCode = QApplication::exec();
+        leftWaiting.stop();
+        QVERIFY(held);
+        QCOMPARE(askedWhenSignalled, questionOpen);
+        QCOMPARE(SignalStop::received(), signalNumber);
+        QVERIFY2(exitCode == 0, "the program was left waiting");
+        QCOMPARE(window.thrRename->State(), platform::ThreadState::NotRunning);
+        for (QWidget* shown : QApplication::topLevelWidgets())
+            QVERIFY2(!shown->isVisible(), qPrintable(shown->metaObject()->className()));
+
+        // The copy cut short left nothing; the album and the later item are as they were.
+        QCOMPARE(QDir(at.filePath(QStringLiteral("out"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList());
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(QFileInfo(at.filePath(QStringLiteral("items/album/p%1.jpg").arg(i))).size(), qint64(70000));
+        QCOMPARE(testsupport::readFile(at.filePath(QStringLiteral("items/later.jpg"))), QByteArray("later"));
     }
 
     void theWindowProgramQuitsOnSigterm()
