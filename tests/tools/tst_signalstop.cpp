@@ -42,8 +42,10 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -282,15 +284,17 @@ private slots:
     void theWindowStopsItsRunAndQuits_data()
     {
         QTest::addColumn<int>("signalNumber");
-        QTest::addColumn<bool>("questionOpen");
-        QTest::newRow("SIGTERM") << SIGTERM << false;
-        QTest::newRow("SIGHUP") << SIGHUP << false;
-        QTest::newRow("SIGTERM, the Stop's question open") << SIGTERM << true;
+        QTest::addColumn<QString>("moment");
+        QTest::newRow("SIGTERM, inside a file's copy") << SIGTERM << "copy";
+        QTest::newRow("SIGHUP, inside a file's copy") << SIGHUP << "copy";
+        QTest::newRow("SIGTERM, the Stop's question open") << SIGTERM << "question";
+        QTest::newRow("SIGTERM, as the first item's row ends") << SIGTERM << "row";
     }
     void theWindowStopsItsRunAndQuits()
     {
         QFETCH(int, signalNumber);
-        QFETCH(bool, questionOpen);
+        QFETCH(QString, moment);
+        const bool questionOpen = moment == QLatin1String("question");
         QTemporaryDir scratch;
         QVERIFY(scratch.isValid());
         const QDir at(scratch.path());
@@ -298,8 +302,10 @@ private slots:
         for (int i = 0; i < 5; ++i)
             QVERIFY(testsupport::writeFile(at.filePath(QStringLiteral("items/album/p%1.jpg").arg(i)), QByteArray(70000, 'p')));
         QVERIFY(testsupport::writeFile(at.filePath(QStringLiteral("items/later.jpg")), "later"));
+        QVERIFY(testsupport::writeFile(at.filePath(QStringLiteral("items/a-first.jpg")), "first"));
         const QByteArray job = "Add prefix > new-\nSAVEIN=False\nDELORIG=False\nNEWFOLDER="
                                + QFile::encodeName(at.filePath(QStringLiteral("out"))) + "\nFILE="
+                               + QFile::encodeName(at.filePath(QStringLiteral("items/a-first.jpg"))) + "\nFILE="
                                + QFile::encodeName(at.filePath(QStringLiteral("items/album"))) + "\nFILE="
                                + QFile::encodeName(at.filePath(QStringLiteral("items/later.jpg"))) + '\n';
 
@@ -308,12 +314,23 @@ private slots:
         window.show();
         const std::unique_ptr<SignalStop> stop = quitonsignal::quitOnSignals("tst_signalstop");
         platform::Interaction& interaction = platform::interaction();
+        std::atomic<int> flushes{0};
+        // The first item's copy meets a failing disk at its close, which an end message tells.
+        fs::setDestinationCall([&flushes](fs::DestinationStep step, const fs::SystemDestinationCall& system) -> ssize_t {
+            const ssize_t done = system();
+            if (step == fs::DestinationStep::Close && flushes++ == 0) {
+                errno = EIO;
+                return -1;
+            }
+            return done;
+        });
         std::atomic<bool> held{false};
         bool askedWhenSignalled = false;
-        // The copy's first piece waits, on its system thread, until the signal has come: sent
+        // The album's first piece waits, on its system thread, until the signal has come: sent
         // from here, or from inside the Stop's question, opened on the window meanwhile.
         fs::setKernelCopyCall([&](int from, off_t* fromOffset, int to, off_t* toOffset, size_t length) -> ssize_t {
-            if (!held.exchange(true)) {
+            struct stat source {};
+            if (moment != QLatin1String("row") && ::fstat(from, &source) == 0 && source.st_size == 70000 && !held.exchange(true)) {
                 if (questionOpen) {
                     QMetaObject::invokeMethod(
                         &window,
@@ -337,9 +354,18 @@ private slots:
         });
         const std::chrono::milliseconds slice = platform::timeSlice();
         platform::setTimeSlice(std::chrono::milliseconds(0));
+        // Or it comes on the run's own thread, as the first item's row ends: the run stops at
+        // its next yield, where it waits for no system call.
+        if (moment == QLatin1String("row"))
+            engine::setRowWatcher([&held, signalNumber](const engine::EndedRow&) {
+                if (!held.exchange(true))
+                    ::raise(signalNumber);
+            });
         const auto restore = qScopeGuard([&] {
+            engine::setRowWatcher({});
             platform::setTimeSlice(slice);
             fs::setKernelCopyCall({});
+            fs::setDestinationCall({});
             platform::setInteraction(&interaction);
             carrying.reset();
         });
@@ -351,7 +377,17 @@ private slots:
         leftWaiting.setSingleShot(true);
         connect(&leftWaiting, &QTimer::timeout, qApp, [] { QCoreApplication::exit(2); });
         leftWaiting.start(60000);
+        // What the program tells on standard error, in a file of the row's own meanwhile.
+        std::fflush(stderr);
+        const int errorsBefore = ::dup(STDERR_FILENO);
+        const QByteArray errorsPath = QFile::encodeName(at.filePath(QStringLiteral("errors.txt")));
+        const int errorsFile = ::open(errorsPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(errorsFile, STDERR_FILENO);
         const int exitCode = QApplication::exec();
+        std::fflush(stderr);
+        ::dup2(errorsBefore, STDERR_FILENO);
+        ::close(errorsBefore);
+        ::close(errorsFile);
         leftWaiting.stop();
         QVERIFY(held);
         QCOMPARE(askedWhenSignalled, questionOpen);
@@ -361,6 +397,9 @@ private slots:
         for (QWidget* shown : QApplication::topLevelWidgets())
             QVERIFY2(!shown->isVisible(), qPrintable(shown->metaObject()->className()));
 
+        // The end message was told, not waited for.
+        QVERIFY2(testsupport::readFile(at.filePath(QStringLiteral("errors.txt"))).contains(std::strerror(EIO)),
+                 testsupport::readFile(at.filePath(QStringLiteral("errors.txt"))).constData());
         // The copy cut short left nothing; the album and the later item are as they were.
         QCOMPARE(QDir(at.filePath(QStringLiteral("out"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                  QStringList());
