@@ -277,10 +277,12 @@ private slots:
     }
 
     // The window at SIGTERM or SIGHUP while its renaming run copies a folder, the Stop's own
-    // question open or not: the run stops as a Stop answered OK stops it (the copy cut short
-    // inside one file removed, the next item not begun), and the program closes as its Quit
-    // closes it, its event loop ended with Quit's exit code, no window or question left. The
-    // signal comes while the copy's first piece waits in the kernel's copy call.
+    // question open or not, or as an item's row ends: the run stops as a Stop answered OK stops
+    // it (the copy cut short inside one file removed, the next item not begun), its end message
+    // (a failing disk met by the item before) is told on standard error, not waited for, and the
+    // program closes as its Quit closes it: its event loop ended with Quit's exit code once the
+    // main window has closed, no window or question left. The signal comes while the folder's
+    // first piece waits in the kernel's copy call, or on the run's own thread.
     void theWindowStopsItsRunAndQuits_data()
     {
         QTest::addColumn<int>("signalNumber");
@@ -314,11 +316,11 @@ private slots:
         window.show();
         const std::unique_ptr<SignalStop> stop = quitonsignal::quitOnSignals("tst_signalstop");
         platform::Interaction& interaction = platform::interaction();
-        std::atomic<int> flushes{0};
+        std::atomic<int> closes{0};
         // The first item's copy meets a failing disk at its close, which an end message tells.
-        fs::setDestinationCall([&flushes](fs::DestinationStep step, const fs::SystemDestinationCall& system) -> ssize_t {
+        fs::setDestinationCall([&closes](fs::DestinationStep step, const fs::SystemDestinationCall& system) -> ssize_t {
             const ssize_t done = system();
-            if (step == fs::DestinationStep::Close && flushes++ == 0) {
+            if (step == fs::DestinationStep::Close && closes++ == 0) {
                 errno = EIO;
                 return -1;
             }
