@@ -2185,6 +2185,11 @@ private slots:
             // The move's flushes are not what is looked at here, and ten thousand of them take long.
             fs::setFlushCall([](int, fs::SystemFlush) { return 0; });
             const auto systemFlush = qScopeGuard([] { fs::setFlushCall({}); });
+            // Its source's removal takes a hand-over to the system thread or more at each level:
+            // seconds here, a minute under the sanitizers, more under load; the suite's own limit
+            // is the one that tells a run that hangs.
+            carrying.setRunTimeout(20 * 60 * 1000);
+            const auto timeAgain = qScopeGuard([this] { carrying.setRunTimeout(60000); });
             QCOMPARE(carrying.renameInto({item}, out, true), QStringList{"ok " + target});
             QVERIFY(QDir(items).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
         } else {
