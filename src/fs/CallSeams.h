@@ -19,6 +19,7 @@
 class QByteArray;
 class QString;
 struct file_handle;
+struct stat;
 struct statx;
 
 namespace fs {
@@ -108,6 +109,13 @@ void setLinkLookedCall(LinkLookedCall call);
 // path, on the copy's thread. For tests, which put another folder, or a link, in its place.
 using SourceFolderLookedCall = std::function<void(const QByteArray& source)>;
 void setSourceFolderLookedCall(SourceFolderLookedCall call);
+
+// Told of the status a copy's look at a source folder found, with the folder's source path, on
+// the copy's thread; the call may change it. For tests, which make a folder look like one of the
+// folders it lies in: a tree that holds itself, as a volume that lists a folder inside itself
+// would give.
+using SourceFolderStatusCall = std::function<void(const QByteArray& source, struct stat& status)>;
+void setSourceFolderStatusCall(SourceFolderStatusCall call);
 
 // --- The identity of entries (EntryIdentity)
 
