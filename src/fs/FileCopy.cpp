@@ -515,6 +515,17 @@ private:
                 kernelRefusal = errno;
             kernelServes_ = false;
         }
+        // The source was opened non-blocking, so that a FIFO put in its place could not hang the
+        // open. A clone and the kernel's copy read a regular file whatever its flags; a read
+        // passes them to the file system (a FUSE volume's program hears them, a file of /proc
+        // may answer that it has nothing yet), so the loop reads it blocking.
+        if (!readsBlocking_) {
+            if (::fcntl(from_, F_SETFL, 0) != 0) {
+                fail(errno, false);
+                return 0;
+            }
+            readsBlocking_ = true;
+        }
         const off_t chunk = std::min<off_t>(most, kLoopChunk);
         const size_t wanted = size_t(untilItEnds_ ? chunk : std::min(rangeEnd_ - offset_, chunk));
         const ssize_t got = untilItEnds_ ? ::read(from_, buffer_.data(), wanted)
@@ -578,6 +589,7 @@ private:
     int unopened_ = 0; // the error of a descriptor of its own that could not be made
     bool begun_ = false;
     bool untilItEnds_ = false;
+    bool readsBlocking_ = false;
     std::optional<bool> readingAhead_;
     off_t offset_ = 0;     // the next byte to move
     off_t rangeEnd_ = 0;   // the end of the range of data offset_ lies in
@@ -788,9 +800,6 @@ private:
                 return fail(failure, 0, false);
             }
         }
-        // Of the flags that can change, it was opened with O_NONBLOCK alone.
-        if (::fcntl(in_->get(), F_SETFL, 0) != 0)
-            return fail(failure, errno, false);
         // Read before the first byte: reading may move the source's access time.
         traits_.emplace(in_->get(), sourceInfo_);
         return true;
