@@ -169,6 +169,12 @@ void setDestinationCall(DestinationCall call);
 using SourceOpenCall = std::function<void(const QByteArray& source)>;
 void setSourceOpenCall(SourceOpenCall call);
 
+// Told each time a copy asks the page cache what it holds of its source (a map of it, a look at
+// its pages, an unmap), with the range asked, where the copy's bytes move. For tests, which count
+// the questions: a file that one piece covers is never asked.
+using PageCacheAskedCall = std::function<void(off_t offset, off_t length)>;
+void setPageCacheAskedCall(PageCacheAskedCall call);
+
 // --- The rename that never replaces (NoReplaceRename)
 
 // What makes each such rename: given its arguments and the system's way, it returns as that would.
