@@ -20,6 +20,7 @@
 #include "engine/WindowRunReport.h"
 #include "filters/FilterSetFile.h"
 #include "filters/FilterTypes.h"
+#include "fs/SystemThreadCall.h"
 #include "lang/modLanguages.h"
 #include "platform/Interaction.h"
 #include "platform/ListControl.h"
@@ -200,10 +201,14 @@ private:
         lastFolder_ = folder.toString();
         auto known = resolvedFolders_.constFind(lastFolder_);
         if (known == resolvedFolders_.cend()) {
-            char real[PATH_MAX];
-            known = resolvedFolders_.insert(lastFolder_, ::realpath(QFile::encodeName(lastFolder_).constData(), real)
-                                                             ? QFile::decodeName(real)
-                                                             : QString());
+            // On a system thread, as the run's other looks: a folder on a stalled volume holds
+            // neither the window nor its Stop.
+            const QString real = fs::offTheWindow([this] {
+                char path[PATH_MAX];
+                return ::realpath(QFile::encodeName(lastFolder_).constData(), path) ? QFile::decodeName(path)
+                                                                                   : QString();
+            });
+            known = resolvedFolders_.insert(lastFolder_, real);
         }
         lastResolved_ = *known;
         return lastResolved_;
@@ -394,8 +399,8 @@ private:
     // fails the item, but the rows after it still apply. False when a row failed.
     bool applyFilterRows(const engine::RunItem& item, engine::WorkingName& working)
     {
-        const engine::ItemDates dates{[&item] { return engine::itemCreationDate(item.path); },
-                                      [&item] { return engine::itemModificationDate(item.path); }};
+        const engine::ItemDates dates{[this, &item] { return engine::itemCreationDate(item.path, lookup_); },
+                                      [this, &item] { return engine::itemModificationDate(item.path, lookup_); }};
         bool failed = false;
         for (int j = 0; j < filterCount(); ++j) {
             const SplitRow& row = splitRow(j);
