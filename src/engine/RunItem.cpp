@@ -248,6 +248,11 @@ void setEntryLookCall(EntryLookCall call)
     entryLookSeam().set(std::move(call));
 }
 
+void tellOfEntryLook(const QString& path)
+{
+    tellOfLook(path);
+}
+
 WorkingName splitItemName(const RunItem& item)
 {
     WorkingName working;

@@ -79,6 +79,9 @@ auto EntryLookup::within(QStringView folder, Call&& call)
 // as a stalled volume would. An empty call takes it away.
 using EntryLookCall = std::function<void(const QString& path)>;
 void setEntryLookCall(EntryLookCall call);
+// Tells the call put there, if any, of another read of the entry at path that the run makes
+// beside its looks (its tags), on the thread that makes it.
+void tellOfEntryLook(const QString& path);
 
 struct RunItem {
     QString path;      // absolute, without a trailing "/"

@@ -407,8 +407,10 @@ private:
             const QStringList& parts = row.filter.parts;
             const qint32 type = row.type;
             bool applied = false;
-            if (type == ftAudioTags || type == ftPhotoTags)
+            if (type == ftAudioTags || type == ftPhotoTags) {
+                readTags(type, item);
                 applied = engine::applyTagFilter(type, parts, working, readers_, item.path);
+            }
             else if (type >= ftChangeName && type <= ftClearName)
                 applied = engine::applyNameFilter(type, row.filter, working, values, dates);
             if (!applied) {
@@ -420,6 +422,24 @@ private:
             yield();
         }
         return !failed;
+    }
+
+    // Reads the item's tags of the kind, for the tag row that follows, where the run makes its
+    // looks (EntryLookup::within): on a volume served by a program or a network, on a system
+    // thread, so that a read that stalls holds neither the window nor its Stop. A read the system
+    // refused is kept by the readers, which tell it to the row as before.
+    void readTags(qint32 type, const engine::RunItem& item)
+    {
+        lookup_.within(item.folder, [&] {
+            engine::tellOfEntryLook(item.path);
+            try {
+                if (type == ftAudioTags)
+                    readers_.audio(item.path);
+                else
+                    readers_.photo(item.path);
+            } catch (const std::exception&) {
+            }
+        });
     }
 
     // Filter row j as it reads now: its parts and its type code. The same text splits into

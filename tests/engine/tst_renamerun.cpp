@@ -214,10 +214,11 @@ private:
 // holds it; a look at any other entry goes on.
 class HeldLooks {
 public:
-    explicit HeldLooks(const QString& path)
+    // Holds the nth look at path, counted from 1.
+    explicit HeldLooks(const QString& path, int nth = 1)
     {
-        engine::setEntryLookCall([state = state_, path](const QString& looked) {
-            if (looked != path)
+        engine::setEntryLookCall([state = state_, path, nth](const QString& looked) {
+            if (looked != path || ++state->looks != nth)
                 return;
             state->holding = true;
             for (int waited = 0; !state->released && waited < 10000; waited += 5)
@@ -237,6 +238,7 @@ public:
 
 private:
     struct State {
+        std::atomic<int> looks{0};
         std::atomic<bool> holding{false};
         std::atomic<bool> returned{false};
         std::atomic<bool> released{false};
@@ -1445,27 +1447,41 @@ private slots:
         QTest::addColumn<bool>("renaming");
         QTest::addColumn<bool>("heldTarget"); // the look at the target, else at the item
         QTest::addColumn<bool>("stopping");
-        QTest::newRow("Test, the item's look") << false << false << true;
-        QTest::newRow("Test, the target's look") << false << true << true;
-        QTest::newRow("Rename, the item's look") << true << false << true;
-        QTest::newRow("Rename, the target's look") << true << true << true;
-        QTest::newRow("Rename, the item's look, no Stop") << true << false << false;
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<int>("nth"); // the look held, of those at the item or the target
+        QTest::addColumn<QString>("name"); // the target's
+        const QString prefix = QStringLiteral("Add prefix > new-");
+        // The photo's tags are read after the item's look; it has none, and its token stays.
+        const QString tags = QStringLiteral("Photo tags > Format: new-[Model] > Position: 0");
+        const QString prefixed = QStringLiteral("new-photo.jpg");
+        const QString tagged = QStringLiteral("new-[Model]photo.jpg");
+        QTest::newRow("Test, the item's look") << false << false << true << prefix << 1 << prefixed;
+        QTest::newRow("Test, the target's look") << false << true << true << prefix << 1 << prefixed;
+        QTest::newRow("Test, the read of the item's tags") << false << false << true << tags << 2 << tagged;
+        QTest::newRow("Rename, the item's look") << true << false << true << prefix << 1 << prefixed;
+        QTest::newRow("Rename, the target's look") << true << true << true << prefix << 1 << prefixed;
+        QTest::newRow("Rename, the item's look, no Stop") << true << false << false << prefix << 1 << prefixed;
+        QTest::newRow("Rename, the read of the item's tags, no Stop")
+            << true << false << false << tags << 2 << tagged;
     }
     void heldLookHoldsNeitherTheWindowNorItsStop()
     {
         QFETCH(bool, renaming);
         QFETCH(bool, heldTarget);
         QFETCH(bool, stopping);
+        QFETCH(QString, filter);
+        QFETCH(int, nth);
+        QFETCH(QString, name);
         const QString disk = fileSystems.rowFolder(QStringLiteral("bindfs"));
         if (disk.isEmpty())
             QSKIP(qPrintable(fileSystems.reason(QStringLiteral("bindfs"))));
         ScriptedInteraction seam;
         const QString item = disk + QStringLiteral("/photo.jpg");
         const QString out = disk + QStringLiteral("/out");
-        const QString target = out + QStringLiteral("/new-photo.jpg");
+        const QString target = out + QLatin1Char('/') + name;
         QVERIFY(testsupport::writeFile(item, "photo"));
         QVERIFY(QDir().mkpath(out));
-        prepare({}, {"Add prefix > new-"});
+        prepare({}, {filter});
         window->lstBefore->AddRow(item);
         window->chkSaveFiles->setChecked(false);
         window->chkDelete->setChecked(false);
@@ -1474,7 +1490,7 @@ private slots:
             run();
             QVERIFY(renameEnabled());
         }
-        HeldLooks held(heldTarget ? target : item);
+        HeldLooks held(heldTarget ? target : item, nth);
         window->doRename(renaming);
         QVERIFY(platform::waitUntil([&] { return held.began(); }, 10000));
         // Counted, not timed: ticks of a timer of the window's thread that come while the look is
