@@ -35,14 +35,15 @@ public:
     std::optional<struct statx> stat(const QString& path, unsigned int mask);
     // The same when the position of the path's last "/" is known.
     std::optional<struct statx> stat(const QString& path, qsizetype slash, unsigned int mask);
-    // Whether the folder at path has a handle here on a volume that the kernel serves from this
+    // Whether the folder has a handle here on a volume that the kernel serves from this
     // machine's own disks or memory (ext4, XFS, Btrfs, tmpfs, ...), not from a program (FUSE) or
     // over a network: its looks are made right where they are asked, since a hand-over to a
     // system thread costs more than such a look. Found when the handle is opened; false for a
     // folder that has none.
     bool onOwnDisk(QStringView folder) const;
-    // Runs call (a look at the entry at path, or at the folder itself with itself true) right
-    // here where the folder is on such a volume, else as fs::offTheWindow does.
+    // Runs call, a look in the folder (or at it), right here where the folder is on such a
+    // volume, else as fs::offTheWindow does, and returns what it returns. Called by the worker,
+    // never by the call: the handles' trust is checked here first.
     template <typename Call>
     auto within(QStringView folder, Call&& call);
     void forget();
