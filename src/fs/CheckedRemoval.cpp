@@ -1,3 +1,8 @@
+// The checked removal of one entry (a look under its name, its set-aside under a fresh name, the
+// check there, and its removal or the return of its name), the batches that remove a folder's
+// entries in one hand-over to a system thread, and the walk that goes down and up a tree one
+// folder at a time.
+
 #include "fs/CheckedRemoval.h"
 
 #include "fs/CallSeams.h"

@@ -1,3 +1,6 @@
+// The removal of a tree deepest first: the walk down it and back up, what each entry must still
+// be to go, the batches of each folder's entries, and the report of what stays.
+
 #include "fs/TreeRemover.h"
 
 #include "fs/SystemThreadCall.h"
@@ -287,15 +290,6 @@ private:
 };
 
 } // namespace
-
-// The source entry as the copy read it: a delete removes it, and a copy counts as complete, only
-// while it is still this entry, unchanged (a folder's own length and time change with its
-// entries, so only its identity counts; what is in it is looked at entry by entry).
-RecordedEntry sourceRecord(const CopiedEntry& entry)
-{
-    return {{entry.type, entry.device, entry.inode, entry.born, entry.handle, std::nullopt},
-            RecordedEntry::Contents{entry.size, entry.modified, entry.statusChanged}, false};
-}
 
 // Notes what a removal did with the entry at path (asidePath: where it stands set aside) in the
 // report: every entry it set aside, and every entry it left where it was, with the reason the

@@ -1,20 +1,52 @@
 #pragma once
 // The removal of a copied item's tree, or of what a failed copy made of it: each entry, deepest
 // first, by the checked removal of one folder at a time (FolderWalk), and a report of what it
-// left and why. Also the record of a copied source that a removal and a copy's checks compare
-// with, and the one place that turns a removal's outcome into that report.
+// left and why, and the one place that turns a removal's outcome into that report.
 
 #include "fs/CheckedRemoval.h"
-#include "fs/DiskActions.h"
+#include "fs/CopiedEntry.h"
 
 #include <QByteArray>
+#include <QString>
+
+#include <cerrno>
+#include <vector>
 
 namespace fs {
 
-// The source entry as the copy read it: a delete removes it, and a copy counts as complete, only
-// while it is still this entry, unchanged (a folder's own length and time change with its
-// entries, so only its identity counts; what is in it is looked at entry by entry).
-RecordedEntry sourceRecord(const CopiedEntry& entry);
+// An entry that a removal set aside and could not give its name back, or that kept the name it
+// was set aside under as a second name: it stands under a new name in the same folder (and under
+// its own too), and is not removed.
+struct SetAside {
+    QString path; // where it stood
+    QString now;  // where it stands
+    bool alsoUnderItsName = false;
+    // Why it was not removed: it proved another than the entry checked under its name (Changed),
+    // it could not go (error, for Refused), or its copy was no longer as the copy made it (the
+    // Copy reasons).
+    RemovalOutcome::Why why = RemovalOutcome::Changed;
+    int error = 0;
+    // Why its name is not its own alone: EEXIST, its name was taken again; or, where it is under
+    // both, why the new one could not go.
+    int nameError = EEXIST;
+};
+
+// An entry that a removal left where it was, and why: a source that a move copied but could not
+// remove, or kept for what became of its copy, or an entry that a failed copy made and could not
+// remove or prove its own (an entry it found to be another's is another program's, and is not
+// named).
+struct LeftBehind {
+    QString path;
+    RemovalOutcome::Why why = RemovalOutcome::Changed;
+    int error = 0; // for Refused
+};
+
+// What a removal could not remove: what it left under new names, and each entry it left where it
+// was.
+struct RemovalReport {
+    std::vector<SetAside> setAside;
+    std::vector<LeftBehind> leftBehind;
+};
 
 // Which entries a removal takes.
 enum class Removal {
