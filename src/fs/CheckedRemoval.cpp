@@ -258,23 +258,18 @@ Bytes compareBytes(int file, int copy, ComparisonRoom& room)
     }
 }
 
-// What the removals of one batch, all in one folder, share: what the walk learnt of the first
-// names of files under several names, the folder of the entries' copies (-1 where there is none,
-// with what keeps an entry then), and room for the byte comparisons.
-struct RemovalBatch {
-    EarlierNames& earlier;
-    int copyFolder;
+// The removals of one folder's entries in one hand-over to the system thread, owned by that
+// thread's call, so that a worker stopped while it waits leaves them to end on their own: the
+// entries and, in their order, their outcomes, and what their removals share: what the walk learnt
+// of the first names of files under several names, the folder of the entries' copies (not valid
+// where there is none, with what keeps an entry then), and room for the byte comparisons.
+struct FolderBatch {
+    std::vector<FolderWalk::Entry> entries;
+    std::vector<Outcome> outcomes;
+    std::shared_ptr<EarlierNames> earlier;
+    FileDescriptor copyFolder{-1};
     Outcome copyFolderLost;
     ComparisonRoom room;
-};
-
-// What one entry's removal did, with the entry's status at the look under its name where it got
-// that far, and where it removed a file, the status-change time its unlink gave the file: what
-// the walk keeps of the first name of a file under several names.
-struct EntryRemoved {
-    Outcome outcome;
-    std::optional<struct stat> looked;
-    std::optional<struct timespec> changedByRemoval;
 };
 
 // The removal of one entry of a folder, in three steps on one thread, back to back, no yield
@@ -284,22 +279,26 @@ struct EntryRemoved {
 // name the walk removed, what that removal found and did.
 class EntryRemoval {
 public:
-    EntryRemoval(int folder, const FolderWalk::Entry& entry, const EarlierNames::Earlier* earlier, RemovalBatch& batch)
+    EntryRemoval(int folder, const FolderWalk::Entry& entry, const EarlierNames::Earlier* earlier, FolderBatch& batch)
         : folder_(folder), name_(entry.name), recorded_(entry.recorded), copy_(entry.copy), earlier_(earlier),
           batch_(batch)
     {
     }
 
-    EntryRemoved run()
+    // What the removal did with the entry; run once.
+    Outcome run()
     {
-        Outcome done = [this] {
-            if (const std::optional<Outcome> kept = look())
-                return *kept;
-            const Aside aside = setAsideAndCheck();
-            return removeOrGiveBack(aside);
-        }();
-        return {std::move(done), looked_, changedByRemoval_};
+        if (const std::optional<Outcome> kept = look())
+            return *kept;
+        const Aside aside = setAsideAndCheck();
+        return removeOrGiveBack(aside);
     }
+
+    // Once it ran, what the walk keeps of the first name of a file under several names: the
+    // entry's status at the look under its name, where it got that far, and where it removed a
+    // file, the status-change time its unlink gave the file.
+    const std::optional<struct stat>& looked() const { return looked_; }
+    const std::optional<struct timespec>& changedByRemoval() const { return changedByRemoval_; }
 
 private:
     // Looks at the entry under its own name, and holds it: nothing where it may go on to its
@@ -472,6 +471,7 @@ private:
     // removed meanwhile is gone.
     Outcome removeHeld(const char* as)
     {
+        Q_ASSERT(pinned_.valid()); // held since the look
         const bool isFolder = S_ISDIR(held_.st_mode);
         if (isFolder) {
             if (const std::optional<Outcome> kept = unlessEmpty(as)) {
@@ -504,11 +504,12 @@ private:
     // length, by one look: nothing where it does; otherwise what became of it.
     std::optional<Outcome> unlessItsCopyStands() const
     {
-        if (batch_.copyFolder < 0)
+        Q_ASSERT(copy_);
+        if (!batch_.copyFolder.valid())
             return batch_.copyFolderLost;
         struct stat st {};
         EntryIdentity found;
-        if (!readEntry(batch_.copyFolder, copy_->name.constData(), st, found, false))
+        if (!readEntry(batch_.copyFolder.get(), copy_->name.constData(), st, found, false))
             return failedWith(errno, FailedCall::AboutCopy);
         if (!sameIdentity(copy_->made, found) || (!S_ISDIR(st.st_mode) && st.st_size != copy_->size))
             return outcome(Outcome::Kept, Outcome::CopyReplaced);
@@ -522,6 +523,8 @@ private:
     // they are read: a FUSE file system hides a file that is removed while it is open.
     std::optional<Outcome> unlessItHoldsItsCopysBytes(const char* as)
     {
+        // Asked only once unlessItsCopyStands found the copy standing, in the open folder of copies.
+        Q_ASSERT(copy_ && batch_.copyFolder.valid());
         constexpr int reading = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
         const FileDescriptor file(::openat(folder_, as, reading));
         struct stat opened {};
@@ -531,9 +534,9 @@ private:
             return outcome(Outcome::Kept, Outcome::Changed);
         // Read without moving its access time, which the copy took from its source; the system
         // allows that to the file's owner (and root) alone, so others read it as they may.
-        int copyOpened = ::openat(batch_.copyFolder, copy_->name.constData(), reading | O_NOATIME);
+        int copyOpened = ::openat(batch_.copyFolder.get(), copy_->name.constData(), reading | O_NOATIME);
         if (copyOpened < 0 && errno == EPERM)
-            copyOpened = ::openat(batch_.copyFolder, copy_->name.constData(), reading);
+            copyOpened = ::openat(batch_.copyFolder.get(), copy_->name.constData(), reading);
         const FileDescriptor copied(copyOpened);
         struct stat copyStatus {};
         EntryIdentity copyIdentity;
@@ -561,7 +564,7 @@ private:
     const RecordedEntry& recorded_;
     const std::optional<CopyOfEntry>& copy_;
     const EarlierNames::Earlier* const earlier_;
-    RemovalBatch& batch_;
+    FolderBatch& batch_;
     FileDescriptor pinned_{-1};
     struct stat held_ {};                 // the status of the entry held
     std::optional<struct stat> looked_;   // its status under its name, at the look
@@ -573,25 +576,24 @@ private:
 // what the walk did with its first name met (batch.earlier, which learns each first name): where
 // that name was removed, as EntryRemoval judges a later name; where it was kept, the later name
 // stays, untouched, for the same reason, since it is the same file.
-Outcome removeChecked(int folder, const FolderWalk::Entry& entry, RemovalBatch& batch)
+Outcome removeChecked(int folder, const FolderWalk::Entry& entry, FolderBatch& batch)
 {
     const RecordedEntry& recorded = entry.recorded;
     const std::pair<dev_t, ino_t> file{recorded.identity.device, recorded.identity.inode};
     const bool aFile = recorded.identity.type == S_IFREG;
-    auto& byFile = batch.earlier.byFile;
+    auto& byFile = batch.earlier->byFile;
     const auto first = aFile ? byFile.find(file) : byFile.end();
     if (first != byFile.end() && first->second.outcome.what != Outcome::Removed)
         return outcome(Outcome::Kept, first->second.outcome.why, first->second.outcome.error);
-    EntryRemoved removal =
-        EntryRemoval(folder, entry, first != byFile.end() ? &first->second : nullptr, batch).run();
+    EntryRemoval removal(folder, entry, first != byFile.end() ? &first->second : nullptr, batch);
+    Outcome done = removal.run();
     // Only the file itself found under its first name stands for it: another program's file put
     // in that name's place says nothing of its later names.
-    const bool foundItself =
-        removal.looked && removal.looked->st_dev == file.first && removal.looked->st_ino == file.second;
-    if (aFile && first == byFile.end() && foundItself && removal.looked->st_nlink > 1
-        && removal.outcome.what != Outcome::Gone)
-        byFile.emplace(file, EarlierNames::Earlier{removal.outcome, *removal.looked, removal.changedByRemoval});
-    return std::move(removal.outcome);
+    const std::optional<struct stat>& looked = removal.looked();
+    const bool foundItself = looked && looked->st_dev == file.first && looked->st_ino == file.second;
+    if (aFile && first == byFile.end() && foundItself && looked->st_nlink > 1 && done.what != Outcome::Gone)
+        byFile.emplace(file, EarlierNames::Earlier{done, *looked, removal.changedByRemoval()});
+    return done;
 }
 
 // Gives the folder open as folder (O_PATH) its owner's read, write and search, on that very
@@ -669,6 +671,8 @@ std::optional<RemovalOutcome> FolderWalk::enter(const QByteArray& name, const En
 
 std::optional<RemovalOutcome> FolderWalk::leave()
 {
+    // Each folder entered has the folder it was entered from beside its name.
+    Q_ASSERT(names_.size() == parents_.size());
     if (!current_.valid() || parents_.empty())
         return lost_;
     const FileDescriptor left(current_.release());
@@ -702,6 +706,7 @@ std::optional<RemovalOutcome> FolderWalk::leave()
 
 std::optional<RemovalOutcome> FolderWalk::topStands() const
 {
+    Q_ASSERT(names_.size() == parents_.size());
     if (names_.empty())
         return std::nullopt;
     // Looked for from the start, by the path: a walk that holds one folder at a time holds
@@ -739,34 +744,26 @@ std::vector<RemovalOutcome> FolderWalk::removeEach(std::vector<Entry> entries, c
     }
     if (copyTopLost_)
         return std::vector<RemovalOutcome>(entries.size(), *copyTopLost_);
-    // The call owns what it uses, the folder of copies included: a worker stopped while it waits
-    // leaves the removals to end on their own.
-    struct Removals {
-        std::vector<Entry> entries;
-        std::vector<RemovalOutcome> outcomes;
-        FileDescriptor copyFolder{-1};
-        RemovalOutcome copyFolderLost;
-    };
-    auto removals = std::make_shared<Removals>();
-    removals->entries = std::move(entries);
-    removals->copyFolderLost = copies ? keptForItsCopy(copies->lost()) : outcome(Outcome::Kept, Outcome::CopyGone);
-    if (copies && copies->valid()) {
-        removals->copyFolder.reset(::fcntl(copies->folder(), F_DUPFD_CLOEXEC, 0));
-        if (!removals->copyFolder.valid())
-            removals->copyFolderLost = outcome(Outcome::Kept, Outcome::CopyRefused, errno);
-    }
+    auto batch = std::make_shared<FolderBatch>();
+    batch->entries = std::move(entries);
     // One call at a time uses what the walk learnt of the first names of files under several
     // names: the worker waits for each.
-    const int error = runOnSystemThread(current_.get(), [removals, earlier = earlierNames_](int folder) {
-        RemovalBatch batch{*earlier, removals->copyFolder.get(), removals->copyFolderLost, {}};
-        removals->outcomes.reserve(removals->entries.size());
-        for (const Entry& entry : removals->entries)
-            removals->outcomes.push_back(removeChecked(folder, entry, batch));
+    batch->earlier = earlierNames_;
+    batch->copyFolderLost = copies ? keptForItsCopy(copies->lost()) : outcome(Outcome::Kept, Outcome::CopyGone);
+    if (copies && copies->valid()) {
+        batch->copyFolder.reset(::fcntl(copies->folder(), F_DUPFD_CLOEXEC, 0));
+        if (!batch->copyFolder.valid())
+            batch->copyFolderLost = outcome(Outcome::Kept, Outcome::CopyRefused, errno);
+    }
+    const int error = runOnSystemThread(current_.get(), [batch](int folder) {
+        batch->outcomes.reserve(batch->entries.size());
+        for (const Entry& entry : batch->entries)
+            batch->outcomes.push_back(removeChecked(folder, entry, *batch));
         return 0;
     });
     if (error != 0)
-        return std::vector<RemovalOutcome>(removals->entries.size(), outcome(Outcome::Kept, Outcome::Refused, error));
-    return std::move(removals->outcomes);
+        return std::vector<RemovalOutcome>(batch->entries.size(), outcome(Outcome::Kept, Outcome::Refused, error));
+    return std::move(batch->outcomes);
 }
 
 QByteArray FolderWalk::path() const

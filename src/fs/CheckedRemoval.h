@@ -48,7 +48,7 @@ struct RemovalOutcome {
         Refused,  // the system refused to set it aside, remove it or read it (error)
         Unproven, // nothing finer than its number and a time to the second shows it the recorded
                   // entry, where only a proven one may go
-        Moved,    // the folder it was in is no longer where the removal looked for it
+        Moved,    // it, or the folder it was in, is no longer where the removal looked for it
         // The source of a copy, kept for what became of its copy at the target, which must stand
         // there as the copy made it for the source to go:
         CopyGone,     // nothing is under the copy's name any more, or the folder it was in left

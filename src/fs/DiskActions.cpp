@@ -434,7 +434,7 @@ void noteFileCleanUp(const CopyRequest& request, const CopyResult& result, CopyR
         run.cleanUp.leftBehind.push_back({QFile::decodeName(request.destination), RemovalOutcome::Moved, 0});
         return;
     }
-    noteOutcome(run.cleanUp, request.destination, cleanUp.asideName, cleanUp, Removal::Made);
+    run.cleanUp.note(request.destination, cleanUp.asideName, cleanUp, EntriesOf::FailedCopy);
 }
 
 // A file of several names copied by the request, as its later names are linked to it.
@@ -1445,7 +1445,7 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
         const platform::StopsHeld finishFirst;
         std::optional<FolderWalk> walk;
         offTheWindow([&] { walk.emplace(folderOf(to)); });
-        removeTree(*walk, nameOf(to), copy.source, {Removal::Made, {}, {}}, run.cleanUp);
+        run.cleanUp.append(removeFailedCopy(*walk, nameOf(to), copy.source));
     };
     try {
         copy.outcome = copyTree(itemPlace, copyPlace, copy.source, run);
@@ -1486,10 +1486,7 @@ RemovalReport deleteCopiedSource(const QString& source, const QString& target, c
     const platform::StopsHeld finishFirst;
     std::optional<FolderWalk> walk;
     offTheWindow([&] { walk.emplace(folderOf(path)); });
-    RemovalReport report;
-    const QByteArray copy = native(target);
-    removeTree(*walk, copied.name, copied, {Removal::Copied, folderOf(copy), nameOf(copy)}, report);
-    return report;
+    return removeCopiedSource(*walk, copied.name, copied, native(target));
 }
 
 } // namespace fs

@@ -3,6 +3,7 @@
 
 #include "fs/TreeRemover.h"
 
+#include "fs/EntryPaths.h"
 #include "fs/SystemThreadCall.h"
 
 #include "platform/Threads.h"
@@ -13,8 +14,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <ctime>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -42,22 +45,26 @@ std::int64_t nanosecondsOf(const struct timespec& time)
 // the tree and back up (walk), what each entry must still be to go (decide), and the removal of
 // the entries of a folder that may go, together (removeBatch). A folder that still holds anything
 // when its turn comes (what was kept of its entries, or what came since) stays untouched: the
-// removal looks at it first. What it leaves goes to report.
+// removal looks at it first. What it leaves it reports.
 class TreeRemover {
 public:
-    TreeRemover(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& top, const TreeRemoval& how,
-                RemovalReport& report)
-        : walk_(walk), topName_(topName), top_(top), how_(how), report_(report),
-          copies_(how.kind == Removal::Copied
-                      ? offTheWindow([&] { return std::make_unique<FolderWalk>(how.copyFolder); })
-                      : nullptr)
+    // A copied source's entries where copyPath is given, the path of its top entry's copy; a
+    // failed copy's otherwise.
+    TreeRemover(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& top,
+                const std::optional<QByteArray>& copyPath)
+        : walk_(walk), topName_(topName), top_(top),
+          whose_(copyPath ? EntriesOf::CopiedSource : EntriesOf::FailedCopy),
+          copyName_(copyPath ? nameOf(*copyPath) : QByteArray()),
+          copies_(copyPath ? offTheWindow([&] { return std::make_unique<FolderWalk>(folderOf(*copyPath)); })
+                           : nullptr)
     {
     }
 
     // Goes down and back up the tree, one folder open at a time; its place in the tree is kept
     // here, as each folder entered with the index of its next child. An entry goes into the batch
     // of the folder it is in, a folder with entries once the walk has come back up from it.
-    void walk()
+    // Returns what the removal left.
+    RemovalReport walk() &&
     {
         for (const CopiedEntry* entry = &top_; entry; entry = next()) {
             FolderWalk::Entry judged = decide(*entry);
@@ -67,6 +74,7 @@ public:
                 addToBatch(std::move(judged), false);
         }
         removeBatch();
+        return std::move(report_);
     }
 
 private:
@@ -93,7 +101,7 @@ private:
     FolderWalk::Entry decide(const CopiedEntry& entry)
     {
         const QByteArray name = nameOnDisk(entry);
-        if (how_.kind == Removal::Made)
+        if (whose_ == EntriesOf::FailedCopy)
             return {name, RecordedEntry{entry.made, std::nullopt, true}, std::nullopt};
         const bool isFolder = entry.type == S_IFDIR;
         FolderWalk::Entry judged{name, sourceRecord(entry),
@@ -145,12 +153,12 @@ private:
         // Each step of the walk between folders looks at the volume: on the system thread, as the
         // removals are.
         if (std::optional<RemovalOutcome> kept = offTheWindow([&] {
-                return walk_.enter(judged.name, judged.recorded.identity, how_.kind == Removal::Made,
+                return walk_.enter(judged.name, judged.recorded.identity, whose_ == EntriesOf::FailedCopy,
                                    judged.recorded.needsProof);
             })) {
             // A failed copy's top folder that nothing stands for under its name was moved
             // elsewhere before its removal began.
-            if (how_.kind == Removal::Made && entered_.empty() && kept->what == RemovalOutcome::Gone)
+            if (whose_ == EntriesOf::FailedCopy && entered_.empty() && kept->what == RemovalOutcome::Gone)
                 kept = RemovalOutcome{RemovalOutcome::Kept, RemovalOutcome::Moved, 0, {}, 0};
             note(judged.name, *kept, false);
             return;
@@ -200,10 +208,10 @@ private:
         });
         if (!away)
             return Back::There;
-        noteOutcome(report_, here, {}, *away, how_.kind);
+        report_.note(here, {}, *away, whose_);
         if (walk_.valid())
             return Back::Away;
-        noteOutcome(report_, walk_.path(), {}, walk_.lost(), how_.kind);
+        report_.note(walk_.path(), {}, walk_.lost(), whose_);
         entered_.clear();
         return Back::Lost;
     }
@@ -262,23 +270,24 @@ private:
         using Outcome = RemovalOutcome;
         if (outcome.what != Outcome::Removed && outcome.what != Outcome::Gone && !entered_.empty())
             entered_.back().keptSome = true;
-        if (how_.kind == Removal::Made && entered_.empty() && outcome.what == Outcome::Kept
+        if (whose_ == EntriesOf::FailedCopy && entered_.empty() && outcome.what == Outcome::Kept
             && outcome.why == Outcome::Changed)
             outcome.why = Outcome::Moved;
-        if (holdsKept && how_.kind == Removal::Copied && outcome.what == Outcome::Kept
+        if (holdsKept && whose_ == EntriesOf::CopiedSource && outcome.what == Outcome::Kept
             && outcome.why == Outcome::NotEmpty)
             outcome.why = Outcome::HoldsKept;
-        noteOutcome(report_, walk_.pathOf(name), walk_.pathOf(outcome.asideName), outcome, how_.kind);
+        report_.note(walk_.pathOf(name), walk_.pathOf(outcome.asideName), outcome, whose_);
     }
 
     QByteArray nameOnDisk(const CopiedEntry& entry) const { return &entry == &top_ ? topName_ : entry.name; }
-    QByteArray copyNameOf(const CopiedEntry& entry) const { return &entry == &top_ ? how_.copyName : entry.name; }
+    QByteArray copyNameOf(const CopiedEntry& entry) const { return &entry == &top_ ? copyName_ : entry.name; }
 
     FolderWalk& walk_;
     const QByteArray& topName_;
     const CopiedEntry& top_;
-    const TreeRemoval& how_;
-    RemovalReport& report_;
+    const EntriesOf whose_;
+    const QByteArray copyName_; // a copied source's: the name of its top entry's copy
+    RemovalReport report_;
     // A copied source's: the walk of the copy's side, in the copy of the folder the walk is in.
     std::unique_ptr<FolderWalk> copies_;
     std::map<dev_t, std::int64_t> sameTimeSpans_; // learnt per volume (sameTimeSpan)
@@ -291,12 +300,8 @@ private:
 
 } // namespace
 
-// Notes what a removal did with the entry at path (asidePath: where it stands set aside) in the
-// report: every entry it set aside, and every entry it left where it was, with the reason the
-// removal met; of a failed copy's, only what may still be the copy's own (an entry found to be
-// another is another program's).
-void noteOutcome(RemovalReport& report, const QByteArray& path, const QByteArray& asidePath,
-                 const RemovalOutcome& outcome, Removal removal)
+void RemovalReport::note(const QByteArray& path, const QByteArray& asidePath, const RemovalOutcome& outcome,
+                         EntriesOf whose)
 {
     using Outcome = RemovalOutcome;
     switch (outcome.what) {
@@ -305,21 +310,31 @@ void noteOutcome(RemovalReport& report, const QByteArray& path, const QByteArray
         return;
     case Outcome::SetAside:
     case Outcome::TwoNames:
-        report.setAside.push_back({QFile::decodeName(path), QFile::decodeName(asidePath),
-                                   outcome.what == Outcome::TwoNames, outcome.why, outcome.error, outcome.nameError});
+        setAside.push_back({QFile::decodeName(path), QFile::decodeName(asidePath), outcome.what == Outcome::TwoNames,
+                            outcome.why, outcome.error, outcome.nameError});
         return;
     case Outcome::Kept:
-        if (removal == Removal::Copied || outcome.why != Outcome::Changed)
-            report.leftBehind.push_back({QFile::decodeName(path), outcome.why, outcome.error});
+        if (whose == EntriesOf::CopiedSource || outcome.why != Outcome::Changed)
+            leftBehind.push_back({QFile::decodeName(path), outcome.why, outcome.error});
         return;
     }
 }
 
-// Removes the entry top of the walk's folder, there named topName, and its tree (TreeRemover).
-void removeTree(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& top, const TreeRemoval& how,
-                RemovalReport& report)
+void RemovalReport::append(RemovalReport&& later)
 {
-    TreeRemover(walk, topName, top, how, report).walk();
+    std::move(later.setAside.begin(), later.setAside.end(), std::back_inserter(setAside));
+    std::move(later.leftBehind.begin(), later.leftBehind.end(), std::back_inserter(leftBehind));
+}
+
+RemovalReport removeCopiedSource(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& top,
+                                 const QByteArray& copyPath)
+{
+    return TreeRemover(walk, topName, top, copyPath).walk();
+}
+
+RemovalReport removeFailedCopy(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& top)
+{
+    return TreeRemover(walk, topName, top, std::nullopt).walk();
 }
 
 } // namespace fs
