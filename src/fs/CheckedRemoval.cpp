@@ -141,17 +141,25 @@ bool asAtEarlierLook(const struct stat& status, const struct stat& looked)
            && status.st_size == looked.st_size && sameTime(status.st_mtim, looked.st_mtim);
 }
 
-using OpenListing = std::unique_ptr<DIR, int (*)(DIR*)>;
+// A folder open for listing, or the system's error number where it could not be opened.
+struct OpenListing {
+    std::unique_ptr<DIR, int (*)(DIR*)> listing{nullptr, &::closedir};
+    int error = 0;
+};
 
-// The folder name of folder opened for listing, without following a link: empty where it cannot
-// be.
+// The folder name of folder opened for listing, without following a link.
 OpenListing openListing(int folder, const char* name)
 {
     const int opened = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    DIR* listing = opened < 0 ? nullptr : ::fdopendir(opened);
-    if (opened >= 0 && !listing)
+    if (opened < 0)
+        return {{nullptr, &::closedir}, errno};
+    DIR* listing = ::fdopendir(opened);
+    if (!listing) {
+        const int error = errno;
         ::close(opened);
-    return OpenListing(listing, &::closedir);
+        return {{nullptr, &::closedir}, error};
+    }
+    return {{listing, &::closedir}, 0};
 }
 
 // Whether nothing stands under the name in folder. The folder's listing has the last word: the
@@ -163,11 +171,11 @@ bool nameIsFree(int folder, const char* name)
     // A look that the system refuses shows nothing free.
     if (!readEntry(folder, name, st, found, false))
         return errno == ENOENT;
-    const OpenListing listing = openListing(folder, ".");
-    if (!listing)
+    const OpenListing opened = openListing(folder, ".");
+    if (opened.error != 0)
         return false;
     errno = 0;
-    while (const dirent* entry = ::readdir(listing.get())) {
+    while (const dirent* entry = ::readdir(opened.listing.get())) {
         if (std::strcmp(entry->d_name, name) == 0)
             return false;
     }
@@ -183,25 +191,26 @@ struct FolderContents {
 
 FolderContents listFolder(int folder, const char* name, const struct stat& held)
 {
-    const OpenListing listing = openListing(folder, name);
-    if (!listing)
-        return errno == ENOTDIR || errno == ELOOP ? FolderContents{FolderContents::Another, 0}
-                                                  : FolderContents{FolderContents::Unlisted, errno};
+    const OpenListing opened = openListing(folder, name);
+    if (opened.error != 0)
+        return opened.error == ENOTDIR || opened.error == ELOOP ? FolderContents{FolderContents::Another, 0}
+                                                                : FolderContents{FolderContents::Unlisted, opened.error};
+    DIR* const listing = opened.listing.get();
     struct stat st {};
-    if (::fstat(::dirfd(listing.get()), &st) != 0)
+    if (::fstat(::dirfd(listing), &st) != 0)
         return {FolderContents::Unlisted, errno};
     if (st.st_dev != held.st_dev || st.st_ino != held.st_ino)
         return {FolderContents::Another, 0};
     errno = 0;
-    while (const dirent* entry = ::readdir(listing.get())) {
+    while (const dirent* entry = ::readdir(listing)) {
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
             return {FolderContents::Something, 0};
     }
     return errno == 0 ? FolderContents{FolderContents::Nothing, 0} : FolderContents{FolderContents::Unlisted, errno};
 }
 
-// Reads from the open file at offset until room is full or the file ends: the bytes read, or -1
-// with errno set.
+// Reads from the open file at offset until room is full or the file ends: the bytes read, or the
+// system's error number, negated.
 ssize_t readPiece(int file, char* room, size_t size, off_t offset)
 {
     size_t filled = 0;
@@ -210,7 +219,7 @@ ssize_t readPiece(int file, char* room, size_t size, off_t offset)
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return -1;
+            return -errno;
         if (got == 0)
             break;
         filled += size_t(got);
@@ -236,10 +245,13 @@ private:
     std::unique_ptr<char[]> bytes_;
 };
 
-// How a file and its copy compare, read piece by piece; where either cannot be read, which, with
-// errno set.
-enum class Bytes { Same, Differ, FileUnread, CopyUnread };
-Bytes compareBytes(int file, int copy, ComparisonRoom& room)
+// How a file and its copy compare, read piece by piece; where either cannot be read, which, and
+// the system's error number.
+struct Comparison {
+    enum Bytes { Same, Differ, FileUnread, CopyUnread } bytes;
+    int error = 0;
+};
+Comparison compareBytes(int file, int copy, ComparisonRoom& room)
 {
     constexpr size_t piece = ComparisonRoom::kPiece;
     char* const ones = room.one();
@@ -247,14 +259,14 @@ Bytes compareBytes(int file, int copy, ComparisonRoom& room)
     for (off_t at = 0;; at += off_t(piece)) {
         const ssize_t got = readPiece(file, ones, piece, at);
         if (got < 0)
-            return Bytes::FileUnread;
+            return {Comparison::FileUnread, int(-got)};
         const ssize_t gotToo = readPiece(copy, others, piece, at);
         if (gotToo < 0)
-            return Bytes::CopyUnread;
+            return {Comparison::CopyUnread, int(-gotToo)};
         if (got != gotToo || std::memcmp(ones, others, size_t(got)) != 0)
-            return Bytes::Differ;
+            return {Comparison::Differ};
         if (size_t(got) < piece)
-            return Bytes::Same;
+            return {Comparison::Same};
     }
 }
 
@@ -290,8 +302,7 @@ public:
     {
         if (const std::optional<Outcome> kept = look())
             return *kept;
-        const Aside aside = setAsideAndCheck();
-        return removeOrGiveBack(aside);
+        return removeOrGiveBack(setAsideAndCheck());
     }
 
     // Once it ran, what the walk keeps of the first name of a file under several names: the
@@ -364,30 +375,37 @@ private:
         return expected;
     }
 
-    // Sets the entry aside and checks that the entry there is the one held, as the look found it
-    // (where it is not, what keeps it waits for the next step): the set-aside, without a name
-    // where it was refused.
-    Aside setAsideAndCheck()
+    // An entry's set-aside, and what the check there found: nothing where the entry there is the
+    // one held, as the look found it; otherwise what keeps it (nothing either where it was not
+    // set aside, or took a second name).
+    struct CheckedAside {
+        Aside aside;
+        std::optional<Outcome> notHeld;
+    };
+
+    // Sets the entry aside and checks that the entry there is the one held, as the look found it.
+    CheckedAside setAsideAndCheck()
     {
         Aside aside = setAside(folder_, name_);
         if (aside.name.isEmpty() || aside.twoNames)
-            return aside;
-        notHeld_ = unlessHeld(aside.name.constData());
+            return {std::move(aside), std::nullopt};
+        std::optional<Outcome> notHeld = unlessHeld(aside.name.constData());
         if (const auto checked = removalCheckedSeam.current())
-            (*checked)(folder_, name_, !notHeld_);
-        return aside;
+            (*checked)(folder_, name_, !notHeld);
+        return {std::move(aside), std::move(notHeld)};
     }
 
     // Removes the entry where it was set aside and found held, or where its set-aside was
     // refused for room, under its own name after a check; otherwise it keeps it, and gives its
     // name back where it had taken an aside name.
-    Outcome removeOrGiveBack(const Aside& aside)
+    Outcome removeOrGiveBack(const CheckedAside& checked)
     {
+        const Aside& aside = checked.aside;
         if (aside.twoNames)
             return Outcome{Outcome::TwoNames, Outcome::Refused, aside.error, aside.name, aside.nameError};
         if (aside.name.isEmpty())
             return removeUnderItsName(aside.error);
-        Outcome kept = notHeld_ ? *notHeld_ : removeHeld(aside.name.constData());
+        Outcome kept = checked.notHeld ? *checked.notHeld : removeHeld(aside.name.constData());
         // Nothing is left to give its name back.
         if (kept.what == Outcome::Removed || kept.what == Outcome::Gone)
             return kept;
@@ -546,17 +564,18 @@ private:
             return outcome(Outcome::Kept, Outcome::CopyReplaced);
         if (copyStatus.st_size != opened.st_size)
             return outcome(Outcome::Kept, Outcome::Changed);
-        switch (compareBytes(file.get(), copied.get(), batch_.room)) {
-        case Bytes::Same:
+        const Comparison compared = compareBytes(file.get(), copied.get(), batch_.room);
+        switch (compared.bytes) {
+        case Comparison::Same:
             return std::nullopt;
-        case Bytes::Differ:
+        case Comparison::Differ:
             return outcome(Outcome::Kept, Outcome::Changed);
-        case Bytes::FileUnread:
-            return failedWith(errno);
-        case Bytes::CopyUnread:
+        case Comparison::FileUnread:
+            return failedWith(compared.error);
+        case Comparison::CopyUnread:
             break;
         }
-        return failedWith(errno, FailedCall::AboutCopy);
+        return failedWith(compared.error, FailedCall::AboutCopy);
     }
 
     const int folder_;
@@ -568,7 +587,6 @@ private:
     FileDescriptor pinned_{-1};
     struct stat held_ {};                 // the status of the entry held
     std::optional<struct stat> looked_;   // its status under its name, at the look
-    std::optional<Outcome> notHeld_;      // what the check of its set-aside found, where it kept it
     std::optional<struct timespec> changedByRemoval_;
 };
 
@@ -638,11 +656,10 @@ FolderWalk::FolderWalk(const QByteArray& folderPath)
     current_.reset();
     // A folder no longer at its path was moved (or removed) since the path was taken.
     lost_ = failedWith(error, FailedCall::FolderOfWalk);
-    errno = error;
 }
 
 std::optional<RemovalOutcome> FolderWalk::enter(const QByteArray& name, const EntryIdentity& recorded,
-                                                bool openToOwner, bool needsProof)
+                                                FolderAccess access, Proof proof)
 {
     if (!current_.valid())
         return lost_;
@@ -657,10 +674,10 @@ std::optional<RemovalOutcome> FolderWalk::enter(const QByteArray& name, const En
     if (!readEntry(inner.get(), "", status, found, recorded.handle.has_value()))
         return failedWith(errno);
     const IdentityMatch match = matchIdentity(recorded, found);
-    if (match == IdentityMatch::Another || (match == IdentityMatch::Unproven && needsProof))
+    if (match == IdentityMatch::Another || (match == IdentityMatch::Unproven && proof == Proof::Needed))
         return outcome(RemovalOutcome::Kept,
                        match == IdentityMatch::Another ? RemovalOutcome::Changed : RemovalOutcome::Unproven);
-    if (openToOwner && (status.st_mode & S_IRWXU) != S_IRWXU)
+    if (access == FolderAccess::OpenedToOwner && (status.st_mode & S_IRWXU) != S_IRWXU)
         openToItsOwner(inner.get(), status.st_mode);
     names_.push_back(name);
     parents_.push_back(here_);
@@ -671,17 +688,19 @@ std::optional<RemovalOutcome> FolderWalk::enter(const QByteArray& name, const En
 
 std::optional<RemovalOutcome> FolderWalk::leave()
 {
-    // Each folder entered has the folder it was entered from beside its name.
     Q_ASSERT(names_.size() == parents_.size());
     if (!current_.valid() || parents_.empty())
         return lost_;
     const FileDescriptor left(current_.release());
+    // Each folder entered is kept with the folder it was entered from: the two go together.
     names_.pop_back();
+    const EntryIdentity above = parents_.back();
+    parents_.pop_back();
     current_.reset(::openat(left.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
     std::optional<EntryIdentity> found = current_.valid() ? identityOf(current_.get(), "") : std::nullopt;
     const int refusal = found ? 0 : errno;
     std::optional<RemovalOutcome> away;
-    if (!found || !sameIdentity(parents_.back(), *found)) {
+    if (!found || !sameIdentity(above, *found)) {
         // The folder left was moved or removed meanwhile, or its "..", or what it leads to, could
         // not be looked at, which says nothing of where it is: its parent is looked for where the
         // walk came down through it.
@@ -692,15 +711,14 @@ std::optional<RemovalOutcome> FolderWalk::leave()
         }
         current_.reset(::open(path().constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         found = current_.valid() ? identityOf(current_.get(), "") : std::nullopt;
-        if (!found || !sameIdentity(parents_.back(), *found)) {
+        if (!found || !sameIdentity(above, *found)) {
             lost_ = found ? outcome(RemovalOutcome::Kept, RemovalOutcome::Moved) : failedWith(errno, FailedCall::FolderOfWalk);
             current_.reset();
             // Where only looks were refused, the folder left stays for the same refusal.
             return away ? away : lost_;
         }
     }
-    here_ = parents_.back();
-    parents_.pop_back();
+    here_ = above;
     return away;
 }
 

@@ -87,6 +87,14 @@ RemovalOutcome keptForItsCopy(const RemovalOutcome& copy);
 // (CheckedRemoval.cpp).
 struct EarlierNames;
 
+// Whether a walk opens a folder it enters to its owner again where she may not read, write or
+// search it.
+enum class FolderAccess { AsItIs, OpenedToOwner };
+
+// Whether only an entry proven the one recorded (IdentityMatch) counts as it, not one merely
+// unproven.
+enum class Proof { NotNeeded, Needed };
+
 // A walk down a tree of folders that holds one folder open at a time, whatever the depth: it
 // enters a folder by its name, checked to be the folder recorded, and comes back up through the
 // folder's "..", checked to be the folder it came down from, so it knows where it is without
@@ -98,9 +106,9 @@ struct EarlierNames;
 // side goes beside it.
 class FolderWalk {
 public:
-    // Starts in the folder at path (links on the way followed). valid() is false, with errno
-    // set, where it cannot be opened; every entry is then kept, as Moved where nothing is at that
-    // path any more.
+    // Starts in the folder at path (links on the way followed). valid() is false where it cannot
+    // be opened; every entry is then kept, as lost() says: Moved where nothing is at that path any
+    // more, else Refused with the system's error.
     explicit FolderWalk(const QByteArray& folderPath);
     FolderWalk(const FolderWalk&) = delete;
     FolderWalk& operator=(const FolderWalk&) = delete;
@@ -108,15 +116,15 @@ public:
     bool valid() const { return current_.valid(); }
 
     // Goes down into the current folder's entry name, where it is the folder recorded (a link
-    // is not followed), and where needsProof, proven so (IdentityMatch). With openToOwner, a
+    // is not followed), and where proof is Needed, proven so. With OpenedToOwner, a
     // folder whose owner may not read, write or search it (a failed copy's folder that already
     // had its source's bits: read-only ones, or another's that let its owner neither search nor
     // write) is opened to her again, also without the search right she lacks, so that what is
     // in it can go. Nothing once it is in; otherwise it stays where it is, and what keeps it out
     // is said as a removal of that folder would say it: Gone, or Kept as Changed (another entry:
     // another folder, a file, a link), Unproven or Refused.
-    std::optional<RemovalOutcome> enter(const QByteArray& name, const EntryIdentity& recorded, bool openToOwner,
-                                        bool needsProof = false);
+    std::optional<RemovalOutcome> enter(const QByteArray& name, const EntryIdentity& recorded, FolderAccess access,
+                                        Proof proof = Proof::NotNeeded);
     // Comes back up to the folder it entered the current one from, through the current folder's
     // "..", checked to be that folder. Where it is not (the current folder was moved or removed
     // meanwhile), or cannot be looked at, the folder is looked for by the path the walk came
@@ -199,7 +207,7 @@ private:
     FileDescriptor current_{-1};
     QByteArray top_;                     // the path the walk started at
     std::vector<QByteArray> names_;      // the folders entered, from the top down
-    std::vector<EntryIdentity> parents_; // the folder each was entered from
+    std::vector<EntryIdentity> parents_; // the folder each was entered from, one for each
     EntryIdentity here_;                 // the current folder's
     // What every entry is kept for once the copy's top was found elsewhere (removeEach).
     std::optional<RemovalOutcome> copyTopLost_;

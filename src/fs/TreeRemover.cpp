@@ -153,8 +153,9 @@ private:
         // Each step of the walk between folders looks at the volume: on the system thread, as the
         // removals are.
         if (std::optional<RemovalOutcome> kept = offTheWindow([&] {
-                return walk_.enter(judged.name, judged.recorded.identity, whose_ == EntriesOf::FailedCopy,
-                                   judged.recorded.needsProof);
+                return walk_.enter(judged.name, judged.recorded.identity,
+                                   whose_ == EntriesOf::FailedCopy ? FolderAccess::OpenedToOwner : FolderAccess::AsItIs,
+                                   judged.recorded.needsProof ? Proof::Needed : Proof::NotNeeded);
             })) {
             // A failed copy's top folder that nothing stands for under its name was moved
             // elsewhere before its removal began.
@@ -164,7 +165,7 @@ private:
             return;
         }
         const std::optional<RemovalOutcome> copyKept =
-            copies_ ? offTheWindow([&] { return copies_->enter(copyNameOf(folder), folder.made, false); })
+            copies_ ? offTheWindow([&] { return copies_->enter(copyNameOf(folder), folder.made, FolderAccess::AsItIs); })
                     : std::nullopt;
         if (!copyKept) {
             entered_.push_back({&folder, 0, false});

@@ -531,7 +531,7 @@ private slots:
                 return 1;
             return testsupport::runAs(testsupport::nobodyId, testsupport::nobodyId, {}, [&] {
                 fs::FolderWalk walk(native(top.path()));
-                if (walk.enter("closed", folderRecord->identity, true))
+                if (walk.enter("closed", folderRecord->identity, fs::FolderAccess::OpenedToOwner))
                     return 2;
                 return walk.remove("inside.txt", *fileRecord).what == RemovalOutcome::Removed ? 0 : 3;
             });
@@ -890,8 +890,8 @@ private slots:
         const std::optional<fs::RecordedEntry> recorded = recordOf(sub);
         QVERIFY(album && recorded);
         fs::FolderWalk walk(native(folder));
-        QVERIFY(!walk.enter("album", album->identity, false));
-        QVERIFY(!walk.enter("sub", recorded->identity, false));
+        QVERIFY(!walk.enter("album", album->identity, fs::FolderAccess::AsItIs));
+        QVERIFY(!walk.enter("sub", recorded->identity, fs::FolderAccess::AsItIs));
         QVERIFY(QDir().rename(sub, trash + QStringLiteral("/sub")));
         if (removedThere)
             QVERIFY(QDir().rmdir(trash + QStringLiteral("/sub")));
