@@ -166,11 +166,9 @@ OpenListing openListing(int folder, const char* name)
 // kernel may still keep a FUSE volume's name in its cache after the volume's program took it away.
 bool nameIsFree(int folder, const char* name)
 {
-    struct stat st {};
-    EntryIdentity found;
     // A look that the system refuses shows nothing free.
-    if (!readEntry(folder, name, st, found, false))
-        return errno == ENOENT;
+    if (const int error = readEntry(folder, name, Handle::Skipped).error)
+        return error == ENOENT;
     const OpenListing opened = openListing(folder, ".");
     if (opened.error != 0)
         return false;
@@ -323,12 +321,15 @@ private:
         pinned_.reset(::openat(folder_, name_.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         if (!pinned_.valid())
             return failedWith(errno);
-        struct stat status {};
-        EntryIdentity found;
-        // Its handle is read where the record has one to compare it with.
-        if (::fstat(pinned_.get(), &held_) != 0
-            || !readEntry(folder_, name_.constData(), status, found, recorded_.identity.handle.has_value()))
+        if (::fstat(pinned_.get(), &held_) != 0)
             return failedWith(errno);
+        // Its handle is read where the record has one to compare it with.
+        const EntryLook named =
+            readEntry(folder_, name_.constData(), recorded_.identity.handle ? Handle::Read : Handle::Skipped);
+        if (named.error != 0)
+            return failedWith(named.error);
+        const struct stat& status = named.status;
+        const EntryIdentity& found = named.identity;
         looked_ = status;
         const IdentityMatch match = status.st_dev == held_.st_dev && status.st_ino == held_.st_ino
                                         ? matchRecorded(asALaterName(status), status, found)
@@ -447,10 +448,10 @@ private:
     // alone there: fusefat stamps the time of a rename on the file it renames.
     std::optional<Outcome> unlessHeld(const char* as) const
     {
-        struct stat st {};
-        EntryIdentity found;
-        if (!readEntry(folder_, as, st, found, false))
-            return failedWith(errno);
+        const EntryLook aside = readEntry(folder_, as, Handle::Skipped);
+        if (aside.error != 0)
+            return failedWith(aside.error);
+        const struct stat& st = aside.status;
         const bool sameNode = st.st_dev == held_.st_dev && st.st_ino == held_.st_ino;
         const auto asLooked = [&] {
             return asAtEarlierLook(st, held_)
@@ -525,11 +526,11 @@ private:
         Q_ASSERT(copy_);
         if (!batch_.copyFolder.valid())
             return batch_.copyFolderLost;
-        struct stat st {};
-        EntryIdentity found;
-        if (!readEntry(batch_.copyFolder.get(), copy_->name.constData(), st, found, false))
-            return failedWith(errno, FailedCall::AboutCopy);
-        if (!sameIdentity(copy_->made, found) || (!S_ISDIR(st.st_mode) && st.st_size != copy_->size))
+        const EntryLook copy = readEntry(batch_.copyFolder.get(), copy_->name.constData(), Handle::Skipped);
+        if (copy.error != 0)
+            return failedWith(copy.error, FailedCall::AboutCopy);
+        if (!sameIdentity(copy_->made, copy.identity)
+            || (!S_ISDIR(copy.status.st_mode) && copy.status.st_size != copy_->size))
             return outcome(Outcome::Kept, Outcome::CopyReplaced);
         return std::nullopt;
     }
@@ -556,13 +557,14 @@ private:
         if (copyOpened < 0 && errno == EPERM)
             copyOpened = ::openat(batch_.copyFolder.get(), copy_->name.constData(), reading);
         const FileDescriptor copied(copyOpened);
-        struct stat copyStatus {};
-        EntryIdentity copyIdentity;
-        if (!copied.valid() || !readEntry(copied.get(), "", copyStatus, copyIdentity))
+        if (!copied.valid())
             return failedWith(errno, FailedCall::AboutCopy);
-        if (!sameIdentity(copy_->made, copyIdentity) || copyStatus.st_size != copy_->size)
+        const EntryLook copy = readEntry(copied.get(), "");
+        if (copy.error != 0)
+            return failedWith(copy.error, FailedCall::AboutCopy);
+        if (!sameIdentity(copy_->made, copy.identity) || copy.status.st_size != copy_->size)
             return outcome(Outcome::Kept, Outcome::CopyReplaced);
-        if (copyStatus.st_size != opened.st_size)
+        if (copy.status.st_size != opened.st_size)
             return outcome(Outcome::Kept, Outcome::Changed);
         const Comparison compared = compareBytes(file.get(), copied.get(), batch_.room);
         switch (compared.bytes) {
@@ -632,6 +634,20 @@ void openToItsOwner(int folder, mode_t mode)
         ::fchmod(again.get(), opened);
 }
 
+// A folder a walk opened as an entry alone (O_PATH), links on the way followed, and the look at
+// it there: the look's error where either failed.
+struct OpenedFolder {
+    FileDescriptor folder{-1};
+    EntryLook look;
+};
+
+OpenedFolder openFolder(int at, const char* path)
+{
+    OpenedFolder opened{FileDescriptor(::openat(at, path, O_PATH | O_DIRECTORY | O_CLOEXEC)), {}};
+    opened.look = opened.folder.valid() ? readEntry(opened.folder.get(), "") : EntryLook{errno, {}, {}};
+    return opened;
+}
+
 } // namespace
 
 RemovalOutcome keptForItsCopy(const RemovalOutcome& copy)
@@ -644,18 +660,16 @@ RemovalOutcome keptForItsCopy(const RemovalOutcome& copy)
 }
 
 FolderWalk::FolderWalk(const QByteArray& folderPath)
-    : current_(::open(folderPath.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC)), top_(folderPath),
-      earlierNames_(std::make_shared<EarlierNames>())
+    : top_(folderPath), earlierNames_(std::make_shared<EarlierNames>())
 {
-    const std::optional<EntryIdentity> here = current_.valid() ? identityOf(current_.get(), "") : std::nullopt;
-    if (here) {
-        here_ = *here;
+    OpenedFolder start = openFolder(AT_FDCWD, folderPath.constData());
+    // A folder no longer at its path was moved (or removed) since the path was taken.
+    if (start.look.error != 0) {
+        lost_ = failedWith(start.look.error, FailedCall::FolderOfWalk);
         return;
     }
-    const int error = errno;
-    current_.reset();
-    // A folder no longer at its path was moved (or removed) since the path was taken.
-    lost_ = failedWith(error, FailedCall::FolderOfWalk);
+    current_ = std::move(start.folder);
+    here_ = start.look.identity;
 }
 
 std::optional<RemovalOutcome> FolderWalk::enter(const QByteArray& name, const EntryIdentity& recorded,
@@ -669,19 +683,18 @@ std::optional<RemovalOutcome> FolderWalk::enter(const QByteArray& name, const En
     FileDescriptor inner(::openat(current_.get(), name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (!inner.valid())
         return failedWith(errno);
-    struct stat status {};
-    EntryIdentity found;
-    if (!readEntry(inner.get(), "", status, found, recorded.handle.has_value()))
-        return failedWith(errno);
-    const IdentityMatch match = matchIdentity(recorded, found);
+    const EntryLook look = readEntry(inner.get(), "", recorded.handle ? Handle::Read : Handle::Skipped);
+    if (look.error != 0)
+        return failedWith(look.error);
+    const IdentityMatch match = matchIdentity(recorded, look.identity);
     if (match == IdentityMatch::Another || (match == IdentityMatch::Unproven && proof == Proof::Needed))
         return outcome(RemovalOutcome::Kept,
                        match == IdentityMatch::Another ? RemovalOutcome::Changed : RemovalOutcome::Unproven);
-    if (access == FolderAccess::OpenedToOwner && (status.st_mode & S_IRWXU) != S_IRWXU)
-        openToItsOwner(inner.get(), status.st_mode);
+    if (access == FolderAccess::OpenedToOwner && (look.status.st_mode & S_IRWXU) != S_IRWXU)
+        openToItsOwner(inner.get(), look.status.st_mode);
     names_.push_back(name);
     parents_.push_back(here_);
-    here_ = found;
+    here_ = look.identity;
     current_.reset(inner.release());
     return std::nullopt;
 }
@@ -696,28 +709,26 @@ std::optional<RemovalOutcome> FolderWalk::leave()
     names_.pop_back();
     const EntryIdentity above = parents_.back();
     parents_.pop_back();
-    current_.reset(::openat(left.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    std::optional<EntryIdentity> found = current_.valid() ? identityOf(current_.get(), "") : std::nullopt;
-    const int refusal = found ? 0 : errno;
+    OpenedFolder up = openFolder(left.get(), "..");
     std::optional<RemovalOutcome> away;
-    if (!found || !sameIdentity(above, *found)) {
+    if (up.look.error != 0 || !sameIdentity(above, up.look.identity)) {
         // The folder left was moved or removed meanwhile, or its "..", or what it leads to, could
         // not be looked at, which says nothing of where it is: its parent is looked for where the
         // walk came down through it.
-        if (found || refusal == ENOENT) {
+        if (up.look.error == 0 || up.look.error == ENOENT) {
             struct stat status {};
             const bool removed = ::fstat(left.get(), &status) == 0 && status.st_nlink == 0;
             away = removed ? outcome(RemovalOutcome::Gone) : outcome(RemovalOutcome::Kept, RemovalOutcome::Moved);
         }
-        current_.reset(::open(path().constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        found = current_.valid() ? identityOf(current_.get(), "") : std::nullopt;
-        if (!found || !sameIdentity(above, *found)) {
-            lost_ = found ? outcome(RemovalOutcome::Kept, RemovalOutcome::Moved) : failedWith(errno, FailedCall::FolderOfWalk);
-            current_.reset();
+        up = openFolder(AT_FDCWD, path().constData());
+        if (up.look.error != 0 || !sameIdentity(above, up.look.identity)) {
+            lost_ = up.look.error == 0 ? outcome(RemovalOutcome::Kept, RemovalOutcome::Moved)
+                                       : failedWith(up.look.error, FailedCall::FolderOfWalk);
             // Where only looks were refused, the folder left stays for the same refusal.
             return away ? away : lost_;
         }
     }
+    current_ = std::move(up.folder);
     here_ = above;
     return away;
 }
@@ -729,16 +740,16 @@ std::optional<RemovalOutcome> FolderWalk::topStands() const
         return std::nullopt;
     // Looked for from the start, by the path: a walk that holds one folder at a time holds
     // neither the folder it started in nor the first one it entered.
-    const FileDescriptor start(::open(top_.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    std::optional<EntryIdentity> found = start.valid() ? identityOf(start.get(), "") : std::nullopt;
-    if (found && sameIdentity(parents_.front(), *found))
-        found = identityOf(start.get(), names_.front().constData());
-    else if (found)
+    const OpenedFolder start = openFolder(AT_FDCWD, top_.constData());
+    if (start.look.error != 0)
+        return failedWith(start.look.error, FailedCall::FolderOfWalk);
+    if (!sameIdentity(parents_.front(), start.look.identity))
         return outcome(RemovalOutcome::Kept, RemovalOutcome::Moved);
-    if (!found)
-        return failedWith(errno, FailedCall::FolderOfWalk);
+    const EntryLook first = readEntry(start.folder.get(), names_.front().constData());
+    if (first.error != 0)
+        return failedWith(first.error, FailedCall::FolderOfWalk);
     const EntryIdentity& entered = parents_.size() > 1 ? parents_[1] : here_;
-    if (!sameIdentity(entered, *found))
+    if (!sameIdentity(entered, first.identity))
         return outcome(RemovalOutcome::Kept, RemovalOutcome::Moved);
     return std::nullopt;
 }

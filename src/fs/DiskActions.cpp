@@ -192,12 +192,9 @@ private:
     // held before. False, with errno set (0 for another entry), where not.
     static bool stillHeld(int folder, const char* name, const EntryIdentity& held)
     {
-        struct stat st {};
-        EntryIdentity found;
-        if (!readEntry(folder, name, st, found, held.handle.has_value()))
-            return false;
-        errno = 0;
-        return sameIdentity(held, found);
+        const EntryLook look = readEntry(folder, name, held.handle ? Handle::Read : Handle::Skipped);
+        errno = look.error;
+        return look.error == 0 && sameIdentity(held, look.identity);
     }
 
     struct Level {
@@ -638,13 +635,6 @@ DiskOutcome flushFileSystem(int folder)
     return DiskOutcome::ok();
 }
 
-// An entry as a look at its name found it: its status and identity, or why the look failed.
-struct EntryLook {
-    int error = 0; // the look's error number; 0 where it found the entry
-    struct stat status {};
-    EntryIdentity identity;
-};
-
 // Whether the source of a copied entry is still the entry it was when the copy began, as a look
 // at its name after its copy found it (after): a file written to meanwhile has no complete copy.
 // Its handle is left to the removal of the source, which compares it again.
@@ -660,10 +650,7 @@ DiskOutcome sourceAsLooked(const QByteArray& source, const CopiedEntry& entry, c
 // The same, by a look at the source's name now.
 DiskOutcome sourceAsRead(const Place& source, const CopiedEntry& entry)
 {
-    EntryLook after;
-    if (!readEntry(source.folder, source.name(), after.status, after.identity, false))
-        after.error = errno;
-    return sourceAsLooked(source.path, entry, after);
+    return sourceAsLooked(source.path, entry, readEntry(source.folder, source.name(), Handle::Skipped));
 }
 
 // An entry of a folder's listing: its name and, where the file system tells it, its type.
@@ -693,10 +680,11 @@ DiskOutcome listFolderHere(const Place& source, CopiedEntry& entry, FolderListin
     const int folder = listing.folder.get();
     if (folder < 0)
         return errno == ELOOP || errno == ENOTDIR ? DiskOutcome::sourceFailed(errno) : sourceStopped(source.path, errno);
-    struct stat st {};
-    EntryIdentity read;
-    if (!readEntry(folder, "", st, read, false))
-        return sourceStopped(source.path, errno);
+    const EntryLook look = readEntry(folder, "", Handle::Skipped);
+    if (look.error != 0)
+        return sourceStopped(source.path, look.error);
+    const struct stat& st = look.status;
+    EntryIdentity read = look.identity;
     if (withHandle)
         read.handle = handleOf(folder, "");
     if (!isRecordedUnchanged(sourceRecord(entry), st, read))
@@ -948,8 +936,7 @@ private:
                 if (!file.copied)
                     continue;
                 const Place source{file.request.sourceFolder, file.request.source};
-                EntryLook& look = looks[i - from];
-                look.error = readEntry(source.folder, source.name(), look.status, look.identity, false) ? 0 : errno;
+                looks[i - from] = readEntry(source.folder, source.name(), Handle::Skipped);
             }
             return looks;
         });
@@ -1080,17 +1067,16 @@ DiskOutcome copyEntry(const Place& source, const Place& target, CopiedEntry& ent
     } else {
         // A file's or folder's handle, where it is asked at all, is taken where the copy opens it;
         // a link is not opened.
-        struct stat st {};
-        EntryIdentity identity;
-        const bool read = apart([&] {
-            if (!readEntry(source.folder, source.name(), st, identity, false))
-                return false;
-            if (S_ISLNK(st.st_mode))
-                identity.handle = handleOf(source.folder, source.name());
-            return true;
+        EntryLook look = apart([&] {
+            EntryLook read = readEntry(source.folder, source.name(), Handle::Skipped);
+            if (read.error == 0 && S_ISLNK(read.status.st_mode))
+                read.identity.handle = handleOf(source.folder, source.name());
+            return read;
         });
-        if (!read)
-            return sourceStopped(source.path, errno);
+        if (look.error != 0)
+            return sourceStopped(source.path, look.error);
+        struct stat& st = look.status;
+        const EntryIdentity& identity = look.identity;
         if (S_ISDIR(st.st_mode)) {
             if (const auto told = sourceFolderStatusSeam.current())
                 (*told)(source.path, st);

@@ -48,11 +48,11 @@ using testsupport::native;
 // The entry as a removal records it: which entry it is and, for a file, its length and time.
 std::optional<fs::RecordedEntry> recordOf(const QString& path)
 {
-    struct stat status {};
-    fs::EntryIdentity identity;
-    if (!fs::readEntry(AT_FDCWD, native(path).constData(), status, identity))
+    const fs::EntryLook look = fs::readEntry(AT_FDCWD, native(path).constData());
+    if (look.error != 0)
         return std::nullopt;
-    fs::RecordedEntry recorded{identity, std::nullopt};
+    const struct stat& status = look.status;
+    fs::RecordedEntry recorded{look.identity, std::nullopt};
     if (!S_ISDIR(status.st_mode))
         recorded.unchanged = fs::RecordedEntry::Contents{status.st_size, status.st_mtim, status.st_ctim};
     return recorded;
@@ -63,11 +63,10 @@ std::optional<fs::RecordedEntry> recordOf(const QString& path)
 // only with its bytes.
 std::optional<fs::CopyOfEntry> copyOf(const QString& path, bool sameBytes = true)
 {
-    struct stat status {};
-    fs::EntryIdentity identity;
-    if (!fs::readEntry(AT_FDCWD, native(path).constData(), status, identity))
+    const fs::EntryLook look = fs::readEntry(AT_FDCWD, native(path).constData());
+    if (look.error != 0)
         return std::nullopt;
-    return fs::CopyOfEntry{native(QFileInfo(path).fileName()), identity, status.st_size, sameBytes};
+    return fs::CopyOfEntry{native(QFileInfo(path).fileName()), look.identity, look.status.st_size, sameBytes};
 }
 
 struct stat statusOf(const QString& path)
