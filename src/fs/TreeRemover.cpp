@@ -71,19 +71,27 @@ public:
             if (judged.recorded.identity.type == S_IFDIR && !entry->children.empty())
                 enter(*entry, judged);
             else if (judged.recorded.identity.type != 0)
-                addToBatch(std::move(judged), false);
+                addToBatch(std::move(judged), Holds::NothingKept);
         }
         removeBatch();
         return std::move(report_);
     }
 
 private:
-    // Each folder entered, with the index of its next child, and whether the removal kept any of
-    // its own entries: such a folder stays for them, which is told as its reason.
+    // Whether a folder holds what the removal kept of its own entries: it stays for them, which is
+    // told as its reason.
+    enum class Holds { NothingKept, KeptEntries };
+
+    // Whether the walk of the copy's side came down into the folder beside the source's, or
+    // stayed in the folder above.
+    enum class CopyWalk { StayedAbove, CameDownToo };
+
+    // Each folder entered, with the index of its next child, and what it holds of what the
+    // removal kept.
     struct Entered {
         const CopiedEntry* folder;
         size_t next;
-        bool keptSome;
+        Holds holds;
     };
 
     // What the removal must find of the entry for it to go: the rule of what is unchanged. A
@@ -161,18 +169,18 @@ private:
             // elsewhere before its removal began.
             if (whose_ == EntriesOf::FailedCopy && entered_.empty() && kept->what == RemovalOutcome::Gone)
                 kept = RemovalOutcome{RemovalOutcome::Kept, RemovalOutcome::Moved, 0, {}, 0};
-            note(judged.name, *kept, false);
+            note(judged.name, *kept, Holds::NothingKept);
             return;
         }
         const std::optional<RemovalOutcome> copyKept =
             copies_ ? offTheWindow([&] { return copies_->enter(copyNameOf(folder), folder.made, FolderAccess::AsItIs); })
                     : std::nullopt;
         if (!copyKept) {
-            entered_.push_back({&folder, 0, false});
+            entered_.push_back({&folder, 0, Holds::NothingKept});
             return;
         }
-        if (backUp(false) == Back::There)
-            note(judged.name, keptForItsCopy(*copyKept), false);
+        if (backUp(CopyWalk::StayedAbove) == Back::There)
+            note(judged.name, keptForItsCopy(*copyKept), Holds::NothingKept);
     }
 
     // The entry the walk goes to next: the next child of the folder it is in; where that folder
@@ -197,13 +205,13 @@ private:
 
     // Comes back up from the folder the walk is in, and notes where that folder went meanwhile,
     // or where the walk finds no way back up, what is above stays, the folder it could not come
-    // back to first. Its copy's side, where it came down beside it (withCopy), comes back up too;
-    // where that cannot, the entries that need it say so, each kept for its copy.
-    Back backUp(bool withCopy)
+    // back to first. Its copy's side, where it came down beside it, comes back up too; where
+    // that cannot, the entries that need it say so, each kept for its copy.
+    Back backUp(CopyWalk copyWalk)
     {
         const QByteArray here = walk_.path();
         const std::optional<RemovalOutcome> away = offTheWindow([&] {
-            if (copies_ && withCopy)
+            if (copies_ && copyWalk == CopyWalk::CameDownToo)
                 copies_->leave();
             return walk_.leave();
         });
@@ -224,22 +232,21 @@ private:
     {
         removeBatch();
         const CopiedEntry& emptied = *entered_.back().folder;
-        const bool keptSome = entered_.back().keptSome;
+        const Holds holds = entered_.back().holds;
         entered_.pop_back();
-        const Back back = backUp(true);
+        const Back back = backUp(CopyWalk::CameDownToo);
         if (back == Back::There)
-            addToBatch(decide(emptied), keptSome);
+            addToBatch(decide(emptied), holds);
         return back != Back::Lost;
     }
 
     // The entries of the folder the walk is in that wait for their removal, in order: they go
     // together, in one hand-over to the system thread (kMostInOneBatch at most), before the walk
-    // leaves the folder or goes down from it. holdsKept: a folder that holds what the removal
-    // kept of its own entries.
-    void addToBatch(FolderWalk::Entry entry, bool holdsKept)
+    // leaves the folder or goes down from it, each with what it holds of what the removal kept.
+    void addToBatch(FolderWalk::Entry entry, Holds holds)
     {
         batch_.push_back(std::move(entry));
-        batchHoldsKept_.push_back(holdsKept);
+        batchHolds_.push_back(holds);
         if (batch_.size() >= kMostInOneBatch)
             removeBatch();
     }
@@ -253,12 +260,12 @@ private:
         names.reserve(batch_.size());
         for (const FolderWalk::Entry& entry : batch_)
             names.push_back(entry.name);
-        Q_ASSERT(batchHoldsKept_.size() == batch_.size());
-        const std::vector<bool> holdsKept = std::exchange(batchHoldsKept_, {});
+        Q_ASSERT(batchHolds_.size() == batch_.size());
+        const std::vector<Holds> holds = std::exchange(batchHolds_, {});
         const std::vector<RemovalOutcome> outcomes = walk_.removeEach(std::exchange(batch_, {}), copies_.get());
         Q_ASSERT(outcomes.size() == names.size());
         for (size_t i = 0; i < names.size(); ++i)
-            note(names[i], outcomes[i], holdsKept[i]);
+            note(names[i], outcomes[i], holds[i]);
         platform::YieldToNextThread();
     }
 
@@ -266,15 +273,15 @@ private:
     // kept keeps that folder too. A failed copy's top entry, which it made, is not under its
     // name where another entry is found there: someone moved it elsewhere, and it is named, for
     // the user to find it.
-    void note(const QByteArray& name, RemovalOutcome outcome, bool holdsKept)
+    void note(const QByteArray& name, RemovalOutcome outcome, Holds holds)
     {
         using Outcome = RemovalOutcome;
         if (outcome.what != Outcome::Removed && outcome.what != Outcome::Gone && !entered_.empty())
-            entered_.back().keptSome = true;
+            entered_.back().holds = Holds::KeptEntries;
         if (whose_ == EntriesOf::FailedCopy && entered_.empty() && outcome.what == Outcome::Kept
             && outcome.why == Outcome::Changed)
             outcome.why = Outcome::Moved;
-        if (holdsKept && whose_ == EntriesOf::CopiedSource && outcome.what == Outcome::Kept
+        if (holds == Holds::KeptEntries && whose_ == EntriesOf::CopiedSource && outcome.what == Outcome::Kept
             && outcome.why == Outcome::NotEmpty)
             outcome.why = Outcome::HoldsKept;
         report_.note(walk_.pathOf(name), walk_.pathOf(outcome.asideName), outcome, whose_);
@@ -296,7 +303,7 @@ private:
     std::set<std::pair<dev_t, ino_t>> namesMet_;  // the files under several names met so far
     std::vector<Entered> entered_;
     std::vector<FolderWalk::Entry> batch_;
-    std::vector<bool> batchHoldsKept_;
+    std::vector<Holds> batchHolds_;
 };
 
 } // namespace
