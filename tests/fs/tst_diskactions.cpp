@@ -52,6 +52,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <acl/libacl.h>
@@ -63,6 +64,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sched.h>
@@ -2198,6 +2200,25 @@ private slots:
             QCOMPARE(readChain(item), std::make_pair(kLevels, QByteArray("bottom")));
         }
         QCOMPARE(readChain(target), std::make_pair(kLevels, QByteArray("bottom")));
+    }
+
+    // The record of a copied tree goes without a frame of the thread's stack per level: a chain
+    // of folders far deeper than a small thread's stack would hold at a frame a level is freed on
+    // one.
+    void recordOfAnyDepthIsFreedOnASmallStack()
+    {
+        constexpr int kLevels = 50000;
+        auto top = std::make_unique<fs::CopiedEntry>();
+        fs::CopiedEntry* deepest = top.get();
+        for (int level = 0; level < kLevels; ++level) {
+            deepest->type = S_IFDIR;
+            deepest = &deepest->children.emplace_back();
+        }
+        const std::unique_ptr<QThread> freeing(QThread::create([&top] { top.reset(); }));
+        freeing->setStackSize(256 << 10);
+        freeing->start();
+        QVERIFY(freeing->wait());
+        QVERIFY(!top);
     }
 
     // A folder that holds itself, deep in it (a volume that lists a folder inside itself, a folder
