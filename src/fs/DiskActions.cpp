@@ -1170,8 +1170,11 @@ private:
     DiskOutcome enter(const Place& source, const Place& target, CopiedEntry& entry)
     {
         const std::pair<dev_t, ino_t> identity{entry.device, entry.inode};
-        if (walkedIn_.count(identity))
-            return sourceStopped(source.path, ELOOP);
+        if (walkedIn_.count(identity)) {
+            DiskOutcome loop = sourceStopped(source.path, ELOOP);
+            loop.stoppedBy->withinItself = true;
+            return loop;
+        }
         if (run_.madeFolders.count(identity))
             return DiskOutcome::sourceFailed(ELOOP);
         Level level{&entry, {}, 0, source.path.size(), target.path.size()};

@@ -37,8 +37,10 @@
 #include "Unprivileged.h"
 
 #include "app/BundleResources.h"
+#include "engine/RemovalMessages.h"
 #include "engine/RunItem.h"
 #include "filters/FilterSetFile.h"
+#include "lang/modLanguages.h"
 #include "fs/CallSeams.h"
 #include "fs/CheckedRemoval.h"
 #include "fs/DiskActions.h"
@@ -2223,8 +2225,8 @@ private slots:
 
     // A folder that holds itself, deep in it (a volume that lists a folder inside itself, a folder
     // mounted within itself), as a look answering with the identity of a folder the copy is in
-    // shows it: the copy fails there, naming it, rather than walk a tree without end, and leaves
-    // nothing.
+    // shows it: the copy fails there, naming it with a reason of its own, rather than walk a tree
+    // without end, and leaves nothing.
     void folderWithinItselfFailsTheCopy_data()
     {
         QTest::addColumn<QString>("ancestor");
@@ -2254,6 +2256,9 @@ private slots:
         QVERIFY(copy.outcome.stoppedBy);
         QCOMPARE(copy.outcome.stoppedBy->path, loop);
         QCOMPARE(copy.outcome.stoppedBy->error, ELOOP);
+        modLanguages::setMessages();
+        QCOMPARE(engine::copyStoppedMessage({*copy.outcome.stoppedBy}).lines,
+                 QStringList{loop + QStringLiteral(": It is a folder met again inside itself, so its copy would have no end")});
         QVERIFY(QDir(out).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
         QCOMPARE(testsupport::readFile(loop + QStringLiteral("/deep.jpg")), QByteArray("deep"));
     }
