@@ -622,6 +622,17 @@ FolderWalk::FolderWalk(const QByteArray& folderPath)
     : current_(::open(folderPath.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC)), top_(folderPath),
       earlierNames_(std::make_shared<EarlierNames>())
 {
+    begin();
+}
+
+FolderWalk::FolderWalk(int folder, const QByteArray& folderPath)
+    : current_(::fcntl(folder, F_DUPFD_CLOEXEC, 0)), top_(folderPath), earlierNames_(std::make_shared<EarlierNames>())
+{
+    begin();
+}
+
+void FolderWalk::begin()
+{
     const std::optional<EntryIdentity> here = current_.valid() ? identityOf(current_.get(), "") : std::nullopt;
     if (here) {
         here_ = *here;

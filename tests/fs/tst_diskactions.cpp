@@ -2204,6 +2204,52 @@ private slots:
         QCOMPARE(readChain(target), std::make_pair(kLevels, QByteArray("bottom")));
     }
 
+    // The clean-up of a failed copy goes through the folders the copy holds, not by their paths:
+    // the folder of the copy moved aside and a link to another folder put under its name right as
+    // the copy fails (in a folder where another user may rename entries) sends it nowhere else.
+    // What the copy made goes whole, nothing is named, and the folder the link leads to is left
+    // as it was: the clean-up by whole paths found nothing there and told the copy's file, still at
+    // its own name, moved elsewhere.
+    void cleanUpGoesThroughTheFoldersHeld_data()
+    {
+        QTest::addColumn<bool>("folderItem");
+        QTest::newRow("a file item") << false;
+        QTest::newRow("a folder item") << true;
+    }
+    void cleanUpGoesThroughTheFoldersHeld()
+    {
+        QFETCH(bool, folderItem);
+        const QString source = pathOf(folderItem ? QStringLiteral("album") : QStringLiteral("photo.jpg"));
+        QVERIFY(testsupport::writeFile(folderItem ? source + QStringLiteral("/sub/photo.jpg") : source, "photo"));
+        const QString out = pathOf(QStringLiteral("out"));
+        const QString movedOut = pathOf(QStringLiteral("out moved"));
+        const QString elsewhere = pathOf(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(out));
+        QVERIFY(QDir().mkpath(elsewhere));
+        if (folderItem)
+            QVERIFY(QDir().mkpath(elsewhere + QStringLiteral("/album/sub")));
+        std::atomic<bool> swapped = false;
+        fs::setDestinationCall([&](fs::DestinationStep step, const fs::SystemDestinationCall& system) -> ssize_t {
+            if (step != fs::DestinationStep::Times)
+                return system();
+            swapped = ::rename(native(out).constData(), native(movedOut).constData()) == 0
+                      && ::symlink("elsewhere", native(out).constData()) == 0;
+            errno = EIO;
+            return -1;
+        });
+        const auto systemCall = qScopeGuard([] { fs::setDestinationCall({}); });
+        const fs::ItemCopy copy = fs::copyItem(source, out + QLatin1Char('/') + QFileInfo(source).fileName(), {});
+        QVERIFY(swapped);
+        QVERIFY(!copy.outcome.done);
+        QCOMPARE(copy.outcome.error, EIO);
+        QVERIFY(copy.cleanUp.leftBehind.empty());
+        QVERIFY(copy.cleanUp.setAside.empty());
+        const auto all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+        QVERIFY(QDir(movedOut).isEmpty(all));
+        QCOMPARE(QDir(elsewhere).entryList(all), folderItem ? QStringList{"album"} : QStringList{});
+        QCOMPARE(testsupport::readFile(folderItem ? source + QStringLiteral("/sub/photo.jpg") : source), QByteArray("photo"));
+    }
+
     // The record of a copied tree goes without a frame of the thread's stack per level: a chain
     // of folders far deeper than a small thread's stack would hold at a frame a level is freed on
     // one.
