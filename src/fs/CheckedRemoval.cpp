@@ -509,6 +509,19 @@ private:
                     return *kept;
             }
         }
+        // The entry goes by its name, a moment after the check found the entry held under it:
+        // the system removes names alone, none through a descriptor. Another user who may rename
+        // entries of this folder could put another entry under that name in that moment (one of
+        // the folder's, or by an exchange, one of a folder of hers), and it would go in the held
+        // entry's place. Nothing the system offers closes it: a name made for the held
+        // descriptor (linkat) is one more name to remove the same way, an exchange of names is
+        // made by names too, and a look after the unlink comes once nothing can be given back.
+        // Moving the entry first into a folder of the user's own that nobody else may change
+        // would leave the moment to that folder, made in this one and removed by its name after
+        // a check as well, at the cost of a folder made and a second rename per entry (and
+        // fusefat's rename may lose what it moves). What the moment can take is an entry of a
+        // folder she may change, which she may remove herself as it is; the entry held then
+        // stays where she put it.
         if (::unlinkat(folder_, as, isFolder ? AT_REMOVEDIR : 0) != 0)
             return failedWith(errno, isFolder ? FailedCall::FolderRemoval : FailedCall::AboutEntry);
         // A file of other names: what its unlink made of its status-change time tells it under them.
@@ -634,18 +647,27 @@ void openToItsOwner(int folder, mode_t mode)
         ::fchmod(again.get(), opened);
 }
 
-// A folder a walk opened as an entry alone (O_PATH), links on the way followed, and the look at
-// it there: the look's error where either failed.
+// A folder a walk holds, and the look at it there: the look's error where it could not be opened
+// or looked at.
 struct OpenedFolder {
     FileDescriptor folder{-1};
     EntryLook look;
 };
 
+// Takes the descriptor a call just gave (not valid where the call failed, and errno says why) and
+// looks at the folder through it.
+OpenedFolder lookedAt(int opened)
+{
+    OpenedFolder held{FileDescriptor(opened), {}};
+    held.look = held.folder.valid() ? readEntry(held.folder.get(), "") : EntryLook{errno, {}, {}};
+    return held;
+}
+
+// Opens the folder at path (relative to the folder at) as an entry alone (O_PATH), links on the
+// way followed, and looks at it.
 OpenedFolder openFolder(int at, const char* path)
 {
-    OpenedFolder opened{FileDescriptor(::openat(at, path, O_PATH | O_DIRECTORY | O_CLOEXEC)), {}};
-    opened.look = opened.folder.valid() ? readEntry(opened.folder.get(), "") : EntryLook{errno, {}, {}};
-    return opened;
+    return lookedAt(::openat(at, path, O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
 } // namespace
@@ -663,13 +685,25 @@ FolderWalk::FolderWalk(const QByteArray& folderPath)
     : top_(folderPath), earlierNames_(std::make_shared<EarlierNames>())
 {
     OpenedFolder start = openFolder(AT_FDCWD, folderPath.constData());
+    begin(std::move(start.folder), start.look);
+}
+
+FolderWalk::FolderWalk(int folder, const QByteArray& folderPath)
+    : top_(folderPath), earlierNames_(std::make_shared<EarlierNames>())
+{
+    OpenedFolder start = lookedAt(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    begin(std::move(start.folder), start.look);
+}
+
+void FolderWalk::begin(FileDescriptor folder, const EntryLook& look)
+{
     // A folder no longer at its path was moved (or removed) since the path was taken.
-    if (start.look.error != 0) {
-        lost_ = failedWith(start.look.error, FailedCall::FolderOfWalk);
+    if (look.error != 0) {
+        lost_ = failedWith(look.error, FailedCall::FolderOfWalk);
         return;
     }
-    current_ = std::move(start.folder);
-    here_ = start.look.identity;
+    current_ = std::move(folder);
+    here_ = look.identity;
 }
 
 std::optional<RemovalOutcome> FolderWalk::enter(const QByteArray& name, const EntryIdentity& recorded,

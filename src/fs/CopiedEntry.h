@@ -49,6 +49,15 @@ struct CopiedEntry {
     // entry from one made later under its number.
     EntryIdentity made;
     std::vector<CopiedEntry> children;
+
+    CopiedEntry() = default;
+    CopiedEntry(const CopiedEntry&) = default;
+    CopiedEntry(CopiedEntry&&) noexcept = default;
+    CopiedEntry& operator=(const CopiedEntry&) = default;
+    CopiedEntry& operator=(CopiedEntry&&) noexcept = default;
+    // Frees the tree below it level by level, from a list of its own: a tree of any depth takes
+    // the room of one level on the thread's stack.
+    ~CopiedEntry();
 };
 
 // The source entry as the copy read it: a delete removes it, and a copy counts as complete, only

@@ -421,7 +421,10 @@ void noteFileCleanUp(const CopyRequest& request, const CopyResult& result, CopyR
     const RemovalOutcome& cleanUp = result.failure.cleanUp;
     const auto numberReused = [&] {
         struct stat now {};
-        return ::fstatat(AT_FDCWD, request.destination.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0
+        const bool held = request.destinationFolder >= 0;
+        const char* name = held ? request.destination.constData() + request.destination.lastIndexOf('/') + 1
+                                : request.destination.constData();
+        return ::fstatat(held ? request.destinationFolder : AT_FDCWD, name, &now, AT_SYMLINK_NOFOLLOW) == 0
                && now.st_dev == result.made.device && now.st_ino == result.made.inode;
     };
     const bool notUnderItsName =
@@ -1156,8 +1159,11 @@ private:
     DiskOutcome enter(const Place& source, const Place& target, CopiedEntry& entry)
     {
         const std::pair<dev_t, ino_t> identity{entry.device, entry.inode};
-        if (walkedIn_.count(identity))
-            return sourceStopped(source.path, ELOOP);
+        if (walkedIn_.count(identity)) {
+            DiskOutcome loop = sourceStopped(source.path, ELOOP);
+            loop.stoppedBy->withinItself = true;
+            return loop;
+        }
         if (run_.madeFolders.count(identity))
             return DiskOutcome::sourceFailed(ELOOP);
         Level level{&entry, {}, 0, source.path.size(), target.path.size()};
@@ -1424,13 +1430,15 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
     // worker's stack with the worker's turns, is finished once begun: a Stop meanwhile waits
     // for its end, so that nothing is left half removed. A copy whose own top entry no longer
     // stands under its name (another user moved it, perhaps putting a link in its place) cannot
-    // be reached there: the removal names it, for the user to find it.
+    // be reached there: the removal names it, for the user to find it. The removal starts in the
+    // target's folder held since the copy began, not at its path: a link put in the place of a
+    // folder on that path meanwhile sends it nowhere else.
     const auto removeMade = [&] {
         if (!run.madeDevice)
             return;
         const platform::StopsHeld finishFirst;
         std::optional<FolderWalk> walk;
-        offTheWindow([&] { walk.emplace(folderOf(to)); });
+        offTheWindow([&] { walk.emplace(folder.get(), folderOf(to)); });
         run.cleanUp.append(removeFailedCopy(*walk, nameOf(to), copy.source));
     };
     try {

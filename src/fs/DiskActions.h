@@ -32,6 +32,8 @@ namespace fs {
 struct SourceStop {
     QString path;
     int error = 0;
+    // A folder met again among the folders it lies in (ELOOP): its tree has no end.
+    bool withinItself = false;
 };
 
 // How a rename or a copy ended.

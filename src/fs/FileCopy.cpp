@@ -672,13 +672,20 @@ int flushWith(int descriptor, SystemFlush system)
 
 // Removes the file a failed copy made, where its name still names that very file, proven so:
 // whatever another program has put in its place stays (FolderWalk::remove). failure
-// tells what became of it.
-void removeMadeFile(const QByteArray& path, const EntryIdentity& made, CopyFailure& failure)
+// tells what became of it. Where the copy made it through a folder it holds (folder; -1 for
+// none), the removal goes through that folder too, never by the path: a link put in the place of
+// a folder above it since would send the removal elsewhere, and the file, still at its own name,
+// would be told moved away and stay.
+void removeMadeFile(int folder, const QByteArray& path, const EntryIdentity& made, CopyFailure& failure)
 {
-    FolderWalk folder(folderOf(path));
-    RemovalOutcome removal = folder.remove(nameOf(path), {made, std::nullopt, true});
+    std::optional<FolderWalk> walk;
+    if (folder >= 0)
+        walk.emplace(folder, folderOf(path));
+    else
+        walk.emplace(folderOf(path));
+    RemovalOutcome removal = walk->remove(nameOf(path), {made, std::nullopt, true});
     if (!removal.asideName.isEmpty())
-        removal.asideName = folder.pathOf(removal.asideName);
+        removal.asideName = walk->pathOf(removal.asideName);
     failure.cleanUp = std::move(removal);
 }
 
@@ -926,7 +933,7 @@ private:
                 return;
             }
             result_.made = copy_;
-            removeMadeFile(request_.destination, copy_, result_.failure);
+            removeMadeFile(request_.destinationFolder, request_.destination, copy_, result_.failure);
         });
     }
 
