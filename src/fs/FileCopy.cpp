@@ -6,6 +6,7 @@
 #include "fs/FileDescriptor.h"
 #include "fs/SourceTraits.h"
 #include "fs/SystemThreadCall.h"
+#include "fs/VolumeKind.h"
 #include "platform/Threads.h"
 
 #include <QFile>
@@ -24,7 +25,6 @@
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -480,11 +480,7 @@ private:
     // refusal is a full disk.
     void failToWrite(int error)
     {
-        struct statvfs room {};
-        const off_t rest = std::max<off_t>(length - offset_, 1);
-        if (error == EPERM && ::fstatvfs(to_, &room) == 0 && off_t(room.f_bavail) * off_t(room.f_frsize) < rest)
-            error = ENOSPC;
-        fail(error, true);
+        fail(asFullDisk(error, to_, std::max<off_t>(length - offset_, 1)), true);
     }
 
     // Moves bytes of the range from offset_ on to the same offsets of the copy, most at most: by
@@ -1116,11 +1112,6 @@ int flushToDisk(int descriptor)
 int flushFileSystemToDisk(int descriptor)
 {
     return flushWith(descriptor, kFileSystemFlush);
-}
-
-bool fileSystemFlushReachesDisk(int descriptor)
-{
-    return runByTheKernel(descriptor);
 }
 
 bool copyFile(const CopyRequest& request, CopyResult& result)

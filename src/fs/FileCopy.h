@@ -238,12 +238,8 @@ int flushToDisk(int descriptor);
 // Writes out to the disk all that the file system of the open file or folder holds (syncfs): one
 // flush for many entries, however many there are. Its failure tells of every write to that file
 // system that failed since the descriptor was opened, so the caller opens it before it writes what
-// the flush is to cover. 0 or an error number; on a system thread, as flushToDisk.
+// the flush is to cover. 0 or an error number; on a system thread, as flushToDisk. It reaches the
+// disk only where the volume says so (VolumeKind::fileSystemFlushReachesDisk).
 int flushFileSystemToDisk(int descriptor);
-// Whether flushFileSystemToDisk reaches the disk of the file system the open file or folder lies
-// on. A file system run by a program of its own (FUSE) takes a flush of the whole file system as
-// a hand-over of its pages to that program, whose disk stays unflushed; a flush of each file and
-// folder reaches it there.
-bool fileSystemFlushReachesDisk(int descriptor);
 
 } // namespace fs

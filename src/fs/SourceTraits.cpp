@@ -1,6 +1,7 @@
 #include "fs/SourceTraits.h"
 
 #include "fs/CallSeams.h"
+#include "fs/VolumeKind.h"
 
 #include <acl/libacl.h>
 #include <algorithm>
@@ -8,9 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <linux/magic.h>
 #include <sys/acl.h>
-#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <tuple>
 #include <vector>
@@ -128,20 +127,16 @@ bool attributeNotTaken(int error)
 // system has no block left that anyone may take (ext4 counts as free a reserve that no value
 // may use, and blocks kept for root are no room for a value she is refused either); its values
 // may sit in the inode or share a block, so what they add up to tells nothing. XFS takes every value
-// the system lets through, and counts as free the blocks it keeps back for its own changes (a
-// full XFS tells of 5 free blocks and refuses a value of 40 bytes below 15): there ENOSPC is
-// always a full disk. Where the file system cannot be asked, it is one too: the copy fails, and
-// its source stays.
+// the system lets through, and there ENOSPC is always a full disk (VolumeKind). Where the file
+// system cannot be asked, it is one too: the copy fails, and its source stays.
 bool refusedForRoom(int error, int entry)
 {
     if (error == EDQUOT)
         return true;
     if (error != ENOSPC)
         return false;
-    struct statfs system {};
-    if (::fstatfs(entry, &system) != 0 || system.f_type == XFS_SUPER_MAGIC)
-        return true;
-    return system.f_bavail == 0;
+    const VolumeKind volume = VolumeKind::of(entry);
+    return volume.noSpaceIsAFullDisk() || volume.room() == 0;
 }
 
 // The source's extended attributes of the user namespace, name and value. 0, or the error number
