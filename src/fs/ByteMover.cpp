@@ -232,7 +232,7 @@ public:
         off_t movedNow = 0;
         while (!done_) {
             if (abandoned_) {
-                fail(0, false);
+                fail(CopyFailure::ofSource(0));
                 break;
             }
             if (!begun_) {
@@ -278,7 +278,7 @@ public:
     void notClosed(int error)
     {
         Q_ASSERT(done_ && moved_.moved);
-        fail(error, true);
+        fail(CopyFailure::ofMadeFile(error));
     }
     BytesMoved result() const
     {
@@ -296,9 +296,9 @@ private:
         done_ = true;
         moved_.moved = whole;
     }
-    void fail(int error, bool atDestination)
+    void fail(const CopyFailure& failure)
     {
-        moved_.failure = CopyFailure{error, atDestination};
+        moved_.failure = failure;
         finish(false);
     }
 
@@ -392,7 +392,7 @@ private:
     // refusal is a full disk.
     void failToWrite(int error)
     {
-        fail(asFullDisk(error, to_, std::max<off_t>(length() - offset_, 1)), true);
+        fail(CopyFailure::ofMadeFile(asFullDisk(error, to_, std::max<off_t>(length() - offset_, 1))));
     }
 
     // Moves bytes of the range from offset_ on to the same offsets of the copy, most at most: by
@@ -429,7 +429,7 @@ private:
         // may answer that it has nothing yet), so the loop reads it blocking.
         if (!readsBlocking_) {
             if (::fcntl(from_, F_SETFL, 0) != 0) {
-                fail(errno, false);
+                fail(CopyFailure::ofSource(errno));
                 return 0;
             }
             readsBlocking_ = true;
@@ -440,12 +440,12 @@ private:
                                          : ::pread(from_, buffer_.data(), wanted, offset_);
         if (got < 0) {
             if (errno != EINTR)
-                fail(errno, false);
+                fail(CopyFailure::ofSource(errno));
             return 0;
         }
         if (got == 0) {
             if (!untilItEnds_)
-                fail(0, false);
+                fail(CopyFailure::ofSource(0));
             else {
                 moved_.length = offset_;
                 finish(true);
@@ -619,7 +619,7 @@ BytesMoved copyBytes(const ByteCopy& bytes, CopyWays* ways)
     } else {
         const auto handOver = std::make_shared<PieceHandOver>(bytes, open);
         if (const int error = handOver->unopened())
-            return BytesMoved{.failure = CopyFailure{error, !handOver->fromUnopened()}};
+            return BytesMoved{.failure = handOver->fromUnopened() ? CopyFailure::ofSource(error) : CopyFailure::ofMadeFile(error)};
         while (!handOver->mover().done()) {
             try {
                 platform::runOnSystemThread([handOver] { handOver->movePieces(); });

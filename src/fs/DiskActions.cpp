@@ -449,7 +449,7 @@ DiskOutcome takeFileCopy(const CopyRequest& request, bool copied, const CopyResu
     if (!copied) {
         noteFileCleanUp(request, result, run);
         const int error = result.failure.error;
-        if (result.failure.destination)
+        if (result.failure.atMadeFile)
             return madeFailure(error, Place{request.destinationFolder, request.destination});
         return error ? sourceStopped(request.source, error) : DiskOutcome::sourceFailed(0);
     }
@@ -475,19 +475,13 @@ DiskOutcome takeFileCopy(const CopyRequest& request, bool copied, const CopyResu
 DiskOutcome copyFileEntry(const Place& source, const Place& target, CopyFlush flush, CopiedEntry& entry,
                           CopyRun& run, bool recordOnOpen)
 {
-    const CopyRequest request = fileRequest(source, target, flush, entry, run, recordOnOpen);
+    CopyRequest request = fileRequest(source, target, flush, entry, run, recordOnOpen);
+    // A Stop that ends it: what its clean-up left, or could not give back its name, is still to
+    // be told.
+    request.stopped = [&](const CopyResult& soFar) { noteFileCleanUp(request, soFar, run); };
     ::clock_gettime(CLOCK_REALTIME, &entry.readFrom);
-    CopyResult result;
-    bool copied = false;
-    try {
-        copied = copyFile(request, result);
-    } catch (...) {
-        // A Stop ended it: what its clean-up left, or could not give back its name, is still to
-        // be told.
-        noteFileCleanUp(request, result, run);
-        throw;
-    }
-    return takeFileCopy(request, copied, result, entry, run, recordOnOpen);
+    const CopyResult result = copyFile(request);
+    return takeFileCopy(request, result.copied, result, entry, run, recordOnOpen);
 }
 
 // What became of a later name of a file of several names (linkLaterName): the outcome, and what

@@ -31,14 +31,6 @@ namespace fs {
 
 namespace {
 
-// Records why a copy failed: error is the errno of the call just made, or 0. Always false, for
-// the caller to return.
-bool fail(CopyFailure& failure, int error, bool atDestination)
-{
-    failure = CopyFailure{error, atDestination};
-    return false;
-}
-
 CallSeam<SourceOpenCall> sourceOpenSeam;
 
 template <typename System>
@@ -80,13 +72,15 @@ void removeMadeFile(const QByteArray& path, const EntryIdentity& made, CopyFailu
     failure.cleanUp = std::move(removal);
 }
 
-// Records in made when the copy open as out last changed, where the file system gives neither a
-// handle nor a birth time: that alone then tells the copy from a file made later under its number.
-void recordLastChange(int out, EntryIdentity& made)
+// When the copy open as out, whose identity is made, last changed, where the file system gives
+// neither a handle nor a birth time: that alone then tells the copy from a file made later under
+// its number. None where something finer tells it, or its status cannot be read.
+std::optional<struct timespec> lastChangeOf(int out, const EntryIdentity& made)
 {
     struct stat st {};
     if (!made.handle && !made.born.known() && ::fstat(out, &st) == 0)
-        made.lastOwnChange = st.st_ctim;
+        return st.st_ctim;
+    return std::nullopt;
 }
 
 // Where a call reaches a request's file: by its last name in its folder's descriptor, where the
@@ -108,9 +102,8 @@ Reached reached(int folder, const QByteArray& path)
 // it, leaves nothing (leaveNothing).
 class FileCopy {
 public:
-    FileCopy(const CopyRequest& request, CopyResult& result)
+    explicit FileCopy(const CopyRequest& request)
         : request_(request),
-          result_(result),
           recordsAsItOpens_(request.recordAsItOpens && !request.recorded),
           source_(reached(request.sourceFolder, request.source)),
           destination_(reached(request.destinationFolder, request.destination))
@@ -128,10 +121,24 @@ public:
     FileCopy(const FileCopy&) = delete;
     FileCopy& operator=(const FileCopy&) = delete;
 
-    bool run()
+    CopyResult run()
+    {
+        result_.copied = copy();
+        return std::move(result_);
+    }
+
+private:
+    // Records why the copy failed; false, for the caller to return.
+    bool fail(const CopyFailure& failure)
+    {
+        result_.failure = failure;
+        return false;
+    }
+
+    bool copy()
     {
         if (request_.source.isEmpty() || request_.destination.isEmpty())
-            return fail(result_.failure, 0, false);
+            return fail(CopyFailure::ofSource(0));
         // The source's open and looks run on a system thread, as do the copy's last steps; the
         // bytes' pieces and the flush are handed over on their own (copyBytes, flushToDisk). The
         // copy is made and given its access right here, back to back: no other worker's turn
@@ -147,6 +154,8 @@ public:
             filled = fill();
         } catch (...) {
             leaveNothing();
+            if (request_.stopped)
+                request_.stopped(result_);
             throw;
         }
         if (!filled) {
@@ -159,12 +168,10 @@ public:
         return true;
     }
 
-private:
     // Opens the source, checks that it is a regular file (and the one recorded, unchanged), and
     // reads what its copy keeps of it. Nothing is made yet: a failure leaves nothing to remove.
     bool openSource()
     {
-        CopyFailure& failure = result_.failure;
         if (const auto opening = sourceOpenSeam.current())
             (*opening)(request_.source);
         // Non-blocking so that a FIFO given as the source cannot hang the open; it is refused
@@ -175,27 +182,27 @@ private:
         // A link there now is a source that changed since its folder was listed, not one that
         // could not be read: told with no error, as any other change.
         if (!in_->valid())
-            return fail(failure, recordsAsItOpens_ && errno == ELOOP ? 0 : errno, false);
+            return fail(CopyFailure::ofSource(recordsAsItOpens_ && errno == ELOOP ? 0 : errno));
         if (!readEntry(in_->get(), "", sourceInfo_, opened_, false))
-            return fail(failure, errno, false);
+            return fail(CopyFailure::ofSource(errno));
         if (request_.withHandle)
             opened_.handle = handleOf(in_->get(), "");
         if (!S_ISREG(sourceInfo_.st_mode))
-            return fail(failure, 0, false);
+            return fail(CopyFailure::ofSource(0));
         if (request_.smallOnly && sourceInfo_.st_size > kSmallFile) {
             result_.tooLong = true;
-            return fail(failure, 0, false);
+            return fail(CopyFailure::ofSource(0));
         }
         // The file opened is the one recorded, as it was: not one that another program exchanged
         // with it in between, whose copy a move would take for its source's before deleting that.
         if (request_.recorded && !isRecordedUnchanged(*request_.recorded, sourceInfo_, opened_))
-            return fail(failure, 0, false);
+            return fail(CopyFailure::ofSource(0));
         if (request_.namedElsewhere && sourceInfo_.st_nlink > 1) {
             result_.read = opened_;
             result_.readStatus = sourceInfo_;
-            if (request_.namedElsewhere()) {
+            if (request_.namedElsewhere(opened_, sourceInfo_)) {
                 result_.severalNames = true;
-                return fail(failure, 0, false);
+                return fail(CopyFailure::ofSource(0));
             }
         }
         // Read before the first byte: reading may move the source's access time.
@@ -212,12 +219,12 @@ private:
     {
         out_.emplace(::openat(destination_.folder, destination_.name, O_WRONLY | O_CLOEXEC | O_CREAT | O_EXCL, 0600));
         if (!out_->valid())
-            return fail(result_.failure, errno, true);
+            return fail(CopyFailure::ofMadeFile(errno));
         made_ = true;
         if (readEntry(out_->get(), "", madeInfo_, copy_))
             return true;
         madeError_ = errno;
-        return fail(result_.failure, madeError_, true);
+        return fail(CopyFailure::ofMadeFile(madeError_));
     }
 
     // Fills the copy just made from the open source, closes it, and checks that its name still
@@ -225,12 +232,11 @@ private:
     // unless the caller checks the source itself, still has.
     bool fill()
     {
-        CopyFailure& failure = result_.failure;
         SourceTraits& traits = *traits_;
         if (const int error = traits.giveGroupAndAttributes(out_->get(), madeInfo_))
-            return fail(failure, error, true);
+            return fail(CopyFailure::ofMadeFile(error));
         if (const int error = traits.giveAccess(out_->get()))
-            return fail(failure, error, true);
+            return fail(CopyFailure::ofMadeFile(error));
         const off_t sourceLength = sourceInfo_.st_size;
         const BytesMoved moved = copyBytes({.from = in_->get(),
                                             .to = out_->get(),
@@ -239,10 +245,8 @@ private:
                                             .fromDevice = sourceInfo_.st_dev,
                                             .toDevice = madeInfo_.st_dev},
                                            request_.ways);
-        if (!moved.moved) {
-            failure = moved.failure;
-            return false;
-        }
+        if (!moved.moved)
+            return fail(moved.failure);
         // Every write moved the copy's times. Set before the flush, so that it writes them too.
         const ssize_t timed = offTheWindow([&] {
             const ssize_t set = onDestination(DestinationStep::Times, [&] {
@@ -250,17 +254,17 @@ private:
                 errno = error;
                 return error ? ssize_t(-1) : 0;
             });
-            if (set == 0)
-                recordLastChange(out_->get(), copy_);
+            if (const auto changed = set == 0 ? lastChangeOf(out_->get(), copy_) : std::nullopt)
+                copy_.lastOwnChange = changed;
             return set;
         });
         if (timed != 0)
-            return fail(failure, errno, true);
+            return fail(CopyFailure::ofMadeFile(errno));
         // A Stop during the flush takes effect at once: the flush holds a descriptor of its own,
         // and ends on its own.
         if (request_.flush == CopyFlush::Disk) {
             if (const int error = flushToDisk(out_->get()))
-                return fail(failure, error, true);
+                return fail(CopyFailure::ofMadeFile(error));
         }
         return offTheWindow([&] { return closeAndCheck(moved.length); });
     }
@@ -268,9 +272,8 @@ private:
     // Closes the copy filled to length and checks that its name still names it, with that length.
     bool closeAndCheck(off_t length)
     {
-        CopyFailure& failure = result_.failure;
         if (onDestination(DestinationStep::Close, [&] { return out_->close() ? 0 : ssize_t(-1); }) != 0)
-            return fail(failure, errno, true);
+            return fail(CopyFailure::ofMadeFile(errno));
 
         // Its birth time, where the volume keeps one, tells it from a file put under its name
         // since as well as its handle would: another program's file made there within the same
@@ -279,17 +282,17 @@ private:
         struct stat copied {};
         EntryIdentity named;
         if (!readEntry(destination_.folder, destination_.name, copied, named, !copy_.born.known()))
-            return fail(failure, errno, true);
+            return fail(CopyFailure::ofMadeFile(errno));
         if (!sameIdentity(copy_, named))
-            return fail(failure, 0, true);
+            return fail(CopyFailure::ofMadeFile(0));
         const bool sourceChecked = request_.recorded || recordsAsItOpens_;
         struct stat original {};
         if (!sourceChecked && ::fstat(in_->get(), &original) != 0)
-            return fail(failure, errno, false);
+            return fail(CopyFailure::ofSource(errno));
         if (!sourceChecked && original.st_size != sourceInfo_.st_size)
-            return fail(failure, 0, false);
+            return fail(CopyFailure::ofSource(0));
         if (copied.st_size != length)
-            return fail(failure, 0, true);
+            return fail(CopyFailure::ofMadeFile(0));
         return true;
     }
 
@@ -310,7 +313,8 @@ private:
                 struct stat again {};
                 if (copy_.type == 0)
                     readEntry(out_->get(), "", again, copy_);
-                recordLastChange(out_->get(), copy_);
+                if (const auto changed = lastChangeOf(out_->get(), copy_))
+                    copy_.lastOwnChange = changed;
                 out_->close();
             }
             if (copy_.type == 0) {
@@ -323,7 +327,7 @@ private:
     }
 
     const CopyRequest& request_;
-    CopyResult& result_;
+    CopyResult result_;
     const bool recordsAsItOpens_;
     const Reached source_;
     const Reached destination_;
@@ -393,7 +397,11 @@ struct ManyFilesCopy::Shared {
         if (!names)
             return;
         for (std::size_t i = 0; i < files.size(); ++i)
-            files[i].request.namedElsewhere = [this, i] { return names->madeName(i, files[i]); };
+            files[i].request.namedElsewhere = [this, i](const EntryIdentity& read, const struct stat& readStatus) {
+                files[i].result.read = read;
+                files[i].result.readStatus = readStatus;
+                return names->madeName(i, files[i]);
+            };
     }
 
     // One hand-over, from the file first on. Counts in handedOver the files it handled.
@@ -417,12 +425,12 @@ struct ManyFilesCopy::Shared {
     bool copyOrName(std::size_t i, FileOfMany& file)
     {
         ::clock_gettime(CLOCK_REALTIME, &file.begun);
-        const bool copied = copyFile(file.request, file.result);
+        file.result = copyFile(file.request);
         file.named = file.result.severalNames;
         if (file.named)
             return true;
-        file.copied = copied;
-        if (copied && names && file.result.readStatus.st_nlink > 1)
+        file.copied = file.result.copied;
+        if (file.copied && names && file.result.readStatus.st_nlink > 1)
             names->copied(i, file);
         return !file.result.tooLong;
     }
@@ -503,16 +511,15 @@ int flushFileSystemToDisk(int descriptor)
     return flushWith(descriptor, kFileSystemFlush);
 }
 
-bool copyFile(const CopyRequest& request, CopyResult& result)
+CopyResult copyFile(const CopyRequest& request)
 {
-    return FileCopy(request, result).run();
+    return FileCopy(request).run();
 }
 
 bool copyFile(const QString& source, const QString& destination)
 {
-    CopyResult result;
-    return copyFile(CopyRequest{.source = QFile::encodeName(source), .destination = QFile::encodeName(destination)},
-                    result);
+    return copyFile(CopyRequest{.source = QFile::encodeName(source), .destination = QFile::encodeName(destination)})
+        .copied;
 }
 
 } // namespace fs
