@@ -618,8 +618,10 @@ BytesMoved copyBytes(const ByteCopy& bytes, CopyWays* ways)
         moved = mover.result();
     } else {
         const auto handOver = std::make_shared<PieceHandOver>(bytes, open);
-        if (const int error = handOver->unopened())
-            return BytesMoved{.failure = handOver->fromUnopened() ? CopyFailure::ofSource(error) : CopyFailure::ofMadeFile(error)};
+        if (const int error = handOver->unopened()) {
+            return BytesMoved{.failure = handOver->fromUnopened() ? CopyFailure::ofSource(error)
+                                                                  : CopyFailure::ofMadeFile(error)};
+        }
         while (!handOver->mover().done()) {
             try {
                 platform::runOnSystemThread([handOver] { handOver->movePieces(); });

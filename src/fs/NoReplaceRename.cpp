@@ -152,7 +152,8 @@ bool secondNameOf(const struct stat& found, const struct stat& entry, int folder
     if (found.st_ino == entry.st_ino)
         return true;
     return !VolumeKind::of(folder).secondNameKeepsItsNumber() && found.st_mode == entry.st_mode
-           && found.st_uid == entry.st_uid && found.st_gid == entry.st_gid && found.st_size == entry.st_size && sameTime(found.st_mtim, entry.st_mtim);
+           && found.st_uid == entry.st_uid && found.st_gid == entry.st_gid && found.st_size == entry.st_size
+           && sameTime(found.st_mtim, entry.st_mtim);
 }
 
 } // namespace

@@ -1,3 +1,6 @@
+// The kinds of volume told apart by their type in a look at the volume (statfs), and the mount
+// table's word on a FUSE volume's driver.
+
 #include "fs/VolumeKind.h"
 
 #include <cerrno>
