@@ -248,18 +248,21 @@ private:
         if (!moved.moved)
             return fail(moved.failure);
         // Every write moved the copy's times. Set before the flush, so that it writes them too.
-        const ssize_t timed = offTheWindow([&] {
+        const int timesError = offTheWindow([&] {
+            // The step's call tells its failure as a system call does, by -1 and errno.
             const ssize_t set = onDestination(DestinationStep::Times, [&] {
                 const int error = traits.giveTimes(out_->get());
                 errno = error;
                 return error ? ssize_t(-1) : 0;
             });
-            if (const auto changed = set == 0 ? lastChangeOf(out_->get(), copy_) : std::nullopt)
+            if (set != 0)
+                return errno;
+            if (const auto changed = lastChangeOf(out_->get(), copy_))
                 copy_.lastOwnChange = changed;
-            return set;
+            return 0;
         });
-        if (timed != 0)
-            return fail(CopyFailure::ofMadeFile(errno));
+        if (timesError)
+            return fail(CopyFailure::ofMadeFile(timesError));
         // A Stop during the flush takes effect at once: the flush holds a descriptor of its own,
         // and ends on its own.
         if (request_.flush == CopyFlush::Disk) {

@@ -128,7 +128,7 @@ struct CopyResult {
     // The copy is complete: the destination exists with the source's length.
     bool copied = false;
     // Where it failed, why; and what its clean-up did with the file it made, told also where a
-    // Stop unwound the copy.
+    // Stop unwound the copy (to the request's stopped).
     CopyFailure failure;
     // Where it is complete: the copy's identity, so a caller whose later step fails can remove
     // it (where it failed after making its file: that file's, which its clean-up removed or
@@ -145,9 +145,9 @@ struct CopyResult {
 };
 
 // Copies the request's source file to its destination, a new file, and tells how it went: copied
-// where the destination then exists with the source's length. The bytes move as cp
-// moves them: a clone where the file system can make one, else inside the kernel, else by reads
-// and writes; holes stay holes. From a worker, the calls that move them run on a system thread
+// where the destination then exists with the source's length. The bytes move as cp moves them: a
+// clone where the file system can make one, else inside the kernel, else by reads and writes;
+// holes stay holes (ByteMover). From a worker, the calls that move them run on a system thread
 // while the worker waits, parked (platform::runOnSystemThread), in pieces that each take a bounded
 // time, so a slow disk holds neither the window nor a Stop; elsewhere (on a system thread that
 // copies files for a worker, ManyFilesCopy) they run where it is called. So do the source's open
@@ -159,8 +159,8 @@ struct CopyResult {
 // The destination is made exclusively and open to its owner alone (nothing is replaced, no link
 // followed); it takes who may use it and its attributes before its first byte, and its times
 // after its last (SourceTraits).
-// Not copied where a path is empty, the source is no readable regular file (or not the one recorded),
-// the destination's name is taken, any step fails (a write, the setting of its times, its flush,
+// Not copied where a path is empty, the source is no readable regular file (or not the one
+// recorded), the destination's name is taken, any step fails (a write, the setting of its times, its flush,
 // its close), or the source's or the copy's length changed meanwhile. A copy that fails, or that a
 // Stop unwinds, removes the file it made while its name still names it, proven so by more than
 // its number and a time to the second (FolderWalk), so a retry finds the name free.
