@@ -268,7 +268,7 @@ public:
             readAhead(pieces_.slowest() >= kReadAheadRate);
     }
 
-    // Has the copy end, as a failure, before its next step: from any thread, while a piece runs
+    // Makes the copy end, as a failure, before its next step: from any thread, while a piece runs
     // on another.
     void abandon() { abandoned_ = true; }
     bool done() const { return done_; }
@@ -551,7 +551,7 @@ public:
             closeOwnDescriptors();
     }
 
-    // Has the pieces stop before their next step (ByteMover::abandon).
+    // Makes the pieces stop before their next step (ByteMover::abandon).
     void abandon() { mover_.abandon(); }
     // Waits, on whichever thread, until the pieces handed over (movePieces) have returned (or
     // thrown): abandoned first, after the call under way, or at once where none has begun.

@@ -399,12 +399,15 @@ struct ManyFilesCopy::Shared {
     {
         if (!names)
             return;
-        for (std::size_t i = 0; i < files.size(); ++i)
+        // The namer reads the file as it was opened in its result, which the copy returns only
+        // once it has ended.
+        for (std::size_t i = 0; i < files.size(); ++i) {
             files[i].request.namedElsewhere = [this, i](const EntryIdentity& read, const struct stat& readStatus) {
                 files[i].result.read = read;
                 files[i].result.readStatus = readStatus;
                 return names->madeName(i, files[i]);
             };
+        }
     }
 
     // One hand-over, from the file first on. Counts in handedOver the files it handled.
