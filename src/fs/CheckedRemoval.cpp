@@ -10,6 +10,7 @@
 #include "fs/FileDescriptor.h"
 #include "fs/NoReplaceRename.h"
 #include "fs/SystemThreadCall.h"
+#include "fs/VolumeKind.h"
 #include "platform/Threads.h"
 
 #include <cerrno>
@@ -365,7 +366,8 @@ private:
     RecordedEntry asALaterName(const struct stat& status) const
     {
         RecordedEntry expected = recorded_;
-        if (expected.unchanged && copy_ && copy_->severalNames && bytesFollow() && !changeTimeShowsEdits(folder_))
+        if (expected.unchanged && copy_ && copy_->severalNames && bytesFollow()
+            && !VolumeKind::of(folder_).changeTimeShowsEdits())
             expected.unchanged->statusChanged = status.st_ctim;
         if (!earlier_)
             return expected;
@@ -455,7 +457,8 @@ private:
         const bool sameNode = st.st_dev == held_.st_dev && st.st_ino == held_.st_ino;
         const auto asLooked = [&] {
             return asAtEarlierLook(st, held_)
-                   || (!recorded_.unchanged && !changeTimeShowsEdits(folder_) && st.st_size == held_.st_size);
+                   || (!recorded_.unchanged && !VolumeKind::of(folder_).changeTimeShowsEdits()
+                       && st.st_size == held_.st_size);
         };
         if (sameNode && (st.st_mode & S_IFMT) == (held_.st_mode & S_IFMT)
             && (S_ISDIR(held_.st_mode) || bytesFollow() || asLooked()))

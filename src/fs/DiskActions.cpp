@@ -8,6 +8,7 @@
 #include "fs/SourceTraits.h"
 #include "fs/SystemThreadCall.h"
 #include "fs/TreeRemover.h"
+#include "fs/VolumeKind.h"
 #include "platform/Threads.h"
 
 #include <QFile>
@@ -24,10 +25,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
-#include <linux/magic.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 #include <utility>
 
@@ -99,10 +97,7 @@ DiskOutcome sourceStopped(const QByteArray& source, int error)
 // where its free space for her shows none, the refusal is a full disk.
 DiskOutcome madeFailure(int error, const Place& target)
 {
-    struct statvfs room {};
-    if (error == EPERM && ::fstatvfs(target.folder, &room) == 0 && room.f_bavail == 0)
-        error = ENOSPC;
-    return DiskOutcome::targetFailed(error);
+    return DiskOutcome::targetFailed(asFullDisk(error, target.folder));
 }
 
 std::optional<QByteArray> readLink(const Place& place, off_t sizeHint)
@@ -386,7 +381,7 @@ DiskOutcome copyLink(const Place& source, const Place& target, const struct stat
     if (*copied != *contents)
         return DiskOutcome::targetFailed(0);
     if (!run.targetRunByTheKernel)
-        run.targetRunByTheKernel = runByTheKernel(target.folder);
+        run.targetRunByTheKernel = VolumeKind::of(target.folder).runByTheKernel();
     const int error = giveLinkTimes(target.folder, target.name(), st, *run.targetRunByTheKernel);
     recordChangeOfMade(entry, target);
     return error ? DiskOutcome::targetFailed(error) : DiskOutcome::ok();
@@ -454,7 +449,7 @@ DiskOutcome takeFileCopy(const CopyRequest& request, bool copied, const CopyResu
     if (!copied) {
         noteFileCleanUp(request, result, run);
         const int error = result.failure.error;
-        if (result.failure.destination)
+        if (result.failure.atMadeFile)
             return madeFailure(error, Place{request.destinationFolder, request.destination});
         return error ? sourceStopped(request.source, error) : DiskOutcome::sourceFailed(0);
     }
@@ -480,28 +475,13 @@ DiskOutcome takeFileCopy(const CopyRequest& request, bool copied, const CopyResu
 DiskOutcome copyFileEntry(const Place& source, const Place& target, CopyFlush flush, CopiedEntry& entry,
                           CopyRun& run, bool recordOnOpen)
 {
-    const CopyRequest request = fileRequest(source, target, flush, entry, run, recordOnOpen);
+    CopyRequest request = fileRequest(source, target, flush, entry, run, recordOnOpen);
+    // A Stop that ends it: what its clean-up left, or could not give back its name, is still to
+    // be told.
+    request.stopped = [&](const CopyResult& soFar) { noteFileCleanUp(request, soFar, run); };
     ::clock_gettime(CLOCK_REALTIME, &entry.readFrom);
-    CopyResult result;
-    bool copied = false;
-    try {
-        copied = copyFile(request, result);
-    } catch (...) {
-        // A Stop ended it: what its clean-up left, or could not give back its name, is still to
-        // be told.
-        noteFileCleanUp(request, result, run);
-        throw;
-    }
-    return takeFileCopy(request, copied, result, entry, run, recordOnOpen);
-}
-
-// Whether a refusal of a second name says that the target's volume takes none (FAT and exFAT
-// answer that it is not permitted, other volumes that they do not implement it), or none more for
-// this file.
-bool linksNotTaken(int error)
-{
-    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK
-           || error == EXDEV;
+    const CopyResult result = copyFile(request);
+    return takeFileCopy(request, result.copied, result, entry, run, recordOnOpen);
 }
 
 // What became of a later name of a file of several names (linkLaterName): the outcome, and what
@@ -549,7 +529,7 @@ LaterName linkLaterName(int itemCopy, const FirstCopies::Known& first, const Pla
     }
     if (::linkat(itemCopy, first.within.constData(), target.folder, target.name(), 0) != 0) {
         const int error = errno;
-        later.linksTaken = !linksNotTaken(error);
+        later.linksTaken = !secondNamesRefused(error);
         later.outcome = madeFailure(error, target);
         return later;
     }
@@ -561,7 +541,8 @@ LaterName linkLaterName(int itemCopy, const FirstCopies::Known& first, const Pla
         // there it is judged by what the volume keeps, and known for the clean-up by its own
         // identity (its handle, which FUSE gives each node; where nothing proves it, the
         // clean-up leaves it and names it).
-        later.ownNode = !secondNameKeepsItsNumber(target.folder) && keepsWhatItsFirstCopyKeeps(itemCopy, first, target);
+        later.ownNode = !VolumeKind::of(target.folder).secondNameKeepsItsNumber()
+                        && keepsWhatItsFirstCopyKeeps(itemCopy, first, target);
         if (!later.ownNode)
             later.outcome = DiskOutcome::targetFailed(0);
     }
@@ -594,7 +575,7 @@ DiskOutcome takeLaterName(CopiedEntry& entry, CopyRun& run, const Place& target,
     entry.readFrom = names->front()->readFrom;
     auto shared = run.namesShareHandles.find(entry.device);
     if (shared == run.namesShareHandles.end())
-        shared = run.namesShareHandles.emplace(entry.device, runByTheKernel(sourceFolder)).first;
+        shared = run.namesShareHandles.emplace(entry.device, VolumeKind::of(sourceFolder).runByTheKernel()).first;
     entry.handle = shared->second ? names->front()->handle : std::nullopt;
     names->push_back(&entry);
     if (later.changed) {
@@ -761,29 +742,20 @@ bool holdsNothing(int folder)
 // the one it made, and not one put in its place between its making and its first look (in a
 // folder where another user may rename entries, she could put a folder of hers there, or one of
 // the user's own that lay beside it): it holds nothing, and where the volume keeps owners and
-// birth times (ext2/3/4, XFS, btrfs, tmpfs, F2FS), it is this user's and was born no earlier than
-// its making began. Other volumes (FAT, FUSE, network shares) may give every entry an owner of
-// their own, and times of a coarser clock: there it need only be empty.
+// birth times (VolumeKind), it is this user's and was born no earlier than its making began.
+// Elsewhere it need only be empty.
 bool provenMade(int folder, std::int64_t made)
 {
-    struct statfs volume {};
+    const VolumeKind volume = VolumeKind::of(folder);
     struct stat st {};
-    if (::fstatfs(folder, &volume) != 0 || ::fstat(folder, &st) != 0 || !holdsNothing(folder))
+    if (!volume.known() || ::fstat(folder, &st) != 0 || !holdsNothing(folder))
         return false;
-    switch (volume.f_type) {
-    case EXT4_SUPER_MAGIC:
-    case XFS_SUPER_MAGIC:
-    case BTRFS_SUPER_MAGIC:
-    case TMPFS_MAGIC:
-    case F2FS_SUPER_MAGIC: {
-        if (st.st_uid != ::geteuid())
-            return false;
-        const std::optional<EntryIdentity> opened = identityOf(folder, "");
-        return opened && (!opened->born.known() || opened->born.nanoseconds >= made);
-    }
-    default:
+    if (!volume.keepsOwnersAndBirthTimes())
         return true;
-    }
+    if (st.st_uid != ::geteuid())
+        return false;
+    const std::optional<EntryIdentity> opened = identityOf(folder, "");
+    return opened && (!opened->born.known() || opened->born.nanoseconds >= made);
 }
 
 // Makes the folder's copy in the folder held above it, records it, opens it (made, for the copy
@@ -1408,7 +1380,7 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
         sourceFolder.reset(::open(folderOf(from).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         sourceError = sourceFolder.valid() ? 0 : errno;
         if (folder.valid() && folderError == 0 && flush == CopyFlush::Disk)
-            flushReachesDisk = fileSystemFlushReachesDisk(folder.get());
+            flushReachesDisk = VolumeKind::of(folder.get()).fileSystemFlushReachesDisk();
     });
     if (!sourceFolder.valid()) {
         copy.outcome = sourceStopped(from, sourceError);
