@@ -191,9 +191,10 @@ struct FolderContents {
 FolderContents listFolder(int folder, const char* name, const struct stat& held)
 {
     const OpenListing opened = openListing(folder, name);
+    if (opened.error == ENOTDIR || opened.error == ELOOP)
+        return {FolderContents::Another, 0};
     if (opened.error != 0)
-        return opened.error == ENOTDIR || opened.error == ELOOP ? FolderContents{FolderContents::Another, 0}
-                                                                : FolderContents{FolderContents::Unlisted, opened.error};
+        return {FolderContents::Unlisted, opened.error};
     DIR* const listing = opened.listing.get();
     struct stat st {};
     if (::fstat(::dirfd(listing), &st) != 0)

@@ -174,8 +174,9 @@ private:
             return;
         }
         const std::optional<RemovalOutcome> copyKept =
-            copies_ ? offTheWindow([&] { return copies_->enter(copyNameOf(folder), folder.made, FolderAccess::AsItIs); })
-                    : std::nullopt;
+            copies_
+                ? offTheWindow([&] { return copies_->enter(copyNameOf(folder), folder.made, FolderAccess::AsItIs); })
+                : std::nullopt;
         if (!copyKept) {
             entered_.push_back({&folder, 0, Holds::NothingKept});
             return;
