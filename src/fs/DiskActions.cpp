@@ -29,6 +29,7 @@
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <utility>
 
 namespace fs {
@@ -252,8 +253,16 @@ private:
         Known known;
         std::vector<CopiedEntry*> names;
     };
+    // Hashed: asked once for each name of a file met (many thousands in a folder of small files),
+    // and its entries stay in place as it grows (namesOf hands one out).
+    struct Hash {
+        std::size_t operator()(const std::pair<dev_t, ino_t>& key) const noexcept
+        {
+            return std::hash<ino_t>{}(key.second) ^ (std::hash<dev_t>{}(key.first) * 0x9e3779b97f4a7c15ull);
+        }
+    };
     mutable std::mutex lock_;
-    std::map<std::pair<dev_t, ino_t>, Entry> copies_;
+    std::unordered_map<std::pair<dev_t, ino_t>, Entry, Hash> copies_;
 };
 
 // One copy of an item: who hears of each file, whether it is flushed to disk, the device of
@@ -467,9 +476,13 @@ DiskOutcome takeFileCopy(const CopyRequest& request, bool copied, const CopyResu
     }
     keepMadeIdentity(entry, run, result.made);
     // A file under several names: its later names within the item become names of this copy.
+    // The system thread of a folder's small files knows it already.
     if (result.readStatus.st_nlink > 1 && entry.made.type != 0 && request.destination.size() > run.top.size()) {
-        run.firstCopies.add(entry.device, entry.inode, firstCopyOf(request, result, run.top));
         std::vector<CopiedEntry*>* names = run.firstCopies.namesOf(entry.device, entry.inode);
+        if (!names) {
+            run.firstCopies.add(entry.device, entry.inode, firstCopyOf(request, result, run.top));
+            names = run.firstCopies.namesOf(entry.device, entry.inode);
+        }
         if (names->empty())
             names->push_back(&entry);
     }
