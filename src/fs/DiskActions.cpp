@@ -27,6 +27,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <utility>
 
 namespace fs {
@@ -244,8 +245,16 @@ private:
         Known known;
         std::vector<CopiedEntry*> names;
     };
+    // Hashed: asked once for each name of a file met (many thousands in a folder of small files),
+    // and its entries stay in place as it grows (namesOf hands one out).
+    struct Hash {
+        std::size_t operator()(const std::pair<dev_t, ino_t>& key) const noexcept
+        {
+            return std::hash<ino_t>{}(key.second) ^ (std::hash<dev_t>{}(key.first) * 0x9e3779b97f4a7c15ull);
+        }
+    };
     mutable std::mutex lock_;
-    std::map<std::pair<dev_t, ino_t>, Entry> copies_;
+    std::unordered_map<std::pair<dev_t, ino_t>, Entry, Hash> copies_;
 };
 
 // One copy of an item: who hears of each file, whether it is flushed to disk, the device of
@@ -275,8 +284,8 @@ struct CopyRun {
     // Whether a file's names share one handle on the source's volume, learnt per device where a
     // later name is met: a FUSE program may give each name a handle of its own (bindfs).
     std::map<dev_t, bool> namesShareHandles{};
-    // Whether the target's volume is run by the kernel, which sets a link's own times: learnt at
-    // the first link copied.
+    // Whether the target's volume is run by the kernel, which sets a link's own times and gives a
+    // file's names one handle: learnt at the first link copied or later name made.
     std::optional<bool> targetRunByTheKernel{};
 
     // A copy that is flushed to the disk is a move's: its source is removed next, and that
@@ -462,9 +471,13 @@ DiskOutcome takeFileCopy(const CopyRequest& request, bool copied, const CopyResu
     }
     keepMadeIdentity(entry, run, result.made);
     // A file under several names: its later names within the item become names of this copy.
+    // The system thread of a folder's small files knows it already.
     if (result.readStatus.st_nlink > 1 && entry.made.type != 0 && request.destination.size() > run.top.size()) {
-        run.firstCopies.add(entry.device, entry.inode, firstCopyOf(request, result, run.top));
         std::vector<CopiedEntry*>* names = run.firstCopies.namesOf(entry.device, entry.inode);
+        if (!names) {
+            run.firstCopies.add(entry.device, entry.inode, firstCopyOf(request, result, run.top));
+            names = run.firstCopies.namesOf(entry.device, entry.inode);
+        }
         if (names->empty())
             names->push_back(&entry);
     }
@@ -513,13 +526,34 @@ bool keepsWhatItsFirstCopyKeeps(int itemCopy, const FirstCopies::Known& first, c
            && named.st_size == made.st_size && sameTime(named.st_mtim, made.st_mtim);
 }
 
+// A look at a later name just made at target (linkLaterName) that asks no handle where the
+// target's volume is run by the kernel and the look proves the name the first copy's by its
+// birth time: the two names are one file there, whose handle the first copy's look read. Where
+// the volume is another (a FUSE program may give each name a handle of its own), or the look
+// proves nothing, it is lookAtMade's, the handle asked.
+MadeLook lookAtLaterName(const FirstCopies::Known& first, const Place& target, bool targetRunByTheKernel)
+{
+    if (targetRunByTheKernel && first.made.born.known() && first.made.handle) {
+        EntryLook look = readEntry(target.folder, target.name(), Handle::Skipped);
+        if (look.error == 0 && S_ISREG(look.status.st_mode)
+            && matchIdentity(first.made, look.identity) == IdentityMatch::Proven) {
+            look.identity.handle = first.made.handle;
+            return MadeLook{look.identity, 0, true};
+        }
+    }
+    return lookAtMade(target, S_IFREG);
+}
+
 // Makes the file's name at target (the file's status read as source, just now) a second name of
 // its first copy (first), reached within the item's own copy (itemCopy, held open since it was
 // made: no other user can rename anything in it while it fills), as cp -a and mv keep a file's
 // names: its copy is then the same file as the first one's. A file that changed since its first
 // name was copied fails the copy, as one that changed while it was copied, and nothing is made.
 // Only calls on the disk: the system thread that copies many small files makes it too.
-LaterName linkLaterName(int itemCopy, const FirstCopies::Known& first, const Place& target, const struct stat& source)
+// targetRunByTheKernel: whether the item's copy lies on a volume run by the kernel, asked once
+// per caller (unknown until the first link made).
+LaterName linkLaterName(int itemCopy, const FirstCopies::Known& first, const Place& target, const struct stat& source,
+                        std::optional<bool>& targetRunByTheKernel)
 {
     LaterName later;
     if (source.st_size != first.source.size || !sameTime(source.st_mtim, first.source.modified)
@@ -533,7 +567,10 @@ LaterName linkLaterName(int itemCopy, const FirstCopies::Known& first, const Pla
         later.outcome = madeFailure(error, target);
         return later;
     }
-    later.look = lookAtMade(target, S_IFREG);
+    // A link made stands on the item copy's volume.
+    if (!targetRunByTheKernel)
+        targetRunByTheKernel = VolumeKind::of(itemCopy).runByTheKernel();
+    later.look = lookAtLaterName(first, target, *targetRunByTheKernel);
     if (!later.look.made || later.look.lookError != 0) {
         later.outcome = DiskOutcome::targetFailed(later.look.lookError);
     } else if (!sameIdentity(first.made, *later.look.made)) {
@@ -594,7 +631,8 @@ DiskOutcome copyFileOrName(const Place& source, const Place& target, const struc
     if (st.st_nlink > 1) {
         if (const std::optional<FirstCopies::Known> first = run.firstCopies.find(st.st_dev, st.st_ino)) {
             const int itemCopy = run.targets.item();
-            const LaterName later = apart([&] { return linkLaterName(itemCopy, *first, target, st); });
+            const LaterName later =
+                apart([&] { return linkLaterName(itemCopy, *first, target, st, run.targetRunByTheKernel); });
             if (later.linksTaken)
                 return takeLaterName(entry, run, target, later, source.folder);
         }
@@ -936,7 +974,8 @@ private:
         if (!first)
             return false;
         LaterName& later = laterNames_[index];
-        later = linkLaterName(itemCopy_, *first, Place{file.request.destinationFolder, file.request.destination}, read);
+        later = linkLaterName(itemCopy_, *first, Place{file.request.destinationFolder, file.request.destination}, read,
+                              targetRunByTheKernel_);
         if (!later.linksTaken)
             return false;
         file.copied = later.outcome.done;
@@ -985,6 +1024,9 @@ private:
     // What became of each file made a name of its first copy, by its index: written by the
     // system thread during a hand-over, read by the worker once it has waited.
     std::vector<LaterName> laterNames_;
+    // Whether the item's copy lies on a volume run by the kernel (linkLaterName): the system
+    // thread's alone.
+    std::optional<bool> targetRunByTheKernel_;
     ManyFilesCopy copy_;
     std::size_t taken_ = 0; // the files handled that are the entry's children
 };

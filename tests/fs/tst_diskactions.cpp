@@ -3352,6 +3352,48 @@ private slots:
         QVERIFY(QDir(out).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
     }
 
+    // A later name made beside its first copy among a folder's small files, proven the copy by
+    // its birth time (tmpfs), or by its handle where the volume keeps no birth time (ext4 of
+    // 128-byte inodes), is known to the clean-up of a copy that fails after it: both names go,
+    // and nothing is left or named. Where the volume takes no second names (exFAT through FUSE),
+    // the later name is copied as a file of its own within the same hand-over, and goes too.
+    void laterNamesMadeAmongSmallFilesGoWithAFailedCopy_data()
+    {
+        QTest::addColumn<QString>("onto");
+        QTest::addColumn<bool>("linked");
+        QTest::newRow("tmpfs") << "tmpfs" << true;
+        QTest::newRow("ext4 without birth times") << "ext4 with 128-byte inodes" << true;
+        QTest::newRow("exFAT through FUSE, no second names") << "exFAT through FUSE" << false;
+    }
+    void laterNamesMadeAmongSmallFilesGoWithAFailedCopy()
+    {
+        QFETCH(QString, onto);
+        QFETCH(bool, linked);
+        const QString out = fileSystems.rowFolder(onto);
+        if (out.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(onto)));
+        const QString item = pathOf(QStringLiteral("album"));
+        QVERIFY(testsupport::writeFile(item + QStringLiteral("/a.jpg"), "photo"));
+        QCOMPARE(::link(native(item + QStringLiteral("/a.jpg")).constData(), native(item + QStringLiteral("/b.jpg")).constData()), 0);
+        QVERIFY(testsupport::writeFile(item + QStringLiteral("/c.jpg"), "another photo"));
+        // Listed after the files, it fails the copy once their hand-over is taken.
+        QCOMPARE(::mkfifo(native(item + QStringLiteral("/zz fifo")).constData(), 0600), 0);
+        const QString target = out + QStringLiteral("/album");
+        nlink_t laterNameLinks = 0;
+        fs::setCopyEntryCall([&](const QByteArray& source) {
+            struct stat st {};
+            if (source.endsWith("/zz fifo") && ::stat(native(target + QStringLiteral("/b.jpg")).constData(), &st) == 0)
+                laterNameLinks = st.st_nlink;
+        });
+        const auto noCall = qScopeGuard([] { fs::setCopyEntryCall({}); });
+        const fs::ItemCopy copy = fs::copyItem(item, target, {});
+        QVERIFY(!copy.outcome.done);
+        QCOMPARE(laterNameLinks, nlink_t(linked ? 2 : 1));
+        QVERIFY(copy.cleanUp.leftBehind.empty());
+        QVERIFY(copy.cleanUp.setAside.empty());
+        QVERIFY(!QFileInfo::exists(target));
+    }
+
     // A look at a source after its copy that the system refuses (an I/O error) fails the copy,
     // which names the entry with the system's reason and leaves nothing: what it cannot see
     // may have changed. A file item, and a file among a folder's small files.
