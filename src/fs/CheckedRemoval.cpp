@@ -1,3 +1,8 @@
+// The checked removal of one entry (a look under its name, its set-aside under a fresh name, the
+// check there, and its removal or the return of its name), the batches that remove a folder's
+// entries in one hand-over to a system thread, and the walk that goes down and up a tree one
+// folder at a time.
+
 #include "fs/CheckedRemoval.h"
 
 #include "fs/CallSeams.h"
@@ -137,33 +142,39 @@ bool asAtEarlierLook(const struct stat& status, const struct stat& looked)
            && status.st_size == looked.st_size && sameTime(status.st_mtim, looked.st_mtim);
 }
 
-using OpenListing = std::unique_ptr<DIR, int (*)(DIR*)>;
+// A folder open for listing, or the system's error number where it could not be opened.
+struct OpenListing {
+    std::unique_ptr<DIR, int (*)(DIR*)> listing{nullptr, &::closedir};
+    int error = 0;
+};
 
-// The folder name of folder opened for listing, without following a link: empty where it cannot
-// be.
+// The folder name of folder opened for listing, without following a link.
 OpenListing openListing(int folder, const char* name)
 {
     const int opened = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    DIR* listing = opened < 0 ? nullptr : ::fdopendir(opened);
-    if (opened >= 0 && !listing)
+    if (opened < 0)
+        return {{nullptr, &::closedir}, errno};
+    DIR* listing = ::fdopendir(opened);
+    if (!listing) {
+        const int error = errno;
         ::close(opened);
-    return OpenListing(listing, &::closedir);
+        return {{nullptr, &::closedir}, error};
+    }
+    return {{listing, &::closedir}, 0};
 }
 
 // Whether nothing stands under the name in folder. The folder's listing has the last word: the
 // kernel may still keep a FUSE volume's name in its cache after the volume's program took it away.
 bool nameIsFree(int folder, const char* name)
 {
-    struct stat st {};
-    EntryIdentity found;
     // A look that the system refuses shows nothing free.
-    if (!readEntry(folder, name, st, found, false))
-        return errno == ENOENT;
-    const OpenListing listing = openListing(folder, ".");
-    if (!listing)
+    if (const int error = readEntry(folder, name, Handle::Skipped).error)
+        return error == ENOENT;
+    const OpenListing opened = openListing(folder, ".");
+    if (opened.error != 0)
         return false;
     errno = 0;
-    while (const dirent* entry = ::readdir(listing.get())) {
+    while (const dirent* entry = ::readdir(opened.listing.get())) {
         if (std::strcmp(entry->d_name, name) == 0)
             return false;
     }
@@ -179,25 +190,27 @@ struct FolderContents {
 
 FolderContents listFolder(int folder, const char* name, const struct stat& held)
 {
-    const OpenListing listing = openListing(folder, name);
-    if (!listing)
-        return errno == ENOTDIR || errno == ELOOP ? FolderContents{FolderContents::Another, 0}
-                                                  : FolderContents{FolderContents::Unlisted, errno};
+    const OpenListing opened = openListing(folder, name);
+    if (opened.error == ENOTDIR || opened.error == ELOOP)
+        return {FolderContents::Another, 0};
+    if (opened.error != 0)
+        return {FolderContents::Unlisted, opened.error};
+    DIR* const listing = opened.listing.get();
     struct stat st {};
-    if (::fstat(::dirfd(listing.get()), &st) != 0)
+    if (::fstat(::dirfd(listing), &st) != 0)
         return {FolderContents::Unlisted, errno};
     if (st.st_dev != held.st_dev || st.st_ino != held.st_ino)
         return {FolderContents::Another, 0};
     errno = 0;
-    while (const dirent* entry = ::readdir(listing.get())) {
+    while (const dirent* entry = ::readdir(listing)) {
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
             return {FolderContents::Something, 0};
     }
     return errno == 0 ? FolderContents{FolderContents::Nothing, 0} : FolderContents{FolderContents::Unlisted, errno};
 }
 
-// Reads from the open file at offset until room is full or the file ends: the bytes read, or -1
-// with errno set.
+// Reads from the open file at offset until room is full or the file ends: the bytes read, or the
+// system's error number, negated.
 ssize_t readPiece(int file, char* room, size_t size, off_t offset)
 {
     size_t filled = 0;
@@ -206,7 +219,7 @@ ssize_t readPiece(int file, char* room, size_t size, off_t offset)
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return -1;
+            return -errno;
         if (got == 0)
             break;
         filled += size_t(got);
@@ -232,10 +245,13 @@ private:
     std::unique_ptr<char[]> bytes_;
 };
 
-// How a file and its copy compare, read piece by piece; where either cannot be read, which, with
-// errno set.
-enum class Bytes { Same, Differ, FileUnread, CopyUnread };
-Bytes compareBytes(int file, int copy, ComparisonRoom& room)
+// How a file and its copy compare, read piece by piece; where either cannot be read, which, and
+// the system's error number.
+struct Comparison {
+    enum Bytes { Same, Differ, FileUnread, CopyUnread } bytes;
+    int error = 0;
+};
+Comparison compareBytes(int file, int copy, ComparisonRoom& room)
 {
     constexpr size_t piece = ComparisonRoom::kPiece;
     char* const ones = room.one();
@@ -243,34 +259,29 @@ Bytes compareBytes(int file, int copy, ComparisonRoom& room)
     for (off_t at = 0;; at += off_t(piece)) {
         const ssize_t got = readPiece(file, ones, piece, at);
         if (got < 0)
-            return Bytes::FileUnread;
+            return {Comparison::FileUnread, int(-got)};
         const ssize_t gotToo = readPiece(copy, others, piece, at);
         if (gotToo < 0)
-            return Bytes::CopyUnread;
+            return {Comparison::CopyUnread, int(-gotToo)};
         if (got != gotToo || std::memcmp(ones, others, size_t(got)) != 0)
-            return Bytes::Differ;
+            return {Comparison::Differ};
         if (size_t(got) < piece)
-            return Bytes::Same;
+            return {Comparison::Same};
     }
 }
 
-// What the removals of one batch, all in one folder, share: what the walk learnt of the first
-// names of files under several names, the folder of the entries' copies (-1 where there is none,
-// with what keeps an entry then), and room for the byte comparisons.
-struct RemovalBatch {
-    EarlierNames& earlier;
-    int copyFolder;
+// The removals of one folder's entries in one hand-over to the system thread, owned by that
+// thread's call, so that a worker stopped while it waits leaves them to end on their own: the
+// entries and, in their order, their outcomes, and what their removals share: what the walk learnt
+// of the first names of files under several names, the folder of the entries' copies (not valid
+// where there is none, with what keeps an entry then), and room for the byte comparisons.
+struct FolderBatch {
+    std::vector<FolderWalk::Entry> entries;
+    std::vector<Outcome> outcomes;
+    std::shared_ptr<EarlierNames> earlier;
+    FileDescriptor copyFolder{-1};
     Outcome copyFolderLost;
     ComparisonRoom room;
-};
-
-// What one entry's removal did, with the entry's status at the look under its name where it got
-// that far, and where it removed a file, the status-change time its unlink gave the file: what
-// the walk keeps of the first name of a file under several names.
-struct EntryRemoved {
-    Outcome outcome;
-    std::optional<struct stat> looked;
-    std::optional<struct timespec> changedByRemoval;
 };
 
 // The removal of one entry of a folder, in three steps on one thread, back to back, no yield
@@ -280,22 +291,25 @@ struct EntryRemoved {
 // name the walk removed, what that removal found and did.
 class EntryRemoval {
 public:
-    EntryRemoval(int folder, const FolderWalk::Entry& entry, const EarlierNames::Earlier* earlier, RemovalBatch& batch)
+    EntryRemoval(int folder, const FolderWalk::Entry& entry, const EarlierNames::Earlier* earlier, FolderBatch& batch)
         : folder_(folder), name_(entry.name), recorded_(entry.recorded), copy_(entry.copy), earlier_(earlier),
           batch_(batch)
     {
     }
 
-    EntryRemoved run()
+    // What the removal did with the entry; run once.
+    Outcome run()
     {
-        Outcome done = [this] {
-            if (const std::optional<Outcome> kept = look())
-                return *kept;
-            const Aside aside = setAsideAndCheck();
-            return removeOrGiveBack(aside);
-        }();
-        return {std::move(done), looked_, changedByRemoval_};
+        if (const std::optional<Outcome> kept = look())
+            return *kept;
+        return removeOrGiveBack(setAsideAndCheck());
     }
+
+    // Once it ran, what the walk keeps of the first name of a file under several names: the
+    // entry's status at the look under its name, where it got that far, and where it removed a
+    // file, the status-change time its unlink gave the file.
+    const std::optional<struct stat>& looked() const { return looked_; }
+    const std::optional<struct timespec>& changedByRemoval() const { return changedByRemoval_; }
 
 private:
     // Looks at the entry under its own name, and holds it: nothing where it may go on to its
@@ -309,12 +323,15 @@ private:
         pinned_.reset(::openat(folder_, name_.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         if (!pinned_.valid())
             return failedWith(errno);
-        struct stat status {};
-        EntryIdentity found;
-        // Its handle is read where the record has one to compare it with.
-        if (::fstat(pinned_.get(), &held_) != 0
-            || !readEntry(folder_, name_.constData(), status, found, recorded_.identity.handle.has_value()))
+        if (::fstat(pinned_.get(), &held_) != 0)
             return failedWith(errno);
+        // Its handle is read where the record has one to compare it with.
+        const EntryLook named =
+            readEntry(folder_, name_.constData(), recorded_.identity.handle ? Handle::Read : Handle::Skipped);
+        if (named.error != 0)
+            return failedWith(named.error);
+        const struct stat& status = named.status;
+        const EntryIdentity& found = named.identity;
         looked_ = status;
         const IdentityMatch match = status.st_dev == held_.st_dev && status.st_ino == held_.st_ino
                                         ? matchRecorded(asALaterName(status), status, found)
@@ -362,30 +379,37 @@ private:
         return expected;
     }
 
-    // Sets the entry aside and checks that the entry there is the one held, as the look found it
-    // (where it is not, what keeps it waits for the next step): the set-aside, without a name
-    // where it was refused.
-    Aside setAsideAndCheck()
+    // An entry's set-aside, and what the check there found: nothing where the entry there is the
+    // one held, as the look found it; otherwise what keeps it (nothing either where it was not
+    // set aside, or took a second name).
+    struct CheckedAside {
+        Aside aside;
+        std::optional<Outcome> notHeld;
+    };
+
+    // Sets the entry aside and checks that the entry there is the one held, as the look found it.
+    CheckedAside setAsideAndCheck()
     {
         Aside aside = setAside(folder_, name_);
         if (aside.name.isEmpty() || aside.twoNames)
-            return aside;
-        notHeld_ = unlessHeld(aside.name.constData());
+            return {std::move(aside), std::nullopt};
+        std::optional<Outcome> notHeld = unlessHeld(aside.name.constData());
         if (const auto checked = removalCheckedSeam.current())
-            (*checked)(folder_, name_, !notHeld_);
-        return aside;
+            (*checked)(folder_, name_, !notHeld);
+        return {std::move(aside), std::move(notHeld)};
     }
 
     // Removes the entry where it was set aside and found held, or where its set-aside was
     // refused for room, under its own name after a check; otherwise it keeps it, and gives its
     // name back where it had taken an aside name.
-    Outcome removeOrGiveBack(const Aside& aside)
+    Outcome removeOrGiveBack(const CheckedAside& checked)
     {
+        const Aside& aside = checked.aside;
         if (aside.twoNames)
             return Outcome{Outcome::TwoNames, Outcome::Refused, aside.error, aside.name, aside.nameError};
         if (aside.name.isEmpty())
             return removeUnderItsName(aside.error);
-        Outcome kept = notHeld_ ? *notHeld_ : removeHeld(aside.name.constData());
+        Outcome kept = checked.notHeld ? *checked.notHeld : removeHeld(aside.name.constData());
         // Nothing is left to give its name back.
         if (kept.what == Outcome::Removed || kept.what == Outcome::Gone)
             return kept;
@@ -427,10 +451,10 @@ private:
     // alone there: fusefat stamps the time of a rename on the file it renames.
     std::optional<Outcome> unlessHeld(const char* as) const
     {
-        struct stat st {};
-        EntryIdentity found;
-        if (!readEntry(folder_, as, st, found, false))
-            return failedWith(errno);
+        const EntryLook aside = readEntry(folder_, as, Handle::Skipped);
+        if (aside.error != 0)
+            return failedWith(aside.error);
+        const struct stat& st = aside.status;
         const bool sameNode = st.st_dev == held_.st_dev && st.st_ino == held_.st_ino;
         const auto asLooked = [&] {
             return asAtEarlierLook(st, held_)
@@ -470,6 +494,7 @@ private:
     // removed meanwhile is gone.
     Outcome removeHeld(const char* as)
     {
+        Q_ASSERT(pinned_.valid()); // held since the look
         const bool isFolder = S_ISDIR(held_.st_mode);
         if (isFolder) {
             if (const std::optional<Outcome> kept = unlessEmpty(as)) {
@@ -515,13 +540,14 @@ private:
     // length, by one look: nothing where it does; otherwise what became of it.
     std::optional<Outcome> unlessItsCopyStands() const
     {
-        if (batch_.copyFolder < 0)
+        Q_ASSERT(copy_);
+        if (!batch_.copyFolder.valid())
             return batch_.copyFolderLost;
-        struct stat st {};
-        EntryIdentity found;
-        if (!readEntry(batch_.copyFolder, copy_->name.constData(), st, found, false))
-            return failedWith(errno, FailedCall::AboutCopy);
-        if (!sameIdentity(copy_->made, found) || (!S_ISDIR(st.st_mode) && st.st_size != copy_->size))
+        const EntryLook copy = readEntry(batch_.copyFolder.get(), copy_->name.constData(), Handle::Skipped);
+        if (copy.error != 0)
+            return failedWith(copy.error, FailedCall::AboutCopy);
+        if (!sameIdentity(copy_->made, copy.identity)
+            || (!S_ISDIR(copy.status.st_mode) && copy.status.st_size != copy_->size))
             return outcome(Outcome::Kept, Outcome::CopyReplaced);
         return std::nullopt;
     }
@@ -533,6 +559,8 @@ private:
     // they are read: a FUSE file system hides a file that is removed while it is open.
     std::optional<Outcome> unlessItHoldsItsCopysBytes(const char* as)
     {
+        // Asked only once unlessItsCopyStands found the copy standing, in the open folder of copies.
+        Q_ASSERT(copy_ && batch_.copyFolder.valid());
         constexpr int reading = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
         const FileDescriptor file(::openat(folder_, as, reading));
         struct stat opened {};
@@ -542,29 +570,31 @@ private:
             return outcome(Outcome::Kept, Outcome::Changed);
         // Read without moving its access time, which the copy took from its source; the system
         // allows that to the file's owner (and root) alone, so others read it as they may.
-        int copyOpened = ::openat(batch_.copyFolder, copy_->name.constData(), reading | O_NOATIME);
+        int copyOpened = ::openat(batch_.copyFolder.get(), copy_->name.constData(), reading | O_NOATIME);
         if (copyOpened < 0 && errno == EPERM)
-            copyOpened = ::openat(batch_.copyFolder, copy_->name.constData(), reading);
+            copyOpened = ::openat(batch_.copyFolder.get(), copy_->name.constData(), reading);
         const FileDescriptor copied(copyOpened);
-        struct stat copyStatus {};
-        EntryIdentity copyIdentity;
-        if (!copied.valid() || !readEntry(copied.get(), "", copyStatus, copyIdentity))
+        if (!copied.valid())
             return failedWith(errno, FailedCall::AboutCopy);
-        if (!sameIdentity(copy_->made, copyIdentity) || copyStatus.st_size != copy_->size)
+        const EntryLook copy = readEntry(copied.get(), "");
+        if (copy.error != 0)
+            return failedWith(copy.error, FailedCall::AboutCopy);
+        if (!sameIdentity(copy_->made, copy.identity) || copy.status.st_size != copy_->size)
             return outcome(Outcome::Kept, Outcome::CopyReplaced);
-        if (copyStatus.st_size != opened.st_size)
+        if (copy.status.st_size != opened.st_size)
             return outcome(Outcome::Kept, Outcome::Changed);
-        switch (compareBytes(file.get(), copied.get(), batch_.room)) {
-        case Bytes::Same:
+        const Comparison compared = compareBytes(file.get(), copied.get(), batch_.room);
+        switch (compared.bytes) {
+        case Comparison::Same:
             return std::nullopt;
-        case Bytes::Differ:
+        case Comparison::Differ:
             return outcome(Outcome::Kept, Outcome::Changed);
-        case Bytes::FileUnread:
-            return failedWith(errno);
-        case Bytes::CopyUnread:
+        case Comparison::FileUnread:
+            return failedWith(compared.error);
+        case Comparison::CopyUnread:
             break;
         }
-        return failedWith(errno, FailedCall::AboutCopy);
+        return failedWith(compared.error, FailedCall::AboutCopy);
     }
 
     const int folder_;
@@ -572,11 +602,10 @@ private:
     const RecordedEntry& recorded_;
     const std::optional<CopyOfEntry>& copy_;
     const EarlierNames::Earlier* const earlier_;
-    RemovalBatch& batch_;
+    FolderBatch& batch_;
     FileDescriptor pinned_{-1};
     struct stat held_ {};                 // the status of the entry held
     std::optional<struct stat> looked_;   // its status under its name, at the look
-    std::optional<Outcome> notHeld_;      // what the check of its set-aside found, where it kept it
     std::optional<struct timespec> changedByRemoval_;
 };
 
@@ -584,25 +613,24 @@ private:
 // what the walk did with its first name met (batch.earlier, which learns each first name): where
 // that name was removed, as EntryRemoval judges a later name; where it was kept, the later name
 // stays, untouched, for the same reason, since it is the same file.
-Outcome removeChecked(int folder, const FolderWalk::Entry& entry, RemovalBatch& batch)
+Outcome removeChecked(int folder, const FolderWalk::Entry& entry, FolderBatch& batch)
 {
     const RecordedEntry& recorded = entry.recorded;
     const std::pair<dev_t, ino_t> file{recorded.identity.device, recorded.identity.inode};
     const bool aFile = recorded.identity.type == S_IFREG;
-    auto& byFile = batch.earlier.byFile;
+    auto& byFile = batch.earlier->byFile;
     const auto first = aFile ? byFile.find(file) : byFile.end();
     if (first != byFile.end() && first->second.outcome.what != Outcome::Removed)
         return outcome(Outcome::Kept, first->second.outcome.why, first->second.outcome.error);
-    EntryRemoved removal =
-        EntryRemoval(folder, entry, first != byFile.end() ? &first->second : nullptr, batch).run();
+    EntryRemoval removal(folder, entry, first != byFile.end() ? &first->second : nullptr, batch);
+    Outcome done = removal.run();
     // Only the file itself found under its first name stands for it: another program's file put
     // in that name's place says nothing of its later names.
-    const bool foundItself =
-        removal.looked && removal.looked->st_dev == file.first && removal.looked->st_ino == file.second;
-    if (aFile && first == byFile.end() && foundItself && removal.looked->st_nlink > 1
-        && removal.outcome.what != Outcome::Gone)
-        byFile.emplace(file, EarlierNames::Earlier{removal.outcome, *removal.looked, removal.changedByRemoval});
-    return std::move(removal.outcome);
+    const std::optional<struct stat>& looked = removal.looked();
+    const bool foundItself = looked && looked->st_dev == file.first && looked->st_ino == file.second;
+    if (aFile && first == byFile.end() && foundItself && looked->st_nlink > 1 && done.what != Outcome::Gone)
+        byFile.emplace(file, EarlierNames::Earlier{done, *looked, removal.changedByRemoval()});
+    return done;
 }
 
 // Gives the folder open as folder (O_PATH) its owner's read, write and search, on that very
@@ -623,6 +651,29 @@ void openToItsOwner(int folder, mode_t mode)
         ::fchmod(again.get(), opened);
 }
 
+// A folder a walk holds, and the look at it there: the look's error where it could not be opened
+// or looked at.
+struct OpenedFolder {
+    FileDescriptor folder{-1};
+    EntryLook look;
+};
+
+// Takes the descriptor a call just gave (not valid where the call failed, and errno says why) and
+// looks at the folder through it.
+OpenedFolder lookedAt(int opened)
+{
+    OpenedFolder held{FileDescriptor(opened), {}};
+    held.look = held.folder.valid() ? readEntry(held.folder.get(), "") : EntryLook{errno, {}, {}};
+    return held;
+}
+
+// Opens the folder at path (relative to the folder at) as an entry alone (O_PATH), links on the
+// way followed, and looks at it.
+OpenedFolder openFolder(int at, const char* path)
+{
+    return lookedAt(::openat(at, path, O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
 } // namespace
 
 RemovalOutcome keptForItsCopy(const RemovalOutcome& copy)
@@ -635,34 +686,32 @@ RemovalOutcome keptForItsCopy(const RemovalOutcome& copy)
 }
 
 FolderWalk::FolderWalk(const QByteArray& folderPath)
-    : current_(::open(folderPath.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC)), top_(folderPath),
-      earlierNames_(std::make_shared<EarlierNames>())
+    : top_(folderPath), earlierNames_(std::make_shared<EarlierNames>())
 {
-    begin();
+    OpenedFolder start = openFolder(AT_FDCWD, folderPath.constData());
+    begin(std::move(start.folder), start.look);
 }
 
 FolderWalk::FolderWalk(int folder, const QByteArray& folderPath)
-    : current_(::fcntl(folder, F_DUPFD_CLOEXEC, 0)), top_(folderPath), earlierNames_(std::make_shared<EarlierNames>())
+    : top_(folderPath), earlierNames_(std::make_shared<EarlierNames>())
 {
-    begin();
+    OpenedFolder start = lookedAt(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    begin(std::move(start.folder), start.look);
 }
 
-void FolderWalk::begin()
+void FolderWalk::begin(FileDescriptor folder, const EntryLook& look)
 {
-    const std::optional<EntryIdentity> here = current_.valid() ? identityOf(current_.get(), "") : std::nullopt;
-    if (here) {
-        here_ = *here;
+    // A folder no longer at its path was moved (or removed) since the path was taken.
+    if (look.error != 0) {
+        lost_ = failedWith(look.error, FailedCall::FolderOfWalk);
         return;
     }
-    const int error = errno;
-    current_.reset();
-    // A folder no longer at its path was moved (or removed) since the path was taken.
-    lost_ = failedWith(error, FailedCall::FolderOfWalk);
-    errno = error;
+    current_ = std::move(folder);
+    here_ = look.identity;
 }
 
 std::optional<RemovalOutcome> FolderWalk::enter(const QByteArray& name, const EntryIdentity& recorded,
-                                                bool openToOwner, bool needsProof)
+                                                FolderAccess access, Proof proof)
 {
     if (!current_.valid())
         return lost_;
@@ -672,72 +721,73 @@ std::optional<RemovalOutcome> FolderWalk::enter(const QByteArray& name, const En
     FileDescriptor inner(::openat(current_.get(), name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (!inner.valid())
         return failedWith(errno);
-    struct stat status {};
-    EntryIdentity found;
-    if (!readEntry(inner.get(), "", status, found, recorded.handle.has_value()))
-        return failedWith(errno);
-    const IdentityMatch match = matchIdentity(recorded, found);
-    if (match == IdentityMatch::Another || (match == IdentityMatch::Unproven && needsProof))
+    const EntryLook look = readEntry(inner.get(), "", recorded.handle ? Handle::Read : Handle::Skipped);
+    if (look.error != 0)
+        return failedWith(look.error);
+    const IdentityMatch match = matchIdentity(recorded, look.identity);
+    if (match == IdentityMatch::Another || (match == IdentityMatch::Unproven && proof == Proof::Needed))
         return outcome(RemovalOutcome::Kept,
                        match == IdentityMatch::Another ? RemovalOutcome::Changed : RemovalOutcome::Unproven);
-    if (openToOwner && (status.st_mode & S_IRWXU) != S_IRWXU)
-        openToItsOwner(inner.get(), status.st_mode);
+    if (access == FolderAccess::OpenedToOwner && (look.status.st_mode & S_IRWXU) != S_IRWXU)
+        openToItsOwner(inner.get(), look.status.st_mode);
     names_.push_back(name);
     parents_.push_back(here_);
-    here_ = found;
+    here_ = look.identity;
     current_.reset(inner.release());
     return std::nullopt;
 }
 
 std::optional<RemovalOutcome> FolderWalk::leave()
 {
+    Q_ASSERT(names_.size() == parents_.size());
     if (!current_.valid() || parents_.empty())
         return lost_;
     const FileDescriptor left(current_.release());
+    // Each folder entered is kept with the folder it was entered from: the two go together.
     names_.pop_back();
-    current_.reset(::openat(left.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    std::optional<EntryIdentity> found = current_.valid() ? identityOf(current_.get(), "") : std::nullopt;
-    const int refusal = found ? 0 : errno;
+    const EntryIdentity above = parents_.back();
+    parents_.pop_back();
+    OpenedFolder up = openFolder(left.get(), "..");
     std::optional<RemovalOutcome> away;
-    if (!found || !sameIdentity(parents_.back(), *found)) {
+    if (up.look.error != 0 || !sameIdentity(above, up.look.identity)) {
         // The folder left was moved or removed meanwhile, or its "..", or what it leads to, could
         // not be looked at, which says nothing of where it is: its parent is looked for where the
         // walk came down through it.
-        if (found || refusal == ENOENT) {
+        if (up.look.error == 0 || up.look.error == ENOENT) {
             struct stat status {};
             const bool removed = ::fstat(left.get(), &status) == 0 && status.st_nlink == 0;
             away = removed ? outcome(RemovalOutcome::Gone) : outcome(RemovalOutcome::Kept, RemovalOutcome::Moved);
         }
-        current_.reset(::open(path().constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        found = current_.valid() ? identityOf(current_.get(), "") : std::nullopt;
-        if (!found || !sameIdentity(parents_.back(), *found)) {
-            lost_ = found ? outcome(RemovalOutcome::Kept, RemovalOutcome::Moved) : failedWith(errno, FailedCall::FolderOfWalk);
-            current_.reset();
+        up = openFolder(AT_FDCWD, path().constData());
+        if (up.look.error != 0 || !sameIdentity(above, up.look.identity)) {
+            lost_ = up.look.error == 0 ? outcome(RemovalOutcome::Kept, RemovalOutcome::Moved)
+                                       : failedWith(up.look.error, FailedCall::FolderOfWalk);
             // Where only looks were refused, the folder left stays for the same refusal.
             return away ? away : lost_;
         }
     }
-    here_ = parents_.back();
-    parents_.pop_back();
+    current_ = std::move(up.folder);
+    here_ = above;
     return away;
 }
 
 std::optional<RemovalOutcome> FolderWalk::topStands() const
 {
+    Q_ASSERT(names_.size() == parents_.size());
     if (names_.empty())
         return std::nullopt;
     // Looked for from the start, by the path: a walk that holds one folder at a time holds
     // neither the folder it started in nor the first one it entered.
-    const FileDescriptor start(::open(top_.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    std::optional<EntryIdentity> found = start.valid() ? identityOf(start.get(), "") : std::nullopt;
-    if (found && sameIdentity(parents_.front(), *found))
-        found = identityOf(start.get(), names_.front().constData());
-    else if (found)
+    const OpenedFolder start = openFolder(AT_FDCWD, top_.constData());
+    if (start.look.error != 0)
+        return failedWith(start.look.error, FailedCall::FolderOfWalk);
+    if (!sameIdentity(parents_.front(), start.look.identity))
         return outcome(RemovalOutcome::Kept, RemovalOutcome::Moved);
-    if (!found)
-        return failedWith(errno, FailedCall::FolderOfWalk);
+    const EntryLook first = readEntry(start.folder.get(), names_.front().constData());
+    if (first.error != 0)
+        return failedWith(first.error, FailedCall::FolderOfWalk);
     const EntryIdentity& entered = parents_.size() > 1 ? parents_[1] : here_;
-    if (!sameIdentity(entered, *found))
+    if (!sameIdentity(entered, first.identity))
         return outcome(RemovalOutcome::Kept, RemovalOutcome::Moved);
     return std::nullopt;
 }
@@ -761,34 +811,26 @@ std::vector<RemovalOutcome> FolderWalk::removeEach(std::vector<Entry> entries, c
     }
     if (copyTopLost_)
         return std::vector<RemovalOutcome>(entries.size(), *copyTopLost_);
-    // The call owns what it uses, the folder of copies included: a worker stopped while it waits
-    // leaves the removals to end on their own.
-    struct Removals {
-        std::vector<Entry> entries;
-        std::vector<RemovalOutcome> outcomes;
-        FileDescriptor copyFolder{-1};
-        RemovalOutcome copyFolderLost;
-    };
-    auto removals = std::make_shared<Removals>();
-    removals->entries = std::move(entries);
-    removals->copyFolderLost = copies ? keptForItsCopy(copies->lost()) : outcome(Outcome::Kept, Outcome::CopyGone);
-    if (copies && copies->valid()) {
-        removals->copyFolder.reset(::fcntl(copies->folder(), F_DUPFD_CLOEXEC, 0));
-        if (!removals->copyFolder.valid())
-            removals->copyFolderLost = outcome(Outcome::Kept, Outcome::CopyRefused, errno);
-    }
+    auto batch = std::make_shared<FolderBatch>();
+    batch->entries = std::move(entries);
     // One call at a time uses what the walk learnt of the first names of files under several
     // names: the worker waits for each.
-    const int error = runOnSystemThread(current_.get(), [removals, earlier = earlierNames_](int folder) {
-        RemovalBatch batch{*earlier, removals->copyFolder.get(), removals->copyFolderLost, {}};
-        removals->outcomes.reserve(removals->entries.size());
-        for (const Entry& entry : removals->entries)
-            removals->outcomes.push_back(removeChecked(folder, entry, batch));
+    batch->earlier = earlierNames_;
+    batch->copyFolderLost = copies ? keptForItsCopy(copies->lost()) : outcome(Outcome::Kept, Outcome::CopyGone);
+    if (copies && copies->valid()) {
+        batch->copyFolder.reset(::fcntl(copies->folder(), F_DUPFD_CLOEXEC, 0));
+        if (!batch->copyFolder.valid())
+            batch->copyFolderLost = outcome(Outcome::Kept, Outcome::CopyRefused, errno);
+    }
+    const int error = runOnSystemThread(current_.get(), [batch](int folder) {
+        batch->outcomes.reserve(batch->entries.size());
+        for (const Entry& entry : batch->entries)
+            batch->outcomes.push_back(removeChecked(folder, entry, *batch));
         return 0;
     });
     if (error != 0)
-        return std::vector<RemovalOutcome>(removals->entries.size(), outcome(Outcome::Kept, Outcome::Refused, error));
-    return std::move(removals->outcomes);
+        return std::vector<RemovalOutcome>(batch->entries.size(), outcome(Outcome::Kept, Outcome::Refused, error));
+    return std::move(batch->outcomes);
 }
 
 QByteArray FolderWalk::path() const

@@ -48,7 +48,7 @@ struct RemovalOutcome {
         Refused,  // the system refused to set it aside, remove it or read it (error)
         Unproven, // nothing finer than its number and a time to the second shows it the recorded
                   // entry, where only a proven one may go
-        Moved,    // the folder it was in is no longer where the removal looked for it
+        Moved,    // it, or the folder it was in, is no longer where the removal looked for it
         // The source of a copy, kept for what became of its copy at the target, which must stand
         // there as the copy made it for the source to go:
         CopyGone,     // nothing is under the copy's name any more, or the folder it was in left
@@ -87,6 +87,14 @@ RemovalOutcome keptForItsCopy(const RemovalOutcome& copy);
 // (CheckedRemoval.cpp).
 struct EarlierNames;
 
+// Whether a walk opens a folder it enters to its owner again where she may not read, write or
+// search it.
+enum class FolderAccess { AsItIs, OpenedToOwner };
+
+// Whether only an entry proven the one recorded (IdentityMatch) counts as it, not one merely
+// unproven.
+enum class Proof { NotNeeded, Needed };
+
 // A walk down a tree of folders that holds one folder open at a time, whatever the depth: it
 // enters a folder by its name, checked to be the folder recorded, and comes back up through the
 // folder's "..", checked to be the folder it came down from, so it knows where it is without
@@ -98,9 +106,9 @@ struct EarlierNames;
 // side goes beside it.
 class FolderWalk {
 public:
-    // Starts in the folder at path (links on the way followed). valid() is false, with errno
-    // set, where it cannot be opened; every entry is then kept, as Moved where nothing is at that
-    // path any more.
+    // Starts in the folder at path (links on the way followed). valid() is false where it cannot
+    // be opened; every entry is then kept, as lost() says: Moved where nothing is at that path any
+    // more, else Refused with the system's error.
     explicit FolderWalk(const QByteArray& folderPath);
     // Starts in the open folder (of any kind, O_PATH too; the walk holds a descriptor of its own),
     // whose path is folderPath, without looking that path up again: a link put in the place of a
@@ -113,15 +121,15 @@ public:
     bool valid() const { return current_.valid(); }
 
     // Goes down into the current folder's entry name, where it is the folder recorded (a link
-    // is not followed), and where needsProof, proven so (IdentityMatch). With openToOwner, a
+    // is not followed), and where proof is Needed, proven so. With OpenedToOwner, a
     // folder whose owner may not read, write or search it (a failed copy's folder that already
     // had its source's bits: read-only ones, or another's that let its owner neither search nor
     // write) is opened to her again, also without the search right she lacks, so that what is
     // in it can go. Nothing once it is in; otherwise it stays where it is, and what keeps it out
     // is said as a removal of that folder would say it: Gone, or Kept as Changed (another entry:
     // another folder, a file, a link), Unproven or Refused.
-    std::optional<RemovalOutcome> enter(const QByteArray& name, const EntryIdentity& recorded, bool openToOwner,
-                                        bool needsProof = false);
+    std::optional<RemovalOutcome> enter(const QByteArray& name, const EntryIdentity& recorded, FolderAccess access,
+                                        Proof proof = Proof::NotNeeded);
     // Comes back up to the folder it entered the current one from, through the current folder's
     // "..", checked to be that folder. Where it is not (the current folder was moved or removed
     // meanwhile), or cannot be looked at, the folder is looked for by the path the walk came
@@ -201,14 +209,14 @@ public:
     QByteArray pathOf(const QByteArray& name) const;
 
 private:
-    // Takes the folder opened as the current one for the walk's start, or where it could not be
-    // opened, what every entry is kept for.
-    void begin();
+    // Takes the folder, opened for the walk's start, as the current one, as the look at it found
+    // it; or where it could not be opened or looked at (look.error), what every entry is kept for.
+    void begin(FileDescriptor folder, const EntryLook& look);
 
     FileDescriptor current_{-1};
     QByteArray top_;                     // the path the walk started at
     std::vector<QByteArray> names_;      // the folders entered, from the top down
-    std::vector<EntryIdentity> parents_; // the folder each was entered from
+    std::vector<EntryIdentity> parents_; // the folder each was entered from, one for each
     EntryIdentity here_;                 // the current folder's
     // What every entry is kept for once the copy's top was found elsewhere (removeEach).
     std::optional<RemovalOutcome> copyTopLost_;

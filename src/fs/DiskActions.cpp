@@ -188,12 +188,9 @@ private:
     // held before. False, with errno set (0 for another entry), where not.
     static bool stillHeld(int folder, const char* name, const EntryIdentity& held)
     {
-        struct stat st {};
-        EntryIdentity found;
-        if (!readEntry(folder, name, st, found, held.handle.has_value()))
-            return false;
-        errno = 0;
-        return sameIdentity(held, found);
+        const EntryLook look = readEntry(folder, name, held.handle ? Handle::Read : Handle::Skipped);
+        errno = look.error;
+        return look.error == 0 && sameIdentity(held, look.identity);
     }
 
     struct Level {
@@ -441,7 +438,7 @@ void noteFileCleanUp(const CopyRequest& request, const CopyResult& result, CopyR
         run.cleanUp.leftBehind.push_back({QFile::decodeName(request.destination), RemovalOutcome::Moved, 0});
         return;
     }
-    noteOutcome(run.cleanUp, request.destination, cleanUp.asideName, cleanUp, Removal::Made);
+    run.cleanUp.note(request.destination, cleanUp.asideName, cleanUp, EntriesOf::FailedCopy);
 }
 
 // A file of several names copied by the request, as its later names are linked to it.
@@ -537,12 +534,11 @@ bool keepsWhatItsFirstCopyKeeps(int itemCopy, const FirstCopies::Known& first, c
 MadeLook lookAtLaterName(const FirstCopies::Known& first, const Place& target, bool targetRunByTheKernel)
 {
     if (targetRunByTheKernel && first.made.born.known() && first.made.handle) {
-        struct stat st {};
-        EntryIdentity found;
-        if (readEntry(target.folder, target.name(), st, found, false) && S_ISREG(st.st_mode)
-            && matchIdentity(first.made, found) == IdentityMatch::Proven) {
-            found.handle = first.made.handle;
-            return MadeLook{found, 0, true};
+        EntryLook look = readEntry(target.folder, target.name(), Handle::Skipped);
+        if (look.error == 0 && S_ISREG(look.status.st_mode)
+            && matchIdentity(first.made, look.identity) == IdentityMatch::Proven) {
+            look.identity.handle = first.made.handle;
+            return MadeLook{look.identity, 0, true};
         }
     }
     return lookAtMade(target, S_IFREG);
@@ -661,13 +657,6 @@ DiskOutcome flushFileSystem(int folder)
     return DiskOutcome::ok();
 }
 
-// An entry as a look at its name found it: its status and identity, or why the look failed.
-struct EntryLook {
-    int error = 0; // the look's error number; 0 where it found the entry
-    struct stat status {};
-    EntryIdentity identity;
-};
-
 // Whether the source of a copied entry is still the entry it was when the copy began, as a look
 // at its name after its copy found it (after): a file written to meanwhile has no complete copy.
 // Its handle is left to the removal of the source, which compares it again.
@@ -683,10 +672,7 @@ DiskOutcome sourceAsLooked(const QByteArray& source, const CopiedEntry& entry, c
 // The same, by a look at the source's name now.
 DiskOutcome sourceAsRead(const Place& source, const CopiedEntry& entry)
 {
-    EntryLook after;
-    if (!readEntry(source.folder, source.name(), after.status, after.identity, false))
-        after.error = errno;
-    return sourceAsLooked(source.path, entry, after);
+    return sourceAsLooked(source.path, entry, readEntry(source.folder, source.name(), Handle::Skipped));
 }
 
 // An entry of a folder's listing: its name and, where the file system tells it, its type.
@@ -716,10 +702,11 @@ DiskOutcome listFolderHere(const Place& source, CopiedEntry& entry, FolderListin
     const int folder = listing.folder.get();
     if (folder < 0)
         return errno == ELOOP || errno == ENOTDIR ? DiskOutcome::sourceFailed(errno) : sourceStopped(source.path, errno);
-    struct stat st {};
-    EntryIdentity read;
-    if (!readEntry(folder, "", st, read, false))
-        return sourceStopped(source.path, errno);
+    const EntryLook look = readEntry(folder, "", Handle::Skipped);
+    if (look.error != 0)
+        return sourceStopped(source.path, look.error);
+    const struct stat& st = look.status;
+    EntryIdentity read = look.identity;
     if (withHandle)
         read.handle = handleOf(folder, "");
     if (!isRecordedUnchanged(sourceRecord(entry), st, read))
@@ -962,8 +949,7 @@ private:
                 if (!file.copied)
                     continue;
                 const Place source{file.request.sourceFolder, file.request.source};
-                EntryLook& look = looks[i - from];
-                look.error = readEntry(source.folder, source.name(), look.status, look.identity, false) ? 0 : errno;
+                looks[i - from] = readEntry(source.folder, source.name(), Handle::Skipped);
             }
             return looks;
         });
@@ -1098,17 +1084,16 @@ DiskOutcome copyEntry(const Place& source, const Place& target, CopiedEntry& ent
     } else {
         // A file's or folder's handle, where it is asked at all, is taken where the copy opens it;
         // a link is not opened.
-        struct stat st {};
-        EntryIdentity identity;
-        const bool read = apart([&] {
-            if (!readEntry(source.folder, source.name(), st, identity, false))
-                return false;
-            if (S_ISLNK(st.st_mode))
-                identity.handle = handleOf(source.folder, source.name());
-            return true;
+        EntryLook look = apart([&] {
+            EntryLook read = readEntry(source.folder, source.name(), Handle::Skipped);
+            if (read.error == 0 && S_ISLNK(read.status.st_mode))
+                read.identity.handle = handleOf(source.folder, source.name());
+            return read;
         });
-        if (!read)
-            return sourceStopped(source.path, errno);
+        if (look.error != 0)
+            return sourceStopped(source.path, look.error);
+        struct stat& st = look.status;
+        const EntryIdentity& identity = look.identity;
         if (S_ISDIR(st.st_mode)) {
             if (const auto told = sourceFolderStatusSeam.current())
                 (*told)(source.path, st);
@@ -1468,7 +1453,7 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
         const platform::StopsHeld finishFirst;
         std::optional<FolderWalk> walk;
         offTheWindow([&] { walk.emplace(folder.get(), folderOf(to)); });
-        removeTree(*walk, nameOf(to), copy.source, {Removal::Made, {}, {}}, run.cleanUp);
+        run.cleanUp.append(removeFailedCopy(*walk, nameOf(to), copy.source));
     };
     try {
         copy.outcome = copyTree(itemPlace, copyPlace, copy.source, run);
@@ -1497,24 +1482,6 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
     return copy;
 }
 
-CopiedEntry::~CopiedEntry()
-{
-    // Each folder's list of children is taken whole from its entry before the list goes, so
-    // that an entry freed with it holds none of its own left: the pending lists, one per folder
-    // not freed yet, are all that grows with the tree, a few words each.
-    std::vector<std::vector<CopiedEntry>> pending;
-    if (!children.empty())
-        pending.push_back(std::move(children));
-    while (!pending.empty()) {
-        std::vector<CopiedEntry> freed = std::move(pending.back());
-        pending.pop_back();
-        for (CopiedEntry& child : freed) {
-            if (!child.children.empty())
-                pending.push_back(std::move(child.children));
-        }
-    }
-}
-
 RemovalReport deleteCopiedSource(const QString& source, const QString& target, const CopiedEntry& copied)
 {
     const QByteArray path = native(source);
@@ -1527,10 +1494,7 @@ RemovalReport deleteCopiedSource(const QString& source, const QString& target, c
     const platform::StopsHeld finishFirst;
     std::optional<FolderWalk> walk;
     offTheWindow([&] { walk.emplace(folderOf(path)); });
-    RemovalReport report;
-    const QByteArray copy = native(target);
-    removeTree(*walk, copied.name, copied, {Removal::Copied, folderOf(copy), nameOf(copy)}, report);
-    return report;
+    return removeCopiedSource(*walk, copied.name, copied, native(target));
 }
 
 } // namespace fs

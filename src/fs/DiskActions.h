@@ -9,8 +9,9 @@
 // thread only hands work over and takes results, so a volume that stalls holds neither the window
 // nor its Stop.
 
-#include "fs/CheckedRemoval.h"
+#include "fs/CopiedEntry.h"
 #include "fs/FileCopy.h"
+#include "fs/TreeRemover.h"
 
 #include <QByteArray>
 #include <QString>
@@ -71,84 +72,6 @@ struct DiskOutcome {
 // the target is free right before a plain rename: that leaves a moment in which a name made at
 // the target would be replaced, so it serves the rename in place alone (a move copies instead).
 DiskOutcome renameNoReplace(const QString& source, const QString& target);
-
-// An entry of a copied tree: its source as it was when the copy read it, and the entry the copy
-// made of it, with the children the copy went to. A delete of the source removes an entry only
-// while it is still exactly the one read; the clean-up of a failed copy only the very entry made.
-struct CopiedEntry {
-    QByteArray name; // the source's name on disk, and its copy's (the top entry's copy has the target's)
-    mode_t type = 0; // S_IFREG, S_IFLNK, S_IFDIR, ... (the source's and its copy's)
-    // The source.
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    struct timespec modified {};
-    // Its status-change time, which no program can set back: an edit that puts the modification
-    // time back after it rewrote the file still moves it (a file's, from the descriptor its copy
-    // read).
-    struct timespec statusChanged {};
-    BirthTime born;
-    nlink_t links = 1; // how many names the source had, where the copy read them
-    // Its handle, beside its birth time (some volumes stamp birth times from a coarse clock),
-    // where the source goes next (a move, whose removal compares it): a file's or folder's read
-    // from the descriptor the copy held, a link's by its path; a copy that keeps its source reads
-    // none but a link's.
-    std::optional<std::uint64_t> handle;
-    // When the copy began to read a file's bytes: a change made within a tick of the volume's
-    // clock after that would leave its times as modified and statusChanged say, so a source whose
-    // later time lies that close is compared byte for byte with its copy before it goes.
-    struct timespec readFrom {};
-    // The copy, on the device of the copy's top entry: no type where nothing was made, or where
-    // what was made could not be told from what may have taken its name since (it then stays).
-    // For all but a folder (whose entries change it), its status-change time after the copy's
-    // last change to it: where neither a birth time nor a handle is known, it tells the copy's
-    // entry from one made later under its number.
-    EntryIdentity made;
-    std::vector<CopiedEntry> children;
-
-    CopiedEntry() = default;
-    CopiedEntry(const CopiedEntry&) = default;
-    CopiedEntry(CopiedEntry&&) noexcept = default;
-    CopiedEntry& operator=(const CopiedEntry&) = default;
-    CopiedEntry& operator=(CopiedEntry&&) noexcept = default;
-    // Frees the tree below it level by level, from a list of its own: a tree of any depth takes
-    // the room of one level on the thread's stack.
-    ~CopiedEntry();
-};
-
-// An entry that a removal set aside and could not give its name back, or that kept the name it
-// was set aside under as a second name: it stands under a new name in the same folder (and under
-// its own too), and is not removed.
-struct SetAside {
-    QString path; // where it stood
-    QString now;  // where it stands
-    bool alsoUnderItsName = false;
-    // Why it was not removed: it proved another than the entry checked under its name (Changed),
-    // it could not go (error, for Refused), or its copy was no longer as the copy made it (the
-    // Copy reasons).
-    RemovalOutcome::Why why = RemovalOutcome::Changed;
-    int error = 0;
-    // Why its name is not its own alone: EEXIST, its name was taken again; or, where it is under
-    // both, why the new one could not go.
-    int nameError = EEXIST;
-};
-
-// An entry that a removal left where it was, and why: a source that a move copied but could not
-// remove, or kept for what became of its copy, or an entry that a failed copy made and could not
-// remove or prove its own (an entry it found to be another's is another program's, and is not
-// named).
-struct LeftBehind {
-    QString path;
-    RemovalOutcome::Why why = RemovalOutcome::Changed;
-    int error = 0; // for Refused
-};
-
-// What a removal could not remove: what it left under new names, and each entry it left where it
-// was.
-struct RemovalReport {
-    std::vector<SetAside> setAside;
-    std::vector<LeftBehind> leftBehind;
-};
 
 struct ItemCopy {
     DiskOutcome outcome;  // done: every entry was copied and checked, or the item was renamed

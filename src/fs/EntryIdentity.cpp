@@ -100,12 +100,13 @@ bool isRecordedUnchanged(const RecordedEntry& recorded, const struct stat& statu
     return match == IdentityMatch::Proven || (match == IdentityMatch::Unproven && !recorded.needsProof);
 }
 
-bool readEntry(int folder, const char* name, struct stat& status, EntryIdentity& identity, bool withHandle)
+EntryLook readEntry(int folder, const char* name, Handle handle)
 {
     struct statx found {};
     if (!readStatus(folder, name, found))
-        return false;
-    status = {};
+        return {errno, {}, {}};
+    EntryLook look;
+    struct stat& status = look.status;
     status.st_dev = makedev(found.stx_dev_major, found.stx_dev_minor);
     status.st_ino = found.stx_ino;
     status.st_mode = found.stx_mode;
@@ -119,8 +120,8 @@ bool readEntry(int folder, const char* name, struct stat& status, EntryIdentity&
     status.st_atim = timeOf(found.stx_atime);
     status.st_mtim = timeOf(found.stx_mtime);
     status.st_ctim = timeOf(found.stx_ctime);
-    identity = identityFrom(folder, name, found, withHandle);
-    return true;
+    look.identity = identityFrom(folder, name, found, handle == Handle::Read);
+    return look;
 }
 
 std::optional<EntryIdentity> identityOf(int folder, const char* name)

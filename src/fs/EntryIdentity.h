@@ -43,7 +43,7 @@ struct EntryIdentity {
     BirthTime born;
     std::optional<std::uint64_t> handle;
     // The status-change time, where the recorder took it after its own last change to the entry
-    // (readEntry and identityOf leave it empty; the status they give has it).
+    // (readEntry and identityOf leave it empty; the status a look gives has it).
     std::optional<struct timespec> lastOwnChange;
 };
 
@@ -65,11 +65,21 @@ bool sameIdentity(const EntryIdentity& recorded, const EntryIdentity& found);
 // Whether two times of an entry are equal to the nanosecond.
 bool sameTime(const struct timespec& a, const struct timespec& b);
 
-// Reads the entry name of folder (AT_FDCWD for a path; an empty name for the open entry folder
-// itself) without following a link: its status as lstat gives it, and its identity with its
-// birth time and, unless withHandle is false (a caller that takes it where it holds the entry
-// open), its handle, where the file system has them. False, with errno set, on failure.
-bool readEntry(int folder, const char* name, struct stat& status, EntryIdentity& identity, bool withHandle = true);
+// Whether a look at an entry reads its handle too: a caller that takes it where it holds the
+// entry open skips it.
+enum class Handle { Read, Skipped };
+
+// An entry as a look at its name found it: its status and identity, or why the look failed.
+struct EntryLook {
+    int error = 0; // the look's error number; 0 where it found the entry
+    struct stat status {};
+    EntryIdentity identity;
+};
+
+// Looks at the entry name of folder (AT_FDCWD for a path; an empty name for the open entry
+// folder itself) without following a link: its status as lstat gives it, and its identity with
+// its birth time and, unless handle is Skipped, its handle, where the file system has them.
+EntryLook readEntry(int folder, const char* name, Handle handle = Handle::Read);
 // The same for its identity alone.
 std::optional<EntryIdentity> identityOf(int folder, const char* name);
 // The same for its handle alone; empty where the file system gives none.

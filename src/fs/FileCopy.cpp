@@ -190,8 +190,11 @@ private:
         // could not be read: told with no error, as any other change.
         if (!in_->valid())
             return fail(CopyFailure::ofSource(recordsAsItOpens_ && errno == ELOOP ? 0 : errno));
-        if (!readEntry(in_->get(), "", sourceInfo_, opened_, false))
-            return fail(CopyFailure::ofSource(errno));
+        const EntryLook opened = readEntry(in_->get(), "", Handle::Skipped);
+        if (opened.error != 0)
+            return fail(CopyFailure::ofSource(opened.error));
+        sourceInfo_ = opened.status;
+        opened_ = opened.identity;
         if (request_.withHandle)
             opened_.handle = handleOf(in_->get(), "");
         if (!S_ISREG(sourceInfo_.st_mode))
@@ -228,9 +231,13 @@ private:
         if (!out_->valid())
             return fail(CopyFailure::ofMadeFile(errno));
         made_ = true;
-        if (readEntry(out_->get(), "", madeInfo_, copy_))
+        const EntryLook made = readEntry(out_->get(), "");
+        if (made.error == 0) {
+            madeInfo_ = made.status;
+            copy_ = made.identity;
             return true;
-        madeError_ = errno;
+        }
+        madeError_ = made.error;
         return fail(CopyFailure::ofMadeFile(madeError_));
     }
 
@@ -289,11 +296,11 @@ private:
         // since as well as its handle would: another program's file made there within the same
         // tick of the volume's clock is one it could as well have put there right after this
         // look. Its handle, read from the descriptor, stays in its identity for every removal.
-        struct stat copied {};
-        EntryIdentity named;
-        if (!readEntry(destination_.folder, destination_.name, copied, named, !copy_.born.known()))
-            return fail(CopyFailure::ofMadeFile(errno));
-        if (!sameIdentity(copy_, named))
+        const EntryLook named =
+            readEntry(destination_.folder, destination_.name, copy_.born.known() ? Handle::Skipped : Handle::Read);
+        if (named.error != 0)
+            return fail(CopyFailure::ofMadeFile(named.error));
+        if (!sameIdentity(copy_, named.identity))
             return fail(CopyFailure::ofMadeFile(0));
         const bool sourceChecked = request_.recorded || recordsAsItOpens_;
         struct stat original {};
@@ -301,7 +308,7 @@ private:
             return fail(CopyFailure::ofSource(errno));
         if (!sourceChecked && original.st_size != sourceInfo_.st_size)
             return fail(CopyFailure::ofSource(0));
-        if (copied.st_size != length)
+        if (named.status.st_size != length)
             return fail(CopyFailure::ofMadeFile(0));
         return true;
     }
@@ -320,9 +327,10 @@ private:
         const platform::StopsHeld finishFirst;
         offTheWindow([&] {
             if (out_->valid()) {
-                struct stat again {};
-                if (copy_.type == 0)
-                    readEntry(out_->get(), "", again, copy_);
+                if (copy_.type == 0) {
+                    if (const EntryLook made = readEntry(out_->get(), ""); made.error == 0)
+                        copy_ = made.identity;
+                }
                 if (const auto changed = lastChangeOf(out_->get(), copy_))
                     copy_.lastOwnChange = changed;
                 out_->close();

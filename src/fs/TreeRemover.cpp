@@ -1,5 +1,9 @@
+// The removal of a tree deepest first: the walk down it and back up, what each entry must still
+// be to go, the batches of each folder's entries, and the report of what stays.
+
 #include "fs/TreeRemover.h"
 
+#include "fs/EntryPaths.h"
 #include "fs/SystemThreadCall.h"
 #include "fs/VolumeKind.h"
 
@@ -11,8 +15,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <ctime>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -40,40 +46,53 @@ std::int64_t nanosecondsOf(const struct timespec& time)
 // the tree and back up (walk), what each entry must still be to go (decide), and the removal of
 // the entries of a folder that may go, together (removeBatch). A folder that still holds anything
 // when its turn comes (what was kept of its entries, or what came since) stays untouched: the
-// removal looks at it first. What it leaves goes to report.
+// removal looks at it first. What it leaves it reports.
 class TreeRemover {
 public:
-    TreeRemover(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& top, const TreeRemoval& how,
-                RemovalReport& report)
-        : walk_(walk), topName_(topName), top_(top), how_(how), report_(report),
-          copies_(how.kind == Removal::Copied
-                      ? offTheWindow([&] { return std::make_unique<FolderWalk>(how.copyFolder); })
-                      : nullptr)
+    // A copied source's entries where copyPath is given, the path of its top entry's copy; a
+    // failed copy's otherwise.
+    TreeRemover(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& top,
+                const std::optional<QByteArray>& copyPath)
+        : walk_(walk), topName_(topName), top_(top),
+          whose_(copyPath ? EntriesOf::CopiedSource : EntriesOf::FailedCopy),
+          copyName_(copyPath ? nameOf(*copyPath) : QByteArray()),
+          copies_(copyPath ? offTheWindow([&] { return std::make_unique<FolderWalk>(folderOf(*copyPath)); })
+                           : nullptr)
     {
     }
 
     // Goes down and back up the tree, one folder open at a time; its place in the tree is kept
     // here, as each folder entered with the index of its next child. An entry goes into the batch
     // of the folder it is in, a folder with entries once the walk has come back up from it.
-    void walk()
+    // Returns what the removal left.
+    RemovalReport walk() &&
     {
         for (const CopiedEntry* entry = &top_; entry; entry = next()) {
             FolderWalk::Entry judged = decide(*entry);
             if (judged.recorded.identity.type == S_IFDIR && !entry->children.empty())
                 enter(*entry, judged);
             else if (judged.recorded.identity.type != 0)
-                addToBatch(std::move(judged), false);
+                addToBatch(std::move(judged), Holds::NothingKept);
         }
         removeBatch();
+        return std::move(report_);
     }
 
 private:
-    // Each folder entered, with the index of its next child, and whether the removal kept any of
-    // its own entries: such a folder stays for them, which is told as its reason.
+    // Whether a folder holds what the removal kept of its own entries: it stays for them, which is
+    // told as its reason.
+    enum class Holds { NothingKept, KeptEntries };
+
+    // Whether the walk of the copy's side came down into the folder beside the source's, or
+    // stayed in the folder above.
+    enum class CopyWalk { StayedAbove, CameDownToo };
+
+    // Each folder entered, with the index of its next child, and what it holds of what the
+    // removal kept.
     struct Entered {
         const CopiedEntry* folder;
         size_t next;
-        bool keptSome;
+        Holds holds;
     };
 
     // What the removal must find of the entry for it to go: the rule of what is unchanged. A
@@ -91,7 +110,7 @@ private:
     FolderWalk::Entry decide(const CopiedEntry& entry)
     {
         const QByteArray name = nameOnDisk(entry);
-        if (how_.kind == Removal::Made)
+        if (whose_ == EntriesOf::FailedCopy)
             return {name, RecordedEntry{entry.made, std::nullopt, true}, std::nullopt};
         const bool isFolder = entry.type == S_IFDIR;
         FolderWalk::Entry judged{name, sourceRecord(entry),
@@ -143,25 +162,27 @@ private:
         // Each step of the walk between folders looks at the volume: on the system thread, as the
         // removals are.
         if (std::optional<RemovalOutcome> kept = offTheWindow([&] {
-                return walk_.enter(judged.name, judged.recorded.identity, how_.kind == Removal::Made,
-                                   judged.recorded.needsProof);
+                return walk_.enter(judged.name, judged.recorded.identity,
+                                   whose_ == EntriesOf::FailedCopy ? FolderAccess::OpenedToOwner : FolderAccess::AsItIs,
+                                   judged.recorded.needsProof ? Proof::Needed : Proof::NotNeeded);
             })) {
             // A failed copy's top folder that nothing stands for under its name was moved
             // elsewhere before its removal began.
-            if (how_.kind == Removal::Made && entered_.empty() && kept->what == RemovalOutcome::Gone)
+            if (whose_ == EntriesOf::FailedCopy && entered_.empty() && kept->what == RemovalOutcome::Gone)
                 kept = RemovalOutcome{RemovalOutcome::Kept, RemovalOutcome::Moved, 0, {}, 0};
-            note(judged.name, *kept, false);
+            note(judged.name, *kept, Holds::NothingKept);
             return;
         }
         const std::optional<RemovalOutcome> copyKept =
-            copies_ ? offTheWindow([&] { return copies_->enter(copyNameOf(folder), folder.made, false); })
-                    : std::nullopt;
+            copies_
+                ? offTheWindow([&] { return copies_->enter(copyNameOf(folder), folder.made, FolderAccess::AsItIs); })
+                : std::nullopt;
         if (!copyKept) {
-            entered_.push_back({&folder, 0, false});
+            entered_.push_back({&folder, 0, Holds::NothingKept});
             return;
         }
-        if (backUp(false) == Back::There)
-            note(judged.name, keptForItsCopy(*copyKept), false);
+        if (backUp(CopyWalk::StayedAbove) == Back::There)
+            note(judged.name, keptForItsCopy(*copyKept), Holds::NothingKept);
     }
 
     // The entry the walk goes to next: the next child of the folder it is in; where that folder
@@ -186,22 +207,22 @@ private:
 
     // Comes back up from the folder the walk is in, and notes where that folder went meanwhile,
     // or where the walk finds no way back up, what is above stays, the folder it could not come
-    // back to first. Its copy's side, where it came down beside it (withCopy), comes back up too;
-    // where that cannot, the entries that need it say so, each kept for its copy.
-    Back backUp(bool withCopy)
+    // back to first. Its copy's side, where it came down beside it, comes back up too; where
+    // that cannot, the entries that need it say so, each kept for its copy.
+    Back backUp(CopyWalk copyWalk)
     {
         const QByteArray here = walk_.path();
         const std::optional<RemovalOutcome> away = offTheWindow([&] {
-            if (copies_ && withCopy)
+            if (copies_ && copyWalk == CopyWalk::CameDownToo)
                 copies_->leave();
             return walk_.leave();
         });
         if (!away)
             return Back::There;
-        noteOutcome(report_, here, {}, *away, how_.kind);
+        report_.note(here, {}, *away, whose_);
         if (walk_.valid())
             return Back::Away;
-        noteOutcome(report_, walk_.path(), {}, walk_.lost(), how_.kind);
+        report_.note(walk_.path(), {}, walk_.lost(), whose_);
         entered_.clear();
         return Back::Lost;
     }
@@ -213,22 +234,21 @@ private:
     {
         removeBatch();
         const CopiedEntry& emptied = *entered_.back().folder;
-        const bool keptSome = entered_.back().keptSome;
+        const Holds holds = entered_.back().holds;
         entered_.pop_back();
-        const Back back = backUp(true);
+        const Back back = backUp(CopyWalk::CameDownToo);
         if (back == Back::There)
-            addToBatch(decide(emptied), keptSome);
+            addToBatch(decide(emptied), holds);
         return back != Back::Lost;
     }
 
     // The entries of the folder the walk is in that wait for their removal, in order: they go
     // together, in one hand-over to the system thread (kMostInOneBatch at most), before the walk
-    // leaves the folder or goes down from it. holdsKept: a folder that holds what the removal
-    // kept of its own entries.
-    void addToBatch(FolderWalk::Entry entry, bool holdsKept)
+    // leaves the folder or goes down from it, each with what it holds of what the removal kept.
+    void addToBatch(FolderWalk::Entry entry, Holds holds)
     {
         batch_.push_back(std::move(entry));
-        batchHoldsKept_.push_back(holdsKept);
+        batchHolds_.push_back(holds);
         if (batch_.size() >= kMostInOneBatch)
             removeBatch();
     }
@@ -242,12 +262,12 @@ private:
         names.reserve(batch_.size());
         for (const FolderWalk::Entry& entry : batch_)
             names.push_back(entry.name);
-        Q_ASSERT(batchHoldsKept_.size() == batch_.size());
-        const std::vector<bool> holdsKept = std::exchange(batchHoldsKept_, {});
+        Q_ASSERT(batchHolds_.size() == batch_.size());
+        const std::vector<Holds> holds = std::exchange(batchHolds_, {});
         const std::vector<RemovalOutcome> outcomes = walk_.removeEach(std::exchange(batch_, {}), copies_.get());
         Q_ASSERT(outcomes.size() == names.size());
         for (size_t i = 0; i < names.size(); ++i)
-            note(names[i], outcomes[i], holdsKept[i]);
+            note(names[i], outcomes[i], holds[i]);
         platform::YieldToNextThread();
     }
 
@@ -255,28 +275,29 @@ private:
     // kept keeps that folder too. A failed copy's top entry, which it made, is not under its
     // name where another entry is found there: someone moved it elsewhere, and it is named, for
     // the user to find it.
-    void note(const QByteArray& name, RemovalOutcome outcome, bool holdsKept)
+    void note(const QByteArray& name, RemovalOutcome outcome, Holds holds)
     {
         using Outcome = RemovalOutcome;
         if (outcome.what != Outcome::Removed && outcome.what != Outcome::Gone && !entered_.empty())
-            entered_.back().keptSome = true;
-        if (how_.kind == Removal::Made && entered_.empty() && outcome.what == Outcome::Kept
+            entered_.back().holds = Holds::KeptEntries;
+        if (whose_ == EntriesOf::FailedCopy && entered_.empty() && outcome.what == Outcome::Kept
             && outcome.why == Outcome::Changed)
             outcome.why = Outcome::Moved;
-        if (holdsKept && how_.kind == Removal::Copied && outcome.what == Outcome::Kept
+        if (holds == Holds::KeptEntries && whose_ == EntriesOf::CopiedSource && outcome.what == Outcome::Kept
             && outcome.why == Outcome::NotEmpty)
             outcome.why = Outcome::HoldsKept;
-        noteOutcome(report_, walk_.pathOf(name), walk_.pathOf(outcome.asideName), outcome, how_.kind);
+        report_.note(walk_.pathOf(name), walk_.pathOf(outcome.asideName), outcome, whose_);
     }
 
     QByteArray nameOnDisk(const CopiedEntry& entry) const { return &entry == &top_ ? topName_ : entry.name; }
-    QByteArray copyNameOf(const CopiedEntry& entry) const { return &entry == &top_ ? how_.copyName : entry.name; }
+    QByteArray copyNameOf(const CopiedEntry& entry) const { return &entry == &top_ ? copyName_ : entry.name; }
 
     FolderWalk& walk_;
     const QByteArray& topName_;
     const CopiedEntry& top_;
-    const TreeRemoval& how_;
-    RemovalReport& report_;
+    const EntriesOf whose_;
+    const QByteArray copyName_; // a copied source's: the name of its top entry's copy
+    RemovalReport report_;
     // A copied source's: the walk of the copy's side, in the copy of the folder the walk is in.
     std::unique_ptr<FolderWalk> copies_;
     std::map<dev_t, std::int64_t> sameTimeSpans_; // learnt per volume (sameTimeSpan)
@@ -284,26 +305,13 @@ private:
     std::set<std::pair<dev_t, ino_t>> namesMet_;  // the files under several names met so far
     std::vector<Entered> entered_;
     std::vector<FolderWalk::Entry> batch_;
-    std::vector<bool> batchHoldsKept_;
+    std::vector<Holds> batchHolds_;
 };
 
 } // namespace
 
-// The source entry as the copy read it: a delete removes it, and a copy counts as complete, only
-// while it is still this entry, unchanged (a folder's own length and time change with its
-// entries, so only its identity counts; what is in it is looked at entry by entry).
-RecordedEntry sourceRecord(const CopiedEntry& entry)
-{
-    return {{entry.type, entry.device, entry.inode, entry.born, entry.handle, std::nullopt},
-            RecordedEntry::Contents{entry.size, entry.modified, entry.statusChanged}, false};
-}
-
-// Notes what a removal did with the entry at path (asidePath: where it stands set aside) in the
-// report: every entry it set aside, and every entry it left where it was, with the reason the
-// removal met; of a failed copy's, only what may still be the copy's own (an entry found to be
-// another is another program's).
-void noteOutcome(RemovalReport& report, const QByteArray& path, const QByteArray& asidePath,
-                 const RemovalOutcome& outcome, Removal removal)
+void RemovalReport::note(const QByteArray& path, const QByteArray& asidePath, const RemovalOutcome& outcome,
+                         EntriesOf whose)
 {
     using Outcome = RemovalOutcome;
     switch (outcome.what) {
@@ -312,21 +320,31 @@ void noteOutcome(RemovalReport& report, const QByteArray& path, const QByteArray
         return;
     case Outcome::SetAside:
     case Outcome::TwoNames:
-        report.setAside.push_back({QFile::decodeName(path), QFile::decodeName(asidePath),
-                                   outcome.what == Outcome::TwoNames, outcome.why, outcome.error, outcome.nameError});
+        setAside.push_back({QFile::decodeName(path), QFile::decodeName(asidePath), outcome.what == Outcome::TwoNames,
+                            outcome.why, outcome.error, outcome.nameError});
         return;
     case Outcome::Kept:
-        if (removal == Removal::Copied || outcome.why != Outcome::Changed)
-            report.leftBehind.push_back({QFile::decodeName(path), outcome.why, outcome.error});
+        if (whose == EntriesOf::CopiedSource || outcome.why != Outcome::Changed)
+            leftBehind.push_back({QFile::decodeName(path), outcome.why, outcome.error});
         return;
     }
 }
 
-// Removes the entry top of the walk's folder, there named topName, and its tree (TreeRemover).
-void removeTree(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& top, const TreeRemoval& how,
-                RemovalReport& report)
+void RemovalReport::append(RemovalReport&& later)
 {
-    TreeRemover(walk, topName, top, how, report).walk();
+    std::move(later.setAside.begin(), later.setAside.end(), std::back_inserter(setAside));
+    std::move(later.leftBehind.begin(), later.leftBehind.end(), std::back_inserter(leftBehind));
+}
+
+RemovalReport removeCopiedSource(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& top,
+                                 const QByteArray& copyPath)
+{
+    return TreeRemover(walk, topName, top, copyPath).walk();
+}
+
+RemovalReport removeFailedCopy(FolderWalk& walk, const QByteArray& topName, const CopiedEntry& top)
+{
+    return TreeRemover(walk, topName, top, std::nullopt).walk();
 }
 
 } // namespace fs

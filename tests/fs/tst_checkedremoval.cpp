@@ -49,11 +49,11 @@ using testsupport::native;
 // The entry as a removal records it: which entry it is and, for a file, its length and time.
 std::optional<fs::RecordedEntry> recordOf(const QString& path)
 {
-    struct stat status {};
-    fs::EntryIdentity identity;
-    if (!fs::readEntry(AT_FDCWD, native(path).constData(), status, identity))
+    const fs::EntryLook look = fs::readEntry(AT_FDCWD, native(path).constData());
+    if (look.error != 0)
         return std::nullopt;
-    fs::RecordedEntry recorded{identity, std::nullopt};
+    const struct stat& status = look.status;
+    fs::RecordedEntry recorded{look.identity, std::nullopt};
     if (!S_ISDIR(status.st_mode))
         recorded.unchanged = fs::RecordedEntry::Contents{status.st_size, status.st_mtim, status.st_ctim};
     return recorded;
@@ -64,11 +64,10 @@ std::optional<fs::RecordedEntry> recordOf(const QString& path)
 // only with its bytes.
 std::optional<fs::CopyOfEntry> copyOf(const QString& path, bool sameBytes = true)
 {
-    struct stat status {};
-    fs::EntryIdentity identity;
-    if (!fs::readEntry(AT_FDCWD, native(path).constData(), status, identity))
+    const fs::EntryLook look = fs::readEntry(AT_FDCWD, native(path).constData());
+    if (look.error != 0)
         return std::nullopt;
-    return fs::CopyOfEntry{native(QFileInfo(path).fileName()), identity, status.st_size, sameBytes};
+    return fs::CopyOfEntry{native(QFileInfo(path).fileName()), look.identity, look.status.st_size, sameBytes};
 }
 
 struct stat statusOf(const QString& path)
@@ -532,7 +531,7 @@ private slots:
                 return 1;
             return testsupport::runAs(testsupport::nobodyId, testsupport::nobodyId, {}, [&] {
                 fs::FolderWalk walk(native(top.path()));
-                if (walk.enter("closed", folderRecord->identity, true))
+                if (walk.enter("closed", folderRecord->identity, fs::FolderAccess::OpenedToOwner))
                     return 2;
                 return walk.remove("inside.txt", *fileRecord).what == RemovalOutcome::Removed ? 0 : 3;
             });
@@ -891,8 +890,8 @@ private slots:
         const std::optional<fs::RecordedEntry> recorded = recordOf(sub);
         QVERIFY(album && recorded);
         fs::FolderWalk walk(native(folder));
-        QVERIFY(!walk.enter("album", album->identity, false));
-        QVERIFY(!walk.enter("sub", recorded->identity, false));
+        QVERIFY(!walk.enter("album", album->identity, fs::FolderAccess::AsItIs));
+        QVERIFY(!walk.enter("sub", recorded->identity, fs::FolderAccess::AsItIs));
         QVERIFY(QDir().rename(sub, trash + QStringLiteral("/sub")));
         if (removedThere)
             QVERIFY(QDir().rmdir(trash + QStringLiteral("/sub")));
