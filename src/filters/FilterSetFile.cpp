@@ -14,7 +14,7 @@
 #include "filters/FilterSetFile.h"
 
 #include "app/modUsefulFunctions.h"
-#include "mainwindow/FileRow.h"
+#include "engine/NameText.h"
 #include "platform/TextFiles.h"
 
 #include <QFile>
@@ -52,7 +52,7 @@ bool readKeyLine(QStringView line, QByteArrayView lineBytes, FilterSet& set)
     // The blanks and the key before a value are text of their own, which no bad byte or NUL
     // can be part of; so the value's bytes survive as text exactly when the line's do.
     const auto faithful = [&] {
-        if (filerow::bytesSurviveAsText(lineBytes))
+        if (engine::bytesSurviveAsText(lineBytes))
             return true;
         ++set.leftOut;
         return false;

@@ -3,6 +3,7 @@
 #include "mainwindow/frmMain.h"
 
 #include "app/BundleResources.h"
+#include "engine/NameText.h"
 #include "mainwindow/FileRow.h"
 #include "platform/ListControl.h"
 #include "platform/Threads.h"
@@ -24,7 +25,7 @@ namespace {
 std::optional<QString> droppedPath(const QUrl& item)
 {
     const QByteArray bytes = QByteArray::fromPercentEncoding(item.path(QUrl::FullyEncoded).toLatin1());
-    if (!filerow::bytesSurviveAsText(bytes))
+    if (!engine::bytesSurviveAsText(bytes))
         return std::nullopt;
     return QFileInfo(item.toLocalFile()).absoluteFilePath();
 }

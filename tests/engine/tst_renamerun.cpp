@@ -32,7 +32,6 @@
 #include "app/Toolbar1.h"
 #include "engine/CarryOut.h"
 #include "engine/RunItem.h"
-#include "engine/WindowRunReport.h"
 #include "filters/FilterSetFile.h"
 #include "lang/LanguageFiles.h"
 #include "lang/modLanguages.h"
@@ -41,6 +40,7 @@
 #include "fs/FileCopy.h"
 #include "fs/FileDescriptor.h"
 #include "fs/SourceTraits.h"
+#include "mainwindow/WindowRunReport.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ListControl.h"
 #include "platform/Threads.h"
@@ -1287,7 +1287,7 @@ private slots:
         item.target.name = QStringLiteral("late.txt");
         item.target.path = pathOf("late.txt");
         engine::RunTally tally;
-        engine::WindowRunReport report(*window);
+        WindowRunReport report(*window);
         engine::carryOutRename(report, item, engine::RunOptions{{true, QString()}, deleteOriginals}, tally);
         QCOMPARE(results(), (QStringList{"error Write Error: " + pathOf("late.txt")}));
         QCOMPARE(tally.errors, 1);
