@@ -86,8 +86,8 @@ void frmMain::dragMoveEvent(QDragMoveEvent* event)
 void frmMain::dropEvent(QDropEvent* event)
 {
     event->acceptProposedAction();
-    const QMimeData* data = event->mimeData();
-    Event_DropObject(data && data->hasUrls() ? data->urls() : QList<QUrl>());
+    const QMimeData* mime = event->mimeData();
+    Event_DropObject(mime && mime->hasUrls() ? mime->urls() : QList<QUrl>());
 }
 
 void frmMain::lstBefore_Change()

@@ -2320,13 +2320,13 @@ private slots:
         // Another program saves over the second source and over the stopped copy once each
         // removal has looked, and again while the entry it saved is aside, so its name is taken.
         const auto saving = [](const QByteArray& name) { return name == "second.jpg" || name == "new-big.bin"; };
-        fs::setRemovalLookedCall([saving](int folder, const QByteArray& name, bool recorded) {
+        fs::setRemovalLookedCall([saving](int folderFd, const QByteArray& name, bool recorded) {
             if (recorded && saving(name))
-                testsupport::saveOver(folder, name, "version 2");
+                testsupport::saveOver(folderFd, name, "version 2");
         });
-        fs::setRemovalCheckedCall([saving](int folder, const QByteArray& name, bool recorded) {
+        fs::setRemovalCheckedCall([saving](int folderFd, const QByteArray& name, bool recorded) {
             if (!recorded && saving(name))
-                testsupport::saveOver(folder, name, "version 3");
+                testsupport::saveOver(folderFd, name, "version 3");
         });
         const auto noCall = qScopeGuard([] {
             fs::setFlushCall({});
@@ -2479,13 +2479,13 @@ private slots:
         // Once the removal has looked at the source, another program saves over it; and again
         // while the removal looks at that newer version set aside, so its name is taken when it
         // would go back.
-        fs::setRemovalLookedCall([](int folder, const QByteArray& name, bool recorded) {
+        fs::setRemovalLookedCall([](int folderFd, const QByteArray& name, bool recorded) {
             if (recorded)
-                testsupport::saveOver(folder, name, "version 2");
+                testsupport::saveOver(folderFd, name, "version 2");
         });
-        fs::setRemovalCheckedCall([](int folder, const QByteArray& name, bool recorded) {
+        fs::setRemovalCheckedCall([](int folderFd, const QByteArray& name, bool recorded) {
             if (!recorded)
-                testsupport::saveOver(folder, name, "version 3");
+                testsupport::saveOver(folderFd, name, "version 3");
         });
         const auto noCall = qScopeGuard([] {
             fs::setRemovalLookedCall({});
