@@ -8,6 +8,7 @@
 #include "fs/SourceTraits.h"
 #include "fs/SystemThreadCall.h"
 #include "fs/TreeRemover.h"
+#include "fs/VolumeKind.h"
 #include "platform/Threads.h"
 
 #include <QFile>
@@ -24,11 +25,9 @@
 #include <mutex>
 #include <optional>
 #include <set>
-#include <linux/magic.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <utility>
 
 namespace fs {
@@ -99,10 +98,7 @@ DiskOutcome sourceStopped(const QByteArray& source, int error)
 // where its free space for her shows none, the refusal is a full disk.
 DiskOutcome madeFailure(int error, const Place& target)
 {
-    struct statvfs room {};
-    if (error == EPERM && ::fstatvfs(target.folder, &room) == 0 && room.f_bavail == 0)
-        error = ENOSPC;
-    return DiskOutcome::targetFailed(error);
+    return DiskOutcome::targetFailed(asFullDisk(error, target.folder));
 }
 
 std::optional<QByteArray> readLink(const Place& place, off_t sizeHint)
@@ -252,8 +248,16 @@ private:
         Known known;
         std::vector<CopiedEntry*> names;
     };
+    // Hashed: asked once for each name of a file met (many thousands in a folder of small files),
+    // and its entries stay in place as it grows (namesOf hands one out).
+    struct Hash {
+        std::size_t operator()(const std::pair<dev_t, ino_t>& key) const noexcept
+        {
+            return std::hash<ino_t>{}(key.second) ^ (std::hash<dev_t>{}(key.first) * 0x9e3779b97f4a7c15ull);
+        }
+    };
     mutable std::mutex lock_;
-    std::map<std::pair<dev_t, ino_t>, Entry> copies_;
+    std::unordered_map<std::pair<dev_t, ino_t>, Entry, Hash> copies_;
 };
 
 // One copy of an item: who hears of each file, whether it is flushed to disk, the device of
@@ -283,8 +287,8 @@ struct CopyRun {
     // Whether a file's names share one handle on the source's volume, learnt per device where a
     // later name is met: a FUSE program may give each name a handle of its own (bindfs).
     std::map<dev_t, bool> namesShareHandles{};
-    // Whether the target's volume is run by the kernel, which sets a link's own times: learnt at
-    // the first link copied.
+    // Whether the target's volume is run by the kernel, which sets a link's own times and gives a
+    // file's names one handle: learnt at the first link copied or later name made.
     std::optional<bool> targetRunByTheKernel{};
 
     // A copy that is flushed to the disk is a move's: its source is removed next, and that
@@ -389,7 +393,7 @@ DiskOutcome copyLink(const Place& source, const Place& target, const struct stat
     if (*copied != *contents)
         return DiskOutcome::targetFailed(0);
     if (!run.targetRunByTheKernel)
-        run.targetRunByTheKernel = runByTheKernel(target.folder);
+        run.targetRunByTheKernel = VolumeKind::of(target.folder).runByTheKernel();
     const int error = giveLinkTimes(target.folder, target.name(), st, *run.targetRunByTheKernel);
     recordChangeOfMade(entry, target);
     return error ? DiskOutcome::targetFailed(error) : DiskOutcome::ok();
@@ -424,7 +428,10 @@ void noteFileCleanUp(const CopyRequest& request, const CopyResult& result, CopyR
     const RemovalOutcome& cleanUp = result.failure.cleanUp;
     const auto numberReused = [&] {
         struct stat now {};
-        return ::fstatat(AT_FDCWD, request.destination.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0
+        const bool held = request.destinationFolder >= 0;
+        const char* name = held ? request.destination.constData() + request.destination.lastIndexOf('/') + 1
+                                : request.destination.constData();
+        return ::fstatat(held ? request.destinationFolder : AT_FDCWD, name, &now, AT_SYMLINK_NOFOLLOW) == 0
                && now.st_dev == result.made.device && now.st_ino == result.made.inode;
     };
     const bool notUnderItsName =
@@ -454,7 +461,7 @@ DiskOutcome takeFileCopy(const CopyRequest& request, bool copied, const CopyResu
     if (!copied) {
         noteFileCleanUp(request, result, run);
         const int error = result.failure.error;
-        if (result.failure.destination)
+        if (result.failure.atMadeFile)
             return madeFailure(error, Place{request.destinationFolder, request.destination});
         return error ? sourceStopped(request.source, error) : DiskOutcome::sourceFailed(0);
     }
@@ -467,9 +474,13 @@ DiskOutcome takeFileCopy(const CopyRequest& request, bool copied, const CopyResu
     }
     keepMadeIdentity(entry, run, result.made);
     // A file under several names: its later names within the item become names of this copy.
+    // The system thread of a folder's small files knows it already.
     if (result.readStatus.st_nlink > 1 && entry.made.type != 0 && request.destination.size() > run.top.size()) {
-        run.firstCopies.add(entry.device, entry.inode, firstCopyOf(request, result, run.top));
         std::vector<CopiedEntry*>* names = run.firstCopies.namesOf(entry.device, entry.inode);
+        if (!names) {
+            run.firstCopies.add(entry.device, entry.inode, firstCopyOf(request, result, run.top));
+            names = run.firstCopies.namesOf(entry.device, entry.inode);
+        }
         if (names->empty())
             names->push_back(&entry);
     }
@@ -480,28 +491,13 @@ DiskOutcome takeFileCopy(const CopyRequest& request, bool copied, const CopyResu
 DiskOutcome copyFileEntry(const Place& source, const Place& target, CopyFlush flush, CopiedEntry& entry,
                           CopyRun& run, bool recordOnOpen)
 {
-    const CopyRequest request = fileRequest(source, target, flush, entry, run, recordOnOpen);
+    CopyRequest request = fileRequest(source, target, flush, entry, run, recordOnOpen);
+    // A Stop that ends it: what its clean-up left, or could not give back its name, is still to
+    // be told.
+    request.stopped = [&](const CopyResult& soFar) { noteFileCleanUp(request, soFar, run); };
     ::clock_gettime(CLOCK_REALTIME, &entry.readFrom);
-    CopyResult result;
-    bool copied = false;
-    try {
-        copied = copyFile(request, result);
-    } catch (...) {
-        // A Stop ended it: what its clean-up left, or could not give back its name, is still to
-        // be told.
-        noteFileCleanUp(request, result, run);
-        throw;
-    }
-    return takeFileCopy(request, copied, result, entry, run, recordOnOpen);
-}
-
-// Whether a refusal of a second name says that the target's volume takes none (FAT and exFAT
-// answer that it is not permitted, other volumes that they do not implement it), or none more for
-// this file.
-bool linksNotTaken(int error)
-{
-    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK
-           || error == EXDEV;
+    const CopyResult result = copyFile(request);
+    return takeFileCopy(request, result.copied, result, entry, run, recordOnOpen);
 }
 
 // What became of a later name of a file of several names (linkLaterName): the outcome, and what
@@ -533,13 +529,35 @@ bool keepsWhatItsFirstCopyKeeps(int itemCopy, const FirstCopies::Known& first, c
            && named.st_size == made.st_size && sameTime(named.st_mtim, made.st_mtim);
 }
 
+// A look at a later name just made at target (linkLaterName) that asks no handle where the
+// target's volume is run by the kernel and the look proves the name the first copy's by its
+// birth time: the two names are one file there, whose handle the first copy's look read. Where
+// the volume is another (a FUSE program may give each name a handle of its own), or the look
+// proves nothing, it is lookAtMade's, the handle asked.
+MadeLook lookAtLaterName(const FirstCopies::Known& first, const Place& target, bool targetRunByTheKernel)
+{
+    if (targetRunByTheKernel && first.made.born.known() && first.made.handle) {
+        struct stat st {};
+        EntryIdentity found;
+        if (readEntry(target.folder, target.name(), st, found, false) && S_ISREG(st.st_mode)
+            && matchIdentity(first.made, found) == IdentityMatch::Proven) {
+            found.handle = first.made.handle;
+            return MadeLook{found, 0, true};
+        }
+    }
+    return lookAtMade(target, S_IFREG);
+}
+
 // Makes the file's name at target (the file's status read as source, just now) a second name of
 // its first copy (first), reached within the item's own copy (itemCopy, held open since it was
 // made: no other user can rename anything in it while it fills), as cp -a and mv keep a file's
 // names: its copy is then the same file as the first one's. A file that changed since its first
 // name was copied fails the copy, as one that changed while it was copied, and nothing is made.
 // Only calls on the disk: the system thread that copies many small files makes it too.
-LaterName linkLaterName(int itemCopy, const FirstCopies::Known& first, const Place& target, const struct stat& source)
+// targetRunByTheKernel: whether the item's copy lies on a volume run by the kernel, asked once
+// per caller (unknown until the first link made).
+LaterName linkLaterName(int itemCopy, const FirstCopies::Known& first, const Place& target, const struct stat& source,
+                        std::optional<bool>& targetRunByTheKernel)
 {
     LaterName later;
     if (source.st_size != first.source.size || !sameTime(source.st_mtim, first.source.modified)
@@ -549,11 +567,14 @@ LaterName linkLaterName(int itemCopy, const FirstCopies::Known& first, const Pla
     }
     if (::linkat(itemCopy, first.within.constData(), target.folder, target.name(), 0) != 0) {
         const int error = errno;
-        later.linksTaken = !linksNotTaken(error);
+        later.linksTaken = !secondNamesRefused(error);
         later.outcome = madeFailure(error, target);
         return later;
     }
-    later.look = lookAtMade(target, S_IFREG);
+    // A link made stands on the item copy's volume.
+    if (!targetRunByTheKernel)
+        targetRunByTheKernel = VolumeKind::of(itemCopy).runByTheKernel();
+    later.look = lookAtLaterName(first, target, *targetRunByTheKernel);
     if (!later.look.made || later.look.lookError != 0) {
         later.outcome = DiskOutcome::targetFailed(later.look.lookError);
     } else if (!sameIdentity(first.made, *later.look.made)) {
@@ -561,7 +582,8 @@ LaterName linkLaterName(int itemCopy, const FirstCopies::Known& first, const Pla
         // there it is judged by what the volume keeps, and known for the clean-up by its own
         // identity (its handle, which FUSE gives each node; where nothing proves it, the
         // clean-up leaves it and names it).
-        later.ownNode = !secondNameKeepsItsNumber(target.folder) && keepsWhatItsFirstCopyKeeps(itemCopy, first, target);
+        later.ownNode = !VolumeKind::of(target.folder).secondNameKeepsItsNumber()
+                        && keepsWhatItsFirstCopyKeeps(itemCopy, first, target);
         if (!later.ownNode)
             later.outcome = DiskOutcome::targetFailed(0);
     }
@@ -594,7 +616,7 @@ DiskOutcome takeLaterName(CopiedEntry& entry, CopyRun& run, const Place& target,
     entry.readFrom = names->front()->readFrom;
     auto shared = run.namesShareHandles.find(entry.device);
     if (shared == run.namesShareHandles.end())
-        shared = run.namesShareHandles.emplace(entry.device, runByTheKernel(sourceFolder)).first;
+        shared = run.namesShareHandles.emplace(entry.device, VolumeKind::of(sourceFolder).runByTheKernel()).first;
     entry.handle = shared->second ? names->front()->handle : std::nullopt;
     names->push_back(&entry);
     if (later.changed) {
@@ -613,7 +635,8 @@ DiskOutcome copyFileOrName(const Place& source, const Place& target, const struc
     if (st.st_nlink > 1) {
         if (const std::optional<FirstCopies::Known> first = run.firstCopies.find(st.st_dev, st.st_ino)) {
             const int itemCopy = run.targets.item();
-            const LaterName later = apart([&] { return linkLaterName(itemCopy, *first, target, st); });
+            const LaterName later =
+                apart([&] { return linkLaterName(itemCopy, *first, target, st, run.targetRunByTheKernel); });
             if (later.linksTaken)
                 return takeLaterName(entry, run, target, later, source.folder);
         }
@@ -770,29 +793,20 @@ bool holdsNothing(int folder)
 // the one it made, and not one put in its place between its making and its first look (in a
 // folder where another user may rename entries, she could put a folder of hers there, or one of
 // the user's own that lay beside it): it holds nothing, and where the volume keeps owners and
-// birth times (ext2/3/4, XFS, btrfs, tmpfs, F2FS), it is this user's and was born no earlier than
-// its making began. Other volumes (FAT, FUSE, network shares) may give every entry an owner of
-// their own, and times of a coarser clock: there it need only be empty.
+// birth times (VolumeKind), it is this user's and was born no earlier than its making began.
+// Elsewhere it need only be empty.
 bool provenMade(int folder, std::int64_t made)
 {
-    struct statfs volume {};
+    const VolumeKind volume = VolumeKind::of(folder);
     struct stat st {};
-    if (::fstatfs(folder, &volume) != 0 || ::fstat(folder, &st) != 0 || !holdsNothing(folder))
+    if (!volume.known() || ::fstat(folder, &st) != 0 || !holdsNothing(folder))
         return false;
-    switch (volume.f_type) {
-    case EXT4_SUPER_MAGIC:
-    case XFS_SUPER_MAGIC:
-    case BTRFS_SUPER_MAGIC:
-    case TMPFS_MAGIC:
-    case F2FS_SUPER_MAGIC: {
-        if (st.st_uid != ::geteuid())
-            return false;
-        const std::optional<EntryIdentity> opened = identityOf(folder, "");
-        return opened && (!opened->born.known() || opened->born.nanoseconds >= made);
-    }
-    default:
+    if (!volume.keepsOwnersAndBirthTimes())
         return true;
-    }
+    if (st.st_uid != ::geteuid())
+        return false;
+    const std::optional<EntryIdentity> opened = identityOf(folder, "");
+    return opened && (!opened->born.known() || opened->born.nanoseconds >= made);
 }
 
 // Makes the folder's copy in the folder held above it, records it, opens it (made, for the copy
@@ -974,7 +988,8 @@ private:
         if (!first)
             return false;
         LaterName& later = laterNames_[index];
-        later = linkLaterName(itemCopy_, *first, Place{file.request.destinationFolder, file.request.destination}, read);
+        later = linkLaterName(itemCopy_, *first, Place{file.request.destinationFolder, file.request.destination}, read,
+                              targetRunByTheKernel_);
         if (!later.linksTaken)
             return false;
         file.copied = later.outcome.done;
@@ -1023,6 +1038,9 @@ private:
     // What became of each file made a name of its first copy, by its index: written by the
     // system thread during a hand-over, read by the worker once it has waited.
     std::vector<LaterName> laterNames_;
+    // Whether the item's copy lies on a volume run by the kernel (linkLaterName): the system
+    // thread's alone.
+    std::optional<bool> targetRunByTheKernel_;
     ManyFilesCopy copy_;
     std::size_t taken_ = 0; // the files handled that are the entry's children
 };
@@ -1170,8 +1188,11 @@ private:
     DiskOutcome enter(const Place& source, const Place& target, CopiedEntry& entry)
     {
         const std::pair<dev_t, ino_t> identity{entry.device, entry.inode};
-        if (walkedIn_.count(identity))
-            return sourceStopped(source.path, ELOOP);
+        if (walkedIn_.count(identity)) {
+            DiskOutcome loop = sourceStopped(source.path, ELOOP);
+            loop.stoppedBy->withinItself = true;
+            return loop;
+        }
         if (run_.madeFolders.count(identity))
             return DiskOutcome::sourceFailed(ELOOP);
         Level level{&entry, {}, 0, source.path.size(), target.path.size()};
@@ -1416,7 +1437,7 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
         sourceFolder.reset(::open(folderOf(from).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         sourceError = sourceFolder.valid() ? 0 : errno;
         if (folder.valid() && folderError == 0 && flush == CopyFlush::Disk)
-            flushReachesDisk = fileSystemFlushReachesDisk(folder.get());
+            flushReachesDisk = VolumeKind::of(folder.get()).fileSystemFlushReachesDisk();
     });
     if (!sourceFolder.valid()) {
         copy.outcome = sourceStopped(from, sourceError);
@@ -1438,13 +1459,15 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
     // worker's stack with the worker's turns, is finished once begun: a Stop meanwhile waits
     // for its end, so that nothing is left half removed. A copy whose own top entry no longer
     // stands under its name (another user moved it, perhaps putting a link in its place) cannot
-    // be reached there: the removal names it, for the user to find it.
+    // be reached there: the removal names it, for the user to find it. The removal starts in the
+    // target's folder held since the copy began, not at its path: a link put in the place of a
+    // folder on that path meanwhile sends it nowhere else.
     const auto removeMade = [&] {
         if (!run.madeDevice)
             return;
         const platform::StopsHeld finishFirst;
         std::optional<FolderWalk> walk;
-        offTheWindow([&] { walk.emplace(folderOf(to)); });
+        offTheWindow([&] { walk.emplace(folder.get(), folderOf(to)); });
         removeTree(*walk, nameOf(to), copy.source, {Removal::Made, {}, {}}, run.cleanUp);
     };
     try {
@@ -1472,6 +1495,24 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
         removeMade();
     copy.cleanUp = std::move(run.cleanUp);
     return copy;
+}
+
+CopiedEntry::~CopiedEntry()
+{
+    // Each folder's list of children is taken whole from its entry before the list goes, so
+    // that an entry freed with it holds none of its own left: the pending lists, one per folder
+    // not freed yet, are all that grows with the tree, a few words each.
+    std::vector<std::vector<CopiedEntry>> pending;
+    if (!children.empty())
+        pending.push_back(std::move(children));
+    while (!pending.empty()) {
+        std::vector<CopiedEntry> freed = std::move(pending.back());
+        pending.pop_back();
+        for (CopiedEntry& child : freed) {
+            if (!child.children.empty())
+                pending.push_back(std::move(child.children));
+        }
+    }
 }
 
 RemovalReport deleteCopiedSource(const QString& source, const QString& target, const CopiedEntry& copied)
