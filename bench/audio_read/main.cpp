@@ -453,7 +453,7 @@ int main(int argc, char* argv[])
         return 0;
     }
 
-    const auto make = [&dir](Files& files, const QString& suffix, const auto& content, int count) {
+    const auto make = [&dir, count](Files& files, const QString& suffix, const auto& content) {
         for (int i = 0; i < count; ++i) {
             const QString path = dir.filePath(QStringLiteral("file%1.%2").arg(i).arg(suffix));
             QFile file(path);
@@ -466,8 +466,8 @@ int main(int argc, char* argv[])
     Files mp3{QStringLiteral("MP3"), {}, QStringLiteral("mutagen.id3.ID3(p)")};
     Files m4a{QStringLiteral("M4A"), {}, QStringLiteral("mutagen.mp4.MP4(p)")};
     Files wma{QStringLiteral("WMA"), {}, QStringLiteral("mutagen.asf.ASF(p)")};
-    if (!make(mp3, QStringLiteral("mp3"), [](int i) { return mp3File(i, i % 2 == 0); }, count)
-        || !make(m4a, QStringLiteral("m4a"), m4aFile, count) || !make(wma, QStringLiteral("wma"), wmaFile, count)) {
+    if (!make(mp3, QStringLiteral("mp3"), [](int i) { return mp3File(i, i % 2 == 0); })
+        || !make(m4a, QStringLiteral("m4a"), m4aFile) || !make(wma, QStringLiteral("wma"), wmaFile)) {
         std::fputs("cannot write the files\n", stderr);
         return 0;
     }

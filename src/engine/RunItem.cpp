@@ -1,8 +1,8 @@
 #include "engine/RunItem.h"
 
+#include "engine/NameText.h"
 #include "fs/CallSeams.h"
 #include "fs/VolumeKind.h"
-#include "mainwindow/FileRow.h"
 #include "platform/Threads.h"
 
 #include <QFile>
@@ -87,7 +87,7 @@ std::optional<RunItem> resolveWith(const QString& rowPath, EntryLookup* lookup)
 {
     // A text that does not come back from its bytes (a NUL, a lone surrogate) would have the
     // run look up, and act on, another item than the one its row shows.
-    if (!rowPath.startsWith(QLatin1Char('/')) || !filerow::textSurvivesAsBytes(rowPath))
+    if (!rowPath.startsWith(QLatin1Char('/')) || !textSurvivesAsBytes(rowPath))
         return std::nullopt;
     QString path = rowPath;
     if (mayNeedTidying(path) && !tidyPath(path))

@@ -93,7 +93,7 @@ struct RunItem {
 
 // The item a row's path names, read from the entry itself: a symbolic link is an item (a
 // file, whatever it points to) even when it dangles. None when the path is not absolute, has
-// a "." or ".." part, does not come back unchanged from its bytes (filerow::textSurvivesAsBytes),
+// a "." or ".." part, does not come back unchanged from its bytes (textSurvivesAsBytes),
 // or nothing is there.
 std::optional<RunItem> resolveItem(const QString& path);
 std::optional<RunItem> resolveItem(const QString& path, EntryLookup& lookup);

@@ -1,9 +1,9 @@
 #include "engine/TargetChecks.h"
 
+#include "engine/NameText.h"
 #include "fs/NoReplaceRename.h"
 #include "fs/SystemThreadCall.h"
 #include "lang/modLanguages.h"
-#include "mainwindow/FileRow.h"
 
 #include <QFile>
 #include <QStringBuilder>
@@ -94,7 +94,7 @@ QString targetName(const WorkingName& working, bool isFolder)
 bool childNameFormable(const QString& name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-           && !name.contains(QLatin1Char('/')) && filerow::textSurvivesAsBytes(name);
+           && !name.contains(QLatin1Char('/')) && textSurvivesAsBytes(name);
 }
 
 bool breaksNameRule(const QString& name)

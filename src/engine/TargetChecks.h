@@ -67,7 +67,7 @@ struct Target {
 QString targetName(const WorkingName& working, bool isFolder);
 
 // Whether a child of that name can be formed: not empty, not "." or "..", holding no "/",
-// and coming back unchanged from its bytes (filerow::textSurvivesAsBytes: no NUL, no lone
+// and coming back unchanged from its bytes (textSurvivesAsBytes: no NUL, no lone
 // surrogate). A name that does not would be written to disk as another name than the row
 // shows, which the next run could not find.
 bool childNameFormable(const QString& name);

@@ -14,7 +14,7 @@
 #include "filters/FilterSetFile.h"
 
 #include "app/modUsefulFunctions.h"
-#include "mainwindow/FileRow.h"
+#include "engine/NameText.h"
 #include "platform/TextFiles.h"
 
 #include <QFile>
@@ -52,7 +52,7 @@ bool readKeyLine(QStringView line, QByteArrayView lineBytes, FilterSet& set)
     // The blanks and the key before a value are text of their own, which no bad byte or NUL
     // can be part of; so the value's bytes survive as text exactly when the line's do.
     const auto faithful = [&] {
-        if (filerow::bytesSurviveAsText(lineBytes))
+        if (engine::bytesSurviveAsText(lineBytes))
             return true;
         ++set.leftOut;
         return false;
@@ -63,19 +63,19 @@ bool readKeyLine(QStringView line, QByteArrayView lineBytes, FilterSet& set)
     const char16_t first = line.front().unicode();
     if (first < 0x80 && !std::strchr("DdFfNnSs", char(first)))
         return false;
-    if (auto value = valueAfter(kFile)) {
+    if (auto file = valueAfter(kFile)) {
         if (faithful())
-            set.files.append(std::move(*value));
+            set.files.append(std::move(*file));
         else
             set.filesLeftOut.append(lineBytes.toByteArray().mid(lineBytes.toByteArray().indexOf('=') + 1));
-    } else if (auto value = valueAfter(kDir)) {
-        set.lastFolder = faithful() ? std::move(*value) : QString();
-    } else if (auto value = valueAfter(kDeleteOriginals)) {
-        set.deleteOriginals = modUsefulFunctions::cBool(*value);
-    } else if (auto value = valueAfter(kOriginalLocation)) {
-        set.originalLocation = modUsefulFunctions::cBool(*value);
-    } else if (auto value = valueAfter(kNewFolder)) {
-        set.newFolder = faithful() ? std::move(*value) : QString();
+    } else if (auto folder = valueAfter(kDir)) {
+        set.lastFolder = faithful() ? std::move(*folder) : QString();
+    } else if (auto deleteOriginals = valueAfter(kDeleteOriginals)) {
+        set.deleteOriginals = modUsefulFunctions::cBool(*deleteOriginals);
+    } else if (auto originalLocation = valueAfter(kOriginalLocation)) {
+        set.originalLocation = modUsefulFunctions::cBool(*originalLocation);
+    } else if (auto newFolder = valueAfter(kNewFolder)) {
+        set.newFolder = faithful() ? std::move(*newFolder) : QString();
     } else {
         return false;
     }

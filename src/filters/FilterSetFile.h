@@ -33,7 +33,7 @@ struct FilterSet {
 
 // Reads a filter set from the whole of a file's bytes, UTF-8 (never fails: any text is a
 // filter set). A "FILE=", "DIR=" or "NEWFOLDER=" value whose bytes would not survive as text
-// (filerow::bytesSurviveAsText: not valid UTF-8, or holding a NUL) is left out and counted:
+// (engine::bytesSurviveAsText: not valid UTF-8, or holding a NUL) is left out and counted:
 // its text would name another item than the file means. Such a "FILE=" line gives no row, and
 // such a "DIR=" or "NEWFOLDER=" line gives an empty value, so it names no folder.
 FilterSet parseFilterSet(const QByteArray& bytes);

@@ -3,6 +3,7 @@
 #include "mainwindow/frmMain.h"
 
 #include "app/BundleResources.h"
+#include "engine/NameText.h"
 #include "mainwindow/FileRow.h"
 #include "platform/ListControl.h"
 #include "platform/Threads.h"
@@ -24,7 +25,7 @@ namespace {
 std::optional<QString> droppedPath(const QUrl& item)
 {
     const QByteArray bytes = QByteArray::fromPercentEncoding(item.path(QUrl::FullyEncoded).toLatin1());
-    if (!filerow::bytesSurviveAsText(bytes))
+    if (!engine::bytesSurviveAsText(bytes))
         return std::nullopt;
     return QFileInfo(item.toLocalFile()).absoluteFilePath();
 }
@@ -85,8 +86,8 @@ void frmMain::dragMoveEvent(QDragMoveEvent* event)
 void frmMain::dropEvent(QDropEvent* event)
 {
     event->acceptProposedAction();
-    const QMimeData* data = event->mimeData();
-    Event_DropObject(data && data->hasUrls() ? data->urls() : QList<QUrl>());
+    const QMimeData* mime = event->mimeData();
+    Event_DropObject(mime && mime->hasUrls() ? mime->urls() : QList<QUrl>());
 }
 
 void frmMain::lstBefore_Change()

@@ -3,7 +3,6 @@
 // creation and modification dates as SQL date-time text, a file or folder picture) and the
 // add-result status line that every way of adding files reports with.
 
-#include <QByteArrayView>
 #include <QPixmap>
 #include <QString>
 
@@ -18,21 +17,10 @@ namespace filerow {
 // treated as no item rather than resolved against the working folder.
 bool namesItem(const QString& path);
 
-// Whether a name or path given as bytes (read from the disk, carried by a drop, written in a
-// filter-set file) comes back as the same bytes after the trip to text, and so can be acted
-// on through its text: it is valid UTF-8 and holds no NUL. Bytes that are not valid UTF-8
-// become text with U+FFFD in place of the bad ones, and that text names another item, or
-// none; a NUL ends the path the system sees, so the text names one item and the system
-// another. Every way into the file list, and the filter-set loader, tests with this one
-// function, and leaves out what fails it.
-bool bytesSurviveAsText(QByteArrayView bytes);
-// Whether a text comes back unchanged after the trip to bytes and back, so that the item its
-// bytes name is the item it shows: it holds no NUL and no lone surrogate.
-bool textSurvivesAsBytes(const QString& text);
 // Whether a path handed over as text (by a dialog or a drop) names the one item on disk whose
-// bytes it stands for. Only a text holding U+FFFD can stand for several byte strings; it is
-// faithful when every such component exists with exactly its own bytes and no sibling of it
-// turns into the same text.
+// bytes it stands for: its text survives the trip to bytes (engine::textSurvivesAsBytes), and
+// since only a text holding U+FFFD can stand for several byte strings, every such component
+// exists with exactly its own bytes and no sibling of it turns into the same text.
 bool pathIsFaithful(const QString& path);
 
 // What a row needs to know of an item, read from the entry itself: a symbolic link is taken

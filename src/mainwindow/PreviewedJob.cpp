@@ -30,9 +30,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-PreviewedJob frmMain::currentJob() const
+engine::PreviewedJob frmMain::currentJob() const
 {
-    PreviewedJob job;
+    engine::PreviewedJob job;
     job.paths.reserve(lstBefore->ListCount());
     for (int row = 0; row < lstBefore->ListCount(); ++row)
         job.paths.append(lstBefore->List(row));
@@ -44,7 +44,7 @@ PreviewedJob frmMain::currentJob() const
     return job;
 }
 
-bool frmMain::holdsJob(const PreviewedJob& job, bool comparePaths) const
+bool frmMain::holdsJob(const engine::PreviewedJob& job, bool comparePaths) const
 {
     // Compared in place: the window's rows are not copied at every change.
     if (chkSaveFiles->isChecked() != job.originalLocation || chkDelete->isChecked() != job.deleteOriginals
@@ -91,7 +91,7 @@ bool frmMain::endRunKeepingJob(bool cleanPreview, QStringList targets, const QDa
 {
     // The running preview's job is still there only while the window holds it: every change
     // dropped it as it happened. A clean preview showed one target per row.
-    std::optional<PreviewedJob> job;
+    std::optional<engine::PreviewedJob> job;
     job.swap(previewingJob_);
     if (cleanPreview && job && targets.size() == job->paths.size()) {
         job->targets = std::move(targets);
@@ -103,7 +103,7 @@ bool frmMain::endRunKeepingJob(bool cleanPreview, QStringList targets, const QDa
     return previewedJob_.has_value();
 }
 
-PreviewedJob frmMain::jobToRename() const
+engine::PreviewedJob frmMain::jobToRename() const
 {
     if (previewedJob_ && holdsJob(*previewedJob_))
         return *previewedJob_;

@@ -1,6 +1,6 @@
 #include "mainwindow/RecursiveSearch.h"
 
-#include "mainwindow/FileRow.h"
+#include "engine/NameText.h"
 #include "platform/Threads.h"
 
 #include <QFile>
@@ -104,7 +104,7 @@ void searchFolder(const QByteArray& native, const QString& text, bool faithful, 
         const bool hidden = entry.name.startsWith('.');
         if (admitHidden || !hidden) {
             const QString path = prefix + QFile::decodeName(entry.name);
-            const bool pathFaithful = faithful && filerow::bytesSurviveAsText(entry.name);
+            const bool pathFaithful = faithful && engine::bytesSurviveAsText(entry.name);
             if (entry.folder) {
                 searchFolder(nativePrefix + entry.name, path, pathFaithful, include, exclude, false);
             } else if (matchPathPattern(path, include, true) && matchPathPattern(path, exclude, false)) {

@@ -1,13 +1,14 @@
 #pragma once
 // The main window: the one window in which the user works. It owns the file list (Before
 // list), the result list (After list), the filter list, the run options and the two worker
-// threads. Its state is shared: the filter list (filters/), the rename run (engine/), the
-// preferences window and the tool-item dispatch read and write these members directly.
+// threads. Its state is shared: the filter list (filters/), the preferences window and the
+// tool-item dispatch read and write these members directly; the rename run (engine/) reaches
+// them only through the window's report (WindowRunReport).
 //
-// The members of the filter list and of the rename run are defined in filters/frmMainFilters.cpp
-// and engine/frmMainRun.cpp; the window's construction, opening and enabling rule here.
+// The members of the filter list are defined in filters/frmMainFilters.cpp, the run control in
+// frmMainRun.cpp; the window's construction, opening and enabling rule here.
 
-#include "mainwindow/PreviewedJob.h"
+#include "engine/PreviewedJob.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -198,7 +199,7 @@ public:
     // last (no dialog, no guard against a running rename; the callers check that).
     void applyFilterSet(const filters::FilterSet& set);
 
-    // ---- Run control (engine/frmMainRun.cpp). ----
+    // ---- Run control (frmMainRun.cpp). ----
     void Test();
     void Rename();
     void doRename(bool rename);
@@ -261,9 +262,9 @@ private:
     // ---- What Rename may act on (PreviewedJob.cpp). A preview run that ends without errors
     // over at least one row keeps the job it went over; Rename is enabled only while the
     // window still holds it. ----
-    PreviewedJob currentJob() const;
+    engine::PreviewedJob currentJob() const;
     // comparePaths false: all but the Before list's paths (its row count is compared).
-    bool holdsJob(const PreviewedJob& job, bool comparePaths = true) const;
+    bool holdsJob(const engine::PreviewedJob& job, bool comparePaths = true) const;
     // Drops the kept job, and the running preview's, once the window no longer holds it. With
     // no job kept, Rename is disabled (but for the Rename item during a renaming run, which
     // reads "Stop"). Runs at every change of the lists and the options, as it happens.
@@ -277,7 +278,7 @@ private:
     // What a renaming run carries out: the kept job, with what its preview showed, while the
     // window holds it; else (a run started without a Test) the window's job as it stands,
     // with nothing shown to follow.
-    PreviewedJob jobToRename() const;
+    engine::PreviewedJob jobToRename() const;
     // The end of a run, or its stop: a preview stopped before its end keeps nothing of its own.
     void forgetRunningJob();
     // Whether the running run, once begun, goes over what the window holds now: a preview over
@@ -285,11 +286,11 @@ private:
     // (its paths are its own to rewrite).
     bool runCoversWindow() const;
     void watchPreviewedJob();
-    std::optional<PreviewedJob> previewedJob_;  // the last clean preview's job, while it holds
-    std::optional<PreviewedJob> previewingJob_; // the running preview's job, while it holds
-    std::optional<PreviewedJob> renamingJob_;   // the running renaming run's job
+    std::optional<engine::PreviewedJob> previewedJob_;  // the last clean preview's job, while it holds
+    std::optional<engine::PreviewedJob> previewingJob_; // the running preview's job, while it holds
+    std::optional<engine::PreviewedJob> renamingJob_;   // the running renaming run's job
 
-    // ---- Test requests while a run is under way (engine/frmMainRun.cpp). ----
+    // ---- Test requests while a run is under way (frmMainRun.cpp). ----
     // A Test asked for while a run is under way: dropped when the run answers it (it has not
     // begun, or runCoversWindow) or a Stop ends it; else kept for the run's end, and a preview
     // that no longer covers the window is stopped at once.
@@ -325,7 +326,7 @@ private:
     // verified move), which goes on with its turns meanwhile. Once it has ended
     // (thrRename_Finished), its end messages come as at a normal end, the status line reads
     // "MSG_CANCELED", the bar is full, and a renaming run's Rename item reads "Rename" again
-    // (engine/frmMainRun.cpp).
+    // (frmMainRun.cpp).
     void stopRenameRun();
     // What the status line says from a Stop on until the run has ended: that it is stopping,
     // or with a close asked for, that the window closes then; and what the run still waits for

@@ -178,12 +178,12 @@ private slots:
     void unwritableDataFolderShowsTheStoreMessageTwice()
     {
         closeAll();
-        QTemporaryDir data;
+        QTemporaryDir unwritable;
         // Not even its owner may write it, so the check holds as root (run as "nobody") and as
         // the plain user who made it.
-        QVERIFY(QFile::setPermissions(data.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+        QVERIFY(QFile::setPermissions(unwritable.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
                                           | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
-        qputenv("XDG_DATA_HOME", data.path().toUtf8());
+        qputenv("XDG_DATA_HOME", unwritable.path().toUtf8());
         modLanguages::aMessages.clear();
         const bool behaved = testsupport::runUnprivileged([] {
             ScriptedInteraction seam;
@@ -194,7 +194,7 @@ private slots:
         });
         modLanguages::setMessages();
         QVERIFY(behaved);
-        QVERIFY(!QFileInfo::exists(data.filePath(QStringLiteral("Quendrel"))));
+        QVERIFY(!QFileInfo::exists(unwritable.filePath(QStringLiteral("Quendrel"))));
     }
 
     // A settings file that is no database is kept under another name and replaced by a fresh

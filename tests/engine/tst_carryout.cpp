@@ -164,13 +164,13 @@ private slots:
             return system(descriptor) == 0 ? 0 : errno;
         });
         const auto systemFlush = qScopeGuard([] { fs::setFlushCall({}); });
-        fs::setRemovalLookedCall([&](int folder, const QByteArray& name, bool recorded) {
+        fs::setRemovalLookedCall([&](int folderFd, const QByteArray& name, bool recorded) {
             if (afterTheLook && recorded && name != "album")
-                testsupport::saveOver(folder, name, version(2, QFile::decodeName(name)));
+                testsupport::saveOver(folderFd, name, version(2, QFile::decodeName(name)));
         });
-        fs::setRemovalCheckedCall([&](int folder, const QByteArray& name, bool recorded) {
+        fs::setRemovalCheckedCall([&](int folderFd, const QByteArray& name, bool recorded) {
             if (!recorded && name != "album")
-                testsupport::saveOver(folder, name, version(3, QFile::decodeName(name)));
+                testsupport::saveOver(folderFd, name, version(3, QFile::decodeName(name)));
         });
         const auto noCall = qScopeGuard([] {
             fs::setRemovalLookedCall({});
@@ -510,9 +510,9 @@ private slots:
         QVERIFY(testsupport::writeFile(item, "version 1"));
         const QString out = pathOf(QStringLiteral("out"));
         QVERIFY(QDir().mkpath(out));
-        fs::setRemovalLookedCall([](int folder, const QByteArray& name, bool recorded) {
+        fs::setRemovalLookedCall([](int folderFd, const QByteArray& name, bool recorded) {
             if (recorded)
-                testsupport::saveOver(folder, name, "version 2");
+                testsupport::saveOver(folderFd, name, "version 2");
         });
         // The name back as a second name; the name it was set aside under refused.
         fs::setNoReplaceRenameCall([](int fromFolder, const char* from, int toFolder, const char* to,
@@ -659,10 +659,10 @@ private slots:
             return !QDir(disk).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).contains(QStringLiteral("album"));
         };
         std::atomic<bool> refused{false};
-        fs::setStatusCall([&](int folder, const char* name, int flags, unsigned mask, struct statx* status) {
+        fs::setStatusCall([&](int folderFd, const char* name, int flags, unsigned mask, struct statx* status) {
             if (!refused && firstCopyDone()) {
                 char at[PATH_MAX] = {};
-                const QByteArray link = "/proc/self/fd/" + QByteArray::number(folder);
+                const QByteArray link = "/proc/self/fd/" + QByteArray::number(folderFd);
                 const ssize_t length = ::readlink(link.constData(), at, sizeof at - 1);
                 const QByteArray path = QByteArray(at, length > 0 ? int(length) : 0) + (*name ? "/" + QByteArray(name) : "");
                 if (path.contains("/.rename-") && path.endsWith("/inner.txt")) {
@@ -671,7 +671,7 @@ private slots:
                     return -1;
                 }
             }
-            return ::statx(folder, name, flags, mask, status);
+            return ::statx(folderFd, name, flags, mask, status);
         });
         const auto systemCalls = qScopeGuard([] { fs::setStatusCall({}); });
         engine::RunTally tally;

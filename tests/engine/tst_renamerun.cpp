@@ -32,7 +32,6 @@
 #include "app/Toolbar1.h"
 #include "engine/CarryOut.h"
 #include "engine/RunItem.h"
-#include "engine/WindowRunReport.h"
 #include "filters/FilterSetFile.h"
 #include "lang/LanguageFiles.h"
 #include "lang/modLanguages.h"
@@ -41,6 +40,7 @@
 #include "fs/FileCopy.h"
 #include "fs/FileDescriptor.h"
 #include "fs/SourceTraits.h"
+#include "mainwindow/WindowRunReport.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ListControl.h"
 #include "platform/Threads.h"
@@ -1287,7 +1287,7 @@ private slots:
         item.target.name = QStringLiteral("late.txt");
         item.target.path = pathOf("late.txt");
         engine::RunTally tally;
-        engine::WindowRunReport report(*window);
+        WindowRunReport report(*window);
         engine::carryOutRename(report, item, engine::RunOptions{{true, QString()}, deleteOriginals}, tally);
         QCOMPARE(results(), (QStringList{"error Write Error: " + pathOf("late.txt")}));
         QCOMPARE(tally.errors, 1);
@@ -2320,13 +2320,13 @@ private slots:
         // Another program saves over the second source and over the stopped copy once each
         // removal has looked, and again while the entry it saved is aside, so its name is taken.
         const auto saving = [](const QByteArray& name) { return name == "second.jpg" || name == "new-big.bin"; };
-        fs::setRemovalLookedCall([saving](int folder, const QByteArray& name, bool recorded) {
+        fs::setRemovalLookedCall([saving](int folderFd, const QByteArray& name, bool recorded) {
             if (recorded && saving(name))
-                testsupport::saveOver(folder, name, "version 2");
+                testsupport::saveOver(folderFd, name, "version 2");
         });
-        fs::setRemovalCheckedCall([saving](int folder, const QByteArray& name, bool recorded) {
+        fs::setRemovalCheckedCall([saving](int folderFd, const QByteArray& name, bool recorded) {
             if (!recorded && saving(name))
-                testsupport::saveOver(folder, name, "version 3");
+                testsupport::saveOver(folderFd, name, "version 3");
         });
         const auto noCall = qScopeGuard([] {
             fs::setFlushCall({});
@@ -2479,13 +2479,13 @@ private slots:
         // Once the removal has looked at the source, another program saves over it; and again
         // while the removal looks at that newer version set aside, so its name is taken when it
         // would go back.
-        fs::setRemovalLookedCall([](int folder, const QByteArray& name, bool recorded) {
+        fs::setRemovalLookedCall([](int folderFd, const QByteArray& name, bool recorded) {
             if (recorded)
-                testsupport::saveOver(folder, name, "version 2");
+                testsupport::saveOver(folderFd, name, "version 2");
         });
-        fs::setRemovalCheckedCall([](int folder, const QByteArray& name, bool recorded) {
+        fs::setRemovalCheckedCall([](int folderFd, const QByteArray& name, bool recorded) {
             if (!recorded)
-                testsupport::saveOver(folder, name, "version 3");
+                testsupport::saveOver(folderFd, name, "version 3");
         });
         const auto noCall = qScopeGuard([] {
             fs::setRemovalLookedCall({});

@@ -60,15 +60,16 @@ QString positionName(bool prefixChecked)
 QString shown(QDialog& dialog)
 {
     QStringList out{dialog.windowTitle()};
-    if (auto* d = qobject_cast<msgBoxTextSingle*>(&dialog)) {
-        out << d->txtCaption->text() << d->EditField1->text();
-    } else if (auto* d = qobject_cast<msgboxTextDouble*>(&dialog)) {
-        out << d->txtCaption->text() << d->txtCaption1->text() << d->EditField1->text() << d->EditField2->text();
-    } else if (auto* d = qobject_cast<msgBoxNumbers*>(&dialog)) {
-        out << d->txtStart->text() << d->txtPad->text() << d->txtIncrement->text()
-            << positionName(d->radPos[0]->isChecked());
-    } else if (auto* d = qobject_cast<TagDialog*>(&dialog)) {
-        out << d->txtFormat->text() << positionName(d->radPos[0]->isChecked());
+    if (auto* single = qobject_cast<msgBoxTextSingle*>(&dialog)) {
+        out << single->txtCaption->text() << single->EditField1->text();
+    } else if (auto* twoFields = qobject_cast<msgboxTextDouble*>(&dialog)) {
+        out << twoFields->txtCaption->text() << twoFields->txtCaption1->text() << twoFields->EditField1->text()
+            << twoFields->EditField2->text();
+    } else if (auto* numbers = qobject_cast<msgBoxNumbers*>(&dialog)) {
+        out << numbers->txtStart->text() << numbers->txtPad->text() << numbers->txtIncrement->text()
+            << positionName(numbers->radPos[0]->isChecked());
+    } else if (auto* tags = qobject_cast<TagDialog*>(&dialog)) {
+        out << tags->txtFormat->text() << positionName(tags->radPos[0]->isChecked());
     } else {
         out << dialog.objectName();
     }
@@ -79,14 +80,14 @@ QString shown(QDialog& dialog)
 void typeAndConfirm(QDialog& dialog, const QStringList& typed)
 {
     QList<QLineEdit*> fields;
-    if (auto* d = qobject_cast<msgBoxTextSingle*>(&dialog))
-        fields = {d->EditField1};
-    else if (auto* d = qobject_cast<msgboxTextDouble*>(&dialog))
-        fields = {d->EditField1, d->EditField2};
-    else if (auto* d = qobject_cast<msgBoxNumbers*>(&dialog))
-        fields = {d->txtStart, d->txtPad, d->txtIncrement};
-    else if (auto* d = qobject_cast<TagDialog*>(&dialog))
-        fields = {d->txtFormat};
+    if (auto* single = qobject_cast<msgBoxTextSingle*>(&dialog))
+        fields = {single->EditField1};
+    else if (auto* twoFields = qobject_cast<msgboxTextDouble*>(&dialog))
+        fields = {twoFields->EditField1, twoFields->EditField2};
+    else if (auto* numbers = qobject_cast<msgBoxNumbers*>(&dialog))
+        fields = {numbers->txtStart, numbers->txtPad, numbers->txtIncrement};
+    else if (auto* tags = qobject_cast<TagDialog*>(&dialog))
+        fields = {tags->txtFormat};
     for (qsizetype i = 0; i < typed.size() && i < fields.size(); ++i)
         fields[i]->setText(typed[i]);
     if (auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("cmdOK")))

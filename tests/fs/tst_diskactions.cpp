@@ -1754,9 +1754,9 @@ private slots:
                                    testsupport::nobodyId, testsupport::nobodyId)
                                == 0);
         }
-        fs::setRemovalCheckedCall([](int folder, const QByteArray& name, bool recorded) {
+        fs::setRemovalCheckedCall([](int folderFd, const QByteArray& name, bool recorded) {
             if (recorded && (name.startsWith("photo-") || name.startsWith("page-")))
-                testsupport::saveOver(folder, name, "version 2 of " + name);
+                testsupport::saveOver(folderFd, name, "version 2 of " + name);
         });
         const auto noCall = qScopeGuard([] { fs::setRemovalCheckedCall({}); });
         if (plainUser) {
@@ -1842,18 +1842,18 @@ private slots:
         for (const QString& file : replaced)
             replacedNames << QFileInfo(file).fileName();
         QStringList checkedUnderTheirNames;
-        fs::setRemovalLookedCall([&](int folder, const QByteArray& entry, bool recorded) {
+        fs::setRemovalLookedCall([&](int folderFd, const QByteArray& entry, bool recorded) {
             if (takenAgain && recorded && replacedNames.contains(QFile::decodeName(entry)))
-                testsupport::saveOver(folder, entry, "another program's");
+                testsupport::saveOver(folderFd, entry, "another program's");
         });
-        fs::setRemovalCheckedCall([&](int folder, const QByteArray& entry, bool recorded) {
+        fs::setRemovalCheckedCall([&](int folderFd, const QByteArray& entry, bool recorded) {
             checkedUnderTheirNames << QFile::decodeName(entry);
             if (!replacedNames.contains(QFile::decodeName(entry)))
                 return;
             if (when == QLatin1String("after the check") && recorded)
-                testsupport::saveOver(folder, entry, "another program's");
+                testsupport::saveOver(folderFd, entry, "another program's");
             else if (takenAgain && !recorded)
-                testsupport::saveOver(folder, entry, "a third program's");
+                testsupport::saveOver(folderFd, entry, "a third program's");
         });
         const auto noCall = qScopeGuard([] {
             fs::setRemovalLookedCall({});
@@ -1881,9 +1881,9 @@ private slots:
         // The copy's own folders stay with what another program put in them, and are named.
         // A file item's copy moved away is named where the clean-up no longer found it.
         QStringList keptFolders;
-        for (const fs::LeftBehind& left : copy.cleanUp.leftBehind) {
-            QCOMPARE(left.why, folderItem ? fs::RemovalOutcome::NotEmpty : fs::RemovalOutcome::Moved);
-            keptFolders << left.path.mid(out.size() + 1);
+        for (const fs::LeftBehind& kept : copy.cleanUp.leftBehind) {
+            QCOMPARE(kept.why, folderItem ? fs::RemovalOutcome::NotEmpty : fs::RemovalOutcome::Moved);
+            keptFolders << kept.path.mid(out.size() + 1);
         }
         QCOMPARE(keptFolders, folderItem ? QStringList({"album/sub", "album"})
                               : before   ? replaced
@@ -4050,13 +4050,13 @@ private slots:
             if (std::this_thread::get_id() == window)
                 ++onTheWindowsThread;
         };
-        fs::setStatusCall([counted](int folder, const char* name, int flags, unsigned mask, struct statx* status) {
+        fs::setStatusCall([counted](int folderFd, const char* name, int flags, unsigned mask, struct statx* status) {
             counted();
-            return ::statx(folder, name, flags, mask, status);
+            return ::statx(folderFd, name, flags, mask, status);
         });
-        fs::setHandleCall([counted](int folder, const char* name, struct file_handle* handle, int* mount, int flags) {
+        fs::setHandleCall([counted](int folderFd, const char* name, struct file_handle* handle, int* mount, int flags) {
             counted();
-            return ::name_to_handle_at(folder, name, handle, mount, flags);
+            return ::name_to_handle_at(folderFd, name, handle, mount, flags);
         });
         fs::setSourceOpenCall([counted](const QByteArray&) { counted(); });
         // Another volume, as the copy and removal see it.
@@ -4117,10 +4117,10 @@ private slots:
             std::atomic<bool> holding = false;
         };
         const auto stall = std::make_shared<Stall>();
-        fs::setStatusCall([stall, stalled, where](int folder, const char* name, int flags, unsigned mask,
+        fs::setStatusCall([stall, stalled, where](int folderFd, const char* name, int flags, unsigned mask,
                                                   struct statx* status) {
             struct stat in {};
-            if (stalled == name && ::fstat(folder, &in) == 0 && in.st_ino == where.st_ino
+            if (stalled == name && ::fstat(folderFd, &in) == 0 && in.st_ino == where.st_ino
                 && in.st_dev == where.st_dev) {
                 std::unique_lock<std::mutex> held(stall->lock);
                 if (!stall->free) {
@@ -4130,7 +4130,7 @@ private slots:
                     stall->free = true;
                 }
             }
-            return ::statx(folder, name, flags, mask, status);
+            return ::statx(folderFd, name, flags, mask, status);
         });
         const auto release = [stall] {
             const std::lock_guard<std::mutex> held(stall->lock);

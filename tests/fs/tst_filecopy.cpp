@@ -132,10 +132,10 @@ public:
             const ssize_t moved = call();
             const int error = errno;
             if (moved > cachedBytes) {
-                const qint64 held = (qint64(moved) - cachedBytes) * 1000000000 / rate;
-                for (qint64 longest = calls->longestHeldNs; held > longest;)
-                    calls->longestHeldNs.compare_exchange_weak(longest, held);
-                std::this_thread::sleep_for(std::chrono::nanoseconds(held));
+                const qint64 heldNs = (qint64(moved) - cachedBytes) * 1000000000 / rate;
+                for (qint64 longest = calls->longestHeldNs; heldNs > longest;)
+                    calls->longestHeldNs.compare_exchange_weak(longest, heldNs);
+                std::this_thread::sleep_for(std::chrono::nanoseconds(heldNs));
             }
             calls->lastEnded = std::chrono::steady_clock::now().time_since_epoch().count();
             --calls->underWay;

@@ -741,12 +741,12 @@ private slots:
             QCOMPARE(::symlink(to, native(item + QLatin1String(link)).constData()), 0);
             QCOMPARE(::utimensat(AT_FDCWD, native(item + QLatin1String(link)).constData(), linkTimes, AT_SYMLINK_NOFOLLOW), 0);
         }
-        fs::setLinkTimesCall([refusal](int folder, const char* name, const struct timespec* times) {
+        fs::setLinkTimesCall([refusal](int folderFd, const char* name, const struct timespec* times) {
             if (refusal != 0) {
                 errno = refusal;
                 return -1;
             }
-            return ::utimensat(folder, name, times, 0);
+            return ::utimensat(folderFd, name, times, 0);
         });
         const auto noCall = qScopeGuard([] { fs::setLinkTimesCall({}); });
 

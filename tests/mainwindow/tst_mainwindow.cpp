@@ -224,7 +224,7 @@ private slots:
     // clipboard.
     void editCommandsActOnTheFocusedField_data()
     {
-        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QStringList>("menuItems");
         QTest::addColumn<bool>("selection");
         QTest::addColumn<bool>("readOnly");
         QTest::addColumn<QString>("text");
@@ -242,7 +242,7 @@ private slots:
 
     void editCommandsActOnTheFocusedField()
     {
-        QFETCH(QStringList, items);
+        QFETCH(QStringList, menuItems);
         QFETCH(bool, selection);
         QFETCH(bool, readOnly);
         QFETCH(QString, text);
@@ -261,7 +261,7 @@ private slots:
         else
             field.setCursorPosition(2);
         QApplication::clipboard()->setText(QStringLiteral("XY"));
-        for (const QString& name : items)
+        for (const QString& name : menuItems)
             MenuBar1::instance()->item(name)->trigger();
         QCOMPARE(field.text(), text);
         QCOMPARE(QApplication::clipboard()->text(), clipboard);

@@ -5,7 +5,7 @@
 #include "ScriptedInteraction.h"
 #include "ThreadTesting.h"
 
-#include "engine/WindowRunReport.h"
+#include "mainwindow/WindowRunReport.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ListControl.h"
 
@@ -62,7 +62,7 @@ QStringList CarryOutWindow::carryOut(const engine::PassedItem& item, const engin
     main.lstAfter->DeleteAllRows();
     main.lstBefore->DeleteAllRows();
     main.lstBefore->AddRow(item.source.path);
-    engine::WindowRunReport report(main);
+    WindowRunReport report(main);
     engine::carryOutRename(report, item, options, tally);
     return resultRows(main);
 }

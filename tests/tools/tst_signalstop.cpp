@@ -457,9 +457,9 @@ private slots:
     {
         QFETCH(bool, move);
         QFETCH(QList<int>, signalNumbers);
-        QTemporaryDir folder;
-        QVERIFY(folder.isValid());
-        const QDir root(folder.path());
+        QTemporaryDir scratch;
+        QVERIFY(scratch.isValid());
+        const QDir root(scratch.path());
         QVERIFY(root.mkpath(QStringLiteral("items")) && root.mkpath(QStringLiteral("out")));
         // Long names make long rows: the pipe fills within the first items.
         const QString stem = QString(120, QLatin1Char('n'));

@@ -109,9 +109,9 @@ const FrameRow* findFrame(const std::optional<FrameKey>& key)
         for (const FrameRow& row : frameTable()) {
             for (const char* id : {row.id22, row.id23, row.id23Other}) {
                 // The first row of an id is the one a search along the table finds.
-                const std::optional<FrameKey> key = id ? FrameKey::of(QLatin1StringView(id)) : std::nullopt;
-                if (key && !rows.contains(*key))
-                    rows.insert(*key, &row);
+                const std::optional<FrameKey> rowKey = id ? FrameKey::of(QLatin1StringView(id)) : std::nullopt;
+                if (rowKey && !rows.contains(*rowKey))
+                    rows.insert(*rowKey, &row);
             }
         }
         return rows;

@@ -2,10 +2,10 @@
 
 namespace metadata {
 
-AudioMultiLanguageStringObject::AudioMultiLanguageStringObject(const QString& value,
+AudioMultiLanguageStringObject::AudioMultiLanguageStringObject(const QString& text,
                                                                const QByteArray& language,
                                                                const QByteArray& description)
-    : Language(language), value(value), Description(description)
+    : Language(language), value(text), Description(description)
 {
 }
 

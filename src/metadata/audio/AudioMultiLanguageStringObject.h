@@ -14,7 +14,7 @@ namespace metadata {
 class AudioMultiLanguageStringObject {
 public:
     AudioMultiLanguageStringObject() = default;
-    AudioMultiLanguageStringObject(const QString& value, const QByteArray& language,
+    AudioMultiLanguageStringObject(const QString& text, const QByteArray& language,
                                    const QByteArray& description);
 
     QByteArray Language;

@@ -1,11 +1,14 @@
 #pragma once
 // What a preview run goes over: everything of the window that decides what a renaming run
 // does to which item. Rename may act only while the window still holds exactly the job that
-// the last preview without errors showed (frmMain keeps it; see PreviewedJob.cpp).
+// the last preview without errors showed (the main window keeps it), and a renaming run goes
+// over that job alone.
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+
+namespace engine {
 
 struct PreviewedJob {
     QStringList paths;       // column 0 of the Before list's rows, in order
@@ -22,3 +25,5 @@ struct PreviewedJob {
                              // empty for a job no preview showed
     QDateTime runDate;       // the current date its Add date rows took
 };
+
+} // namespace engine
