@@ -739,14 +739,14 @@ std::vector<int> ListControl::selectedRowNumbers() const
     return rows;
 }
 
-bool ListControl::isOwnDrag(const QMimeData* data) const
+bool ListControl::isOwnDrag(const QMimeData* mime) const
 {
-    return dragReorder_ && data && data->data(kRowsFormat) == listId(this);
+    return dragReorder_ && mime && mime->data(kRowsFormat) == listId(this);
 }
 
-bool ListControl::acceptsDrag(const QMimeData* data) const
+bool ListControl::acceptsDrag(const QMimeData* mime) const
 {
-    return isOwnDrag(data) || (acceptFileDrops_ && data && data->hasUrls());
+    return isOwnDrag(mime) || (acceptFileDrops_ && mime && mime->hasUrls());
 }
 
 void ListControl::startDrag(Qt::DropActions)
@@ -754,17 +754,17 @@ void ListControl::startDrag(Qt::DropActions)
     const std::vector<int> rows = selectedRowNumbers();
     if (rows.empty())
         return;
-    auto* data = new QMimeData;
-    if (!(DragRow && DragRow(*data, rows.front())))
-        data->clear();
+    auto* mime = new QMimeData;
+    if (!(DragRow && DragRow(*mime, rows.front())))
+        mime->clear();
     if (dragReorder_)
-        data->setData(kRowsFormat, listId(this));
-    if (data->formats().isEmpty()) {
-        delete data;
+        mime->setData(kRowsFormat, listId(this));
+    if (mime->formats().isEmpty()) {
+        delete mime;
         return;
     }
     auto* drag = new QDrag(this);
-    drag->setMimeData(data);
+    drag->setMimeData(mime);
     drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
 }
 
@@ -786,8 +786,8 @@ void ListControl::dragMoveEvent(QDragMoveEvent* event)
 
 void ListControl::dropEvent(QDropEvent* event)
 {
-    const QMimeData* data = event->mimeData();
-    if (isOwnDrag(data)) {
+    const QMimeData* mime = event->mimeData();
+    if (isOwnDrag(mime)) {
         const QPoint at = event->position().toPoint();
         const QModelIndex target = indexAt(at);
         int position = ListCount();
@@ -797,9 +797,9 @@ void ListControl::dropEvent(QDropEvent* event)
         dropSelectedRowsAt(position);
         return;
     }
-    if (acceptFileDrops_ && data && data->hasUrls()) {
+    if (acceptFileDrops_ && mime && mime->hasUrls()) {
         QStringList paths;
-        for (const QUrl& url : data->urls())
+        for (const QUrl& url : mime->urls())
             if (url.isLocalFile())
                 paths << url.toLocalFile();
         event->acceptProposedAction();

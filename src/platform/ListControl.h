@@ -270,8 +270,8 @@ private:
     // selection; the user's own selecting starts from there.
     void syncSelection();
     void followViewSelection(const QItemSelection& selected, const QItemSelection& deselected);
-    bool isOwnDrag(const QMimeData* data) const;
-    bool acceptsDrag(const QMimeData* data) const;
+    bool isOwnDrag(const QMimeData* mime) const;
+    bool acceptsDrag(const QMimeData* mime) const;
     std::vector<int> selectedRowNumbers() const;
     void updateAcceptDrops();
 
