@@ -32,7 +32,7 @@ const char kHelp[] =
     "or move them into another folder. Each FILE, a file or a folder, is added to the list once\n"
     "the main window is up, as a drop of it would be.\n"
     "\n"
-    "  --help     print this help and exit\n"
+    "  --help     print the usage and this help, and exit\n"
     "  --version  print the version and exit\n"
     "  --         end of options: every argument after it is a file, one named \"--help\" too\n"
     "\n"

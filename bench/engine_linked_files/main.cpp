@@ -5,7 +5,7 @@
 // first), the last next to cp -a, which also keeps them as one file. Each is timed less a
 // process's start-up, five rounds taken in turn so that all meet the same load, the best of each
 // kept. Printed: the times, the ratio of the pair's copy to the plain one's (target: at most
-// 1.3x) and of ours to cp -a's for the two names each (target: at most 1.5x).
+// 1.3x) and of ours to cp -a's for the two names each (target: at most 1.3x).
 //     build/bin/bench_engine_linked_files [the memory file system's folder]
 
 #include "../common/CopyRuns.h"
@@ -117,7 +117,7 @@ int main(int argc, char* argv[])
                 "1.3x: %s)%s\n",
                 ours[1].ms(), pair, pair <= 1.3 ? "met" : "MISSED", failed(ours[1]));
     std::printf("20,000 files of two names each:         zorvane-run %7.1f ms%s, cp -a %7.1f ms%s, %.2fx cp -a's time "
-                "(target 1.5x: %s)\n",
-                ours[2].ms(), failed(ours[2]), theirs.ms(), failed(theirs), twoEach, twoEach <= 1.5 ? "met" : "MISSED");
+                "(target 1.3x: %s)\n",
+                ours[2].ms(), failed(ours[2]), theirs.ms(), failed(theirs), twoEach, twoEach <= 1.3 ? "met" : "MISSED");
     return 0;
 }

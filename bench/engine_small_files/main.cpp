@@ -4,7 +4,7 @@
 // 20,000 files of 1 KiB, then 5,000 empty files. Each of the two is timed less a process's
 // start-up (zorvane-run's: a Test of one empty file; cp's: `true`), five rounds taken in turn so
 // that both meet the same load, the best of each kept. Printed: the times and the ratio of cp
-// -a's to ours. Target: 0.9x or better.
+// -a's to ours. Target: 1.0x or better, cp -a's speed at least.
 //     build/bin/bench_engine_small_files [the memory file system's folder]
 
 #include "../common/CopyRuns.h"
@@ -59,8 +59,8 @@ void oneCase(const QString& memory, const char* what, int count, int size, qint6
         bestTheirs = std::min(bestTheirs, their - cpStart);
     }
     const double ratio = double(bestTheirs) / double(std::max<qint64>(bestOurs, 1));
-    std::printf("%s: zorvane-run %7.1f ms, cp -a %7.1f ms, ratio to cp -a %.2fx (target 0.9x: %s)%s\n", what,
-                double(bestOurs) / 1e6, double(bestTheirs) / 1e6, ratio, ratio >= 0.9 ? "met" : "MISSED",
+    std::printf("%s: zorvane-run %7.1f ms, cp -a %7.1f ms, ratio to cp -a %.2fx (target 1.0x: %s)%s\n", what,
+                double(bestOurs) / 1e6, double(bestTheirs) / 1e6, ratio, ratio >= 1.0 ? "met" : "MISSED",
                 failed ? " (A COPY FAILED)" : "");
     QDir(source).removeRecursively();
     QDir(ours).removeRecursively();

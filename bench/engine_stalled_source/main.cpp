@@ -10,6 +10,7 @@
 // python3-fusepy.
 //     build/bin/bench_engine_stalled_source [files] [seconds] [the name whose looks stall]
 
+#include "../common/AlbumFiles.h"
 #include "../common/AnsweringSeam.h"
 #include "../common/GapMeter.h"
 #include "../common/PrivateData.h"
@@ -35,19 +36,6 @@
 #include <sys/statfs.h>
 
 namespace {
-
-bool makeAlbum(const QString& path, int files)
-{
-    if (!QDir().mkpath(path))
-        return false;
-    const QByteArray bytes(1024, 'f');
-    for (int i = 0; i < files; ++i) {
-        QFile file(path + QStringLiteral("/f%1.jpg").arg(i, 6, 10, QLatin1Char('0')));
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            return false;
-    }
-    return true;
-}
 
 bool isFuse(const QString& path)
 {
@@ -75,7 +63,7 @@ int main(int argc, char** argv)
     const QString marker = scratch.filePath(QStringLiteral("stalled"));
     const QString stalled =
         argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("f%1.jpg").arg(2, 6, 10, QLatin1Char('0'));
-    if (!makeAlbum(backing + QStringLiteral("/album"), files) || !QDir().mkpath(volume) || !QDir().mkpath(out)) {
+    if (!bench::makeAlbum(backing + QStringLiteral("/album"), files) || !QDir().mkpath(volume) || !QDir().mkpath(out)) {
         std::fprintf(stderr, "the files could not be made\n");
         return 1;
     }

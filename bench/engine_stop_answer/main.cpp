@@ -8,6 +8,7 @@
 // and its Stop question, answered by a seam of this benchmark.
 //     build/bin/bench_engine_stop_answer [files...] [--in the folder to work in]
 
+#include "../common/AlbumFiles.h"
 #include "../common/AnsweringSeam.h"
 #include "../common/PrivateData.h"
 #include "../common/StoppedRun.h"
@@ -28,19 +29,6 @@
 #include <vector>
 
 namespace {
-
-bool makeAlbum(const QString& path, int files)
-{
-    if (!QDir().mkpath(path))
-        return false;
-    const QByteArray bytes(1024, 'f');
-    for (int i = 0; i < files; ++i) {
-        QFile file(path + QStringLiteral("/f%1.jpg").arg(i, 6, 10, QLatin1Char('0')));
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            return false;
-    }
-    return true;
-}
 
 struct Round {
     qint64 toStoppingMs = -1; // from the OK to the Stop's return, when "Stopping" can be painted
@@ -98,7 +86,7 @@ int main(int argc, char** argv)
     for (const int files : counts) {
         const QString album = scratch.filePath(QStringLiteral("album"));
         const QString out = scratch.filePath(QStringLiteral("out"));
-        if (!makeAlbum(album, files) || !QDir().mkpath(out)) {
+        if (!bench::makeAlbum(album, files) || !QDir().mkpath(out)) {
             std::printf("%d files: skipped, the files could not be made\n", files);
             continue;
         }

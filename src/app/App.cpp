@@ -137,6 +137,11 @@ void App::quitProgram()
     if (quitting)
         return;
     quitting = true;
+    // The main window refuses its close while its renaming run goes on (it stops the run, and
+    // closes once the run has ended).
+    const frmMain* before = frmMain::existing();
+    const bool runHoldsMain = before && before->isVisible() && before->mRename
+                              && before->thrRename->State() == platform::ThreadState::Running;
     const QList<QWidget*> windows = QApplication::topLevelWidgets();
     QList<QPointer<QWidget>> shown;
     for (QWidget* window : windows)
@@ -147,8 +152,11 @@ void App::quitProgram()
             window->close();
     quitting = false;
     // The main window that waits for its renaming run ends the program itself once the run has
-    // ended and its end messages are answered.
-    if (const frmMain* main = frmMain::existing(); main && main->closesAfterRun())
+    // ended and its end messages are answered, and closes: so too where the run's Stop took
+    // effect inside its close, which then comes at the loop's next turn (ending the loop now
+    // would skip the window's own close steps and leave it shown).
+    if (const frmMain* main = frmMain::existing();
+        main && (main->closesAfterRun() || (runHoldsMain && main == before && main->isVisible())))
         return;
     QCoreApplication::exit(0);
 }

@@ -85,15 +85,20 @@ void quitUnattended()
     QTimer::singleShot(0, qApp, [] { App::quitProgram(); });
 }
 
+std::unique_ptr<SignalStop> quitOnSignals(const char* program)
+{
+    return std::make_unique<SignalStop>(
+        std::initializer_list<int>{SIGTERM, SIGHUP}, [](int) { quitUnattended(); },
+        [program](int) { std::fprintf(stderr, "%s: closing: finishing what the run has under way first\n", program); });
+}
+
 void takeSignals(const char* program)
 {
     // Lives with the program: the signals stay taken until its end.
     static SignalStop* stop = nullptr;
     if (stop)
         return;
-    stop = new SignalStop(
-        {SIGTERM, SIGHUP}, [](int) { quitUnattended(); },
-        [program](int) { std::fprintf(stderr, "%s: closing: finishing what the run has under way first\n", program); });
+    stop = quitOnSignals(program).release();
     stop->setParent(qApp);
 }
 

@@ -7,6 +7,8 @@
 // being waited for. Once the event loop has ended, the program ends by the same signal
 // (SignalStop::endBySignal).
 
+#include <memory>
+
 class SignalStop;
 class frmMain;
 
@@ -15,6 +17,10 @@ namespace quitonsignal {
 // Takes SIGTERM and SIGHUP for the program's life; call after the application object exists.
 // A second signal while the program closes says so on standard error.
 void takeSignals(const char* program);
+
+// The SignalStop that takeSignals keeps: while it lives, SIGTERM and SIGHUP are taken as above.
+// For tests, which take them for one row at a time.
+std::unique_ptr<SignalStop> quitOnSignals(const char* program);
 
 // What the first signal does, on the event loop: the dialogs cancelled, the messages unattended,
 // then the program's Quit at the loop's next turn. For tests, which call it without a signal.

@@ -1,5 +1,6 @@
 #include "engine/RunItem.h"
 
+#include "fs/CallSeams.h"
 #include "mainwindow/FileRow.h"
 #include "platform/Threads.h"
 
@@ -8,18 +9,65 @@
 #include <algorithm>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace engine {
 namespace {
 
-std::optional<struct statx> statEntry(const QString& path, unsigned int mask)
+fs::CallSeam<EntryLookCall>& entryLookSeam()
+{
+    static fs::CallSeam<EntryLookCall> seam;
+    return seam;
+}
+
+// Where a test put a call, it is told of the look about to be made.
+void tellOfLook(const QString& path)
+{
+    if (const auto told = entryLookSeam().current())
+        (*told)(path);
+}
+
+// Whether the folder open at fd is on a volume that the kernel serves from this machine's own
+// disks or memory. Any other (FUSE, a network share, one not known here) may stall.
+bool servedByTheKernel(int fd)
+{
+    struct statfs volume {};
+    if (::fstatfs(fd, &volume) != 0)
+        return false;
+    switch (static_cast<unsigned long>(volume.f_type)) {
+    case EXT4_SUPER_MAGIC: // ext2, ext3 and ext4 alike
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case RAMFS_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The look itself, by the whole path, on the thread it is called on.
+std::optional<struct statx> statByPath(const QString& path, unsigned int mask)
 {
     struct statx st {};
     if (statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW, mask, &st) != 0)
         return std::nullopt;
     return st;
+}
+
+std::optional<struct statx> statEntry(const QString& path, unsigned int mask)
+{
+    // A look may wait for a volume that stalls: it is made on a system thread, the run's worker
+    // parked meanwhile, so that neither the window nor its Stop waits with it.
+    return fs::offTheWindow([&] {
+        tellOfLook(path);
+        return statByPath(path, mask);
+    });
 }
 
 QDateTime localDate(const struct statx_timestamp& stamp)
@@ -108,12 +156,16 @@ void EntryLookup::forgetWithin(const QString& path)
     }
 }
 
-int EntryLookup::handleOf(QStringView folder)
+void EntryLookup::forgetAfterASwitch()
 {
     if (switches_ != platform::switchCount()) {
         forget();
         switches_ = platform::switchCount();
     }
+}
+
+int EntryLookup::handleOf(QStringView folder)
+{
     if (handles_[0].folder != folder)
         std::swap(handles_[0], handles_[1]);
     if (handles_[0].folder == folder && handles_[0].fd >= 0)
@@ -123,7 +175,16 @@ int EntryLookup::handleOf(QStringView folder)
         ::close(handles_[0].fd);
     handles_[0].folder = folder.toString();
     handles_[0].fd = ::open(QFile::encodeName(handles_[0].folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    handles_[0].ownDisk = handles_[0].fd >= 0 && servedByTheKernel(handles_[0].fd);
     return handles_[0].fd;
+}
+
+bool EntryLookup::onOwnDisk(QStringView folder) const
+{
+    for (const Handle& handle : handles_)
+        if (handle.fd >= 0 && handle.folder == folder)
+            return handle.ownDisk;
+    return false;
 }
 
 std::optional<struct statx> EntryLookup::stat(const QString& path, unsigned int mask)
@@ -134,9 +195,22 @@ std::optional<struct statx> EntryLookup::stat(const QString& path, unsigned int 
 std::optional<struct statx> EntryLookup::stat(const QString& path, qsizetype slash, unsigned int mask)
 {
     // The root, and a name right under it, gain nothing from a handle.
-    const int fd = slash > 0 && slash + 1 < path.size() ? handleOf(QStringView(path).left(slash)) : -1;
-    if (fd < 0)
+    if (slash <= 0 || slash + 1 >= path.size())
         return statEntry(path, mask);
+    // Whether the handles may still be trusted is told by the worker's own count of switches,
+    // read on the worker; the opening of a handle and the look, which may each wait for a
+    // stalled volume, go to a system thread together, while the worker is parked and touches
+    // nothing of this lookup. A park for a long look is a switch: the handles of a folder that
+    // stalled are opened again at the next look.
+    return within(QStringView(path).left(slash), [&] { return statThroughHandle(path, slash, mask); });
+}
+
+std::optional<struct statx> EntryLookup::statThroughHandle(const QString& path, qsizetype slash, unsigned int mask)
+{
+    tellOfLook(path);
+    const int fd = handleOf(QStringView(path).left(slash));
+    if (fd < 0)
+        return statByPath(path, mask);
     const QStringView name = QStringView(path).mid(slash + 1);
     // The name as QFile::encodeName writes it; a name of ASCII characters alone, as most are,
     // is copied byte for byte without the general encoder, which costs more than the look-up.
@@ -169,6 +243,16 @@ std::optional<RunItem> resolveItem(const QString& path, EntryLookup& lookup)
     return resolveWith(path, &lookup);
 }
 
+void setEntryLookCall(EntryLookCall call)
+{
+    entryLookSeam().set(std::move(call));
+}
+
+void tellOfEntryLook(const QString& path)
+{
+    tellOfLook(path);
+}
+
 WorkingName splitItemName(const RunItem& item)
 {
     WorkingName working;
@@ -196,18 +280,40 @@ void splitItemName(const RunItem& item, WorkingName& working)
     }
 }
 
-QDateTime itemCreationDate(const QString& path)
+namespace {
+
+QDateTime creationDate(const std::optional<struct statx>& st)
 {
-    const auto st = statEntry(path, STATX_BTIME | STATX_MTIME);
     if (!st)
         return {};
     return localDate((st->stx_mask & STATX_BTIME) ? st->stx_btime : st->stx_mtime);
 }
 
+QDateTime modificationDate(const std::optional<struct statx>& st)
+{
+    return st ? localDate(st->stx_mtime) : QDateTime();
+}
+
+} // namespace
+
+QDateTime itemCreationDate(const QString& path)
+{
+    return creationDate(statEntry(path, STATX_BTIME | STATX_MTIME));
+}
+
 QDateTime itemModificationDate(const QString& path)
 {
-    const auto st = statEntry(path, STATX_MTIME);
-    return st ? localDate(st->stx_mtime) : QDateTime();
+    return modificationDate(statEntry(path, STATX_MTIME));
+}
+
+QDateTime itemCreationDate(const QString& path, EntryLookup& lookup)
+{
+    return creationDate(lookup.stat(path, STATX_BTIME | STATX_MTIME));
+}
+
+QDateTime itemModificationDate(const QString& path, EntryLookup& lookup)
+{
+    return modificationDate(lookup.stat(path, STATX_MTIME));
 }
 
 } // namespace engine

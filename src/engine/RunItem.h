@@ -6,7 +6,11 @@
 #include <QDateTime>
 #include <QString>
 
+#include "fs/SystemThreadCall.h"
+
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -25,10 +29,23 @@ public:
     ~EntryLookup();
 
     // statx of the entry at an absolute path, a link itself rather than what it points to;
-    // none when nothing is there or it cannot be read.
+    // none when nothing is there or it cannot be read. Where the caller is a worker, the look is
+    // made on a system thread (fs::offTheWindow), unless its folder is known to be on a volume of
+    // this machine's own disks or memory (onOwnDisk).
     std::optional<struct statx> stat(const QString& path, unsigned int mask);
     // The same when the position of the path's last "/" is known.
     std::optional<struct statx> stat(const QString& path, qsizetype slash, unsigned int mask);
+    // Whether the folder has a handle here on a volume that the kernel serves from this
+    // machine's own disks or memory (ext4, XFS, Btrfs, tmpfs, ...), not from a program (FUSE) or
+    // over a network: its looks are made right where they are asked, since a hand-over to a
+    // system thread costs more than such a look. Found when the handle is opened; false for a
+    // folder that has none.
+    bool onOwnDisk(QStringView folder) const;
+    // Runs call, a look in the folder (or at it), right here where the folder is on such a
+    // volume, else as fs::offTheWindow does, and returns what it returns. Called by the worker,
+    // never by the call: the handles' trust is checked here first.
+    template <typename Call>
+    auto within(QStringView folder, Call&& call);
     void forget();
     // Drops the handles of the folder at path and of every folder under it: the entry there
     // has been moved, deleted or made.
@@ -38,13 +55,34 @@ private:
     struct Handle {
         QString folder;
         int fd = -1;
+        bool ownDisk = false; // on a volume of this machine's own disks or memory
     };
+    void forgetAfterASwitch();
     int handleOf(QStringView folder);
+    std::optional<struct statx> statThroughHandle(const QString& path, qsizetype slash, unsigned int mask);
 
     // Two folders: the items' folder and, when results go elsewhere, the save folder.
     Handle handles_[2];
     unsigned long long switches_ = 0;
 };
+
+template <typename Call>
+auto EntryLookup::within(QStringView folder, Call&& call)
+{
+    forgetAfterASwitch();
+    if (onOwnDisk(folder))
+        return call();
+    return fs::offTheWindow(std::forward<Call>(call));
+}
+
+// Told of every look at an entry that an EntryLookup, resolveItem or the item dates make, with
+// the entry's path, on the thread that makes it, right before it. For tests, which hold a look
+// as a stalled volume would. An empty call takes it away.
+using EntryLookCall = std::function<void(const QString& path)>;
+void setEntryLookCall(EntryLookCall call);
+// Tells the call put there, if any, of another read of the entry at path that the run makes
+// beside its looks (its tags), on the thread that makes it.
+void tellOfEntryLook(const QString& path);
 
 struct RunItem {
     QString path;      // absolute, without a trailing "/"
@@ -77,5 +115,8 @@ void splitItemName(const RunItem& item, WorkingName& working);
 // modification time) and its modification date, in local time; invalid when unreadable.
 QDateTime itemCreationDate(const QString& path);
 QDateTime itemModificationDate(const QString& path);
+// The same, looked at through the lookup.
+QDateTime itemCreationDate(const QString& path, EntryLookup& lookup);
+QDateTime itemModificationDate(const QString& path, EntryLookup& lookup);
 
 } // namespace engine

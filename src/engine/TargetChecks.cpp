@@ -1,6 +1,7 @@
 #include "engine/TargetChecks.h"
 
 #include "fs/NoReplaceRename.h"
+#include "fs/SystemThreadCall.h"
 #include "lang/modLanguages.h"
 #include "mainwindow/FileRow.h"
 
@@ -46,26 +47,39 @@ bool folderGoesWithinItself(const Target& target, const RunItem& item, const Tar
 
 TargetProbes diskProbes(EntryLookup* lookup)
 {
+    // Each probe that reaches the disk may wait for a volume that stalls: where a worker asks,
+    // it is made on a system thread, the worker parked meanwhile (fs::offTheWindow), so that
+    // neither the window nor its Stop waits with it. With a lookup, a look in a folder that it
+    // knows to be on this machine's own disks is made right here (EntryLookup::within).
     TargetProbes probes;
     probes.exists = [lookup](const QString& path) {
         if (lookup)
             return lookup->stat(path, STATX_TYPE).has_value();
-        struct stat st {};
-        return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+        return fs::offTheWindow([&path] {
+            struct stat st {};
+            return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+        });
     };
-    probes.isFolder = [](const QString& path) {
-        struct stat st {};
-        return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    probes.isFolder = [lookup](const QString& path) {
+        const auto look = [&path] {
+            struct stat st {};
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+        };
+        return lookup ? lookup->within(path, look) : fs::offTheWindow(look);
     };
     probes.isItself = [](const QString& source, const QString& target) {
-        return fs::takenByItself(AT_FDCWD, QFile::encodeName(source).constData(), AT_FDCWD,
-                                 QFile::encodeName(target).constData());
+        return fs::offTheWindow([&] {
+            return fs::takenByItself(AT_FDCWD, QFile::encodeName(source).constData(), AT_FDCWD,
+                                     QFile::encodeName(target).constData());
+        });
     };
     probes.canonical = [](const QString& path) {
-        char resolved[PATH_MAX];
-        if (!::realpath(QFile::encodeName(path).constData(), resolved))
-            return QString();
-        return QFile::decodeName(resolved);
+        return fs::offTheWindow([&path] {
+            char resolved[PATH_MAX];
+            if (!::realpath(QFile::encodeName(path).constData(), resolved))
+                return QString();
+            return QFile::decodeName(resolved);
+        });
     };
     return probes;
 }

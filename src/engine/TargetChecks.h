@@ -49,7 +49,9 @@ struct TargetProbes {
 };
 
 // Probes over the real disk; isDupe must be set by the caller. With a lookup, which must
-// outlive the probes, existence is asked through it.
+// outlive the probes, existence is asked through it. Asked by a worker, each look at the disk is
+// made on a system thread (fs::offTheWindow), but where the lookup knows the folder to be on this
+// machine's own disks (EntryLookup::within).
 TargetProbes diskProbes(EntryLookup* lookup = nullptr);
 
 struct Target {

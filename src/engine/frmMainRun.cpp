@@ -20,6 +20,7 @@
 #include "engine/WindowRunReport.h"
 #include "filters/FilterSetFile.h"
 #include "filters/FilterTypes.h"
+#include "fs/SystemThreadCall.h"
 #include "lang/modLanguages.h"
 #include "platform/Interaction.h"
 #include "platform/ListControl.h"
@@ -200,10 +201,14 @@ private:
         lastFolder_ = folder.toString();
         auto known = resolvedFolders_.constFind(lastFolder_);
         if (known == resolvedFolders_.cend()) {
-            char real[PATH_MAX];
-            known = resolvedFolders_.insert(lastFolder_, ::realpath(QFile::encodeName(lastFolder_).constData(), real)
-                                                             ? QFile::decodeName(real)
-                                                             : QString());
+            // On a system thread, as the run's other looks: a folder on a stalled volume holds
+            // neither the window nor its Stop.
+            const QString real = fs::offTheWindow([this] {
+                char path[PATH_MAX];
+                return ::realpath(QFile::encodeName(lastFolder_).constData(), path) ? QFile::decodeName(path)
+                                                                                   : QString();
+            });
+            known = resolvedFolders_.insert(lastFolder_, real);
         }
         lastResolved_ = *known;
         return lastResolved_;
@@ -394,16 +399,18 @@ private:
     // fails the item, but the rows after it still apply. False when a row failed.
     bool applyFilterRows(const engine::RunItem& item, engine::WorkingName& working)
     {
-        const engine::ItemDates dates{[&item] { return engine::itemCreationDate(item.path); },
-                                      [&item] { return engine::itemModificationDate(item.path); }};
+        const engine::ItemDates dates{[this, &item] { return engine::itemCreationDate(item.path, lookup_); },
+                                      [this, &item] { return engine::itemModificationDate(item.path, lookup_); }};
         bool failed = false;
         for (int j = 0; j < filterCount(); ++j) {
             const SplitRow& row = splitRow(j);
             const QStringList& parts = row.filter.parts;
             const qint32 type = row.type;
             bool applied = false;
-            if (type == ftAudioTags || type == ftPhotoTags)
+            if (type == ftAudioTags || type == ftPhotoTags) {
+                readTags(type, item);
                 applied = engine::applyTagFilter(type, parts, working, readers_, item.path);
+            }
             else if (type >= ftChangeName && type <= ftClearName)
                 applied = engine::applyNameFilter(type, row.filter, working, values, dates);
             if (!applied) {
@@ -415,6 +422,24 @@ private:
             yield();
         }
         return !failed;
+    }
+
+    // Reads the item's tags of the kind, for the tag row that follows, where the run makes its
+    // looks (EntryLookup::within): on a volume served by a program or a network, on a system
+    // thread, so that a read that stalls holds neither the window nor its Stop. A read the system
+    // refused is kept by the readers, which tell it to the row as before.
+    void readTags(qint32 type, const engine::RunItem& item)
+    {
+        lookup_.within(item.folder, [&] {
+            engine::tellOfEntryLook(item.path);
+            try {
+                if (type == ftAudioTags)
+                    readers_.audio(item.path);
+                else
+                    readers_.photo(item.path);
+            } catch (const std::exception&) {
+            }
+        });
     }
 
     // Filter row j as it reads now: its parts and its type code. The same text splits into

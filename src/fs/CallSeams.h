@@ -19,6 +19,7 @@
 class QByteArray;
 class QString;
 struct file_handle;
+struct stat;
 struct statx;
 
 namespace fs {
@@ -109,6 +110,13 @@ void setLinkLookedCall(LinkLookedCall call);
 using SourceFolderLookedCall = std::function<void(const QByteArray& source)>;
 void setSourceFolderLookedCall(SourceFolderLookedCall call);
 
+// Told of the status a copy's look at a source folder found, with the folder's source path, on
+// the copy's thread; the call may change it. For tests, which make a folder look like one of the
+// folders it lies in: a tree that holds itself, as a volume that lists a folder inside itself
+// would give.
+using SourceFolderStatusCall = std::function<void(const QByteArray& source, struct stat& status)>;
+void setSourceFolderStatusCall(SourceFolderStatusCall call);
+
 // --- The identity of entries (EntryIdentity)
 
 // The call that reads an entry's handle, in place of the system's name_to_handle_at (same
@@ -160,6 +168,12 @@ void setDestinationCall(DestinationCall call);
 // exchange the source with another file there.
 using SourceOpenCall = std::function<void(const QByteArray& source)>;
 void setSourceOpenCall(SourceOpenCall call);
+
+// Told each time a copy asks the page cache what it holds of its source (a map of it, a look at
+// its pages, an unmap), with the range asked, where the copy's bytes move. For tests, which count
+// the questions: a file that one piece covers is never asked.
+using PageCacheAskedCall = std::function<void(off_t offset, off_t length)>;
+void setPageCacheAskedCall(PageCacheAskedCall call);
 
 // --- The rename that never replaces (NoReplaceRename)
 

@@ -766,9 +766,18 @@ std::vector<RemovalOutcome> FolderWalk::removeEach(std::vector<Entry> entries, c
 
 QByteArray FolderWalk::path() const
 {
-    QByteArray path = top_;
+    // Built in one piece: a walk deep in a tree asks it at each level, and a path made anew for
+    // each of its names would cost the square of its length.
+    qsizetype size = top_.size();
     for (const QByteArray& folder : names_)
-        path = childOf(path, folder);
+        size += folder.size() + 1;
+    QByteArray path = top_;
+    path.reserve(size);
+    for (const QByteArray& folder : names_) {
+        if (!path.endsWith('/'))
+            path += '/';
+        path += folder;
+    }
     return path;
 }
 

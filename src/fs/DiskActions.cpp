@@ -51,6 +51,7 @@ CallSeam<CopyEntryCall> copyEntrySeam;
 CallSeam<FolderMadeCall> folderMadeSeam;
 CallSeam<LinkLookedCall> linkLookedSeam;
 CallSeam<SourceFolderLookedCall> sourceFolderLookedSeam;
+CallSeam<SourceFolderStatusCall> sourceFolderStatusSeam;
 
 // Where an entry of a copy stands: the folder it is in, held open by the copy, and its whole
 // path, whose last name is its name in that folder. Every call on the entry is made through the
@@ -61,11 +62,9 @@ struct Place {
     const char* name() const { return path.constData() + path.lastIndexOf('/') + 1; }
 };
 
-// Makes a step's calls on the volumes on a system thread (offTheWindow), in a frame of its own:
-// the folder copy calls itself for every level of a tree, and keeps the hand-over's frame out of
-// the walk's.
+// Makes a step's calls on the volumes on a system thread (offTheWindow).
 template <typename Step>
-[[gnu::noinline]] auto apart(Step&& step)
+auto apart(Step&& step)
 {
     return offTheWindow(step);
 }
@@ -478,8 +477,8 @@ DiskOutcome takeFileCopy(const CopyRequest& request, bool copied, const CopyResu
 }
 
 // Copies a file entry of the item through the file copy (fileRequest, takeFileCopy).
-[[gnu::noinline]] DiskOutcome copyFileEntry(const Place& source, const Place& target, CopyFlush flush,
-                                            CopiedEntry& entry, CopyRun& run, bool recordOnOpen)
+DiskOutcome copyFileEntry(const Place& source, const Place& target, CopyFlush flush, CopiedEntry& entry,
+                          CopyRun& run, bool recordOnOpen)
 {
     const CopyRequest request = fileRequest(source, target, flush, entry, run, recordOnOpen);
     ::clock_gettime(CLOCK_REALTIME, &entry.readFrom);
@@ -607,10 +606,9 @@ DiskOutcome takeLaterName(CopiedEntry& entry, CopyRun& run, const Place& target,
 
 // Copies a file entry (st, its status), or where it is a file met again under another name, makes
 // it a second name of its first copy (linkLaterName); where the target's volume takes no second
-// names, it is copied as any other file. Apart from the folder copy, which calls
-// itself through copyEntry for every level of a tree: its frame stays out of theirs.
-[[gnu::noinline]] DiskOutcome copyFileOrName(const Place& source, const Place& target, const struct stat& st,
-                                             CopyFlush flush, CopiedEntry& entry, CopyRun& run)
+// names, it is copied as any other file.
+DiskOutcome copyFileOrName(const Place& source, const Place& target, const struct stat& st, CopyFlush flush,
+                           CopiedEntry& entry, CopyRun& run)
 {
     if (st.st_nlink > 1) {
         if (const std::optional<FirstCopies::Known> first = run.firstCopies.find(st.st_dev, st.st_ino)) {
@@ -667,12 +665,6 @@ DiskOutcome sourceAsRead(const Place& source, const CopiedEntry& entry)
         after.error = errno;
     return sourceAsLooked(source.path, entry, after);
 }
-
-// Copies one entry. entry: the source as it was read and the copy made of it, with the children
-// the copy went to; what it made is left for the caller to remove should the copy fail. listed:
-// the entry's type as its folder's listing gave it (DT_UNKNOWN where none did).
-DiskOutcome copyEntry(const Place& source, const Place& target, CopiedEntry& entry, CopyRun& run, bool inFolder,
-                      unsigned char listed = DT_UNKNOWN);
 
 // An entry of a folder's listing: its name and, where the file system tells it, its type.
 struct ListedEntry {
@@ -735,11 +727,8 @@ DiskOutcome listFolderHere(const Place& source, CopiedEntry& entry, FolderListin
 }
 
 // Lists the source folder (listFolderHere) on a system thread, its sort included: a folder of
-// many entries, or a volume that stalls, holds neither the window nor its Stop. Like each step of
-// a folder's copy, it keeps its frame out of the walk's, which calls itself for every level of a
-// tree: a tree as deep as a copy can make fits the stack, under the sanitizers too.
-[[gnu::noinline]] DiskOutcome listFolder(const Place& source, CopiedEntry& entry, FolderListing& listing,
-                                         bool withHandle)
+// many entries, or a volume that stalls, holds neither the window nor its Stop.
+DiskOutcome listFolder(const Place& source, CopiedEntry& entry, FolderListing& listing, bool withHandle)
 {
     return offTheWindow([&] { return listFolderHere(source, entry, listing, withHandle); });
 }
@@ -811,8 +800,7 @@ bool provenMade(int folder, std::int64_t made)
 // bits) and user attributes before anything is in it. It is open to its owner alone while it
 // fills: nobody else can look into it or put anything into it meanwhile, and a read-only source
 // folder does not keep its own entries out.
-[[gnu::noinline]] DiskOutcome makeFolder(const Place& target, CopiedEntry& entry, CopyRun& run, SourceTraits& traits,
-                                         Descriptor& made)
+DiskOutcome makeFolder(const Place& target, CopiedEntry& entry, CopyRun& run, SourceTraits& traits, Descriptor& made)
 {
     const std::int64_t making = beforeMaking();
     if (::mkdirat(target.folder, target.name(), 0700) != 0)
@@ -1040,50 +1028,17 @@ private:
 };
 
 // Copies the run of the listed entries from at on that the listing tells files (FolderFilesCopy).
-// Apart from the folder copy, which calls itself through copyEntry for every level of a tree:
-// its frame stays out of theirs.
-[[gnu::noinline]] DiskOutcome copyFolderFiles(const QByteArray& source, const QByteArray& target, CopiedEntry& entry,
-                                              const std::vector<ListedEntry>& listed, std::size_t& at, CopyRun& run)
+DiskOutcome copyFolderFiles(const QByteArray& source, const QByteArray& target, CopiedEntry& entry,
+                            const std::vector<ListedEntry>& listed, std::size_t& at, CopyRun& run)
 {
     return FolderFilesCopy(source, target, entry, listed, at, run).run();
-}
-
-// Copies the listed entries of the folder at source into its copy at target, each reached by its
-// name in the two folders the copy holds, with a yield after each, or after each hand-over of
-// many files (FolderFilesCopy). The first that fails ends the walk: the copy has failed, and all
-// it made goes.
-DiskOutcome copyFolderEntries(const QByteArray& source, const QByteArray& target, CopiedEntry& entry,
-                              const std::vector<ListedEntry>& listed, CopyRun& run)
-{
-    entry.children.reserve(listed.size());
-    for (std::size_t at = 0; at < listed.size();) {
-        if (listed[at].type == DT_REG) {
-            const std::size_t before = at;
-            const DiskOutcome outcome = copyFolderFiles(source, target, entry, listed, at, run);
-            if (!outcome.done)
-                return outcome;
-            if (at > before)
-                continue;
-        }
-        const ListedEntry& child = listed[at++];
-        entry.children.emplace_back();
-        // The folders held now: a folder copied before may have let them go and opened them
-        // again.
-        const DiskOutcome outcome = copyEntry(Place{run.sources.current(), childOf(source, child.name)},
-                                              Place{run.targets.current(), childOf(target, child.name)},
-                                              entry.children.back(), run, true, child.type);
-        if (!outcome.done)
-            return outcome;
-        platform::YieldToNextThread();
-    }
-    return DiskOutcome::ok();
 }
 
 // Gives the filled copy its source's lists, permission bits and, last (each entry put in moved
 // them), times; then, where each entry is flushed as it is made, flushes it. Still its owner's
 // alone until then, so that the source's permission bits cannot keep the copy from reading it for
 // the flush.
-[[gnu::noinline]] DiskOutcome finishFolder(int made, const SourceTraits& traits, const CopyRun& run)
+DiskOutcome finishFolder(int made, const SourceTraits& traits, const CopyRun& run)
 {
     const int error = offTheWindow([&] {
         const int refused = traits.giveAccess(made);
@@ -1095,74 +1050,14 @@ DiskOutcome copyFolderEntries(const QByteArray& source, const QByteArray& target
     return run.flushEachEntry ? flushFolder(made) : DiskOutcome::ok();
 }
 
-// A folder and its copy, gone into on both sides (HeldFolders) while its entries are copied, and
-// come back up from: where the copy fails or a Stop ends it, without a look.
-class FolderEntered {
-public:
-    FolderEntered(CopyRun& run, Descriptor source, const EntryIdentity& sourceIdentity, Descriptor made,
-                  const EntryIdentity& madeIdentity)
-        : run_(run)
-    {
-        run_.sources.enter(std::move(source), sourceIdentity);
-        run_.targets.enter(std::move(made), madeIdentity);
-    }
-    ~FolderEntered()
-    {
-        if (!left_) {
-            run_.sources.drop();
-            run_.targets.drop();
-        }
-    }
-    FolderEntered(const FolderEntered&) = delete;
-    FolderEntered& operator=(const FolderEntered&) = delete;
-
-    // Comes back up from both, where each still stands under its name in the folder above (a
-    // change where either does not); made is then the copy's own descriptor.
-    DiskOutcome leave(const Place& source, const Place& target, Descriptor& made)
-    {
-        left_ = true;
-        Descriptor listed(-1);
-        const bool sourceStill = run_.sources.leave(source.name(), listed);
-        const int sourceError = errno;
-        if (!run_.targets.leave(target.name(), made))
-            return DiskOutcome::targetFailed(errno);
-        return sourceStill ? DiskOutcome::ok() : DiskOutcome::sourceFailed(sourceError);
-    }
-
-private:
-    CopyRun& run_;
-    bool left_ = false;
-};
-
-// The folder copy: lists the source, makes its copy, copies its entries into it, and gives the
-// copy what its source keeps. A folder that the copy made itself, met again inside the source
-// (a target inside its own source), is not walked: that would copy the copy without end (ELOOP).
-// Each of the two must still stand under its name once the entries are in: a folder moved
-// meanwhile, or exchanged for a link or another folder, fails the copy as a change.
-DiskOutcome copyFolder(const Place& source, const Place& target, CopiedEntry& entry, CopyRun& run)
-{
-    if (run.madeFolders.count({entry.device, entry.inode}))
-        return DiskOutcome::sourceFailed(ELOOP);
-    FolderListing listing;
-    DiskOutcome outcome = listFolder(source, entry, listing, run.sourceGoesNext());
-    Descriptor made(-1);
-    if (outcome.done)
-        outcome = apart([&] { return makeFolder(target, entry, run, *listing.traits, made); });
-    if (!outcome.done)
-        return outcome;
-    FolderEntered entered(run, std::move(listing.folder), sourceRecord(entry).identity, std::move(made), entry.made);
-    outcome = copyFolderEntries(source.path, target.path, entry, listing.entries, run);
-    if (outcome.done)
-        outcome = apart([&] { return entered.leave(source, target, made); });
-    if (outcome.done)
-        outcome = finishFolder(made.get(), *listing.traits, run);
-    return outcome;
-}
-
 // Copies one entry, whatever its kind, and checks afterwards that the source is still the
-// entry it was when the copy began: a file written to meanwhile has no complete copy.
+// entry it was when the copy began: a file written to meanwhile has no complete copy. entry: the
+// source as it was read and the copy made of it; what it made is left for the caller to remove
+// should the copy fail. listed: the entry's type as its folder's listing gave it (DT_UNKNOWN where
+// none did). A folder is only looked at and recorded here (folder set): its tree is the walk's
+// (TreeCopy).
 DiskOutcome copyEntry(const Place& source, const Place& target, CopiedEntry& entry, CopyRun& run, bool inFolder,
-                      unsigned char listed)
+                      unsigned char listed, bool& folder)
 {
     if (inFolder) {
         if (const auto told = copyEntrySeam.current())
@@ -1196,6 +1091,10 @@ DiskOutcome copyEntry(const Place& source, const Place& target, CopiedEntry& ent
         });
         if (!read)
             return sourceStopped(source.path, errno);
+        if (S_ISDIR(st.st_mode)) {
+            if (const auto told = sourceFolderStatusSeam.current())
+                (*told)(source.path, st);
+        }
         readSource(entry, source.name(), st, identity);
         switch (st.st_mode & S_IFMT) {
         case S_IFREG:
@@ -1208,7 +1107,8 @@ DiskOutcome copyEntry(const Place& source, const Place& target, CopiedEntry& ent
         case S_IFDIR:
             if (const auto told = sourceFolderLookedSeam.current())
                 (*told)(source.path);
-            return copyFolder(source, target, entry, run);
+            folder = true;
+            return DiskOutcome::ok();
         default:
             // A FIFO, socket or device has no contents to copy.
             return sourceStopped(source.path, 0);
@@ -1217,6 +1117,159 @@ DiskOutcome copyEntry(const Place& source, const Place& target, CopiedEntry& ent
     if (!outcome.done)
         return outcome;
     return apart([&] { return sourceAsRead(source, entry); });
+}
+
+// The copy of a folder's tree, walked with a stack of its own rather than the thread's: a tree of
+// any depth takes the room of one level there. Each level is a folder gone into on both sides
+// (HeldFolders), its listing and the next of its entries to copy; each entry is reached by its
+// name in the two folders the copy holds, with a yield after each, or after each hand-over of
+// many files (FolderFilesCopy). A folder is listed, its copy made and gone into; once its entries
+// are in, each of the two must still stand under its name (a folder moved meanwhile, or exchanged
+// for a link or another folder, fails the copy as a change), and the copy gets what its source
+// keeps. The first entry that fails ends the walk: the copy has failed, and all it made goes.
+// Only the paths of the folder copied now are kept, once; each level's is a length of them.
+// A folder met again among the folders it lies in (a volume that lists a folder inside itself, a
+// folder mounted within itself) is a tree without end: the copy fails there, and names it (ELOOP).
+// So does a folder that the copy made itself, met again inside the source (a target inside its
+// own source), unnamed: walking it would copy the copy without end.
+class TreeCopy {
+public:
+    explicit TreeCopy(CopyRun& run) : run_(run) {}
+    // Where the copy failed or a Stop ends it, comes back up from each folder without a look.
+    ~TreeCopy()
+    {
+        for (std::size_t level = 0; level < levels_.size(); ++level) {
+            run_.sources.drop();
+            run_.targets.drop();
+        }
+    }
+    TreeCopy(const TreeCopy&) = delete;
+    TreeCopy& operator=(const TreeCopy&) = delete;
+
+    // Copies the folder at source, looked at and recorded as entry (copyEntry), to target.
+    DiskOutcome copy(const Place& source, const Place& target, CopiedEntry& entry)
+    {
+        DiskOutcome outcome = enter(source, target, entry);
+        while (outcome.done && !levels_.empty())
+            outcome = step();
+        return outcome;
+    }
+
+private:
+    struct Level {
+        // Its children are reserved for every entry listed: none moves while the walk is below it.
+        CopiedEntry* entry;
+        FolderListing listing; // its folder held in HeldFolders while the walk is in it
+        std::size_t next = 0;  // the listed entry copied next
+        // The lengths of its paths, the source's and the copy's, in those of the walk.
+        qsizetype sourceLength = 0;
+        qsizetype targetLength = 0;
+    };
+
+    // Lists the folder, makes its copy and goes into both.
+    DiskOutcome enter(const Place& source, const Place& target, CopiedEntry& entry)
+    {
+        const std::pair<dev_t, ino_t> identity{entry.device, entry.inode};
+        if (walkedIn_.count(identity))
+            return sourceStopped(source.path, ELOOP);
+        if (run_.madeFolders.count(identity))
+            return DiskOutcome::sourceFailed(ELOOP);
+        Level level{&entry, {}, 0, source.path.size(), target.path.size()};
+        DiskOutcome outcome = listFolder(source, entry, level.listing, run_.sourceGoesNext());
+        Descriptor made(-1);
+        if (outcome.done)
+            outcome = apart([&] { return makeFolder(target, entry, run_, *level.listing.traits, made); });
+        if (!outcome.done)
+            return outcome;
+        entry.children.reserve(level.listing.entries.size());
+        Descriptor listed = std::move(level.listing.folder);
+        levels_.push_back(std::move(level));
+        run_.sources.enter(std::move(listed), sourceRecord(entry).identity);
+        run_.targets.enter(std::move(made), entry.made);
+        walkedIn_.insert(identity);
+        sourcePath_ = source.path;
+        targetPath_ = target.path;
+        return DiskOutcome::ok();
+    }
+
+    // Copies the next of the current folder's entries, or the run of files from it on; where none
+    // is left, comes back up from the folder.
+    DiskOutcome step()
+    {
+        Level& level = levels_.back();
+        const std::vector<ListedEntry>& listed = level.listing.entries;
+        if (level.next == listed.size())
+            return leave();
+        if (listed[level.next].type == DT_REG) {
+            const std::size_t before = level.next;
+            const DiskOutcome outcome =
+                copyFolderFiles(sourcePath_, targetPath_, *level.entry, listed, level.next, run_);
+            if (!outcome.done || level.next > before)
+                return outcome;
+        }
+        const ListedEntry& child = listed[level.next++];
+        CopiedEntry& copied = level.entry->children.emplace_back();
+        // The folders held now: a folder copied before may have let them go and opened them
+        // again.
+        const Place source{run_.sources.current(), childOf(sourcePath_, child.name)};
+        const Place target{run_.targets.current(), childOf(targetPath_, child.name)};
+        bool folder = false;
+        const DiskOutcome outcome = copyEntry(source, target, copied, run_, true, child.type, folder);
+        if (!outcome.done)
+            return outcome;
+        if (folder)
+            return enter(source, target, copied);
+        platform::YieldToNextThread();
+        return outcome;
+    }
+
+    // Comes back up from the current folder and its copy, where each still stands under its
+    // name in the folder above (a change where either does not), and gives the copy what its
+    // source keeps.
+    DiskOutcome leave()
+    {
+        const Level left = std::move(levels_.back());
+        levels_.pop_back();
+        walkedIn_.erase({left.entry->device, left.entry->inode});
+        const Place source{-1, sourcePath_};
+        const Place target{-1, targetPath_};
+        Descriptor made(-1);
+        DiskOutcome outcome = apart([&] {
+            Descriptor listed(-1);
+            const bool sourceStill = run_.sources.leave(source.name(), listed);
+            const int sourceError = errno;
+            if (!run_.targets.leave(target.name(), made))
+                return DiskOutcome::targetFailed(errno);
+            return sourceStill ? DiskOutcome::ok() : DiskOutcome::sourceFailed(sourceError);
+        });
+        if (!levels_.empty()) {
+            sourcePath_.truncate(levels_.back().sourceLength);
+            targetPath_.truncate(levels_.back().targetLength);
+        }
+        if (outcome.done)
+            outcome = finishFolder(made.get(), *left.listing.traits, run_);
+        if (outcome.done && !levels_.empty())
+            platform::YieldToNextThread();
+        return outcome;
+    }
+
+    CopyRun& run_;
+    std::vector<Level> levels_;
+    // The source folders the walk is in, by device and number.
+    std::set<std::pair<dev_t, ino_t>> walkedIn_;
+    // The paths of the folder copied now.
+    QByteArray sourcePath_;
+    QByteArray targetPath_;
+};
+
+// Copies the item, an entry of any kind (copyEntry), a folder with its tree (TreeCopy).
+DiskOutcome copyTree(const Place& source, const Place& target, CopiedEntry& item, CopyRun& run)
+{
+    bool folder = false;
+    const DiskOutcome outcome = copyEntry(source, target, item, run, false, DT_UNKNOWN, folder);
+    if (!outcome.done || !folder)
+        return outcome;
+    return TreeCopy(run).copy(source, target, item);
 }
 
 // The no-replace rename, or where the file system lacks it, for anything but a folder, a second
@@ -1290,6 +1343,11 @@ void setLinkLookedCall(LinkLookedCall call)
 void setSourceFolderLookedCall(SourceFolderLookedCall call)
 {
     sourceFolderLookedSeam.set(std::move(call));
+}
+
+void setSourceFolderStatusCall(SourceFolderStatusCall call)
+{
+    sourceFolderStatusSeam.set(std::move(call));
 }
 
 ItemCopy moveItem(const QString& source, const QString& target, const CopyProgress& progress,
@@ -1390,7 +1448,7 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
         removeTree(*walk, nameOf(to), copy.source, {Removal::Made, {}, {}}, run.cleanUp);
     };
     try {
-        copy.outcome = copyEntry(itemPlace, copyPlace, copy.source, run, false);
+        copy.outcome = copyTree(itemPlace, copyPlace, copy.source, run);
         // Last, the folder that names the copy: without it a crash could leave the copy whole on
         // the disk and no entry for it. A copied folder's entries wait in the page cache until its
         // last one is in, and then go to the disk together with that folder, in one flush of the

@@ -159,7 +159,9 @@ using CopyProgress = std::function<void(const QString& name, const QString& copy
 // (SourceTraits); a folder stays its owner's alone until its entries are in. Done only
 // when every entry was copied and its source is still as it was read; the first that cannot be
 // copied (a FIFO, socket or device, an unreadable entry, a full disk) ends the copy; an entry of
-// the source that ends it so is named in the outcome (stoppedBy).
+// the source that ends it so is named in the outcome (stoppedBy). A tree of any depth is walked
+// with a stack of its own, not the thread's; a folder met again among the folders it lies in
+// (one that holds itself: the tree would have no end) ends it so too (ELOOP).
 // A copy that fails, or that a Stop ends (stopped), leaves nothing behind: each entry it made is
 // removed, deepest first, while it is still the one it made, proven so by more than its number
 // and a time to the second (FolderWalk); whatever another program put there stays,

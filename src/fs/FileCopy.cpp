@@ -57,6 +57,7 @@ ssize_t onDestination(DestinationStep step, const System& system)
 
 CallSeam<KernelCopyCall> kernelCopySeam;
 CallSeam<SourceOpenCall> sourceOpenSeam;
+CallSeam<PageCacheAskedCall> pageCacheAskedSeam;
 
 using Clock = std::chrono::steady_clock;
 
@@ -166,6 +167,13 @@ public:
         return piece;
     }
     off_t most() const { return length_; }
+    // The most bytes a piece takes of those the cache does not hold.
+    off_t fromTheDisk() const
+    {
+        if (slowest_ <= 0)
+            return kFirstPiece;
+        return std::max(kLeastPiece, off_t(slowest_ * std::chrono::duration<double>(kPieceTime).count()));
+    }
     // A piece of bytes has taken time, and cached of them stood in the page cache as it began.
     void took(off_t bytes, off_t cached, Clock::duration time)
     {
@@ -184,13 +192,6 @@ public:
     double slowest() const { return slowest_; }
 
 private:
-    off_t fromTheDisk() const
-    {
-        if (slowest_ <= 0)
-            return kFirstPiece;
-        return std::max(kLeastPiece, off_t(slowest_ * std::chrono::duration<double>(kPieceTime).count()));
-    }
-
     off_t length_ = kFirstPiece;
     double slowest_;
 };
@@ -250,6 +251,7 @@ public:
           to_(ownDescriptors ? ownTo_.get() : bytes.to),
           kernelCall_(kernelCopySeam.current()),
           destinationCall_(destinationSeam.current()),
+          pageCacheAsked_(pageCacheAskedSeam.current()),
           mayHaveHoles_(bytes.mayHaveHoles),
           mayClone_(ways.clone),
           kernelServes_(ways.kernel && bytes.length > 0),
@@ -292,6 +294,9 @@ public:
         const Clock::time_point start = Clock::now();
         off_t left = -1;
         std::optional<CachedPages> cache;
+        // Whether the cache was asked where the piece began. Bytes it was not asked of may have
+        // come from it: they count as cached, which tells no rate.
+        bool asked = true;
         off_t cached = 0;
         off_t movedNow = 0;
         while (!done) {
@@ -303,8 +308,18 @@ public:
                 begun_ = true;
                 begin();
             } else if (left < 0) {
-                if (!untilItEnds_)
-                    cache.emplace(from_, offset_, std::min(pieces_.most(), length - offset_));
+                // Where the rest of a small file is no longer than a piece takes from the disk at
+                // the slowest rate, no cached head can carry a piece further than that: the cache
+                // is not asked (a map, a look and an unmap, each small file's cost). Its bytes
+                // then tell no rate, which a larger file's first piece learns.
+                const off_t rest = length - offset_;
+                if (!untilItEnds_ && (rest > kSmallFile || rest > pieces_.fromTheDisk())) {
+                    const off_t span = std::min(pieces_.most(), length - offset_);
+                    if (pageCacheAsked_)
+                        (*pageCacheAsked_)(offset_, span);
+                    cache.emplace(from_, offset_, span);
+                }
+                asked = cache.has_value();
                 left = pieces_.next(cache ? cache->head() : 0);
             } else if (left == 0) {
                 break;
@@ -314,7 +329,7 @@ public:
                 Q_ASSERT(step > 0 && step <= left);
                 left -= step;
                 movedNow += step;
-                cached += cache ? cache->within(at, step) : 0;
+                cached += !asked ? step : cache ? cache->within(at, step) : 0;
             }
         }
         pieces_.took(movedNow, cached, Clock::now() - start);
@@ -500,6 +515,17 @@ private:
                 kernelRefusal = errno;
             kernelServes_ = false;
         }
+        // The source was opened non-blocking, so that a FIFO put in its place could not hang the
+        // open. A clone and the kernel's copy read a regular file whatever its flags; a read
+        // passes them to the file system (a FUSE volume's program hears them, a file of /proc
+        // may answer that it has nothing yet), so the loop reads it blocking.
+        if (!readsBlocking_) {
+            if (::fcntl(from_, F_SETFL, 0) != 0) {
+                fail(errno, false);
+                return 0;
+            }
+            readsBlocking_ = true;
+        }
         const off_t chunk = std::min<off_t>(most, kLoopChunk);
         const size_t wanted = size_t(untilItEnds_ ? chunk : std::min(rangeEnd_ - offset_, chunk));
         const ssize_t got = untilItEnds_ ? ::read(from_, buffer_.data(), wanted)
@@ -556,12 +582,14 @@ private:
     const int to_;
     const std::shared_ptr<const KernelCopyCall> kernelCall_;
     const std::shared_ptr<const DestinationCall> destinationCall_;
+    const std::shared_ptr<const PageCacheAskedCall> pageCacheAsked_;
     const bool mayHaveHoles_;
     const bool mayClone_;
     bool kernelServes_;
     int unopened_ = 0; // the error of a descriptor of its own that could not be made
     bool begun_ = false;
     bool untilItEnds_ = false;
+    bool readsBlocking_ = false;
     std::optional<bool> readingAhead_;
     off_t offset_ = 0;     // the next byte to move
     off_t rangeEnd_ = 0;   // the end of the range of data offset_ lies in
@@ -772,9 +800,6 @@ private:
                 return fail(failure, 0, false);
             }
         }
-        // Of the flags that can change, it was opened with O_NONBLOCK alone.
-        if (::fcntl(in_->get(), F_SETFL, 0) != 0)
-            return fail(failure, errno, false);
         // Read before the first byte: reading may move the source's access time.
         traits_.emplace(in_->get(), sourceInfo_);
         return true;
@@ -967,6 +992,11 @@ void setKernelCopyCall(KernelCopyCall call)
 void setSourceOpenCall(SourceOpenCall call)
 {
     sourceOpenSeam.set(std::move(call));
+}
+
+void setPageCacheAskedCall(PageCacheAskedCall call)
+{
+    pageCacheAskedSeam.set(std::move(call));
 }
 
 // The files of a ManyFilesCopy, shared by the worker and the system thread that copies them: a

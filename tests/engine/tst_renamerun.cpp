@@ -31,6 +31,7 @@
 #include "app/modUsefulFunctions.h"
 #include "app/Toolbar1.h"
 #include "engine/CarryOut.h"
+#include "engine/RunItem.h"
 #include "engine/WindowRunReport.h"
 #include "filters/FilterSetFile.h"
 #include "lang/LanguageFiles.h"
@@ -208,6 +209,43 @@ private:
     const std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
+// Holds every look of the run at one entry (engine::setEntryLookCall) while it lives, on the
+// thread that makes it, until release() (at most ten seconds), as a volume whose lookups stall
+// holds it; a look at any other entry goes on.
+class HeldLooks {
+public:
+    // Holds the nth look at path, counted from 1.
+    explicit HeldLooks(const QString& path, int nth = 1)
+    {
+        engine::setEntryLookCall([state = state_, path, nth](const QString& looked) {
+            if (looked != path || ++state->looks != nth)
+                return;
+            state->holding = true;
+            for (int waited = 0; !state->released && waited < 10000; waited += 5)
+                std::this_thread::sleep_for(5ms);
+            state->returned = true;
+        });
+    }
+    ~HeldLooks()
+    {
+        release();
+        engine::setEntryLookCall({});
+    }
+    // Whether a look is held now: it began and has not returned.
+    bool holding() const { return state_->holding && !state_->returned; }
+    bool began() const { return state_->holding; }
+    void release() { state_->released = true; }
+
+private:
+    struct State {
+        std::atomic<int> looks{0};
+        std::atomic<bool> holding{false};
+        std::atomic<bool> returned{false};
+        std::atomic<bool> released{false};
+    };
+    const std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
 // Who may do what with an entry: its owner, each user and group its access list names, its
 // owning group, and everyone else ("other"), each with the permission bits it gets ("user:0"
 // = 6 is read and write for root), the list's mask applied. Whoever gets nothing is left out.
@@ -342,10 +380,12 @@ private:
     // The moves here are looked at as copies that are flushed before their sources go: within
     // one file system a move would be a rename. A test of the rename itself puts it aside.
     std::optional<testsupport::MovesAcrossFileSystems> movesAcross;
-    // Volumes that ignore case, of the test's own (root alone), each mounted by the first row that
-    // needs it: "exFAT through FUSE" and "fusefat".
+    // Volumes of the test's own (root alone), each mounted by the first row that needs it:
+    // "exFAT through FUSE", which ignores case, and "bindfs", a folder passed through FUSE, whose
+    // looks a run hands to a system thread as it does on any volume a program serves.
     testsupport::ScratchFileSystems fileSystems{{
         {QStringLiteral("exFAT through FUSE"), {.type = QStringLiteral("exfat"), .mountType = QStringLiteral("exfat-fuse")}},
+        {QStringLiteral("bindfs"), {.type = QStringLiteral("bindfs"), .options = QStringLiteral("subtype=bindfs")}},
     }};
 
     QString pathOf(const QString& name) const { return folder->filePath(name); }
@@ -1394,6 +1434,92 @@ private slots:
             QVERIFY(window->isVisible());
         } else {
             QVERIFY(windowClosesAndProgramEnds(*window));
+        }
+    }
+
+    // A look at the item, or at its target, on a FUSE volume that holds it (as a network volume
+    // whose server pauses) holds neither the window nor its Stop, in a Test as in a Rename: the
+    // window's timer goes on ticking while the look is held, and a Stop says "Stopping" at once;
+    // once the look returns, the run ends as stopped, the item as it was and nothing copied.
+    // Without the Stop it ends as it would have without the wait.
+    void heldLookHoldsNeitherTheWindowNorItsStop_data()
+    {
+        QTest::addColumn<bool>("renaming");
+        QTest::addColumn<bool>("heldTarget"); // the look at the target, else at the item
+        QTest::addColumn<bool>("stopping");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<int>("nth"); // the look held, of those at the item or the target
+        QTest::addColumn<QString>("name"); // the target's
+        const QString prefix = QStringLiteral("Add prefix > new-");
+        // The photo's tags are read after the item's look; it has none, and its token stays.
+        const QString tags = QStringLiteral("Photo tags > Format: new-[Model] > Position: 0");
+        const QString prefixed = QStringLiteral("new-photo.jpg");
+        const QString tagged = QStringLiteral("new-[Model]photo.jpg");
+        QTest::newRow("Test, the item's look") << false << false << true << prefix << 1 << prefixed;
+        QTest::newRow("Test, the target's look") << false << true << true << prefix << 1 << prefixed;
+        QTest::newRow("Test, the read of the item's tags") << false << false << true << tags << 2 << tagged;
+        QTest::newRow("Rename, the item's look") << true << false << true << prefix << 1 << prefixed;
+        QTest::newRow("Rename, the target's look") << true << true << true << prefix << 1 << prefixed;
+        QTest::newRow("Rename, the item's look, no Stop") << true << false << false << prefix << 1 << prefixed;
+        QTest::newRow("Rename, the read of the item's tags, no Stop")
+            << true << false << false << tags << 2 << tagged;
+    }
+    void heldLookHoldsNeitherTheWindowNorItsStop()
+    {
+        QFETCH(bool, renaming);
+        QFETCH(bool, heldTarget);
+        QFETCH(bool, stopping);
+        QFETCH(QString, filter);
+        QFETCH(int, nth);
+        QFETCH(QString, name);
+        const QString disk = fileSystems.rowFolder(QStringLiteral("bindfs"));
+        if (disk.isEmpty())
+            QSKIP(qPrintable(fileSystems.reason(QStringLiteral("bindfs"))));
+        ScriptedInteraction seam;
+        const QString item = disk + QStringLiteral("/photo.jpg");
+        const QString out = disk + QStringLiteral("/out");
+        const QString target = out + QLatin1Char('/') + name;
+        QVERIFY(testsupport::writeFile(item, "photo"));
+        QVERIFY(QDir().mkpath(out));
+        prepare({}, {filter});
+        window->lstBefore->AddRow(item);
+        window->chkSaveFiles->setChecked(false);
+        window->chkDelete->setChecked(false);
+        window->fSaveAs = out;
+        if (renaming) {
+            run();
+            QVERIFY(renameEnabled());
+        }
+        HeldLooks held(heldTarget ? target : item, nth);
+        window->doRename(renaming);
+        QVERIFY(platform::waitUntil([&] { return held.began(); }, 10000));
+        // Counted, not timed: ticks of a timer of the window's thread that come while the look is
+        // held, which a look made on the window's thread would keep from coming.
+        int ticks = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+        timer.start(10);
+        QVERIFY(platform::waitUntil([&] { return ticks >= 5 || !held.holding(); }, 10000));
+        QVERIFY2(held.holding(), "the window waited for the held look");
+        if (stopping) {
+            seam.messageAnswers.enqueue(platform::Answer::Ok);
+            window->bCancelPushed = true;
+            window->doRename(renaming);
+            QCOMPARE(status(), QStringLiteral("Stopping"));
+            QCOMPARE(window->thrRename->State(), platform::ThreadState::Running);
+            const int answered = ticks;
+            QVERIFY(platform::waitUntil([&] { return ticks >= answered + 5 || !held.holding(); }, 10000));
+            QVERIFY(held.holding());
+        }
+        held.release();
+        QVERIFY(runEnds());
+        QCOMPARE(testsupport::readFile(item), QByteArray("photo"));
+        if (stopping) {
+            QCOMPARE(status(), QStringLiteral("Canceled"));
+            QVERIFY(QDir(out).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        } else {
+            QCOMPARE(results(), QStringList{"ok " + target});
+            QCOMPARE(testsupport::readFile(target), QByteArray("photo"));
         }
     }
 

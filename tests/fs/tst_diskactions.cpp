@@ -92,6 +92,76 @@ bool setMode(const QString& path, mode_t mode)
     return ::chmod(native(path).constData(), mode) == 0;
 }
 
+// A chain of levels folders, each named "d" in the one above, below top, which is made too; the
+// deepest holds the file "p" with contents. Made through descriptors: its paths pass the system's
+// limit for one.
+bool makeChain(const QString& top, int levels, const QByteArray& contents)
+{
+    if (::mkdir(native(top).constData(), 0755) != 0)
+        return false;
+    int folder = ::open(native(top).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; folder >= 0 && level < levels; ++level) {
+        const int below = ::mkdirat(folder, "d", 0755) == 0 ? ::openat(folder, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        ::close(folder);
+        folder = below;
+    }
+    if (folder < 0)
+        return false;
+    const int file = ::openat(folder, "p", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const bool written = file >= 0 && ::write(file, contents.constData(), size_t(contents.size())) == contents.size();
+    if (file >= 0)
+        ::close(file);
+    ::close(folder);
+    return written;
+}
+
+// The levels of the chain below top, as makeChain makes it, and the contents of its deepest
+// folder's file "p" (null where there is none).
+std::pair<int, QByteArray> readChain(const QString& top)
+{
+    int levels = 0;
+    int folder = ::open(native(top).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int below; folder >= 0 && (below = ::openat(folder, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) >= 0; ++levels) {
+        ::close(folder);
+        folder = below;
+    }
+    QByteArray contents;
+    const int file = folder >= 0 ? ::openat(folder, "p", O_RDONLY | O_CLOEXEC) : -1;
+    if (file >= 0) {
+        char buffer[256];
+        const ssize_t got = ::read(file, buffer, sizeof buffer);
+        contents = got >= 0 ? QByteArray(buffer, got) : QByteArray();
+        ::close(file);
+    }
+    if (folder >= 0)
+        ::close(folder);
+    return {levels, contents};
+}
+
+// Removes a chain that makeChain made, whatever is left of it, deepest first, through
+// descriptors (a removal by paths stops at the system's limit for one).
+void removeChain(const QString& top)
+{
+    int folder = ::open(native(top).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int levels = 0;
+    for (int below; folder >= 0 && (below = ::openat(folder, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) >= 0; ++levels) {
+        ::close(folder);
+        folder = below;
+    }
+    if (folder >= 0)
+        ::unlinkat(folder, "p", 0);
+    for (; folder >= 0 && levels > 0; --levels) {
+        const int above = ::openat(folder, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(folder);
+        folder = above;
+        if (folder >= 0)
+            ::unlinkat(folder, "d", AT_REMOVEDIR);
+    }
+    if (folder >= 0)
+        ::close(folder);
+    ::rmdir(native(top).constData());
+}
+
 bool isLink(const QString& path)
 {
     struct stat st {};
@@ -2033,8 +2103,8 @@ private slots:
     // A tree as deep as the copy goes is removed whole under the desktop's usual limit of 1,024
     // open files: the removal holds no descriptor per level. A failed copy (a FIFO at the bottom)
     // leaves nothing, and a retry, a move across file systems, finds the name free and removes
-    // its whole source. Names of one letter: the copy itself goes by whole paths, two bytes a
-    // level within the system's 4,096 for a path, so some 2,000 levels at most.
+    // its whole source. Made by paths, so within the system's 4,096 bytes for one: names of one
+    // letter, two bytes a level.
     void deepTreeGoesWholeUnderTheLimitOfOpenFiles_data()
     {
         QTest::addColumn<int>("levels");
@@ -2078,6 +2148,93 @@ private slots:
         QCOMPARE(carrying.renameInto({item}, out, true), QStringList{"ok " + out + QStringLiteral("/t")});
         QVERIFY(QDir(items).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
         QCOMPARE(testsupport::readFile(copiedBottom), QByteArray("bottom"));
+    }
+
+    // A tree far deeper than the thread's stack would hold were the walk to call itself for each
+    // level (a thousand bytes a level or so against the worker's 8 MiB) is copied whole, and
+    // moved: copied across file systems, then its source removed.
+    void treeOfAnyDepthIsCopiedAndMoved_data()
+    {
+        QTest::addColumn<bool>("move");
+        QTest::newRow("copied") << false;
+        QTest::newRow("moved") << true;
+    }
+    void treeOfAnyDepthIsCopiedAndMoved()
+    {
+        QFETCH(bool, move);
+        constexpr int kLevels = 10000;
+        // In memory where it can be had (root alone): ten thousand folders come and go faster there
+        // than on a disk.
+        const QString memory = fileSystems.rowFolder(QStringLiteral("tmpfs"));
+        const QString base = memory.isEmpty() ? folder->path() : memory;
+        const QString items = base + QStringLiteral("/i");
+        const QString out = base + QStringLiteral("/o");
+        const QString item = items + QStringLiteral("/t");
+        const QString target = out + QStringLiteral("/t");
+        const auto removed = qScopeGuard([&] {
+            removeChain(item);
+            removeChain(target);
+            ::rmdir(native(items).constData());
+            ::rmdir(native(out).constData());
+        });
+        QVERIFY(QDir().mkpath(items));
+        QVERIFY(QDir().mkpath(out));
+        QVERIFY(makeChain(item, kLevels, "bottom"));
+        if (move) {
+            const testsupport::MovesAcrossFileSystems across;
+            // The move's flushes are not what is looked at here, and ten thousand of them take long.
+            fs::setFlushCall([](int, fs::SystemFlush) { return 0; });
+            const auto systemFlush = qScopeGuard([] { fs::setFlushCall({}); });
+            // Its source's removal takes a hand-over to the system thread or more at each level:
+            // seconds here, a minute under the sanitizers, more under load; the suite's own limit
+            // is the one that tells a run that hangs.
+            carrying.setRunTimeout(20 * 60 * 1000);
+            const auto timeAgain = qScopeGuard([this] { carrying.setRunTimeout(60000); });
+            QCOMPARE(carrying.renameInto({item}, out, true), QStringList{"ok " + target});
+            QVERIFY(QDir(items).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        } else {
+            const fs::ItemCopy copy = fs::copyItem(item, target, {});
+            QVERIFY(copy.outcome.done);
+            QCOMPARE(readChain(item), std::make_pair(kLevels, QByteArray("bottom")));
+        }
+        QCOMPARE(readChain(target), std::make_pair(kLevels, QByteArray("bottom")));
+    }
+
+    // A folder that holds itself, deep in it (a volume that lists a folder inside itself, a folder
+    // mounted within itself), as a look answering with the identity of a folder the copy is in
+    // shows it: the copy fails there, naming it, rather than walk a tree without end, and leaves
+    // nothing.
+    void folderWithinItselfFailsTheCopy_data()
+    {
+        QTest::addColumn<QString>("ancestor");
+        QTest::newRow("the item") << QString();
+        QTest::newRow("the folder above") << QStringLiteral("/a/b");
+    }
+    void folderWithinItselfFailsTheCopy()
+    {
+        QFETCH(QString, ancestor);
+        const QString item = pathOf(QStringLiteral("album"));
+        const QString loop = item + QStringLiteral("/a/b/c");
+        QVERIFY(testsupport::writeFile(item + QStringLiteral("/a/photo.jpg"), "photo"));
+        QVERIFY(testsupport::writeFile(loop + QStringLiteral("/deep.jpg"), "deep"));
+        struct stat above {};
+        QCOMPARE(::stat(native(item + ancestor).constData(), &above), 0);
+        fs::setSourceFolderStatusCall([&](const QByteArray& source, struct stat& status) {
+            if (source == native(loop)) {
+                status.st_dev = above.st_dev;
+                status.st_ino = above.st_ino;
+            }
+        });
+        const auto noCall = qScopeGuard([] { fs::setSourceFolderStatusCall({}); });
+        const QString out = pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        const fs::ItemCopy copy = fs::copyItem(item, out + QStringLiteral("/album"), {});
+        QVERIFY(!copy.outcome.done);
+        QVERIFY(copy.outcome.stoppedBy);
+        QCOMPARE(copy.outcome.stoppedBy->path, loop);
+        QCOMPARE(copy.outcome.stoppedBy->error, ELOOP);
+        QVERIFY(QDir(out).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        QCOMPARE(testsupport::readFile(loop + QStringLiteral("/deep.jpg")), QByteArray("deep"));
     }
 
     // A folder whose source goes next is flushed once its copy is whole, by one flush of the

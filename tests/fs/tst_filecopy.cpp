@@ -1057,6 +1057,48 @@ private slots:
         QFile::remove(destination);
     }
 
+    // A small file costs no call it does not need: the page cache is asked what it holds of a
+    // source only where it is no small file (ManyFilesCopy's), or longer than a piece takes from
+    // the disk at the slowest rate seen.
+    void smallFileAsksThePageCacheNothing_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("slowestKiBPerSecond"); // 0: none seen yet
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("1 KiB") << 1024 << 0 << false;
+        QTest::newRow("64 KiB") << (64 << 10) << 0 << false;
+        QTest::newRow("64 KiB, a piece of 16 KiB seen") << (64 << 10) << 640 << true;
+        QTest::newRow("16 KiB, a piece of 16 KiB seen") << (16 << 10) << 640 << false;
+        QTest::newRow("64 KiB and a byte") << (64 << 10) + 1 << 0 << true;
+    }
+    void smallFileAsksThePageCacheNothing()
+    {
+        QFETCH(int, size);
+        QFETCH(int, slowestKiBPerSecond);
+        QFETCH(bool, asked);
+        const QString source = path(QStringLiteral("small source"));
+        const QString destination = path(QStringLiteral("small copy"));
+        const auto removed = qScopeGuard([&] {
+            QFile::remove(source);
+            QFile::remove(destination);
+        });
+        QVERIFY(testsupport::writeFile(source, noise(size)));
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(source).constData(), &st), 0);
+        fs::CopyWays ways;
+        ways.cloneRefused(st.st_dev, st.st_dev, EOPNOTSUPP);
+        if (slowestKiBPerSecond > 0)
+            ways.rateSeen(st.st_dev, st.st_dev, double(slowestKiBPerSecond) * 1024);
+        std::atomic<int> questions = 0;
+        fs::setPageCacheAskedCall([&](off_t, off_t) { ++questions; });
+        const auto seamGone = qScopeGuard([] { fs::setPageCacheAskedCall({}); });
+        fs::CopyResult result;
+        QVERIFY(copyFile({.source = QFile::encodeName(source), .destination = QFile::encodeName(destination), .ways = &ways},
+                         result));
+        QVERIFY(testsupport::readFile(destination) == testsupport::readFile(source));
+        QCOMPARE(questions > 0, asked);
+    }
+
     // Pieces are sized by the slowest rate that the run's copies saw from a disk, not by a faster
     // one: once a copy from this disk went at 2 MiB a second, after one at 32, a file whose head
     // the page cache holds asks the disk, past its head, for what 2 MiB a second moves in a piece's

@@ -59,7 +59,10 @@ ScratchFileSystem::ScratchFileSystem(const QString& type, const QStringList& mak
             return;
         }
         driver_ = python;
-        arguments_ = QStringList{script, backing, path()};
+        arguments_ = QStringList{script};
+        for (const QString& failing : options.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            arguments_ << QStringLiteral("--fail-reads") << failing;
+        arguments_ << backing << path();
         if (!run(driver_, arguments_, output)) {
             reason_ = QStringLiteral("the libfuse 2 mount was refused (no FUSE in a container?): %1").arg(output);
             return;

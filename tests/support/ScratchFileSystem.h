@@ -24,9 +24,10 @@ public:
     // folder of the test's own passed through FUSE by bindfs with the options given (its "-o");
     // or "fuse2 passthrough", such a folder passed through by the tests' own libfuse 2 program
     // (support/fuse2_passthrough.py, run by Debian's python3 with python3-fusepy), which as sshfs
-    // has no rename that refuses a taken name and numbers its nodes by name. An image is
-    // sparse, of imageSize bytes (XFS needs 300 MiB). The mount's top folder is open to everyone,
-    // like a fresh disk.
+    // has no rename that refuses a taken name and numbers its nodes by name; its options, as
+    // "/a.jpg=0,/b.mp3=4096", name files (by their path from the volume's top) whose reads fail
+    // with EIO from that byte on, as a failing disk's do. An image is sparse, of imageSize bytes
+    // (XFS needs 300 MiB). The mount's top folder is open to everyone, like a fresh disk.
     explicit ScratchFileSystem(const QString& type, const QStringList& makeArguments = {},
                                const QString& options = {}, const QString& mountType = {},
                                qint64 imageSize = kImageSize);

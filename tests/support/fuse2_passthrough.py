@@ -4,7 +4,13 @@
 # refuses a taken name (rename with flags answers EINVAL), and it numbers its nodes itself, so a
 # second name of a file is given a node number of its own.
 #
-# Usage: fuse2_passthrough.py BACKING MOUNTPOINT
+# With --fail-reads NAME=OFFSET (given once a file), it is also a volume whose reads fail, as a
+# failing disk's do: every read of the file NAME (its path from the volume's top, as "/a.jpg")
+# at byte OFFSET or past it answers EIO, and a read that begins before OFFSET gives the bytes up
+# to it alone; the file opens, and its writes and other calls go through. Each read then reaches
+# the volume as the program asked it (direct_io), not as the page cache would ask it.
+#
+# Usage: fuse2_passthrough.py [--fail-reads NAME=OFFSET]... BACKING MOUNTPOINT
 # It mounts, goes to the background once mounted, and ends when the volume is unmounted.
 
 import errno
@@ -18,8 +24,11 @@ class Passthrough(Operations):
     # Times go to and from the volume in nanoseconds.
     use_ns = True
 
-    def __init__(self, root):
+    def __init__(self, root, failing_reads=None):
         self.root = os.path.realpath(root)
+        # The files whose reads fail, by their path on the volume, each with its first byte that
+        # cannot be read.
+        self.failing_reads = failing_reads or {}
 
     def _at(self, path):
         return self.root + path
@@ -95,6 +104,11 @@ class Passthrough(Operations):
         return os.open(self._at(path), os.O_WRONLY | os.O_CREAT | os.O_EXCL, mode)
 
     def read(self, path, size, offset, fh):
+        failing = self.failing_reads.get(path)
+        if failing is not None:
+            if offset >= failing:
+                raise FuseOSError(errno.EIO)
+            size = min(size, failing - offset)
         return os.pread(fh, size, offset)
 
     def write(self, path, data, offset, fh):
@@ -125,8 +139,24 @@ class Passthrough(Operations):
         os.removexattr(self._at(path), name, follow_symlinks=False)
 
 
+def main(arguments):
+    usage = 'usage: fuse2_passthrough.py [--fail-reads NAME=OFFSET]... BACKING MOUNTPOINT'
+    failing_reads = {}
+    while arguments[:1] == ['--fail-reads']:
+        if len(arguments) < 2 or '=' not in arguments[1]:
+            sys.exit(usage)
+        name, _, offset = arguments[1].rpartition('=')
+        if not name.startswith('/') or not offset.isdigit():
+            sys.exit(usage)
+        failing_reads[name] = int(offset)
+        arguments = arguments[2:]
+    if len(arguments) != 2:
+        sys.exit(usage)
+    options = dict(foreground=False, allow_other=True, fsname='passthrough', subtype='passthrough')
+    if failing_reads:
+        options['direct_io'] = True
+    FUSE(Passthrough(arguments[0], failing_reads), arguments[1], **options)
+
+
 if __name__ == '__main__':
-    if len(sys.argv) != 3:
-        sys.exit('usage: fuse2_passthrough.py BACKING MOUNTPOINT')
-    FUSE(Passthrough(sys.argv[1]), sys.argv[2], foreground=False, allow_other=True, fsname='passthrough',
-         subtype='passthrough')
+    main(sys.argv[1:])

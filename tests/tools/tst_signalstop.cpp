@@ -10,9 +10,10 @@
 // the file-system seams, in the program's own process: inside a copy's file, between the two
 // renames of a change of case on exFAT, and during a moved folder's removal: the item is
 // cleaned up or finished, never left half done, and the rows of what ended are told.
-// The window program takes SIGTERM as its Quit, with no question left waiting: a window that
-// waits for the user's answer (the agreement of a first start) is closed, and the program ends
-// by the signal. (An argument after "--" is an item however it is named, and a start without
+// The window program takes SIGTERM and SIGHUP as its Quit, with no question left waiting: a
+// renaming run under way is stopped and cleaned up as a Stop answered OK, a question open (the
+// Stop's own, the agreement of a first start) is closed, the run's end is not waited for by any
+// message, and the program ends by the signal. (An argument after "--" is an item however it is named, and a start without
 // XDG_RUNTIME_DIR brings no warning of the toolkit's.)
 
 #include "CarryOutWindow.h"
@@ -27,19 +28,24 @@
 #include "fs/DiskActions.h"
 #include "fs/NoReplaceRename.h"
 #include "mainwindow/frmMain.h"
+#include "platform/Interaction.h"
 #include "platform/Threads.h"
 
 #include <QScopeGuard>
 
+#include <QApplication>
 #include <QDir>
 #include <QProcess>
+#include <QTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -268,6 +274,140 @@ private slots:
         }
         for (int i = 0; i < 5; ++i)
             QCOMPARE(QFileInfo(at.filePath(album + QStringLiteral("/p%1.jpg").arg(i))).size(), qint64(70000));
+    }
+
+    // The window at SIGTERM or SIGHUP while its renaming run copies a folder, the Stop's own
+    // question open or not, or as an item's row ends: the run stops as a Stop answered OK stops
+    // it (the copy cut short inside one file removed, the next item not begun), its end message
+    // (a failing disk met by the item before) is told on standard error, not waited for, and the
+    // program closes as its Quit closes it: its event loop ended with Quit's exit code once the
+    // main window has closed, no window or question left. The signal comes while the folder's
+    // first piece waits in the kernel's copy call, or on the run's own thread.
+    void theWindowStopsItsRunAndQuits_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<QString>("moment");
+        QTest::newRow("SIGTERM, inside a file's copy") << SIGTERM << "copy";
+        QTest::newRow("SIGHUP, inside a file's copy") << SIGHUP << "copy";
+        QTest::newRow("SIGTERM, the Stop's question open") << SIGTERM << "question";
+        QTest::newRow("SIGTERM, as the first item's row ends") << SIGTERM << "row";
+    }
+    void theWindowStopsItsRunAndQuits()
+    {
+        QFETCH(int, signalNumber);
+        QFETCH(QString, moment);
+        const bool questionOpen = moment == QLatin1String("question");
+        QTemporaryDir scratch;
+        QVERIFY(scratch.isValid());
+        const QDir at(scratch.path());
+        QVERIFY(at.mkpath(QStringLiteral("items/album")) && at.mkpath(QStringLiteral("out")));
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(testsupport::writeFile(at.filePath(QStringLiteral("items/album/p%1.jpg").arg(i)), QByteArray(70000, 'p')));
+        QVERIFY(testsupport::writeFile(at.filePath(QStringLiteral("items/later.jpg")), "later"));
+        QVERIFY(testsupport::writeFile(at.filePath(QStringLiteral("items/a-first.jpg")), "first"));
+        const QByteArray job = "Add prefix > new-\nSAVEIN=False\nDELORIG=False\nNEWFOLDER="
+                               + QFile::encodeName(at.filePath(QStringLiteral("out"))) + "\nFILE="
+                               + QFile::encodeName(at.filePath(QStringLiteral("items/a-first.jpg"))) + "\nFILE="
+                               + QFile::encodeName(at.filePath(QStringLiteral("items/album"))) + "\nFILE="
+                               + QFile::encodeName(at.filePath(QStringLiteral("items/later.jpg"))) + '\n';
+
+        frmMain& window = carrying.window();
+        // Quit closes the windows shown.
+        window.show();
+        const std::unique_ptr<SignalStop> stop = quitonsignal::quitOnSignals("tst_signalstop");
+        platform::Interaction& interaction = platform::interaction();
+        std::atomic<int> closes{0};
+        // The first item's copy meets a failing disk at its close, which an end message tells.
+        fs::setDestinationCall([&closes](fs::DestinationStep step, const fs::SystemDestinationCall& system) -> ssize_t {
+            const ssize_t done = system();
+            if (step == fs::DestinationStep::Close && closes++ == 0) {
+                errno = EIO;
+                return -1;
+            }
+            return done;
+        });
+        std::atomic<bool> held{false};
+        bool askedWhenSignalled = false;
+        // The album's first piece waits, on its system thread, until the signal has come: sent
+        // from here, or from inside the Stop's question, opened on the window meanwhile.
+        fs::setKernelCopyCall([&](int from, off_t* fromOffset, int to, off_t* toOffset, size_t length) -> ssize_t {
+            struct stat source {};
+            if (moment != QLatin1String("row") && ::fstat(from, &source) == 0 && source.st_size == 70000 && !held.exchange(true)) {
+                if (questionOpen) {
+                    QMetaObject::invokeMethod(
+                        &window,
+                        [&window, &askedWhenSignalled, signalNumber] {
+                            // Comes in the question's own loop, once it is open.
+                            QTimer::singleShot(0, &window, [&askedWhenSignalled, signalNumber] {
+                                askedWhenSignalled = QApplication::activeModalWidget() != nullptr;
+                                ::raise(signalNumber);
+                            });
+                            window.bCancelPushed = true;
+                            window.doRename(true);
+                        },
+                        Qt::QueuedConnection);
+                } else {
+                    ::raise(signalNumber);
+                }
+                for (int tries = 0; tries < 60000 && SignalStop::received() == 0; ++tries)
+                    ::usleep(1000);
+            }
+            return ::copy_file_range(from, fromOffset, to, toOffset, qMin<size_t>(length, 4096), 0);
+        });
+        const std::chrono::milliseconds slice = platform::timeSlice();
+        platform::setTimeSlice(std::chrono::milliseconds(0));
+        // Or it comes on the run's own thread, as the first item's row ends: the run stops at
+        // its next yield, where it waits for no system call.
+        if (moment == QLatin1String("row"))
+            engine::setRowWatcher([&held, signalNumber](const engine::EndedRow&) {
+                if (!held.exchange(true))
+                    ::raise(signalNumber);
+            });
+        const auto restore = qScopeGuard([&] {
+            engine::setRowWatcher({});
+            platform::setTimeSlice(slice);
+            fs::setKernelCopyCall({});
+            fs::setDestinationCall({});
+            platform::setInteraction(&interaction);
+            carrying.reset();
+        });
+
+        window.applyFilterSet(filters::parseFilterSet(job));
+        window.doRename(true);
+        // The program's own loop, as it runs it: Quit's exit ends it, with 0.
+        QTimer leftWaiting;
+        leftWaiting.setSingleShot(true);
+        connect(&leftWaiting, &QTimer::timeout, qApp, [] { QCoreApplication::exit(2); });
+        leftWaiting.start(60000);
+        // What the program tells on standard error, in a file of the row's own meanwhile.
+        std::fflush(stderr);
+        const int errorsBefore = ::dup(STDERR_FILENO);
+        const QByteArray errorsPath = QFile::encodeName(at.filePath(QStringLiteral("errors.txt")));
+        const int errorsFile = ::open(errorsPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(errorsFile, STDERR_FILENO);
+        const int exitCode = QApplication::exec();
+        std::fflush(stderr);
+        ::dup2(errorsBefore, STDERR_FILENO);
+        ::close(errorsBefore);
+        ::close(errorsFile);
+        leftWaiting.stop();
+        QVERIFY(held);
+        QCOMPARE(askedWhenSignalled, questionOpen);
+        QCOMPARE(SignalStop::received(), signalNumber);
+        QVERIFY2(exitCode == 0, "the program was left waiting");
+        QCOMPARE(window.thrRename->State(), platform::ThreadState::NotRunning);
+        for (QWidget* shown : QApplication::topLevelWidgets())
+            QVERIFY2(!shown->isVisible(), qPrintable(shown->metaObject()->className()));
+
+        // The end message was told, not waited for.
+        QVERIFY2(testsupport::readFile(at.filePath(QStringLiteral("errors.txt"))).contains(std::strerror(EIO)),
+                 testsupport::readFile(at.filePath(QStringLiteral("errors.txt"))).constData());
+        // The copy cut short left nothing; the album and the later item are as they were.
+        QCOMPARE(QDir(at.filePath(QStringLiteral("out"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList());
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(QFileInfo(at.filePath(QStringLiteral("items/album/p%1.jpg").arg(i))).size(), qint64(70000));
+        QCOMPARE(testsupport::readFile(at.filePath(QStringLiteral("items/later.jpg"))), QByteArray("later"));
     }
 
     void theWindowProgramQuitsOnSigterm()

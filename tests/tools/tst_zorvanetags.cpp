@@ -5,12 +5,14 @@
 // prints is cut as every value text is, so no string it escapes is large, and a value of many
 // megabytes costs the tool no more than its read. File names are bytes: one that is not UTF-8 is
 // read, and shown as JSON can show it. A file it could not read, or whose reader failed, is told
-// on standard error and in its exit code; so is a count of pictures a read did not keep.
+// on standard error and in its exit code; so is a count of pictures a read did not keep, and a
+// read that fails after the open (a failing disk), which is never taken for the file's end.
 
 #include "../metadata/audio/AudioFixtures.h"
 #include "../metadata/photo/PhotoFixtures.h"
 #include "ChildProcess.h"
 #include "JsonWriter.h"
+#include "ScratchFileSystem.h"
 
 #include "metadata/audio/AudioTagDictionary.h"
 #include "metadata/stream/ValueText.h"
@@ -25,6 +27,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <malloc.h>
 #include <spawn.h>
@@ -172,6 +175,9 @@ long toolPeakKilobytes(const QString& path, long* floor)
 
 class ZorvaneTagsTest : public QObject {
     Q_OBJECT
+
+    // The volume whose reads fail (aReadThatFailsIsTold), mounted by its first row.
+    std::unique_ptr<testsupport::ScratchFileSystem> failingReads_;
 
 private slots:
     // Every UTF-16 code unit alone, and surrogates in and out of pairs.
@@ -581,6 +587,41 @@ private slots:
         QVERIFY(line.value(reader).toObject().contains(QStringLiteral("exception")));
         QVERIFY2(run.errors.startsWith("zorvane-tags: " + QFile::encodeName(path) + ": the " + reader.toLatin1() + " reader failed: "),
                  run.errors.constData());
+    }
+
+    // A file that opens but whose reads fail (EIO, as from a failing disk or a FUSE volume) is
+    // told as cat tells it, "zorvane-tags: FILE: Input/output error", once, and the tool exits 1:
+    // never read as a file that ends there, with no tags or "not a valid" file. Its line is still
+    // printed. The volume is the tests' libfuse 2 passthrough, failing each file's reads from
+    // the byte named: the first, or one inside a tag the readers read.
+    void aReadThatFailsIsTold_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        using fixtures::Entry;
+        const QByteArray title = id3Frame(3, "TIT2", raw("\0Title"));
+        QTest::newRow("an MP3 file, at byte 0") << "at-start.mp3" << id3Tag(3, title);
+        QTest::newRow("an MP3 file, inside its tag")
+            << "mid-file.mp3" << id3Tag(3, id3Frame(3, "PRIV", QByteArray("owner", 6) + QByteArray(12000, 'p')) + title);
+        QTest::newRow("a TIFF file, inside a value")
+            << "mid-file.tif" << fixtures::tiff(true, {Entry::bytes(0x02BC, 7, 12000, QByteArray(12000, 'x')), Entry::ascii(0x010F, "Maker")});
+    }
+    void aReadThatFailsIsTold()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        if (!failingReads_)
+            failingReads_ = std::make_unique<testsupport::ScratchFileSystem>(
+                QStringLiteral("fuse2 passthrough"), QStringList(), QStringLiteral("/at-start.mp3=0,/mid-file.mp3=4096,/mid-file.tif=4096"));
+        if (!failingReads_->mounted())
+            QSKIP(qPrintable(failingReads_->reason()));
+        const QString path = QDir(failingReads_->path()).filePath(name);
+        QVERIFY(testsupport::writeFile(path, bytes));
+        const testsupport::ProgramRun run = testsupport::runProgram(QFile::encodeName(toolPath()), {QFile::encodeName(path)});
+        QCOMPARE(run.errors, "zorvane-tags: " + QFile::encodeName(path) + ": " + std::strerror(EIO) + '\n');
+        QCOMPARE(run.exitCode, 1);
+        const QJsonObject line = QJsonDocument::fromJson(run.output).object();
+        QCOMPARE(line.value(QStringLiteral("file")).toString(), path);
     }
 
     // Pictures that a read's budget could not keep are counted: four pictures of 35 MiB before

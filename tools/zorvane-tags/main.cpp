@@ -31,7 +31,7 @@ const char kHelp[] =
     "\"picturesPassedOver\" counts the pictures the audio read met but did not\n"
     "keep, for the memory a read may take: \"pictures\" lists the others.\n"
     "\n"
-    "  --help     print this help and exit\n"
+    "  --help     print the usage and this help, and exit\n"
     "  --version  print the version and exit\n"
     "  --         end of options: every argument after it is a file, one named \"--help\" too\n"
     "\n"
