@@ -6,7 +6,7 @@
 # clone's top folder (the script's parent's parent) whatever folder it was started from: the
 # install, the plain build with every option at its default (the fuzz runs on), its suite, the
 # sanitizer build with the sanitizers on and the fuzz targets off, its suite, the thread checker's
-# build of the file-system tests alone, and their run (the disk actions' left out); and it exits 0.
+# build of the file-system tests alone, and their run, every one of them; and it exits 0.
 # With any one step failing, it exits non-zero and runs no step after that one (a step chained
 # with "&&", or a script without "set -e", would go on and pass the run).
 set -u
@@ -59,7 +59,7 @@ expected=(
   'ctest --test-dir build-asan --output-on-failure -j[0-9]+'
   'cmake -S \. -B build-tsan -G Ninja -DZV_TSAN=ON -DZV_FUZZ=OFF'
   'cmake --build build-tsan --target zv_fs_tests'
-  'ctest --test-dir build-tsan --output-on-failure -j[0-9]+ -L \^fs\$ -E \^fs\\\.diskactions\$'
+  'ctest --test-dir build-tsan --output-on-failure -j[0-9]+ -L \^fs\$'
 )
 steps=$(wc -l < "$log")
 if [ "$status" -ne 0 ]; then
