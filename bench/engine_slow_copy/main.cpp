@@ -89,8 +89,7 @@ void oneCase(const QString& source, const QString& target, const QString& where,
     fs::CopyWays ways;
     const bench::Measured ours = bench::measure([&] {
         bench::inWorker([&] {
-            fs::CopyResult result;
-            copied = fs::copyFile(requestFor(source, target, ways), result);
+            copied = fs::copyFile(requestFor(source, target, ways)).copied;
         });
     });
     const double learnt =

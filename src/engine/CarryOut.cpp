@@ -2,6 +2,7 @@
 
 #include "fs/DiskActions.h"
 #include "fs/NoReplaceRename.h"
+#include "fs/VolumeKind.h"
 #include "lang/modLanguages.h"
 
 #include <QFile>

@@ -110,8 +110,9 @@ ListMessage copyLeftMessage(const std::vector<fs::LeftBehind>& copyLeft)
 ListMessage copyStoppedMessage(const std::vector<fs::SourceStop>& stoppedBy)
 {
     return listOf("MSG_COPYSTOPPED", stoppedBy, [](const fs::SourceStop& entry) {
-        const QString why = entry.error ? caption("MSG_COPYSTOPPED_UNREAD").arg(refusalText(entry.error))
-                                        : caption("MSG_COPYSTOPPED_SPECIAL");
+        const QString why = entry.withinItself ? caption("MSG_COPYSTOPPED_LOOP")
+                            : entry.error  ? caption("MSG_COPYSTOPPED_UNREAD").arg(refusalText(entry.error))
+                                           : caption("MSG_COPYSTOPPED_SPECIAL");
         return entry.path + QStringLiteral(": ") + why;
     });
 }

@@ -1,6 +1,7 @@
 #include "engine/RunItem.h"
 
 #include "fs/CallSeams.h"
+#include "fs/VolumeKind.h"
 #include "mainwindow/FileRow.h"
 #include "platform/Threads.h"
 
@@ -9,9 +10,7 @@
 #include <algorithm>
 
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace engine {
@@ -28,27 +27,6 @@ void tellOfLook(const QString& path)
 {
     if (const auto told = entryLookSeam().current())
         (*told)(path);
-}
-
-// Whether the folder open at fd is on a volume that the kernel serves from this machine's own
-// disks or memory. Any other (FUSE, a network share, one not known here) may stall.
-bool servedByTheKernel(int fd)
-{
-    struct statfs volume {};
-    if (::fstatfs(fd, &volume) != 0)
-        return false;
-    switch (static_cast<unsigned long>(volume.f_type)) {
-    case EXT4_SUPER_MAGIC: // ext2, ext3 and ext4 alike
-    case XFS_SUPER_MAGIC:
-    case BTRFS_SUPER_MAGIC:
-    case F2FS_SUPER_MAGIC:
-    case TMPFS_MAGIC:
-    case RAMFS_MAGIC:
-    case OVERLAYFS_SUPER_MAGIC:
-        return true;
-    default:
-        return false;
-    }
 }
 
 // The look itself, by the whole path, on the thread it is called on.
@@ -175,7 +153,7 @@ int EntryLookup::handleOf(QStringView folder)
         ::close(handles_[0].fd);
     handles_[0].folder = folder.toString();
     handles_[0].fd = ::open(QFile::encodeName(handles_[0].folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    handles_[0].ownDisk = handles_[0].fd >= 0 && servedByTheKernel(handles_[0].fd);
+    handles_[0].ownDisk = handles_[0].fd >= 0 && fs::VolumeKind::of(handles_[0].fd).onOwnDisk();
     return handles_[0].fd;
 }
 

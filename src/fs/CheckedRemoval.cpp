@@ -5,6 +5,7 @@
 #include "fs/FileDescriptor.h"
 #include "fs/NoReplaceRename.h"
 #include "fs/SystemThreadCall.h"
+#include "fs/VolumeKind.h"
 #include "platform/Threads.h"
 
 #include <cerrno>
@@ -349,7 +350,8 @@ private:
     RecordedEntry asALaterName(const struct stat& status) const
     {
         RecordedEntry expected = recorded_;
-        if (expected.unchanged && copy_ && copy_->severalNames && bytesFollow() && !changeTimeShowsEdits(folder_))
+        if (expected.unchanged && copy_ && copy_->severalNames && bytesFollow()
+            && !VolumeKind::of(folder_).changeTimeShowsEdits())
             expected.unchanged->statusChanged = status.st_ctim;
         if (!earlier_)
             return expected;
@@ -432,7 +434,8 @@ private:
         const bool sameNode = st.st_dev == held_.st_dev && st.st_ino == held_.st_ino;
         const auto asLooked = [&] {
             return asAtEarlierLook(st, held_)
-                   || (!recorded_.unchanged && !changeTimeShowsEdits(folder_) && st.st_size == held_.st_size);
+                   || (!recorded_.unchanged && !VolumeKind::of(folder_).changeTimeShowsEdits()
+                       && st.st_size == held_.st_size);
         };
         if (sameNode && (st.st_mode & S_IFMT) == (held_.st_mode & S_IFMT)
             && (S_ISDIR(held_.st_mode) || bytesFollow() || asLooked()))
@@ -485,6 +488,19 @@ private:
                     return *kept;
             }
         }
+        // The entry goes by its name, a moment after the check found the entry held under it:
+        // the system removes names alone, none through a descriptor. Another user who may rename
+        // entries of this folder could put another entry under that name in that moment (one of
+        // the folder's, or by an exchange, one of a folder of hers), and it would go in the held
+        // entry's place. Nothing the system offers closes it: a name made for the held
+        // descriptor (linkat) is one more name to remove the same way, an exchange of names is
+        // made by names too, and a look after the unlink comes once nothing can be given back.
+        // Moving the entry first into a folder of the user's own that nobody else may change
+        // would leave the moment to that folder, made in this one and removed by its name after
+        // a check as well, at the cost of a folder made and a second rename per entry (and
+        // fusefat's rename may lose what it moves). What the moment can take is an entry of a
+        // folder she may change, which she may remove herself as it is; the entry held then
+        // stays where she put it.
         if (::unlinkat(folder_, as, isFolder ? AT_REMOVEDIR : 0) != 0)
             return failedWith(errno, isFolder ? FailedCall::FolderRemoval : FailedCall::AboutEntry);
         // A file of other names: what its unlink made of its status-change time tells it under them.
@@ -621,6 +637,17 @@ RemovalOutcome keptForItsCopy(const RemovalOutcome& copy)
 FolderWalk::FolderWalk(const QByteArray& folderPath)
     : current_(::open(folderPath.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC)), top_(folderPath),
       earlierNames_(std::make_shared<EarlierNames>())
+{
+    begin();
+}
+
+FolderWalk::FolderWalk(int folder, const QByteArray& folderPath)
+    : current_(::fcntl(folder, F_DUPFD_CLOEXEC, 0)), top_(folderPath), earlierNames_(std::make_shared<EarlierNames>())
+{
+    begin();
+}
+
+void FolderWalk::begin()
 {
     const std::optional<EntryIdentity> here = current_.valid() ? identityOf(current_.get(), "") : std::nullopt;
     if (here) {

@@ -102,6 +102,11 @@ public:
     // set, where it cannot be opened; every entry is then kept, as Moved where nothing is at that
     // path any more.
     explicit FolderWalk(const QByteArray& folderPath);
+    // Starts in the open folder (of any kind, O_PATH too; the walk holds a descriptor of its own),
+    // whose path is folderPath, without looking that path up again: a link put in the place of a
+    // folder on it since the folder was opened sends the walk nowhere else. The path names the
+    // entries in what the removal tells, and leads back up where a folder's ".." does not.
+    FolderWalk(int folder, const QByteArray& folderPath);
     FolderWalk(const FolderWalk&) = delete;
     FolderWalk& operator=(const FolderWalk&) = delete;
 
@@ -196,6 +201,10 @@ public:
     QByteArray pathOf(const QByteArray& name) const;
 
 private:
+    // Takes the folder opened as the current one for the walk's start, or where it could not be
+    // opened, what every entry is kept for.
+    void begin();
+
     FileDescriptor current_{-1};
     QByteArray top_;                     // the path the walk started at
     std::vector<QByteArray> names_;      // the folders entered, from the top down

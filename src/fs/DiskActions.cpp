@@ -8,6 +8,7 @@
 #include "fs/SourceTraits.h"
 #include "fs/SystemThreadCall.h"
 #include "fs/TreeRemover.h"
+#include "fs/VolumeKind.h"
 #include "platform/Threads.h"
 
 #include <QFile>
@@ -24,10 +25,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
-#include <linux/magic.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 #include <utility>
 
@@ -99,10 +97,7 @@ DiskOutcome sourceStopped(const QByteArray& source, int error)
 // where its free space for her shows none, the refusal is a full disk.
 DiskOutcome madeFailure(int error, const Place& target)
 {
-    struct statvfs room {};
-    if (error == EPERM && ::fstatvfs(target.folder, &room) == 0 && room.f_bavail == 0)
-        error = ENOSPC;
-    return DiskOutcome::targetFailed(error);
+    return DiskOutcome::targetFailed(asFullDisk(error, target.folder));
 }
 
 std::optional<QByteArray> readLink(const Place& place, off_t sizeHint)
@@ -389,7 +384,7 @@ DiskOutcome copyLink(const Place& source, const Place& target, const struct stat
     if (*copied != *contents)
         return DiskOutcome::targetFailed(0);
     if (!run.targetRunByTheKernel)
-        run.targetRunByTheKernel = runByTheKernel(target.folder);
+        run.targetRunByTheKernel = VolumeKind::of(target.folder).runByTheKernel();
     const int error = giveLinkTimes(target.folder, target.name(), st, *run.targetRunByTheKernel);
     recordChangeOfMade(entry, target);
     return error ? DiskOutcome::targetFailed(error) : DiskOutcome::ok();
@@ -424,7 +419,10 @@ void noteFileCleanUp(const CopyRequest& request, const CopyResult& result, CopyR
     const RemovalOutcome& cleanUp = result.failure.cleanUp;
     const auto numberReused = [&] {
         struct stat now {};
-        return ::fstatat(AT_FDCWD, request.destination.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0
+        const bool held = request.destinationFolder >= 0;
+        const char* name = held ? request.destination.constData() + request.destination.lastIndexOf('/') + 1
+                                : request.destination.constData();
+        return ::fstatat(held ? request.destinationFolder : AT_FDCWD, name, &now, AT_SYMLINK_NOFOLLOW) == 0
                && now.st_dev == result.made.device && now.st_ino == result.made.inode;
     };
     const bool notUnderItsName =
@@ -454,7 +452,7 @@ DiskOutcome takeFileCopy(const CopyRequest& request, bool copied, const CopyResu
     if (!copied) {
         noteFileCleanUp(request, result, run);
         const int error = result.failure.error;
-        if (result.failure.destination)
+        if (result.failure.atMadeFile)
             return madeFailure(error, Place{request.destinationFolder, request.destination});
         return error ? sourceStopped(request.source, error) : DiskOutcome::sourceFailed(0);
     }
@@ -480,28 +478,13 @@ DiskOutcome takeFileCopy(const CopyRequest& request, bool copied, const CopyResu
 DiskOutcome copyFileEntry(const Place& source, const Place& target, CopyFlush flush, CopiedEntry& entry,
                           CopyRun& run, bool recordOnOpen)
 {
-    const CopyRequest request = fileRequest(source, target, flush, entry, run, recordOnOpen);
+    CopyRequest request = fileRequest(source, target, flush, entry, run, recordOnOpen);
+    // A Stop that ends it: what its clean-up left, or could not give back its name, is still to
+    // be told.
+    request.stopped = [&](const CopyResult& soFar) { noteFileCleanUp(request, soFar, run); };
     ::clock_gettime(CLOCK_REALTIME, &entry.readFrom);
-    CopyResult result;
-    bool copied = false;
-    try {
-        copied = copyFile(request, result);
-    } catch (...) {
-        // A Stop ended it: what its clean-up left, or could not give back its name, is still to
-        // be told.
-        noteFileCleanUp(request, result, run);
-        throw;
-    }
-    return takeFileCopy(request, copied, result, entry, run, recordOnOpen);
-}
-
-// Whether a refusal of a second name says that the target's volume takes none (FAT and exFAT
-// answer that it is not permitted, other volumes that they do not implement it), or none more for
-// this file.
-bool linksNotTaken(int error)
-{
-    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK
-           || error == EXDEV;
+    const CopyResult result = copyFile(request);
+    return takeFileCopy(request, result.copied, result, entry, run, recordOnOpen);
 }
 
 // What became of a later name of a file of several names (linkLaterName): the outcome, and what
@@ -549,7 +532,7 @@ LaterName linkLaterName(int itemCopy, const FirstCopies::Known& first, const Pla
     }
     if (::linkat(itemCopy, first.within.constData(), target.folder, target.name(), 0) != 0) {
         const int error = errno;
-        later.linksTaken = !linksNotTaken(error);
+        later.linksTaken = !secondNamesRefused(error);
         later.outcome = madeFailure(error, target);
         return later;
     }
@@ -561,7 +544,8 @@ LaterName linkLaterName(int itemCopy, const FirstCopies::Known& first, const Pla
         // there it is judged by what the volume keeps, and known for the clean-up by its own
         // identity (its handle, which FUSE gives each node; where nothing proves it, the
         // clean-up leaves it and names it).
-        later.ownNode = !secondNameKeepsItsNumber(target.folder) && keepsWhatItsFirstCopyKeeps(itemCopy, first, target);
+        later.ownNode = !VolumeKind::of(target.folder).secondNameKeepsItsNumber()
+                        && keepsWhatItsFirstCopyKeeps(itemCopy, first, target);
         if (!later.ownNode)
             later.outcome = DiskOutcome::targetFailed(0);
     }
@@ -594,7 +578,7 @@ DiskOutcome takeLaterName(CopiedEntry& entry, CopyRun& run, const Place& target,
     entry.readFrom = names->front()->readFrom;
     auto shared = run.namesShareHandles.find(entry.device);
     if (shared == run.namesShareHandles.end())
-        shared = run.namesShareHandles.emplace(entry.device, runByTheKernel(sourceFolder)).first;
+        shared = run.namesShareHandles.emplace(entry.device, VolumeKind::of(sourceFolder).runByTheKernel()).first;
     entry.handle = shared->second ? names->front()->handle : std::nullopt;
     names->push_back(&entry);
     if (later.changed) {
@@ -770,29 +754,20 @@ bool holdsNothing(int folder)
 // the one it made, and not one put in its place between its making and its first look (in a
 // folder where another user may rename entries, she could put a folder of hers there, or one of
 // the user's own that lay beside it): it holds nothing, and where the volume keeps owners and
-// birth times (ext2/3/4, XFS, btrfs, tmpfs, F2FS), it is this user's and was born no earlier than
-// its making began. Other volumes (FAT, FUSE, network shares) may give every entry an owner of
-// their own, and times of a coarser clock: there it need only be empty.
+// birth times (VolumeKind), it is this user's and was born no earlier than its making began.
+// Elsewhere it need only be empty.
 bool provenMade(int folder, std::int64_t made)
 {
-    struct statfs volume {};
+    const VolumeKind volume = VolumeKind::of(folder);
     struct stat st {};
-    if (::fstatfs(folder, &volume) != 0 || ::fstat(folder, &st) != 0 || !holdsNothing(folder))
+    if (!volume.known() || ::fstat(folder, &st) != 0 || !holdsNothing(folder))
         return false;
-    switch (volume.f_type) {
-    case EXT4_SUPER_MAGIC:
-    case XFS_SUPER_MAGIC:
-    case BTRFS_SUPER_MAGIC:
-    case TMPFS_MAGIC:
-    case F2FS_SUPER_MAGIC: {
-        if (st.st_uid != ::geteuid())
-            return false;
-        const std::optional<EntryIdentity> opened = identityOf(folder, "");
-        return opened && (!opened->born.known() || opened->born.nanoseconds >= made);
-    }
-    default:
+    if (!volume.keepsOwnersAndBirthTimes())
         return true;
-    }
+    if (st.st_uid != ::geteuid())
+        return false;
+    const std::optional<EntryIdentity> opened = identityOf(folder, "");
+    return opened && (!opened->born.known() || opened->born.nanoseconds >= made);
 }
 
 // Makes the folder's copy in the folder held above it, records it, opens it (made, for the copy
@@ -1170,8 +1145,11 @@ private:
     DiskOutcome enter(const Place& source, const Place& target, CopiedEntry& entry)
     {
         const std::pair<dev_t, ino_t> identity{entry.device, entry.inode};
-        if (walkedIn_.count(identity))
-            return sourceStopped(source.path, ELOOP);
+        if (walkedIn_.count(identity)) {
+            DiskOutcome loop = sourceStopped(source.path, ELOOP);
+            loop.stoppedBy->withinItself = true;
+            return loop;
+        }
         if (run_.madeFolders.count(identity))
             return DiskOutcome::sourceFailed(ELOOP);
         Level level{&entry, {}, 0, source.path.size(), target.path.size()};
@@ -1416,7 +1394,7 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
         sourceFolder.reset(::open(folderOf(from).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         sourceError = sourceFolder.valid() ? 0 : errno;
         if (folder.valid() && folderError == 0 && flush == CopyFlush::Disk)
-            flushReachesDisk = fileSystemFlushReachesDisk(folder.get());
+            flushReachesDisk = VolumeKind::of(folder.get()).fileSystemFlushReachesDisk();
     });
     if (!sourceFolder.valid()) {
         copy.outcome = sourceStopped(from, sourceError);
@@ -1438,13 +1416,15 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
     // worker's stack with the worker's turns, is finished once begun: a Stop meanwhile waits
     // for its end, so that nothing is left half removed. A copy whose own top entry no longer
     // stands under its name (another user moved it, perhaps putting a link in its place) cannot
-    // be reached there: the removal names it, for the user to find it.
+    // be reached there: the removal names it, for the user to find it. The removal starts in the
+    // target's folder held since the copy began, not at its path: a link put in the place of a
+    // folder on that path meanwhile sends it nowhere else.
     const auto removeMade = [&] {
         if (!run.madeDevice)
             return;
         const platform::StopsHeld finishFirst;
         std::optional<FolderWalk> walk;
-        offTheWindow([&] { walk.emplace(folderOf(to)); });
+        offTheWindow([&] { walk.emplace(folder.get(), folderOf(to)); });
         removeTree(*walk, nameOf(to), copy.source, {Removal::Made, {}, {}}, run.cleanUp);
     };
     try {
@@ -1472,6 +1452,24 @@ ItemCopy copyItem(const QString& source, const QString& target, const CopyProgre
         removeMade();
     copy.cleanUp = std::move(run.cleanUp);
     return copy;
+}
+
+CopiedEntry::~CopiedEntry()
+{
+    // Each folder's list of children is taken whole from its entry before the list goes, so
+    // that an entry freed with it holds none of its own left: the pending lists, one per folder
+    // not freed yet, are all that grows with the tree, a few words each.
+    std::vector<std::vector<CopiedEntry>> pending;
+    if (!children.empty())
+        pending.push_back(std::move(children));
+    while (!pending.empty()) {
+        std::vector<CopiedEntry> freed = std::move(pending.back());
+        pending.pop_back();
+        for (CopiedEntry& child : freed) {
+            if (!child.children.empty())
+                pending.push_back(std::move(child.children));
+        }
+    }
 }
 
 RemovalReport deleteCopiedSource(const QString& source, const QString& target, const CopiedEntry& copied)

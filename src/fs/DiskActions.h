@@ -31,6 +31,8 @@ namespace fs {
 struct SourceStop {
     QString path;
     int error = 0;
+    // A folder met again among the folders it lies in (ELOOP): its tree has no end.
+    bool withinItself = false;
 };
 
 // How a rename or a copy ended.
@@ -103,6 +105,15 @@ struct CopiedEntry {
     // entry from one made later under its number.
     EntryIdentity made;
     std::vector<CopiedEntry> children;
+
+    CopiedEntry() = default;
+    CopiedEntry(const CopiedEntry&) = default;
+    CopiedEntry(CopiedEntry&&) noexcept = default;
+    CopiedEntry& operator=(const CopiedEntry&) = default;
+    CopiedEntry& operator=(CopiedEntry&&) noexcept = default;
+    // Frees the tree below it level by level, from a list of its own: a tree of any depth takes
+    // the room of one level on the thread's stack.
+    ~CopiedEntry();
 };
 
 // An entry that a removal set aside and could not give its name back, or that kept the name it

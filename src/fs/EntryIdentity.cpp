@@ -5,8 +5,6 @@
 
 #include <cerrno>
 #include <cstddef>
-#include <linux/magic.h>
-#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 
 namespace fs {
@@ -159,7 +157,6 @@ std::optional<std::uint64_t> handleOf(int folder, const char* name)
     return digest;
 }
 
-
 std::int64_t sameTimeSpan(int folder)
 {
     constexpr std::int64_t billion = 1000000000;
@@ -178,25 +175,6 @@ std::int64_t sameTimeSpan(int folder)
     if (::clock_getres(CLOCK_REALTIME_COARSE, &tick) != 0)
         tick = {0, 10000000};
     return step + std::int64_t(tick.tv_sec) * billion + tick.tv_nsec;
-}
-
-bool runByTheKernel(int descriptor)
-{
-    // One that cannot be asked proves nothing.
-    struct statfs volume {};
-    return ::fstatfs(descriptor, &volume) == 0 && volume.f_type != FUSE_SUPER_MAGIC;
-}
-
-bool changeTimeShowsEdits(int folder)
-{
-    // Every other kind of volume in use keeps a status-change time of its own (ext2, ext3, ext4,
-    // XFS, btrfs, tmpfs, ramfs, overlays of them), also across a remount.
-    return runByTheKernel(folder);
-}
-
-bool secondNameKeepsItsNumber(int folder)
-{
-    return runByTheKernel(folder);
 }
 
 void setHandleCall(HandleCall call)

@@ -108,20 +108,4 @@ bool isRecordedUnchanged(const RecordedEntry& recorded, const struct stat& statu
 // the coarsest of the volumes in use (FAT).
 std::int64_t sameTimeSpan(int folder);
 
-// Whether the volume of the open entry is known to be run by the kernel itself, not by a program
-// of its own (FUSE), which answers as it likes for what the kernel's volumes keep; one that
-// cannot be asked is not known so.
-bool runByTheKernel(int descriptor);
-
-// Whether the volume of the open folder moves an entry's status-change time on every change to it,
-// so that an edit that puts the modification time back still shows. A FUSE volume's program sets
-// the time as it likes: exfat-fuse and fusefat give it the modification time, which fusefat
-// does not even move on a write. There only the bytes tell a change.
-bool changeTimeShowsEdits(int folder);
-
-// Whether an entry on the volume of the open folder keeps its number under a second name. A FUSE
-// volume's program may number its nodes by their names (libfuse 2 volumes, sshfs without
-// use_ino), and a second name is then a node of its own.
-bool secondNameKeepsItsNumber(int folder);
-
 } // namespace fs

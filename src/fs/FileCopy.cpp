@@ -1,5 +1,12 @@
+// The copy of one file, from its request to its result: the source's open and checks, the making
+// of the copy and what it keeps of its source, its bytes (handed to ByteMover), its times, flush,
+// close and last look, and the removal of what a failed copy made; the copy of many small files
+// in hand-overs of their own (ManyFilesCopy); what a run learns of the ways between two file
+// systems (CopyWays); the flushes.
+
 #include "fs/FileCopy.h"
 
+#include "fs/ByteMover.h"
 #include "fs/CallSeams.h"
 #include "fs/CheckedRemoval.h"
 #include "fs/EntryPaths.h"
@@ -11,20 +18,12 @@
 #include <QFile>
 #include <QtGlobal>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <sys/ioctl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -32,621 +31,12 @@ namespace fs {
 
 namespace {
 
-// Records why a copy failed: error is the errno of the call just made, or 0. Always false, for
-// the caller to return.
-bool fail(CopyFailure& failure, int error, bool atDestination)
-{
-    failure = CopyFailure{error, atDestination};
-    return false;
-}
-
-CallSeam<DestinationCall> destinationSeam;
-
-// Makes the step's call by the system's way, or where a call is put in its place, by that.
-template <typename System>
-ssize_t onDestination(const std::shared_ptr<const DestinationCall>& call, DestinationStep step, const System& system)
-{
-    return call ? (*call)(step, SystemDestinationCall(system)) : system();
-}
+CallSeam<SourceOpenCall> sourceOpenSeam;
 
 template <typename System>
 ssize_t onDestination(DestinationStep step, const System& system)
 {
-    return onDestination(destinationSeam.current(), step, system);
-}
-
-CallSeam<KernelCopyCall> kernelCopySeam;
-CallSeam<SourceOpenCall> sourceOpenSeam;
-CallSeam<PageCacheAskedCall> pageCacheAskedSeam;
-
-using Clock = std::chrono::steady_clock;
-
-// The bytes of a copy move in pieces, on a system thread while the worker that copies waits,
-// parked: a slow disk (an SD card, a USB stick) may hold a call for as long as its bytes take,
-// and the window goes on meanwhile. A piece is sized to take about this long at the rate the
-// pieces before it went, so that a Stop, which waits for the piece under way, ends the copy
-// within a tenth of a second; a piece that took long makes the next smaller.
-constexpr Clock::duration kPieceTime = std::chrono::milliseconds(25);
-// The first piece, before anything tells the rate; the smallest, which a slow disk of a few
-// hundred KiB a second still moves in about that time; and the largest, which the page cache
-// moves in a few milliseconds, as few calls as cp makes for a large file.
-constexpr off_t kFirstPiece = 1 << 20;
-constexpr off_t kLeastPiece = 16 << 10;
-constexpr off_t kMostPiece = 64 << 20;
-// A hand-over to the system thread moves pieces for this long at most, starting with one piece
-// and twice as long each time. Each costs a wake of the window's thread, which under load waits
-// for a processor: a large file from the page cache goes in a few, not one per piece. A Stop does
-// not wait for a hand-over to end, only for its piece under way.
-constexpr Clock::duration kLongestHandOver = std::chrono::milliseconds(200);
-// A disk whose pieces came at this rate or faster reads ahead of them: its read-ahead takes a
-// few tens of milliseconds.
-constexpr double kReadAheadRate = 64 << 20;
-// Where the kernel does not serve, the bytes go through a buffer of this size at most, read and
-// written as cp does.
-constexpr size_t kLoopChunk = 128 << 10;
-
-// A piece tells the disk's rate only where it took this long at least: one that came sooner came
-// from what stood ready below it (bytes the kernel's read-ahead already had, a throttle's
-// allowance, a disk's own cache), not at the rate the disk goes.
-constexpr Clock::duration kTellingTime = kPieceTime / 5;
-
-// What the page cache holds of the open file from offset on, of length at most, page by page
-// (mincore): those bytes a piece moves at the cache's speed, whatever the disk behind it. A page
-// that the kernel's read-ahead still reads stands in it already. Where the file system cannot tell
-// (a file it does not map), it holds nothing, as far as this knows, and known() is false.
-class CachedPages {
-public:
-    CachedPages(int descriptor, off_t offset, off_t length) : offset_(offset), end_(offset + length)
-    {
-        const off_t start = offset / kPage * kPage;
-        const size_t span = size_t(end_ - start);
-        void* const mapped = ::mmap(nullptr, span, PROT_READ, MAP_SHARED, descriptor, start);
-        if (mapped == MAP_FAILED)
-            return;
-        pages_.resize(size_t((off_t(span) + kPage - 1) / kPage));
-        if (::mincore(mapped, span, pages_.data()) != 0)
-            pages_.clear();
-        ::munmap(mapped, span);
-        start_ = start;
-    }
-
-    bool known() const { return !pages_.empty(); }
-    // How many bytes from offset on stand in the cache one after another.
-    off_t head() const
-    {
-        const auto firstOut = std::find_if(pages_.begin(), pages_.end(), [](unsigned char in) { return !(in & 1); });
-        return known() ? std::clamp<off_t>(start_ + off_t(firstOut - pages_.begin()) * kPage - offset_, 0, end_ - offset_) : 0;
-    }
-    // How many of the bytes from `from` on, `length` of them, stood in the cache, wherever they lie;
-    // those beyond what was asked count as standing in it: nothing tells that they came from the
-    // disk.
-    off_t within(off_t from, off_t length) const
-    {
-        if (!known())
-            return 0;
-        const off_t to = from + length;
-        off_t in = std::max<off_t>(0, to - std::max(from, end_)) + std::max<off_t>(0, std::min(to, offset_) - from);
-        for (off_t page = std::max(from, offset_) / kPage * kPage; page < std::min(to, end_); page += kPage) {
-            if (pages_[size_t((page - start_) / kPage)] & 1)
-                in += std::min({page + kPage, to, end_}) - std::max({page, from, offset_});
-        }
-        return in;
-    }
-
-private:
-    static inline const off_t kPage = off_t(::sysconf(_SC_PAGESIZE));
-    const off_t offset_;
-    const off_t end_;
-    off_t start_ = 0;
-    std::vector<unsigned char> pages_;
-};
-
-// The length of a copy's next piece, learnt from how long the pieces before it took: at most
-// twice the last one. A piece from the page cache tells nothing of the disk behind it, so of the
-// bytes that are not in the cache a piece takes no more than the slowest rate seen on these
-// volumes moves in kPieceTime, or before any was seen, kFirstPiece: a file whose head was read
-// before grows its pieces over the head, and the first piece past it would otherwise ask the
-// disk for as much as the cache gave in that time.
-// A rate is learnt only from a piece whose bytes all came from the disk, none of them from the
-// cache as it began, and that took long enough to tell it (kTellingTime). The time of a piece
-// that the cache served in part is the cache's as much as the disk's: counted as the disk's, a
-// page the cache held beyond one it had not made a cached head look like a disk as fast as the
-// cache, and a few pages it had not, in a piece it held, made a disk of a gigabyte a second look
-// like one of a megabyte, whose pieces then took thousands of calls.
-class PieceLength {
-public:
-    // slowest: the slowest rate the run has seen between these volumes, in bytes a second; 0 for
-    // none yet.
-    explicit PieceLength(double slowest) : slowest_(slowest) {}
-
-    // The next piece, where the first cached bytes of it stand in the page cache.
-    off_t next(off_t cached) const
-    {
-        const off_t piece = std::min(length_, cached + fromTheDisk());
-        Q_ASSERT(piece > 0 && piece <= kMostPiece);
-        return piece;
-    }
-    off_t most() const { return length_; }
-    // The most bytes a piece takes of those the cache does not hold.
-    off_t fromTheDisk() const
-    {
-        if (slowest_ <= 0)
-            return kFirstPiece;
-        return std::max(kLeastPiece, off_t(slowest_ * std::chrono::duration<double>(kPieceTime).count()));
-    }
-    // A piece of bytes has taken time, and cached of them stood in the page cache as it began.
-    void took(off_t bytes, off_t cached, Clock::duration time)
-    {
-        if (bytes <= 0)
-            return;
-        const double ticks = double(std::max<Clock::rep>(time.count(), 1));
-        const double ideal = double(bytes) * double(kPieceTime.count()) / ticks;
-        length_ = off_t(std::clamp(ideal, double(kLeastPiece), double(std::min(2 * length_, kMostPiece))));
-        Q_ASSERT(length_ >= kLeastPiece && length_ <= kMostPiece);
-        if (time < kTellingTime || cached > 0)
-            return;
-        const double rate = double(bytes) * double(Clock::period::den) / ticks;
-        if (slowest_ <= 0 || rate < slowest_)
-            slowest_ = rate;
-    }
-    double slowest() const { return slowest_; }
-
-private:
-    off_t length_ = kFirstPiece;
-    double slowest_;
-};
-
-// The bytes of the copy where the kernel does not serve. On the heap, and made when first needed,
-// which most copies never are.
-class LoopBuffer {
-public:
-    char* data()
-    {
-        if (bytes_.empty())
-            bytes_.resize(kLoopChunk);
-        return bytes_.data();
-    }
-
-private:
-    std::vector<char> bytes_;
-};
-
-// The bytes of one copy: the open source and the new, empty copy, and what the copy read of the
-// source before its first byte.
-struct ByteCopy {
-    int from = -1;
-    int to = -1;
-    // The source's length when the copy began; 0 where it is read until it ends.
-    off_t length = 0;
-    // Its blocks cover less than its length: it may have holes to keep.
-    bool mayHaveHoles = false;
-    // The file systems of the two.
-    dev_t fromDevice = 0;
-    dev_t toDevice = 0;
-};
-
-// The ways a copy's bytes may go between its two file systems, as the copies of the run before it
-// found them: whether a clone may be tried, and the kernel's copy, and the slowest rate in bytes a
-// second that bytes went from the one's disk (0 for none seen yet).
-struct WaysOpen {
-    bool clone = true;
-    bool kernel = true;
-    double slowestRate = 0;
-};
-
-// The moving of one copy's bytes, piece by piece (movePiece), the pieces' system calls made on a
-// system thread while the worker waits for them, parked (movePieces). For that it owns all it uses
-// (ownDescriptors): descriptors of its own for the two files, and the calls put in place of the
-// system's when the copy began, as a Stop unwinds the worker's wait at once: abandoned, the piece
-// under way ends after its call under way. What it learnt of the two file systems it tells the
-// worker, which keeps what the run knows of them.
-class ByteMover {
-public:
-    // Without descriptors of its own it uses the caller's, and moves the bytes where it is called.
-    ByteMover(const ByteCopy& bytes, const WaysOpen& ways, bool ownDescriptors)
-        : length(bytes.length),
-          ownFrom_(ownDescriptors ? ::fcntl(bytes.from, F_DUPFD_CLOEXEC, 0) : -1),
-          ownTo_(ownDescriptors ? ::fcntl(bytes.to, F_DUPFD_CLOEXEC, 0) : -1),
-          from_(ownDescriptors ? ownFrom_.get() : bytes.from),
-          to_(ownDescriptors ? ownTo_.get() : bytes.to),
-          kernelCall_(kernelCopySeam.current()),
-          destinationCall_(destinationSeam.current()),
-          pageCacheAsked_(pageCacheAskedSeam.current()),
-          mayHaveHoles_(bytes.mayHaveHoles),
-          mayClone_(ways.clone),
-          kernelServes_(ways.kernel && bytes.length > 0),
-          pieces_(ways.slowestRate)
-    {
-        if (from_ < 0 || to_ < 0)
-            unopened_ = errno;
-    }
-
-    // Moves pieces of the source's bytes into the new copy for as long as a hand-over may take,
-    // one piece at least (kLongestHandOver); done then tells that the copy has ended.
-    void movePieces()
-    {
-        // Marked under way here, where the pieces run, not where they are handed over: a Stop
-        // may unwind the hand-over before it starts them, and its wait would then never end. One
-        // that comes first finds the copy abandoned at its first step.
-        {
-            const std::lock_guard<std::mutex> hold(lock_);
-            pieceUnderWay_ = true;
-        }
-        const struct Ended {
-            ByteMover& mover;
-            ~Ended() { mover.pieceEnded(); }
-        } ended{*this};
-        const Clock::time_point start = Clock::now();
-        do
-            movePiece();
-        while (!done && Clock::now() - start < handOver_);
-        handOver_ = std::min(2 * handOver_ + kPieceTime, kLongestHandOver);
-    }
-
-    // Moves the next piece of the source's bytes into the new copy, and with the last one closes
-    // its own descriptors; done then tells that the copy has ended, moved whether all its bytes
-    // are in it, failure why not. The first piece tries a clone; each moves bytes for about
-    // kPieceTime, and looks for the next range of data where a range ends. Before each step,
-    // the clone's included, it looks whether the copy was abandoned: a Stop ends it there, after
-    // the call under way, as a copy that failed.
-    void movePiece()
-    {
-        const Clock::time_point start = Clock::now();
-        off_t left = -1;
-        std::optional<CachedPages> cache;
-        // Whether the cache was asked where the piece began. Bytes it was not asked of may have
-        // come from it: they count as cached, which tells no rate.
-        bool asked = true;
-        off_t cached = 0;
-        off_t movedNow = 0;
-        while (!done) {
-            if (abandoned) {
-                fail(0, false);
-                break;
-            }
-            if (!begun_) {
-                begun_ = true;
-                begin();
-            } else if (left < 0) {
-                // Where the rest of a small file is no longer than a piece takes from the disk at
-                // the slowest rate, no cached head can carry a piece further than that: the cache
-                // is not asked (a map, a look and an unmap, each small file's cost). Its bytes
-                // then tell no rate, which a larger file's first piece learns.
-                const off_t rest = length - offset_;
-                if (!untilItEnds_ && (rest > kSmallFile || rest > pieces_.fromTheDisk())) {
-                    const off_t span = std::min(pieces_.most(), length - offset_);
-                    if (pageCacheAsked_)
-                        (*pageCacheAsked_)(offset_, span);
-                    cache.emplace(from_, offset_, span);
-                }
-                asked = cache.has_value();
-                left = pieces_.next(cache ? cache->head() : 0);
-            } else if (left == 0) {
-                break;
-            } else if (!inRange()) {
-                nextRange();
-            } else if (const off_t at = offset_; const off_t step = moveStep(left)) {
-                Q_ASSERT(step > 0 && step <= left);
-                left -= step;
-                movedNow += step;
-                cached += !asked ? step : cache ? cache->within(at, step) : 0;
-            }
-        }
-        pieces_.took(movedNow, cached, Clock::now() - start);
-        if (!done && length > kFirstPiece)
-            readAhead(pieces_.slowest() >= kReadAheadRate);
-    }
-
-    // Waits, on whichever thread, until the pieces handed over (movePieces) have returned (or
-    // thrown): abandoned first, after the call under way, or at once where none has begun.
-    void waitForPiece()
-    {
-        std::unique_lock<std::mutex> hold(lock_);
-        pieceEndedSignal_.wait(hold, [this] { return !pieceUnderWay_; });
-    }
-
-    std::atomic<bool> abandoned{false};
-    // Told by the pieces: whether the copy has ended; whether the copy then holds the source's
-    // bytes, and its length; else why not. Where the file system refused a clone, or the kernel
-    // its copy, the error.
-    bool done = false;
-    bool moved = false;
-    off_t length;
-    CopyFailure failure;
-    int cloneRefusal = 0;
-    int kernelRefusal = 0;
-    // The slowest rate the pieces went from the disk, in bytes a second, the run's before included.
-    double slowestRate() const { return pieces_.slowest(); }
-
-private:
-    void pieceEnded()
-    {
-        {
-            const std::lock_guard<std::mutex> hold(lock_);
-            pieceUnderWay_ = false;
-        }
-        pieceEndedSignal_.notify_all();
-    }
-
-    // Ends the copy, as moved or not; false for the caller to return.
-    bool finish(bool whole)
-    {
-        done = true;
-        moved = whole && closeOwnDescriptors();
-        return moved;
-    }
-    bool fail(int error, bool atDestination) { return finish(fs::fail(failure, error, atDestination)); }
-
-    // The copy's own descriptor is closed here, where a write failure that the file system
-    // tells only at a close (NFS) comes out: the close that reports it consumes it.
-    bool closeOwnDescriptors()
-    {
-        if (!ownTo_.valid())
-            return true;
-        ownFrom_.close();
-        return onDestination(destinationCall_, DestinationStep::Close, [this] { return ownTo_.close() ? 0 : ssize_t(-1); }) == 0
-               || fs::fail(failure, errno, true);
-    }
-
-    // Where the file system can, the copy is a clone of the source, made at once. Else each range
-    // of data is copied on its own, so a hole in the source, which has no blocks, stays a hole in
-    // the copy; a hole at its end is the copy's length alone. A length of 0 may be a file
-    // system's way of not knowing it (/proc's files): such a source is read until it ends.
-    // False where the copy has ended.
-    bool begin()
-    {
-        if (from_ < 0 || to_ < 0)
-            return fail(unopened_, from_ >= 0);
-        // The read ahead of a file no longer than a first piece ends at its end.
-        if (length > kFirstPiece)
-            readAhead(pieces_.slowest() >= kReadAheadRate);
-        if (length <= 0) {
-            untilItEnds_ = true;
-            offset_ = 0;
-            return true;
-        }
-        // Any refusal (another file system, one that cannot clone, blocks that do not line up)
-        // leaves the copy as empty as it was.
-        if (mayClone_) {
-            if (::ioctl(to_, FICLONE, from_) == 0)
-                return finish(true);
-            cloneRefusal = errno;
-        }
-        // A source whose blocks cover its length has no hole to look for, as cp judges it: its
-        // bytes go in one range, without asking the file system where its data lies.
-        if (!mayHaveHoles_) {
-            offset_ = 0;
-            rangeEnd_ = length;
-            searchedTo_ = length;
-        }
-        return true;
-    }
-
-    // Whether the kernel reads ahead of what a piece asks of the source. A read ahead of the
-    // piece takes the disk's time before the piece's own bytes come: several MiB, whole seconds
-    // on a slow disk. So until a piece from the disk has shown it fast, a piece reads its own
-    // bytes alone.
-    void readAhead(bool ahead)
-    {
-        if (readingAhead_ == ahead)
-            return;
-        readingAhead_ = ahead;
-        ::posix_fadvise(from_, 0, 0, ahead ? POSIX_FADV_NORMAL : POSIX_FADV_RANDOM);
-    }
-
-    bool inRange() const { return untilItEnds_ || offset_ < rangeEnd_; }
-
-    // Finds the next range of data after the last, or where none is left, ends the copy.
-    void nextRange()
-    {
-        if (searchedTo_ >= length) {
-            finish(true);
-            return;
-        }
-        off_t data = ::lseek(from_, searchedTo_, SEEK_DATA);
-        off_t end = length;
-        if (data < 0) {
-            // Nothing but a hole is left; a file system that cannot tell has data throughout.
-            if (errno == ENXIO) {
-                finishWithHole();
-                return;
-            }
-            data = searchedTo_;
-        } else {
-            if (data >= length) {
-                finishWithHole();
-                return;
-            }
-            const off_t hole = ::lseek(from_, data, SEEK_HOLE);
-            if (hole >= 0)
-                end = std::min(hole, length);
-        }
-        offset_ = data;
-        rangeEnd_ = end;
-        searchedTo_ = end;
-    }
-
-    void finishWithHole()
-    {
-        if (::ftruncate(to_, length) != 0)
-            failToWrite(errno);
-        else
-            finish(true);
-    }
-
-    // Ends the copy on a write to it that failed with error. A volume without room for the rest
-    // of the copy may refuse a write for another reason than room (fusefat answers EPERM once it
-    // is full): where the room it shows this user is less than the rest of the copy needs, the
-    // refusal is a full disk.
-    void failToWrite(int error)
-    {
-        struct statvfs room {};
-        const off_t rest = std::max<off_t>(length - offset_, 1);
-        if (error == EPERM && ::fstatvfs(to_, &room) == 0 && off_t(room.f_bavail) * off_t(room.f_frsize) < rest)
-            error = ENOSPC;
-        fail(error, true);
-    }
-
-    // Moves bytes of the range from offset_ on to the same offsets of the copy, most at most: by
-    // one call of the kernel's copy while it serves, and from the first call it does not serve
-    // (it refuses, fails, or moves nothing) to the end of the copy by a read and its writes, which
-    // tell which side fails, if either does. A source that ends before the range does is shorter
-    // than it said, which fails the copy. Read until it ends, the source's end ends the copy, and
-    // length is then where it ends. The bytes moved, or 0.
-    off_t moveStep(off_t most)
-    {
-        // A step moves some of the piece, within the range of data it is in, which ends no later
-        // than the file's length.
-        Q_ASSERT(most > 0);
-        Q_ASSERT(untilItEnds_ || (offset_ < rangeEnd_ && rangeEnd_ <= length));
-        if (kernelServes_) {
-            off_t fromOffset = offset_;
-            off_t toOffset = offset_;
-            const size_t size = size_t(std::min(rangeEnd_ - offset_, most));
-            const ssize_t stepped = kernelCall_ ? (*kernelCall_)(from_, &fromOffset, to_, &toOffset, size)
-                                              : ::copy_file_range(from_, &fromOffset, to_, &toOffset, size, 0);
-            if (stepped > 0) {
-                offset_ += stepped;
-                return stepped;
-            }
-            if (stepped < 0 && errno == EINTR)
-                return 0;
-            if (stepped < 0)
-                kernelRefusal = errno;
-            kernelServes_ = false;
-        }
-        // The source was opened non-blocking, so that a FIFO put in its place could not hang the
-        // open. A clone and the kernel's copy read a regular file whatever its flags; a read
-        // passes them to the file system (a FUSE volume's program hears them, a file of /proc
-        // may answer that it has nothing yet), so the loop reads it blocking.
-        if (!readsBlocking_) {
-            if (::fcntl(from_, F_SETFL, 0) != 0) {
-                fail(errno, false);
-                return 0;
-            }
-            readsBlocking_ = true;
-        }
-        const off_t chunk = std::min<off_t>(most, kLoopChunk);
-        const size_t wanted = size_t(untilItEnds_ ? chunk : std::min(rangeEnd_ - offset_, chunk));
-        const ssize_t got = untilItEnds_ ? ::read(from_, buffer_.data(), wanted)
-                                         : ::pread(from_, buffer_.data(), wanted, offset_);
-        if (got < 0) {
-            if (errno != EINTR)
-                fail(errno, false);
-            return 0;
-        }
-        if (got == 0) {
-            if (!untilItEnds_)
-                fail(0, false);
-            else {
-                length = offset_;
-                finish(true);
-            }
-            return 0;
-        }
-        if (!writeAllAt(buffer_.data(), got, offset_)) {
-            failToWrite(errno);
-            return 0;
-        }
-        offset_ += got;
-        return got;
-    }
-
-    bool writeAllAt(const char* data, ssize_t size, off_t offset)
-    {
-        while (size > 0) {
-            const ssize_t written = onDestination(destinationCall_, DestinationStep::Write, [&] {
-                return ::pwrite(to_, data, static_cast<size_t>(size), offset);
-            });
-            if (written < 0) {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            // Nothing written and no error: the disk has no room, as cp takes it. Asked again, it
-            // would answer the same for ever.
-            if (written == 0) {
-                errno = ENOSPC;
-                return false;
-            }
-            data += written;
-            size -= written;
-            offset += written;
-        }
-        return true;
-    }
-
-    FileDescriptor ownFrom_;
-    FileDescriptor ownTo_;
-    const int from_;
-    const int to_;
-    const std::shared_ptr<const KernelCopyCall> kernelCall_;
-    const std::shared_ptr<const DestinationCall> destinationCall_;
-    const std::shared_ptr<const PageCacheAskedCall> pageCacheAsked_;
-    const bool mayHaveHoles_;
-    const bool mayClone_;
-    bool kernelServes_;
-    int unopened_ = 0; // the error of a descriptor of its own that could not be made
-    bool begun_ = false;
-    bool untilItEnds_ = false;
-    bool readsBlocking_ = false;
-    std::optional<bool> readingAhead_;
-    off_t offset_ = 0;     // the next byte to move
-    off_t rangeEnd_ = 0;   // the end of the range of data offset_ lies in
-    off_t searchedTo_ = 0; // where the next range of data is looked for
-    PieceLength pieces_;
-    Clock::duration handOver_{0};
-    LoopBuffer buffer_;
-    std::mutex lock_;
-    std::condition_variable pieceEndedSignal_;
-    bool pieceUnderWay_ = false;
-};
-
-// Puts the source's bytes into the new, empty copy (ByteMover), piece by piece: from a worker,
-// the pieces' system calls on a system thread while the worker waits, parked, and the other
-// threads get a turn after each hand-over; elsewhere (a system thread that copies many small
-// files for a worker, or the main stack) right here. ways: what the caller's run knows of the two
-// file systems, where it keeps that, and learns from this copy. The length the copy has now, or
-// where it failed, nothing and failure says why.
-std::optional<off_t> copyBytes(const ByteCopy& bytes, CopyWays* ways, CopyFailure& failure)
-{
-    const dev_t fromDevice = bytes.fromDevice;
-    const dev_t toDevice = bytes.toDevice;
-    const bool handedOver = platform::inWorker();
-    const WaysOpen open = ways ? WaysOpen{ways->mayClone(fromDevice, toDevice), ways->mayCopyInKernel(fromDevice, toDevice),
-                                          ways->slowestRate(fromDevice, toDevice)}
-                               : WaysOpen{};
-    const auto mover = std::make_shared<ByteMover>(bytes, open, handedOver);
-    while (!mover->done) {
-        if (!handedOver) {
-            mover->movePiece();
-            continue;
-        }
-        try {
-            platform::runOnSystemThread([mover] { mover->movePieces(); });
-        } catch (...) {
-            // A Stop unwinds the wait at once. The piece under way ends before the clean-up
-            // removes the copy, so that nothing writes to the copy once it is gone, nor
-            // changes its status-change time, which tells it from a later file where nothing
-            // finer does.
-            mover->abandoned = true;
-            const platform::StopsHeld finishFirst;
-            platform::runOnSystemThread([mover] { mover->waitForPiece(); });
-            throw;
-        }
-        platform::YieldToNextThread();
-    }
-    if (ways && mover->cloneRefusal)
-        ways->cloneRefused(fromDevice, toDevice, mover->cloneRefusal);
-    if (ways && mover->kernelRefusal)
-        ways->kernelCopyRefused(fromDevice, toDevice, mover->kernelRefusal);
-    if (ways)
-        ways->rateSeen(fromDevice, toDevice, mover->slowestRate());
-    if (!mover->moved) {
-        fail(failure, mover->failure.error, mover->failure.destination);
-        return std::nullopt;
-    }
-    return mover->length;
+    return onDestination(destinationCall(), step, system);
 }
 
 // The system calls of the flushes: fsync writes a copy's attributes (its length, group, list and
@@ -672,23 +62,32 @@ int flushWith(int descriptor, SystemFlush system)
 
 // Removes the file a failed copy made, where its name still names that very file, proven so:
 // whatever another program has put in its place stays (FolderWalk::remove). failure
-// tells what became of it.
-void removeMadeFile(const QByteArray& path, const EntryIdentity& made, CopyFailure& failure)
+// tells what became of it. Where the copy made it through a folder it holds (folder; -1 for
+// none), the removal goes through that folder too, never by the path: a link put in the place of
+// a folder above it since would send the removal elsewhere, and the file, still at its own name,
+// would be told moved away and stay.
+void removeMadeFile(int folder, const QByteArray& path, const EntryIdentity& made, CopyFailure& failure)
 {
-    FolderWalk folder(folderOf(path));
-    RemovalOutcome removal = folder.remove(nameOf(path), {made, std::nullopt, true});
+    std::optional<FolderWalk> walk;
+    if (folder >= 0)
+        walk.emplace(folder, folderOf(path));
+    else
+        walk.emplace(folderOf(path));
+    RemovalOutcome removal = walk->remove(nameOf(path), {made, std::nullopt, true});
     if (!removal.asideName.isEmpty())
-        removal.asideName = folder.pathOf(removal.asideName);
+        removal.asideName = walk->pathOf(removal.asideName);
     failure.cleanUp = std::move(removal);
 }
 
-// Records in made when the copy open as out last changed, where the file system gives neither a
-// handle nor a birth time: that alone then tells the copy from a file made later under its number.
-void recordLastChange(int out, EntryIdentity& made)
+// When the copy open as out, whose identity is made, last changed, where the file system gives
+// neither a handle nor a birth time: that alone then tells the copy from a file made later under
+// its number. None where something finer tells it, or its status cannot be read.
+std::optional<struct timespec> lastChangeOf(int out, const EntryIdentity& made)
 {
     struct stat st {};
     if (!made.handle && !made.born.known() && ::fstat(out, &st) == 0)
-        made.lastOwnChange = st.st_ctim;
+        return st.st_ctim;
+    return std::nullopt;
 }
 
 // Where a call reaches a request's file: by its last name in its folder's descriptor, where the
@@ -710,9 +109,8 @@ Reached reached(int folder, const QByteArray& path)
 // it, leaves nothing (leaveNothing).
 class FileCopy {
 public:
-    FileCopy(const CopyRequest& request, CopyResult& result)
+    explicit FileCopy(const CopyRequest& request)
         : request_(request),
-          result_(result),
           recordsAsItOpens_(request.recordAsItOpens && !request.recorded),
           source_(reached(request.sourceFolder, request.source)),
           destination_(reached(request.destinationFolder, request.destination))
@@ -730,10 +128,24 @@ public:
     FileCopy(const FileCopy&) = delete;
     FileCopy& operator=(const FileCopy&) = delete;
 
-    bool run()
+    CopyResult run()
+    {
+        result_.copied = copy();
+        return std::move(result_);
+    }
+
+private:
+    // Records why the copy failed; false, for the caller to return.
+    bool fail(const CopyFailure& failure)
+    {
+        result_.failure = failure;
+        return false;
+    }
+
+    bool copy()
     {
         if (request_.source.isEmpty() || request_.destination.isEmpty())
-            return fail(result_.failure, 0, false);
+            return fail(CopyFailure::ofSource(0));
         // The source's open and looks run on a system thread, as do the copy's last steps; the
         // bytes' pieces and the flush are handed over on their own (copyBytes, flushToDisk). The
         // copy is made and given its access right here, back to back: no other worker's turn
@@ -749,6 +161,8 @@ public:
             filled = fill();
         } catch (...) {
             leaveNothing();
+            if (request_.stopped)
+                request_.stopped(result_);
             throw;
         }
         if (!filled) {
@@ -761,12 +175,10 @@ public:
         return true;
     }
 
-private:
     // Opens the source, checks that it is a regular file (and the one recorded, unchanged), and
     // reads what its copy keeps of it. Nothing is made yet: a failure leaves nothing to remove.
     bool openSource()
     {
-        CopyFailure& failure = result_.failure;
         if (const auto opening = sourceOpenSeam.current())
             (*opening)(request_.source);
         // Non-blocking so that a FIFO given as the source cannot hang the open; it is refused
@@ -777,27 +189,27 @@ private:
         // A link there now is a source that changed since its folder was listed, not one that
         // could not be read: told with no error, as any other change.
         if (!in_->valid())
-            return fail(failure, recordsAsItOpens_ && errno == ELOOP ? 0 : errno, false);
+            return fail(CopyFailure::ofSource(recordsAsItOpens_ && errno == ELOOP ? 0 : errno));
         if (!readEntry(in_->get(), "", sourceInfo_, opened_, false))
-            return fail(failure, errno, false);
+            return fail(CopyFailure::ofSource(errno));
         if (request_.withHandle)
             opened_.handle = handleOf(in_->get(), "");
         if (!S_ISREG(sourceInfo_.st_mode))
-            return fail(failure, 0, false);
+            return fail(CopyFailure::ofSource(0));
         if (request_.smallOnly && sourceInfo_.st_size > kSmallFile) {
             result_.tooLong = true;
-            return fail(failure, 0, false);
+            return fail(CopyFailure::ofSource(0));
         }
         // The file opened is the one recorded, as it was: not one that another program exchanged
         // with it in between, whose copy a move would take for its source's before deleting that.
         if (request_.recorded && !isRecordedUnchanged(*request_.recorded, sourceInfo_, opened_))
-            return fail(failure, 0, false);
+            return fail(CopyFailure::ofSource(0));
         if (request_.namedElsewhere && sourceInfo_.st_nlink > 1) {
             result_.read = opened_;
             result_.readStatus = sourceInfo_;
-            if (request_.namedElsewhere()) {
+            if (request_.namedElsewhere(opened_, sourceInfo_)) {
                 result_.severalNames = true;
-                return fail(failure, 0, false);
+                return fail(CopyFailure::ofSource(0));
             }
         }
         // Read before the first byte: reading may move the source's access time.
@@ -814,12 +226,12 @@ private:
     {
         out_.emplace(::openat(destination_.folder, destination_.name, O_WRONLY | O_CLOEXEC | O_CREAT | O_EXCL, 0600));
         if (!out_->valid())
-            return fail(result_.failure, errno, true);
+            return fail(CopyFailure::ofMadeFile(errno));
         made_ = true;
         if (readEntry(out_->get(), "", madeInfo_, copy_))
             return true;
         madeError_ = errno;
-        return fail(result_.failure, madeError_, true);
+        return fail(CopyFailure::ofMadeFile(madeError_));
     }
 
     // Fills the copy just made from the open source, closes it, and checks that its name still
@@ -827,50 +239,51 @@ private:
     // unless the caller checks the source itself, still has.
     bool fill()
     {
-        CopyFailure& failure = result_.failure;
         SourceTraits& traits = *traits_;
         if (const int error = traits.giveGroupAndAttributes(out_->get(), madeInfo_))
-            return fail(failure, error, true);
+            return fail(CopyFailure::ofMadeFile(error));
         if (const int error = traits.giveAccess(out_->get()))
-            return fail(failure, error, true);
+            return fail(CopyFailure::ofMadeFile(error));
         const off_t sourceLength = sourceInfo_.st_size;
-        const std::optional<off_t> length = copyBytes({.from = in_->get(),
-                                                       .to = out_->get(),
-                                                       .length = sourceLength,
-                                                       .mayHaveHoles = sourceInfo_.st_blocks * 512 < sourceLength,
-                                                       .fromDevice = sourceInfo_.st_dev,
-                                                       .toDevice = madeInfo_.st_dev},
-                                                      request_.ways, failure);
-        if (!length)
-            return false;
+        const BytesMoved moved = copyBytes({.from = in_->get(),
+                                            .to = out_->get(),
+                                            .length = sourceLength,
+                                            .mayHaveHoles = sourceInfo_.st_blocks * 512 < sourceLength,
+                                            .fromDevice = sourceInfo_.st_dev,
+                                            .toDevice = madeInfo_.st_dev},
+                                           request_.ways);
+        if (!moved.moved)
+            return fail(moved.failure);
         // Every write moved the copy's times. Set before the flush, so that it writes them too.
-        const ssize_t timed = offTheWindow([&] {
+        const int timesError = offTheWindow([&] {
+            // The step's call tells its failure as a system call does, by -1 and errno.
             const ssize_t set = onDestination(DestinationStep::Times, [&] {
                 const int error = traits.giveTimes(out_->get());
                 errno = error;
                 return error ? ssize_t(-1) : 0;
             });
-            if (set == 0)
-                recordLastChange(out_->get(), copy_);
-            return set;
+            if (set != 0)
+                return errno;
+            if (const auto changed = lastChangeOf(out_->get(), copy_))
+                copy_.lastOwnChange = changed;
+            return 0;
         });
-        if (timed != 0)
-            return fail(failure, errno, true);
+        if (timesError)
+            return fail(CopyFailure::ofMadeFile(timesError));
         // A Stop during the flush takes effect at once: the flush holds a descriptor of its own,
         // and ends on its own.
         if (request_.flush == CopyFlush::Disk) {
             if (const int error = flushToDisk(out_->get()))
-                return fail(failure, error, true);
+                return fail(CopyFailure::ofMadeFile(error));
         }
-        return offTheWindow([&] { return closeAndCheck(*length); });
+        return offTheWindow([&] { return closeAndCheck(moved.length); });
     }
 
     // Closes the copy filled to length and checks that its name still names it, with that length.
     bool closeAndCheck(off_t length)
     {
-        CopyFailure& failure = result_.failure;
         if (onDestination(DestinationStep::Close, [&] { return out_->close() ? 0 : ssize_t(-1); }) != 0)
-            return fail(failure, errno, true);
+            return fail(CopyFailure::ofMadeFile(errno));
 
         // Its birth time, where the volume keeps one, tells it from a file put under its name
         // since as well as its handle would: another program's file made there within the same
@@ -879,17 +292,17 @@ private:
         struct stat copied {};
         EntryIdentity named;
         if (!readEntry(destination_.folder, destination_.name, copied, named, !copy_.born.known()))
-            return fail(failure, errno, true);
+            return fail(CopyFailure::ofMadeFile(errno));
         if (!sameIdentity(copy_, named))
-            return fail(failure, 0, true);
+            return fail(CopyFailure::ofMadeFile(0));
         const bool sourceChecked = request_.recorded || recordsAsItOpens_;
         struct stat original {};
         if (!sourceChecked && ::fstat(in_->get(), &original) != 0)
-            return fail(failure, errno, false);
+            return fail(CopyFailure::ofSource(errno));
         if (!sourceChecked && original.st_size != sourceInfo_.st_size)
-            return fail(failure, 0, false);
+            return fail(CopyFailure::ofSource(0));
         if (copied.st_size != length)
-            return fail(failure, 0, true);
+            return fail(CopyFailure::ofMadeFile(0));
         return true;
     }
 
@@ -910,7 +323,8 @@ private:
                 struct stat again {};
                 if (copy_.type == 0)
                     readEntry(out_->get(), "", again, copy_);
-                recordLastChange(out_->get(), copy_);
+                if (const auto changed = lastChangeOf(out_->get(), copy_))
+                    copy_.lastOwnChange = changed;
                 out_->close();
             }
             if (copy_.type == 0) {
@@ -918,12 +332,12 @@ private:
                 return;
             }
             result_.made = copy_;
-            removeMadeFile(request_.destination, copy_, result_.failure);
+            removeMadeFile(request_.destinationFolder, request_.destination, copy_, result_.failure);
         });
     }
 
     const CopyRequest& request_;
-    CopyResult& result_;
+    CopyResult result_;
     const bool recordsAsItOpens_;
     const Reached source_;
     const Reached destination_;
@@ -974,29 +388,14 @@ void CopyWays::kernelCopyRefused(dev_t from, dev_t to, int error)
         refused_[{from, to}].kernel = true;
 }
 
-void setDestinationCall(DestinationCall call)
-{
-    destinationSeam.set(std::move(call));
-}
-
 void setFlushCall(FlushCall call)
 {
     flushSeam.set(std::move(call));
 }
 
-void setKernelCopyCall(KernelCopyCall call)
-{
-    kernelCopySeam.set(std::move(call));
-}
-
 void setSourceOpenCall(SourceOpenCall call)
 {
     sourceOpenSeam.set(std::move(call));
-}
-
-void setPageCacheAskedCall(PageCacheAskedCall call)
-{
-    pageCacheAskedSeam.set(std::move(call));
 }
 
 // The files of a ManyFilesCopy, shared by the worker and the system thread that copies them: a
@@ -1007,8 +406,15 @@ struct ManyFilesCopy::Shared {
     {
         if (!names)
             return;
-        for (std::size_t i = 0; i < files.size(); ++i)
-            files[i].request.namedElsewhere = [this, i] { return names->madeName(i, files[i]); };
+        // The namer reads the file as it was opened in its result, which the copy returns only
+        // once it has ended.
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            files[i].request.namedElsewhere = [this, i](const EntryIdentity& read, const struct stat& readStatus) {
+                files[i].result.read = read;
+                files[i].result.readStatus = readStatus;
+                return names->madeName(i, files[i]);
+            };
+        }
     }
 
     // One hand-over, from the file first on. Counts in handedOver the files it handled.
@@ -1032,12 +438,12 @@ struct ManyFilesCopy::Shared {
     bool copyOrName(std::size_t i, FileOfMany& file)
     {
         ::clock_gettime(CLOCK_REALTIME, &file.begun);
-        const bool copied = copyFile(file.request, file.result);
+        file.result = copyFile(file.request);
         file.named = file.result.severalNames;
         if (file.named)
             return true;
-        file.copied = copied;
-        if (copied && names && file.result.readStatus.st_nlink > 1)
+        file.copied = file.result.copied;
+        if (file.copied && names && file.result.readStatus.st_nlink > 1)
             names->copied(i, file);
         return !file.result.tooLong;
     }
@@ -1118,21 +524,15 @@ int flushFileSystemToDisk(int descriptor)
     return flushWith(descriptor, kFileSystemFlush);
 }
 
-bool fileSystemFlushReachesDisk(int descriptor)
+CopyResult copyFile(const CopyRequest& request)
 {
-    return runByTheKernel(descriptor);
-}
-
-bool copyFile(const CopyRequest& request, CopyResult& result)
-{
-    return FileCopy(request, result).run();
+    return FileCopy(request).run();
 }
 
 bool copyFile(const QString& source, const QString& destination)
 {
-    CopyResult result;
-    return copyFile(CopyRequest{.source = QFile::encodeName(source), .destination = QFile::encodeName(destination)},
-                    result);
+    return copyFile(CopyRequest{.source = QFile::encodeName(source), .destination = QFile::encodeName(destination)})
+        .copied;
 }
 
 } // namespace fs

@@ -24,11 +24,17 @@ namespace fs {
 
 // Why a copy failed.
 struct CopyFailure {
-    // The system's error number of the call that failed; 0 for none. A call on the source that
-    // failed (its open, a read, a look at its status) tells that it could not be read; a source
-    // that is no regular file, or changed meanwhile, fails with none.
+    // A call on the source failed (its open, a read, a look at its status): it could not be read;
+    // or, with no error, the source is no regular file, or changed meanwhile.
+    static CopyFailure ofSource(int error) { return {error, false}; }
+    // A call that made, wrote, flushed or closed the file the copy made failed; or, with no error,
+    // that file changed meanwhile, or does not stand under its name with the source's length.
+    static CopyFailure ofMadeFile(int error) { return {error, true}; }
+
+    // The system's error number of the call that failed; 0 for none.
     int error = 0;
-    bool destination = false; // that call made, wrote, flushed or closed the destination
+    // The failure was at the file the copy made (ofMadeFile), not at its source.
+    bool atMadeFile = false;
     // What the clean-up did with the file the copy made: removed it, or found another program's
     // file under its name, or left it where it could not prove it its own or remove it (or read
     // its status even through the descriptor the copy held: Refused, with that error); where it
@@ -69,6 +75,8 @@ private:
     std::map<std::pair<dev_t, dev_t>, double> slowest_;
 };
 
+struct CopyResult;
+
 // One file to copy, and what the caller asks of the copy beside its bytes.
 struct CopyRequest {
     // The source file and the new file to make, both absolute paths as their bytes on disk, as a
@@ -91,14 +99,18 @@ struct CopyRequest {
     // What the copies of the caller's run have learnt so far of the file systems, which learns
     // from this one; where none is given, the copy tries every way.
     CopyWays* ways = nullptr;
+    // Where given, told on the copy's thread, as a Stop unwinds the copy, of what the copy did
+    // (its result so far): what its clean-up did with the file it made, and that file's identity.
+    std::function<void(const CopyResult& soFar)> stopped = {};
     // Copy only a source of kSmallFile bytes or fewer: a longer one fails the copy before it
     // makes anything, with tooLong set, for the caller to copy it on its own.
     bool smallOnly = false;
-    // Where given, asked of a source of several names once it is opened, its status as opened
-    // in the result (read and readStatus): true where the caller makes the destination a name
-    // of the copy of a file met before under another name, which ends the copy before it makes
-    // anything, with severalNames set; false where the source is to be copied.
-    std::function<bool()> namedElsewhere = {};
+    // Where given, asked of a source of several names once it is opened, with its identity and
+    // status as opened (as the result tells them: read and readStatus): true where the caller
+    // makes the destination a name of the copy of a file met before under another name, which
+    // ends the copy before it makes anything, with severalNames set; false where the source is
+    // to be copied.
+    std::function<bool(const EntryIdentity& read, const struct stat& readStatus)> namedElsewhere = {};
     // Open descriptors of the folders the source and the destination lie in, where the caller
     // holds them (open until the copy returns; O_PATH serves): the file is then opened, made and
     // looked at by its last name in that folder, not reached through its whole path again; -1
@@ -111,10 +123,12 @@ struct CopyRequest {
 // copy back to back on one system thread, many in one hand-over (ManyFilesCopy).
 constexpr off_t kSmallFile = 64 << 10;
 
-// What a copy did beside its bytes, filled as it goes.
+// What a copy did.
 struct CopyResult {
+    // The copy is complete: the destination exists with the source's length.
+    bool copied = false;
     // Where it failed, why; and what its clean-up did with the file it made, told also where a
-    // Stop unwound the copy.
+    // Stop unwound the copy (to the request's stopped).
     CopyFailure failure;
     // Where it is complete: the copy's identity, so a caller whose later step fails can remove
     // it (where it failed after making its file: that file's, which its clean-up removed or
@@ -130,10 +144,10 @@ struct CopyResult {
     bool severalNames = false;
 };
 
-// Copies the request's source file to its destination, a new file, and tells whether the copy is
-// complete: true when the destination then exists with the source's length. The bytes move as cp
-// moves them: a clone where the file system can make one, else inside the kernel, else by reads
-// and writes; holes stay holes. From a worker, the calls that move them run on a system thread
+// Copies the request's source file to its destination, a new file, and tells how it went: copied
+// where the destination then exists with the source's length. The bytes move as cp moves them: a
+// clone where the file system can make one, else inside the kernel, else by reads and writes;
+// holes stay holes (ByteMover). From a worker, the calls that move them run on a system thread
 // while the worker waits, parked (platform::runOnSystemThread), in pieces that each take a bounded
 // time, so a slow disk holds neither the window nor a Stop; elsewhere (on a system thread that
 // copies files for a worker, ManyFilesCopy) they run where it is called. So do the source's open
@@ -145,12 +159,12 @@ struct CopyResult {
 // The destination is made exclusively and open to its owner alone (nothing is replaced, no link
 // followed); it takes who may use it and its attributes before its first byte, and its times
 // after its last (SourceTraits).
-// False when a path is empty, the source is no readable regular file (or not the one recorded),
-// the destination's name is taken, any step fails (a write, the setting of its times, its flush,
+// Not copied where a path is empty, the source is no readable regular file (or not the one
+// recorded), the destination's name is taken, any step fails (a write, the setting of its times, its flush,
 // its close), or the source's or the copy's length changed meanwhile. A copy that fails, or that a
 // Stop unwinds, removes the file it made while its name still names it, proven so by more than
 // its number and a time to the second (FolderWalk), so a retry finds the name free.
-bool copyFile(const CopyRequest& request, CopyResult& result);
+CopyResult copyFile(const CopyRequest& request);
 // The same for a caller that wants only whether the file was copied: both paths as the program
 // names them, nothing asked beside the bytes.
 bool copyFile(const QString& source, const QString& destination);
@@ -238,12 +252,8 @@ int flushToDisk(int descriptor);
 // Writes out to the disk all that the file system of the open file or folder holds (syncfs): one
 // flush for many entries, however many there are. Its failure tells of every write to that file
 // system that failed since the descriptor was opened, so the caller opens it before it writes what
-// the flush is to cover. 0 or an error number; on a system thread, as flushToDisk.
+// the flush is to cover. 0 or an error number; on a system thread, as flushToDisk. It reaches the
+// disk only where the volume says so (VolumeKind::fileSystemFlushReachesDisk).
 int flushFileSystemToDisk(int descriptor);
-// Whether flushFileSystemToDisk reaches the disk of the file system the open file or folder lies
-// on. A file system run by a program of its own (FUSE) takes a flush of the whole file system as
-// a hand-over of its pages to that program, whose disk stays unflushed; a flush of each file and
-// folder reaches it there.
-bool fileSystemFlushReachesDisk(int descriptor);
 
 } // namespace fs

@@ -3,24 +3,18 @@
 #include "fs/CallSeams.h"
 #include "fs/EntryIdentity.h"
 #include "fs/FileDescriptor.h"
+#include "fs/VolumeKind.h"
 
 #include <QFile>
 #include <QRandomGenerator>
 #include <QString>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <sstream>
 #include <string>
 #include <fcntl.h>
-#include <linux/magic.h>
-#include <stdio.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace fs {
@@ -35,15 +29,10 @@ void betweenSteps(int fromFolder, const char* from, int toFolder, const char* to
         (*step)(fromFolder, from, toFolder, to);
 }
 
-// The refusals of a file system that has no such rename, or no second names.
+// The refusals of a file system that has no such rename.
 bool noRenameThatRefuses(int error)
 {
     return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
-}
-
-bool noSecondNames(int error)
-{
-    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == EMLINK;
 }
 
 NoReplaceRename systemRename(int fromFolder, const char* from, int toFolder, const char* to, RenameFallback fallback)
@@ -63,7 +52,7 @@ NoReplaceRename systemRename(int fromFolder, const char* from, int toFolder, con
                 return {};
             return {errno, true};
         }
-        if (!noSecondNames(errno))
+        if (!secondNamesRefused(errno))
             return {errno, false};
     }
     if (fallback == RenameFallback::SecondName)
@@ -162,8 +151,9 @@ bool secondNameOf(const struct stat& found, const struct stat& entry, int folder
         return false;
     if (found.st_ino == entry.st_ino)
         return true;
-    return !secondNameKeepsItsNumber(folder) && found.st_mode == entry.st_mode && found.st_uid == entry.st_uid
-           && found.st_gid == entry.st_gid && found.st_size == entry.st_size && sameTime(found.st_mtim, entry.st_mtim);
+    return !VolumeKind::of(folder).secondNameKeepsItsNumber() && found.st_mode == entry.st_mode
+           && found.st_uid == entry.st_uid && found.st_gid == entry.st_gid && found.st_size == entry.st_size
+           && sameTime(found.st_mtim, entry.st_mtim);
 }
 
 } // namespace
@@ -240,35 +230,6 @@ void setNoReplaceRenameCall(NoReplaceRenameCall call)
 void setRenameStepCall(RenameStepCall call)
 {
     renameStepSeam.set(std::move(call));
-}
-
-bool renameLosesItems(const char* path)
-{
-    struct statfs system {};
-    struct stat st {};
-    if (::statfs(path, &system) != 0 || system.f_type != FUSE_SUPER_MAGIC || ::stat(path, &st) != 0)
-        return false;
-    FILE* mounts = std::fopen("/proc/self/mountinfo", "re");
-    if (!mounts)
-        return true;
-    // "36 25 0:40 / /media/card rw,nosuid - fuse.fusefat fusefat rw,...": the third field is the
-    // volume's device, the first after " - " its type.
-    const std::string device = std::to_string(major(st.st_dev)) + ':' + std::to_string(minor(st.st_dev));
-    bool loses = false;
-    char* line = nullptr;
-    size_t room = 0;
-    while (!loses && ::getline(&line, &room, mounts) > 0) {
-        std::istringstream fields(line);
-        std::string field;
-        int at = 0;
-        bool thisVolume = false;
-        while (fields >> field && field != "-")
-            thisVolume = thisVolume || (++at == 3 && field == device);
-        loses = thisVolume && fields >> field && field == "fuse.fusefat";
-    }
-    std::free(line);
-    std::fclose(mounts);
-    return loses;
 }
 
 } // namespace fs

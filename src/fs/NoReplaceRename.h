@@ -65,12 +65,4 @@ int dropSecondName(int fromFolder, const char* from, int toFolder, const char* t
 QByteArray freshName(const char* prefix);
 inline constexpr char kCaseChangePrefix[] = ".rename-";
 
-// Whether a rename on the volume of the entry at path may lose what it renames. The FUSE driver
-// fusefat does: its rename of a folder that holds anything leaves the folder empty (and its
-// files' clusters to a disk check), and on a full volume its rename of a file takes the old name
-// away before it fails for room for the new one. The volume's type in the system's table of
-// mounts (/proc/self/mountinfo) says so, and where that table cannot be read, any FUSE volume
-// counts.
-bool renameLosesItems(const char* path);
-
 } // namespace fs

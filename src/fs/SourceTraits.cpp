@@ -1,6 +1,7 @@
 #include "fs/SourceTraits.h"
 
 #include "fs/CallSeams.h"
+#include "fs/VolumeKind.h"
 
 #include <acl/libacl.h>
 #include <algorithm>
@@ -8,9 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <linux/magic.h>
 #include <sys/acl.h>
-#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <tuple>
 #include <vector>
@@ -90,27 +89,32 @@ std::shared_ptr<void> ownedList(acl_t list)
 // Reads a list or a value of extended attributes into bytes; read(buffer, size) is the system
 // call, which tells the size it needs when given none. Another program may make it grow between
 // the two calls: then it is asked again. A size of 0 is itself a question for the size, so an
-// answer larger than the room given is the size it has grown to, not bytes read. False, with
-// errno set, when a call fails.
+// answer larger than the room given is the size it has grown to, not bytes read. The bytes, or
+// where a call fails, none and its error number.
+struct AttributeBytes {
+    std::vector<char> bytes;
+    int error = 0;
+};
+
 template <typename Read>
-bool readAttributeBytes(std::vector<char>& bytes, Read read)
+AttributeBytes readAttributeBytes(Read read)
 {
+    AttributeBytes result;
+    std::vector<char>& bytes = result.bytes;
     for (;;) {
         const ssize_t needed = read(nullptr, 0);
         if (needed < 0)
-            return false;
-        if (needed == 0) {
-            bytes.clear();
-            return true;
-        }
+            return {{}, errno};
+        if (needed == 0)
+            return {};
         bytes.resize(size_t(needed));
         const ssize_t got = read(bytes.data(), bytes.size());
         if (got >= 0 && size_t(got) <= bytes.size()) {
             bytes.resize(size_t(got));
-            return true;
+            return result;
         }
         if (got < 0 && errno != ERANGE)
-            return false;
+            return {{}, errno};
     }
 }
 
@@ -128,29 +132,34 @@ bool attributeNotTaken(int error)
 // system has no block left that anyone may take (ext4 counts as free a reserve that no value
 // may use, and blocks kept for root are no room for a value she is refused either); its values
 // may sit in the inode or share a block, so what they add up to tells nothing. XFS takes every value
-// the system lets through, and counts as free the blocks it keeps back for its own changes (a
-// full XFS tells of 5 free blocks and refuses a value of 40 bytes below 15): there ENOSPC is
-// always a full disk. Where the file system cannot be asked, it is one too: the copy fails, and
-// its source stays.
+// the system lets through, and there ENOSPC is always a full disk (VolumeKind). Where the file
+// system cannot be asked, it is one too: the copy fails, and its source stays.
 bool refusedForRoom(int error, int entry)
 {
     if (error == EDQUOT)
         return true;
     if (error != ENOSPC)
         return false;
-    struct statfs system {};
-    if (::fstatfs(entry, &system) != 0 || system.f_type == XFS_SUPER_MAGIC)
-        return true;
-    return system.f_bavail == 0;
+    const VolumeKind volume = VolumeKind::of(entry);
+    return volume.noSpaceIsAFullDisk() || volume.room() == 0;
 }
 
-// The source's extended attributes of the user namespace, name and value. 0, or the error number
-// of a failed read; a file system without user attributes has none.
-int readUserAttributes(int source, std::vector<std::pair<std::string, std::vector<char>>>& attributes)
+// The source's extended attributes of the user namespace, name and value, or where one could not
+// be read, the error number of the failed read; a file system without user attributes has none.
+struct UserAttributes {
+    std::vector<std::pair<std::string, std::vector<char>>> values;
+    int error = 0;
+};
+
+UserAttributes readUserAttributes(int source)
 {
-    std::vector<char> names;
-    if (!readAttributeBytes(names, [source](char* into, size_t size) { return listAttributes(source, into, size); }))
-        return listsUnsupported(errno) ? 0 : errno;
+    const AttributeBytes listed = readAttributeBytes([source](char* into, size_t size) {
+        return listAttributes(source, into, size);
+    });
+    if (listed.error)
+        return {{}, listsUnsupported(listed.error) ? 0 : listed.error};
+    const std::vector<char>& names = listed.bytes;
+    UserAttributes attributes;
     static constexpr char kUserPrefix[] = "user.";
     // The list is the names one after the other, each ended by a NUL.
     for (size_t at = 0; at < names.size();) {
@@ -159,18 +168,17 @@ int readUserAttributes(int source, std::vector<std::pair<std::string, std::vecto
         at += length + 1;
         if (::strncmp(name, kUserPrefix, sizeof kUserPrefix - 1) != 0)
             continue;
-        std::vector<char> value;
-        if (!readAttributeBytes(value, [source, name](char* into, size_t size) {
-                return getAttribute(source, name, into, size);
-            })) {
-            // Removed since the list was read: nothing to give.
-            if (errno == ENODATA)
-                continue;
-            return errno;
-        }
-        attributes.emplace_back(std::string(name, length), std::move(value));
+        AttributeBytes value = readAttributeBytes([source, name](char* into, size_t size) {
+            return getAttribute(source, name, into, size);
+        });
+        // Removed since the list was read: nothing to give.
+        if (value.error == ENODATA)
+            continue;
+        if (value.error)
+            return {{}, value.error};
+        attributes.values.emplace_back(std::string(name, length), std::move(value.bytes));
     }
-    return 0;
+    return attributes;
 }
 
 std::array<struct timespec, 2> timesOf(const struct stat& info)
@@ -195,31 +203,30 @@ acl_entry_t entryTagged(acl_t list, acl_tag_t wanted)
 // is now another one, whose entry gets nothing. The source group's members are "others" of the
 // copy, so the other entry keeps only what the source's owning-group entry gave them after the
 // mask. The named users and groups keep what the mask gives them. An empty default list (none)
-// stays empty. False, with errno set, where the list cannot be changed.
-bool narrowForRefusedGroup(acl_t list)
+// stays empty. 0, or the error number where the list cannot be changed.
+int narrowForRefusedGroup(acl_t list)
 {
     if (::acl_entries(list) == 0)
-        return true;
+        return 0;
     const acl_entry_t group = entryTagged(list, ACL_GROUP_OBJ);
     const acl_entry_t other = entryTagged(list, ACL_OTHER);
     const acl_entry_t mask = entryTagged(list, ACL_MASK);
     acl_permset_t groupRights = nullptr;
     acl_permset_t otherRights = nullptr;
     acl_permset_t maskRights = nullptr;
-    if (!group || !other) {
-        errno = EINVAL;
-        return false;
-    }
+    if (!group || !other)
+        return EINVAL;
     if (::acl_get_permset(group, &groupRights) != 0 || ::acl_get_permset(other, &otherRights) != 0
         || (mask && ::acl_get_permset(mask, &maskRights) != 0))
-        return false;
+        return errno;
     for (const acl_perm_t right : {ACL_READ, ACL_WRITE, ACL_EXECUTE}) {
         const bool given = ::acl_get_perm(groupRights, right) == 1 && (!mask || ::acl_get_perm(maskRights, right) == 1);
         if (!given && ::acl_delete_perm(otherRights, right) != 0)
-            return false;
+            return errno;
     }
-    return ::acl_set_permset(other, otherRights) == 0 && ::acl_clear_perms(groupRights) == 0
-           && ::acl_set_permset(group, groupRights) == 0;
+    const bool narrowed = ::acl_set_permset(other, otherRights) == 0 && ::acl_clear_perms(groupRights) == 0
+                          && ::acl_set_permset(group, groupRights) == 0;
+    return narrowed ? 0 : errno;
 }
 
 // A list is an extended attribute in the kernel's layout: a version (2) in four bytes, then eight
@@ -247,22 +254,31 @@ void putLittleEndian(std::vector<char>& bytes, std::uint32_t value, int count)
         bytes.push_back(static_cast<char>(value & 0xff));
 }
 
+// A list read from an entry, owned; none where it could not be read, and error then says why.
+struct ListRead {
+    std::shared_ptr<void> list;
+    int error = 0;
+};
+
 // The open entry's list of the name given (its access or its default list); an empty one where it
-// has none. None, with errno set, where it cannot be read or its bytes are not a list.
-acl_t listOf(int entry, const char* name)
+// has none. None where it cannot be read or its bytes are not a list.
+ListRead listOf(int entry, const char* name)
 {
-    std::vector<char> bytes;
-    if (!readAttributeBytes(bytes, [entry, name](char* into, size_t size) {
-            return getAttribute(entry, name, into, size);
-        }))
-        return errno == ENODATA ? ::acl_init(0) : nullptr;
+    const AttributeBytes read = readAttributeBytes([entry, name](char* into, size_t size) {
+        return getAttribute(entry, name, into, size);
+    });
+    if (read.error == ENODATA)
+        return {ownedList(::acl_init(0)), 0};
+    if (read.error)
+        return {{}, read.error};
+    const std::vector<char>& bytes = read.bytes;
     if (bytes.size() < kListHeaderSize || (bytes.size() - kListHeaderSize) % kListEntrySize != 0
-        || littleEndian(bytes.data(), 4) != kListVersion) {
-        errno = EINVAL;
-        return nullptr;
-    }
+        || littleEndian(bytes.data(), 4) != kListVersion)
+        return {{}, EINVAL};
     const size_t count = (bytes.size() - kListHeaderSize) / kListEntrySize;
     acl_t list = ::acl_init(int(count));
+    if (!list)
+        return {{}, errno};
     for (size_t i = 0; list && i < count; ++i) {
         const char* at = bytes.data() + kListHeaderSize + i * kListEntrySize;
         const acl_tag_t tag = acl_tag_t(littleEndian(at, 2));
@@ -278,11 +294,10 @@ acl_t listOf(int entry, const char* name)
         if (!made || ::acl_set_permset(listed, permissions) != 0) {
             const int error = errno;
             ::acl_free(list);
-            errno = error;
-            return nullptr;
+            return {{}, error};
         }
     }
-    return list;
+    return {ownedList(list), 0};
 }
 
 // Gives the open entry the list as the attribute named (its access or its default list), through
@@ -338,28 +353,29 @@ SourceTraits::SourceTraits(int source, const struct stat& sourceInfo)
     : mode_(sourceInfo.st_mode & (S_ISDIR(sourceInfo.st_mode) ? kPermissionBits | S_ISVTX | S_ISGID : kPermissionBits)),
       group_(sourceInfo.st_gid), folder_(S_ISDIR(sourceInfo.st_mode)), times_(timesOf(sourceInfo))
 {
-    attributesError_ = readUserAttributes(source, attributes_);
+    UserAttributes attributes = readUserAttributes(source);
+    attributes_ = std::move(attributes.values);
+    attributesError_ = attributes.error;
     // Where the entry has no list beyond its permission bits, or its file system has no lists,
     // the permission bits are the whole list.
-    acl_t list = listOf(source, kAccessListName);
-    if ((list && ::acl_entries(list) == 0) || (!list && listsUnsupported(errno))) {
-        if (list)
-            ::acl_free(list);
-        list = ::acl_from_mode(mode_ & kPermissionBits);
-    }
-    list_ = ownedList(list);
+    const ListRead access = listOf(source, kAccessListName);
+    const acl_t list = static_cast<acl_t>(access.list.get());
+    if ((list && ::acl_entries(list) == 0) || (!list && listsUnsupported(access.error)))
+        list_ = ownedList(::acl_from_mode(mode_ & kPermissionBits));
+    else
+        list_ = access.list;
     if (!folder_)
         return;
-    acl_t defaults = listOf(source, kDefaultListName);
-    if (!defaults) {
+    const ListRead defaults = listOf(source, kDefaultListName);
+    defaultList_ = defaults.list;
+    if (!defaultList_) {
         // A file system without lists has no default list. One that could not be read says
         // nothing of how private the folder's new entries are to be: the copy gives nobody but
         // its owner anything.
-        if (!listsUnsupported(errno))
+        if (!listsUnsupported(defaults.error))
             list_.reset();
-        defaults = ::acl_init(0);
+        defaultList_ = ownedList(::acl_init(0));
     }
-    defaultList_ = ownedList(defaults);
 }
 
 mode_t SourceTraits::specialBits() const
@@ -427,7 +443,7 @@ int SourceTraits::giveAccessList(int copy) const
     if (list_) {
         const std::shared_ptr<void> owned = ownedList(::acl_dup(static_cast<acl_t>(list_.get())));
         const acl_t list = static_cast<acl_t>(owned.get());
-        if (list && (!groupRefused_ || narrowForRefusedGroup(list))) {
+        if (list && (!groupRefused_ || narrowForRefusedGroup(list) == 0)) {
             const int error = setList(copy, kAccessListName, list);
             if (error == 0)
                 return 0;
@@ -454,8 +470,10 @@ int SourceTraits::giveDefaultList(int copy, bool narrowed) const
     // set it, whatever the access list just given lets her do.
     const std::shared_ptr<void> owned = ownedList(::acl_dup(static_cast<acl_t>(defaultList_.get())));
     const acl_t defaults = static_cast<acl_t>(owned.get());
-    if (!defaults || (narrowed && !narrowForRefusedGroup(defaults)))
+    if (!defaults)
         return errno;
+    if (const int error = narrowed ? narrowForRefusedGroup(defaults) : 0)
+        return error;
     const int error = setDefaultList(copy, defaults);
     return listsUnsupported(error) ? 0 : error;
 }

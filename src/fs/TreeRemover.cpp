@@ -1,6 +1,7 @@
 #include "fs/TreeRemover.h"
 
 #include "fs/SystemThreadCall.h"
+#include "fs/VolumeKind.h"
 
 #include "platform/Threads.h"
 
@@ -113,7 +114,7 @@ private:
         // came: during the copy or after it.
         auto shows = changeTimeShows_.find(entry.device);
         if (shows == changeTimeShows_.end()) {
-            const bool showsEdits = offTheWindow([&] { return changeTimeShowsEdits(walk_.folder()); });
+            const bool showsEdits = offTheWindow([&] { return VolumeKind::of(walk_.folder()).changeTimeShowsEdits(); });
             shows = changeTimeShows_.emplace(entry.device, showsEdits).first;
         }
         if (!shows->second)
@@ -279,7 +280,7 @@ private:
     // A copied source's: the walk of the copy's side, in the copy of the folder the walk is in.
     std::unique_ptr<FolderWalk> copies_;
     std::map<dev_t, std::int64_t> sameTimeSpans_; // learnt per volume (sameTimeSpan)
-    std::map<dev_t, bool> changeTimeShows_;       // learnt per volume (changeTimeShowsEdits)
+    std::map<dev_t, bool> changeTimeShows_;       // learnt per volume (VolumeKind)
     std::set<std::pair<dev_t, ino_t>> namesMet_;  // the files under several names met so far
     std::vector<Entered> entered_;
     std::vector<FolderWalk::Entry> batch_;

@@ -207,6 +207,7 @@ constexpr Row programTable[] = {
     {"MSG_COPYSTOPPED", "These files and folders could not be copied, each for the reason given. Each ended the copy of its item, which failed and left the item as it was:"},
     {"MSG_COPYSTOPPED_UNREAD", "it could not be read (%1)"},
     {"MSG_COPYSTOPPED_SPECIAL", "it is not a file, folder or link but a pipe, socket or device, which cannot be copied"},
+    {"MSG_COPYSTOPPED_LOOP", "it is a folder met again inside itself, so its copy would have no end"},
     // The end message for the targets of renames and copies that failed for another reason than
     // a refusal of the disk to write: a text, then a path, ": " and the system's words per target.
     {"MSG_TARGETREFUSED", "These files and folders could not be made, each for the reason the system gave. Each item stays as it was:"},

@@ -24,6 +24,7 @@
 #include "fs/CheckedRemoval.h"
 #include "fs/FileDescriptor.h"
 #include "fs/NoReplaceRename.h"
+#include "fs/VolumeKind.h"
 
 #include <QDir>
 #include <QFile>

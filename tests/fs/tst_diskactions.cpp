@@ -37,8 +37,10 @@
 #include "Unprivileged.h"
 
 #include "app/BundleResources.h"
+#include "engine/RemovalMessages.h"
 #include "engine/RunItem.h"
 #include "filters/FilterSetFile.h"
+#include "lang/modLanguages.h"
 #include "fs/CallSeams.h"
 #include "fs/CheckedRemoval.h"
 #include "fs/DiskActions.h"
@@ -52,6 +54,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <acl/libacl.h>
@@ -63,6 +66,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sched.h>
@@ -2200,10 +2204,75 @@ private slots:
         QCOMPARE(readChain(target), std::make_pair(kLevels, QByteArray("bottom")));
     }
 
+    // The clean-up of a failed copy goes through the folders the copy holds, not by their paths:
+    // the folder of the copy moved aside and a link to another folder put under its name right as
+    // the copy fails (in a folder where another user may rename entries) sends it nowhere else.
+    // What the copy made goes whole, nothing is named, and the folder the link leads to is left
+    // as it was: the clean-up by whole paths found nothing there and told the copy's file, still at
+    // its own name, moved elsewhere.
+    void cleanUpGoesThroughTheFoldersHeld_data()
+    {
+        QTest::addColumn<bool>("folderItem");
+        QTest::newRow("a file item") << false;
+        QTest::newRow("a folder item") << true;
+    }
+    void cleanUpGoesThroughTheFoldersHeld()
+    {
+        QFETCH(bool, folderItem);
+        const QString source = pathOf(folderItem ? QStringLiteral("album") : QStringLiteral("photo.jpg"));
+        QVERIFY(testsupport::writeFile(folderItem ? source + QStringLiteral("/sub/photo.jpg") : source, "photo"));
+        const QString out = pathOf(QStringLiteral("out"));
+        const QString movedOut = pathOf(QStringLiteral("out moved"));
+        const QString elsewhere = pathOf(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(out));
+        QVERIFY(QDir().mkpath(elsewhere));
+        if (folderItem)
+            QVERIFY(QDir().mkpath(elsewhere + QStringLiteral("/album/sub")));
+        std::atomic<bool> swapped = false;
+        fs::setDestinationCall([&](fs::DestinationStep step, const fs::SystemDestinationCall& system) -> ssize_t {
+            if (step != fs::DestinationStep::Times)
+                return system();
+            swapped = ::rename(native(out).constData(), native(movedOut).constData()) == 0
+                      && ::symlink("elsewhere", native(out).constData()) == 0;
+            errno = EIO;
+            return -1;
+        });
+        const auto systemCall = qScopeGuard([] { fs::setDestinationCall({}); });
+        const fs::ItemCopy copy = fs::copyItem(source, out + QLatin1Char('/') + QFileInfo(source).fileName(), {});
+        QVERIFY(swapped);
+        QVERIFY(!copy.outcome.done);
+        QCOMPARE(copy.outcome.error, EIO);
+        QVERIFY(copy.cleanUp.leftBehind.empty());
+        QVERIFY(copy.cleanUp.setAside.empty());
+        const auto all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+        QVERIFY(QDir(movedOut).isEmpty(all));
+        QCOMPARE(QDir(elsewhere).entryList(all), folderItem ? QStringList{"album"} : QStringList{});
+        QCOMPARE(testsupport::readFile(folderItem ? source + QStringLiteral("/sub/photo.jpg") : source), QByteArray("photo"));
+    }
+
+    // The record of a copied tree goes without a frame of the thread's stack per level: a chain
+    // of folders far deeper than a small thread's stack would hold at a frame a level is freed on
+    // one.
+    void recordOfAnyDepthIsFreedOnASmallStack()
+    {
+        constexpr int kLevels = 50000;
+        auto top = std::make_unique<fs::CopiedEntry>();
+        fs::CopiedEntry* deepest = top.get();
+        for (int level = 0; level < kLevels; ++level) {
+            deepest->type = S_IFDIR;
+            deepest = &deepest->children.emplace_back();
+        }
+        const std::unique_ptr<QThread> freeing(QThread::create([&top] { top.reset(); }));
+        freeing->setStackSize(256 << 10);
+        freeing->start();
+        QVERIFY(freeing->wait());
+        QVERIFY(!top);
+    }
+
     // A folder that holds itself, deep in it (a volume that lists a folder inside itself, a folder
     // mounted within itself), as a look answering with the identity of a folder the copy is in
-    // shows it: the copy fails there, naming it, rather than walk a tree without end, and leaves
-    // nothing.
+    // shows it: the copy fails there, naming it with a reason of its own, rather than walk a tree
+    // without end, and leaves nothing.
     void folderWithinItselfFailsTheCopy_data()
     {
         QTest::addColumn<QString>("ancestor");
@@ -2233,6 +2302,9 @@ private slots:
         QVERIFY(copy.outcome.stoppedBy);
         QCOMPARE(copy.outcome.stoppedBy->path, loop);
         QCOMPARE(copy.outcome.stoppedBy->error, ELOOP);
+        modLanguages::setMessages();
+        QCOMPARE(engine::copyStoppedMessage({*copy.outcome.stoppedBy}).lines,
+                 QStringList{loop + QStringLiteral(": It is a folder met again inside itself, so its copy would have no end")});
         QVERIFY(QDir(out).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
         QCOMPARE(testsupport::readFile(loop + QStringLiteral("/deep.jpg")), QByteArray("deep"));
     }

@@ -40,16 +40,15 @@ using fs::DestinationStep;
 namespace {
 
 // The copy of the source to the destination, for a test that reads why it failed.
-bool copyTelling(const QString& source, const QString& destination, fs::CopyResult& result)
+fs::CopyResult copyTelling(const QString& source, const QString& destination)
 {
-    return copyFile({.source = QFile::encodeName(source), .destination = QFile::encodeName(destination)}, result);
+    return copyFile({.source = QFile::encodeName(source), .destination = QFile::encodeName(destination)});
 }
 
 // The copy of a file named by its path's bytes, as a folder copy names its entries.
 bool copyByBytes(const QByteArray& source, const QByteArray& destination)
 {
-    fs::CopyResult result;
-    return copyFile({.source = source, .destination = destination}, result);
+    return copyFile({.source = source, .destination = destination}).copied;
 }
 
 QByteArray noise(qsizetype size)
@@ -398,11 +397,11 @@ private slots:
         const QString source = path(QStringLiteral("larger than the disk"));
         const QString destination = small.path() + QStringLiteral("/copy");
         QVERIFY(testsupport::writeFile(source, noise(1 << 20)));
-        fs::CopyResult copy;
-        QVERIFY(!copyTelling(source, destination, copy));
+        const fs::CopyResult copy = copyTelling(source, destination);
+        QVERIFY(!copy.copied);
         const fs::CopyFailure& failure = copy.failure;
         QCOMPARE(failure.error, ENOSPC);
-        QVERIFY(failure.destination);
+        QVERIFY(failure.atMadeFile);
         QVERIFY(QDir(small.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
         QVERIFY(testsupport::readFile(source) == noise(1 << 20));
     }
@@ -417,11 +416,11 @@ private slots:
         QVERIFY(testsupport::writeFile(source, "source"));
         const QByteArray someoneElses = noise(100000);
         QVERIFY(testsupport::writeFile(taken, someoneElses));
-        fs::CopyResult copy;
-        QVERIFY(!copyTelling(source, taken, copy));
+        const fs::CopyResult copy = copyTelling(source, taken);
+        QVERIFY(!copy.copied);
         const fs::CopyFailure& failure = copy.failure;
         QCOMPARE(failure.error, EEXIST);
-        QVERIFY(failure.destination);
+        QVERIFY(failure.atMadeFile);
         QVERIFY(testsupport::readFile(taken) == someoneElses);
         QVERIFY(copyFile(source, fresh));
         QCOMPARE(testsupport::readFile(fresh), QByteArray("source"));
@@ -458,11 +457,11 @@ private slots:
         QFETCH(QString, source);
         QFETCH(QString, destination);
         QVERIFY(testsupport::writeFile(path(QStringLiteral("plain")), "plain"));
-        fs::CopyResult copy;
-        QVERIFY(!copyTelling(source, destination, copy));
+        const fs::CopyResult copy = copyTelling(source, destination);
+        QVERIFY(!copy.copied);
         const fs::CopyFailure& failure = copy.failure;
         // Only a refused destination is the destination's failure.
-        QCOMPARE(failure.destination, QByteArray(QTest::currentDataTag()).startsWith("destination"));
+        QCOMPARE(failure.atMadeFile, QByteArray(QTest::currentDataTag()).startsWith("destination"));
         QCOMPARE(testsupport::readFile(path(QStringLiteral("plain"))), QByteArray("plain"));
         if (!destination.isEmpty() && destination != folder_.path())
             QVERIFY(!QFileInfo::exists(destination));
@@ -551,9 +550,9 @@ private slots:
         const QString destination = locked + QStringLiteral("/copy");
         // The same user can copy the source elsewhere: only the folder's permission stops it.
         QVERIFY(testsupport::runUnprivileged([&] {
-            fs::CopyResult copy;
-            return !copyTelling(source, destination, copy) && copy.failure.error == EACCES
-                   && copy.failure.destination && copyFile(source, open + QStringLiteral("/copy"));
+            const fs::CopyResult copy = copyTelling(source, destination);
+            return !copy.copied && copy.failure.error == EACCES
+                   && copy.failure.atMadeFile && copyFile(source, open + QStringLiteral("/copy"));
         }));
         QVERIFY(!QFileInfo::exists(destination));
     }
@@ -838,8 +837,10 @@ private slots:
                 for (std::size_t i = 0; i < copy.handled(); ++i)
                     requests.push_back(copy.file(i));
             } else {
-                for (fs::FileOfMany& file : requests)
-                    file.copied = copyFile(file.request, file.result);
+                for (fs::FileOfMany& file : requests) {
+                    file.result = copyFile(file.request);
+                    file.copied = file.result.copied;
+                }
             }
             done = true;
         });
@@ -1046,9 +1047,8 @@ private slots:
         fs::CopyWays ways;
         ways.rateSeen(st.st_dev, st.st_dev, 1 << 20);
         const KernelRefusing counted(std::numeric_limits<int>::max(), 0);
-        fs::CopyResult result;
-        QVERIFY(copyFile({.source = QFile::encodeName(source), .destination = QFile::encodeName(destination), .ways = &ways},
-                         result));
+        QVERIFY(copyFile({.source = QFile::encodeName(source), .destination = QFile::encodeName(destination), .ways = &ways})
+                    .copied);
         if (counted.calls == 0)
             QSKIP("the temporary folder's file system clones");
         QVERIFY2(counted.calls <= 32, qPrintable(QStringLiteral("%1 calls").arg(counted.calls)));
@@ -1092,9 +1092,8 @@ private slots:
         std::atomic<int> questions = 0;
         fs::setPageCacheAskedCall([&](off_t, off_t) { ++questions; });
         const auto seamGone = qScopeGuard([] { fs::setPageCacheAskedCall({}); });
-        fs::CopyResult result;
-        QVERIFY(copyFile({.source = QFile::encodeName(source), .destination = QFile::encodeName(destination), .ways = &ways},
-                         result));
+        QVERIFY(copyFile({.source = QFile::encodeName(source), .destination = QFile::encodeName(destination), .ways = &ways})
+                    .copied);
         QVERIFY(testsupport::readFile(destination) == testsupport::readFile(source));
         QCOMPARE(questions > 0, asked);
     }
@@ -1128,11 +1127,10 @@ private slots:
             bool done = false;
             platform::Thread worker;
             worker.setRunHandler([&] {
-                fs::CopyResult result;
                 copied = copyFile({.source = QFile::encodeName(copy.source),
                                    .destination = QFile::encodeName(copy.source + QStringLiteral(" copy")),
-                                   .ways = &ways},
-                                  result);
+                                   .ways = &ways})
+                             .copied;
                 done = true;
             });
             worker.Run();
@@ -1531,24 +1529,23 @@ private slots:
         });
         const auto systemCall = qScopeGuard([] { fs::setDestinationCall({}); });
         fs::CopyResult copy;
-        bool copied = true;
         if (worker) {
             bool done = false;
             platform::Thread thread;
             thread.setRunHandler([&] {
-                copied = copyTelling(source, destination, copy);
+                copy = copyTelling(source, destination);
                 done = true;
             });
             thread.Run();
             QVERIFY(platform::waitUntil([&] { return done; }, 20000));
         } else {
-            copied = copyTelling(source, destination, copy);
+            copy = copyTelling(source, destination);
         }
-        QVERIFY(!copied);
+        QVERIFY(!copy.copied);
         const fs::CopyFailure& failure = copy.failure;
         QVERIFY(calls > 0);
         QCOMPARE(failure.error, expected);
-        QVERIFY(failure.destination);
+        QVERIFY(failure.atMadeFile);
         QCOMPARE(failure.cleanUp.what, fs::RemovalOutcome::Removed);
         QVERIFY(!QFileInfo::exists(destination));
         QVERIFY(testsupport::readFile(source) == bytes);
@@ -1568,9 +1565,8 @@ private slots:
             held = own;
         });
         const auto systemCall = qScopeGuard([] { fs::setSourceOpenCall({}); });
-        fs::CopyResult copy;
-        QVERIFY(copyTelling(source, path(QStringLiteral("seam copy")), copy));
-        QVERIFY(copyTelling(source, path(QStringLiteral("seam copy again")), copy));
+        QVERIFY(copyTelling(source, path(QStringLiteral("seam copy"))).copied);
+        QVERIFY(copyTelling(source, path(QStringLiteral("seam copy again"))).copied);
         QCOMPARE(told, 1);
         QCOMPARE(held, QByteArray(4096, 'h'));
     }

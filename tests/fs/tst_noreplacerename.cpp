@@ -13,6 +13,7 @@
 #include "fs/DiskActions.h"
 #include "fs/FileDescriptor.h"
 #include "fs/NoReplaceRename.h"
+#include "fs/VolumeKind.h"
 
 #include <QDir>
 #include <QFile>

@@ -607,9 +607,9 @@ private slots:
             QCOMPARE(userAttributes(source).keys(), kept);
             return;
         }
-        fs::CopyResult copy;
-        QCOMPARE(fs::copyFile({.source = QFile::encodeName(source), .destination = QFile::encodeName(target)}, copy),
-                 !fails);
+        const fs::CopyResult copy =
+            fs::copyFile({.source = QFile::encodeName(source), .destination = QFile::encodeName(target)});
+        QCOMPARE(copy.copied, !fails);
         const fs::CopyFailure& failure = copy.failure;
         QVERIFY(refused);
         QCOMPARE(userAttributes(source), sourceBefore);

@@ -45,21 +45,21 @@ private slots:
         const QString local = modProgramSpecific::setMessagesLocal();
         QVERIFY(local.endsWith(QLatin1Char('\n')));
         const QStringList lines = local.split(QLatin1Char('\n'));
-        QCOMPARE(lines.size(), 129);
+        QCOMPARE(lines.size(), 130);
         QCOMPARE(lines.first(), QStringLiteral("<MSG_FILTER_TEXT>Please choose one</MSG_FILTER_TEXT>"));
         QCOMPARE(lines.at(87), QStringLiteral("<MSG_CANCELED>Canceled</MSG_CANCELED>"));
 
         QCOMPARE(lines.at(89), QStringLiteral("<MSG_UNREADABLE>Unreadable Folders</MSG_UNREADABLE>"));
 
-        // 48 general rows, 128 program rows, one empty entry after them; every key once.
-        QCOMPARE(ml::aMessages.size(), 177);
+        // 48 general rows, 129 program rows, one empty entry after them; every key once.
+        QCOMPARE(ml::aMessages.size(), 178);
         QVERIFY(ml::aMessages.last().isEmpty());
         QCOMPARE(ml::aMessages.first(), QStringLiteral("MSG_VANTREL04|Unable to create a preferences database.  Your preferences will not be saved."));
         QCOMPARE(ml::aMessages.at(48), QStringLiteral("MSG_FILTER_TEXT|Please choose one"));
         QSet<QString> keys;
-        for (qsizetype i = 0; i < 176; ++i)
+        for (qsizetype i = 0; i < 177; ++i)
             keys.insert(ml::aMessages.at(i).section(QLatin1Char('|'), 0, 0));
-        QCOMPARE(keys.size(), 176);
+        QCOMPARE(keys.size(), 177);
     }
 
     void getMessage_data()
