@@ -182,9 +182,8 @@ bool ScratchFileSystem::fillUp(const QString& fillerPath, qint64 free) const
 // this process taken for one forked while it ran threads, and from then on the checker misses
 // the synchronisation of the workers started after it: a mount made there gave a report for
 // every later hand-over to a system thread. glibc's posix_spawn runs nothing of the checker's in
-// its child. The program may
-// leave a driver behind that keeps the output open (a FUSE volume's): what it wrote is read
-// until the program itself has ended, not until its output closes.
+// its child. The program may leave a driver behind that keeps the output open (a FUSE volume's):
+// what it wrote is read until the program itself has ended, not until its output closes.
 bool ScratchFileSystem::run(const QString& program, const QStringList& arguments, QString& output)
 {
     output.clear();
@@ -208,19 +207,23 @@ bool ScratchFileSystem::run(const QString& program, const QStringList& arguments
     ::posix_spawn_file_actions_destroy(&actions);
     ::close(ends[1]);
     QByteArray written;
+    // Reads what is there; false once the output has closed.
     const auto drain = [&] {
         char buffer[4096];
-        for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+        ssize_t got = 0;
+        while ((got = ::read(ends[0], buffer, sizeof buffer)) > 0)
             written.append(buffer, got);
+        return got != 0;
     };
     int status = 0;
     bool ended = false;
     if (refused == 0) {
         QDeadlineTimer deadline(60000);
+        bool open = true;
         while (!ended && !deadline.hasExpired()) {
             pollfd readable{ends[0], POLLIN, 0};
-            ::poll(&readable, 1, 50);
-            drain();
+            ::poll(&readable, open ? 1 : 0, 10);
+            open = drain();
             ended = ::waitpid(child, &status, WNOHANG) == child;
         }
         if (!ended) {
