@@ -36,12 +36,4 @@ extern "C" const char* __tsan_default_options()
 {
     return "ignore_noninstrumented_modules=1 second_deadlock_stack=1 die_after_fork=0";
 }
-
-// Qt's queued call of a functor (QMetaObject::invokeMethod from a system thread, which wakes the
-// window's thread) shares its slot object between the two threads by a reference count inside
-// Qt: the last of them to let go deletes it, ordered by that count, which the checker cannot see.
-extern "C" const char* __tsan_default_suppressions()
-{
-    return "race:QMetaObject::invokeMethodImpl\n";
-}
 #endif

@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QPointer>
+#include <QRunnable>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtGlobal>
@@ -335,18 +336,24 @@ public:
         }
     }
 
-    // Called from any system thread: a worker waiting for a system job may go on.
+    // Called from any system thread: a worker waiting for a system job may go on. The call is
+    // posted by name, so that Qt alone makes and frees what carries it: a functor posted here was
+    // made on this thread and run and freed on the window's, in an order that only Qt's own locks
+    // keep, which the thread checker does not see.
     static void wakeFromSystemThread()
     {
         std::lock_guard<std::mutex> lock(wakeLock);
         if (wakeTarget)
-            QMetaObject::invokeMethod(
-                wakeTarget, [target = wakeTarget] { target->tick_.start(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(wakeTarget, "wake", Qt::QueuedConnection);
     }
 
 signals:
     // A worker's turn has ended (it yielded, parked or finished).
     void sliceEnded();
+
+private slots:
+    // A system job has returned for a parked worker: the next tick finds it runnable.
+    void wake() { tick_.start(); }
 
 private:
     static bool runnable(const Fiber& f)
@@ -614,6 +621,39 @@ QThreadPool& systemThreads()
     return *pool;
 }
 
+// A system job's run on one of those threads; the pool deletes it there once it has run.
+class SystemRun final : public QRunnable {
+public:
+    explicit SystemRun(std::shared_ptr<SystemJob> job) : job_(std::move(job)) {}
+
+    void run() override
+    {
+#ifdef ZV_TSAN_FIBERS
+        // First, before anything the worker wrote is read: the job itself included.
+        __tsan_acquire(this);
+#endif
+        SystemJob& job = *job_;
+        try {
+            job.work();
+        } catch (...) {
+            job.error = std::current_exception();
+        }
+        job.work = nullptr;
+        bool wake = false;
+        {
+            std::lock_guard<std::mutex> lock(job.lock);
+            job.done = true;
+            wake = job.parked;
+        }
+        job.ended.notify_all();
+        if (wake)
+            Scheduler::wakeFromSystemThread();
+    }
+
+private:
+    const std::shared_ptr<SystemJob> job_;
+};
+
 } // namespace
 
 void runOnSystemThread(std::function<void()> work)
@@ -640,33 +680,16 @@ SystemCallUnderWay startOnSystemThread(std::function<void()> work)
     }
     throwIfKilled(*f);
     job->work = std::move(work);
-    std::function<void()> run = [job] {
-#ifdef ZV_TSAN_FIBERS
-        __tsan_acquire(&systemThreads());
-#endif
-        try {
-            job->work();
-        } catch (...) {
-            job->error = std::current_exception();
-        }
-        job->work = nullptr;
-        bool wake = false;
-        {
-            std::lock_guard<std::mutex> lock(job->lock);
-            job->done = true;
-            wake = job->parked;
-        }
-        job->ended.notify_all();
-        if (wake)
-            Scheduler::wakeFromSystemThread();
-    };
+    auto* run = new SystemRun(job);
 #ifdef ZV_TSAN_FIBERS
     // The pool's queue orders what the worker wrote before the hand-over (the call made above
     // included) before the system thread's run of it, by a lock inside Qt that the thread checker
-    // does not see: it is told.
-    __tsan_release(&systemThreads());
+    // does not see: it is told, for this run alone. Told on one address for every run, each would
+    // seem ordered after the worker's later hand-overs too, and a race between the worker and a
+    // call still under way beside it (a batch of files' copies) would go unseen.
+    __tsan_release(run);
 #endif
-    systemThreads().start(std::move(run));
+    systemThreads().start(run);
     return call;
 }
 

@@ -5,7 +5,8 @@
 # one asked to fail. With no step failing, the script runs its steps in order, each in the
 # clone's top folder (the script's parent's parent) whatever folder it was started from: the
 # install, the plain build with every option at its default (the fuzz runs on), its suite, the
-# sanitizer build with the sanitizers on and the fuzz targets off, its suite; and it exits 0.
+# sanitizer build with the sanitizers on and the fuzz targets off, its suite, the thread checker's
+# build of the file-system tests alone, and their run, every one of them; and it exits 0.
 # With any one step failing, it exits non-zero and runs no step after that one (a step chained
 # with "&&", or a script without "set -e", would go on and pass the run).
 set -u
@@ -56,6 +57,9 @@ expected=(
   'cmake -S \. -B build-asan -G Ninja -DZV_SANITIZE=ON -DZV_FUZZ=OFF'
   'cmake --build build-asan'
   'ctest --test-dir build-asan --output-on-failure -j[0-9]+'
+  'cmake -S \. -B build-tsan -G Ninja -DZV_TSAN=ON -DZV_FUZZ=OFF'
+  'cmake --build build-tsan --target zv_fs_tests'
+  'ctest --test-dir build-tsan --output-on-failure -j[0-9]+ -L \^fs\$'
 )
 steps=$(wc -l < "$log")
 if [ "$status" -ne 0 ]; then

@@ -3439,7 +3439,10 @@ private slots:
     // A file of several names keeps a folder's small files going to the system thread many at a
     // time: the files after it are opened there, not on the window's thread, and each later name
     // becomes a name of its first copy there. Counted by the opens of the files copied on the
-    // window's thread during a renaming run, as its copy: none.
+    // window's thread during a renaming run, as its copy: none. With 200 files of two names each,
+    // more than one hand-over takes under the thread checker, the system thread records first
+    // copies and looks them up while the worker records those of the hand-over before: the record
+    // of first copies read or written there without its lock fails this row.
     void filesOfSeveralNamesCopyOffTheWindowsThread_data()
     {
         QTest::addColumn<bool>("allLinked");

@@ -2,21 +2,27 @@
 
 #include "TestFolders.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace testsupport {
 
@@ -170,14 +176,65 @@ bool ScratchFileSystem::fillUp(const QString& fillerPath, qint64 free) const
     return ::close(fd) == 0 && filled;
 }
 
+// Started with posix_spawn, not QProcess: Qt starts its child as a clone that shares this
+// process's memory until it runs the program, and the thread checker keeps its bookkeeping of
+// this process in that memory. Started so once system threads exist, the child's start leaves
+// this process taken for one forked while it ran threads, and from then on the checker misses
+// the synchronisation of the workers started after it: a mount made there gave a report for
+// every later hand-over to a system thread. glibc's posix_spawn runs nothing of the checker's in
+// its child. The program may leave a driver behind that keeps the output open (a FUSE volume's):
+// what it wrote is read until the program itself has ended, not until its output closes.
 bool ScratchFileSystem::run(const QString& program, const QStringList& arguments, QString& output)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    const bool ended = process.waitForFinished(60000);
-    output = QString::fromLocal8Bit(process.readAll()).trimmed();
-    return ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    output.clear();
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    std::vector<QByteArray> words{QFile::encodeName(program)};
+    for (const QString& argument : arguments)
+        words.push_back(argument.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+    ::posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
+    pid_t child = 0;
+    const int refused = ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), ::environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    QByteArray written;
+    // Reads what is there; false once the output has closed.
+    const auto drain = [&] {
+        char buffer[4096];
+        ssize_t got = 0;
+        while ((got = ::read(ends[0], buffer, sizeof buffer)) > 0)
+            written.append(buffer, got);
+        return got != 0;
+    };
+    int status = 0;
+    bool ended = false;
+    if (refused == 0) {
+        QDeadlineTimer deadline(60000);
+        bool open = true;
+        while (!ended && !deadline.hasExpired()) {
+            pollfd readable{ends[0], POLLIN, 0};
+            ::poll(&readable, open ? 1 : 0, 10);
+            open = drain();
+            ended = ::waitpid(child, &status, WNOHANG) == child;
+        }
+        if (!ended) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+        }
+        drain();
+    }
+    ::close(ends[0]);
+    output = refused ? QString::fromLocal8Bit(std::strerror(refused)) : QString::fromLocal8Bit(written).trimmed();
+    return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 QString ScratchFileSystem::tool(const QString& name)
