@@ -7,7 +7,7 @@
 // Each case runs five rounds, ours and the peer's in turn so that both meet the same load, each
 // on fresh folders and after a sync; the best of each side is kept, the peer's less a process's
 // start-up (two: mv and sync). Also printed: the longest time the window waited for a turn.
-// Target: within 1.5x mv + sync.
+// Target: within 1.1x mv + sync.
 //     build/bin/bench_engine_folder_move [the folder to move from] [rounds] [the folder to move into]
 //
 // What the flush costs: with ZV_BENCH_FLUSH_VARIANTS=1 in the environment, each round also moves
@@ -177,7 +177,7 @@ void oneCase(const QTemporaryDir& sources, const QTemporaryDir& targets, int fil
     std::printf("  moveItem + delete:       %8.1f ms (the delete %.1f ms), longest wait of the window %lld ms\n",
                 double(ours) / 1e6, double(removalShare) / 1e6, static_cast<long long>(longestGap));
     const double ratio = double(ours) / double(theirs);
-    std::printf("  ratio to mv + sync:      %.2fx, target 1.5x: %s\n", ratio, ratio <= 1.5 ? "met" : "MISSED");
+    std::printf("  ratio to mv + sync:      %.2fx, target 1.1x: %s\n", ratio, ratio <= 1.1 ? "met" : "MISSED");
     if (!variants)
         return;
     std::printf("  the same, no flush:      %8.1f ms, %.2fx mv + sync (the flush as the copy makes it: %.1f ms)\n",
