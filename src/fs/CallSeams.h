@@ -79,7 +79,7 @@ void setRemovalCheckedCall(RemovalCheckedCall call);
 using RemovalBatchCall = std::function<void(std::size_t entries)>;
 void setRemovalBatchCall(RemovalBatchCall call);
 
-// --- The disk actions of an item (DiskActions)
+// --- The disk actions of an item (TreeCopy, EntryCopy, ItemMove)
 
 // What a move tries first: the rename that refuses a taken target at once (renameNoReplace
 // without its last check; ENOTSUP where the file system offers none). A call put in its place
