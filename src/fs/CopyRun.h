@@ -97,29 +97,41 @@ public:
             levels_[firstOpen_++].folder.reset();
     }
 
-    // Comes back up from the current folder, there named name: the current folder's descriptor
-    // goes to left. True where it still stands under that name in the folder above, itself still
-    // the one held before (opened again where it was let go); else false, with errno set, or 0
-    // where either is another folder now (moved, or another entry put in its place).
-    bool leave(const char* name, Descriptor& left)
+    // A folder come back up from: its descriptor, and whether it still stood under its name in
+    // the folder above, itself still the one held before; where not, the error number of the
+    // call that failed, or 0 where either is another folder now (moved, or another entry put in
+    // its place).
+    struct Left {
+        Descriptor folder{-1};
+        bool still = true;
+        int error = 0;
+    };
+
+    // Comes back up from the current folder, there named name, opening the folder above again
+    // where it was let go.
+    Left leave(const char* name)
     {
         Q_ASSERT(levels_.size() >= 2);
         const std::size_t above = levels_.size() - 2;
-        bool still = true;
+        Left left;
         if (!levels_[above].folder.valid()) {
             Descriptor again(::openat(current(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            still = again.valid() && stillHeld(again.get(), "", levels_[above].identity);
-            if (still) {
+            left.error = again.valid() ? stillHeld(again.get(), "", levels_[above].identity) : errno;
+            left.still = again.valid() && left.error == kHeld;
+            if (left.still) {
                 levels_[above].folder = std::move(again);
                 firstOpen_ = above;
             }
         }
-        still = still && stillHeld(levels_[above].folder.get(), name, levels_.back().identity);
-        const int error = errno;
-        left = std::move(levels_.back().folder);
+        if (left.still) {
+            left.error = stillHeld(levels_[above].folder.get(), name, levels_.back().identity);
+            left.still = left.error == kHeld;
+        }
+        if (left.still)
+            left.error = 0;
+        left.folder = std::move(levels_.back().folder);
         drop();
-        errno = error;
-        return still;
+        return left;
     }
 
     // Comes back up from the current folder without a look: the copy has failed, or a Stop ends it.
@@ -132,13 +144,17 @@ public:
 private:
     static constexpr std::size_t kAlwaysHeld = 2;
 
+    // What stillHeld gives for the folder held before.
+    static constexpr int kHeld = -1;
+
     // Whether the entry name of the folder (the folder itself for an empty name) is the folder
-    // held before. False, with errno set (0 for another entry), where not.
-    static bool stillHeld(int folder, const char* name, const EntryIdentity& held)
+    // held before (kHeld); where not, the look's error number, or 0 for another entry.
+    static int stillHeld(int folder, const char* name, const EntryIdentity& held)
     {
         const EntryLook look = readEntry(folder, name, held.handle ? Handle::Read : Handle::Skipped);
-        errno = look.error;
-        return look.error == 0 && sameIdentity(held, look.identity);
+        if (look.error != 0)
+            return look.error;
+        return sameIdentity(held, look.identity) ? kHeld : 0;
     }
 
     struct Level {
@@ -255,7 +271,7 @@ struct MadeLook {
 
 // Records what the copy has just made at the place as the entry's copy, before any call that
 // may fail (lookAtMade, recordMadeLook).
-bool recordMadeAt(CopiedEntry& entry, CopyRun& run, const Place& place);
+DiskOutcome recordMadeAt(CopiedEntry& entry, CopyRun& run, const Place& place);
 
 // What became of a later name of a file of several names (linkLaterName): the outcome, and what
 // a look at the name made found there; nothing made where the target's volume takes no second
@@ -277,11 +293,15 @@ struct ListedEntry {
     bool operator<(const ListedEntry& other) const { return name < other.name; }
 };
 
+// Whether the source of a file entry is recorded before its copy (Given, by a look at it), or
+// not yet (a folder's listing told it a file) and recorded as the copy opens it, which opens no
+// link (AsItOpens).
+enum class SourceRecord { Given, AsItOpens };
+
 // What the file copy is asked for a file entry of the item, reached by its name in the two
-// folders held. recordOnOpen: the source is not recorded yet (a folder's listing told it a file),
-// and is recorded as the copy opens it, which opens no link.
+// folders held.
 CopyRequest fileRequest(const Place& source, const Place& target, CopyFlush flush, const CopiedEntry& entry,
-                        const CopyRun& run, bool recordOnOpen);
+                        const CopyRun& run, SourceRecord record);
 
 // Notes what the clean-up of a file copy that failed, or that a Stop ended, left of the file it
 // made. The item's own file that is no longer under its name (nothing is, or another entry) was
@@ -300,7 +320,7 @@ FirstCopies::Known firstCopyOf(const CopyRequest& request, const CopyResult& res
 // and the copy it made. The copy is recorded once it stands complete at the target: a file copy
 // that fails removes what it made itself.
 DiskOutcome takeFileCopy(const CopyRequest& request, bool copied, const CopyResult& result, CopiedEntry& entry,
-                         CopyRun& run, bool recordOnOpen);
+                         CopyRun& run, SourceRecord record);
 
 // Makes the file's name at target (the file's status read as source, just now) a second name of
 // its first copy (first), reached within the item's own copy (itemCopy, held open since it was
@@ -335,18 +355,30 @@ DiskOutcome flushFileSystem(int folder);
 // Its handle is left to the removal of the source, which compares it again.
 DiskOutcome sourceAsLooked(const QByteArray& source, const CopiedEntry& entry, const EntryLook& after);
 
+// Whether an entry copied is the item itself, or an entry inside a folder's copy: one inside is
+// told to the progress, and goes without a flush of its own where the folder's file system is
+// flushed whole.
+enum class EntryOf { Item, Folder };
+
 // Copies one entry, whatever its kind, and checks afterwards that the source is still the
 // entry it was when the copy began: a file written to meanwhile has no complete copy. entry: the
 // source as it was read and the copy made of it; what it made is left for the caller to remove
 // should the copy fail. listed: the entry's type as its folder's listing gave it (DT_UNKNOWN where
-// none did). A folder is only looked at and recorded here (folder set): its tree is the walk's
-// (TreeCopy).
-DiskOutcome copyEntry(const Place& source, const Place& target, CopiedEntry& entry, CopyRun& run, bool inFolder,
-                      unsigned char listed, bool& folder);
+// none did). A folder is only looked at and recorded here (its record's type S_IFDIR, done): its
+// tree is the walk's (TreeCopy).
+DiskOutcome copyEntry(const Place& source, const Place& target, CopiedEntry& entry, CopyRun& run, EntryOf of,
+                      unsigned char listed);
+
+// How a run of a folder's files was copied: how it ended, and how many of its files became the
+// folder entry's children (copied, or left for the clean-up where it failed).
+struct FilesCopied {
+    DiskOutcome outcome = DiskOutcome::ok();
+    std::size_t taken = 0;
+};
 
 // Copies the run of the listed entries from at on that the listing tells files (FolderFilesCopy).
-DiskOutcome copyFolderFiles(const QByteArray& source, const QByteArray& target, CopiedEntry& entry,
-                            const std::vector<ListedEntry>& listed, std::size_t& at, CopyRun& run);
+FilesCopied copyFolderFiles(const QByteArray& source, const QByteArray& target, CopiedEntry& entry,
+                            const std::vector<ListedEntry>& listed, std::size_t at, CopyRun& run);
 
 // What a failed or stopped copy made, removed from the target's folder (held open since the copy
 // began) by the copy's record of it (made), deepest first, each entry while it is still the one

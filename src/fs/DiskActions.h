@@ -4,8 +4,8 @@
 // deleting the source of a complete copy. Nothing here shows anything; the caller turns the
 // outcome into rows and messages. The rename and the move are ItemMove.cpp's, the copy
 // TreeCopy.cpp's (one entry EntryCopy.cpp's, a folder's small files FolderFilesCopy.cpp's), the
-// removals of what a copy made or copied CopyCleanUp.cpp's. Nothing is ever replaced, and a removal takes only the entry it
-// recorded (FolderWalk), at any depth. From a worker, every call on a volume (looks, listings,
+// removals of what a copy made or copied CopyCleanUp.cpp's. Nothing is ever replaced, and a
+// removal takes only the entry it recorded (FolderWalk), at any depth. From a worker, every call on a volume (looks, listings,
 // opens, makes, removals and the walks between folders) runs on a system thread while the worker
 // waits, parked (offTheWindow, ManyFilesCopy, FolderWalk::removeEach): the worker on the window's
 // thread only hands work over and takes results, so a volume that stalls holds neither the window

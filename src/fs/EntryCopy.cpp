@@ -67,16 +67,22 @@ DiskOutcome madeFailure(int error, const Place& target)
 
 namespace {
 
-std::optional<QByteArray> readLink(const Place& place, off_t sizeHint)
+// A link's contents as read at the place, or the error number of the read that failed.
+struct LinkContents {
+    QByteArray contents;
+    int error = 0;
+};
+
+LinkContents readLink(const Place& place, off_t sizeHint)
 {
     QByteArray contents(std::max<off_t>(sizeHint, 64) + 1, Qt::Uninitialized);
     for (;;) {
         const ssize_t got = ::readlinkat(place.folder, place.name(), contents.data(), size_t(contents.size()));
         if (got < 0)
-            return std::nullopt;
+            return {{}, errno};
         if (got < contents.size()) {
             contents.truncate(got);
-            return contents;
+            return {contents, 0};
         }
         contents.resize(contents.size() * 2);
     }
@@ -95,13 +101,13 @@ void keepMadeIdentity(CopiedEntry& entry, CopyRun& run, const EntryIdentity& mad
 
 MadeLook lookAtMade(const Place& place, mode_t type)
 {
-    MadeLook look{identityOf(place.folder, place.name()), 0, true};
-    if (!look.made) {
-        look.lookError = errno;
-        if (look.lookError != ENOENT) {
-            const Descriptor made(::openat(place.folder, place.name(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-            look.made = made.valid() ? identityOf(made.get(), "") : std::nullopt;
-        }
+    const EntryLook byName = readEntry(place.folder, place.name());
+    MadeLook look{byName.error == 0 ? std::make_optional(byName.identity) : std::nullopt, byName.error, true};
+    if (look.lookError != 0 && look.lookError != ENOENT) {
+        const Descriptor made(::openat(place.folder, place.name(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        const EntryLook opened = made.valid() ? readEntry(made.get(), "") : EntryLook{errno, {}, {}};
+        if (opened.error == 0)
+            look.made = opened.identity;
     }
     if (look.made && look.made->type != type)
         look.made.reset();
@@ -112,9 +118,9 @@ MadeLook lookAtMade(const Place& place, mode_t type)
 // failed copy removes it by this. Where its status could not be read even through a
 // descriptor, it stays, named with the reason; where nothing, or another entry, stands under its
 // name right after it was made, someone moved it elsewhere (another user, where the folder lets
-// her rename its entries), and it is named for the user to find it. False, with errno set (0 for
-// another entry), where the look does not show the copy whole.
-bool recordMadeLook(CopiedEntry& entry, CopyRun& run, const Place& place, const MadeLook& look)
+// her rename its entries), and it is named for the user to find it. Done where the look shows the
+// copy whole; else failed at the target, with the look's error (0 for another entry).
+DiskOutcome recordMadeLook(CopiedEntry& entry, CopyRun& run, const Place& place, const MadeLook& look)
 {
     if (look.made)
         keepMadeIdentity(entry, run, *look.made);
@@ -122,13 +128,12 @@ bool recordMadeLook(CopiedEntry& entry, CopyRun& run, const Place& place, const 
         run.cleanUp.leftBehind.push_back({QFile::decodeName(place.path), RemovalOutcome::Refused, look.lookError});
     else if (look.looked)
         run.cleanUp.leftBehind.push_back({QFile::decodeName(place.path), RemovalOutcome::Moved, 0});
-    errno = look.lookError;
-    return look.made && look.lookError == 0;
+    return look.made && look.lookError == 0 ? DiskOutcome::ok() : DiskOutcome::targetFailed(look.lookError);
 }
 
 } // namespace
 
-bool recordMadeAt(CopiedEntry& entry, CopyRun& run, const Place& place)
+DiskOutcome recordMadeAt(CopiedEntry& entry, CopyRun& run, const Place& place)
 {
     return recordMadeLook(entry, run, place, lookAtMade(place, entry.type));
 }
@@ -152,21 +157,21 @@ DiskOutcome copyLink(const Place& source, const Place& target, const struct stat
 {
     if (const auto told = linkLookedSeam.current())
         (*told)(source.path);
-    const std::optional<QByteArray> contents = readLink(source, st.st_size);
+    const LinkContents read = readLink(source, st.st_size);
     // One that is a link no more (EINVAL: another entry took its name since the look) changed: it
     // is not named as an entry the copy could not read.
-    if (!contents)
-        return errno == EINVAL ? DiskOutcome::sourceFailed(errno) : sourceStopped(source.path, errno);
+    if (read.error != 0)
+        return read.error == EINVAL ? DiskOutcome::sourceFailed(read.error) : sourceStopped(source.path, read.error);
     // symlinkat refuses a taken name: nothing is replaced, and nothing is followed.
-    if (::symlinkat(contents->constData(), target.folder, target.name()) != 0)
+    if (::symlinkat(read.contents.constData(), target.folder, target.name()) != 0)
         return madeFailure(errno, target);
-    if (!recordMadeAt(entry, run, target))
-        return DiskOutcome::targetFailed(errno);
+    if (const DiskOutcome recorded = recordMadeAt(entry, run, target); !recorded.done)
+        return recorded;
     recordChangeOfMade(entry, target);
-    const std::optional<QByteArray> copied = readLink(target, st.st_size);
-    if (!copied)
-        return DiskOutcome::targetFailed(errno);
-    if (*copied != *contents)
+    const LinkContents copied = readLink(target, st.st_size);
+    if (copied.error != 0)
+        return DiskOutcome::targetFailed(copied.error);
+    if (copied.contents != read.contents)
         return DiskOutcome::targetFailed(0);
     if (!run.targetRunByTheKernel)
         run.targetRunByTheKernel = VolumeKind::of(target.folder).runByTheKernel();
@@ -178,14 +183,15 @@ DiskOutcome copyLink(const Place& source, const Place& target, const struct stat
 } // namespace
 
 CopyRequest fileRequest(const Place& source, const Place& target, CopyFlush flush, const CopiedEntry& entry,
-                        const CopyRun& run, bool recordOnOpen)
+                        const CopyRun& run, SourceRecord record)
 {
     return CopyRequest{.source = source.path,
                        .destination = target.path,
                        .flush = flush,
-                       .recorded = recordOnOpen ? std::nullopt : std::make_optional(sourceRecord(entry)),
+                       .recorded = record == SourceRecord::AsItOpens ? std::nullopt
+                                                                     : std::make_optional(sourceRecord(entry)),
                        .withHandle = run.sourceGoesNext(),
-                       .recordAsItOpens = recordOnOpen,
+                       .recordAsItOpens = record == SourceRecord::AsItOpens,
                        .ways = run.ways,
                        .sourceFolder = source.folder,
                        .destinationFolder = target.folder};
@@ -198,7 +204,7 @@ FirstCopies::Known firstCopyOf(const CopyRequest& request, const CopyResult& res
 }
 
 DiskOutcome takeFileCopy(const CopyRequest& request, bool copied, const CopyResult& result, CopiedEntry& entry,
-                         CopyRun& run, bool recordOnOpen)
+                         CopyRun& run, SourceRecord record)
 {
     if (!copied) {
         noteFileCleanUp(request, result, run);
@@ -208,7 +214,7 @@ DiskOutcome takeFileCopy(const CopyRequest& request, bool copied, const CopyResu
         return error ? sourceStopped(request.source, error) : DiskOutcome::sourceFailed(0);
     }
     // The handle and status-change time of the very file read, from the descriptor the copy held.
-    if (recordOnOpen) {
+    if (record == SourceRecord::AsItOpens) {
         readSource(entry, entry.name, result.readStatus, result.read);
     } else {
         entry.handle = result.read.handle;
@@ -233,15 +239,15 @@ namespace {
 
 // Copies a file entry of the item through the file copy (fileRequest, takeFileCopy).
 DiskOutcome copyFileEntry(const Place& source, const Place& target, CopyFlush flush, CopiedEntry& entry,
-                          CopyRun& run, bool recordOnOpen)
+                          CopyRun& run, SourceRecord record)
 {
-    CopyRequest request = fileRequest(source, target, flush, entry, run, recordOnOpen);
+    CopyRequest request = fileRequest(source, target, flush, entry, run, record);
     // A Stop that ends it: what its clean-up left, or could not give back its name, is still to
     // be told.
     request.stopped = [&](const CopyResult& soFar) { noteFileCleanUp(request, soFar, run); };
     ::clock_gettime(CLOCK_REALTIME, &entry.readFrom);
     const CopyResult result = copyFile(request);
-    return takeFileCopy(request, result.copied, result, entry, run, recordOnOpen);
+    return takeFileCopy(request, result.copied, result, entry, run, record);
 }
 
 // Whether the file under the new name at target, a second name of the first copy (first, within
@@ -325,8 +331,9 @@ DiskOutcome takeLaterName(CopiedEntry& entry, CopyRun& run, const Place& target,
 {
     if (!later.linksTaken)
         return later.outcome;
-    if (!recordMadeLook(entry, run, target, later.look) && later.outcome.done)
-        return DiskOutcome::targetFailed(errno);
+    const DiskOutcome recorded = recordMadeLook(entry, run, target, later.look);
+    if (!recorded.done && later.outcome.done)
+        return recorded;
     std::vector<CopiedEntry*>* names = run.firstCopies.namesOf(entry.device, entry.inode);
     if (!later.outcome.done || !names || names->empty())
         return later.outcome.done ? DiskOutcome::targetFailed(0) : later.outcome;
@@ -360,7 +367,7 @@ DiskOutcome copyFileOrName(const Place& source, const Place& target, const struc
                 return takeLaterName(entry, run, target, later, source.folder);
         }
     }
-    return copyFileEntry(source, target, flush, entry, run, false);
+    return copyFileEntry(source, target, flush, entry, run, SourceRecord::Given);
 }
 
 } // namespace
@@ -398,16 +405,16 @@ DiskOutcome sourceAsRead(const Place& source, const CopiedEntry& entry)
 
 } // namespace
 
-DiskOutcome copyEntry(const Place& source, const Place& target, CopiedEntry& entry, CopyRun& run, bool inFolder,
-                      unsigned char listed, bool& folder)
+DiskOutcome copyEntry(const Place& source, const Place& target, CopiedEntry& entry, CopyRun& run, EntryOf of,
+                      unsigned char listed)
 {
-    if (inFolder) {
+    if (of == EntryOf::Folder) {
         if (const auto told = copyEntrySeam.current())
             (*told)(source.path);
     }
-    const CopyFlush fileFlush = inFolder && !run.flushEachEntry ? CopyFlush::None : run.flush;
+    const CopyFlush fileFlush = of == EntryOf::Folder && !run.flushEachEntry ? CopyFlush::None : run.flush;
     const auto tellProgress = [&] {
-        if (inFolder && run.progress)
+        if (of == EntryOf::Folder && run.progress)
             run.progress(QFile::decodeName(entry.name), QFile::decodeName(target.name()));
     };
     DiskOutcome outcome;
@@ -418,7 +425,7 @@ DiskOutcome copyEntry(const Place& source, const Place& target, CopiedEntry& ent
         // first would read its status twice. Should it be a file no more, the copy fails.
         entry.name = source.name();
         tellProgress();
-        outcome = copyFileEntry(source, target, fileFlush, entry, run, true);
+        outcome = copyFileEntry(source, target, fileFlush, entry, run, SourceRecord::AsItOpens);
     } else {
         // A file's or folder's handle, where it is asked at all, is taken where the copy opens it;
         // a link is not opened.
@@ -448,7 +455,6 @@ DiskOutcome copyEntry(const Place& source, const Place& target, CopiedEntry& ent
         case S_IFDIR:
             if (const auto told = sourceFolderLookedSeam.current())
                 (*told)(source.path);
-            folder = true;
             return DiskOutcome::ok();
         default:
             // A FIFO, socket or device has no contents to copy.

@@ -32,7 +32,7 @@ constexpr std::size_t kFilesListedAtOnce = 4096;
 class FolderFilesCopy final : private NamesOfOneFile {
 public:
     FolderFilesCopy(const QByteArray& source, const QByteArray& target, CopiedEntry& entry,
-                    const std::vector<ListedEntry>& listed, std::size_t& at, CopyRun& run)
+                    const std::vector<ListedEntry>& listed, std::size_t at, CopyRun& run)
         : entry_(entry),
           listed_(listed),
           at_(at),
@@ -43,8 +43,8 @@ public:
     {
     }
 
-    // Copies the files; at then stands past each file done.
-    DiskOutcome run()
+    // Copies the files: how many from at on became the entry's children, each file done.
+    FilesCopied run()
     {
         try {
             copy_.start();
@@ -60,7 +60,7 @@ public:
                 const DiskOutcome outcome = take();
                 if (!outcome.done) {
                     endAll();
-                    return outcome;
+                    return {outcome, taken_};
                 }
                 if (!more)
                     break;
@@ -70,8 +70,7 @@ public:
             endAll();
             throw;
         }
-        at_ += taken_;
-        return DiskOutcome::ok();
+        return {DiskOutcome::ok(), taken_};
     }
 
 private:
@@ -87,7 +86,7 @@ private:
             const QByteArray& name = listed_[i].name;
             CopyRequest request = fileRequest(Place{sourceFolder, childOf(source, name)},
                                               Place{targetFolder, childOf(target, name)}, flush, CopiedEntry{}, run_,
-                                              true);
+                                              SourceRecord::AsItOpens);
             request.smallOnly = true;
             files.push_back({std::move(request), {}, false, {}});
         }
@@ -140,7 +139,7 @@ private:
     DiskOutcome takeFile(const FileOfMany& file, CopiedEntry& child)
     {
         if (!file.named)
-            return takeFileCopy(file.request, file.copied, file.result, child, run_, true);
+            return takeFileCopy(file.request, file.copied, file.result, child, run_, SourceRecord::AsItOpens);
         readSource(child, child.name, file.result.readStatus, file.result.read);
         return takeLaterName(child, run_, Place{file.request.destinationFolder, file.request.destination},
                              laterNames_[taken_], file.request.sourceFolder);
@@ -182,7 +181,6 @@ private:
             const FileOfMany& file = copy_.file(taken_);
             takeFile(file, childFor(file));
         }
-        at_ += taken_;
     }
 
     CopiedEntry& childFor(const FileOfMany& file)
@@ -196,7 +194,7 @@ private:
 
     CopiedEntry& entry_;
     const std::vector<ListedEntry>& listed_;
-    std::size_t& at_;
+    const std::size_t at_; // the first file's place in the listing
     CopyRun& run_;
     // What the system thread reads beside the files: the item's own copy, where later names are
     // linked from, and its device, which a first copy must be on to be known as the copy's.
@@ -214,8 +212,8 @@ private:
 
 } // namespace
 
-DiskOutcome copyFolderFiles(const QByteArray& source, const QByteArray& target, CopiedEntry& entry,
-                            const std::vector<ListedEntry>& listed, std::size_t& at, CopyRun& run)
+FilesCopied copyFolderFiles(const QByteArray& source, const QByteArray& target, CopiedEntry& entry,
+                            const std::vector<ListedEntry>& listed, std::size_t at, CopyRun& run)
 {
     return FolderFilesCopy(source, target, entry, listed, at, run).run();
 }

@@ -26,45 +26,50 @@ namespace {
 
 CallSeam<FolderMadeCall> folderMadeSeam;
 
-// A source folder as the copy read it: the folder, held open, what it keeps (read before the
-// listing, which may move its access time) and its entries, in name order (byte order), as every
-// listing of the program.
+// A source folder as the copy read it: how its listing ended, the folder, held open, what it
+// keeps (read before the listing, which may move its access time) and its entries, in name order
+// (byte order), as every listing of the program.
 struct FolderListing {
+    DiskOutcome outcome = DiskOutcome::ok();
     Descriptor folder{-1};
     std::optional<SourceTraits> traits;
     std::vector<ListedEntry> entries;
 };
 
 // Opens the source folder by its name in the folder held above it, never through a link, checks
-// that it is the entry recorded, takes its handle from the open folder where asked (withHandle),
-// and lists it; it stays open in listing, for the copy to go into.
-DiskOutcome listFolderHere(const Place& source, CopiedEntry& entry, FolderListing& listing, bool withHandle)
+// that it is the entry recorded, takes its handle from the open folder where asked, and lists
+// it; it stays open in the listing, for the copy to go into.
+FolderListing listFolderHere(const Place& source, CopiedEntry& entry, Handle handle)
 {
+    FolderListing listing;
+    // A failed listing holds no folder, and no entries.
+    const auto failed = [](DiskOutcome outcome) { return FolderListing{std::move(outcome), Descriptor(-1), {}, {}}; };
     // O_NOFOLLOW: a folder swapped for a link since it was looked at is not walked into. It, or
     // one swapped for a file, changed: it is not named as an entry the copy could not read.
     listing.folder.reset(::openat(source.folder, source.name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     const int folder = listing.folder.get();
     if (folder < 0)
-        return errno == ELOOP || errno == ENOTDIR ? DiskOutcome::sourceFailed(errno) : sourceStopped(source.path, errno);
+        return failed(errno == ELOOP || errno == ENOTDIR ? DiskOutcome::sourceFailed(errno)
+                                                         : sourceStopped(source.path, errno));
     const EntryLook look = readEntry(folder, "", Handle::Skipped);
     if (look.error != 0)
-        return sourceStopped(source.path, look.error);
+        return failed(sourceStopped(source.path, look.error));
     const struct stat& st = look.status;
     EntryIdentity read = look.identity;
-    if (withHandle)
+    if (handle == Handle::Read)
         read.handle = handleOf(folder, "");
     if (!isRecordedUnchanged(sourceRecord(entry), st, read))
-        return DiskOutcome::sourceFailed(0);
+        return failed(DiskOutcome::sourceFailed(0));
     entry.handle = read.handle;
     listing.traits.emplace(folder, st);
     const int listed = ::dup(folder);
     if (listed < 0)
-        return sourceStopped(source.path, errno);
+        return failed(sourceStopped(source.path, errno));
     DIR* dir = ::fdopendir(listed);
     if (!dir) {
         const int error = errno;
         ::close(listed);
-        return sourceStopped(source.path, error);
+        return failed(sourceStopped(source.path, error));
     }
     errno = 0;
     while (const dirent* found = ::readdir(dir)) {
@@ -75,16 +80,16 @@ DiskOutcome listFolderHere(const Place& source, CopiedEntry& entry, FolderListin
     const int listError = errno;
     ::closedir(dir);
     if (listError != 0)
-        return sourceStopped(source.path, listError);
+        return failed(sourceStopped(source.path, listError));
     std::sort(listing.entries.begin(), listing.entries.end());
-    return DiskOutcome::ok();
+    return listing;
 }
 
 // Lists the source folder (listFolderHere) on a system thread, its sort included: a folder of
 // many entries, or a volume that stalls, holds neither the window nor its Stop.
-DiskOutcome listFolder(const Place& source, CopiedEntry& entry, FolderListing& listing, bool withHandle)
+FolderListing listFolder(const Place& source, CopiedEntry& entry, Handle handle)
 {
-    return offTheWindow([&] { return listFolderHere(source, entry, listing, withHandle); });
+    return offTheWindow([&] { return listFolderHere(source, entry, handle); });
 }
 
 // The time a folder is made no earlier than, read right before its mkdirat from the clock the
@@ -136,45 +141,55 @@ bool provenMade(int folder, std::int64_t made)
         return true;
     if (st.st_uid != ::geteuid())
         return false;
-    const std::optional<EntryIdentity> opened = identityOf(folder, "");
-    return opened && (!opened->born.known() || opened->born.nanoseconds >= made);
+    const EntryLook opened = readEntry(folder, "");
+    return opened.error == 0 && (!opened.identity.born.known() || opened.identity.born.nanoseconds >= made);
 }
 
-// Makes the folder's copy in the folder held above it, records it, opens it (made, for the copy
-// to go into), never through a link, and gives it the source's group (with its sticky and setgid
-// bits) and user attributes before anything is in it. It is open to its owner alone while it
-// fills: nobody else can look into it or put anything into it meanwhile, and a read-only source
-// folder does not keep its own entries out.
-DiskOutcome makeFolder(const Place& target, CopiedEntry& entry, CopyRun& run, SourceTraits& traits, Descriptor& made)
+// A folder's copy as makeFolder made it: how the making ended, and the copy, open, for the copy
+// to go into.
+struct MadeFolder {
+    DiskOutcome outcome = DiskOutcome::ok();
+    Descriptor made{-1};
+};
+
+// Makes the folder's copy in the folder held above it, records it, opens it, never through a
+// link, and gives it the source's group (with its sticky and setgid bits) and user attributes
+// before anything is in it. It is open to its owner alone while it fills: nobody else can look
+// into it or put anything into it meanwhile, and a read-only source folder does not keep its own
+// entries out.
+MadeFolder makeFolder(const Place& target, CopiedEntry& entry, CopyRun& run, SourceTraits& traits)
 {
+    MadeFolder folder;
+    const auto failed = [](DiskOutcome outcome) { return MadeFolder{std::move(outcome), Descriptor(-1)}; };
     const std::int64_t making = beforeMaking();
     if (::mkdirat(target.folder, target.name(), 0700) != 0)
-        return madeFailure(errno, target);
+        return failed(madeFailure(errno, target));
     if (const auto told = folderMadeSeam.current())
         (*told)(target.path);
-    if (!recordMadeAt(entry, run, target))
-        return DiskOutcome::targetFailed(errno);
+    if (DiskOutcome recorded = recordMadeAt(entry, run, target); !recorded.done)
+        return failed(std::move(recorded));
     run.madeFolders.insert({*run.madeDevice, entry.made.inode});
+    Descriptor& made = folder.made;
     made.reset(::openat(target.folder, target.name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!made.valid())
-        return DiskOutcome::targetFailed(errno);
+        return failed(DiskOutcome::targetFailed(errno));
     // The folder opened is the one made, not one put in its place.
-    const std::optional<EntryIdentity> opened = identityOf(made.get(), "");
-    if (!opened)
-        return DiskOutcome::targetFailed(errno);
-    if (!sameIdentity(entry.made, *opened))
-        return DiskOutcome::targetFailed(0);
+    const EntryLook opened = readEntry(made.get(), "");
+    if (opened.error != 0)
+        return failed(DiskOutcome::targetFailed(opened.error));
+    if (!sameIdentity(entry.made, opened.identity))
+        return failed(DiskOutcome::targetFailed(0));
     if (!provenMade(made.get(), making)) {
         // Another folder, put in the place of the one made before its first look: hers, or one
         // of the user's own, and the clean-up leaves it; the one made was moved elsewhere, and is
         // named.
         entry.made = {};
         run.cleanUp.leftBehind.push_back({QFile::decodeName(target.path), RemovalOutcome::Moved, 0});
-        return DiskOutcome::targetFailed(0);
+        return failed(DiskOutcome::targetFailed(0));
     }
     if (const int error = traits.giveGroupAndAttributes(made.get()))
-        return DiskOutcome::targetFailed(error);
-    return DiskOutcome::ok();
+        return failed(DiskOutcome::targetFailed(error));
+    return folder;
 }
 
 // Gives the filled copy its source's lists, permission bits and, last (each entry put in moved
@@ -251,18 +266,18 @@ private:
         }
         if (run_.madeFolders.count(identity))
             return DiskOutcome::sourceFailed(ELOOP);
-        Level level{&entry, {}, 0, source.path.size(), target.path.size()};
-        DiskOutcome outcome = listFolder(source, entry, level.listing, run_.sourceGoesNext());
-        Descriptor made(-1);
-        if (outcome.done)
-            outcome = apart([&] { return makeFolder(target, entry, run_, *level.listing.traits, made); });
-        if (!outcome.done)
-            return outcome;
+        Level level{&entry, listFolder(source, entry, run_.sourceGoesNext() ? Handle::Read : Handle::Skipped), 0,
+                    source.path.size(), target.path.size()};
+        if (!level.listing.outcome.done)
+            return level.listing.outcome;
+        MadeFolder copy = apart([&] { return makeFolder(target, entry, run_, *level.listing.traits); });
+        if (!copy.outcome.done)
+            return copy.outcome;
         entry.children.reserve(level.listing.entries.size());
         Descriptor listed = std::move(level.listing.folder);
         levels_.push_back(std::move(level));
         run_.sources.enter(std::move(listed), sourceRecord(entry).identity);
-        run_.targets.enter(std::move(made), entry.made);
+        run_.targets.enter(std::move(copy.made), entry.made);
         walkedIn_.insert(identity);
         sourcePath_ = source.path;
         targetPath_ = target.path;
@@ -278,11 +293,10 @@ private:
         if (level.next == listed.size())
             return leave();
         if (listed[level.next].type == DT_REG) {
-            const std::size_t before = level.next;
-            const DiskOutcome outcome =
-                copyFolderFiles(sourcePath_, targetPath_, *level.entry, listed, level.next, run_);
-            if (!outcome.done || level.next > before)
-                return outcome;
+            const FilesCopied files = copyFolderFiles(sourcePath_, targetPath_, *level.entry, listed, level.next, run_);
+            level.next += files.taken;
+            if (!files.outcome.done || files.taken > 0)
+                return files.outcome;
         }
         const ListedEntry& child = listed[level.next++];
         CopiedEntry& copied = level.entry->children.emplace_back();
@@ -290,11 +304,10 @@ private:
         // again.
         const Place source{run_.sources.current(), childOf(sourcePath_, child.name)};
         const Place target{run_.targets.current(), childOf(targetPath_, child.name)};
-        bool folder = false;
-        const DiskOutcome outcome = copyEntry(source, target, copied, run_, true, child.type, folder);
+        const DiskOutcome outcome = copyEntry(source, target, copied, run_, EntryOf::Folder, child.type);
         if (!outcome.done)
             return outcome;
-        if (folder)
+        if (copied.type == S_IFDIR)
             return enter(source, target, copied);
         platform::YieldToNextThread();
         return outcome;
@@ -312,12 +325,12 @@ private:
         const Place target{-1, targetPath_};
         Descriptor made(-1);
         DiskOutcome outcome = apart([&] {
-            Descriptor listed(-1);
-            const bool sourceStill = run_.sources.leave(source.name(), listed);
-            const int sourceError = errno;
-            if (!run_.targets.leave(target.name(), made))
-                return DiskOutcome::targetFailed(errno);
-            return sourceStill ? DiskOutcome::ok() : DiskOutcome::sourceFailed(sourceError);
+            const HeldFolders::Left listed = run_.sources.leave(source.name());
+            HeldFolders::Left copy = run_.targets.leave(target.name());
+            made = std::move(copy.folder);
+            if (!copy.still)
+                return DiskOutcome::targetFailed(copy.error);
+            return listed.still ? DiskOutcome::ok() : DiskOutcome::sourceFailed(listed.error);
         });
         if (!levels_.empty()) {
             sourcePath_.truncate(levels_.back().sourceLength);
@@ -342,9 +355,8 @@ private:
 // Copies the item, an entry of any kind (copyEntry), a folder with its tree (TreeCopy).
 DiskOutcome copyTree(const Place& source, const Place& target, CopiedEntry& item, CopyRun& run)
 {
-    bool folder = false;
-    const DiskOutcome outcome = copyEntry(source, target, item, run, false, DT_UNKNOWN, folder);
-    if (!outcome.done || !folder)
+    const DiskOutcome outcome = copyEntry(source, target, item, run, EntryOf::Item, DT_UNKNOWN);
+    if (!outcome.done || item.type != S_IFDIR)
         return outcome;
     return TreeCopy(run).copy(source, target, item);
 }
