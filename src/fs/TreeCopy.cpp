@@ -6,6 +6,7 @@
 #include "fs/CallSeams.h"
 #include "fs/CopyRun.h"
 #include "fs/EntryPaths.h"
+#include "fs/FolderEntries.h"
 #include "fs/SourceTraits.h"
 #include "fs/VolumeKind.h"
 #include "platform/Threads.h"
@@ -62,25 +63,11 @@ FolderListing listFolderHere(const Place& source, CopiedEntry& entry, Handle han
         return failed(DiskOutcome::sourceFailed(0));
     entry.handle = read.handle;
     listing.traits.emplace(folder, st);
-    const int listed = ::dup(folder);
-    if (listed < 0)
-        return failed(sourceStopped(source.path, errno));
-    DIR* dir = ::fdopendir(listed);
-    if (!dir) {
-        const int error = errno;
-        ::close(listed);
-        return failed(sourceStopped(source.path, error));
-    }
-    errno = 0;
-    while (const dirent* found = ::readdir(dir)) {
-        const QByteArray name(found->d_name);
-        if (name != "." && name != "..")
-            listing.entries.push_back({name, found->d_type});
-    }
-    const int listError = errno;
-    ::closedir(dir);
-    if (listError != 0)
-        return failed(sourceStopped(source.path, listError));
+    FolderEntries listed = FolderEntries::ofOpen(folder);
+    while (const std::optional<FolderEntry> found = listed.next())
+        listing.entries.push_back({QByteArray(found->name), found->type});
+    if (listed.error() != 0)
+        return failed(sourceStopped(source.path, listed.error()));
     std::sort(listing.entries.begin(), listing.entries.end());
     return listing;
 }
@@ -102,27 +89,11 @@ std::int64_t beforeMaking()
 }
 
 // Whether the open folder holds nothing but "." and "..". Read through a descriptor of its own,
-// so that the folder's offset stays at its start.
+// so that the folder's offset stays at its start; a listing that fails shows nothing empty.
 bool holdsNothing(int folder)
 {
-    const Descriptor listed(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!listed.valid())
-        return false;
-    alignas(8) char entries[1024];
-    while (true) {
-        const ssize_t got = ::getdents64(listed.get(), entries, sizeof entries);
-        if (got < 0)
-            return false;
-        if (got == 0)
-            return true;
-        for (ssize_t at = 0; at < got;) {
-            const auto* entry = reinterpret_cast<const struct dirent64*>(entries + at);
-            const char* name = entry->d_name;
-            if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
-                return false;
-            at += entry->d_reclen;
-        }
-    }
+    FolderEntries listed = FolderEntries::open(folder, ".");
+    return !listed.next() && listed.error() == 0;
 }
 
 // Whether the open folder, just made by the copy (its mkdirat begun no earlier than made), is
