@@ -20,10 +20,8 @@ void noteFileCleanUp(const CopyRequest& request, const CopyResult& result, CopyR
     const RemovalOutcome& cleanUp = result.failure.cleanUp;
     const auto numberReused = [&] {
         struct stat now {};
-        const bool held = request.destinationFolder >= 0;
-        const char* name = held ? request.destination.constData() + request.destination.lastIndexOf('/') + 1
-                                : request.destination.constData();
-        return ::fstatat(held ? request.destinationFolder : AT_FDCWD, name, &now, AT_SYMLINK_NOFOLLOW) == 0
+        const Place made = Place::of(request.destinationFolder, request.destination);
+        return ::fstatat(made.folder, made.name(), &now, AT_SYMLINK_NOFOLLOW) == 0
                && now.st_dev == result.made.device && now.st_ino == result.made.inode;
     };
     const bool notUnderItsName =

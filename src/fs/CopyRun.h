@@ -1,13 +1,14 @@
 #pragma once
-// One copy of an item as its steps share it, within the copy's own files: where an entry stands,
-// the folders the copy holds on each side, the first copies of files of several names, and the
-// steps the copy of one entry (EntryCopy.cpp), the many-files copy of a folder's files
-// (FolderFilesCopy.cpp), the tree's walk (TreeCopy.cpp) and the clean-ups (CopyCleanUp.cpp) call
-// on one another. The callers outside see DiskActions.h alone.
+// One copy of an item as its steps share it, within the copy's own files: the folders the copy
+// holds on each side, the first copies of files of several names, and the steps the copy of one
+// entry (EntryCopy.cpp), the many-files copy of a folder's files (FolderFilesCopy.cpp), the
+// tree's walk (TreeCopy.cpp) and the clean-ups (CopyCleanUp.cpp) call on one another. The
+// callers outside see DiskActions.h alone.
 
 #include "fs/CopiedEntry.h"
 #include "fs/DiskActions.h"
 #include "fs/EntryIdentity.h"
+#include "fs/EntryPaths.h"
 #include "fs/FileCopy.h"
 #include "fs/FileDescriptor.h"
 #include "fs/SystemThreadCall.h"
@@ -30,19 +31,11 @@ namespace fs {
 
 using Descriptor = FileDescriptor;
 
+// The path as the bytes the system takes.
 QByteArray native(const QString& path);
 
 // An open handle of the folder an absolute path's entry is in.
 int openFolderOf(const QByteArray& path);
-
-// Where an entry of a copy stands: the folder it is in, held open by the copy, and its whole
-// path, whose last name is its name in that folder. Every call on the entry is made through the
-// folder; the path names it in what the copy reports, and leads the clean-up of a failed copy.
-struct Place {
-    int folder;
-    QByteArray path;
-    const char* name() const { return path.constData() + path.lastIndexOf('/') + 1; }
-};
 
 // Makes a step's calls on the volumes on a system thread (offTheWindow).
 template <typename Step>

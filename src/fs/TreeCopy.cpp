@@ -292,12 +292,12 @@ private:
         const Level left = std::move(levels_.back());
         levels_.pop_back();
         walkedIn_.erase({left.entry->device, left.entry->inode});
-        const Place source{-1, sourcePath_};
-        const Place target{-1, targetPath_};
+        const QByteArray sourceName = nameOf(sourcePath_);
+        const QByteArray targetName = nameOf(targetPath_);
         Descriptor made(-1);
         DiskOutcome outcome = apart([&] {
-            const HeldFolders::Left listed = run_.sources.leave(source.name());
-            HeldFolders::Left copy = run_.targets.leave(target.name());
+            const HeldFolders::Left listed = run_.sources.leave(sourceName.constData());
+            HeldFolders::Left copy = run_.targets.leave(targetName.constData());
             made = std::move(copy.folder);
             if (!copy.still)
                 return DiskOutcome::targetFailed(copy.error);
