@@ -79,7 +79,7 @@ void setRemovalCheckedCall(RemovalCheckedCall call);
 using RemovalBatchCall = std::function<void(std::size_t entries)>;
 void setRemovalBatchCall(RemovalBatchCall call);
 
-// --- The disk actions of an item (DiskActions)
+// --- The disk actions of an item (TreeCopy, EntryCopy, ItemMove)
 
 // What a move tries first: the rename that refuses a taken target at once (renameNoReplace
 // without its last check; ENOTSUP where the file system offers none). A call put in its place
@@ -125,7 +125,7 @@ void setSourceFolderStatusCall(SourceFolderStatusCall call);
 using HandleCall = std::function<int(int folder, const char* name, struct file_handle* handle, int* mount, int flags)>;
 void setHandleCall(HandleCall call);
 
-// The call that reads an entry's status for readEntry, identityOf and the like, in place of the
+// The call that reads an entry's status for readEntry and the like, in place of the
 // system's statx (same arguments and result), for tests that refuse it as a FUSE volume's program
 // or a pulled disk may.
 using StatusCall = std::function<int(int folder, const char* name, int flags, unsigned mask, struct statx* status)>;

@@ -7,6 +7,7 @@
 
 #include "fs/CallSeams.h"
 #include "fs/EntryPaths.h"
+#include "fs/FolderEntries.h"
 #include "fs/FileDescriptor.h"
 #include "fs/NoReplaceRename.h"
 #include "fs/SystemThreadCall.h"
@@ -142,27 +143,6 @@ bool asAtEarlierLook(const struct stat& status, const struct stat& looked)
            && status.st_size == looked.st_size && sameTime(status.st_mtim, looked.st_mtim);
 }
 
-// A folder open for listing, or the system's error number where it could not be opened.
-struct OpenListing {
-    std::unique_ptr<DIR, int (*)(DIR*)> listing{nullptr, &::closedir};
-    int error = 0;
-};
-
-// The folder name of folder opened for listing, without following a link.
-OpenListing openListing(int folder, const char* name)
-{
-    const int opened = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (opened < 0)
-        return {{nullptr, &::closedir}, errno};
-    DIR* listing = ::fdopendir(opened);
-    if (!listing) {
-        const int error = errno;
-        ::close(opened);
-        return {{nullptr, &::closedir}, error};
-    }
-    return {{listing, &::closedir}, 0};
-}
-
 // Whether nothing stands under the name in folder. The folder's listing has the last word: the
 // kernel may still keep a FUSE volume's name in its cache after the volume's program took it away.
 bool nameIsFree(int folder, const char* name)
@@ -170,15 +150,12 @@ bool nameIsFree(int folder, const char* name)
     // A look that the system refuses shows nothing free.
     if (const int error = readEntry(folder, name, Handle::Skipped).error)
         return error == ENOENT;
-    const OpenListing opened = openListing(folder, ".");
-    if (opened.error != 0)
-        return false;
-    errno = 0;
-    while (const dirent* entry = ::readdir(opened.listing.get())) {
-        if (std::strcmp(entry->d_name, name) == 0)
+    FolderEntries listed = FolderEntries::open(folder, ".");
+    while (const std::optional<FolderEntry> entry = listed.next()) {
+        if (std::strcmp(entry->name, name) == 0)
             return false;
     }
-    return errno == 0;
+    return listed.error() == 0;
 }
 
 // What the listing of a folder held open, under a name, found in it: nothing, something, another
@@ -190,23 +167,20 @@ struct FolderContents {
 
 FolderContents listFolder(int folder, const char* name, const struct stat& held)
 {
-    const OpenListing opened = openListing(folder, name);
-    if (opened.error == ENOTDIR || opened.error == ELOOP)
+    FolderEntries listed = FolderEntries::open(folder, name);
+    if (listed.error() == ENOTDIR || listed.error() == ELOOP)
         return {FolderContents::Another, 0};
-    if (opened.error != 0)
-        return {FolderContents::Unlisted, opened.error};
-    DIR* const listing = opened.listing.get();
+    if (listed.error() != 0)
+        return {FolderContents::Unlisted, listed.error()};
     struct stat st {};
-    if (::fstat(::dirfd(listing), &st) != 0)
+    if (::fstat(listed.descriptor(), &st) != 0)
         return {FolderContents::Unlisted, errno};
     if (st.st_dev != held.st_dev || st.st_ino != held.st_ino)
         return {FolderContents::Another, 0};
-    errno = 0;
-    while (const dirent* entry = ::readdir(listing)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            return {FolderContents::Something, 0};
-    }
-    return errno == 0 ? FolderContents{FolderContents::Nothing, 0} : FolderContents{FolderContents::Unlisted, errno};
+    if (listed.next())
+        return {FolderContents::Something, 0};
+    return listed.error() == 0 ? FolderContents{FolderContents::Nothing, 0}
+                               : FolderContents{FolderContents::Unlisted, listed.error()};
 }
 
 // Reads from the open file at offset until room is full or the file ends: the bytes read, or the

@@ -1,9 +1,11 @@
 #pragma once
-// The rename run's work on disk: renaming an item, copying a file, a link or a folder tree to a
-// target that must not exist yet, moving an item (by rename where it can, else by a copy), and
+// What is done on disk to an item: renaming it, copying a file, a link or a folder tree to a
+// target that must not exist yet, moving it (by rename where it can, else by a copy), and
 // deleting the source of a complete copy. Nothing here shows anything; the caller turns the
-// outcome into rows and messages. Nothing is ever replaced, and a removal takes only the entry it
-// recorded (FolderWalk), at any depth. From a worker, every call on a volume (looks, listings,
+// outcome into rows and messages. The rename and the move are ItemMove.cpp's, the copy
+// TreeCopy.cpp's (one entry EntryCopy.cpp's, a folder's small files FolderFilesCopy.cpp's), the
+// removals of what a copy made or copied CopyCleanUp.cpp's. Nothing is ever replaced, and a
+// removal takes only the entry it recorded (FolderWalk), at any depth. From a worker, every call on a volume (looks, listings,
 // opens, makes, removals and the walks between folders) runs on a system thread while the worker
 // waits, parked (offTheWindow, ManyFilesCopy, FolderWalk::removeEach): the worker on the window's
 // thread only hands work over and takes results, so a volume that stalls holds neither the window
@@ -89,8 +91,9 @@ using CopyProgress = std::function<void(const QString& name, const QString& copy
 
 // Copies the item to the target path, which must not exist: a file through the file copy, a
 // link as a link, a folder as a tree, every entry (hidden ones too) in name order, its name as
-// bytes, with a yield after each. Each file and folder keeps what its source is
-// (SourceTraits); a folder stays its owner's alone until its entries are in. Done only
+// bytes, with a yield after each entry, or after each hand-over of many small files. Each file
+// and folder keeps what its source is (SourceTraits); a folder stays its owner's alone until its
+// entries are in. Done only
 // when every entry was copied and its source is still as it was read; the first that cannot be
 // copied (a FIFO, socket or device, an unreadable entry, a full disk) ends the copy; an entry of
 // the source that ends it so is named in the outcome (stoppedBy). A tree of any depth is walked
@@ -136,7 +139,7 @@ DiskOutcome flushMovedItem(const QString& source, const QString& target);
 // clock of when its copy began to read it goes only while it holds its copy's very bytes, and so
 // does every file of a volume whose status-change time shows no edit (FUSE); older files
 // elsewhere are not read again. Whatever appeared or changed since the copy stays, and with it the
-// folders that hold it. Holds no descriptor per folder level, and yields after every entry. Once
+// folders that hold it. Holds no descriptor per folder level, and yields after each folder's entries. Once
 // begun it finishes before a Stop takes effect (platform::StopsHeld): the copy is whole and
 // verified, and no source is left half removed.
 // Returns what it left where it was, and what it left under a new name.

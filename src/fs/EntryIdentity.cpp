@@ -124,14 +124,6 @@ EntryLook readEntry(int folder, const char* name, Handle handle)
     return look;
 }
 
-std::optional<EntryIdentity> identityOf(int folder, const char* name)
-{
-    struct statx found {};
-    if (!readStatus(folder, name, found))
-        return std::nullopt;
-    return identityFrom(folder, name, found, true);
-}
-
 // A digest of the handle's type and bytes (FNV-1a): the handle names the entry's number too,
 // which is compared on its own, so the digest need only tell handles of one number apart.
 std::optional<std::uint64_t> handleOf(int folder, const char* name)

@@ -43,7 +43,7 @@ struct EntryIdentity {
     BirthTime born;
     std::optional<std::uint64_t> handle;
     // The status-change time, where the recorder took it after its own last change to the entry
-    // (readEntry and identityOf leave it empty; the status a look gives has it).
+    // (readEntry leaves it empty; the status a look gives has it).
     std::optional<struct timespec> lastOwnChange;
 };
 
@@ -80,8 +80,6 @@ struct EntryLook {
 // folder itself) without following a link: its status as lstat gives it, and its identity with
 // its birth time and, unless handle is Skipped, its handle, where the file system has them.
 EntryLook readEntry(int folder, const char* name, Handle handle = Handle::Read);
-// The same for its identity alone.
-std::optional<EntryIdentity> identityOf(int folder, const char* name);
 // The same for its handle alone; empty where the file system gives none.
 std::optional<std::uint64_t> handleOf(int folder, const char* name);
 

@@ -4,7 +4,28 @@
 
 #include <QByteArray>
 
+#include <fcntl.h>
+
 namespace fs {
+
+// Where an entry stands: the folder it is in, held open by the caller, and its whole path, whose
+// last name is its name in that folder. Every call on the entry is made through the folder, so
+// that a folder of its path renamed meanwhile, or a link put in its place, sends no call
+// elsewhere; the path names it in what is reported. Where the caller holds no folder
+// (AT_FDCWD), a call reaches it by its whole path.
+struct Place {
+    int folder;
+    QByteArray path;
+
+    // The entry at path, in heldFolder, or by its whole path where that is -1 (none held).
+    static Place of(int heldFolder, const QByteArray& path) { return {heldFolder < 0 ? AT_FDCWD : heldFolder, path}; }
+
+    // Its name in the folder, or its whole path where no folder is held.
+    const char* name() const
+    {
+        return folder == AT_FDCWD ? path.constData() : path.constData() + path.lastIndexOf('/') + 1;
+    }
+};
 
 // The path of the entry name inside folder.
 inline QByteArray childOf(const QByteArray& folder, const QByteArray& name)

@@ -90,20 +90,6 @@ std::optional<struct timespec> lastChangeOf(int out, const EntryIdentity& made)
     return std::nullopt;
 }
 
-// Where a call reaches a request's file: by its last name in its folder's descriptor, where the
-// caller holds one, else by its whole path.
-struct Reached {
-    int folder;
-    const char* name;
-};
-
-Reached reached(int folder, const QByteArray& path)
-{
-    if (folder < 0)
-        return {AT_FDCWD, path.constData()};
-    return {folder, path.constData() + path.lastIndexOf('/') + 1};
-}
-
 // One file's copy, from its request to its result: it opens the source (openSource), makes the
 // destination (makeDestination), fills it (fill), and where any step fails, or a Stop unwinds
 // it, leaves nothing (leaveNothing).
@@ -112,8 +98,8 @@ public:
     explicit FileCopy(const CopyRequest& request)
         : request_(request),
           recordsAsItOpens_(request.recordAsItOpens && !request.recorded),
-          source_(reached(request.sourceFolder, request.source)),
-          destination_(reached(request.destinationFolder, request.destination))
+          source_(Place::of(request.sourceFolder, request.source)),
+          destination_(Place::of(request.destinationFolder, request.destination))
     {
     }
     // The source is closed off the window's thread too: a FUSE volume's program hears of the
@@ -184,7 +170,7 @@ private:
         // Non-blocking so that a FIFO given as the source cannot hang the open; it is refused
         // below like any other item that is not a regular file. Where nothing recorded tells what
         // the name stood for, a link there is not followed.
-        in_.emplace(::openat(source_.folder, source_.name,
+        in_.emplace(::openat(source_.folder, source_.name(),
                              O_RDONLY | O_CLOEXEC | O_NONBLOCK | (recordsAsItOpens_ ? O_NOFOLLOW : 0)));
         // A link there now is a source that changed since its folder was listed, not one that
         // could not be read: told with no error, as any other change.
@@ -227,7 +213,7 @@ private:
     // False where nothing was made, or what was made could not be read.
     bool makeDestination()
     {
-        out_.emplace(::openat(destination_.folder, destination_.name, O_WRONLY | O_CLOEXEC | O_CREAT | O_EXCL, 0600));
+        out_.emplace(::openat(destination_.folder, destination_.name(), O_WRONLY | O_CLOEXEC | O_CREAT | O_EXCL, 0600));
         if (!out_->valid())
             return fail(CopyFailure::ofMadeFile(errno));
         made_ = true;
@@ -297,7 +283,7 @@ private:
         // tick of the volume's clock is one it could as well have put there right after this
         // look. Its handle, read from the descriptor, stays in its identity for every removal.
         const EntryLook named =
-            readEntry(destination_.folder, destination_.name, copy_.born.known() ? Handle::Skipped : Handle::Read);
+            readEntry(destination_.folder, destination_.name(), copy_.born.known() ? Handle::Skipped : Handle::Read);
         if (named.error != 0)
             return fail(CopyFailure::ofMadeFile(named.error));
         if (!sameIdentity(copy_, named.identity))
@@ -347,8 +333,9 @@ private:
     const CopyRequest& request_;
     CopyResult result_;
     const bool recordsAsItOpens_;
-    const Reached source_;
-    const Reached destination_;
+    // Where calls reach the request's two files.
+    const Place source_;
+    const Place destination_;
     std::optional<FileDescriptor> in_;
     struct stat sourceInfo_ {};
     EntryIdentity opened_;

@@ -3,6 +3,7 @@
 #include "fs/CallSeams.h"
 #include "fs/EntryIdentity.h"
 #include "fs/FileDescriptor.h"
+#include "fs/FolderEntries.h"
 #include "fs/VolumeKind.h"
 
 #include <QFile>
@@ -85,24 +86,17 @@ std::pair<std::string, std::string> splitPath(const char* path)
     return {slash == path ? std::string("/") : std::string(path, size_t(slash - path)), slash + 1};
 }
 
+// Whether the open folder's listing holds the name itself, byte for byte, where a look by the
+// name may find an entry under another case of it. A listing that cannot be read whole counts as
+// holding it: the name then stands taken.
 bool listingHolds(int folder, const std::string& name)
 {
-    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listed < 0)
-        return true;
-    DIR* entries = ::fdopendir(listed);
-    if (!entries) {
-        ::close(listed);
-        return true;
+    FolderEntries listed = FolderEntries::open(folder, ".");
+    while (const std::optional<FolderEntry> entry = listed.next()) {
+        if (name == entry->name)
+            return true;
     }
-    bool holds = false;
-    while (const dirent* entry = ::readdir(entries))
-        if (name == entry->d_name) {
-            holds = true;
-            break;
-        }
-    ::closedir(entries);
-    return holds;
+    return listed.error() != 0;
 }
 
 // Renames the entry at from, whose new name to the volume finds taken by the entry itself, in
