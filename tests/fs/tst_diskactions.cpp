@@ -317,6 +317,8 @@ class tst_DiskActions : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> folder;
+    // A libfuse 2 volume whose folders "album" and "tree/inner" cannot be listed.
+    std::unique_ptr<testsupport::ScratchFileSystem> failingListings;
     // The file systems the rows copy onto or from, by what they are, each mounted by the first
     // test that needs it: "without lists" (btrfs), "ext4" (whose attributes share one block),
     // "full ext4" (for the rows that fill it), "tmpfs" (which takes attributes of 64 KB),
@@ -3303,7 +3305,7 @@ private slots:
         QVERIFY(QDir().mkpath(item + QStringLiteral("/sub")));
         for (const QString& later : laterNames)
             QCOMPARE(::link(native(item + QStringLiteral("/a.jpg")).constData(), native(item + QLatin1Char('/') + later).constData()), 0);
-        const QString target = out + QStringLiteral("/album");
+        const QString target = out + QStringLiteral("/item");
         const fs::ItemCopy copy = move ? fs::moveItem(item, target, {}) : fs::copyItem(item, target, {});
         QVERIFY(copy.outcome.done && !copy.renamed);
         if (move)
@@ -3434,6 +3436,48 @@ private slots:
         QCOMPARE(copy.outcome.stoppedBy->path, file);
         QCOMPARE(copy.outcome.stoppedBy->error, EIO);
         QVERIFY(QDir(out).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    }
+
+    // A folder whose listing the volume refuses (a damaged folder on a failing disk) fails its
+    // copy, which names it with the system's reason: a listing that fails is never taken for an
+    // empty folder. Nothing is left at the target, and a move keeps its source whole. The item's
+    // folder itself, and a folder within it.
+    void refusedListingFailsTheCopy_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<bool>("move");
+        for (const bool move : {false, true}) {
+            QTest::addRow("the item, %s", move ? "moved" : "copied") << "album" << move;
+            QTest::addRow("a folder within, %s", move ? "moved" : "copied") << "tree/inner" << move;
+        }
+    }
+    void refusedListingFailsTheCopy()
+    {
+        QFETCH(QString, failing);
+        QFETCH(bool, move);
+        if (!failingListings)
+            failingListings = std::make_unique<testsupport::ScratchFileSystem>(
+                QStringLiteral("fuse2 passthrough"), QStringList(), QStringLiteral("/album/,/tree/inner/"));
+        if (!failingListings->mounted())
+            QSKIP(qPrintable(failingListings->reason()));
+        const QDir volume(failingListings->path());
+        const QString item = volume.filePath(failing.section(QLatin1Char('/'), 0, 0));
+        // The same files serve every row: a folder that cannot be listed cannot be emptied either.
+        const QStringList files{QStringLiteral("a.jpg"), QStringLiteral("inner/b.jpg")};
+        for (const QString& file : files)
+            QVERIFY(testsupport::writeFile(item + QLatin1Char('/') + file, "photo"));
+        const QString out = pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        const QString target = out + QStringLiteral("/item");
+        const fs::ItemCopy copy = move ? fs::moveItem(item, target, {}) : fs::copyItem(item, target, {});
+        QVERIFY(!copy.outcome.done);
+        QVERIFY(!copy.renamed);
+        QVERIFY(copy.outcome.stoppedBy);
+        QCOMPARE(copy.outcome.stoppedBy->path, volume.filePath(failing));
+        QCOMPARE(copy.outcome.stoppedBy->error, EIO);
+        QVERIFY(QDir(out).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        for (const QString& file : files)
+            QCOMPARE(testsupport::readFile(item + QLatin1Char('/') + file), QByteArray("photo"));
     }
 
     // A file of several names keeps a folder's small files going to the system thread many at a

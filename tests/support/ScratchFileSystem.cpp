@@ -66,8 +66,12 @@ ScratchFileSystem::ScratchFileSystem(const QString& type, const QStringList& mak
         }
         driver_ = python;
         arguments_ = QStringList{script};
-        for (const QString& failing : options.split(QLatin1Char(','), Qt::SkipEmptyParts))
-            arguments_ << QStringLiteral("--fail-reads") << failing;
+        for (const QString& failing : options.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            if (failing.size() > 1 && failing.endsWith(QLatin1Char('/')))
+                arguments_ << QStringLiteral("--fail-listing") << failing.chopped(1);
+            else
+                arguments_ << QStringLiteral("--fail-reads") << failing;
+        }
         arguments_ << backing << path();
         if (!run(driver_, arguments_, output)) {
             reason_ = QStringLiteral("the libfuse 2 mount was refused (no FUSE in a container?): %1").arg(output);

@@ -26,7 +26,8 @@ public:
     // (support/fuse2_passthrough.py, run by Debian's python3 with python3-fusepy), which as sshfs
     // has no rename that refuses a taken name and numbers its nodes by name; its options, as
     // "/a.jpg=0,/b.mp3=4096", name files (by their path from the volume's top) whose reads fail
-    // with EIO from that byte on, as a failing disk's do. An image is sparse, of imageSize bytes
+    // with EIO from that byte on, as a failing disk's do, and folders ("/album/", a path ending
+    // in a slash) whose listings fail with EIO. An image is sparse, of imageSize bytes
     // (XFS needs 300 MiB). The mount's top folder is open to everyone, like a fresh disk.
     explicit ScratchFileSystem(const QString& type, const QStringList& makeArguments = {},
                                const QString& options = {}, const QString& mountType = {},

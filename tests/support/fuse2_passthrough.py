@@ -10,7 +10,10 @@
 # to it alone; the file opens, and its writes and other calls go through. Each read then reaches
 # the volume as the program asked it (direct_io), not as the page cache would ask it.
 #
-# Usage: fuse2_passthrough.py [--fail-reads NAME=OFFSET]... BACKING MOUNTPOINT
+# With --fail-listing NAME (given once a folder), the listing of the folder NAME answers EIO, as
+# a damaged folder's does on a failing disk; the folder opens, and every other call goes through.
+#
+# Usage: fuse2_passthrough.py [--fail-reads NAME=OFFSET | --fail-listing NAME]... BACKING MOUNTPOINT
 # It mounts, goes to the background once mounted, and ends when the volume is unmounted.
 
 import errno
@@ -24,11 +27,13 @@ class Passthrough(Operations):
     # Times go to and from the volume in nanoseconds.
     use_ns = True
 
-    def __init__(self, root, failing_reads=None):
+    def __init__(self, root, failing_reads=None, failing_listings=None):
         self.root = os.path.realpath(root)
         # The files whose reads fail, by their path on the volume, each with its first byte that
         # cannot be read.
         self.failing_reads = failing_reads or {}
+        # The folders whose listings fail, by their path on the volume.
+        self.failing_listings = failing_listings or set()
 
     def _at(self, path):
         return self.root + path
@@ -47,6 +52,8 @@ class Passthrough(Operations):
         return attributes
 
     def readdir(self, path, fh):
+        if path in self.failing_listings:
+            raise FuseOSError(errno.EIO)
         return ['.', '..'] + os.listdir(self._at(path))
 
     def readlink(self, path):
@@ -140,22 +147,26 @@ class Passthrough(Operations):
 
 
 def main(arguments):
-    usage = 'usage: fuse2_passthrough.py [--fail-reads NAME=OFFSET]... BACKING MOUNTPOINT'
+    usage = 'usage: fuse2_passthrough.py [--fail-reads NAME=OFFSET | --fail-listing NAME]... BACKING MOUNTPOINT'
     failing_reads = {}
-    while arguments[:1] == ['--fail-reads']:
-        if len(arguments) < 2 or '=' not in arguments[1]:
+    failing_listings = set()
+    while arguments[:1] in (['--fail-reads'], ['--fail-listing']):
+        if len(arguments) < 2 or not arguments[1].startswith('/'):
             sys.exit(usage)
-        name, _, offset = arguments[1].rpartition('=')
-        if not name.startswith('/') or not offset.isdigit():
-            sys.exit(usage)
-        failing_reads[name] = int(offset)
+        if arguments[0] == '--fail-listing':
+            failing_listings.add(arguments[1])
+        else:
+            name, _, offset = arguments[1].rpartition('=')
+            if not name.startswith('/') or not offset.isdigit():
+                sys.exit(usage)
+            failing_reads[name] = int(offset)
         arguments = arguments[2:]
     if len(arguments) != 2:
         sys.exit(usage)
     options = dict(foreground=False, allow_other=True, fsname='passthrough', subtype='passthrough')
     if failing_reads:
         options['direct_io'] = True
-    FUSE(Passthrough(arguments[0], failing_reads), arguments[1], **options)
+    FUSE(Passthrough(arguments[0], failing_reads, failing_listings), arguments[1], **options)
 
 
 if __name__ == '__main__':
