@@ -297,19 +297,19 @@ private:
         pinned_.reset(::openat(folder_, name_.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         if (!pinned_.valid())
             return failedWith(errno);
-        if (::fstat(pinned_.get(), &held_) != 0)
-            return failedWith(errno);
-        // Its handle is read where the record has one to compare it with.
+        // Looked at through what is held, the entry the name led to when it was opened: the one
+        // look is both what is held and what stood under its name, and whatever is put under the
+        // name after it is told apart at the check once aside, by its number. Its handle is read
+        // where the record has one to compare it with.
         const EntryLook named =
-            readEntry(folder_, name_.constData(), recorded_.identity.handle ? Handle::Read : Handle::Skipped);
+            readEntry(pinned_.get(), "", recorded_.identity.handle ? Handle::Read : Handle::Skipped);
         if (named.error != 0)
             return failedWith(named.error);
         const struct stat& status = named.status;
         const EntryIdentity& found = named.identity;
+        held_ = status;
         looked_ = status;
-        const IdentityMatch match = status.st_dev == held_.st_dev && status.st_ino == held_.st_ino
-                                        ? matchRecorded(asALaterName(status), status, found)
-                                        : IdentityMatch::Another;
+        const IdentityMatch match = matchRecorded(asALaterName(status), status, found);
         const bool laterNameKept = earlier_ && recorded_.unchanged
                                    && (!copy_ || !copy_->sameBytes || !asAtEarlierLook(status, earlier_->looked));
         const bool recordedHere = !laterNameKept

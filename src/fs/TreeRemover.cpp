@@ -278,7 +278,10 @@ private:
     void note(const QByteArray& name, RemovalOutcome outcome, Holds holds)
     {
         using Outcome = RemovalOutcome;
-        if (outcome.what != Outcome::Removed && outcome.what != Outcome::Gone && !entered_.empty())
+        // What went is not told, and its paths are not made: most entries of a removal go.
+        if (outcome.what == Outcome::Removed || outcome.what == Outcome::Gone)
+            return;
+        if (!entered_.empty())
             entered_.back().holds = Holds::KeptEntries;
         if (whose_ == EntriesOf::FailedCopy && entered_.empty() && outcome.what == Outcome::Kept
             && outcome.why == Outcome::Changed)
