@@ -13,6 +13,7 @@
 // benchmark.
 //     build/bin/bench_engine_stop_cleanup [files] [the folder to work in]
 
+#include "../common/AlbumFiles.h"
 #include "../common/AnsweringSeam.h"
 #include "../common/PrivateData.h"
 #include "../common/StoppedRun.h"
@@ -50,14 +51,8 @@ enum class Stop {
 // A folder of files of 1 KiB, and last, a file of 64 MiB or a FIFO, which no copy takes.
 bool makeAlbum(const QString& path, int files, Stop stop)
 {
-    if (!QDir().mkpath(path))
+    if (!bench::makeAlbum(path, files))
         return false;
-    const QByteArray bytes(1024, 'f');
-    for (int i = 0; i < files; ++i) {
-        QFile file(path + QStringLiteral("/f%1.jpg").arg(i, 6, 10, QLatin1Char('0')));
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            return false;
-    }
     if (stop == Stop::InTheCleanUp)
         return ::mkfifo(QFile::encodeName(path + QStringLiteral("/zz fifo")).constData(), 0600) == 0;
     if (stop == Stop::InTheCopy) {
