@@ -105,15 +105,13 @@ bool holdsNothing(int folder)
 bool provenMade(int folder, std::int64_t made)
 {
     const VolumeKind volume = VolumeKind::of(folder);
-    struct stat st {};
-    if (!volume.known() || ::fstat(folder, &st) != 0 || !holdsNothing(folder))
+    if (!volume.known() || !holdsNothing(folder))
         return false;
     if (!volume.keepsOwnersAndBirthTimes())
         return true;
-    if (st.st_uid != ::geteuid())
-        return false;
-    const EntryLook opened = readEntry(folder, "");
-    return opened.error == 0 && (!opened.identity.born.known() || opened.identity.born.nanoseconds >= made);
+    const EntryLook opened = readEntry(folder, "", Handle::Skipped);
+    return opened.error == 0 && opened.status.st_uid == ::geteuid()
+           && (!opened.identity.born.known() || opened.identity.born.nanoseconds >= made);
 }
 
 // A folder's copy as makeFolder made it: how the making ended, and the copy, open, for the copy
